@@ -1,0 +1,111 @@
+#include "common/TextFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include "common/Win1252.h"
+
+namespace TextFile {
+
+QString decode(const QByteArray& bytes)
+{
+    QByteArrayView view(bytes);
+    const bool hasBom = view.startsWith("\xEF\xBB\xBF");
+    if (hasBom)
+        view = view.sliced(3);
+
+    bool nonAscii = false;
+    for (const char c : view) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            nonAscii = true;
+            break;
+        }
+    }
+    if (nonAscii || hasBom) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8.decode(view);
+        if (!utf8.hasError())
+            return text;
+    }
+    return Win1252::decode(bytes);
+}
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QByteArray encodeLines(const QStringList& lines)
+{
+    QByteArray out;
+    for (const QString& line : lines) {
+        out += Win1252::encode(line);
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool readLines(const QString& path, QStringList& lines, QString* error)
+{
+    lines.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    lines = splitLines(decode(content));
+    return true;
+}
+
+bool writeLines(const QString& path, const QStringList& lines, QString* error)
+{
+    return writeAtomic(path, encodeLines(lines), error);
+}
+
+bool writeAtomic(const QString& path, const QByteArray& content, QString* error)
+{
+    QSaveFile file(path);
+    // QSaveFile writes beside the target and renames on commit (after flushing to disk), so the
+    // old file is either fully replaced or left untouched.
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (file.write(content) != content.size()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace TextFile

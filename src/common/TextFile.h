@@ -1,0 +1,32 @@
+// Reading and writing the text files the program shares with Windows stations (settings, bank
+// files, trace logs): written in Windows-1252 with CR LF, read whatever line ends they carry,
+// and replaced atomically so that a failed save never leaves half a file.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace TextFile {
+
+// UTF-8 when the whole content is valid UTF-8 and holds non-ASCII bytes (a UTF-8 byte-order
+// mark is dropped), Windows-1252 otherwise.
+QString decode(const QByteArray& bytes);
+
+// Lines split on CR LF, LF or CR; a final line end does not make an empty last line.
+QStringList splitLines(const QString& text);
+
+// Windows-1252, each line followed by CR LF.
+QByteArray encodeLines(const QStringList& lines);
+
+// Reads a whole file into lines. False (and a reason in *error) when it cannot be read.
+bool readLines(const QString& path, QStringList& lines, QString* error = nullptr);
+
+// Replaces the file with the lines: a temporary file in the same folder is written, flushed to
+// disk and renamed over the old one. On failure the old file stays as it was.
+bool writeLines(const QString& path, const QStringList& lines, QString* error = nullptr);
+
+// The same atomic replacement for any content.
+bool writeAtomic(const QString& path, const QByteArray& content, QString* error = nullptr);
+
+}  // namespace TextFile

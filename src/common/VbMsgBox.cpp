@@ -1,0 +1,202 @@
+#include "common/VbMsgBox.h"
+
+#include <vector>
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace Vb {
+namespace {
+
+BoxHook& hook()
+{
+    static BoxHook h;
+    return h;
+}
+
+std::vector<int> buttonsOf(int style)
+{
+    switch (style & 7) {
+        case vbOKCancel:
+            return {vbOK, vbCancel};
+        case vbAbortRetryIgnore:
+            return {vbAbort, vbRetry, vbIgnore};
+        case vbYesNoCancel:
+            return {vbYes, vbNo, vbCancel};
+        case vbYesNo:
+            return {vbYes, vbNo};
+        case vbRetryCancel:
+            return {vbRetry, vbCancel};
+        default:
+            return {vbOK};
+    }
+}
+
+QString buttonText(int result)
+{
+    switch (result) {
+        case vbOK:
+            return QStringLiteral("OK");
+        case vbCancel:
+            return QStringLiteral("Annuler");
+        case vbAbort:
+            return QStringLiteral("Abandonner");
+        case vbRetry:
+            return QStringLiteral("Réessayer");
+        case vbIgnore:
+            return QStringLiteral("Ignorer");
+        case vbYes:
+            return QStringLiteral("Oui");
+        case vbNo:
+            return QStringLiteral("Non");
+        default:
+            return QString();
+    }
+}
+
+QMessageBox::ButtonRole roleOf(int result)
+{
+    switch (result) {
+        case vbOK:
+        case vbYes:
+        case vbRetry:
+            return QMessageBox::AcceptRole;
+        case vbNo:
+            return QMessageBox::NoRole;
+        case vbCancel:
+        case vbAbort:
+            return QMessageBox::RejectRole;
+        default:
+            return QMessageBox::ActionRole;
+    }
+}
+
+QString titleOr(const QString& title)
+{
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
+
+QWidget* ownerWindow()
+{
+    return QApplication::activeWindow();
+}
+
+}  // namespace
+
+int DefaultButton(int style)
+{
+    const std::vector<int> buttons = buttonsOf(style);
+    std::size_t index = 0;
+    if (style & vbDefaultButton3)
+        index = 2;
+    else if (style & vbDefaultButton2)
+        index = 1;
+    return buttons[std::min(index, buttons.size() - 1)];
+}
+
+BoxHook SetBoxHook(BoxHook h)
+{
+    BoxHook old = std::move(hook());
+    hook() = std::move(h);
+    return old;
+}
+
+int MsgBox(const QString& prompt, int style, const QString& title)
+{
+    if (hook()) {
+        BoxRequest request;
+        request.kind = BoxRequest::Kind::Message;
+        request.prompt = prompt;
+        request.title = titleOr(title);
+        request.style = style;
+        return hook()(request).button;
+    }
+
+    QMessageBox box(ownerWindow());
+    box.setWindowTitle(titleOr(title));
+    box.setText(prompt);
+    switch (style & 0x70) {
+        case vbCritical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case vbQuestion:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case vbExclamation:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case vbInformation:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+    }
+    const int defaultResult = DefaultButton(style);
+    std::vector<std::pair<QAbstractButton*, int>> made;
+    for (const int result : buttonsOf(style)) {
+        QPushButton* b = box.addButton(buttonText(result), roleOf(result));
+        made.emplace_back(b, result);
+        if (result == defaultResult)
+            box.setDefaultButton(b);
+        if (result == vbCancel || (made.size() == 1 && buttonsOf(style).size() == 1))
+            box.setEscapeButton(b);
+    }
+    if (style & (vbSystemModal | vbMsgBoxSetForeground))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    box.exec();
+    for (const auto& [button, result] : made) {
+        if (box.clickedButton() == button)
+            return result;
+    }
+    // Closed by the window's close box: the answer Escape would give.
+    const std::vector<int> buttons = buttonsOf(style);
+    for (const int result : buttons) {
+        if (result == vbCancel)
+            return vbCancel;
+    }
+    return buttons.size() == 1 ? buttons.front() : defaultResult;
+}
+
+QString InputBox(const QString& prompt,
+                 const QString& title,
+                 const QString& defaultText,
+                 bool masked,
+                 bool* cancelled)
+{
+    BoxAnswer answer;
+    if (hook()) {
+        BoxRequest request;
+        request.kind = BoxRequest::Kind::Input;
+        request.prompt = prompt;
+        request.title = titleOr(title);
+        request.defaultText = defaultText;
+        request.masked = masked;
+        answer = hook()(request);
+    } else {
+        QInputDialog dialog(ownerWindow());
+        dialog.setWindowTitle(titleOr(title));
+        dialog.setLabelText(prompt);
+        dialog.setTextValue(defaultText);
+        dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+        dialog.setOkButtonText(QStringLiteral("OK"));
+        dialog.setCancelButtonText(QStringLiteral("Annuler"));
+        dialog.show();
+        dialog.raise();
+        dialog.activateWindow();
+        answer.button = dialog.exec() == QDialog::Accepted ? vbOK : vbCancel;
+        answer.text = dialog.textValue();
+    }
+    const bool wasCancelled = answer.button != vbOK;
+    if (cancelled)
+        *cancelled = wasCancelled;
+    return wasCancelled ? QString() : answer.text;
+}
+
+}  // namespace Vb

@@ -1,0 +1,29 @@
+// The one place that turns Qt key events into the Windows virtual-key codes and shift masks the
+// program keeps in its shortcuts (RaccourciClavier) and receives from the network.
+#pragma once
+
+#include <QKeyEvent>
+
+namespace VirtualKey {
+
+// Modifier bits of the shift mask.
+constexpr int kShift = 1;
+constexpr int kCtrl = 2;
+constexpr int kAlt = 4;
+
+struct Key {
+    int KeyCode = 0;  // 0 when the key has no virtual-key code
+    int Shift = 0;
+};
+
+// qtKey is a Qt::Key; nativeScanCode is the X11 key code when known (0 otherwise). The digit row
+// gives the digit codes 48-57 whatever the keyboard layout prints on it (as on Windows), keypad
+// keys give 96-111, F1-F24 give 112-135.
+int fromQtKey(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode = 0);
+
+// 1 Shift, 2 Ctrl, 4 Alt; AltGr counts as neither.
+int shiftMask(Qt::KeyboardModifiers modifiers);
+
+Key fromEvent(const QKeyEvent& event);
+
+}  // namespace VirtualKey
