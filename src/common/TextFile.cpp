@@ -88,8 +88,9 @@ bool writeAtomic(const QString& path, const QByteArray& content, QString* error)
 {
     QSaveFile file(path);
     // QSaveFile writes beside the target and renames on commit (after flushing to disk), so the
-    // old file is either fully replaced or left untouched.
-    if (!file.open(QIODevice::WriteOnly)) {
+    // old file is either fully replaced or left untouched. Unbuffered, so that a short write (a full
+    // disk) is seen here: a buffered write that fails at commit can still be renamed into place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = file.errorString();
         return false;

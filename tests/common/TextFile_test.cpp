@@ -1,0 +1,70 @@
+#include <csignal>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "common/TextFile.h"
+
+namespace {
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+}  // namespace
+
+TEST(TextFileAtomic, ReplacesTheWholeFileAndLeavesNoTemporaryFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Banque_00.txt"));
+    ASSERT_TRUE(TextFile::writeLines(path, {QStringLiteral("old"), QStringLiteral("lines")}));
+    ASSERT_TRUE(TextFile::writeLines(path, {QStringLiteral("new")}));
+    EXPECT_EQ(contentOf(path), QByteArray("new\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Banque_00.txt")});
+
+    QStringList lines;
+    ASSERT_TRUE(TextFile::readLines(path, lines));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("new")});
+}
+
+TEST(TextFileAtomic, AFailedSaveKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    ASSERT_TRUE(TextFile::writeLines(path, {QStringLiteral("kept")}));
+
+    // A file-size limit makes the write of the new content fail midway, whatever the rights of
+    // the process (a full disk does the same in real life).
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool saved = TextFile::writeLines(path, {QString(200, u'x')}, &error);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(contentOf(path), QByteArray("kept\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("settings.ini")});
+}
+
+TEST(TextFileAtomic, MissingFolderOrFileIsReported)
+{
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(TextFile::writeLines(dir.filePath(QStringLiteral("no/such/file.txt")), {"x"}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    QStringList lines{QStringLiteral("stale")};
+    EXPECT_FALSE(TextFile::readLines(dir.filePath(QStringLiteral("absent.txt")), lines));
+    EXPECT_TRUE(lines.isEmpty());
+}
