@@ -1,8 +1,24 @@
 #include "carts/Frm_Main.h"
 
 #include <QApplication>
+#include <QListWidget>
 
 bool PbBFrmMainOuverte = false;
+
+QString DossierApplication;
+QString DossierDocuments;
+QString DossierSettings;
+QString DossierConfig;
+QString DossierLog;
+QString DossierLocal;
+QString DossierShared;
+QString DossierData;
+QString DossierBanques;
+QString DossierConvert;
+QString DossierImages;
+bool Environnement_KX = false;
+QString PbSFormatDate = QStringLiteral("dd/MM/yyyy");
+QString PbSFormatHeure = QStringLiteral("HH:MM:SS");
 
 Frm_Main* Frm_Main::instance()
 {
@@ -14,6 +30,11 @@ Frm_Main::Frm_Main()
 {
     setWindowTitle(QStringLiteral("Veltaro Trelvin"));
     resize(1024, 700);
+    // The incident list is placed with the rest of the cart wall's layout; until then it only
+    // collects its entries.
+    ListeIncidents[0] = new QListWidget(this);
+    ListeIncidents[0]->setObjectName(QStringLiteral("ListeIncidents"));
+    ListeIncidents[0]->hide();
 }
 
 void Frm_Main::Demarrer()
