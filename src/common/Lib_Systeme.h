@@ -52,12 +52,6 @@ int64_t CompteurMilliSec();
 using ClockSource = std::function<int64_t()>;
 ClockSource SetClockSource(ClockSource source);
 
-// The local date and time used for trace lines and log file names; tests may replace it the same
-// way (an empty function restores the system time).
-using LocalTimeSource = std::function<QDateTime()>;
-LocalTimeSource SetLocalTimeSource(LocalTimeSource source);
-QDateTime LocalNow();
-
 // Waits more than nMs milliseconds on the clock while the window events are handled (with a
 // short sleep between passes, so no core spins); returns at once when the shutdown flag is set.
 void WaitOnDuration(int32_t nMs);
@@ -128,8 +122,9 @@ constexpr int32_t ERROR_INVALID_HANDLE = 6;
 // empty text. An empty key path: 1010.
 int32_t Reg_GetValue(int32_t hRoot, const QString& sCle, const QString& sNomValeur, QString& sValeur);
 
-// The folder of the registry store (the settings folder); empty until the start-up sets it, and
-// then every value reads as missing.
+// The folder of the registry store: by default the folder of the settings file
+// (DossierSettings + "KX7_Trelvin/"); an empty DossierSettings means no store, and every value
+// reads as missing. Tests set their own folder (an empty text goes back to the default).
 void SetDossierRegistre(const QString& sDossier);
 QString FichierRegistre();
 
@@ -177,8 +172,8 @@ QString FolderSelect(QWidget* owner, const QString& sStartPath, const QString& s
 using FolderSelectHook = std::function<QString(const QString& sDossierInitial, const QString& sTitre)>;
 FolderSelectHook SetFolderSelectHook(FolderSelectHook hook);
 
-// Special folders (no final "/"): 5 the user's documents, 38 the programs folder (the folder of
-// the program); any other identifier gives an empty text.
+// Special folders (no final "/"): 5 the user's documents, 38 the folder of installed programs
+// ("/usr/bin"); any other identifier gives an empty text.
 QString GetSpecialFolderLocation(int32_t lFolderId);
 
 // There is no Windows folder here: both answer the program's own folder (no final "/"), where
@@ -219,6 +214,10 @@ int32_t ExecuterProgrammeExterne(QWidget* owner,
                                  const QString& sParametres,
                                  const QString& sDossier,
                                  int32_t lShowMode);
+
+// The French text of a refusal of ExecuterProgrammeExterne, and the failure number it is reported
+// with (*lNumero).
+QString TexteRefusShell(int32_t lResultat, int32_t* lNumero = nullptr);
 
 // Starts a program with an argument list (never a shell); its process id, 0 when it could not
 // start. The process can then be waited for with AttenteFinProcessusExterne.
