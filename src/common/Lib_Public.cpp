@@ -1,10 +1,26 @@
 #include "common/Lib_Public.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QListWidget>
+#include <QMimeDatabase>
+#include <QScreen>
+#include <QVariant>
+#include <QWidget>
+
+#include "carts/FrmMsg.h"
+#include "carts/Frm_Main.h"
+#include "common/Lib_Systeme.h"
+#include "common/VbNumber.h"
+#include "common/WinColor.h"
 
 bool PbBQuitterApplication = false;
 int32_t PbLErrNumber = 0;
@@ -148,53 +164,598 @@ void GestionErreur::Signaler()
 
 }  // namespace Lib_Public
 
-// Not yet built: placeholders so that other modules link.
+// ---------------------------------------------------------------------------------------------
+// Folders, paths and files.
+
 namespace Lib_Public {
-void TraiterErreur(int16_t, const QString&) {}
-void TraceLog(int16_t, int16_t, int16_t, const QString&, bool, int16_t, const QString&, bool, const QString&) {}
-void TraceLogEncadre(int16_t, int16_t, int16_t, const QString&, const QString&, bool) {}
-void TraceLogForce(ListeLignes&, QString&, bool, int32_t, const QString&) {}
-void TraceLogForce(ListeLignes&) {}
-void TraceLogFermeture() {}
-void LectureLog(const QString&, const QString&) {}
-QString TexteDureeSysteme(int64_t) { return {}; }
-QStringList EnteteTraceLog() { return {}; }
-QDateTime Maintenant() { return QDateTime::currentDateTime(); }
-void SetMaintenant(std::function<QDateTime()>) {}
-void ReinitialiserTraceLog() {}
-QString N2S(double, int16_t, int16_t, const QString&) { return {}; }
-QString D2S(const QDateTime&) { return {}; }
-QString D2S(const QDate&) { return {}; }
-QString Date2StringEx(const QDateTime&, const QString&) { return {}; }
-QString Tps2MinSec(int32_t, int16_t, const QString&, const QString&, bool) { return {}; }
-QString Tps2MinSecCen(double, int16_t, const QString&) { return {}; }
-QString Tps2MinSecMil(double, int16_t, const QString&, bool) { return {}; }
-QString CompleterADroite(const QString&, const QString&, int32_t) { return {}; }
-QString CompleterAGauche(const QString&, const QString&, int32_t) { return {}; }
-QString RemplaceChaine(const QString&, const QString&, int32_t, int32_t) { return {}; }
-void CheckValiditeValeurMin(int32_t& v, int32_t m) { if (v < m) v = m; }
-QString RemoveAccent(const QString&, bool, bool, bool, bool, bool) { return {}; }
-QString ClearChaine(QString& s) { return s; }
-QString FormatsAutorises() { return {}; }
-QString FiltreQt(const QString&) { return {}; }
-QString CheckRep(const QString& s) { return s; }
-void EclateRepFicExt(const QString&) {}
-QString NettoieNomDeDossier(const QString& s) { return s; }
-bool NomFichierCorrect(const QString&) { return true; }
-int16_t CheckFreeFile(const QString&, const QString&, bool) { return 1; }
-void LibererNumeroFichier(int16_t) {}
-void InformationsFichier(const QString&, TypeInfosFichier&, bool, bool, bool) {}
-QDateTime DateModificationFichier(const QString&, bool) { return {}; }
-void OublierDateModificationFichier() {}
-QDateTime DateZero() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
-void AfficherAuDessus(QWidget*, int16_t) {}
-void SettingsPointer(const QList<QWidget*>&, const QString&, int16_t, int16_t) {}
-int32_t SelectItem(QWidget*, const QString&, bool) { return -1; }
-void SablierOn(QWidget*) {}
-void SablierOff(QWidget*) {}
-void AfficherFrmMsg(int16_t, const QString&) {}
-QString FichierPositions() { return {}; }
-void PositionFeuilleSauvegarde(QWidget*) {}
-void PositionFeuille(QWidget*) {}
-int16_t BorderStyle(const QWidget*) { return 1; }
+namespace {
+
+bool estSeparateur(QChar c)
+{
+    return c == u'/' || c == u'\\';
+}
+
+// A path made on Windows (drive letter or network prefix): there "\" separates and "/" may not
+// stand in a name; everywhere else "/" separates and "\" may not stand in a name.
+bool cheminWindows(const QString& chemin)
+{
+    if (chemin.startsWith(QStringLiteral("\\\\")))
+        return true;
+    return chemin.size() >= 2 && chemin[0].isLetter() && chemin[1] == u':' &&
+           (chemin.size() == 2 || chemin[2] == u'\\');
+}
+
+}  // namespace
+
+QString CheckRep(const QString& sDossier)
+{
+    if (sDossier.isEmpty())
+        return QString();
+    if (estSeparateur(sDossier.back()))
+        return sDossier;
+    return sDossier + QStringLiteral("/");
+}
+
+void EclateRepFicExt(const QString& sChemin)
+{
+    GestionErreur err(QStringLiteral("Lib_Public:EclateRepFicExt"));
+    try {
+        err.Etape(10);
+        const QString chemin = sChemin.trimmed();
+        PbTRepFicExt.Rep = chemin;
+        PbTRepFicExt.Fic.clear();
+        PbTRepFicExt.Ext.clear();
+        if (chemin.isEmpty())
+            return;
+        err.Etape(20);
+        int point = -1;
+        for (int i = static_cast<int>(chemin.size()) - 1; i >= 0; --i) {
+            if (chemin[i] == u'.' && PbTRepFicExt.Ext.isEmpty()) {
+                point = i;
+                PbTRepFicExt.Ext = chemin.mid(i);
+                if (i > 0)
+                    continue;
+                // A name that is all extension (".log"): no folder, no base name.
+                PbTRepFicExt.Rep.clear();
+                return;
+            }
+            if (estSeparateur(chemin[i]) || i == 0) {
+                const int longueurDossier = estSeparateur(chemin[i]) ? i + 1 : 0;
+                PbTRepFicExt.Rep = chemin.left(longueurDossier);
+                const int fin = point >= 0 ? point : static_cast<int>(chemin.size());
+                PbTRepFicExt.Fic = chemin.mid(longueurDossier, fin - longueurDossier);
+                return;
+            }
+        }
+    } catch (const std::exception& e) {
+        err.Signaler(e);
+    }
+}
+
+QString NettoieNomDeDossier(const QString& sDossier)
+{
+    GestionErreur err(QStringLiteral("Lib_Public:NettoieNomDeDossier"));
+    QString nom = sDossier;
+    const bool windows = cheminWindows(sDossier);
+    const QChar separateur = windows ? QChar(u'\\') : QChar(u'/');
+    err.Pas(10, [&] {
+        static const QString interdits = QStringLiteral("*?\"<>|,");
+        for (QChar& c : nom) {
+            if (interdits.contains(c) || (estSeparateur(c) && c != separateur))
+                c = u' ';
+        }
+    });
+    err.Pas(20, [&] {
+        nom.replace(QStringLiteral("..."), QString());
+        nom.replace(QStringLiteral(".."), QString());
+        nom.replace(QStringLiteral("%"), QString());
+    });
+    err.Pas(30, [&] {
+        // The drive's colon ("C:") or the "\\" of a network path stays; any other ":" goes.
+        const int garde = windows && nom.size() > 2 ? 2 : 0;
+        QString reste = nom.mid(garde);
+        reste.replace(u':', u' ');
+        reste.replace(QStringLiteral("   "), QStringLiteral(" "));
+        nom = nom.left(garde) + reste;
+    });
+    err.Pas(40, [&] {
+        const QString blancSeparateur = QStringLiteral(" ") + separateur;
+        while (nom.contains(blancSeparateur))
+            nom.replace(blancSeparateur, QString(separateur));
+    });
+    err.Pas(50, [&] { nom = nom.trimmed(); });
+    return nom;
+}
+
+bool NomFichierCorrect(const QString& sFichier)
+{
+    for (const QChar c : sFichier) {
+        if (c == u'*' || c == u'?' || c == u'"' || c == u'|')
+            return false;
+    }
+    return true;
+}
+
+int16_t CheckFreeFile(const QString&, const QString&, bool)
+{
+    // Files are objects that close themselves here: no number is ever held, so the lowest free
+    // number is always the first.
+    return 1;
+}
+
+QDateTime DateZero()
+{
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
+
+void InformationsFichier(const QString& sFichier,
+                         TypeInfosFichier& infos,
+                         bool bDateSeule,
+                         bool bTailleEtModification,
+                         bool bTailleEtCreation)
+{
+    GestionErreur err(QStringLiteral("Lib_Public:InformationsFichier"));
+    QString complet;
+    auto finSub = [&] {
+        return QStringLiteral(" |Sub: Lib_Public:InformationsFichier:") + QString::number(err.Ligne());
+    };
+    try {
+        err.Etape(10);
+        EclateRepFicExt(sFichier);
+        complet = PbTRepFicExt.Rep + PbTRepFicExt.Fic.trimmed() + PbTRepFicExt.Ext;
+        err.Etape(20);
+        if (!Lib_Systeme::File_Exist(complet, QStringLiteral("Lib_Public:InformationsFichier"), false)) {
+            err.Etape(30);
+            const QDateTime maintenant = Maintenant();
+            infos = TypeInfosFichier();
+            infos.Trouve = false;
+            infos.DateModification = maintenant;
+            infos.DateCreation = maintenant;
+            infos.DateAcces = maintenant;
+            infos.DatePriseDeVue = maintenant;
+            return;
+        }
+        err.Etape(40);
+        infos.Trouve = true;
+        const QFileInfo fichier(complet);
+        if (!fichier.exists() || !fichier.isFile())
+            Err_Raise(53);
+        auto taille = [&] {
+            if (fichier.size() > 2147483647LL)
+                Err_Raise(6);
+            infos.Taille = static_cast<int32_t>(fichier.size());
+        };
+        auto date = [](const QDateTime& valeur, QDateTime& champ) {
+            // A date the file system does not keep leaves the field as it was.
+            if (valeur.isValid())
+                champ = valeur;
+        };
+        err.Etape(50);
+        if (bTailleEtCreation) {
+            taille();
+            date(fichier.birthTime(), infos.DateCreation);
+        } else if (bDateSeule) {
+            date(fichier.lastModified(), infos.DateModification);
+        } else if (bTailleEtModification) {
+            taille();
+            date(fichier.lastModified(), infos.DateModification);
+        } else {
+            infos.Nom = fichier.fileName();
+            taille();
+            const QMimeType type = QMimeDatabase().mimeTypeForFile(fichier);
+            if (!type.comment().isEmpty())
+                infos.TypeFichier = type.comment();
+            date(fichier.lastModified(), infos.DateModification);
+            date(fichier.birthTime(), infos.DateCreation);
+            date(fichier.lastRead(), infos.DateAcces);
+            QString attributs;
+            if (!fichier.isWritable())
+                attributs += u'R';
+            if (fichier.isHidden())
+                attributs += u'H';
+            attributs += u'A';
+            infos.Attributs = attributs;
+            if (!fichier.owner().isEmpty())
+                infos.Proprietaire = fichier.owner();
+        }
+        err.Etape(60);
+        if (!bDateSeule) {
+            taille();
+            infos.CheminAbsolu = fichier.absoluteFilePath();
+            infos.DossierParent = fichier.absolutePath();
+            infos.NomDeBase = fichier.completeBaseName();
+            infos.Extension = fichier.suffix();
+            // No short names here: the short forms are the names themselves.
+            infos.CheminCourt = fichier.absoluteFilePath();
+            infos.NomCourt = fichier.fileName();
+        }
+    } catch (const std::exception& e) {
+        err.Enregistrer(e);
+        PbSErrDescription += QStringLiteral(" (Fichier: ") + complet + QStringLiteral(")");
+        if (PbLErrNumber == 53) {
+            TraceLog(-1, -1, -1, QStringLiteral("Err: File not found: ") + complet + finSub());
+            return;
+        }
+        err.Signaler();
+    }
+}
+
+namespace {
+struct MemoireDateModification {
+    QString fichier;
+    bool acces = false;
+    int64_t instant = 0;
+    bool valide = false;
+    int32_t taille = 0;
+    QDateTime dateAcces;
+    QDateTime dateModification;
+};
+MemoireDateModification g_memoireDate;
+}  // namespace
+
+QDateTime DateModificationFichier(const QString& sFichier, bool bAcces)
+{
+    GestionErreur err(QStringLiteral("Lib_Public:DateModificationFichier"));
+    QDateTime resultat;
+    try {
+        err.Etape(10);
+        const int64_t maintenant = Lib_Systeme::CompteurMilliSec();
+        // The answer is remembered for the file and the kind of date asked together: an access
+        // date is never answered with a modification date, nor the reverse.
+        if (g_memoireDate.valide && g_memoireDate.fichier == sFichier && g_memoireDate.acces == bAcces &&
+            maintenant - g_memoireDate.instant < 5000) {
+            PbLTailleFichier = g_memoireDate.taille;
+            return bAcces ? g_memoireDate.dateAcces : g_memoireDate.dateModification;
+        }
+        err.Etape(20);
+        TypeInfosFichier infos;
+        infos.DateModification = DateZero();
+        infos.DateCreation = DateZero();
+        infos.DateAcces = DateZero();
+        infos.DatePriseDeVue = DateZero();
+        if (bAcces)
+            InformationsFichier(sFichier, infos, false, false, false);
+        else
+            InformationsFichier(sFichier, infos, false, true, false);
+        err.Etape(30);
+        resultat = bAcces ? infos.DateAcces : infos.DateModification;
+        PbLTailleFichier = infos.Taille;
+        err.Etape(40);
+        g_memoireDate.fichier = sFichier;
+        g_memoireDate.acces = bAcces;
+        g_memoireDate.instant = maintenant;
+        g_memoireDate.valide = true;
+        g_memoireDate.taille = infos.Taille;
+        g_memoireDate.dateAcces = infos.DateAcces;
+        g_memoireDate.dateModification = infos.DateModification;
+    } catch (const std::exception& e) {
+        err.Signaler(e);
+    }
+    return resultat;
+}
+
+void OublierDateModificationFichier()
+{
+    g_memoireDate = MemoireDateModification();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window helpers.
+
+void AfficherAuDessus(QWidget* fenetre, int16_t nActif)
+{
+    GestionErreur err(QStringLiteral("Lib_Public:AfficherAuDessus"));
+    err.Pas(10, [&] {
+        if (!fenetre || (nActif != -1 && nActif != 0))
+            return;
+        const bool auDessus = nActif == -1;
+        if (fenetre->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == auDessus)
+            return;
+        // Changing a window's flags hides it: it comes back where it was, at its size.
+        const bool visible = fenetre->isVisible();
+        const QPoint position = fenetre->pos();
+        fenetre->setWindowFlag(Qt::WindowStaysOnTopHint, auDessus);
+        fenetre->move(position);
+        if (visible)
+            fenetre->show();
+    });
+}
+
+void SettingsPointer(const QList<QWidget*>& controles, const QString& sToolTip, int16_t nMain, int16_t nIndex)
+{
+    GestionErreur err(QStringLiteral("Lib_Public:SettingsPointer"));
+    auto regler = [&](QWidget* controle) {
+        if (!controle)
+            Err_Raise(91);
+        if (nMain == -1)
+            controle->setCursor(Qt::PointingHandCursor);
+        controle->setToolTip(sToolTip);
+    };
+    err.Pas(10, [&] {
+        if (nIndex == -1) {
+            for (QWidget* controle : controles)
+                regler(controle);
+            return;
+        }
+        if (nIndex < 0 || nIndex >= controles.size())
+            Err_Raise(9);
+        regler(controles[nIndex]);
+    });
+}
+
+int32_t SelectItem(QWidget* controle, const QString& sTexte, bool bExact)
+{
+    GestionErreur err(QStringLiteral("Lib_Public:SelectItem"));
+    int32_t resultat = -1;
+    try {
+        err.Etape(10);
+        auto* combo = qobject_cast<QComboBox*>(controle);
+        auto* liste = qobject_cast<QListWidget*>(controle);
+        if (!combo && !liste)
+            Err_Raise(5);
+        err.Etape(20);
+        if (sTexte.isEmpty())
+            return combo ? combo->currentIndex() : liste->currentRow();
+        err.Etape(30);
+        if (combo) {
+            resultat = combo->findText(sTexte, bExact ? Qt::MatchFixedString : Qt::MatchStartsWith);
+        } else {
+            for (int i = 0; i < liste->count(); ++i) {
+                const QString texte = liste->item(i)->text();
+                if (bExact ? texte.compare(sTexte, Qt::CaseInsensitive) == 0
+                           : texte.startsWith(sTexte, Qt::CaseInsensitive)) {
+                    resultat = i;
+                    break;
+                }
+            }
+        }
+        err.Etape(40);
+        if (resultat >= 0) {
+            if (combo)
+                combo->setCurrentIndex(resultat);
+            else
+                liste->setCurrentRow(resultat);
+        }
+    } catch (const std::exception& e) {
+        err.Signaler(e);
+    }
+    return resultat;
+}
+
+namespace {
+bool g_sablier = false;
+}
+
+void SablierOn(QWidget*)
+{
+    GestionErreur err(QStringLiteral("Lib_Public:SablierOn"));
+    err.Pas(10, [&] {
+        // One hourglass for the whole program, however many times it is asked for.
+        if (!g_sablier)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        g_sablier = true;
+    });
+    err.Pas(20, [&] { QCoreApplication::processEvents(); });
+}
+
+void SablierOff(QWidget*)
+{
+    GestionErreur err(QStringLiteral("Lib_Public:SablierOff"));
+    err.Pas(10, [&] {
+        if (g_sablier)
+            QApplication::restoreOverrideCursor();
+        g_sablier = false;
+    });
+}
+
+void AfficherFrmMsg(int16_t nOuvrir, const QString& sTag)
+{
+    const QString tag = sTag + QStringLiteral(":Lib_Public:AfficherFrmMsg");
+    GestionErreur err(tag);
+    try {
+        if (nOuvrir == -1) {
+            err.Etape(10);
+            if (PbBFrmMsgOuverte != 0)
+                return;
+            FrmMsg::instance();
+            err.Etape(20);
+            if (QApplication::activeModalWidget())
+                Err_Raise(401);
+            FrmMsg::instance()->show();
+            err.Etape(30);
+            QCoreApplication::processEvents();
+        } else {
+            err.Etape(40);
+            if (PbBFrmMsgOuverte == -1)
+                FrmMsg::Unload();
+        }
+    } catch (const std::exception& e) {
+        err.Enregistrer(e);
+        if (PbLErrNumber == 401) {
+            // A modal window is up: the splash window stays loaded and hidden until it is closed.
+            TraceLog(
+                -1, -1, -1,
+                QStringLiteral("Err: 401: Impossible d'afficher une feuille non modale lorsqu'une feuille "
+                               "modale est affichée |Sub: ") +
+                    tag,
+                false, -1, QString(), true);
+            return;
+        }
+        err.Signaler();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saved window positions.
+
+namespace {
+const QString kSectionPositions = QStringLiteral("FrmPos");
+
+double lireNombre(const QString& fichier, const QString& cle, const QString& defaut)
+{
+    return Vb::Val(Lib_Systeme::LectureIni(fichier, kSectionPositions, cle, defaut));
+}
+
+bool estRedimensionnable(const QWidget* fenetre)
+{
+    const int16_t style = BorderStyle(fenetre);
+    return style == 2 || style == 5;
+}
+}  // namespace
+
+QString FichierPositions()
+{
+    return CheckRep(DossierSettings) + QStringLiteral("KX7_Trelvin/KX7_Trelvin_Positions.ini");
+}
+
+int16_t BorderStyle(const QWidget* fenetre)
+{
+    if (!fenetre)
+        return 1;
+    const QVariant propriete = fenetre->property("BorderStyle");
+    if (propriete.isValid())
+        return static_cast<int16_t>(propriete.toInt());
+    static const QHash<QString, int16_t> connues = {
+        {QStringLiteral("Frm_Main"), 1},           {QStringLiteral("FrmSetup"), 1},
+        {QStringLiteral("FrmRecherche"), 2},       {QStringLiteral("Frm_Main_Editor"), 2},
+        {QStringLiteral("Frm_MainVideo"), 1},      {QStringLiteral("FrmVideoMixer"), 2},
+        {QStringLiteral("FrmWebRadios"), 1},       {QStringLiteral("FrmListeDiffusion"), 1},
+        {QStringLiteral("FrmCommandesReseau"), 1}, {QStringLiteral("FrmCommandesReseauSetup"), 3},
+    };
+    const auto connue = connues.find(fenetre->objectName());
+    if (connue != connues.end())
+        return connue.value();
+    return fenetre->minimumSize() != fenetre->maximumSize() ? int16_t(2) : int16_t(1);
+}
+
+void PositionFeuilleSauvegarde(QWidget* fenetre)
+{
+    GestionErreur err(QStringLiteral("Lib_Public:PositionFeuilleSauvegarde"));
+    if (!fenetre) {
+        err.Signaler(91);
+        return;
+    }
+    if (fenetre->isMinimized())
+        return;
+    const QString fichier = FichierPositions();
+    const QString nom = fenetre->objectName();
+    const bool maximisee = fenetre->isMaximized();
+    // A maximised window keeps the place it goes back to when restored.
+    const QRect normale = maximisee ? fenetre->normalGeometry() : QRect(fenetre->pos(), fenetre->size());
+    auto ecrire = [&](const QString& suffixe, int valeur) {
+        Lib_Systeme::EcritureIni(fichier, kSectionPositions, nom + suffixe, QString::number(valeur));
+    };
+    err.Pas(10, [&] { ecrire(QStringLiteral("_WindowState"), maximisee ? 2 : 0); });
+    err.Pas(20, [&] { ecrire(QStringLiteral("_Left"), Twips::fromPixels(normale.x())); });
+    err.Pas(30, [&] { ecrire(QStringLiteral("_Top"), Twips::fromPixels(normale.y())); });
+    if (estRedimensionnable(fenetre)) {
+        err.Pas(40, [&] { ecrire(QStringLiteral("_Width"), Twips::fromPixels(normale.width())); });
+        err.Pas(50, [&] { ecrire(QStringLiteral("_Height"), Twips::fromPixels(normale.height())); });
+    }
+}
+
+QRect GarderDansLesEcrans(const QRect& fenetre)
+{
+    const QList<QScreen*> ecrans = QGuiApplication::screens();
+    if (ecrans.isEmpty())
+        return fenetre;
+    // The screen the window covers most; when it covers none, the nearest one.
+    QRect zone;
+    qint64 meilleureSurface = 0;
+    for (const QScreen* ecran : ecrans) {
+        const QRect commun = ecran->availableGeometry().intersected(fenetre);
+        const qint64 surface = commun.isEmpty() ? 0 : qint64(commun.width()) * commun.height();
+        if (surface > meilleureSurface) {
+            meilleureSurface = surface;
+            zone = ecran->availableGeometry();
+        }
+    }
+    if (meilleureSurface == 0) {
+        qint64 meilleureDistance = -1;
+        for (const QScreen* ecran : ecrans) {
+            const QPoint ecart = ecran->availableGeometry().center() - fenetre.center();
+            const qint64 distance = qint64(ecart.x()) * ecart.x() + qint64(ecart.y()) * ecart.y();
+            if (meilleureDistance < 0 || distance < meilleureDistance) {
+                meilleureDistance = distance;
+                zone = ecran->availableGeometry();
+            }
+        }
+    }
+    QRect resultat = fenetre;
+    const int x =
+        std::max(zone.left(), std::min(fenetre.left(), zone.left() + zone.width() - fenetre.width()));
+    const int y =
+        std::max(zone.top(), std::min(fenetre.top(), zone.top() + zone.height() - fenetre.height()));
+    resultat.moveTo(x, y);
+    return resultat;
+}
+
+void PositionFeuille(QWidget* fenetre)
+{
+    GestionErreur err(QStringLiteral("Lib_Public:PositionFeuille"));
+    if (!fenetre) {
+        err.Signaler(91);
+        return;
+    }
+    const QString fichier = FichierPositions();
+    const QString nom = fenetre->objectName();
+    int etat = -1;
+    double gauche = 0;
+    double haut = 0;
+    double largeur = Twips::fromPixels(fenetre->width());
+    double hauteur = Twips::fromPixels(fenetre->height());
+    err.Pas(10, [&] {
+        const auto valeur =
+            Vb::CInt(lireNombre(fichier, nom + QStringLiteral("_WindowState"), QStringLiteral("0")));
+        if (!valeur || *valeur < 0 || *valeur > 2)
+            Err_Raise(380);
+        etat = *valeur;
+    });
+    err.Pas(20, [&] {
+        gauche = lireNombre(fichier, nom + QStringLiteral("_Left"), QStringLiteral("0"));
+        haut = lireNombre(fichier, nom + QStringLiteral("_Top"), QStringLiteral("0"));
+    });
+    if (estRedimensionnable(fenetre)) {
+        err.Pas(30, [&] {
+            largeur = lireNombre(fichier, nom + QStringLiteral("_Width"), QString::number(largeur));
+            hauteur = lireNombre(fichier, nom + QStringLiteral("_Height"), QString::number(hauteur));
+        });
+    }
+    err.Pas(40, [&] {
+        const QScreen* ecran = QGuiApplication::primaryScreen();
+        const double hauteurEcran = ecran ? Twips::fromPixels(ecran->geometry().height()) : 0;
+        if (haut > hauteurEcran)
+            haut = hauteurEcran / 2;
+        else if (haut + hauteur < 100)
+            haut = 0;
+        if (gauche < -20000)
+            gauche = 0;
+    });
+    err.Pas(50, [&] {
+        auto pixels = [](double twips) {
+            const auto valeur = Vb::CLng(twips);
+            if (!valeur)
+                Err_Raise(6);
+            return Twips::toPixels(*valeur);
+        };
+        QRect place(pixels(gauche), pixels(haut), fenetre->width(), fenetre->height());
+        if (estRedimensionnable(fenetre))
+            place.setSize(QSize(pixels(largeur), pixels(hauteur))
+                              .expandedTo(fenetre->minimumSize())
+                              .boundedTo(fenetre->maximumSize()));
+        // The window never opens out of sight: it is kept inside the available screens.
+        place = GarderDansLesEcrans(place);
+        fenetre->resize(place.size());
+        fenetre->move(place.topLeft());
+    });
+    err.Pas(60, [&] {
+        if (etat == 2)
+            fenetre->setWindowState((fenetre->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        else if (etat == 1)
+            fenetre->setWindowState((fenetre->windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
+        else if (etat == 0)
+            fenetre->setWindowState(fenetre->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    });
+}
+
 }  // namespace Lib_Public

@@ -17,6 +17,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -295,6 +296,11 @@ void TraceLogFermeture();
 // desktop's viewer. Only a regular ".log" file inside sDossier is opened; nothing is run.
 void LectureLog(const QString& sDossier, const QString& sPrefixe);
 
+// Tests answer the log viewer's file dialog: the hook gets the start folder and the proposed file
+// and returns the chosen path (empty for a cancel). An empty function restores the dialog.
+using ChoixFichierLogHook = std::function<QString(const QString& sDossier, const QString& sPropose)>;
+ChoixFichierLogHook SetChoixFichierLogHook(ChoixFichierLogHook hook);
+
 // The text of the uptime (header line 2) for a number of milliseconds: "2 D 3 H 4 Min 5 Sec".
 QString TexteDureeSysteme(int64_t nMilliSec);
 
@@ -380,13 +386,11 @@ QString NettoieNomDeDossier(const QString& sDossier);
 // False when the file name holds "*", "?", a double quote or "|".
 bool NomFichierCorrect(const QString& sFichier);
 
-// A free number for a numbered file (1 to 255, the lowest not in use; 0 when all are taken).
-// Files are Qt objects in this program; the numbers exist for the callers that count on them,
-// and LibererNumeroFichier gives one back.
+// A free number for a numbered file (1 to 255). Files are objects that close themselves in this
+// program: no number is ever held, so the answer is always 1; kept for the callers that count on it.
 int16_t CheckFreeFile(const QString& sTag = QString(),
                       const QString& sFichier = QString(),
                       bool bFlag = false);
-void LibererNumeroFichier(int16_t nNumero);
 
 // Fills the record for a file (sizes and dates from the file system). Modes, tested in this
 // order: size-and-creation, date-only, size-and-modification; none: everything available.
@@ -444,6 +448,9 @@ void AfficherFrmMsg(int16_t nOuvrir, const QString& sTag);
 QString FichierPositions();
 void PositionFeuilleSauvegarde(QWidget* fenetre);
 void PositionFeuille(QWidget* fenetre);
+// The place of a window (pixels) moved, when needed, inside the available area of the screen it
+// covers most (or the nearest screen), so that it never opens out of sight.
+QRect GarderDansLesEcrans(const QRect& fenetre);
 // The window's border style as the positions file counts it: 2 (or 5) sizable, 1 fixed. Taken from
 // the dynamic property "BorderStyle" when set, else from the windows the program knows by name,
 // else sizable when the window's minimum and maximum sizes differ.
