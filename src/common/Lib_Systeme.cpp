@@ -1,12 +1,12 @@
 #include "common/Lib_Systeme.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <filesystem>
-#include <map>
-#include <memory>
-#include <system_error>
+#include "BuildInfo.h"
+#include "carts/Frm_Main.h"
+#include "common/IniFile.h"
+#include "common/Lib_Public.h"
+#include "common/PathMap.h"
+#include "common/TextFile.h"
+#include "common/VbMsgBox.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -30,14 +30,13 @@
 #include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
-
-#include "BuildInfo.h"
-#include "carts/Frm_Main.h"
-#include "common/IniFile.h"
-#include "common/Lib_Public.h"
-#include "common/PathMap.h"
-#include "common/TextFile.h"
-#include "common/VbMsgBox.h"
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <system_error>
 
 bool PbBShift = false;
 bool PbBCtrl = false;
@@ -787,6 +786,14 @@ void VerificationEtCreationRepertoire(const QString& sDossier, bool bTrace)
             err.Etape(30);
             if (estDossier(niveau)) {
                 d.verifies.insert(niveau);
+                continue;
+            }
+            // A Windows-made path may name an existing folder in another case: the walk goes on
+            // in that folder rather than making a second one.
+            const QString existant = PathMap::resolveCase(niveau);
+            if (existant != niveau && existant.size() == niveau.size() && estDossier(existant)) {
+                chemin = existant + chemin.mid(niveau.size());
+                d.verifies.insert(existant);
                 continue;
             }
             err.Etape(40);
