@@ -1,11 +1,244 @@
 #include "common/Lib_Look.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVariant>
+
+#include "carts/Frm_Main.h"
+#include "common/Lib_Public.h"
+#include "common/WinColor.h"
+
 int32_t PbIStyleLook = 0;
 
 namespace Lib_Look {
-QString DossierSkins() { return {}; }
-QString CheminSkin() { return {}; }
-void InitGeneralLook(int32_t) { PbIStyleLook = 15; }
-void LookFenetre(QWidget*) {}
-QString TypeControle(const QWidget*) { return {}; }
+namespace {
+
+const char* const kProprieteType = "VbType";
+const char* const kProprieteCouleur = "BackColor";
+
+QString nomCouleur(int32_t couleur)
+{
+    return WinColor::toQColor(couleur).name();
+}
+
+// The designed back colour of a control: its "BackColor" property, else the default of its kind
+// (the window background for entry fields, the button face for the others).
+int32_t couleurDeFond(const QWidget* controle, int32_t parDefaut)
+{
+    const QVariant valeur = controle->property(kProprieteCouleur);
+    return valeur.isValid() ? static_cast<int32_t>(valeur.toLongLong()) : parDefaut;
+}
+
+void peindreFond(QWidget* controle, int32_t couleur, QPalette::ColorRole role = QPalette::Window)
+{
+    QPalette palette = controle->palette();
+    palette.setColor(role, WinColor::toQColor(couleur));
+    controle->setPalette(palette);
+    if (role == QPalette::Window)
+        controle->setAutoFillBackground(true);
+    controle->setProperty(kProprieteCouleur, couleur);
+}
+
+// The inner parts of compound controls (the field of a combo box, of a spin box) belong to their
+// control, not to the window.
+bool estPartieInterne(const QWidget* controle, const QWidget* fenetre)
+{
+    for (const QWidget* parent = controle->parentWidget(); parent && parent != fenetre;
+         parent = parent->parentWidget()) {
+        if (qobject_cast<const QComboBox*>(parent) || qobject_cast<const QAbstractSpinBox*>(parent))
+            return true;
+    }
+    return false;
+}
+
+void lookCadre(QWidget* cadre)
+{
+    if (cadre->objectName().isEmpty())
+        cadre->setObjectName(QStringLiteral("MyFrame_%1").arg(reinterpret_cast<quintptr>(cadre), 0, 16));
+    QFont police(QStringLiteral("Arial"), 8);
+    police.setBold(true);
+    cadre->setFont(police);
+    const QString selecteur =
+        QString::fromLatin1(cadre->metaObject()->className()) + QStringLiteral("#") + cadre->objectName();
+    cadre->setStyleSheet(
+        QStringLiteral("%1 { background-color: %2; color: black; border: 1px solid %3; "
+                       "margin-top: 1.4em; }"
+                       "%1::title { subcontrol-origin: margin; subcontrol-position: top left; "
+                       "padding: 1px 4px; color: black; background: qlineargradient(x1:0, y1:0, "
+                       "x2:0, y2:1, stop:0 %4, stop:1 %3); }")
+            .arg(selecteur, nomCouleur(kGrisFenetre), nomCouleur(kEnteteCadreFonce),
+                 nomCouleur(kEnteteCadreClair)));
+    peindreFond(cadre, kGrisFenetre);
+}
+
+void lookOnglets(QTabWidget* onglets)
+{
+    if (onglets->count() > 0)
+        onglets->setCurrentIndex(0);
+    // Fixed-width tabs: every tab takes the same share of the bar.
+    onglets->tabBar()->setExpanding(onglets->objectName() == QStringLiteral("SftTabsLD"));
+    onglets->setFont(QFont(QStringLiteral("Arial"), onglets->font().pointSize()));
+    onglets->setStyleSheet(
+        QStringLiteral("QTabWidget::pane { border: 1px solid %1; background: %2; }"
+                       "QTabBar::tab { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                       "stop:0 %3, stop:1 %2); border: 1px solid %1; padding: 3px 8px; }"
+                       "QTabBar::tab:selected { background: qlineargradient(x1:0, y1:0, x2:0, "
+                       "y2:1, stop:0 %4, stop:1 %5); font-weight: bold; }")
+            .arg(nomCouleur(kEnteteCadreFonce), nomCouleur(kGrisFenetre), nomCouleur(kOngletDebut),
+                 nomCouleur(kOngletActifDebut), nomCouleur(kOngletActifFin)));
+    peindreFond(onglets, kGrisFenetre);
+}
+
+}  // namespace
+
+QString TypeControle(const QWidget* controle)
+{
+    if (!controle)
+        return QString();
+    const QVariant type = controle->property(kProprieteType);
+    if (type.isValid())
+        return type.toString();
+    if (qobject_cast<const QGroupBox*>(controle))
+        return QStringLiteral("MyFrame");
+    if (qobject_cast<const QTabWidget*>(controle))
+        return QStringLiteral("SftTabs");
+    if (qobject_cast<const QCheckBox*>(controle))
+        return QStringLiteral("CheckBox");
+    if (qobject_cast<const QRadioButton*>(controle))
+        return QStringLiteral("OptionButton");
+    if (qobject_cast<const QLineEdit*>(controle) || qobject_cast<const QTextEdit*>(controle) ||
+        qobject_cast<const QPlainTextEdit*>(controle))
+        return QStringLiteral("TextBox");
+    if (qobject_cast<const QComboBox*>(controle))
+        return QStringLiteral("ComboBox");
+    if (qobject_cast<const QListView*>(controle))
+        return QStringLiteral("ListBox");
+    if (const auto* etiquette = qobject_cast<const QLabel*>(controle)) {
+        // A label that shows a picture is an image, which keeps its look.
+        if (etiquette->pixmap().isNull())
+            return QStringLiteral("Label");
+        return QString();
+    }
+    if (const auto* bouton = qobject_cast<const QToolButton*>(controle)) {
+        if (bouton->isCheckable())
+            return QStringLiteral("SftButton");
+    }
+    return QString();
+}
+
+QString DossierSkins()
+{
+    return Lib_Public::CheckRep(DossierApplication) +
+           (Environnement_KX ? QStringLiteral("Settings/Skins/Styles")
+                             : QStringLiteral("Trelvin/Settings/_Skins/Styles"));
+}
+
+QString CheminSkin()
+{
+    return DossierSkins() + QStringLiteral("/iTunes");
+}
+
+void InitGeneralLook(int32_t)
+{
+    Lib_Public::GestionErreur err(QStringLiteral("Lib_Look:InitGeneralLook"));
+    // The skin of the original is the Fusion style painted with the style's colours; no skin file
+    // is needed, so a missing skin folder changes nothing.
+    err.Pas(10, [&] {
+        QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"));
+        if (!style)
+            Lib_Public::Err_Raise(429, QStringLiteral("Style Fusion introuvable"));
+        QApplication::setStyle(style);
+    });
+    err.Pas(20, [&] {
+        QPalette palette = QApplication::style()->standardPalette();
+        palette.setColor(QPalette::Window, WinColor::toQColor(kGrisFenetre));
+        palette.setColor(QPalette::WindowText, Qt::black);
+        palette.setColor(QPalette::Button, WinColor::toQColor(kOngletDebut));
+        palette.setColor(QPalette::ButtonText, Qt::black);
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::AlternateBase, WinColor::toQColor(kOngletDebut));
+        palette.setColor(QPalette::Text, Qt::black);
+        palette.setColor(QPalette::Highlight, WinColor::toQColor(kOngletActifFin));
+        palette.setColor(QPalette::HighlightedText, Qt::black);
+        palette.setColor(QPalette::ToolTipBase, WinColor::toQColor(kJauneSaisie));
+        palette.setColor(QPalette::ToolTipText, Qt::black);
+        palette.setColor(QPalette::Dark, WinColor::toQColor(kEnteteCadreFonce));
+        QApplication::setPalette(palette);
+        QApplication::setFont(QFont(QStringLiteral("Arial"), 8));
+    });
+    PbIStyleLook = 15;
+}
+
+void LookFenetre(QWidget* fenetre)
+{
+    Lib_Public::GestionErreur err(QStringLiteral("Lib_Look:LookFenetre"));
+    if (!fenetre) {
+        err.Signaler(91);
+        return;
+    }
+    QList<QWidget*> controles;
+    for (QWidget* controle : fenetre->findChildren<QWidget*>()) {
+        if (!controle->isWindow() && !estPartieInterne(controle, fenetre))
+            controles.append(controle);
+    }
+    // First the frames, then every control by kind (the frames' children get their own colours
+    // after their frame's).
+    for (QWidget* controle : controles) {
+        if (TypeControle(controle) == QStringLiteral("MyFrame"))
+            err.Pas(10, [&] { lookCadre(controle); });
+    }
+    for (QWidget* controle : controles) {
+        const QString type = TypeControle(controle);
+        err.Pas(20, [&] {
+            if (type == QStringLiteral("SftTabs")) {
+                if (auto* onglets = qobject_cast<QTabWidget*>(controle))
+                    lookOnglets(onglets);
+                else
+                    peindreFond(controle, kGrisFenetre);
+            } else if (type == QStringLiteral("CheckBox") || type == QStringLiteral("OptionButton") ||
+                       type == QStringLiteral("MyFrame")) {
+                peindreFond(controle, kGrisFenetre);
+            } else if (type == QStringLiteral("PictureBox")) {
+                if (couleurDeFond(controle, static_cast<int32_t>(0x8000000F)) == kCouleurFondFenetre)
+                    peindreFond(controle, kGrisFenetre);
+            } else if (type == QStringLiteral("TextBox")) {
+                if (auto* cadre = qobject_cast<QFrame*>(controle))
+                    cadre->setFrameShape(QFrame::Box);
+                if (couleurDeFond(controle, kCouleurFondFenetre) != kCouleurOmbreBouton)
+                    peindreFond(controle, kJauneSaisie, QPalette::Base);
+            } else if (type == QStringLiteral("ListBox")) {
+                if (auto* cadre = qobject_cast<QFrame*>(controle))
+                    cadre->setFrameShape(QFrame::Box);
+                peindreFond(controle, kJauneSaisie, QPalette::Base);
+            } else if (type == QStringLiteral("ComboBox")) {
+                peindreFond(controle, kJauneSaisie, QPalette::Base);
+                QPalette palette = controle->palette();
+                palette.setColor(QPalette::Button, WinColor::toQColor(kJauneSaisie));
+                controle->setPalette(palette);
+            } else if (type == QStringLiteral("Label")) {
+                controle->setAutoFillBackground(false);
+            } else if (type == QStringLiteral("SftButton")) {
+                // Hover style 1: the button lights up under the mouse.
+                controle->setAttribute(Qt::WA_Hover, true);
+                controle->setProperty("HoverStyle", 1);
+            }
+        });
+    }
+}
+
 }  // namespace Lib_Look

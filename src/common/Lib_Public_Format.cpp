@@ -118,7 +118,9 @@ QString N2S(double value, int16_t width, int16_t decimals, const QString& fill)
         const int blanc = texte.lastIndexOf(u' ');
         if (blanc >= 0) {
             texte[blanc] = u'-';
-        } else if (!texte.isEmpty() && !(texte[0] >= u'1' && texte[0] <= u'9')) {
+        } else if (texte.isEmpty()) {
+            Err_Raise(5);  // no character to put the sign in place of
+        } else if (!(texte[0] >= u'1' && texte[0] <= u'9')) {
             texte[0] = u'-';
         } else {
             texte = QStringLiteral("-") + texte.trimmed();
