@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -167,10 +168,13 @@ QString& cheminSmbConf()
 
 // ---- processes
 
-std::map<int32_t, std::unique_ptr<QProcess>>& processus()
+// The processes started and not yet waited to their end. The table is never destroyed: a
+// process still running when the program ends keeps running, as it did when started by the
+// shell (destroying its QProcess would kill it).
+std::map<int32_t, QProcess*>& processus()
 {
-    static std::map<int32_t, std::unique_ptr<QProcess>> table;
-    return table;
+    static auto* table = new std::map<int32_t, QProcess*>;
+    return *table;
 }
 
 QString programmeCourant()
@@ -613,8 +617,8 @@ bool File_Copy(const QString& sSource, const QString& sCible, int32_t /*lFlags*/
             cible = avecSlash(cible) + QFileInfo(source).fileName();
         int32_t code = 0;
         std::error_code ec;
-        const fs::path de = fs::path(source.toStdString());
-        const fs::path vers = fs::path(cible.toStdString());
+        const fs::path de(QFile::encodeName(source).toStdString());
+        const fs::path vers(QFile::encodeName(cible).toStdString());
         if (cible.isEmpty()) {
             code = 3;
         } else if (fs::exists(vers, ec) && fs::equivalent(de, vers, ec)) {
@@ -781,8 +785,6 @@ void VerificationEtCreationRepertoire(const QString& sDossier, bool bTrace)
                 if (i == 1 || ++niveauReseau == 1)
                     continue;
             }
-            if (d.verifies.contains(niveau))
-                continue;
             err.Etape(30);
             if (estDossier(niveau)) {
                 d.verifies.insert(niveau);
@@ -1128,7 +1130,7 @@ int32_t LancerProcessusExterne(const QString& sProgramme,
         if (!p->waitForStarted(10000))
             return;
         pid = static_cast<int32_t>(p->processId());
-        processus()[pid] = std::move(p);
+        processus()[pid] = p.release();
     });
     return pid;
 }
@@ -1138,15 +1140,19 @@ int32_t AttenteFinProcessusExterne(int32_t lProcessId, int32_t lLimite)
     GestionErreur err(tagDe("AttenteFinProcessusExterne"));
     int32_t code = PROCESSUS_INCONNU;
     err.Pas(10, [&] {
-        auto it = processus().find(lProcessId);
+        const auto it = processus().find(lProcessId);
         if (it == processus().end())
             return;
-        QProcess* p = it->second.get();
+        // A handler run during the wait may wait for the same process and see its end first:
+        // the process is then gone from the table and this wait learns nothing more of it.
+        const QPointer<QProcess> p = it->second;
         const int64_t debut = CompteurMilliSec();
         err.Etape(20);
-        while (p->state() != QProcess::NotRunning) {
+        while (p && p->state() != QProcess::NotRunning) {
             if (QCoreApplication::instance())
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (!p)
+                break;
             // Waiting a moment on the process itself is the pause between passes.
             p->waitForFinished(2);
             if (p->state() == QProcess::NotRunning)
@@ -1158,8 +1164,11 @@ int32_t AttenteFinProcessusExterne(int32_t lProcessId, int32_t lLimite)
             }
         }
         err.Etape(30);
+        if (!p)
+            return;
         code = p->exitStatus() == QProcess::CrashExit ? PROCESSUS_PLANTE : p->exitCode();
-        processus().erase(it);
+        processus().erase(lProcessId);
+        delete p.data();
     });
     return code;
 }

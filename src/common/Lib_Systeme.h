@@ -80,8 +80,10 @@ QString GetHostName();
 bool SocketsOuvrir();
 void SocketsFermer();
 
-// "Linux " + the system's pretty name (/etc/os-release) + ", 64-bit" / ", 32-bit" (or the
-// machine name) + " (build " + kernel release + ")". Sets PbLVersionOS and PbBTickCount64.
+// The system's pretty name from /etc/os-release ("Linux" without it) + ", 64-bit" or ", 32-bit"
+// (or ", " and the machine name) + " (build " + kernel release + ")", for example
+// "Debian GNU/Linux 12 (bookworm), 64-bit (build 6.1.0-18-amd64)". Sets PbLVersionOS and
+// PbBTickCount64.
 QString GetOSDisplayString();
 
 // Tests point the operating-system description at their own file (empty: /etc/os-release).

@@ -250,6 +250,10 @@ TEST_F(Lib_Systeme_Files, VerificationEtCreationRepertoire_CreatesEveryMissingLe
     VerificationEtCreationRepertoire(profond, true);
     EXPECT_FALSE(QDir(profond).exists());
 
+    // A level removed since it was made is made again for a deeper folder.
+    VerificationEtCreationRepertoire(chemin(QStringLiteral("un/deux/autre/")), true);
+    EXPECT_TRUE(QDir(chemin(QStringLiteral("un/deux/autre"))).exists());
+
     // Without a final "/" the last part is a folder too.
     VerificationEtCreationRepertoire(chemin(QStringLiteral("quatre/cinq")), true);
     EXPECT_TRUE(QDir(chemin(QStringLiteral("quatre/cinq"))).exists());
