@@ -85,7 +85,7 @@ TEST_F(Lib_Systeme_Ini, PathWithWildcardQuoteOrPipe_ReadsDefaultAndRefusesWrite)
 {
     // Such names can exist here; they are refused all the same, as the program always did.
     for (const QString& nom : {QStringLiteral("a*.ini"), QStringLiteral("a?.ini"), QStringLiteral("a\".ini"),
-                              QStringLiteral("a|.ini")}) {
+                               QStringLiteral("a|.ini")}) {
         ecrireFichier(nom, "[S]\r\nCle=lu\r\n");
         const QString f = chemin(nom);
         EXPECT_EQ(LectureIni(f, QStringLiteral("S"), QStringLiteral("Cle"), QStringLiteral("def")),
