@@ -262,6 +262,11 @@ QString NettoieNomDeDossier(const QString& sDossier)
         const QString blancSeparateur = QStringLiteral(" ") + separateur;
         while (nom.contains(blancSeparateur))
             nom.replace(blancSeparateur, QString(separateur));
+        // A ".." taken out of a path of this system leaves "//": one separator is enough.
+        if (!windows) {
+            while (nom.contains(QStringLiteral("//")))
+                nom.replace(QStringLiteral("//"), QStringLiteral("/"));
+        }
     });
     err.Pas(50, [&] { nom = nom.trimmed(); });
     return nom;
@@ -342,7 +347,7 @@ void InformationsFichier(const QString& sFichier,
         } else {
             infos.Nom = fichier.fileName();
             taille();
-            const QMimeType type = QMimeDatabase().mimeTypeForFile(fichier);
+            const QMimeType type = QMimeDatabase().mimeTypeForFile(fichier, QMimeDatabase::MatchExtension);
             if (!type.comment().isEmpty())
                 infos.TypeFichier = type.comment();
             date(fichier.lastModified(), infos.DateModification);

@@ -1,0 +1,108 @@
+// The program's look: the Fusion style with the colours of style 15, and each window's controls
+// coloured by kind.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "carts/Frm_Main.h"
+#include "common/Lib_Look.h"
+#include "common/WinColor.h"
+
+using namespace Lib_Look;
+
+namespace {
+QColor couleur(int32_t numero)
+{
+    return WinColor::toQColor(numero);
+}
+}  // namespace
+
+TEST(Lib_Look, InitGeneralLook_FusionWithTheStyleColours)
+{
+    EXPECT_EQ(PbIStyleLook, 0);
+    InitGeneralLook(3);  // style 15 whatever the number
+    EXPECT_EQ(PbIStyleLook, 15);
+    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(182, 182, 182));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), QColor(119, 190, 242));
+}
+
+TEST(Lib_Look, SkinFolderOfEachMode)
+{
+    DossierApplication = QStringLiteral("/opt/kx7/");
+    Environnement_KX = false;
+    EXPECT_EQ(CheminSkin(), QStringLiteral("/opt/kx7/Trelvin/Settings/_Skins/Styles/iTunes"));
+    Environnement_KX = true;
+    EXPECT_EQ(CheminSkin(), QStringLiteral("/opt/kx7/Settings/Skins/Styles/iTunes"));
+    Environnement_KX = false;
+    DossierApplication.clear();
+}
+
+TEST(Lib_Look, LookFenetre_ColoursByKind)
+{
+    QWidget fenetre;
+    auto* layout = new QVBoxLayout(&fenetre);
+    auto* cadre = new QGroupBox(QStringLiteral("Cadre"), &fenetre);
+    auto* coche = new QCheckBox(QStringLiteral("Coche"), cadre);
+    auto* saisie = new QLineEdit(cadre);
+    auto* ombre = new QLineEdit(&fenetre);
+    ombre->setProperty("BackColor", static_cast<qlonglong>(kCouleurOmbreBouton));
+    auto* liste = new QListWidget(&fenetre);
+    auto* combo = new QComboBox(&fenetre);
+    combo->setEditable(true);
+    auto* fondFenetre = new QLabel(&fenetre);
+    fondFenetre->setProperty("VbType", QStringLiteral("PictureBox"));
+    fondFenetre->setProperty("BackColor", static_cast<qlonglong>(kCouleurFondFenetre));
+    auto* grisFonce = new QLabel(&fenetre);
+    grisFonce->setProperty("VbType", QStringLiteral("PictureBox"));
+    grisFonce->setProperty("BackColor", static_cast<qlonglong>(0x00404040));
+    auto* ongletsLD = new QTabWidget(&fenetre);
+    ongletsLD->setObjectName(QStringLiteral("SftTabsLD"));
+    auto* onglets = new QTabWidget(&fenetre);
+    onglets->setObjectName(QStringLiteral("SftTabsLV"));
+    for (QTabWidget* t : {ongletsLD, onglets}) {
+        for (int i = 0; i < 3; ++i)
+            t->addTab(new QWidget, QStringLiteral("Onglet %1").arg(i));
+        t->setCurrentIndex(2);
+    }
+    auto* bascule = new QToolButton(&fenetre);
+    bascule->setCheckable(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{cadre, ombre, liste, combo, fondFenetre, grisFonce,
+                                                      ongletsLD, onglets, bascule})
+        layout->addWidget(w);
+
+    for (int passe = 0; passe < 2; ++passe) {  // applying it twice gives the same result
+        LookFenetre(&fenetre);
+        EXPECT_FALSE(fenetre.testAttribute(Qt::WA_SetPalette)) << passe;
+        EXPECT_EQ(cadre->palette().color(QPalette::Window), couleur(kGrisFenetre));
+        EXPECT_TRUE(cadre->font().bold());
+        EXPECT_EQ(coche->palette().color(QPalette::Window), couleur(kGrisFenetre));
+        EXPECT_TRUE(coche->autoFillBackground());
+        EXPECT_EQ(saisie->palette().color(QPalette::Base), couleur(kJauneSaisie));
+        EXPECT_EQ(ombre->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+        EXPECT_EQ(liste->palette().color(QPalette::Base), couleur(kJauneSaisie));
+        EXPECT_EQ(combo->palette().color(QPalette::Base), couleur(kJauneSaisie));
+        EXPECT_EQ(fondFenetre->palette().color(QPalette::Window), couleur(kGrisFenetre));
+        EXPECT_FALSE(grisFonce->testAttribute(Qt::WA_SetPalette));
+        EXPECT_EQ(ongletsLD->currentIndex(), 0);
+        EXPECT_EQ(onglets->currentIndex(), 0);
+        EXPECT_TRUE(ongletsLD->tabBar()->expanding());
+        EXPECT_FALSE(onglets->tabBar()->expanding());
+        EXPECT_TRUE(bascule->testAttribute(Qt::WA_Hover));
+    }
+    // The field inside the combo box belongs to it: same colour as its box, not handled apart.
+    EXPECT_EQ(TypeControle(combo->lineEdit()), QStringLiteral("TextBox"));
+    EXPECT_EQ(TypeControle(new QLabel(&fenetre)), QStringLiteral("Label"));
+    EXPECT_EQ(TypeControle(new QToolButton(&fenetre)), QString());
+}
