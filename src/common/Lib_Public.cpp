@@ -262,10 +262,14 @@ QString NettoieNomDeDossier(const QString& sDossier)
         const QString blancSeparateur = QStringLiteral(" ") + separateur;
         while (nom.contains(blancSeparateur))
             nom.replace(blancSeparateur, QString(separateur));
-        // A ".." taken out of a path of this system leaves "//": one separator is enough.
+        // A ".." taken out of a path of this system leaves "//": one separator is enough. A leading
+        // "//" is a network path translated from Windows and stays, so it is never made locally.
         if (!windows) {
-            while (nom.contains(QStringLiteral("//")))
-                nom.replace(QStringLiteral("//"), QStringLiteral("/"));
+            const int garde = nom.startsWith(QStringLiteral("//")) ? 2 : 0;
+            QString reste = nom.mid(garde);
+            while (reste.contains(QStringLiteral("//")))
+                reste.replace(QStringLiteral("//"), QStringLiteral("/"));
+            nom = nom.left(garde) + reste;
         }
     });
     err.Pas(50, [&] { nom = nom.trimmed(); });

@@ -77,6 +77,8 @@ TEST(Lib_Public_Chemins, NettoieNomDeDossier_Table)
         {"/home/radio/x:y/../z", "/home/radio/x y/z"},
         {"/srv/Sons   /Pubs%/<new>|,", "/srv/Sons/Pubs/ new"},
         {"  /srv/a  ", "/srv/a"},
+        {"//SERVEUR/Partage/../Sons/",
+         "//SERVEUR/Partage/Sons/"},  // a translated network path keeps its "//"
     };
     for (const Case& c : cases)
         EXPECT_EQ(NettoieNomDeDossier(QString::fromUtf8(c.dossier)), QString::fromUtf8(c.attendu))
