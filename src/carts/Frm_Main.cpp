@@ -1,9 +1,22 @@
 #include "carts/Frm_Main.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "common/Lib_Public.h"
+#include "common/WinColor.h"
+#include "engine/FrmDirectX.h"
+#include "settings/FrmSetup.h"
 
 bool PbBFrmMainOuverte = false;
+bool PbBResizeDemande = false;
+int16_t NoBanqueCourante = 0;
 
 QString DossierApplication;
 QString DossierDocuments;
@@ -35,12 +48,100 @@ Frm_Main::Frm_Main()
     ListeIncidents[0] = new QListWidget(this);
     ListeIncidents[0]->setObjectName(QStringLiteral("ListeIncidents"));
     ListeIncidents[0]->hide();
+
+    // The column frames and cart panels at their design places (twips); the cart wall's own
+    // layout comes with its issue.
+    auto* mur = new QWidget(this);
+    setCentralWidget(mur);
+    for (int c = 0; c < 4; ++c) {
+        auto* cadre = new QFrame(mur);
+        cadre->setObjectName(QStringLiteral("MyFrameCartouches_%1").arg(c));
+        cadre->setFrameShape(QFrame::Box);
+        cadre->setGeometry(Twips::toPixels(5640 * c), Twips::toPixels(420), Twips::toPixels(5655),
+                           Twips::toPixels(14295));
+        MyFrameCartouches[c] = cadre;
+        for (int r = 0; r < 6; ++r) {
+            auto* panneau = new QLabel(cadre);
+            panneau->setObjectName(QStringLiteral("PictureCartouche_%1").arg(6 * c + r));
+            panneau->setProperty("VbType", QStringLiteral("PictureBox"));
+            panneau->setScaledContents(true);
+            panneau->setGeometry(Twips::toPixels(60), Twips::toPixels(240 + 2340 * r), Twips::toPixels(5535),
+                                 Twips::toPixels(2295));
+            PictureCartouche[6 * c + r] = panneau;
+        }
+    }
+
+    MnuOptions = menuBar()->addAction(QStringLiteral("Options..."));
+    connect(MnuOptions, &QAction::triggered, this, &Frm_Main::MnuOptions_Click);
+    QMenu* banques = menuBar()->addMenu(QStringLiteral("Banques"));
+    for (int i = 0; i < 40; ++i)
+        MnuBanqueLoad[i] = banques->addAction(QStringLiteral("Banque n° ") +
+                                              Lib_Public::N2S(i + 1, 2, 0, QStringLiteral("0")));
 }
 
 void Frm_Main::Demarrer()
 {
+    // The player host's load initialises the outputs, whose first reference of the options
+    // window loads it: the whole settings file is read before the wall shows.
+    FrmDirectX::Load();
     PbBFrmMainOuverte = true;
     show();
+}
+
+void Frm_Main::MnuOptions_Click()
+{
+    FrmSetup* setup = FrmSetup::instance();
+    if (setup->isVisible()) {
+        setup->hide();
+        return;
+    }
+    if (setup->parentWidget() != this)
+        setup->setParent(this, setup->windowFlags() | Qt::Window);
+    setup->show();
+    setup->raise();
+    setup->activateWindow();
+}
+
+void Frm_Main::Form_Resize() {}
+
+void Frm_Main::InitAffichageButtonNoCartouche(int16_t /*nCartouche*/) {}
+
+void Frm_Main::GestionDesBanques(int16_t nAction,
+                                 int16_t nBanque,
+                                 bool& /*bAbandon*/,
+                                 int16_t /*nMode1*/,
+                                 int16_t /*nMode2*/)
+{
+    Lib_Public::TraceLog(-1, -1, -1,
+                         QStringLiteral("GestionDesBanques: Action: %1 |Banque: %2 |Bank files not available "
+                                        "in this build")
+                             .arg(nAction)
+                             .arg(nBanque));
+}
+
+void Frm_Main::GestionClavier(int16_t& /*KeyCode*/,
+                              int16_t /*Shift*/,
+                              bool& /*bToucheUtilisee*/,
+                              QWidget* /*fenetre*/,
+                              const QString& /*sTag*/,
+                              bool& /*bDepuisReseau*/)
+{
+}
+
+void Frm_Main::closeEvent(QCloseEvent* event)
+{
+    // Until the cart wall's shutdown is built: the options window's unload may ask to save the
+    // options, and a Cancel there keeps the program running.
+    PbBAnnulerFermeture = false;
+    if (FrmSetup::Charge()) {
+        if (PbBFrmSetupOuverte)
+            Lib_Public::TraceLogForce(FrmSetup::instance()->ListeLog);
+        if (!FrmSetup::Unload() || PbBAnnulerFermeture) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
 }
 
 void Frm_Main::QuitterSurSignal()

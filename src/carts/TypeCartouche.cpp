@@ -1,0 +1,3 @@
+#include "carts/TypeCartouche.h"
+
+std::array<TypeCartouche, 24> Cartouches{};

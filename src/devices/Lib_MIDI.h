@@ -1,0 +1,22 @@
+// Lib_MIDI: MIDI device lists and the Launchpad Mini messages. So far only what the options
+// window calls; the device control issue builds the MIDI side.
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+
+namespace Lib_MIDI {
+
+// Lists the MIDI In and Out devices into the options window's lists ComboMIDIControler (0) and
+// (5) and selects the stored ones. Placeholder: there is no MIDI layer yet, the lists stay empty.
+void EnumMIDIDevices();
+
+// The text of a result code of the MIDI component. Placeholder: the code itself.
+QString LibErr(int32_t lCode);
+
+// One MIDI message as text: the status, a blank, data 1 on two digits, a blank, data 2
+// ("B0", "0", "00" gives "B0 00 00").
+QString LaunchPad_Mini_FormatChaineOut(const QString& sStatus, const QString& sData1, const QString& sData2);
+
+}  // namespace Lib_MIDI

@@ -1,0 +1,3 @@
+#include "devices/Lib_RAMI.h"
+
+bool ConnexionRAMI = false;

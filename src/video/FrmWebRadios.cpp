@@ -1,0 +1,3 @@
+#include "video/FrmWebRadios.h"
+
+bool PbBFrmWebRadiosOuverte = false;

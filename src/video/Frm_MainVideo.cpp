@@ -1,0 +1,3 @@
+#include "video/Frm_MainVideo.h"
+
+bool PbBFrmMainVideoOuverte = false;
