@@ -542,7 +542,8 @@ void FrmSetup::TexteP8R8Interval_Change()
         return;
     GestionErreur err(QStringLiteral("FrmSetup:TexteP8R8Interval_Change"));
     int32_t periode = 1;
-    err.Pas(10, [&] {
+    // A number beyond 32 bits is reported and gives 1, shown in the box like the other corrections.
+    const bool lu = err.Pas(10, [&] {
         const auto valeur = Vb::CLng(Vb::Val(TexteP8R8Interval->text()));
         if (!valeur)
             Err_Raise(6);
@@ -550,7 +551,7 @@ void FrmSetup::TexteP8R8Interval_Change()
     });
     err.Pas(20, [&] {
         const int32_t borne = std::clamp<int32_t>(periode, 1, 65535);
-        const bool corrige = borne != periode;
+        const bool corrige = !lu || borne != periode;
         periode = borne;
         if (corrige) {
             gardeInterval_ = true;
