@@ -151,7 +151,7 @@ TEST(KX7_Trelvin_Kill, WithoutDisplayFailsWithOneLineOnStandardError)
 // would signal any other test's window that bears it.
 TEST(EndToEnd, CartPlayerEndsOnItsOwnAfterTheCloserNamedItsCaption)
 {
-    // The player's home, settings and documents in a folder of the test's own, left once it is read.
+    // The player's home, settings and documents in a folder of the test's own, removed at the end.
     struct TempFolder {
         std::string path;
         ~TempFolder()
