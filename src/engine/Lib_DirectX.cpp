@@ -58,12 +58,15 @@ void Out_InitDirectX()
         const QString section = QStringLiteral("Cart_") + QChar(u'A' + i);
         err.Pas(30, [&] {
             liste->Clear();
-            for (const SortiesAudio::Peripherique& p : peripheriques) {
+            // Item data: the device number, which is also the item's index.
+            for (size_t d = 0; d < peripheriques.size(); ++d) {
+                const SortiesAudio::Peripherique& p = peripheriques[d];
                 if (p.TypeDriver == 1)
                     liste->AddItem(QStringLiteral("[ASIO] ") + p.Description + QStringLiteral(" (") +
-                                   QString::number(p.NbHautParleurs) + QStringLiteral(" speakers)"));
+                                       QString::number(p.NbHautParleurs) + QStringLiteral(" speakers)"),
+                                   static_cast<int32_t>(d));
                 else
-                    liste->AddItem(p.Description);
+                    liste->AddItem(p.Description, static_cast<int32_t>(d));
             }
         });
         int16_t device = 0, niveau = 0, canal = 0, niveauAsio = 90;
@@ -108,7 +111,9 @@ void Out_InitDirectX()
                 TypeSortieCartouche& sortie = SortiesCartouches[static_cast<size_t>(c)];
                 sortie.NbDevices = static_cast<int16_t>(peripheriques.size());
                 sortie.Device = device;
-                sortie.ASIO = peripheriques[static_cast<size_t>(device)].TypeDriver == 1 ? 1 : 0;
+                const bool dansLaListe = device >= 0 && device < static_cast<int16_t>(peripheriques.size());
+                sortie.ASIO =
+                    dansLaListe && peripheriques[static_cast<size_t>(device)].TypeDriver == 1 ? 1 : 0;
                 sortie.NoChannelASIO = canal;
                 sortie.LevelASIO = niveauAsio;
             }

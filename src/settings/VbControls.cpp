@@ -69,8 +69,13 @@ void VbComboBox::setListIndex(int32_t index)
 
 void VbComboBox::AddItem(const QString& item)
 {
+    AddItem(item, 0);
+}
+
+void VbComboBox::AddItem(const QString& item, int32_t itemData)
+{
     const bool sansSelection = currentIndex() < 0;
-    addItem(item);
+    addItem(item, itemData);
     if (sansSelection && currentIndex() >= 0)
         setCurrentIndex(-1);
 }

@@ -50,6 +50,8 @@ public:
     QString List(int32_t index) const { return itemText(index); }
     // Appends an item without changing the selection (a list without selection keeps none).
     void AddItem(const QString& item);
+    void AddItem(const QString& item, int32_t itemData);
+    int32_t ItemData(int32_t index) const { return itemData(index).toInt(); }
     void Clear();
     // The text of the selected item, empty without selection.
     QString Text() const;

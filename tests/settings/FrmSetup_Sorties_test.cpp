@@ -20,6 +20,7 @@ TEST_F(SetupTest, Outputs_DefaultsAndStoredDevicesBroughtIntoTheList)
     EXPECT_EQ(setup->ComboPeripheriqueOut[4]->ListCount(), 3);
     EXPECT_EQ(setup->ComboPeripheriqueOut[0]->List(0), QStringLiteral("Carte son intégrée"));
     EXPECT_EQ(setup->ComboPeripheriqueOut[0]->List(2), QStringLiteral("[ASIO] JACK Audio (8 speakers)"));
+    EXPECT_EQ(setup->ComboPeripheriqueOut[3]->ItemData(2), 2);
     EXPECT_EQ(setup->ComboPeripheriqueOut[0]->ListIndex(), 0);
     EXPECT_EQ(setup->SliderAnalogLevelOut[0]->value(), 0);
     EXPECT_EQ(setup->SliderASIOLevelOut[0]->value(), 90);
