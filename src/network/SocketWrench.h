@@ -1,7 +1,7 @@
 // Stand-in for the UDP socket control of the communications window, with the operations the
-// options window's input-line box uses (Part of the network messaging subsystem to come). Until
-// the network layer exists nothing is bound: Bind answers a failure with a text that says why,
-// so the options window traces it and the loading goes on.
+// options window's input-line box uses. Until the network layer exists nothing is bound: Bind
+// answers a failure with a text that says why, so the options window traces it and the loading
+// goes on.
 #pragma once
 
 #include <cstdint>
