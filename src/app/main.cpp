@@ -16,5 +16,7 @@ int main(int argc, char* argv[])
                      [] { Frm_Main::instance()->QuitterSurSignal(); });
 
     Frm_Main::instance()->Demarrer();
+    if (PbBQuitterSurSignal)
+        return 0;  // the quit came during the start-up
     return QApplication::exec();
 }

@@ -10,11 +10,13 @@
 #include <QMenuBar>
 
 #include "common/Lib_Public.h"
+#include "common/VbMsgBox.h"
 #include "common/WinColor.h"
 #include "engine/FrmDirectX.h"
 #include "settings/FrmSetup.h"
 
 bool PbBFrmMainOuverte = false;
+bool PbBQuitterSurSignal = false;
 bool PbBResizeDemande = false;
 int16_t NoBanqueCourante = 0;
 
@@ -146,6 +148,11 @@ void Frm_Main::closeEvent(QCloseEvent* event)
 
 void Frm_Main::QuitterSurSignal()
 {
+    // A signal may come while the start-up still runs or while a box waits for an answer: no box
+    // stays open or opens again, every event loop (a box's included) is left, and main() does not
+    // enter its loop when the start-up returns.
+    PbBQuitterSurSignal = true;
+    Vb::SuppressBoxes();
     PbBFrmMainOuverte = false;
-    QApplication::quit();
+    QCoreApplication::exit(0);
 }

@@ -63,6 +63,8 @@ extern bool PbBResizeDemande;
 extern int16_t NoBanqueCourante;
 
 extern bool PbBFrmMainOuverte;
+// A quit was asked by a signal (SIGTERM, SIGINT).
+extern bool PbBQuitterSurSignal;
 
 // Working folders and formats, set once at start-up; every folder ends with "/".
 extern QString DossierApplication;

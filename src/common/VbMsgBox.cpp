@@ -17,6 +17,8 @@ BoxHook& hook()
     return h;
 }
 
+bool suppressed = false;
+
 std::vector<int> buttonsOf(int style)
 {
     switch (style & 7) {
@@ -97,6 +99,24 @@ int DefaultButton(int style)
     return buttons[std::min(index, buttons.size() - 1)];
 }
 
+void SuppressBoxes()
+{
+    suppressed = true;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            box->reject();
+        else if (auto* input = qobject_cast<QInputDialog*>(w))
+            input->reject();
+    }
+}
+
+bool BoxesSuppressed()
+{
+    return suppressed;
+}
+
 BoxHook SetBoxHook(BoxHook h)
 {
     BoxHook old = std::move(hook());
@@ -114,6 +134,8 @@ int MsgBox(const QString& prompt, int style, const QString& title)
         request.style = style;
         return hook()(request).button;
     }
+    if (suppressed)
+        return DefaultButton(style);
 
     QMessageBox box(ownerWindow());
     box.setWindowTitle(titleOr(title));
@@ -151,6 +173,8 @@ int MsgBox(const QString& prompt, int style, const QString& title)
     box.raise();
     box.activateWindow();
     box.exec();
+    if (suppressed)
+        return defaultResult;
     for (const auto& [button, result] : made) {
         if (box.clickedButton() == button)
             return result;
@@ -179,6 +203,8 @@ QString InputBox(const QString& prompt,
         request.defaultText = defaultText;
         request.masked = masked;
         answer = hook()(request);
+    } else if (suppressed) {
+        answer.button = vbCancel;
     } else {
         QInputDialog dialog(ownerWindow());
         dialog.setWindowTitle(titleOr(title));

@@ -71,6 +71,12 @@ QString InputBox(const QString& prompt,
 // The button a box of this style answers when accepted as offered (its default button).
 int DefaultButton(int style);
 
+// Once the program must end without questions (a quit asked by a signal), boxes are no longer
+// shown: each answers its default button at once (input boxes answer Cancel), and the boxes open
+// at that moment are closed with the same answers.
+void SuppressBoxes();
+bool BoxesSuppressed();
+
 // Installs (or, with an empty function, removes) the hook that answers boxes instead of showing
 // them. Returns the hook it replaces.
 BoxHook SetBoxHook(BoxHook hook);
