@@ -1,0 +1,251 @@
+// Amp3dj: the audio player control the system calls (one per cart, one for pre-listening, ...),
+// rebuilt on FFmpeg (decoding), a float mixer per output device and PortAudio (output), with a
+// null backend for the tests (platform/player/AudioOutput.h).
+//
+// One object holds the players its InitDJSystem asked for (player index first in every call).
+// Every member answers a 32-bit result: 0 (or positive) is success, negative a failure code the
+// callers test (-1 control not initialised or player out of range, -3 value out of range, -6 not
+// a sound file, -20 no sound loaded, -22 device without a valid driver, -33/-34 trigger already
+// there / not there, -132/-133/-139 invalid device or channel). LastError() keeps the last one.
+//
+// Threads: every member is called on the thread that owns the object (the user-interface
+// thread). Events are never emitted inside the call that caused them: they are posted to that
+// thread and arrive in the order things happened, from its event loop. A sound is decoded on a
+// worker thread into a bounded buffer per player and mixed by the device's audio callback,
+// which neither locks, allocates nor waits.
+//
+// Sound life of one player:
+//   LoadSoundFast  -> stopped at 0 ms (or where SeekSound put it), SoundLoaded posted
+//   PlaySound / PlaySoundRange -> playing, SoundPlaying posted; with a fade-in armed, the
+//                     slide starts and VolumeSlideCompleted(player, SlideUp) follows at its end
+//                     (at once for a 0 ms fade-in, right after SoundPlaying)
+//   PauseSound / ResumeSound -> SoundPaused / SoundPlaying
+//   end of the sound or of a range played once -> SoundDone; the player is then stopped at
+//                     0 ms with its sound still loaded and plays again on PlaySound
+//   StopSound      -> stopped at 0 ms, sound kept, SoundStopped (also for a player stopped
+//                     already, as long as it holds a sound)
+//   CloseSound     -> (SoundStopped when it was playing or paused), sound unloaded, SoundClosed
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <QObject>
+#include <QString>
+
+namespace player {
+class ControlCore;
+}
+
+class Amp3dj;
+
+// The multichannel device side of the control (where the original had its ASIO object): on
+// this platform these devices are the JACK devices (driver type 1 in the device list). An
+// "ASIO device" number a counts these devices only, in device-list order; DeviceGetOutputIndex
+// and DeviceGetIndexFromOutput convert between the two numberings.
+class Amp3djAsio {
+public:
+    explicit Amp3djAsio(Amp3dj& owner) : owner_(owner) {}
+
+    // Number of multichannel devices.
+    int32_t DeviceGetCount();
+    // Description of multichannel device a (empty for an invalid a).
+    QString DeviceGetDesc(int32_t a);
+    // Opens device a for this control (the further arguments are accepted and unused).
+    int32_t DeviceOpen(int32_t a, int32_t nReserved1, int32_t nReserved2, int32_t nReserved3);
+    // Output-device number of multichannel device a, or -132.
+    int32_t DeviceGetOutputIndex(int32_t a);
+    // Multichannel number of output device nDevice, or -132 when it is not a multichannel one.
+    int32_t DeviceGetIndexFromOutput(int32_t nDevice);
+    // Channel count of device a: outputs with bInput 0, inputs with bInput 1; -132 invalid a.
+    int32_t DeviceGetChannelsCount(int32_t a, int32_t bInput);
+    // Description of channel k of device a (the JACK port's name); "" for a channel that does
+    // not exist (the last pair of an odd channel count asks for one).
+    QString DeviceGetChannelDesc(int32_t a, int32_t k, int32_t bInput);
+    // Software master volume of device a (all its channels; nChannel is accepted and unused).
+    // Scale 0: linear 0..100; scale 1: decibels (-100..0).
+    int32_t DeviceMasterVolumeSet(int32_t a, int32_t nChannel, float fVolume, int32_t nScale);
+    float DeviceMasterVolumeGet(int32_t a, int32_t nChannel, int32_t nScale);
+    // Routes player nPlayer to the channels from nFirstChannel on of its device: a stereo sound
+    // to nFirstChannel and nFirstChannel + 1, a mono sound to nFirstChannel alone. Until this is
+    // called a player plays on channels 0 and 1 (a mono sound on both). -133 channel beyond the
+    // device's channels; -20 when the player holds no sound (the routing is kept all the same).
+    int32_t PlayerOutputChannelSet(int16_t nPlayer, int32_t nFirstChannel);
+
+private:
+    Amp3dj& owner_;
+};
+
+class Amp3dj : public QObject {
+    Q_OBJECT
+public:
+    enum Code : int32_t {
+        Ok = 0,
+        ErrNotInitialised = -1,
+        ErrNotCompatibleCard = -5,
+        ErrOutOfRange = -3,
+        ErrInvalidSoundFile = -6,
+        ErrNoSoundLoaded = -20,
+        ErrNoValidDriver = -22,
+        ErrTriggerExists = -33,
+        ErrTriggerMissing = -34,
+        ErrUnknown = -100,
+        ErrInvalidAsioDevice = -132,
+        ErrInvalidAsioChannel = -133,
+        ErrInvalidDevice = -139,
+    };
+    // GetPlayerStatus.
+    enum Status : int32_t { Stopped = 0, Playing = 1, Paused = 2 };
+    // Direction of a volume slide (StreamVolumeSmoothingSet and VolumeSlideCompleted).
+    enum Slide : int16_t { SlideDown = 0, SlideUp = 1 };
+    // Moment of a StreamVolumeSmoothingSet slide.
+    enum SlideMoment : int16_t { AtEachStart = 1, Now = 2 };
+
+    explicit Amp3dj(QObject* parent = nullptr);
+    ~Amp3dj() override;
+
+    // Version text of this control, as a file version ("NN.NN.NNN"): the engine takes its
+    // ControlVersion from it (7 or more: the newer members).
+    static QString VersionText();
+
+    // --- Set-up -------------------------------------------------------------------------------
+    // nPlayers players (1..8); player p plays on device nDevice<p> (p < 4), the others on
+    // nDevice0. Returns nPlayers (> 0) when ready; -5 no output device at all, -22 a device
+    // that cannot be opened (the control stays uninitialised). hWnd is accepted and unused.
+    int32_t InitDJSystem(int16_t nPlayers,
+                         quintptr hWnd,
+                         int32_t nDevice0,
+                         int32_t nDevice1,
+                         int32_t nDevice2,
+                         int32_t nDevice3);
+    // Closes every player (no events) and initialises again as InitDJSystem.
+    int32_t ResetControl(int16_t nPlayers,
+                         quintptr hWnd,
+                         int32_t nDevice0,
+                         int32_t nDevice1,
+                         int32_t nDevice2,
+                         int32_t nDevice3);
+    // Closes every player (no events); the control stays initialised.
+    int32_t ResetEngine();
+    // The unnamed settings the engine applies after routing (dispatch ids 2, 86, 119) are
+    // accepted and have no effect; 319 is the device order (SetOutputDevicesOrder).
+    int32_t SetUnnamedSetting(int32_t nDispatchId, int32_t nValue);
+    // Device order: 3 lists the multichannel (JACK) devices first, 0 the system's order.
+    int32_t SetOutputDevicesOrder(int32_t nOrder);
+
+    // --- Loading and transport -----------------------------------------------------------------
+    // Opens the file (probed by its content; ".s48" is MPEG-1 Layer II at 48 kHz) and fills the
+    // start of the player's buffer: 0 = loaded when the call returns (SoundLoaded follows),
+    // -6 missing file or not a sound. A sound already loaded is closed first (without events).
+    int32_t LoadSoundFast(int16_t nPlayer, const QString& sPath);
+    // The next start (or the playing sound) goes on from nPositionMs; -3 beyond the duration.
+    int32_t SeekSound(int16_t nPlayer, int32_t nPositionMs);
+    // Stopped: plays from the current position to the end; paused: resumes; playing a range:
+    // plays on from where it is to the end of the sound, without repetition.
+    int32_t PlaySound(int16_t nPlayer);
+    // Plays from nStartMs to nEndMs (-1: the end of the sound), once. -3 start not below end or
+    // beyond the sound, -20 nothing loaded. On a playing player the range starts over at once.
+    int32_t PlaySoundRange(int16_t nPlayer, int32_t nStartMs, int32_t nEndMs);
+    // The looping form: nLoops repetitions of the range (-1 until stopped; 0 and 1 play once).
+    int32_t PlaySoundRange(int16_t nPlayer, int32_t nStartMs, int32_t nEndMs, int32_t nLoops);
+    int32_t PauseSound(int16_t nPlayer);
+    int32_t ResumeSound(int16_t nPlayer);
+    // Stops at once (position back to 0, sound kept). -20 when nothing is loaded.
+    int32_t StopSound(int16_t nPlayer);
+    // Unloads the sound and its triggers. -20 when nothing is loaded.
+    int32_t CloseSound(int16_t nPlayer);
+
+    // --- State ---------------------------------------------------------------------------------
+    // Status, or -1.
+    int32_t GetPlayerStatus(int16_t nPlayer);
+    // Position in ms of what has been played (newer form through a double; older as result).
+    int32_t SoundPositionGet(int16_t nPlayer, double& dPositionMs);
+    int32_t GetSoundPosition(int16_t nPlayer);
+    // Duration in ms of the loaded sound (nMode accepted, unused); older form as result.
+    int32_t SoundDurationGet(int16_t nPlayer, double& dDurationMs, int16_t nMode);
+    int32_t GetSoundDuration(int16_t nPlayer);
+    // Duration of a file without loading it into a player: ms, or -6.
+    int32_t GetSoundFileDuration(const QString& sPath);
+    // The same for code that has no control at hand (the engine's duration probe).
+    static int32_t FileDurationMs(const QString& sPath);
+    // Last result code of any member of this control.
+    int32_t LastError() const;
+    // Reads the loaded sound's information (0, or -20), then its channel count (or -20).
+    int32_t ReadSoundInfo(int16_t nPlayer);
+    int32_t GetChannels(int16_t nPlayer);
+
+    // --- Volume and fades ----------------------------------------------------------------------
+    // Player volume (what the cart level gives): scale 0 linear 0..100, scale 1 decibels
+    // (-100 or less silences). The three members do the same; they stand for the members of
+    // the successive versions the engine chooses from.
+    int32_t StreamVolumeDirectSoundBufferSet(int16_t nPlayer, float fVolume, int32_t nScale);
+    int32_t StreamVolumeSet(int16_t nPlayer, float fVolume, int32_t nScale);
+    int32_t SetPlayerVolumeEx(int16_t nPlayer, float fVolume, int32_t nScale);
+    // The fade envelope (not the player volume): 100 when no slide is under way or a fade-in
+    // has ended, 0 once a fade-out has ended, in between during a slide; scale as above. So a
+    // completed slide at exactly 100 is a fade-in end whatever the cart's level.
+    int32_t StreamVolumeLevelGet(int16_t nPlayer, float& fLevel, int32_t nScale);
+    // Smoothing: nDirection SlideUp (fade-in to full) or SlideDown (fade-out to silence) over
+    // nDurationMs, nCurve accepted (linear), nMoment:
+    //   AtEachStart + SlideUp: arms a fade-in run by every start from stopped (0 ms included:
+    //                          its slide completes at once);
+    //   Now: the slide starts on the playing sound now and raises VolumeSlideCompleted(player,
+    //        nDirection) at its end; the player goes on playing (silent after a fade-out) until
+    //        stopped. On a player that is not playing the slide completes at once.
+    //   Now with 0 ms: cancels a slide under way and restores the envelope to 100, no event
+    //        (the reset a load makes); AtEachStart + SlideDown with 0 ms: accepted, nothing.
+    // -3 for any other combination.
+    int32_t StreamVolumeSmoothingSet(int16_t nPlayer,
+                                     int16_t nDirection,
+                                     int32_t nDurationMs,
+                                     int16_t nCurve,
+                                     int16_t nMoment);
+    // Older form: arms a fade-in of nFadeInMs at every start; nFadeOutMs > 0 starts a fade-out
+    // now on a playing sound.
+    int32_t SetSmoothingTimeLength(int16_t nPlayer, int32_t nFadeInMs, int32_t nFadeOutMs);
+
+    // --- Position triggers ---------------------------------------------------------------------
+    // TriggerReached(player, n) is raised when the played position passes nPositionMs, again
+    // each time a loop or a seek takes it back before the position. -20 nothing loaded, -33
+    // trigger n already there, -34 no trigger n. Triggers belong to the loaded sound: a load or
+    // a close removes them.
+    int32_t TriggersAdd(int16_t nPlayer, int32_t nTrigger, int32_t nPositionMs);
+    int32_t TriggersRemove(int16_t nPlayer, int32_t nTrigger);
+    int32_t AddTrigger(int16_t nPlayer, int16_t nTrigger, int32_t nPositionMs);
+    int32_t RemoveTrigger(int16_t nPlayer, int16_t nTrigger);
+
+    // --- Output devices ------------------------------------------------------------------------
+    // The output devices of the backend (the same list for every control), in device order.
+    int32_t GetOutputDevicesCount();
+    QString GetOutputDeviceDesc(int16_t nDevice);
+    // Output channels ("speakers") of the device, or -139.
+    int32_t GetOutputDeviceSpeakers(int16_t nDevice);
+    // 1 for a multichannel (JACK) device, 0 for another one, -139 for an invalid number.
+    int32_t GetOutputDeviceDriverType(int16_t nDevice);
+    // Routes player nPlayer to device nDevice (a playing sound moves with it); -22 when the
+    // device cannot be opened or does not exist.
+    int32_t StreamOutputDeviceSet(int16_t nPlayer, int16_t nDevice);
+    int32_t SetPlayerOutputDevice(int16_t nPlayer, int16_t nDevice);
+    Amp3djAsio& ASIO() { return asio_; }
+
+signals:
+    // nInfo is the loaded sound's duration in ms.
+    void SoundLoaded(int16_t nPlayer, int32_t nInfo);
+    void SoundPlaying(int16_t nPlayer);
+    void SoundPaused(int16_t nPlayer);
+    void SoundStopped(int16_t nPlayer);
+    void SoundDone(int16_t nPlayer);
+    void SoundClosed(int16_t nPlayer);
+    void TriggerReached(int16_t nPlayer, int32_t nTrigger);
+    // nDirection: SlideUp at the end of a fade-in, SlideDown at the end of a fade-out.
+    void VolumeSlideCompleted(int16_t nPlayer, int16_t nDirection);
+
+private:
+    friend class Amp3djAsio;
+    friend class player::ControlCore;
+    int32_t result(int32_t code);
+
+    std::unique_ptr<player::ControlCore> core_;
+    Amp3djAsio asio_;
+    int32_t lastError_ = 0;
+};
