@@ -72,6 +72,7 @@ Frm_Main::Frm_Main()
             PictureCartouche[6 * c + r] = panneau;
         }
     }
+    creerControlesCartouches();
 
     MnuOptions = menuBar()->addAction(QStringLiteral("Options..."));
     connect(MnuOptions, &QAction::triggered, this, &Frm_Main::MnuOptions_Click);

@@ -11,6 +11,9 @@ class QAction;
 class QFrame;
 class QLabel;
 class QListWidget;
+class QToolButton;
+class PictureBox;
+class VbCheckBox;
 
 class Frm_Main : public QMainWindow {
     Q_OBJECT
@@ -50,11 +53,46 @@ public:
                         const QString& sTag,
                         bool& bDepuisReseau);
 
+    // ---- What the audio engine reads and drives of each cart (index = cart 0..23) ------------
+    // Least forms until the cart wall is built: the controls exist with their design names and
+    // the entry points do the plain thing (see Frm_Main_Transport.cpp).
+    std::array<VbCheckBox*, 24> CheckPtxOff{};  // ticked: the cart's cue points do not act
+    std::array<VbCheckBox*, 24> CheckHook{};    // ticked: the cart plays its hook
+    std::array<VbCheckBox*, 24> CheckIntro{};
+    // Toggle buttons: the down state (isChecked) is their value.
+    std::array<QToolButton*, 24> SftButtonPlay{};
+    std::array<QToolButton*, 24> SftButtonPause{};
+    std::array<QToolButton*, 24> SftButtonStop{};
+    std::array<QToolButton*, 24> SftButtonLink{};
+    std::array<QToolButton*, 24> SftButtonLoop{};
+    std::array<QToolButton*, 24> SftButtonEject{};
+    // Number buttons; their back colour is the dynamic property "BackColor".
+    std::array<QToolButton*, 24> SftButtonNoCartouche{};
+    std::array<QToolButton*, 24> SftButtonNoCartoucheRed{};
+    std::array<PictureBox*, 24> PictureBMPCartouche{};  // the waveform picture
+    std::array<PictureBox*, 24> PictureBMPIntro{};      // the intro bar
+    std::array<QLabel*, 24> LabelCartoucheChrono{};
+    std::array<QLabel*, 1> LabelHorloge{};
+
+    // Starts the cart as its Play button would, when that button is enabled.
+    void Btn_Play_Click(int16_t nCartouche);
+    // Stops the cart as its Stop button would, when that button is enabled (traced either way).
+    void Btn_Stop_Click(int16_t nCartouche, const QString& sTag);
+    void SftButtonPlay_Click(int16_t Index);
+    void SftButtonStop_Click(int16_t Index);
+    // The remaining time of a cart: "m:ss", or "00:00" for a negative time.
+    void AfficherChrono(int16_t nCartouche, int32_t lSecondes);
+    // Redraws the cart's waveform picture (wiping the painted progress) and marks its intro bar.
+    void ChargerCartoucheAfficherSpectre(int16_t nCartouche);
+    // Called after each change of a cart panel's colour; changes nothing.
+    void CouleurFondBoutons(int16_t nCartouche);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     Frm_Main();
+    void creerControlesCartouches();
 };
 
 // Set by the options window around its direct call of Frm_Main::Form_Resize.

@@ -1,9 +1,16 @@
 #include "devices/Lib_MIDI.h"
 
+#include <QStringList>
+
 #include "common/Lib_Public.h"
 #include "settings/FrmSetup.h"
 
 namespace Lib_MIDI {
+namespace {
+
+QStringList g_chaineOut;
+
+}  // namespace
 
 void EnumMIDIDevices()
 {
@@ -30,6 +37,19 @@ QString LaunchPad_Mini_FormatChaineOut(const QString& sStatus, const QString& sD
         message = sStatus + u' ' + data1.right(2) + u' ' + sData2;
     });
     return message;
+}
+
+void LaunchPad_Mini_CheckCartouchier(int16_t nCartouche)
+{
+    g_chaineOut.append(QString::number(nCartouche));
+}
+
+void LaunchPad_Mini_SendChaineOut()
+{
+    if (g_chaineOut.isEmpty())
+        return;
+    Lib_Public::TraceLog(-1, -1, -1, QStringLiteral("MIDI: Pads of carts: ") + g_chaineOut.join(u' '));
+    g_chaineOut.clear();
 }
 
 }  // namespace Lib_MIDI

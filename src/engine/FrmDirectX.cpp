@@ -1,7 +1,51 @@
 #include "engine/FrmDirectX.h"
 
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTimer>
+
+#include "carts/FrmMsg.h"
+#include "carts/Frm_Main.h"
+#include "carts/TypeCartouche.h"
+#include "common/Lib_Public.h"
+#include "common/Lib_Systeme.h"
+#include "devices/Frm05_MIDI.h"
+#include "devices/Lib_MIDI.h"
 #include "engine/Lib_DirectX.h"
+#include "engine/Lib_Trelvin.h"
+#include "engine/SortiesAudio.h"
+#include "platform/player/Amp3dj.h"
 #include "settings/FrmSetup.h"
+
+using Lib_Public::GestionErreur;
+using Lib_Public::TraceLog;
+using Lib_Trelvin::LibNoCart;
+
+bool PbBFrmDirectXOuverte = false;
+bool PbBSonCharge = false;
+
+namespace {
+
+QString tagDe(const char* sHandler)
+{
+    return QStringLiteral("FrmDirectX:") + QLatin1String(sHandler);
+}
+
+// Resets one record of an array; an index out of range is the caller's failure.
+template <size_t N>
+void reinitialiser(std::array<TypeCartouche, N>& tableau, int16_t nIndex, const char* sHandler)
+{
+    GestionErreur err(tagDe(sHandler));
+    err.Pas(10, [&] {
+        if (nIndex < 0 || static_cast<size_t>(nIndex) >= N)
+            Lib_Public::Err_Raise(9);
+        // Every field goes back to the empty state, the export texts and a pending clicked start
+        // included: what the previous content left must not follow a new sound.
+        tableau[static_cast<size_t>(nIndex)] = TypeCartouche{};
+    });
+}
+
+}  // namespace
 
 FrmDirectX* FrmDirectX::instance()
 {
@@ -18,18 +62,303 @@ void FrmDirectX::Load()
     fenetre->Form_Load();
 }
 
+void FrmDirectX::Unload(int Cancel)
+{
+    FrmDirectX* fenetre = instance();
+    if (!fenetre->charge_)
+        return;
+    fenetre->Form_Unload(Cancel);
+    if (Cancel == 0)
+        fenetre->charge_ = false;
+}
+
 FrmDirectX::FrmDirectX()
 {
     setObjectName(QStringLiteral("FrmDirectX"));
-    for (auto& label : LabelCartStatus)
+    for (int i = 0; i < 24; ++i) {
+        const auto index = static_cast<int16_t>(i);
+        auto* controle = new ::Amp3dj(this);
+        Amp3dj[static_cast<size_t>(i)] = controle;
+        connect(controle, &::Amp3dj::SoundLoaded, this,
+                [this, index](int16_t p, int32_t info) { Amp3dj_SoundLoaded(index, p, info); });
+        connect(controle, &::Amp3dj::SoundPlaying, this,
+                [this, index](int16_t p) { Amp3dj_SoundPlaying(index, p); });
+        connect(controle, &::Amp3dj::SoundPaused, this,
+                [this, index](int16_t p) { Amp3dj_SoundPaused(index, p); });
+        connect(controle, &::Amp3dj::SoundStopped, this,
+                [this, index](int16_t p) { Amp3dj_SoundStopped(index, p); });
+        connect(controle, &::Amp3dj::SoundDone, this,
+                [this, index](int16_t p) { Amp3dj_SoundDone(index, p); });
+        connect(controle, &::Amp3dj::SoundClosed, this,
+                [this, index](int16_t p) { Amp3dj_SoundClosed(index, p); });
+        connect(controle, &::Amp3dj::VolumeSlideCompleted, this,
+                [this, index](int16_t p, int16_t) { Amp3dj_VolumeSlideCompleted(index, p); });
+        connect(controle, &::Amp3dj::TriggerReached, this, [this, index](int16_t p, int32_t n) {
+            Amp3dj_TriggerReached(index, p, static_cast<int16_t>(n));
+        });
+        auto* statut = new StateLabel(this);
+        LabelCartStatus[static_cast<size_t>(i)] = statut;
+        connect(statut, &StateLabel::Change, this, [this, index] { LabelCartStatus_Change(index); });
+        LabelLDStatus[static_cast<size_t>(i)] = new StateLabel(this);
+    }
+    for (auto& label : LabelVideoStatus)
         label = new StateLabel(this);
+    Amp3djPreEcoute = new ::Amp3dj(this);
+    connect(Amp3djPreEcoute, &::Amp3dj::SoundLoaded, this,
+            [this](int16_t p, int32_t info) { Amp3djPreEcoute_SoundLoaded(p, info); });
+    TimerMain = new QTimer(this);
+    TimerMain->setInterval(100);
+    connect(TimerMain, &QTimer::timeout, this, &FrmDirectX::TimerMain_Timer);
+    ListASIODevices1 = new VbListBox();
+    for (int i = 0; i < 24; ++i) {
+        const auto index = static_cast<int16_t>(i);
+        auto* minuterie = new QTimer(this);
+        minuterie->setSingleShot(true);
+        connect(minuterie, &QTimer::timeout, this, [this, index] { TimerStartNext_Timer(index); });
+        TimerStartNext[static_cast<size_t>(i)] = minuterie;
+    }
 }
+
+FrmDirectX::~FrmDirectX()
+{
+    delete ListASIODevices1;
+}
+
+// ---- Record resets ----------------------------------------------------------------------------
+
+void FrmDirectX::InitCartouche(int16_t& nCartouche)
+{
+    reinitialiser(Cartouches, nCartouche, "InitCartouche");
+}
+
+void FrmDirectX::InitLD(int16_t& nSlot)
+{
+    reinitialiser(CartouchesLD, nSlot, "InitLD");
+}
+
+void FrmDirectX::InitVideoPlayer(int16_t& nPlayer)
+{
+    reinitialiser(CartouchesVideo, nPlayer, "InitVideoPlayer");
+}
+
+// ---- Stops the engine asked for -----------------------------------------------------------------
+
+void FrmDirectX::NoterChargement(int16_t nCartouche, int16_t nPlayer)
+{
+    if (nCartouche < 0 || nCartouche > 23 || nPlayer < 0 || nPlayer > 1)
+        return;
+    ++suivi_[static_cast<size_t>(nCartouche)][static_cast<size_t>(nPlayer)].chargement;
+}
+
+void FrmDirectX::NoterArret(int16_t nCartouche, int16_t nPlayer)
+{
+    if (nCartouche < 0 || nCartouche > 23 || nPlayer < 0 || nPlayer > 1)
+        return;
+    SuiviPlayer& s = suivi_[static_cast<size_t>(nCartouche)][static_cast<size_t>(nPlayer)];
+    s.arretsAttendus.push_back(s.chargement);
+}
+
+// ---- Player events ------------------------------------------------------------------------------
+
+void FrmDirectX::Amp3dj_SoundLoaded(int16_t Index, int16_t nPlayer, int32_t /*nInfo*/)
+{
+    GestionErreur err(tagDe("Amp3dj_SoundLoaded"));
+    err.Pas(10, [&] {
+        TraceLog(-1, Index, nPlayer, QStringLiteral("======================"));
+        TraceLog(-1, Index, nPlayer, QStringLiteral("SoundLoaded: Start: ") + LibNoCart(Index));
+    });
+    err.Pas(20, [&] {
+        const int16_t colonne = Lib_Trelvin::DetermineNoCol(Index);
+        const auto device =
+            static_cast<int16_t>(FrmSetup::instance()->ComboPeripheriqueOut[colonne]->ListIndex());
+        if (Sorties().GetOutputDeviceDriverType(Index, device) != 1)
+            return;
+        // Refilling the channel list selects an entry, which the options window counts as a
+        // change of the user's: it is not one.
+        const bool modifie = PbBSetupModifie;
+        TraceLog(-1, Index, nPlayer, QStringLiteral("GetOutputDeviceDriverType"));
+        Lib_DirectX::Out_InitDirectX_EnumASIOOutputChannels(colonne, Index);
+        PbBSetupModifie = modifie;
+    });
+    err.Pas(30, [&] {
+        TraceLog(-1, Index, nPlayer, QStringLiteral("SoundLoaded: End : ") + LibNoCart(Index));
+        TraceLog(-1, Index, nPlayer, QStringLiteral("====================="));
+    });
+    PbBSonCharge = true;
+}
+
+void FrmDirectX::Amp3djPreEcoute_SoundLoaded(int16_t nPlayer, int32_t /*nInfo*/)
+{
+    GestionErreur err(tagDe("Amp3djPreEcoute_SoundLoaded"));
+    err.Pas(10, [&] { TraceLog(-1, -1, nPlayer, QStringLiteral("Amp3djPreEcoute_SoundLoaded")); });
+    PbBSonCharge = true;
+}
+
+void FrmDirectX::Amp3dj_SoundPlaying(int16_t Index, int16_t nPlayer)
+{
+    GestionErreur err(tagDe("Amp3dj_SoundPlaying"));
+    err.Pas(10, [&] {
+        TraceLog(-1, Index, nPlayer, QStringLiteral("SoundPlaying: ") + LibNoCart(Index));
+        LabelCartStatus[static_cast<size_t>(Index)]->setCaption(QStringLiteral("3"));
+    });
+}
+
+void FrmDirectX::Amp3dj_SoundPaused(int16_t Index, int16_t nPlayer)
+{
+    GestionErreur err(tagDe("Amp3dj_SoundPaused"));
+    // The status stays "3" while paused.
+    err.Pas(10, [&] { TraceLog(-1, Index, nPlayer, QStringLiteral("SoundPaused: ") + LibNoCart(Index)); });
+}
+
+void FrmDirectX::Amp3dj_SoundStopped(int16_t Index, int16_t nPlayer)
+{
+    GestionErreur err(tagDe("Amp3dj_SoundStopped"));
+    err.Pas(10, [&] { TraceLog(-1, Index, nPlayer, QStringLiteral("SoundStopped: ") + LibNoCart(Index)); });
+    bool perime = false;
+    err.Pas(20, [&] {
+        if (Index < 0 || Index > 23 || nPlayer < 0 || nPlayer > 1)
+            return;
+        SuiviPlayer& s = suivi_[static_cast<size_t>(Index)][static_cast<size_t>(nPlayer)];
+        if (s.arretsAttendus.empty())
+            return;
+        perime = s.arretsAttendus.front() != s.chargement;
+        s.arretsAttendus.pop_front();
+    });
+    if (perime) {
+        // The cart was loaded again since this stop: the new sound is neither closed nor marked.
+        err.Pas(30, [&] {
+            TraceLog(-1, Index, nPlayer,
+                     QStringLiteral("SoundStopped: earlier sound, no action: ") + LibNoCart(Index));
+        });
+        return;
+    }
+    err.Pas(40, [&] { LabelCartStatus[static_cast<size_t>(Index)]->setCaption(QStringLiteral("1")); });
+    err.Pas(50, [&] { Lib_DirectX::Out_CloseSound(Index, nPlayer, err.Tag()); });
+}
+
+void FrmDirectX::Amp3dj_SoundDone(int16_t Index, int16_t nPlayer)
+{
+    GestionErreur err(tagDe("Amp3dj_SoundDone"));
+    err.Pas(10, [&] { TraceLog(-1, Index, nPlayer, QStringLiteral("SoundDone: ") + LibNoCart(Index)); });
+    err.Pas(20, [&] { Frm_Main::instance()->Btn_Stop_Click(Index, err.Tag() + QStringLiteral(":I")); });
+}
+
+void FrmDirectX::Amp3dj_SoundClosed(int16_t Index, int16_t nPlayer)
+{
+    GestionErreur err(tagDe("Amp3dj_SoundClosed"));
+    err.Pas(10, [&] { TraceLog(-1, Index, nPlayer, QStringLiteral("SoundClosed: ") + LibNoCart(Index)); });
+    err.Pas(20, [&] { Frm_Main::instance()->Btn_Stop_Click(Index, err.Tag() + QStringLiteral(":H")); });
+}
+
+void FrmDirectX::Amp3dj_VolumeSlideCompleted(int16_t Index, int16_t nPlayer)
+{
+    GestionErreur err(tagDe("Amp3dj_VolumeSlideCompleted"));
+    float niveau = 0.0f;
+    err.Pas(10, [&] {
+        // The fade envelope, not the player volume: exactly 100 at the end of a fade-in whatever
+        // the cart's level.
+        Amp3dj[static_cast<size_t>(Index)]->StreamVolumeLevelGet(nPlayer, niveau, 0);
+        TraceLog(-1, Index, nPlayer,
+                 QStringLiteral("VolumeSlideCompleted: Level: ") + QString::number(niveau) +
+                     QStringLiteral(" : ") + LibNoCart(Index));
+    });
+    if (niveau == 100.0f) {
+        err.Pas(20, [&] { Lib_DirectX::CouperAutresCartouches(Index); });
+        return;
+    }
+    err.Pas(30, [&] {
+        const int32_t r = Amp3dj[static_cast<size_t>(Index)]->StopSound(nPlayer);
+        if (r == 0)
+            NoterArret(Index, nPlayer);
+        TraceLog(-1, Index, nPlayer, QStringLiteral("StopSound|Sub: ") + err.Tag());
+        if (r != 0 && r != -100 && r != -1)
+            Lib_DirectX::AfficherErreurVODeveve(r, Index, nPlayer, QStringLiteral("StopSound"), err.Tag(),
+                                                true);
+    });
+}
+
+// ---- Status labels ------------------------------------------------------------------------------
+
+void FrmDirectX::LabelCartStatus_Change(int16_t Index)
+{
+    if (PbBQuitterApplication)
+        return;
+    GestionErreur err(tagDe("LabelCartStatus_Change"));
+    err.Pas(10, [&] {
+        if (!PbBMIDIConnecte)
+            return;
+        Lib_MIDI::LaunchPad_Mini_CheckCartouchier(Index);
+        Lib_MIDI::LaunchPad_Mini_SendChaineOut();
+    });
+}
+
+// ---- Load and unload ----------------------------------------------------------------------------
 
 void FrmDirectX::Form_Load()
 {
-    // Selecting the stored devices runs the options window's handlers, which would mark the
-    // options modified: the engine's own changes are not the user's.
+    GestionErreur err(tagDe("Form_Load"));
+    err.Pas(10, [&] { TraceLog(0, -1, -1, err.Tag() + QStringLiteral(": Start")); });
+    // The initialisation sets options controls, whose handlers would mark the options modified:
+    // the engine's own changes are not the user's.
     const bool modifie = PbBSetupModifie;
-    Lib_DirectX::Out_InitDirectX();
+    err.Pas(20, [&] { Lib_DirectX::Out_InitDirectX(); });
+    for (int16_t c = 0; c < 24; ++c) {
+        int16_t cartouche = c;
+        err.Pas(30, [&] { InitCartouche(cartouche); });
+    }
     PbBSetupModifie = modifie;
+    err.Pas(40, [&] { TimerMain->start(); });
+    PbBFrmDirectXOuverte = true;
+    err.Pas(50, [&] { TraceLog(0, -1, -1, err.Tag() + QStringLiteral(": End")); });
+}
+
+void FrmDirectX::Form_Unload(int& Cancel)
+{
+    if (Cancel != 0)
+        return;
+    GestionErreur err(tagDe("Form_Unload"));
+    err.Pas(10, [&] {
+        TimerMain->stop();
+        for (QTimer* minuterie : TimerStartNext)
+            minuterie->stop();
+    });
+    err.Pas(20, [&] {
+        Amp3djPreEcoute->ResetEngine();
+        QCoreApplication::processEvents();
+        Amp3djPreEcoute->ResetControl(1, hWnd(), 0, 0, 0, 0);
+    });
+    for (int16_t i = 0; i < 24; ++i) {
+        err.Pas(30, [&] {
+            if (PbBFrmMsgOuverte == 0)
+                return;
+            FrmMsg::instance()->LabelMsgInit->setText(QStringLiteral("Trelvin: Fermeture en cours: ") +
+                                                      objectName() +
+                                                      QStringLiteral(" %1/%2").arg(i + 1).arg(Amp3dj.size()));
+            QCoreApplication::processEvents();
+        });
+        for (int16_t p = 0; p <= 1; ++p)
+            err.Pas(40,
+                    [&] { Lib_DirectX::Out_StopSound(i, p, -1, -1, 0, err.Tag() + QStringLiteral(":A")); });
+        err.Pas(50, [&] {
+            const int16_t d = SortiesCartouches[static_cast<size_t>(i)].Device;
+            Amp3dj[static_cast<size_t>(i)]->ResetControl(2, hWnd(), d, d, d, d);
+        });
+        err.Pas(60, [] { QCoreApplication::processEvents(); });
+    }
+    PbBFrmDirectXOuverte = false;
+}
+
+void FrmDirectX::Form_KeyDown(int16_t KeyCode, int16_t Shift)
+{
+    GestionErreur err(tagDe("Form_KeyDown"));
+    err.Pas(10, [&] {
+        bool utilisee = false;
+        bool depuisReseau = false;
+        Frm_Main::instance()->GestionClavier(KeyCode, Shift, utilisee, nullptr, err.Tag(), depuisReseau);
+    });
+}
+
+void FrmDirectX::Form_KeyUp(int16_t /*KeyCode*/, int16_t Shift)
+{
+    Lib_Systeme::TouchesEnfoncees(Shift);
 }

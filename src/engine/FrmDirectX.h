@@ -1,27 +1,103 @@
-// The player-host window: a plain object, never shown, that will host the 24 cart players and the
-// pre-listen player. So far it holds what other windows read of it (the cart status labels) and
-// its load step, which initialises the outputs; the audio engine's issue builds the rest.
+// The player host: a plain object, never shown, that owns the 24 cart player controls (two
+// players each; player 0 plays, player 1 is only routed), the pre-listen control, the hidden
+// status labels of the carts, playlist slots and video players, and the engine's 100 ms timer.
+// It turns the controls' events (posted to the user-interface thread by the player layer) into
+// status changes and calls of the cart wall, resets cart records on request, and shuts the
+// players down when it unloads. Everything runs on the user-interface thread.
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <deque>
 
 #include <QObject>
 
 #include "settings/VbControls.h"
+
+class Amp3dj;
+class QTimer;
 
 class FrmDirectX : public QObject {
     Q_OBJECT
 public:
     // The window's objects; referring to them does not run the load step.
     static FrmDirectX* instance();
-    // Runs the load step once (at start-up).
+    // Runs the load step once (at start-up, or at the first use after an unload).
     static void Load();
+    // Runs the unload step (Cancel non-zero: nothing changes). The objects stay for a later load.
+    static void Unload(int Cancel = 0);
 
+    // The window handle the controls are given (none here).
+    quintptr hWnd() const { return 0; }
+
+    // ---- Controls ------------------------------------------------------------------------
+    std::array<::Amp3dj*, 24> Amp3dj{};
+    ::Amp3dj* Amp3djPreEcoute = nullptr;
     // CartStatus of each cart as text: "0" or empty no sound, "1" loaded, "3" playing.
     std::array<StateLabel*, 24> LabelCartStatus{};
+    std::array<StateLabel*, 24> LabelLDStatus{};
+    std::array<StateLabel*, 2> LabelVideoStatus{};
+    QTimer* TimerMain = nullptr;
+    VbListBox* ListASIODevices1 = nullptr;
+    // The start-next delay of each cart: a single-shot timer, so that nothing waits in a loop.
+    std::array<QTimer*, 24> TimerStartNext{};
+
+    // ---- Record resets (index out of range: reported, nothing changes) --------------------
+    void InitCartouche(int16_t& nCartouche);
+    void InitLD(int16_t& nSlot);
+    void InitVideoPlayer(int16_t& nPlayer);
+
+    // ---- Event handlers ---------------------------------------------------------------------
+    void Amp3dj_SoundLoaded(int16_t Index, int16_t nPlayer, int32_t nInfo);
+    void Amp3dj_SoundPlaying(int16_t Index, int16_t nPlayer);
+    void Amp3dj_SoundPaused(int16_t Index, int16_t nPlayer);
+    void Amp3dj_SoundStopped(int16_t Index, int16_t nPlayer);
+    void Amp3dj_SoundDone(int16_t Index, int16_t nPlayer);
+    void Amp3dj_SoundClosed(int16_t Index, int16_t nPlayer);
+    void Amp3dj_VolumeSlideCompleted(int16_t Index, int16_t nPlayer);
+    void Amp3dj_TriggerReached(int16_t Index, int16_t nPlayer, int16_t nTrigger);
+    void Amp3djPreEcoute_SoundLoaded(int16_t nPlayer, int32_t nInfo);
+    void TimerMain_Timer();
+    // The end of a cart's start-next delay: the start-next search runs once the delay has gone
+    // by on the millisecond clock (else the timer waits the rest).
+    void TimerStartNext_Timer(int16_t Index);
+    void LabelCartStatus_Change(int16_t Index);
+    void Form_Load();
+    void Form_Unload(int& Cancel);
+    void Form_KeyDown(int16_t KeyCode, int16_t Shift);
+    void Form_KeyUp(int16_t KeyCode, int16_t Shift);
+
+    // ---- Bookkeeping of the engine's own stops ----------------------------------------------
+    // The player layer posts its events, so a stopped event may arrive after the cart was
+    // already loaded again: each stop the engine asks for remembers which load of the player it
+    // concerns, and a stopped event of an earlier load does not close the new sound.
+    void NoterChargement(int16_t nCartouche, int16_t nPlayer);
+    void NoterArret(int16_t nCartouche, int16_t nPlayer);
 
 private:
     FrmDirectX();
-    void Form_Load();
+    ~FrmDirectX() override;
+
+    struct SuiviPlayer {
+        uint32_t chargement = 0;              // loads so far
+        std::deque<uint32_t> arretsAttendus;  // the load each pending stopped event belongs to
+    };
+    std::array<std::array<SuiviPlayer, 2>, 24> suivi_{};
+    // The start-next search of one cart, after its delay.
+    void RechercheStartNext(int16_t nCartouche);
+    struct DelaiStartNext {
+        int64_t debut = 0;
+        int32_t duree = 0;
+        int16_t player = 0;
+        int16_t premiere = 0;  // range of candidates
+        int16_t derniere = 0;
+        bool fondu = false;  // the fade-out of a combined point waits with the search
+    };
+    std::array<DelaiStartNext, 24> delais_{};
     bool charge_ = false;
 };
+
+// True from the end of the load to the end of the unload.
+extern bool PbBFrmDirectXOuverte;
+// Set by the sound-loaded events of every control; loaders clear it and wait for it.
+extern bool PbBSonCharge;

@@ -1,221 +1,491 @@
+// Cart playback: load, start, stop, close and level of a cart's player, the cart's status, the
+// cart commands announced on the UDP output lines and the now-playing and RDS notices.
 #include "engine/Lib_DirectX.h"
 
-#include <vector>
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include <QLabel>
+#include <QLineEdit>
 
 #include "carts/Frm_Main.h"
+#include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
+#include "common/PathMap.h"
 #include "common/VbMsgBox.h"
-#include "common/VbNumber.h"
+#include "engine/FrmDirectX.h"
+#include "engine/Lib_Trelvin.h"
 #include "engine/SortiesAudio.h"
+#include "network/Lib_Trelvin.h"
+#include "platform/player/Amp3dj.h"
 #include "settings/FrmSetup.h"
 
 using Lib_Public::GestionErreur;
 using Lib_Public::TraceLog;
 
 std::array<TypeSortieCartouche, 24> SortiesCartouches{};
+float ControlVersion = 0.0f;
+float ControlVersionEditor = 0.0f;
+int16_t NbPeripheriquesSortie = 0;
+int16_t NbPeripheriquesASIO = 0;
+bool PbBNePasCouperLesAutresCartouches = false;
+int32_t PbLNbErr2147417848 = 0;
 
 namespace Lib_DirectX {
 namespace {
 
-const QString kTagInit = QStringLiteral("Lib_DirectX:Out_InitDirectX");
+// Cart commands waiting to go out. A start or stop made while the commands of an earlier one are
+// being sent (a send may handle window events) is queued behind them, so that every start and
+// stop is announced, in the order they happened.
+std::deque<QString> g_commandesEnAttente;
+bool g_envoiEnCours = false;
 
-// A stored number: its leading number rounded half to even into 16 bits (overflow: failure 6).
-int16_t lireNombre(const QString& sFichier,
-                   const QString& sSection,
-                   const QString& sCle,
-                   const QString& sDefaut)
+::Amp3dj* controle(int16_t nCartouche)
 {
-    const auto valeur = Vb::CInt(Vb::Val(Lib_Systeme::LectureIni(sFichier, sSection, sCle, sDefaut)));
-    if (!valeur)
-        Lib_Public::Err_Raise(6);
-    return *valeur;
+    if (nCartouche < 0 || nCartouche > 23)
+        Lib_Public::Err_Raise(9);
+    return FrmDirectX::instance()->Amp3dj[static_cast<size_t>(nCartouche)];
+}
+
+StateLabel* statut(int16_t nCartouche)
+{
+    return FrmDirectX::instance()->LabelCartStatus[static_cast<size_t>(nCartouche)];
+}
+
+void message(const QString& texte)
+{
+    Vb::MsgBox(texte, Vb::vbCritical + Vb::vbMsgBoxSetForeground, Frm_Main::instance()->windowTitle());
+}
+
+int32_t arrondi(double valeur)
+{
+    return static_cast<int32_t>(std::nearbyint(valeur));
+}
+
+// Sends one cart command on every usable UDP output line, in line order.
+void envoyerSurLesLignes(const QString& commande)
+{
+    GestionErreur err(QStringLiteral("Lib_DirectX:CommandeReseauCartouche"));
+    FrmSetup* setup = FrmSetup::instance();
+    for (size_t i = 0; i < setup->CheckReseauOut.size(); ++i) {
+        err.Pas(10, [&] {
+            const QString adresse = setup->TexteUDPIPCible[i]->text().trimmed();
+            if (setup->CheckReseauOut[i]->Value() != 1 || adresse.isEmpty() ||
+                adresse == QStringLiteral("127.0.0.1") ||
+                setup->TexteUDPPortCible[i]->text().trimmed().isEmpty())
+                return;
+            setup->TexteUDPDonneeEnvoyees[i]->setText(commande);
+            setup->SendUDP(static_cast<int16_t>(i), false);
+        });
+    }
+}
+
+void annoncer(bool bPlay, int16_t nColonne, int16_t nLigne)
+{
+    if (PbBQuitterApplication || nColonne < 0 || nLigne < 0)
+        return;
+    g_commandesEnAttente.push_back(CommandeReseauCartouche(bPlay, nColonne, nLigne));
+    if (g_envoiEnCours)
+        return;
+    g_envoiEnCours = true;
+    while (!g_commandesEnAttente.empty()) {
+        const QString commande = g_commandesEnAttente.front();
+        g_commandesEnAttente.pop_front();
+        envoyerSurLesLignes(commande);
+    }
+    g_envoiEnCours = false;
 }
 
 }  // namespace
 
-void Out_InitDirectX()
+QString CommandeReseauCartouche(bool bPlay, int16_t nColonne, int16_t nLigne)
 {
-    GestionErreur err(kTagInit);
-    // The first reference of the options window loads it: the whole settings file is read first.
-    FrmSetup* setup = FrmSetup::instance();
-    const QString fichier = FrmSetup::FichierSettings();
-    std::vector<SortiesAudio::Peripherique> peripheriques;
-    err.Pas(10, [&] {
-        peripheriques = Sorties().Peripheriques();
-        TraceLog(-1, -1, -1,
-                 QStringLiteral("GetOutputDevicesCount: %1 : ").arg(peripheriques.size()) + kTagInit);
-    });
-    if (peripheriques.empty()) {
-        err.Pas(20, [&] {
-            Vb::MsgBox(QStringLiteral("Aucune sortie audio n'a été détectée ou n'est connectée."),
-                       Vb::vbExclamation + Vb::vbMsgBoxSetForeground, Frm_Main::instance()->windowTitle());
-        });
-        return;
-    }
-    for (int i = 0; i < 6; ++i) {
-        VbComboBox* liste = setup->ComboPeripheriqueOut[i];
-        const QString section = QStringLiteral("Cart_") + QChar(u'A' + i);
-        err.Pas(30, [&] {
-            liste->Clear();
-            // Item data: the device number, which is also the item's index.
-            for (size_t d = 0; d < peripheriques.size(); ++d) {
-                const SortiesAudio::Peripherique& p = peripheriques[d];
-                if (p.TypeDriver == 1)
-                    liste->AddItem(QStringLiteral("[ASIO] ") + p.Description + QStringLiteral(" (") +
-                                       QString::number(p.NbHautParleurs) + QStringLiteral(" speakers)"),
-                                   static_cast<int32_t>(d));
-                else
-                    liste->AddItem(p.Description, static_cast<int32_t>(d));
-            }
-        });
-        int16_t device = 0, niveau = 0, canal = 0, niveauAsio = 90;
-        err.Pas(40, [&] {
-            device = lireNombre(fichier, section, QStringLiteral("Device"), QStringLiteral("0"));
-        });
-        err.Pas(50, [&] {
-            niveau = lireNombre(fichier, section, QStringLiteral("AnalogLevel"), QStringLiteral("0"));
-        });
-        err.Pas(60, [&] {
-            canal = lireNombre(fichier, section, QStringLiteral("NoChannelASIO"), QStringLiteral("0"));
-        });
-        err.Pas(70, [&] {
-            niveauAsio = lireNombre(fichier, section, QStringLiteral("LevelASIO"), QStringLiteral("90"));
-        });
-        err.Pas(80, [&] {
-            // The device is found again by its name when the list order changed since the save;
-            // without a name (or when it is gone) the stored number, brought into the list, holds.
-            const QString nom =
-                Lib_Systeme::LectureIni(fichier, section, QStringLiteral("DeviceName"), QString());
-            const int parNom = nom.isEmpty() ? -1 : liste->findText(nom, Qt::MatchExactly);
-            if (parNom >= 0) {
-                if (parNom != device)
-                    TraceLog(-1, -1, -1,
-                             QStringLiteral("Warning: Output device found by its name: ") + nom +
-                                 QStringLiteral(" |Device: %1 -> %2 |Section: ").arg(device).arg(parNom) +
-                                 section);
-                device = static_cast<int16_t>(parNom);
-            } else {
-                if (!nom.isEmpty())
-                    TraceLog(-1, -1, -1,
-                             QStringLiteral("Warning: Output device not found by its name: ") + nom +
-                                 QStringLiteral(" |Device: %1 |Section: ").arg(device) + section);
-                if (device < 0)
-                    device = 0;
-                if (device > liste->ListCount() - 1)
-                    device = static_cast<int16_t>(liste->ListCount() - 1);
-            }
-        });
-        if (i < 4) {
-            for (int c = 6 * i; c < 6 * i + 6; ++c) {
-                TypeSortieCartouche& sortie = SortiesCartouches[static_cast<size_t>(c)];
-                sortie.NbDevices = static_cast<int16_t>(peripheriques.size());
-                sortie.Device = device;
-                const bool dansLaListe = device >= 0 && device < static_cast<int16_t>(peripheriques.size());
-                sortie.ASIO =
-                    dansLaListe && peripheriques[static_cast<size_t>(device)].TypeDriver == 1 ? 1 : 0;
-                sortie.NoChannelASIO = canal;
-                sortie.LevelASIO = niveauAsio;
-            }
-        }
-        err.Pas(90, [&] { liste->setListIndex(device); });
-        err.Pas(100, [&] { setup->SliderAnalogLevelOut[i]->setValue(niveau); });
-        if (i < 4) {
-            err.Pas(110, [&] {
-                VbSlider* asio = setup->SliderASIOLevelOut[i];
-                asio->setValue(niveauAsio);
-                const int16_t c = static_cast<int16_t>(6 * i);
-                if (Sorties().GetOutputDeviceDriverType(c, device) != 1)
-                    return;
-                const int32_t a = Sorties().DeviceGetIndexFromOutput(c, device);
-                int32_t r = Sorties().DeviceMasterVolumeSet(c, a, 100 - asio->value());
-                if (r == 0)
-                    asio->setValue(100 - Sorties().DeviceMasterVolumeGet(c, a));
-                else if (r != -20 && r != -1) {
-                    bool incident = true, autre = false;
-                    AfficherErreurVODeveve(r, c, -1, QStringLiteral("ASIO.DeviceMasterVolumeSet"), kTagInit,
-                                           incident, autre);
-                }
-            });
-        }
-    }
+    return (bPlay ? QStringLiteral("<Do:Play><Cart:") : QStringLiteral("<Do:Stop><Cart:")) +
+           QChar(static_cast<char16_t>(u'A' + nColonne)) + QString::number(nLigne + 1) + QStringLiteral(">");
 }
 
-void Out_InitDirectX_EnumASIOOutputChannels(int16_t nListe, int16_t nCartouche)
+// ---- Start ----------------------------------------------------------------------------------
+
+bool Out_PlaySound(int16_t nCartouche,
+                   int16_t nPlayer,
+                   int16_t nColonne,
+                   int16_t nLigne,
+                   int32_t& lStart,
+                   int32_t& lEnd,
+                   bool& bLoop,
+                   bool& bStartNext)
 {
-    const QString tag = QStringLiteral("Lib_DirectX:Out_InitDirectX_EnumASIOOutputChannels");
-    GestionErreur err(tag);
-    if (nListe < 0 || nListe > 3 || nCartouche < 0 || nCartouche > 23) {
+    GestionErreur err(QStringLiteral("Lib_DirectX:Out_PlaySound"));
+    const QString& tag = err.Tag();
+    err.Pas(10, [&] { annoncer(true, nColonne, nLigne); });
+    if (nCartouche < 0 || nCartouche > 23) {
         err.Signaler(9);
-        return;
+        return false;
     }
-    FrmSetup* setup = FrmSetup::instance();
-    VbListBox* liste = setup->ListAsioOutputChannels[nListe];
-    QStringList canaux;
-    err.Pas(10, [&] {
-        const int16_t device = static_cast<int16_t>(setup->ComboPeripheriqueOut[nListe]->ListIndex());
-        const int32_t asio = Sorties().DeviceGetIndexFromOutput(nCartouche, device);
-        TraceLog(-1, nCartouche, -1,
-                 QStringLiteral("ASIO.DeviceGetIndexFromOutput: %1 -> %2 : ").arg(device).arg(asio) + tag);
-        canaux = Sorties().OutputChannels(nCartouche, asio);
+    ::Amp3dj* c = controle(nCartouche);
+    bool ok = true;
+    int32_t resultat = 0;
+    const bool plage = !(lStart == 0 && lEnd == 0);
+    if (!plage) {
+        err.Pas(20, [&] { resultat = c->PlaySound(nPlayer); });
+    } else {
+        err.Pas(30, [&] {
+            TraceLog(
+                -1, nCartouche, nPlayer,
+                QStringLiteral("DirectXPlaySound: StartPos: %1 ms |EndPos: %2 ms").arg(lStart).arg(lEnd));
+            if (lEnd <= lStart)
+                lEnd = -1;
+            if (lEnd == 0 || lEnd == -1) {
+                if (ControlVersion >= 7) {
+                    double duree = 0;
+                    c->SoundDurationGet(nPlayer, duree, 0);
+                    TraceLog(-1, nCartouche, nPlayer, QStringLiteral("SoundDurationGet"));
+                    lEnd = arrondi(duree);
+                } else {
+                    lEnd = c->GetSoundDuration(nPlayer);
+                }
+                TraceLog(-1, nCartouche, nPlayer,
+                         QStringLiteral("DirectXPlaySound: New EndPos: %1 ms").arg(lEnd));
+            }
+            if (lStart > lEnd)
+                lStart = lEnd;
+            if (lStart < lEnd)
+                resultat = bLoop ? c->PlaySoundRange(nPlayer, lStart, lEnd, -1)
+                                 : c->PlaySoundRange(nPlayer, lStart, lEnd);
+            else
+                ok = false;  // nothing to play, no message
+        });
+    }
+    if (ok && resultat != 0) {
+        err.Pas(40, [&] {
+            const QString cartouche = QStringLiteral("Cartouche: ") + Lib_Trelvin::LibNoCart(nCartouche);
+            if (resultat == -3)
+                message(QStringLiteral(
+                            "La position de début ou de fin d'écoute est au-delà de la durée du son\n\n"
+                            "Veuillez vérifier la durée du son\n\n") +
+                        cartouche);
+            else if (resultat == -20)
+                message(QStringLiteral("Veuillez charger un son dans la cartouche.\n\n") + cartouche);
+            else
+                AfficherErreurVODeveve(resultat, nCartouche, nPlayer,
+                                       plage ? QStringLiteral("PlaySoundRange") : QStringLiteral("PlaySound"),
+                                       tag, true);
+        });
+        ok = false;
+    }
+    if (ok && bStartNext)
+        err.Pas(50, [&] { Out_TriggerAdd(nCartouche, nPlayer, 1, lEnd - 20); });
+    if (!ok)
+        return false;
+
+    TypeCartouche& cartouche = Cartouches[static_cast<size_t>(nCartouche)];
+    err.Pas(60, [&] { statut(nCartouche)->setCaption(QStringLiteral("3")); });
+    if (!PbBNePasCouperLesAutresCartouches)
+        err.Pas(70, [&] {
+            TraceLog(-1, nCartouche, -1, QStringLiteral("Check to Stop Autres Cartouche"));
+            CouperAutresCartouches(nCartouche);
+        });
+    err.Pas(80, [&] {
+        TraceLog(-1, nCartouche, nPlayer,
+                 QStringLiteral("AvertirCorvaneONAIR: ") +
+                     (cartouche.AvertirCorvaneONAIR ? QStringLiteral("True") : QStringLiteral("False")));
     });
-    err.Pas(20, [&] {
-        liste->Clear();
-        if (canaux.isEmpty()) {
-            liste->AddItem(QStringLiteral("No output channel detected"));
-            liste->setEnabled(false);
-            TraceLog(-1, nCartouche, -1, QStringLiteral("No output channel detected : ") + tag);
+    FrmSetup* setup = nullptr;
+    err.Pas(90, [&] {
+        setup = FrmSetup::instance();
+        if (!cartouche.AvertirCorvaneONAIR) {
+            // The suppression holds for this one start.
+            cartouche.AvertirCorvaneONAIR = true;
             return;
         }
-        Sorties().ReadSoundInfo(nCartouche, 0);
-        if (Sorties().GetChannels(nCartouche, 0) == 1) {
-            for (const QString& canal : canaux)
-                liste->AddItem(canal);
+        nColonne = Lib_Trelvin::DetermineNoCol(nCartouche);
+        if (Frm_Main::instance()->CheckHook[static_cast<size_t>(nCartouche)]->Value() != 0)
+            return;
+        if (setup->CheckColonneCorvaneONAIR[static_cast<size_t>(nColonne)]->Value() == 1) {
+            TraceLog(-1, nCartouche, nPlayer, QStringLiteral("CheckColonneCorvaneONAIR: Checked"));
+            Lib_Trelvin::SendData_ON_AIR(nCartouche);
         } else {
-            for (int i = 0; i + 1 < canaux.size(); i += 2)
-                liste->AddItem(canaux[i] + QStringLiteral(" + ") + canaux[i + 1]);
-            if (canaux.size() % 2 == 1)
-                liste->AddItem(canaux.last());
+            TraceLog(-1, nCartouche, nPlayer, QStringLiteral("CheckColonneCorvaneONAIR: UnChecked"));
         }
-        TraceLog(-1, nCartouche, -1,
-                 QStringLiteral("ASIO output channels: %1 : ").arg(liste->ListCount()) + tag);
-        int16_t& choisi = SortiesCartouches[static_cast<size_t>(nCartouche)].NoChannelASIO;
-        if (choisi < 0)
-            choisi = 0;
-        if (choisi > liste->ListCount() - 1)
-            choisi = static_cast<int16_t>(liste->ListCount() - 1);
-        liste->setListIndex(choisi);
-        liste->setEnabled(true);
     });
+    err.Pas(100, [&] {
+        if (!setup)
+            setup = FrmSetup::instance();
+        const auto nombre = static_cast<int16_t>(setup->CheckColonneTitrageRDS.size());
+        if (nColonne >= 0 && nColonne <= nombre - 1 &&
+            setup->CheckColonneTitrageRDS[static_cast<size_t>(nColonne)]->Value() == 1)
+            Lib_Trelvin::SendData_Titrage_RDS(nCartouche);
+    });
+    return true;
 }
+
+// ---- Load -----------------------------------------------------------------------------------
+
+bool Out_LoadSound(int16_t nCartouche,
+                   int16_t nPlayer,
+                   const QString& sFichier,
+                   int32_t lFadeInPosition,
+                   int32_t lFadeInDuration,
+                   float /*sgLevel*/,
+                   const QString& sTag,
+                   int32_t& lFadeOutDuration)
+{
+    const QString module = QStringLiteral("Lib_DirectX:Out_LoadSound");
+    const QString chaine = sTag + QStringLiteral(":") + module;
+    GestionErreur err(chaine);
+    if (sFichier.trimmed().isEmpty())
+        return false;
+    if (nCartouche < 0 || nCartouche > 23) {
+        err.Signaler(9);
+        return false;
+    }
+    ::Amp3dj* c = controle(nCartouche);
+    bool ok = true;
+    for (int16_t t = 0; t <= 4; ++t)
+        err.Pas(10, [&] { Out_TriggerRemove(nCartouche, nPlayer, t); });
+    err.Pas(20, [&] {
+        TraceLog(-1, nCartouche, nPlayer,
+                 QStringLiteral("---> LoadSoundFast: ") + sFichier + QStringLiteral(" |Sub: ") + chaine);
+    });
+    int32_t resultat = 0;
+    err.Pas(30, [&] {
+        resultat = c->LoadSoundFast(nPlayer, PathMap::toLocal(sFichier.trimmed()));
+        if (resultat == 0)
+            FrmDirectX::instance()->NoterChargement(nCartouche, nPlayer);
+    });
+    if (resultat != 0) {
+        err.Pas(40, [&] {
+            TraceLog(
+                -1, nCartouche, nPlayer,
+                QStringLiteral("Err: File: ") + sFichier + QStringLiteral(" |LoadSoundFast |Sub: ") + chaine);
+            if (resultat == -6 && sFichier.trimmed().isEmpty()) {
+                message(QStringLiteral("Vous devez sélectionner un son."));
+            } else if (resultat == -6 && Lib_Systeme::File_Exist(sFichier, chaine, true)) {
+                message(QStringLiteral("Fichier son non valide:\n\n") + sFichier);
+            } else if (resultat == -6 || resultat == -113) {
+                if (!PbBImportBanquesEnCours)
+                    message(QStringLiteral("Fichier son non trouvé:\n\n") + sFichier);
+            } else {
+                AfficherErreurVODeveve(resultat, nCartouche, nPlayer,
+                                       QStringLiteral("LoadSoundFast: ") + sFichier, chaine, true);
+            }
+        });
+        return false;
+    }
+    err.Pas(50, [&] {
+        TraceLog(-1, nCartouche, nPlayer, QStringLiteral("SoundLoaded: ") + sFichier);
+        if (lFadeInPosition <= 0)
+            return;
+        // The sound starts at its fade-in position.
+        const int32_t r = c->SeekSound(nPlayer, lFadeInPosition);
+        if (r != 0) {
+            AfficherErreurVODeveve(r, nCartouche, nPlayer, QStringLiteral("SeekSound"), chaine, true);
+            ok = false;
+        } else {
+            TraceLog(-1, nCartouche, nPlayer,
+                     QStringLiteral("SeekSound: FadeInPosition: %1 ms").arg(lFadeInPosition));
+        }
+    });
+    if (ok)
+        err.Pas(60, [&] {
+            const TypeCartouche& cartouche = Cartouches[static_cast<size_t>(nCartouche)];
+            float niveau = cartouche.Level;
+            if (niveau == 0.0f)
+                niveau =
+                    static_cast<float>(FrmSetup::instance()
+                                           ->SliderAnalogLevelOut[Lib_Trelvin::DetermineNoCol(nCartouche)]
+                                           ->value());
+            Out_StreamSetLevel(nCartouche, nPlayer, niveau);
+        });
+    const bool recent = ControlVersion >= 7;
+    const QString membre =
+        recent ? QStringLiteral("StreamVolumeSmoothingSet") : QStringLiteral("SetSmoothingTimeLength");
+    int32_t dernier = 0;
+    // No fade left over from the previous sound; these reports do not fail the load.
+    err.Pas(70, [&] {
+        if (recent) {
+            dernier = c->StreamVolumeSmoothingSet(nPlayer, 1, 0, 1, 1);
+            if (dernier != 0)
+                AfficherErreurVODeveve(dernier, nCartouche, nPlayer, membre, chaine, true);
+            dernier = c->StreamVolumeSmoothingSet(nPlayer, 0, 0, 1, 2);
+        } else {
+            dernier = c->SetSmoothingTimeLength(nPlayer, 0, 0);
+        }
+        if (dernier != 0)
+            AfficherErreurVODeveve(dernier, nCartouche, nPlayer, membre, chaine, true);
+    });
+    err.Pas(80, [&] {
+        if (lFadeOutDuration <= 0 && lFadeInDuration <= 0)
+            return;
+        if (recent && lFadeInDuration > 0)
+            dernier = c->StreamVolumeSmoothingSet(nPlayer, 1, lFadeInDuration, 1, 1);
+        else if (!recent)
+            dernier = c->SetSmoothingTimeLength(nPlayer, lFadeInDuration, lFadeOutDuration);
+        if (dernier != 0) {
+            AfficherErreurVODeveve(dernier, nCartouche, nPlayer, membre, chaine, true);
+            ok = false;
+        } else if (recent) {
+            TraceLog(-1, nCartouche, nPlayer,
+                     QStringLiteral("StreamVolumeSmoothingSet: FadeInDuration: %1 ms").arg(lFadeInDuration));
+        } else {
+            TraceLog(-1, nCartouche, nPlayer,
+                     QStringLiteral("SetSmoothingTimeLength: FadeInDuration: %1 ms |FadeOutDuration: %2 ms")
+                         .arg(lFadeInDuration)
+                         .arg(lFadeOutDuration));
+        }
+    });
+    if (!ok)
+        return false;
+    Frm_Main* principale = Frm_Main::instance();
+    TypeCartouche& cartouche = Cartouches[static_cast<size_t>(nCartouche)];
+    err.Pas(90, [&] { principale->ChargerCartoucheAfficherSpectre(nCartouche); });
+    err.Pas(100, [&] { statut(nCartouche)->setCaption(QStringLiteral("1")); });
+    err.Pas(110, [&] {
+        principale->AfficherChrono(nCartouche, arrondi(cartouche.PlayDuration / 1000.0));
+        principale->LabelCartoucheChrono[static_cast<size_t>(nCartouche)]->setVisible(true);
+    });
+    cartouche.ProgressPixel = 0;
+    cartouche.IntroPixel = 0;
+    err.Pas(120, [&] { Out_AddTriggers(nCartouche); });
+    return true;
+}
+
+// ---- Stop and close -------------------------------------------------------------------------
+
+bool Out_StopSound(int16_t nCartouche,
+                   int16_t nPlayer,
+                   int16_t nColonne,
+                   int16_t nLigne,
+                   int32_t lFadeOut,
+                   const QString& sTag)
+{
+    const QString chaine = sTag + QStringLiteral(":Lib_DirectX:Out_StopSound");
+    GestionErreur err(chaine);
+    err.Pas(10, [&] { annoncer(false, nColonne, nLigne); });
+    if (nCartouche < 0 || nCartouche > 23) {
+        err.Signaler(9);
+        return false;
+    }
+    ::Amp3dj* c = controle(nCartouche);
+    bool ok = false;
+    err.Pas(20, [&] {
+        if (lFadeOut <= 0)
+            return;
+        // A fade longer than what remains ends with the sound: it is shortened, and a player that
+        // does not play stops at once.
+        int32_t reste = 0;
+        if (c->GetPlayerStatus(nPlayer) == ::Amp3dj::Playing) {
+            int32_t position = 0;
+            if (ControlVersion >= 7) {
+                double d = 0;
+                c->SoundPositionGet(nPlayer, d);
+                position = arrondi(d);
+            } else {
+                position = c->GetSoundPosition(nPlayer);
+            }
+            reste = Cartouches[static_cast<size_t>(nCartouche)].SoundDuration - position;
+        }
+        if (reste < lFadeOut) {
+            lFadeOut = reste - 200;
+            Lib_Public::CheckValiditeValeurMin(lFadeOut, 0);
+        }
+    });
+    err.Pas(30, [&] {
+        if (lFadeOut < 1) {
+            const int32_t r = c->StopSound(nPlayer);
+            TraceLog(-1, nCartouche, nPlayer, QStringLiteral("StopSound|Sub: ") + chaine);
+            if (r == 0) {
+                FrmDirectX::instance()->NoterArret(nCartouche, nPlayer);
+                ok = true;
+            } else if (r == -20) {
+                // A player that holds no sound is stopped: the stop has its effect, and the
+                // caller may load the cart again.
+                ok = true;
+            } else if (r != -100 && r != -1) {
+                AfficherErreurVODeveve(r, nCartouche, nPlayer, QStringLiteral("StopSound"), chaine, true);
+            }
+            return;
+        }
+        int32_t r = 0;
+        // The player goes on: the end of the fade raises the volume-slide event, whose handler
+        // stops it.
+        if (ControlVersion >= 7) {
+            r = c->StreamVolumeSmoothingSet(nPlayer, 0, lFadeOut, 1, 2);
+            TraceLog(-1, nCartouche, nPlayer,
+                     QStringLiteral("StreamVolumeSmoothingSet: FadeOutDuration: %1").arg(lFadeOut));
+        } else {
+            r = c->SetSmoothingTimeLength(nPlayer, 0, lFadeOut);
+        }
+        if (r == 0)
+            ok = true;
+        else if (r != -1)
+            AfficherErreurVODeveve(r, nCartouche, nPlayer,
+                                   ControlVersion >= 7 ? QStringLiteral("StreamVolumeSmoothingSet")
+                                                       : QStringLiteral("SetSmoothingTimeLength"),
+                                   chaine, true);
+    });
+    return ok;
+}
+
+bool Out_CloseSound(int16_t nCartouche, int16_t nPlayer, const QString& sTag)
+{
+    const QString chaine = sTag + QStringLiteral(":Lib_DirectX:Out_CloseSound");
+    GestionErreur err(chaine);
+    bool ok = false;
+    err.Pas(10, [&] {
+        ::Amp3dj* c = controle(nCartouche);
+        // Closing a sound that plays or is paused stops it first: that stop is the engine's too.
+        const int32_t etat = c->GetPlayerStatus(nPlayer);
+        const int32_t r = c->CloseSound(nPlayer);
+        TraceLog(-1, nCartouche, nPlayer, QStringLiteral("CloseSound |Sub: ") + chaine);
+        if (r == 0) {
+            if (etat == ::Amp3dj::Playing || etat == ::Amp3dj::Paused)
+                FrmDirectX::instance()->NoterArret(nCartouche, nPlayer);
+            ok = true;
+        } else if (r != -20 && !PbBQuitterApplication) {
+            AfficherErreurVODeveve(r, nCartouche, nPlayer, QStringLiteral("CloseSound"), chaine, true);
+        }
+    });
+    return ok;
+}
+
+// ---- Level ----------------------------------------------------------------------------------
 
 void Out_StreamSetLevel(int16_t nCartouche, int16_t nPlayer, float sgLevel)
 {
     GestionErreur err(QStringLiteral("Lib_DirectX:Out_StreamSetLevel"));
-    err.Pas(10, [&] {
-        int32_t r = Sorties().StreamVolumeSet(nCartouche, nPlayer, sgLevel + 100.0f);
-        if (r < 0 && r != -1 && r != -114) {
-            bool incident = true, autre = false;
-            AfficherErreurVODeveve(r, nCartouche, nPlayer, QStringLiteral("StreamVolumeSet"), err.Tag(),
-                                   incident, autre);
+    try {
+        err.Etape(10);
+        // Level 0 is full volume: a positive level never drives the player beyond it.
+        const float volume = std::clamp(sgLevel + 100.0f, 0.0f, 100.0f);
+        const QString membre = ControlVersion >= 7   ? QStringLiteral("StreamVolumeDirectSoundBufferSet")
+                               : ControlVersion >= 5 ? QStringLiteral("StreamVolumeSet")
+                                                     : QStringLiteral("SetPlayerVolumeEx");
+        err.Etape(20);
+        const int32_t r = Sorties().StreamVolumeSet(nCartouche, nPlayer, volume);
+        if (ControlVersion >= 7)
+            TraceLog(-1, nCartouche, nPlayer,
+                     QStringLiteral("StreamVolumeDirectSoundBufferSet: Level: ") + QString::number(volume));
+        err.Etape(30);
+        if (r != 0 && r != -1 && r != -114)
+            AfficherErreurVODeveve(r, nCartouche, nPlayer, membre, err.Tag(), true);
+    } catch (const std::exception& e) {
+        err.Enregistrer(e);
+        if (PbLErrNumber != -2147417848) {
+            err.Signaler();
+            return;
         }
-    });
-}
-
-void AfficherErreurVODeveve(int32_t& lCode,
-                            int16_t nCartouche,
-                            int16_t nPlayer,
-                            const QString& sOperation,
-                            const QString& sTag,
-                            bool& bIncident,
-                            bool& /*bAutre*/)
-{
-    // The engine's table of component error texts comes with the engine; until then the code
-    // itself is written.
-    Lib_Public::TraceLogEncadre(
-        -1, nCartouche, nPlayer,
-        QStringLiteral("Err: VO: %1 |Operation: ").arg(lCode) + sOperation + QStringLiteral(" |Sub: ") + sTag,
-        QStringLiteral("="), bIncident);
+        // The control's object went away: counted and traced, not reported as a failure.
+        ++PbLNbErr2147417848;
+        TraceLog(-1, -1, -1,
+                 QStringLiteral("Err: -2147417848: La méthode 'StreamVolumeDirectSoundBufferSet' de l'objet "
+                                "'_DAmp3dj' a échoué |Sub: ") +
+                     err.Tag() +
+                     QStringLiteral(":%1 |PbLNbErr2147417848: %2").arg(err.Ligne()).arg(PbLNbErr2147417848),
+                 true);
+    }
 }
 
 }  // namespace Lib_DirectX

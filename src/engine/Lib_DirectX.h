@@ -1,6 +1,13 @@
-// Lib_DirectX: the audio engine's procedures. Only what the options window calls exists so far,
-// built on the narrow output interface SortiesAudio; the engine's own issue completes the module
-// (players, loading, triggers, fades) and replaces the interim parts marked below.
+// Lib_DirectX: the cart engine on the player controls of the player host FrmDirectX.
+//  - cart playback: load, start (whole sound, range, looped range), stop at once or with a
+//    fade-out, close, level; the cart's status; the cart commands announced on the UDP output
+//    lines; the now-playing and RDS notices;
+//  - the position triggers of a cart's player and the column cut of exclusive columns;
+//  - the output initialisation (devices, levels, channels of the multichannel devices);
+//  - the duration probe of sound files;
+//  - the reporter of the player and editor components' result codes.
+// Everything runs on the user-interface thread. The player events these calls cause arrive later
+// through the player host's handlers (FrmDirectX), never inside the calls.
 #pragma once
 
 #include <array>
@@ -11,8 +18,8 @@
 // The output of one cart.
 struct TypeSortieCartouche {
     int16_t NbDevices = 0;
-    int16_t Device = 0;
-    int16_t ASIO = 0;
+    int16_t Device = 0;  // the device number (index of the column's output list)
+    int16_t ASIO = 0;    // 1 when the device is a device with channels
     int16_t NoChannelASIO = 0;
     int16_t LevelASIO = 0;
 };
@@ -20,25 +27,104 @@ struct TypeSortieCartouche {
 // Index = cart 0..23.
 extern std::array<TypeSortieCartouche, 24> SortiesCartouches;
 
+// Version of the player control (major.minor); 0 until the output initialisation has run. The
+// engine takes the newer members from 7 on, routes with StreamOutputDeviceSet from 5 on and
+// uses the numbered trigger members from 4 on.
+extern float ControlVersion;
+// Version of the sound-editor control; 0 until Out_InitDirectXEditor found it.
+extern float ControlVersionEditor;
+// Output devices and devices with channels found by the output initialisation.
+extern int16_t NbPeripheriquesSortie;
+extern int16_t NbPeripheriquesASIO;
+// True only while start-next chaining starts the next cart: that start cuts the exclusive
+// columns only when its fade-in ends.
+extern bool PbBNePasCouperLesAutresCartouches;
+// Disconnected-object failures of the player control met so far (never reset).
+extern int32_t PbLNbErr2147417848;
+
 namespace Lib_DirectX {
 
-// Interim form of the engine's output initialisation: fills the six device lists of the options
-// window from the output devices, reads Device (found again by its stored name DeviceName when
-// the list order changed), AnalogLevel, NoChannelASIO and LevelASIO of Cart_A .. Cart_F, selects
-// each device (running the window's device handler) and sets the level sliders. Players are not
-// initialised here yet.
-void Out_InitDirectX();
+// ---- Cart playback --------------------------------------------------------------------------
 
-// Rebuilds the ASIO channel list nListe (0..3) of the options window for cart nCartouche:
-// single channels for a one-channel sound on its player 0, channel pairs otherwise, and selects
-// the cart's stored channel (running the list's handler).
-void Out_InitDirectX_EnumASIOOutputChannels(int16_t nListe, int16_t nCartouche);
+// Loads the file into the cart's player, seeks to the fade-in position, sets the level (the
+// cart's own, else its column's slider; sgLevel is not used), the fade smoothing, the status
+// "1", the display and the position triggers. False (with a message or a report) on failure.
+bool Out_LoadSound(int16_t nCartouche,
+                   int16_t nPlayer,
+                   const QString& sFichier,
+                   int32_t lFadeInPosition,
+                   int32_t lFadeInDuration,
+                   float sgLevel,
+                   const QString& sTag,
+                   int32_t& lFadeOutDuration);
 
-// Player volume = level (-100..0) + 100; codes 0, -1 and -114 are silent.
+// Starts the cart: start and end 0 play the whole sound, else the range (end <= start or 0: to
+// the end of the sound, written back into lEnd), looped when bLoop; with bStartNext a start-next
+// trigger 20 ms before the end. A column or row below 0 announces nothing on the network.
+bool Out_PlaySound(int16_t nCartouche,
+                   int16_t nPlayer,
+                   int16_t nColonne,
+                   int16_t nLigne,
+                   int32_t& lStart,
+                   int32_t& lEnd,
+                   bool& bLoop,
+                   bool& bStartNext);
+
+// Stops the cart at once (lFadeOut below 1) or fades it out (the fade's end stops it).
+bool Out_StopSound(int16_t nCartouche,
+                   int16_t nPlayer,
+                   int16_t nColonne,
+                   int16_t nLigne,
+                   int32_t lFadeOut,
+                   const QString& sTag);
+
+bool Out_CloseSound(int16_t nCartouche, int16_t nPlayer, const QString& sTag);
+
+// Player volume = level + 100, kept within 0..100.
 void Out_StreamSetLevel(int16_t nCartouche, int16_t nPlayer, float sgLevel);
 
-// Placeholder of the engine's reporter of component result codes: a framed trace line naming
-// the code, the operation and the caller, never a message box.
+// "<Do:Play><Cart:C5>" / "<Do:Stop><Cart:C5>" for column 2, row 4.
+QString CommandeReseauCartouche(bool bPlay, int16_t nColonne, int16_t nLigne);
+
+// ---- Position triggers and the column cut ----------------------------------------------------
+
+// Places (or removes) the five triggers of player 0 from the cart's cue points.
+void Out_AddTriggers(int16_t nCartouche);
+void Out_TriggerAdd(int16_t nCartouche, int16_t nPlayer, int16_t nTrigger, int32_t lPosition);
+void Out_TriggerRemove(int16_t nCartouche, int16_t nPlayer, int16_t nTrigger);
+
+// Stops the playing carts of the columns the starting cart's column is exclusive with.
+void CouperAutresCartouches(int16_t nCartouche);
+
+// ---- Outputs --------------------------------------------------------------------------------
+
+// Once at start-up (the player host's load): the control's version, the device lists of the
+// options window, SortiesCartouches, and the initialised, routed and levelled controls.
+void Out_InitDirectX();
+
+// Rebuilds the channel list nColonne (0..3) of the options window for cart nCartouche and
+// selects the cart's stored channel (running the list's handler).
+void Out_InitDirectX_EnumASIOOutputChannels(int16_t nColonne, int16_t nCartouche);
+
+// Finds the sound-editor control's version (ControlVersionEditor).
+void Out_InitDirectXEditor();
+
+// ---- Duration probe -------------------------------------------------------------------------
+
+// Duration in ms of a sound file; 0 when it is missing, empty or cannot be measured. Never
+// negative. The flag has no effect.
+int32_t VerificationDureeSon(const QString& sFichier, const QString& sTag, bool& bFlag);
+// Forgets the probe's remembered answer (tests).
+void OublierDureeSon();
+
+// ---- Error reporter -------------------------------------------------------------------------
+
+// The component's text of a negative result code; empty for a code without text.
+QString ErreursVODeveve(int32_t lCode);
+
+// Writes "Err: " + the code's text + " |" + label + " |Sub: " + caller's tag as a framed trace
+// ("+" for an incident, "-" otherwise, "=" for code -1), never a message box; nothing for a code
+// of 0 or more. Code -20 is never an incident and clears the caller's flag.
 void AfficherErreurVODeveve(int32_t& lCode,
                             int16_t nCartouche,
                             int16_t nPlayer,
@@ -46,5 +132,12 @@ void AfficherErreurVODeveve(int32_t& lCode,
                             const QString& sTag,
                             bool& bIncident,
                             bool& bAutre);
+// The same for callers that do not read the flags back.
+void AfficherErreurVODeveve(int32_t lCode,
+                            int16_t nCartouche,
+                            int16_t nPlayer,
+                            const QString& sOperation,
+                            const QString& sTag,
+                            bool bIncident = true);
 
 }  // namespace Lib_DirectX

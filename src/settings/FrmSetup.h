@@ -243,6 +243,8 @@ public:
 
     void CheckReseau_Click(int Index);
     void CheckReseauOut_Click(int Index);
+    // Sends the data box of UDP output line Index when the line is usable (network messaging).
+    void SendUDP(int16_t Index, bool bVerbose);
     void TexteUDPIPCible_Change(int Index);
     void TexteUDPPortCible_Change(int Index);
     void TexteUDPIPSource_Change(int Index);

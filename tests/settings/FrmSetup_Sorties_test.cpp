@@ -103,7 +103,7 @@ TEST_F(SetupTest, DeviceChoice_FailuresKeepTheFormerDeviceAndAreToldByTheirCode)
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(SortiesCartouches[static_cast<size_t>(c)].Device, 0) << c;
     EXPECT_EQ(SortiesCartouches[4].Device, 1);
-    EXPECT_EQ(compterTraces(QStringLiteral("Err: VO: -200 |Operation: StreamOutputDeviceSet")), 1);
+    EXPECT_EQ(compterTraces(QStringLiteral("Err: -200 |StreamOutputDeviceSet |Sub: FrmSetup:ComboPeripheriqueOut_Click")), 1);
     // The level and further settings of a cart whose routing failed are still applied.
     EXPECT_EQ(sorties_.reglages, 4 * 6 + 6);
 }

@@ -1,0 +1,442 @@
+// Engine initialisation and outputs: the player control's version, the output devices in the
+// options window, SortiesCartouches, the initialised, routed and levelled controls; the channel
+// list of a column on a device with channels; the sound-editor control's version.
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "carts/Frm_Main.h"
+#include "carts/TypeCartouche.h"
+#include "common/Lib_Public.h"
+#include "common/Lib_Systeme.h"
+#include "common/VbMsgBox.h"
+#include "common/VbNumber.h"
+#include "engine/FrmDirectX.h"
+#include "engine/Lib_DirectX.h"
+#include "engine/Lib_Trelvin.h"
+#include "engine/SortiesAudio.h"
+#include "platform/player/Amp3dj.h"
+#include "settings/FrmSetup.h"
+
+using Lib_Public::GestionErreur;
+using Lib_Public::TraceLog;
+
+namespace Lib_DirectX {
+namespace {
+
+const QString kTagInit = QStringLiteral("Lib_DirectX:Out_InitDirectX");
+const QString kSuffixeInit = QStringLiteral(" : ") + kTagInit;
+
+// Tries of a control's initialisation in the path of the devices with channels, one after the
+// other without a pause.
+constexpr int kEssaisPreEcouteAsio = 3;
+
+// A stored number: its leading number rounded half to even into 16 bits (overflow: failure 6).
+int16_t lireNombre(const QString& sFichier,
+                   const QString& sSection,
+                   const QString& sCle,
+                   const QString& sDefaut)
+{
+    const auto valeur = Vb::CInt(Vb::Val(Lib_Systeme::LectureIni(sFichier, sSection, sCle, sDefaut)));
+    if (!valeur)
+        Lib_Public::Err_Raise(6);
+    return *valeur;
+}
+
+// The leading number of a version text read up to its second point: "07.02.015" gives 7.02.
+float versionDe(const QString& sVersion)
+{
+    const QStringList parties = sVersion.trimmed().split(u'.');
+    QString texte = parties.value(0);
+    if (parties.size() > 1)
+        texte += QStringLiteral(".") + parties.value(1);
+    return static_cast<float>(Vb::Val(texte));
+}
+
+void avertirDriver(const QString& sPeripherique)
+{
+    Vb::MsgBox(QStringLiteral("Le périphérique choisi (") + sPeripherique +
+                   QStringLiteral(") ne possède pas de driver valide"),
+               Vb::vbExclamation + Vb::vbMsgBoxSetForeground, Frm_Main::instance()->windowTitle());
+}
+
+// The state of one start-up: which devices already failed twice (no second wait for them) and
+// which columns already had their message about a device without a valid driver.
+struct EtatInit {
+    std::vector<SortiesAudio::Peripherique> peripheriques;
+    std::set<int16_t> devicesEnEchec;
+    std::array<bool, 4> colonneAvertie{};
+
+    QString description(int16_t d) const
+    {
+        return d >= 0 && d < static_cast<int16_t>(peripheriques.size())
+                   ? peripheriques[static_cast<size_t>(d)].Description
+                   : QString();
+    }
+};
+
+// The initialisation of cart control c on device d, with one retry after a wait of 6 s that
+// handles window events. A device that already failed so is tried once more without a wait,
+// so that a missing device costs one wait, not one per cart. True when the control is ready.
+bool initialiserCartouche(EtatInit& etat, GestionErreur& err, int16_t c, int16_t d, bool bAsio)
+{
+    SortiesAudio& sorties = Sorties();
+    const QString suffixe = bAsio ? QString() : kSuffixeInit;
+    int32_t r = sorties.InitDJSystem(c, 2, d);
+    if (bAsio)
+        TraceLog(-1, c, -1, QStringLiteral("InitDJSystem") + kSuffixeInit);
+    if (r > 0)
+        return true;
+    if (etat.devicesEnEchec.count(d)) {
+        r = sorties.InitDJSystem(c, 2, d);
+        if (r <= 0)
+            TraceLog(
+                -1, c, -1,
+                QStringLiteral("Err: Init Sound Card |Device failed already: Selected Device: %1 |").arg(d) +
+                    etat.description(d) + suffixe);
+        return r > 0;
+    }
+    err.Pas(200, [&] {
+        sorties.ResetEngine(c);
+        if (bAsio)
+            TraceLog(-1, c, -1, QStringLiteral("ResetEngine") + kSuffixeInit);
+        sorties.ResetControl(c, 2, d);
+        if (bAsio)
+            TraceLog(-1, c, -1, QStringLiteral("ResetControl") + kSuffixeInit);
+        TraceLog(
+            -1, c, -1,
+            QStringLiteral("Err: Init Sound Card |New try in few seconds: Selected Device: %1 |").arg(d) +
+                etat.description(d) + suffixe);
+        Lib_Systeme::WaitOnDuration(6000);
+        TraceLog(-1, c, -1, QStringLiteral("Err: Init Sound Card |New try Now"));
+        r = sorties.InitDJSystem(c, 2, d);
+    });
+    if (r > 0)
+        return true;
+    etat.devicesEnEchec.insert(d);
+    return false;
+}
+
+// Routes both players of cart c; a device without a valid driver is told once per column.
+void routerCartouche(EtatInit& etat, int16_t c, int16_t d, bool bAsio)
+{
+    FrmSetup* setup = FrmSetup::instance();
+    const int16_t colonne = Lib_Trelvin::DetermineNoCol(c);
+    const QString membre = ControlVersion >= 5 ? QStringLiteral("StreamOutputDeviceSet")
+                                               : QStringLiteral("SetPlayerOutputDevice");
+    const int32_t r = Sorties().StreamOutputDeviceSet(SortiesAudio::Cible::Cartouche, c, d);
+    if (bAsio)
+        for (int16_t p = 0; p <= 1; ++p)
+            TraceLog(-1, c, p, membre + kSuffixeInit);
+    if (r == -22) {
+        if (!etat.colonneAvertie[static_cast<size_t>(colonne)]) {
+            etat.colonneAvertie[static_cast<size_t>(colonne)] = true;
+            avertirDriver(setup->ComboPeripheriqueOut[static_cast<size_t>(colonne)]->Text());
+        }
+    } else if (r < 0) {
+        AfficherErreurVODeveve(r, c, 0, membre, kTagInit, true);
+    }
+}
+
+// Player 0 of the pre-listen control on device 0; a device without a valid driver is ignored.
+void routerPreEcoute()
+{
+    const int32_t r = Sorties().StreamOutputDeviceSet(SortiesAudio::Cible::PreEcoute, 0, 0);
+    if (r < 0 && r != -22)
+        AfficherErreurVODeveve(r, -1, 0, QStringLiteral("StreamOutputDeviceSet"), kTagInit, true);
+}
+
+}  // namespace
+
+void Out_InitDirectX()
+{
+    GestionErreur err(kTagInit);
+    EtatInit etat;
+    // The first reference of the options window loads it: the whole settings file is read first.
+    FrmSetup* setup = FrmSetup::instance();
+    const QString fichier = FrmSetup::FichierSettings();
+    SortiesAudio& sorties = Sorties();
+
+    // The player control is the program's own layer: its version text stands for the file's.
+    ControlVersion = 0.0f;
+    err.Pas(10, [&] {
+        const QString version = ::Amp3dj::VersionText();
+        ControlVersion = versionDe(version);
+        TraceLog(-1, -1, -1,
+                 QStringLiteral("File: Amp3dj ") + version + QStringLiteral(" |ControlVersion: ") +
+                     QString::number(static_cast<double>(ControlVersion)));
+    });
+
+    err.Pas(20, [&] {
+        const int16_t premier = setup->CheckColonnes[11]->Value();
+        if (premier == 1)
+            sorties.SetOutputDevicesOrder(3);
+        else if (premier == 0)
+            sorties.SetOutputDevicesOrder(0);
+    });
+    err.Pas(30, [&] {
+        etat.peripheriques = sorties.Peripheriques();
+        NbPeripheriquesSortie = static_cast<int16_t>(etat.peripheriques.size());
+        NbPeripheriquesASIO = static_cast<int16_t>(std::max(0, sorties.DeviceGetCount()));
+        TraceLog(-1, -1, -1,
+                 QStringLiteral("GetOutputDevicesCount: %1 ASIO.DeviceGetCount: %2")
+                         .arg(NbPeripheriquesSortie)
+                         .arg(NbPeripheriquesASIO) +
+                     kSuffixeInit);
+    });
+    if (etat.peripheriques.empty()) {
+        err.Pas(40, [&] {
+            Vb::MsgBox(QStringLiteral("Aucune sortie audio n'a été détectée ou n'est connectée."),
+                       Vb::vbExclamation + Vb::vbMsgBoxSetForeground, Frm_Main::instance()->windowTitle());
+        });
+        return;
+    }
+
+    // ---- The six outputs of the settings file ----
+    for (int i = 0; i < 6; ++i) {
+        VbComboBox* liste = setup->ComboPeripheriqueOut[static_cast<size_t>(i)];
+        const QString section = QStringLiteral("Cart_") + QChar(static_cast<char16_t>(u'A' + i));
+        err.Pas(50, [&] {
+            liste->Clear();
+            // Item data: the device number, which is also the item's index.
+            for (size_t d = 0; d < etat.peripheriques.size(); ++d) {
+                const SortiesAudio::Peripherique& p = etat.peripheriques[d];
+                if (p.TypeDriver == 1)
+                    liste->AddItem(QStringLiteral("[ASIO] ") + p.Description + QStringLiteral(" (") +
+                                       QString::number(p.NbHautParleurs) + QStringLiteral(" speakers)"),
+                                   static_cast<int32_t>(d));
+                else
+                    liste->AddItem(p.Description, static_cast<int32_t>(d));
+            }
+        });
+        int16_t device = 0, niveau = 0, canal = 0, niveauAsio = 90;
+        err.Pas(60, [&] {
+            device = lireNombre(fichier, section, QStringLiteral("Device"), QStringLiteral("0"));
+        });
+        err.Pas(70, [&] {
+            niveau = lireNombre(fichier, section, QStringLiteral("AnalogLevel"), QStringLiteral("0"));
+        });
+        err.Pas(80, [&] {
+            canal = lireNombre(fichier, section, QStringLiteral("NoChannelASIO"), QStringLiteral("0"));
+        });
+        err.Pas(90, [&] {
+            niveauAsio = lireNombre(fichier, section, QStringLiteral("LevelASIO"), QStringLiteral("90"));
+        });
+        err.Pas(100, [&] {
+            // The device is found again by its name when the list order changed since the save;
+            // without a name (or when it is gone) the stored number, brought into the list, holds.
+            const QString nom =
+                Lib_Systeme::LectureIni(fichier, section, QStringLiteral("DeviceName"), QString());
+            const int parNom = nom.isEmpty() ? -1 : liste->findText(nom, Qt::MatchExactly);
+            if (parNom >= 0) {
+                if (parNom != device)
+                    TraceLog(-1, -1, -1,
+                             QStringLiteral("Warning: Output device found by its name: ") + nom +
+                                 QStringLiteral(" |Device: %1 -> %2 |Section: ").arg(device).arg(parNom) +
+                                 section);
+                device = static_cast<int16_t>(parNom);
+                return;
+            }
+            if (!nom.isEmpty())
+                TraceLog(-1, -1, -1,
+                         QStringLiteral("Warning: Output device not found by its name: ") + nom +
+                             QStringLiteral(" |Device: %1 |Section: ").arg(device) + section);
+            if (device < 0)
+                device = 0;
+            if (device > liste->ListCount() - 1)
+                device = static_cast<int16_t>(liste->ListCount() - 1);
+        });
+        if (i < 4) {
+            for (int c = 6 * i; c < 6 * i + 6; ++c) {
+                TypeSortieCartouche& sortie = SortiesCartouches[static_cast<size_t>(c)];
+                sortie.NbDevices = NbPeripheriquesSortie;
+                sortie.Device = device;
+                sortie.ASIO = etat.peripheriques[static_cast<size_t>(device)].TypeDriver == 1 ? 1 : 0;
+                sortie.NoChannelASIO = canal;
+                sortie.LevelASIO = niveauAsio;
+            }
+        }
+        // Selecting the device runs the options window's device handler.
+        err.Pas(110, [&] { liste->setListIndex(device); });
+        err.Pas(120, [&] { setup->SliderAnalogLevelOut[static_cast<size_t>(i)]->setValue(niveau); });
+    }
+
+    if (NbPeripheriquesASIO == 0) {
+        // ---- Standard path ----
+        err.Pas(130, [&] {
+            if (sorties.InitDJSystem(-1, 1, 0) > 0)
+                return;
+            sorties.ResetEngine(-1);
+            sorties.ResetControl(-1, 1, 0);
+            TraceLog(-1, -1, -1,
+                     QStringLiteral(
+                         "Err: Pre-Ecoute: Init Sound Card |New try in few seconds: Selected Device: 0 |") +
+                         etat.description(0) + kSuffixeInit);
+            Lib_Systeme::WaitOnDuration(6000);
+            TraceLog(-1, -1, -1, QStringLiteral("Err: Pre-Ecoute: Init Sound Card |New try Now"));
+            if (sorties.InitDJSystem(-1, 1, 0) <= 0)
+                etat.devicesEnEchec.insert(0);
+        });
+        err.Pas(140, [&] { routerPreEcoute(); });
+        for (int16_t c = 0; c < 24; ++c) {
+            const int16_t d = SortiesCartouches[static_cast<size_t>(c)].Device;
+            bool pret = false;
+            err.Pas(150, [&] { pret = initialiserCartouche(etat, err, c, d, false); });
+            if (!pret)
+                continue;
+            err.Pas(160, [&] { routerCartouche(etat, c, d, false); });
+            err.Pas(170, [&] {
+                const float propre = Cartouches[static_cast<size_t>(c)].Level;
+                Out_StreamSetLevel(
+                    c, 0,
+                    propre != 0.0f
+                        ? propre
+                        : static_cast<float>(
+                              setup->SliderAnalogLevelOut[static_cast<size_t>(Lib_Trelvin::DetermineNoCol(c))]
+                                  ->value()));
+            });
+            err.Pas(180, [&] { sorties.ReglagesApresRoutage(c); });
+        }
+        return;
+    }
+
+    // ---- Path of the devices with channels ----
+    err.Pas(300, [&] {
+        FrmDirectX* hote = FrmDirectX::instance();
+        hote->ListASIODevices1->Clear();
+        for (int32_t a = 0; a < NbPeripheriquesASIO; ++a) {
+            hote->ListASIODevices1->AddItem(sorties.DeviceGetDesc(a));
+            sorties.DeviceOpen(-1, a);
+            for (int16_t c = 0; c < 24; ++c)
+                sorties.DeviceOpen(c, a);
+        }
+        if (hote->ListASIODevices1->ListCount() > 0)
+            hote->ListASIODevices1->setListIndex(0);
+    });
+    err.Pas(310, [&] {
+        for (int essai = 0; essai < kEssaisPreEcouteAsio; ++essai)
+            if (sorties.InitDJSystem(-1, 1, 0) > 0)
+                return;
+        TraceLog(-1, -1, -1, QStringLiteral("Err: Pre-Ecoute: Init Sound Card") + kSuffixeInit);
+    });
+    err.Pas(320, [&] { routerPreEcoute(); });
+    for (int i = 0; i < 4; ++i) {
+        for (int16_t c = static_cast<int16_t>(6 * i); c < 6 * i + 6; ++c) {
+            const int16_t d = SortiesCartouches[static_cast<size_t>(c)].Device;
+            bool pret = false;
+            err.Pas(330, [&] { pret = initialiserCartouche(etat, err, c, d, true); });
+            if (pret)
+                err.Pas(340, [&] { routerCartouche(etat, c, d, true); });
+        }
+        VbSlider* curseur = setup->SliderASIOLevelOut[static_cast<size_t>(i)];
+        for (int16_t c = static_cast<int16_t>(6 * i); c < 6 * i + 6; ++c) {
+            err.Pas(350, [&] {
+                curseur->setValue(SortiesCartouches[static_cast<size_t>(c)].LevelASIO);
+                const auto device =
+                    static_cast<int16_t>(setup->ComboPeripheriqueOut[static_cast<size_t>(i)]->ListIndex());
+                if (sorties.GetOutputDeviceDriverType(c, device) != 1)
+                    return;
+                TraceLog(-1, c, -1, QStringLiteral("GetOutputDeviceDriverType"));
+                for (int32_t a = 0; a < NbPeripheriquesASIO; ++a) {
+                    const int32_t r = sorties.DeviceMasterVolumeSet(c, a, 100 - curseur->value());
+                    TraceLog(-1, c, -1,
+                             QStringLiteral("ASIO.DeviceMasterVolumeSet: NoOutpuDeviceASIO: %1").arg(a) +
+                                 kSuffixeInit);
+                    if (r == 0) {
+                        const int32_t v = sorties.DeviceMasterVolumeGet(c, a);
+                        TraceLog(
+                            -1, c, -1,
+                            QStringLiteral("ASIO.DeviceMasterVolumeGet: Level: %1").arg(v) + kSuffixeInit);
+                        curseur->setValue(100 - v);
+                    } else if (r != -20 && r != -1) {
+                        AfficherErreurVODeveve(r, c, -1, QStringLiteral("ASIO.DeviceMasterVolumeSet"),
+                                               kTagInit, true);
+                    }
+                }
+            });
+        }
+    }
+}
+
+void Out_InitDirectX_EnumASIOOutputChannels(int16_t nColonne, int16_t nCartouche)
+{
+    const QString tag = QStringLiteral("Lib_DirectX:Out_InitDirectX_EnumASIOOutputChannels");
+    const QString suffixe = QStringLiteral(" : ") + tag;
+    GestionErreur err(tag);
+    if (nColonne < 0 || nColonne > 3 || nCartouche < 0 || nCartouche > 23) {
+        err.Signaler(9);
+        return;
+    }
+    FrmSetup* setup = FrmSetup::instance();
+    SortiesAudio& sorties = Sorties();
+    VbListBox* liste = setup->ListAsioOutputChannels[static_cast<size_t>(nColonne)];
+    int32_t a = 0;
+    int32_t n = 0;
+    err.Pas(10, [&] {
+        const auto device =
+            static_cast<int16_t>(setup->ComboPeripheriqueOut[static_cast<size_t>(nColonne)]->ListIndex());
+        a = sorties.DeviceGetIndexFromOutput(nCartouche, device);
+        TraceLog(-1, nCartouche, -1,
+                 QStringLiteral("ASIO.DeviceGetIndexFromOutput: NoPeripheriqueASIO: %1").arg(a) + suffixe);
+    });
+    err.Pas(20, [&] {
+        n = sorties.DeviceGetChannelsCount(nCartouche, a);
+        TraceLog(-1, nCartouche, -1,
+                 QStringLiteral("ASIO.DeviceGetChannelsCount: NbDeviceOutputChannels: %1").arg(n) + suffixe);
+    });
+    err.Pas(30, [&] { liste->Clear(); });
+    if (n == 0) {
+        err.Pas(40, [&] {
+            liste->AddItem(QStringLiteral("No output channel detected"));
+            liste->setEnabled(false);
+        });
+        return;
+    }
+    int32_t m = 0;
+    err.Pas(50, [&] {
+        sorties.ReadSoundInfo(nCartouche, 0);
+        TraceLog(-1, nCartouche, -1, QStringLiteral("ReadSoundInfo") + suffixe);
+        m = sorties.GetChannels(nCartouche, 0);
+        TraceLog(-1, nCartouche, -1, QStringLiteral("GetChannels") + suffixe);
+    });
+    err.Pas(60, [&] {
+        auto ajouter = [&](const QString& s) {
+            TraceLog(-1, nCartouche, -1, QStringLiteral("ASIO.DeviceGetChannelDesc: ") + s + suffixe);
+            liste->AddItem(s);
+        };
+        if (m == 1) {
+            for (int32_t k = 0; k < n; ++k)
+                ajouter(sorties.DeviceGetChannelDesc(nCartouche, a, k));
+        } else {
+            // Pairs; with an odd count the last pair names a channel past the last one.
+            for (int32_t k = 0; k <= n - 1; k += 2)
+                ajouter(sorties.DeviceGetChannelDesc(nCartouche, a, k) + QStringLiteral(" + ") +
+                        sorties.DeviceGetChannelDesc(nCartouche, a, k + 1));
+        }
+    });
+    err.Pas(70, [&] {
+        int16_t& choisi = SortiesCartouches[static_cast<size_t>(nCartouche)].NoChannelASIO;
+        if (choisi < 0)
+            choisi = 0;
+        else if (choisi > liste->ListCount() - 1)
+            choisi = static_cast<int16_t>(liste->ListCount() - 1);
+        // Selecting the entry runs the options window's channel handler, which routes the players.
+        liste->setListIndex(choisi);
+        liste->setEnabled(true);
+    });
+}
+
+void Out_InitDirectXEditor()
+{
+    GestionErreur err(QStringLiteral("Lib_DirectX:Out_InitDirectXEditor"));
+    ControlVersionEditor = 0.0f;
+    // The sound-editor control is a layer of the program that this build does not hold yet:
+    // its version stays 0, and the look set-up asks again next time.
+    err.Pas(10, [&] {
+        TraceLog(-1, -1, -1,
+                 QStringLiteral("File: ActiveSoundEditor (not available) |ControlVersion: ") +
+                     QString::number(static_cast<double>(ControlVersionEditor)));
+    });
+}
+
+}  // namespace Lib_DirectX
