@@ -70,6 +70,7 @@ public:
     // to nFirstChannel and nFirstChannel + 1, a mono sound to nFirstChannel alone. Until this is
     // called a player plays on channels 0 and 1 (a mono sound on both). -133 channel beyond the
     // device's channels; -20 when the player holds no sound (the routing is kept all the same).
+    // Routing the player to another device brings it back to channels 0 and 1.
     int32_t PlayerOutputChannelSet(int16_t nPlayer, int32_t nFirstChannel);
 
 private:

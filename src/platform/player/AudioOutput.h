@@ -9,7 +9,8 @@
 //   callback would and keeps what was written for the test to read.
 // The backend is chosen once, at the first use, from the environment: KX7_AUDIO=null selects
 // the null backend (with one stereo device), anything else PortAudio. useBackend() and
-// NullAudio::use() switch it explicitly; a switch closes every sound of every control.
+// NullAudio::use() switch it explicitly; a switch closes every sound of every control, whose
+// players must then be set up again (InitDJSystem).
 //
 // Everything here is called on the user-interface thread.
 #pragma once

@@ -1,0 +1,915 @@
+#include "platform/player/Amp3dj.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/player/ControlCore.h"
+
+namespace player {
+
+namespace {
+
+AudioEngine& engine()
+{
+    return AudioEngine::instance();
+}
+
+// Player volume as a gain: scale 0 linear 0..100 (never above 100), scale 1 decibels.
+bool gainFrom(float volume, int32_t scale, float& gain)
+{
+    if (scale == 0) {
+        gain = std::clamp(volume, 0.0f, 100.0f) / 100.0f;
+        return true;
+    }
+    if (scale == 1) {
+        gain = volume <= -100.0f ? 0.0f : std::pow(10.0f, std::min(volume, 0.0f) / 20.0f);
+        return true;
+    }
+    return false;
+}
+
+float levelFrom(float gain, int32_t scale)
+{
+    if (scale == 1)
+        return gain <= 0.0f ? -100.0f : std::max(-100.0f, 20.0f * std::log10(gain));
+    return gain * 100.0f;
+}
+
+// The envelope of a parked player, as the callback and the volume query will see it.
+void setEnvelope(Voice& v, float value)
+{
+    v.envelope = v.envelopeTarget = value;
+    v.slideLeft = 0;
+    v.envelopeNow.store(value, std::memory_order_release);
+}
+
+// The list numbers of the multichannel devices.
+std::vector<int> multichannelDevices()
+{
+    std::vector<int> list;
+    for (int i = 0; i < engine().deviceCount(); ++i)
+        if (engine().device(i)->info.driverType == 1)
+            list.push_back(i);
+    return list;
+}
+
+}  // namespace
+
+ControlCore::ControlCore(Amp3dj& owner) : q(owner)
+{
+    engine().addControl(this);
+}
+
+ControlCore::~ControlCore()
+{
+    shutdown();
+    engine().removeControl(this);
+}
+
+void ControlCore::post(std::function<void()> emitter)
+{
+    QMetaObject::invokeMethod(&q, std::move(emitter), Qt::QueuedConnection);
+}
+
+int32_t ControlCore::init(int16_t count, const int32_t devices[4])
+{
+    shutdown();
+    if (count < 1 || count > 8)
+        return Amp3dj::ErrOutOfRange;
+    if (engine().deviceCount() == 0)
+        return Amp3dj::ErrNotCompatibleCard;
+    players.resize(static_cast<size_t>(count));
+    for (int16_t i = 0; i < count; ++i) {
+        Player& p = players[static_cast<size_t>(i)];
+        p.voice = std::make_unique<Voice>();
+        p.voice->markers.resize(64);
+        engine().addVoice(p.voice.get());
+        if (route(i, i < 4 ? devices[i] : devices[0]) != 0) {
+            shutdown();
+            return Amp3dj::ErrNoValidDriver;
+        }
+    }
+    initialised_ = true;
+    return count;
+}
+
+void ControlCore::shutdown()
+{
+    for (Player& p : players) {
+        if (!p.voice)
+            continue;
+        AudioEngine::park(*p.voice);
+        if (p.mixer)
+            p.mixer->detach(p.voice.get());
+        engine().removeVoice(p.voice.get());
+    }
+    players.clear();
+    initialised_ = false;
+}
+
+void ControlCore::closeAll()
+{
+    for (int16_t i = 0; i < static_cast<int16_t>(players.size()); ++i) {
+        drain(i);
+        if (players[static_cast<size_t>(i)].status != Status::NoSound)
+            closeSound(i, false);
+    }
+}
+
+ControlCore::Player* ControlCore::player(int16_t index)
+{
+    if (!initialised_ || index < 0 || index >= static_cast<int16_t>(players.size()))
+        return nullptr;
+    drain(index);
+    return &players[static_cast<size_t>(index)];
+}
+
+void ControlCore::drainAll()
+{
+    for (int16_t i = 0; i < static_cast<int16_t>(players.size()); ++i)
+        drain(i);
+}
+
+void ControlCore::drain(int16_t index)
+{
+    Player& p = players[static_cast<size_t>(index)];
+    Amp3dj* self = &q;
+    VoiceEvent e;
+    while (p.voice->events.pop(e)) {
+        const int32_t value = e.value;
+        switch (e.kind) {
+            case VoiceEvent::Done:
+                // The end of the sound leaves it loaded and ready to play again from the start.
+                if (p.status == Status::Playing) {
+                    stopAtZero(p);
+                    post([self, index] { emit self->SoundDone(index); });
+                }
+                break;
+            case VoiceEvent::Trigger:
+                post([self, index, value] { emit self->TriggerReached(index, value); });
+                break;
+            case VoiceEvent::Slide:
+                post([self, index, value] {
+                    emit self->VolumeSlideCompleted(index, static_cast<int16_t>(value));
+                });
+                break;
+        }
+    }
+}
+
+void ControlCore::closeSound(int16_t index, bool events)
+{
+    Player& p = players[static_cast<size_t>(index)];
+    Voice& v = *p.voice;
+    const bool active = p.status == Status::Playing || p.status == Status::Paused;
+    AudioEngine::park(v);
+    {
+        std::lock_guard<std::mutex> lock(v.mutex);
+        v.decoder.reset();
+        v.samples.reset();
+        v.markers.reset();
+        v.endWritten = true;
+    }
+    v.readCount = 0;
+    v.source = 0;
+    v.position.store(0);
+    for (auto& trigger : v.triggers)
+        trigger.store(0);
+    setEnvelope(v, 1.0f);
+    p.triggers.clear();
+    p.status = Status::NoSound;
+    p.durationMs = 0;
+    p.sourceChannels = 0;
+    if (events) {
+        Amp3dj* self = &q;
+        if (active)
+            post([self, index] { emit self->SoundStopped(index); });
+        post([self, index] { emit self->SoundClosed(index); });
+    }
+}
+
+void ControlCore::stopAtZero(Player& p)
+{
+    Voice& v = *p.voice;
+    AudioEngine::park(v);
+    AudioEngine::reposition(v, 0, 0, durationFrames(p), 0);
+    setEnvelope(v, 1.0f);
+    p.status = Status::Stopped;
+}
+
+void ControlCore::start(int16_t index, Player& p, bool fromStop)
+{
+    Voice& v = *p.voice;
+    Amp3dj* self = &q;
+    bool slideDone = false;
+    if (fromStop) {
+        if (p.fadeInMs > 0) {
+            setEnvelope(v, 0.0f);
+            v.envelopeTarget = 1.0f;
+            v.slideDirection = Amp3dj::SlideUp;
+            v.slideLeft = std::max<int64_t>(1, toFrames(p, p.fadeInMs));
+            v.envelopeStep = 1.0f / static_cast<float>(v.slideLeft);
+        } else {
+            setEnvelope(v, 1.0f);
+            slideDone = p.fadeInMs == 0;
+        }
+    }
+    // Requests made while it was parked were applied directly.
+    v.seenSeq = v.requestSeq.load();
+    v.appliedGain = v.gain.load();
+    p.status = Status::Playing;
+    v.state.store(Playing, std::memory_order_seq_cst);
+    engine().wakeWorker();
+    post([self, index] { emit self->SoundPlaying(index); });
+    if (slideDone)
+        post([self, index] { emit self->VolumeSlideCompleted(index, Amp3dj::SlideUp); });
+}
+
+void ControlCore::requestSlide(Player& p, int kind, int direction, int64_t frames)
+{
+    Voice& v = *p.voice;
+    const uint32_t seq = v.requestSeq.load(std::memory_order_relaxed);
+    v.requestSeq.store(seq + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    v.requestKind.store(kind, std::memory_order_relaxed);
+    v.requestDirection.store(direction, std::memory_order_relaxed);
+    v.requestFrames.store(frames, std::memory_order_relaxed);
+    v.requestSeq.store(seq + 2, std::memory_order_release);
+}
+
+void ControlCore::writeTriggers(Player& p)
+{
+    int slot = 0;
+    for (const auto& [number, ms] : p.triggers) {
+        const uint64_t frame = static_cast<uint64_t>(toFrames(p, ms));
+        p.voice->triggers[static_cast<size_t>(slot++)].store(
+            ((frame + 1) << 24) | static_cast<uint64_t>(number), std::memory_order_release);
+    }
+    while (slot < kMaxTriggers)
+        p.voice->triggers[static_cast<size_t>(slot++)].store(0, std::memory_order_release);
+}
+
+int32_t ControlCore::route(int16_t index, int device)
+{
+    Player& p = players[static_cast<size_t>(index)];
+    DeviceMixer* m = engine().mixer(device);
+    if (!m)
+        return Amp3dj::ErrNoValidDriver;
+    p.device = device;
+    if (m == p.mixer)
+        return 0;
+    Voice& v = *p.voice;
+    const bool playing = p.status == Status::Playing;
+    AudioEngine::park(v);
+    if (p.mixer)
+        p.mixer->detach(&v);
+    p.mixer = m;
+    m->attach(&v);
+    // Channels chosen on the former device mean nothing on this one.
+    v.firstChannel.store(-1);
+    if (m->rate() != p.rate) {
+        const int64_t positionMs = toMs(p, v.source);
+        int64_t startMs = 0;
+        int64_t endFrames = INT64_MAX;
+        int32_t loops = 0;
+        {
+            std::lock_guard<std::mutex> lock(v.mutex);
+            startMs = toMs(p, v.rangeStart);
+            endFrames = v.rangeEnd;
+            loops = v.loopsLeft;
+            if (v.decoder)
+                v.decoder->setOutputRate(m->rate());
+        }
+        const int64_t endMs = endFrames == INT64_MAX ? -1 : toMs(p, endFrames);
+        p.rate = m->rate();
+        if (p.status != Status::NoSound) {
+            AudioEngine::reposition(v, toFrames(p, positionMs), toFrames(p, startMs),
+                                    endMs < 0 ? INT64_MAX : toFrames(p, endMs), loops);
+            writeTriggers(p);
+        }
+    }
+    if (playing)
+        v.state.store(Playing, std::memory_order_seq_cst);
+    return 0;
+}
+
+}  // namespace player
+
+using player::AudioEngine;
+using player::ControlCore;
+using PlayerStatus = player::ControlCore::Status;
+
+// --- Amp3djAsio ----------------------------------------------------------------------------------
+
+int32_t Amp3djAsio::DeviceGetCount()
+{
+    return static_cast<int32_t>(player::multichannelDevices().size());
+}
+
+QString Amp3djAsio::DeviceGetDesc(int32_t a)
+{
+    const int32_t d = DeviceGetOutputIndex(a);
+    return d < 0 ? QString() : player::engine().device(d)->info.description;
+}
+
+int32_t Amp3djAsio::DeviceOpen(int32_t a, int32_t, int32_t, int32_t)
+{
+    const int32_t d = DeviceGetOutputIndex(a);
+    if (d < 0)
+        return owner_.result(d);
+    return owner_.result(player::engine().mixer(d) ? 0 : -137);
+}
+
+int32_t Amp3djAsio::DeviceGetOutputIndex(int32_t a)
+{
+    const std::vector<int> list = player::multichannelDevices();
+    if (a < 0 || a >= static_cast<int32_t>(list.size()))
+        return owner_.result(Amp3dj::ErrInvalidAsioDevice);
+    return list[static_cast<size_t>(a)];
+}
+
+int32_t Amp3djAsio::DeviceGetIndexFromOutput(int32_t nDevice)
+{
+    const std::vector<int> list = player::multichannelDevices();
+    const auto found = std::find(list.begin(), list.end(), nDevice);
+    if (found == list.end())
+        return owner_.result(Amp3dj::ErrInvalidAsioDevice);
+    return static_cast<int32_t>(found - list.begin());
+}
+
+int32_t Amp3djAsio::DeviceGetChannelsCount(int32_t a, int32_t bInput)
+{
+    const int32_t d = DeviceGetOutputIndex(a);
+    if (d < 0)
+        return d;
+    const auto* device = player::engine().device(d);
+    return bInput ? device->inputs : device->info.channels;
+}
+
+QString Amp3djAsio::DeviceGetChannelDesc(int32_t a, int32_t k, int32_t bInput)
+{
+    const int32_t d = DeviceGetOutputIndex(a);
+    if (d < 0 || bInput)
+        return QString();
+    const auto* device = player::engine().device(d);
+    if (k < 0 || k >= device->channelNames.size() || k >= device->info.channels)
+        return QString();
+    return device->channelNames.at(k);
+}
+
+int32_t Amp3djAsio::DeviceMasterVolumeSet(int32_t a, int32_t, float fVolume, int32_t nScale)
+{
+    const int32_t d = DeviceGetOutputIndex(a);
+    if (d < 0)
+        return d;
+    float gain = 1.0f;
+    if (!player::gainFrom(fVolume, nScale, gain))
+        return owner_.result(Amp3dj::ErrOutOfRange);
+    player::DeviceMixer* m = player::engine().mixer(d);
+    if (!m)
+        return owner_.result(-137);
+    m->master.store(gain);
+    return owner_.result(0);
+}
+
+float Amp3djAsio::DeviceMasterVolumeGet(int32_t a, int32_t, int32_t nScale)
+{
+    const int32_t d = DeviceGetOutputIndex(a);
+    if (d < 0)
+        return static_cast<float>(d);
+    player::DeviceMixer* m = player::engine().mixer(d);
+    return player::levelFrom(m ? m->master.load() : 1.0f, nScale);
+}
+
+int32_t Amp3djAsio::PlayerOutputChannelSet(int16_t nPlayer, int32_t nFirstChannel)
+{
+    ControlCore::Player* p = owner_.core_->player(nPlayer);
+    if (!p)
+        return owner_.result(Amp3dj::ErrNotInitialised);
+    if (nFirstChannel < 0 || !p->mixer || nFirstChannel >= p->mixer->channels())
+        return owner_.result(Amp3dj::ErrInvalidAsioChannel);
+    p->voice->firstChannel.store(nFirstChannel);
+    return owner_.result(p->status == PlayerStatus::NoSound ? Amp3dj::ErrNoSoundLoaded : 0);
+}
+
+// --- Amp3dj --------------------------------------------------------------------------------------
+
+Amp3dj::Amp3dj(QObject* parent) : QObject(parent), core_(std::make_unique<ControlCore>(*this)), asio_(*this)
+{
+}
+
+Amp3dj::~Amp3dj() = default;
+
+QString Amp3dj::VersionText()
+{
+    return QStringLiteral("07.00.000");
+}
+
+int32_t Amp3dj::result(int32_t code)
+{
+    lastError_ = code < 0 ? code : 0;
+    return code;
+}
+
+int32_t Amp3dj::LastError() const
+{
+    return lastError_;
+}
+
+int32_t Amp3dj::InitDJSystem(int16_t nPlayers,
+                             quintptr,
+                             int32_t nDevice0,
+                             int32_t nDevice1,
+                             int32_t nDevice2,
+                             int32_t nDevice3)
+{
+    const int32_t devices[4] = {nDevice0, nDevice1, nDevice2, nDevice3};
+    return result(core_->init(nPlayers, devices));
+}
+
+int32_t Amp3dj::ResetControl(int16_t nPlayers,
+                             quintptr hWnd,
+                             int32_t nDevice0,
+                             int32_t nDevice1,
+                             int32_t nDevice2,
+                             int32_t nDevice3)
+{
+    core_->shutdown();
+    return InitDJSystem(nPlayers, hWnd, nDevice0, nDevice1, nDevice2, nDevice3);
+}
+
+int32_t Amp3dj::ResetEngine()
+{
+    core_->closeAll();
+    return result(0);
+}
+
+int32_t Amp3dj::SetUnnamedSetting(int32_t nDispatchId, int32_t nValue)
+{
+    if (nDispatchId == 319)
+        return SetOutputDevicesOrder(nValue);
+    return result(0);
+}
+
+int32_t Amp3dj::SetOutputDevicesOrder(int32_t nOrder)
+{
+    player::engine().setOrder(nOrder);
+    return result(0);
+}
+
+int32_t Amp3dj::LoadSoundFast(int16_t nPlayer, const QString& sPath)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    std::unique_ptr<player::SoundDecoder> decoder;
+    if (player::SoundDecoder::open(sPath, decoder) != 0)
+        return result(ErrInvalidSoundFile);
+    if (p->status != PlayerStatus::NoSound)
+        core_->closeSound(nPlayer, false);
+
+    player::Voice& v = *p->voice;
+    decoder->setOutputRate(p->rate);
+    {
+        std::lock_guard<std::mutex> lock(v.mutex);
+        if (v.samples.capacity() == 0)
+            v.samples.resize(static_cast<size_t>(player::kRingFrames) * 2);
+        v.scratch.resize(static_cast<size_t>(player::kDecodeChunk) * 2);
+        v.channels = decoder->channels();
+        v.decoder = std::move(decoder);
+        p->durationMs = v.decoder->durationMs();
+        p->sourceChannels = v.decoder->sourceChannels();
+    }
+    p->status = PlayerStatus::Stopped;
+    core_->stopAtZero(*p);
+    // A file that opens but yields no sound at all is no sound file.
+    if (v.samples.readable() == 0) {
+        core_->closeSound(nPlayer, false);
+        return result(ErrInvalidSoundFile);
+    }
+    player::engine().wakeWorker();
+    const int32_t duration = static_cast<int32_t>(p->durationMs);
+    core_->post([this, nPlayer, duration] { emit SoundLoaded(nPlayer, duration); });
+    return result(0);
+}
+
+int32_t Amp3dj::SeekSound(int16_t nPlayer, int32_t nPositionMs)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    if (p->status == PlayerStatus::NoSound)
+        return result(ErrNoSoundLoaded);
+    if (nPositionMs < 0 || (p->durationMs > 0 && nPositionMs > p->durationMs))
+        return result(ErrOutOfRange);
+    player::Voice& v = *p->voice;
+    const bool playing = p->status == PlayerStatus::Playing;
+    AudioEngine::park(v);
+    int64_t start = 0;
+    int64_t end = core_->durationFrames(*p);
+    int32_t loops = 0;
+    if (p->status != PlayerStatus::Stopped) {
+        std::lock_guard<std::mutex> lock(v.mutex);
+        start = v.rangeStart;
+        end = v.rangeEnd;
+        loops = v.loopsLeft;
+    }
+    AudioEngine::reposition(v, core_->toFrames(*p, nPositionMs), start, end, loops);
+    if (playing)
+        v.state.store(player::Playing, std::memory_order_seq_cst);
+    return result(0);
+}
+
+int32_t Amp3dj::PlaySound(int16_t nPlayer)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    switch (p->status) {
+        case PlayerStatus::NoSound:
+            return result(ErrNoSoundLoaded);
+        case PlayerStatus::Paused:
+            return ResumeSound(nPlayer);
+        case PlayerStatus::Playing: {
+            // A range being repeated plays on from where it is to the end, once.
+            player::Voice& v = *p->voice;
+            const int64_t end = core_->durationFrames(*p);
+            bool plain = false;
+            {
+                std::lock_guard<std::mutex> lock(v.mutex);
+                plain = v.rangeEnd == end && v.loopsLeft == 0;
+            }
+            if (!plain) {
+                AudioEngine::park(v);
+                AudioEngine::reposition(v, v.source, 0, end, 0);
+                v.state.store(player::Playing, std::memory_order_seq_cst);
+            }
+            return result(0);
+        }
+        case PlayerStatus::Stopped:
+            break;
+    }
+    core_->start(nPlayer, *p, true);
+    return result(0);
+}
+
+int32_t Amp3dj::PlaySoundRange(int16_t nPlayer, int32_t nStartMs, int32_t nEndMs)
+{
+    return PlaySoundRange(nPlayer, nStartMs, nEndMs, 0);
+}
+
+int32_t Amp3dj::PlaySoundRange(int16_t nPlayer, int32_t nStartMs, int32_t nEndMs, int32_t nLoops)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    if (p->status == PlayerStatus::NoSound)
+        return result(ErrNoSoundLoaded);
+    int64_t endMs = nEndMs;
+    if (endMs == -1)
+        endMs = p->durationMs > 0 ? p->durationMs : INT32_MAX;
+    if (nStartMs < 0 || nStartMs >= endMs || (p->durationMs > 0 && endMs > p->durationMs))
+        return result(ErrOutOfRange);
+    const int32_t loops = nLoops < 0 ? -1 : std::max(0, nLoops - 1);
+    const int64_t start = core_->toFrames(*p, nStartMs);
+    const int64_t end = nEndMs == -1 && p->durationMs <= 0 ? INT64_MAX : core_->toFrames(*p, endMs);
+
+    player::Voice& v = *p->voice;
+    const bool fromStop = p->status == PlayerStatus::Stopped;
+    AudioEngine::park(v);
+    // A player that stands at the start of the range with nothing decoded past its end (a
+    // fresh load) keeps its buffer: the start then costs no decoding at all.
+    bool kept = false;
+    {
+        std::lock_guard<std::mutex> lock(v.mutex);
+        const bool onlyStartMarker =
+            v.markers.readable() == 0 || (v.markers.readable() == 1 && v.markers.peek().at == v.readCount &&
+                                          v.markers.peek().source == start && !v.markers.peek().end);
+        if (v.source == start && onlyStartMarker && v.nextSource <= end && !v.endWritten) {
+            v.rangeStart = start;
+            v.rangeEnd = end;
+            v.loopsLeft = loops;
+            kept = true;
+        }
+    }
+    if (!kept)
+        AudioEngine::reposition(v, start, start, end, loops);
+    if (fromStop || p->status == PlayerStatus::Paused) {
+        core_->start(nPlayer, *p, fromStop);
+    } else {
+        v.state.store(player::Playing, std::memory_order_seq_cst);
+        core_->post([this, nPlayer] { emit SoundPlaying(nPlayer); });
+    }
+    return result(0);
+}
+
+int32_t Amp3dj::PauseSound(int16_t nPlayer)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    if (p->status == PlayerStatus::NoSound)
+        return result(ErrNoSoundLoaded);
+    if (p->status == PlayerStatus::Playing) {
+        AudioEngine::park(*p->voice);
+        p->status = PlayerStatus::Paused;
+        core_->post([this, nPlayer] { emit SoundPaused(nPlayer); });
+    }
+    return result(0);
+}
+
+int32_t Amp3dj::ResumeSound(int16_t nPlayer)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    if (p->status == PlayerStatus::NoSound)
+        return result(ErrNoSoundLoaded);
+    if (p->status == PlayerStatus::Paused)
+        core_->start(nPlayer, *p, false);
+    return result(0);
+}
+
+int32_t Amp3dj::StopSound(int16_t nPlayer)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    if (p->status == PlayerStatus::NoSound)
+        return result(ErrNoSoundLoaded);
+    core_->stopAtZero(*p);
+    core_->post([this, nPlayer] { emit SoundStopped(nPlayer); });
+    return result(0);
+}
+
+int32_t Amp3dj::CloseSound(int16_t nPlayer)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    if (p->status == PlayerStatus::NoSound)
+        return result(ErrNoSoundLoaded);
+    core_->closeSound(nPlayer, true);
+    return result(0);
+}
+
+int32_t Amp3dj::GetPlayerStatus(int16_t nPlayer)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    result(0);
+    switch (p->status) {
+        case PlayerStatus::Playing:
+            return Playing;
+        case PlayerStatus::Paused:
+            return Paused;
+        default:
+            return Stopped;
+    }
+}
+
+int32_t Amp3dj::SoundPositionGet(int16_t nPlayer, double& dPositionMs)
+{
+    dPositionMs = 0;
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    if (p->status == PlayerStatus::NoSound)
+        return result(ErrNoSoundLoaded);
+    dPositionMs = static_cast<double>(p->voice->position.load()) * 1000.0 / p->rate;
+    return result(0);
+}
+
+int32_t Amp3dj::GetSoundPosition(int16_t nPlayer)
+{
+    double position = 0;
+    const int32_t code = SoundPositionGet(nPlayer, position);
+    return code < 0 ? code : static_cast<int32_t>(std::llround(position));
+}
+
+int32_t Amp3dj::SoundDurationGet(int16_t nPlayer, double& dDurationMs, int16_t)
+{
+    dDurationMs = 0;
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    if (p->status == PlayerStatus::NoSound)
+        return result(ErrNoSoundLoaded);
+    dDurationMs = static_cast<double>(p->durationMs);
+    return result(0);
+}
+
+int32_t Amp3dj::GetSoundDuration(int16_t nPlayer)
+{
+    double duration = 0;
+    const int32_t code = SoundDurationGet(nPlayer, duration, 0);
+    return code < 0 ? code : static_cast<int32_t>(duration);
+}
+
+int32_t Amp3dj::GetSoundFileDuration(const QString& sPath)
+{
+    return result(FileDurationMs(sPath));
+}
+
+int32_t Amp3dj::FileDurationMs(const QString& sPath)
+{
+    std::unique_ptr<player::SoundDecoder> decoder;
+    if (player::SoundDecoder::open(sPath, decoder) != 0)
+        return ErrInvalidSoundFile;
+    return static_cast<int32_t>(std::min<int64_t>(decoder->durationMs(), INT32_MAX));
+}
+
+int32_t Amp3dj::ReadSoundInfo(int16_t nPlayer)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    return result(p->status == PlayerStatus::NoSound ? ErrNoSoundLoaded : 0);
+}
+
+int32_t Amp3dj::GetChannels(int16_t nPlayer)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    if (p->status == PlayerStatus::NoSound)
+        return result(ErrNoSoundLoaded);
+    return result(p->sourceChannels);
+}
+
+int32_t Amp3dj::StreamVolumeDirectSoundBufferSet(int16_t nPlayer, float fVolume, int32_t nScale)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    float gain = 1.0f;
+    if (!player::gainFrom(fVolume, nScale, gain))
+        return result(ErrOutOfRange);
+    p->voice->gain.store(gain);
+    return result(0);
+}
+
+int32_t Amp3dj::StreamVolumeSet(int16_t nPlayer, float fVolume, int32_t nScale)
+{
+    return StreamVolumeDirectSoundBufferSet(nPlayer, fVolume, nScale);
+}
+
+int32_t Amp3dj::SetPlayerVolumeEx(int16_t nPlayer, float fVolume, int32_t nScale)
+{
+    return StreamVolumeDirectSoundBufferSet(nPlayer, fVolume, nScale);
+}
+
+int32_t Amp3dj::StreamVolumeLevelGet(int16_t nPlayer, float& fLevel, int32_t nScale)
+{
+    fLevel = 0;
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    if (nScale != 0 && nScale != 1)
+        return result(ErrOutOfRange);
+    float envelope = p->voice->envelopeNow.load();
+    // A finished fade-in reads exactly 100, whatever rounding the slide left.
+    if (envelope > 0.99999f)
+        envelope = 1.0f;
+    fLevel = player::levelFrom(envelope, nScale);
+    return result(0);
+}
+
+int32_t Amp3dj::StreamVolumeSmoothingSet(int16_t nPlayer,
+                                         int16_t nDirection,
+                                         int32_t nDurationMs,
+                                         int16_t,
+                                         int16_t nMoment)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    if ((nDirection != SlideUp && nDirection != SlideDown) || nDurationMs < 0)
+        return result(ErrOutOfRange);
+    if (nMoment == AtEachStart) {
+        if (nDirection == SlideUp)
+            p->fadeInMs = nDurationMs;
+        return result(0);
+    }
+    if (nMoment != Now)
+        return result(ErrOutOfRange);
+    if (p->status == PlayerStatus::NoSound)
+        return result(ErrNoSoundLoaded);
+    player::Voice& v = *p->voice;
+    if (nDurationMs == 0) {
+        if (p->status == PlayerStatus::Playing)
+            core_->requestSlide(*p, player::Restore, 0, 0);
+        else
+            player::setEnvelope(v, 1.0f);
+        return result(0);
+    }
+    if (p->status == PlayerStatus::Playing) {
+        core_->requestSlide(*p, player::SlideTo, nDirection, core_->toFrames(*p, nDurationMs));
+    } else {
+        player::setEnvelope(v, nDirection == SlideUp ? 1.0f : 0.0f);
+        core_->post([this, nPlayer, nDirection] { emit VolumeSlideCompleted(nPlayer, nDirection); });
+    }
+    return result(0);
+}
+
+int32_t Amp3dj::SetSmoothingTimeLength(int16_t nPlayer, int32_t nFadeInMs, int32_t nFadeOutMs)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    if (nFadeInMs < 0 || nFadeOutMs < 0)
+        return result(ErrOutOfRange);
+    p->fadeInMs = nFadeInMs;
+    if (nFadeOutMs > 0 && p->status == PlayerStatus::Playing)
+        core_->requestSlide(*p, player::SlideTo, SlideDown, core_->toFrames(*p, nFadeOutMs));
+    return result(0);
+}
+
+int32_t Amp3dj::TriggersAdd(int16_t nPlayer, int32_t nTrigger, int32_t nPositionMs)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    if (p->status == PlayerStatus::NoSound)
+        return result(ErrNoSoundLoaded);
+    if (nTrigger < 0 || nTrigger > 0xFFFFFF || nPositionMs < 0)
+        return result(ErrOutOfRange);
+    if (p->triggers.count(nTrigger))
+        return result(ErrTriggerExists);
+    if (p->triggers.size() >= static_cast<size_t>(player::kMaxTriggers))
+        return result(ErrOutOfRange);
+    // A free slot of its own, so that the other triggers never move while the sound plays.
+    for (auto& slot : p->voice->triggers) {
+        if (slot.load() != 0)
+            continue;
+        const uint64_t frame = static_cast<uint64_t>(core_->toFrames(*p, nPositionMs));
+        slot.store(((frame + 1) << 24) | static_cast<uint64_t>(nTrigger), std::memory_order_release);
+        p->triggers[nTrigger] = nPositionMs;
+        return result(0);
+    }
+    return result(ErrOutOfRange);
+}
+
+int32_t Amp3dj::TriggersRemove(int16_t nPlayer, int32_t nTrigger)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    if (!p->triggers.count(nTrigger))
+        return result(ErrTriggerMissing);
+    for (auto& slot : p->voice->triggers) {
+        const uint64_t packed = slot.load();
+        if (packed != 0 && static_cast<int32_t>(packed & 0xFFFFFF) == nTrigger)
+            slot.store(0, std::memory_order_release);
+    }
+    p->triggers.erase(nTrigger);
+    return result(0);
+}
+
+int32_t Amp3dj::AddTrigger(int16_t nPlayer, int16_t nTrigger, int32_t nPositionMs)
+{
+    return TriggersAdd(nPlayer, nTrigger, nPositionMs);
+}
+
+int32_t Amp3dj::RemoveTrigger(int16_t nPlayer, int16_t nTrigger)
+{
+    return TriggersRemove(nPlayer, nTrigger);
+}
+
+int32_t Amp3dj::GetOutputDevicesCount()
+{
+    return result(player::engine().deviceCount());
+}
+
+QString Amp3dj::GetOutputDeviceDesc(int16_t nDevice)
+{
+    const auto* device = player::engine().device(nDevice);
+    result(device ? 0 : ErrInvalidDevice);
+    return device ? device->info.description : QString();
+}
+
+int32_t Amp3dj::GetOutputDeviceSpeakers(int16_t nDevice)
+{
+    const auto* device = player::engine().device(nDevice);
+    return result(device ? device->info.channels : int32_t{ErrInvalidDevice});
+}
+
+int32_t Amp3dj::GetOutputDeviceDriverType(int16_t nDevice)
+{
+    const auto* device = player::engine().device(nDevice);
+    return result(device ? device->info.driverType : int32_t{ErrInvalidDevice});
+}
+
+int32_t Amp3dj::StreamOutputDeviceSet(int16_t nPlayer, int16_t nDevice)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    return result(core_->route(nPlayer, nDevice));
+}
+
+int32_t Amp3dj::SetPlayerOutputDevice(int16_t nPlayer, int16_t nDevice)
+{
+    return StreamOutputDeviceSet(nPlayer, nDevice);
+}

@@ -1,0 +1,639 @@
+#include "platform/player/AudioEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "platform/player/ControlCore.h"
+
+namespace player {
+
+namespace {
+
+int64_t monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+int64_t threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// A device the null backend stands for.
+class NullBackend : public DeviceBackend {
+public:
+    explicit NullBackend(const std::vector<NullAudio::Device>& specs)
+    {
+        for (const NullAudio::Device& spec : specs) {
+            Device d;
+            d.info.description = spec.description;
+            d.info.driverType = spec.driverType;
+            d.info.channels = spec.channels;
+            d.info.sampleRate = spec.sampleRate;
+            d.inputs = spec.driverType == 1 ? spec.channels : 0;
+            for (int c = 1; c <= spec.channels; ++c)
+                d.channelNames << QStringLiteral("Out %1").arg(c);
+            d.opens = spec.opens;
+            devices_.push_back(d);
+        }
+    }
+    std::vector<Device> devices() override { return devices_; }
+    bool open(int device, DeviceMixer&) override { return devices_[static_cast<size_t>(device)].opens; }
+    void closeAll() override {}
+
+private:
+    std::vector<Device> devices_;
+};
+
+}  // namespace
+
+// --- DeviceMixer ---------------------------------------------------------------------------------
+
+bool DeviceMixer::attach(Voice* voice)
+{
+    for (auto& slot : slots_) {
+        Voice* expected = nullptr;
+        if (slot.compare_exchange_strong(expected, voice, std::memory_order_seq_cst))
+            return true;
+    }
+    return false;
+}
+
+void DeviceMixer::detach(Voice* voice)
+{
+    for (auto& slot : slots_) {
+        Voice* expected = voice;
+        if (slot.compare_exchange_strong(expected, nullptr, std::memory_order_seq_cst))
+            break;
+    }
+    // A callback that took the player before the slot was cleared lets go within one mix.
+    while (voice->busy.load(std::memory_order_seq_cst))
+        std::this_thread::yield();
+}
+
+void DeviceMixer::mix(float* out, int frames)
+{
+    const int64_t cpuStart = threadCpuNs();
+    std::fill(out, out + static_cast<size_t>(frames) * channels_, 0.0f);
+    for (auto& slot : slots_) {
+        Voice* v = slot.load(std::memory_order_acquire);
+        if (!v)
+            continue;
+        v->busy.store(1, std::memory_order_seq_cst);
+        if (slot.load(std::memory_order_seq_cst) == v && v->state.load(std::memory_order_seq_cst) == Playing)
+            mixVoice(*v, out, frames);
+        v->busy.store(0, std::memory_order_release);
+    }
+    const float masterGain = master.load(std::memory_order_relaxed);
+    const size_t count = static_cast<size_t>(frames) * channels_;
+    if (masterGain != 1.0f)
+        for (size_t i = 0; i < count; ++i)
+            out[i] *= masterGain;
+    if (detectorArmed.load(std::memory_order_relaxed)) {
+        for (size_t i = 0; i < count; ++i)
+            if (out[i] != 0.0f) {
+                firstSoundNs.store(monotonicNs(), std::memory_order_relaxed);
+                detectorArmed.store(false, std::memory_order_relaxed);
+                break;
+            }
+    }
+    callbacks.fetch_add(1, std::memory_order_relaxed);
+    framesMixed.fetch_add(static_cast<uint64_t>(frames), std::memory_order_relaxed);
+    cpuNs.fetch_add(static_cast<uint64_t>(threadCpuNs() - cpuStart), std::memory_order_relaxed);
+}
+
+void DeviceMixer::mixVoice(Voice& v, float* out, int frames)
+{
+    // A slide asked since the last period (a seqlock: an odd or changed count means the
+    // interface thread is writing; the request is then taken at the next period).
+    const uint32_t seq = v.requestSeq.load(std::memory_order_acquire);
+    if (seq != v.seenSeq && (seq & 1u) == 0) {
+        const int kind = v.requestKind.load(std::memory_order_relaxed);
+        const int direction = v.requestDirection.load(std::memory_order_relaxed);
+        const int64_t length = v.requestFrames.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (v.requestSeq.load(std::memory_order_relaxed) == seq) {
+            v.seenSeq = seq;
+            if (kind == Restore) {
+                v.slideLeft = 0;
+                v.envelope = v.envelopeTarget = 1.0f;
+            } else {
+                v.slideDirection = direction;
+                v.envelopeTarget = direction == 1 ? 1.0f : 0.0f;
+                v.slideLeft = std::max<int64_t>(length, 1);
+                v.envelopeStep = (v.envelopeTarget - v.envelope) / static_cast<float>(v.slideLeft);
+            }
+        }
+    }
+
+    const float targetGain = v.gain.load(std::memory_order_relaxed);
+    const float gainStep = (targetGain - v.appliedGain) / static_cast<float>(frames);
+    float gainNow = v.appliedGain;
+    const int ch = v.channels;
+    const int first = v.firstChannel.load(std::memory_order_relaxed);
+    const int left = first < 0 ? 0 : first;
+    const int right = first < 0 ? 1 : first + 1;
+    const bool monoOnBoth = first < 0 && ch == 1;
+    const bool rightFits = right < channels_;
+
+    int done = 0;
+    bool ended = false;
+    bool slideEnded = false;
+    while (done < frames) {
+        while (v.markers.readable() > 0) {
+            const Marker& m = v.markers.peek();
+            if (m.at != v.readCount)
+                break;
+            const bool end = m.end;
+            v.source = m.source;
+            v.markers.consume(1);
+            if (end) {
+                ended = true;
+                break;
+            }
+        }
+        if (ended)
+            break;
+        size_t limit = v.samples.readable() / static_cast<size_t>(ch);
+        if (v.markers.readable() > 0)
+            limit = std::min<size_t>(limit, static_cast<size_t>(v.markers.peek().at - v.readCount));
+        const int n = static_cast<int>(std::min<size_t>(limit, static_cast<size_t>(frames - done)));
+        if (n <= 0) {
+            underruns.fetch_add(1, std::memory_order_relaxed);
+            break;
+        }
+
+        // Triggers whose position this stretch plays over.
+        const int64_t from = v.source;
+        const int64_t to = v.source + n;
+        for (auto& trigger : v.triggers) {
+            const uint64_t packed = trigger.load(std::memory_order_acquire);
+            if (packed == 0)
+                continue;
+            const int64_t at = static_cast<int64_t>(packed >> 24) - 1;
+            if (at >= from && at < to)
+                v.events.push({VoiceEvent::Trigger, static_cast<int32_t>(packed & 0xFFFFFF)});
+        }
+
+        const float* a = nullptr;
+        const float* b = nullptr;
+        size_t aCount = 0;
+        v.samples.readSpans(a, aCount, b);
+        for (int i = 0; i < n; ++i) {
+            const size_t index = static_cast<size_t>(i) * ch;
+            const float* frame = index < aCount ? a + index : b + (index - aCount);
+            float g = gainNow * v.envelope;
+            gainNow += gainStep;
+            if (v.slideLeft > 0) {
+                v.envelope += v.envelopeStep;
+                if (--v.slideLeft == 0) {
+                    v.envelope = v.envelopeTarget;
+                    slideEnded = true;
+                }
+            }
+            float* o = out + static_cast<size_t>(done + i) * channels_;
+            if (ch == 2) {
+                if (rightFits) {
+                    o[left] += frame[0] * g;
+                    o[right] += frame[1] * g;
+                } else if (left < channels_) {
+                    o[left] += 0.5f * (frame[0] + frame[1]) * g;
+                }
+            } else {
+                if (left < channels_)
+                    o[left] += frame[0] * g;
+                if (monoOnBoth && rightFits)
+                    o[right] += frame[0] * g;
+            }
+            if (slideEnded) {
+                v.events.push({VoiceEvent::Slide, v.slideDirection});
+                slideEnded = false;
+            }
+        }
+        v.samples.consume(static_cast<size_t>(n) * ch);
+        v.readCount += static_cast<uint64_t>(n);
+        v.source += n;
+        done += n;
+    }
+    v.appliedGain = targetGain;
+    v.position.store(v.source, std::memory_order_release);
+    v.envelopeNow.store(v.envelope, std::memory_order_release);
+
+    bool wakeNeeded = v.events.readable() > 0 || v.samples.readable() < v.samples.capacity() / 2;
+    if (ended) {
+        int playing = Playing;
+        if (v.state.compare_exchange_strong(playing, Ended, std::memory_order_seq_cst))
+            v.events.push({VoiceEvent::Done, 0});
+        wakeNeeded = true;
+    }
+    if (wakeNeeded && wake)
+        sem_post(wake);
+}
+
+// --- AudioEngine ---------------------------------------------------------------------------------
+
+AudioEngine& AudioEngine::instance()
+{
+    static AudioEngine* engine = new AudioEngine;
+    return *engine;
+}
+
+AudioEngine::AudioEngine()
+{
+    sem_init(&wake_, 0, 0);
+    const QByteArray choice = qgetenv("KX7_AUDIO").trimmed().toLower();
+    if (choice == "null") {
+        kind_ = Backend::Null;
+        nullDevices_ = {NullAudio::Device{}};
+    }
+}
+
+AudioEngine::~AudioEngine()
+{
+    stopBackend();
+    sem_destroy(&wake_);
+}
+
+void AudioEngine::startBackend()
+{
+    if (started_)
+        return;
+    started_ = true;
+    if (kind_ == Backend::Null)
+        backend_ = std::make_unique<NullBackend>(nullDevices_);
+    else
+        backend_ = makePortAudioBackend();
+    devices_ = backend_->devices();
+    mixers_.clear();
+    mixers_.resize(devices_.size());
+    failed_.assign(devices_.size(), false);
+    order_.clear();
+    for (size_t i = 0; i < devices_.size(); ++i)
+        order_.push_back(static_cast<int>(i));
+    captures_.assign(devices_.size(), {});
+    nullFramesDone_.assign(devices_.size(), 0);
+    nullNowMs_ = 0;
+    if (kind_ == Backend::PortAudio) {
+        stopWorker_ = false;
+        worker_ = std::thread([this] { workerLoop(); });
+    }
+}
+
+void AudioEngine::stopBackend()
+{
+    if (!started_)
+        return;
+    for (ControlCore* control : std::vector<ControlCore*>(controls_))
+        control->shutdown();
+    if (worker_.joinable()) {
+        stopWorker_ = true;
+        sem_post(&wake_);
+        worker_.join();
+    }
+    if (backend_)
+        backend_->closeAll();
+    backend_.reset();
+    mixers_.clear();
+    devices_.clear();
+    order_.clear();
+    started_ = false;
+}
+
+void AudioEngine::use(Backend kind, const std::vector<NullAudio::Device>* nullDevices, int periodFrames)
+{
+    stopBackend();
+    kind_ = kind;
+    if (nullDevices)
+        nullDevices_ = *nullDevices;
+    else if (kind == Backend::Null)
+        nullDevices_ = {NullAudio::Device{}};
+    periodFrames_ = std::max(1, periodFrames);
+    startBackend();
+}
+
+const DeviceBackend::Device* AudioEngine::device(int index) const
+{
+    const_cast<AudioEngine*>(this)->startBackend();
+    if (index < 0 || index >= static_cast<int>(order_.size()))
+        return nullptr;
+    return &devices_[static_cast<size_t>(order_[static_cast<size_t>(index)])];
+}
+
+void AudioEngine::setOrder(int order)
+{
+    startBackend();
+    std::vector<int> list;
+    for (size_t i = 0; i < devices_.size(); ++i)
+        list.push_back(static_cast<int>(i));
+    if (order == 3)
+        std::stable_partition(list.begin(), list.end(), [this](int i) {
+            return devices_[static_cast<size_t>(i)].info.driverType == 1;
+        });
+    order_ = list;
+}
+
+DeviceMixer* AudioEngine::mixer(int index)
+{
+    startBackend();
+    if (index < 0 || index >= static_cast<int>(order_.size()))
+        return nullptr;
+    const size_t b = static_cast<size_t>(order_[static_cast<size_t>(index)]);
+    if (mixers_[b])
+        return mixers_[b].get();
+    const OutputDeviceInfo& info = devices_[b].info;
+    auto m = std::make_unique<DeviceMixer>(info.channels, info.sampleRate);
+    m->wake = kind_ == Backend::PortAudio ? &wake_ : nullptr;
+    if (!backend_->open(static_cast<int>(b), *m)) {
+        failed_[b] = true;
+        return nullptr;
+    }
+    mixers_[b] = std::move(m);
+    return mixers_[b].get();
+}
+
+DeviceMixer* AudioEngine::openMixer(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(order_.size()))
+        return nullptr;
+    return mixers_[static_cast<size_t>(order_[static_cast<size_t>(index)])].get();
+}
+
+void AudioEngine::addControl(ControlCore* control)
+{
+    controls_.push_back(control);
+}
+
+void AudioEngine::removeControl(ControlCore* control)
+{
+    controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+}
+
+void AudioEngine::addVoice(Voice* voice)
+{
+    std::lock_guard<std::mutex> lock(voicesMutex_);
+    voices_.push_back(voice);
+}
+
+void AudioEngine::removeVoice(Voice* voice)
+{
+    std::lock_guard<std::mutex> lock(voicesMutex_);
+    voices_.erase(std::remove(voices_.begin(), voices_.end(), voice), voices_.end());
+}
+
+void AudioEngine::park(Voice& v)
+{
+    v.state.store(Parked, std::memory_order_seq_cst);
+    while (v.busy.load(std::memory_order_seq_cst))
+        std::this_thread::yield();
+}
+
+void AudioEngine::fill(Voice& v, int64_t maxFrames)
+{
+    if (!v.decoder || v.endWritten)
+        return;
+    const int ch = v.channels;
+    int64_t produced = 0;
+    while (produced < maxFrames && !v.endWritten) {
+        const int64_t room = static_cast<int64_t>(v.samples.writable() / static_cast<size_t>(ch));
+        if (room <= 0 || v.markers.writable() < 2)
+            break;
+        const int64_t want = std::min(
+            {room, static_cast<int64_t>(kDecodeChunk), maxFrames - produced, v.rangeEnd - v.nextSource});
+        int got = 0;
+        if (want > 0) {
+            got = v.decoder->read(v.scratch.data(), static_cast<int>(want));
+            if (got > 0) {
+                v.samples.write(v.scratch.data(), static_cast<size_t>(got) * ch);
+                v.nextSource += got;
+                produced += got;
+                v.passProduced = true;
+                continue;
+            }
+        }
+        // End of the range or of the sound: another pass, or the end.
+        if (v.loopsLeft != 0 && v.passProduced && v.decoder->seek(v.rangeStart)) {
+            if (v.loopsLeft > 0)
+                --v.loopsLeft;
+            v.nextSource = v.rangeStart;
+            v.passProduced = false;
+            v.markers.push({v.samples.written() / static_cast<uint64_t>(ch), v.rangeStart, false});
+            continue;
+        }
+        v.markers.push({v.samples.written() / static_cast<uint64_t>(ch), v.nextSource, true});
+        v.endWritten = true;
+    }
+}
+
+void AudioEngine::reposition(Voice& v, int64_t from, int64_t start, int64_t end, int32_t loops)
+{
+    std::lock_guard<std::mutex> lock(v.mutex);
+    v.samples.reset();
+    v.markers.reset();
+    v.readCount = 0;
+    v.source = from;
+    v.position.store(from, std::memory_order_release);
+    v.rangeStart = start;
+    v.rangeEnd = end;
+    v.loopsLeft = loops;
+    v.nextSource = from;
+    v.passProduced = false;
+    v.endWritten = false;
+    v.markers.push({0, from, false});
+    if (!v.decoder || !v.decoder->seek(from)) {
+        v.markers.push({0, from, true});
+        v.endWritten = true;
+        return;
+    }
+    fill(v, kPrefillFrames);
+}
+
+void AudioEngine::wakeWorker()
+{
+    if (kind_ == Backend::PortAudio)
+        sem_post(&wake_);
+}
+
+void AudioEngine::serviceOnce()
+{
+    bool eventsWaiting = false;
+    {
+        std::lock_guard<std::mutex> lock(voicesMutex_);
+        for (Voice* v : voices_) {
+            {
+                std::lock_guard<std::mutex> voiceLock(v->mutex);
+                fill(*v, INT64_MAX);
+            }
+            if (v->events.readable() > 0)
+                eventsWaiting = true;
+        }
+    }
+    if (eventsWaiting && kind_ == Backend::PortAudio && !pumpPending_.exchange(true))
+        QMetaObject::invokeMethod(this, "pump", Qt::QueuedConnection);
+}
+
+void AudioEngine::workerLoop()
+{
+    int64_t cpuBefore = threadCpuNs();
+    while (!stopWorker_.load()) {
+        timespec deadline{};
+        clock_gettime(CLOCK_REALTIME, &deadline);
+        deadline.tv_nsec += 10 * 1000000L;
+        if (deadline.tv_nsec >= 1000000000L) {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1000000000L;
+        }
+        sem_timedwait(&wake_, &deadline);
+        while (sem_trywait(&wake_) == 0) {
+        }
+        if (stopWorker_.load())
+            break;
+        serviceOnce();
+        const int64_t cpuNow = threadCpuNs();
+        workerCpuNs_.fetch_add(static_cast<uint64_t>(cpuNow - cpuBefore));
+        cpuBefore = cpuNow;
+    }
+}
+
+void AudioEngine::pump()
+{
+    pumpPending_ = false;
+    for (ControlCore* control : std::vector<ControlCore*>(controls_))
+        control->drainAll();
+}
+
+void AudioEngine::advance(int32_t ms)
+{
+    startBackend();
+    if (kind_ != Backend::Null || ms <= 0)
+        return;
+    const int64_t until = nullNowMs_ + ms;
+    std::vector<int64_t> target(devices_.size(), 0);
+    for (size_t b = 0; b < devices_.size(); ++b) {
+        captures_[b].clear();
+        target[b] = until * devices_[b].info.sampleRate / 1000;
+    }
+    while (true) {
+        bool more = false;
+        serviceOnce();
+        for (size_t b = 0; b < devices_.size(); ++b) {
+            const int64_t left = target[b] - nullFramesDone_[b];
+            if (left <= 0)
+                continue;
+            const int n = static_cast<int>(std::min<int64_t>(left, periodFrames_));
+            const int ch = devices_[b].info.channels;
+            std::vector<float>& capture = captures_[b];
+            const size_t at = capture.size();
+            capture.resize(at + static_cast<size_t>(n) * ch, 0.0f);
+            if (mixers_[b])
+                mixers_[b]->mix(capture.data() + at, n);
+            nullFramesDone_[b] += n;
+            if (nullFramesDone_[b] < target[b])
+                more = true;
+        }
+        pump();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        if (!more)
+            break;
+    }
+    nullNowMs_ = until;
+}
+
+const std::vector<float>& AudioEngine::capture(int index) const
+{
+    static const std::vector<float> none;
+    if (index < 0 || index >= static_cast<int>(order_.size()))
+        return none;
+    return captures_[static_cast<size_t>(order_[static_cast<size_t>(index)])];
+}
+
+// --- AudioOutput.h ----------------------------------------------------------------------------
+
+Backend currentBackend()
+{
+    return AudioEngine::instance().backend();
+}
+
+void useBackend(Backend backend)
+{
+    AudioEngine::instance().use(backend);
+}
+
+std::vector<OutputDeviceInfo> outputDevices()
+{
+    AudioEngine& engine = AudioEngine::instance();
+    std::vector<OutputDeviceInfo> list;
+    for (int i = 0; i < engine.deviceCount(); ++i)
+        list.push_back(engine.device(i)->info);
+    return list;
+}
+
+DeviceStats deviceStats(int16_t nDevice)
+{
+    DeviceStats stats;
+    if (DeviceMixer* m = AudioEngine::instance().openMixer(nDevice)) {
+        stats.callbacks = m->callbacks.load();
+        stats.framesMixed = m->framesMixed.load();
+        stats.underruns = m->underruns.load();
+        stats.callbackCpuNs = m->cpuNs.load();
+        stats.firstSoundNs = m->firstSoundNs.load();
+    }
+    return stats;
+}
+
+void armSoundDetector(int16_t nDevice)
+{
+    if (DeviceMixer* m = AudioEngine::instance().openMixer(nDevice)) {
+        m->firstSoundNs.store(-1);
+        m->detectorArmed.store(true);
+    }
+}
+
+uint64_t decoderCpuNs()
+{
+    return AudioEngine::instance().workerCpuNs();
+}
+
+void NullAudio::use(const std::vector<Device>& devices, int32_t periodFrames)
+{
+    AudioEngine::instance().use(Backend::Null, &devices, periodFrames);
+}
+
+void NullAudio::advance(int32_t ms)
+{
+    AudioEngine::instance().advance(ms);
+}
+
+int64_t NullAudio::nowMs()
+{
+    return AudioEngine::instance().nowMs();
+}
+
+const std::vector<float>& NullAudio::output(int16_t nDevice)
+{
+    return AudioEngine::instance().capture(nDevice);
+}
+
+float NullAudio::peak(int16_t nDevice, int16_t nChannel, int64_t firstFrame)
+{
+    AudioEngine& engine = AudioEngine::instance();
+    const DeviceBackend::Device* d = engine.device(nDevice);
+    if (!d || nChannel < 0 || nChannel >= d->info.channels)
+        return 0.0f;
+    const std::vector<float>& samples = engine.capture(nDevice);
+    const int ch = d->info.channels;
+    float top = 0.0f;
+    for (size_t i = static_cast<size_t>(std::max<int64_t>(firstFrame, 0)) * ch + nChannel; i < samples.size();
+         i += ch)
+        top = std::max(top, std::fabs(samples[i]));
+    return top;
+}
+
+}  // namespace player

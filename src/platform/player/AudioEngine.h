@@ -1,0 +1,237 @@
+// The inside of the player layer, shared by the controls (Amp3dj.cpp) and the backends.
+//
+// Three kinds of threads meet here:
+// - the user-interface thread owns the controls, loads, seeks and routes players, and is the
+//   only reader of the players' event rings;
+// - the decoding worker (PortAudio backend only) tops up each player's bounded sample ring from
+//   its decoder, following the player's plan (range, repetitions), and wakes the interface
+//   thread when events wait;
+// - the audio callbacks (one per open device) mix the playing players into the device buffer.
+//   A callback only reads rings and atomics and writes rings and atomics: no lock, no
+//   allocation, no system call but clock reads and a semaphore post.
+// A player is "parked" while no callback may read it: the interface thread parks it (a state
+// change, then a wait of at most one player's mix for the callback to let go) before it resets
+// the player's rings or audio-side fields.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <semaphore.h>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "platform/player/AudioOutput.h"
+#include "platform/player/SoundDecoder.h"
+#include "platform/player/SpscRing.h"
+
+namespace player {
+
+class ControlCore;
+
+// Where a new stretch of samples starts in the source, or where the sound ends.
+struct Marker {
+    uint64_t at = 0;  // sample-ring frame count at which it applies
+    int64_t source = 0;
+    bool end = false;
+};
+
+struct VoiceEvent {
+    enum Kind : uint8_t { Done = 1, Trigger, Slide };
+    Kind kind = Done;
+    int32_t value = 0;  // trigger number, or slide direction
+};
+
+enum VoiceState : int { Parked = 0, Playing = 1, Ended = 2 };
+
+// Slide requests from the interface thread to the callback of a playing player.
+enum SlideRequest : int { SlideTo = 1, Restore = 2 };
+
+constexpr int kMaxTriggers = 16;
+constexpr int kRingFrames = 1 << 16;     // about 1.4 s at 48 kHz
+constexpr int kDecodeChunk = 4096;       // frames decoded per step of the worker
+constexpr int kPrefillFrames = 1 << 13;  // decoded at once on a load or a seek
+
+struct Voice {
+    // --- Decoding side: the interface thread and the worker, under mutex.
+    std::mutex mutex;
+    std::unique_ptr<SoundDecoder> decoder;
+    std::vector<float> scratch;
+    int64_t nextSource = 0;
+    int64_t rangeStart = 0;
+    int64_t rangeEnd = INT64_MAX;
+    int32_t loopsLeft = 0;  // further passes of the range; -1 for ever
+    bool endWritten = true;
+    bool passProduced = false;
+
+    // --- Rings.
+    SpscRing<float> samples;  // producer: decoding side; consumer: callback
+    SpscRing<Marker> markers;
+    SpscRing<VoiceEvent> events{256};  // producer: callback; consumer: interface thread
+    int channels = 2;                  // of the frames in samples (1 or 2)
+
+    // --- Interface thread to callback.
+    std::atomic<int> state{Parked};
+    std::atomic<int> busy{0};
+    std::atomic<float> gain{1.0f};
+    std::atomic<int> firstChannel{-1};  // -1: channels 0 and 1 (a mono sound on both)
+    std::atomic<uint32_t> requestSeq{0};
+    std::atomic<int> requestKind{0};
+    std::atomic<int> requestDirection{0};
+    std::atomic<int64_t> requestFrames{0};
+    // Each trigger: ((frame + 1) << 24) | number, 0 for a free slot.
+    std::array<std::atomic<uint64_t>, kMaxTriggers> triggers{};
+
+    // --- Callback side (written by the interface thread only while parked).
+    uint64_t readCount = 0;
+    int64_t source = 0;
+    float envelope = 1.0f;
+    float envelopeTarget = 1.0f;
+    float envelopeStep = 0.0f;
+    int64_t slideLeft = 0;
+    int slideDirection = 1;
+    uint32_t seenSeq = 0;
+    float appliedGain = 1.0f;
+
+    // --- Callback to interface thread.
+    std::atomic<int64_t> position{0};
+    std::atomic<float> envelopeNow{1.0f};
+};
+
+// The mixer of one output device: the players routed to it, summed in float into the device
+// buffer, then the device's master volume.
+class DeviceMixer {
+public:
+    static constexpr int kSlots = 128;
+    DeviceMixer(int channels, int rate) : channels_(channels), rate_(rate) {}
+
+    int channels() const { return channels_; }
+    int rate() const { return rate_; }
+    bool attach(Voice* voice);
+    void detach(Voice* voice);
+    // Real-time: mixes frames frames into out (channels() interleaved), overwriting it.
+    void mix(float* out, int frames);
+
+    std::atomic<float> master{1.0f};
+    std::atomic<uint64_t> callbacks{0};
+    std::atomic<uint64_t> framesMixed{0};
+    std::atomic<uint64_t> underruns{0};
+    std::atomic<uint64_t> cpuNs{0};
+    std::atomic<int64_t> firstSoundNs{-1};
+    std::atomic<bool> detectorArmed{false};
+    sem_t* wake = nullptr;
+
+private:
+    void mixVoice(Voice& v, float* out, int frames);
+
+    int channels_;
+    int rate_;
+    std::array<std::atomic<Voice*>, kSlots> slots_{};
+};
+
+// A device backend: lists devices and streams a mixer to one of them.
+class DeviceBackend {
+public:
+    struct Device {
+        OutputDeviceInfo info;
+        int inputs = 0;
+        QStringList channelNames;
+        bool opens = true;  // null devices only
+    };
+    virtual ~DeviceBackend() = default;
+    virtual std::vector<Device> devices() = 0;
+    // Starts streaming mixer to the device; false when it cannot be opened.
+    virtual bool open(int device, DeviceMixer& mixer) = 0;
+    virtual void closeAll() = 0;
+};
+
+std::unique_ptr<DeviceBackend> makePortAudioBackend();
+
+// The process-wide audio engine, owned by the interface thread.
+class AudioEngine : public QObject {
+    Q_OBJECT
+public:
+    static AudioEngine& instance();
+    ~AudioEngine() override;
+
+    Backend backend() const { return kind_; }
+    void use(Backend kind,
+             const std::vector<NullAudio::Device>* nullDevices = nullptr,
+             int periodFrames = 240);
+
+    // The device list, in the order the controls number it.
+    int deviceCount() const { return static_cast<int>(devices_.size()); }
+    const DeviceBackend::Device* device(int index) const;
+    void setOrder(int order);
+    // The device's mixer, opening the device on first use; nullptr when it cannot be opened.
+    DeviceMixer* mixer(int index);
+    DeviceMixer* openMixer(int index) const;
+
+    void addControl(ControlCore* control);
+    void removeControl(ControlCore* control);
+    void addVoice(Voice* voice);
+    void removeVoice(Voice* voice);
+
+    // Parks a player: afterwards no callback reads it until its state is Playing again.
+    static void park(Voice& v);
+    // Parked player: empties its rings and starts it again at source frame from, playing the
+    // range [start, end) loops further times; decodes the first piece at once.
+    static void reposition(Voice& v, int64_t from, int64_t start, int64_t end, int32_t loops);
+    // Tops up the sample ring of a player (decoding lock held).
+    static void fill(Voice& v, int64_t maxFrames);
+
+    // Wakes the worker (or, on the null backend, does nothing: advance() services inline).
+    void wakeWorker();
+    // Decodes for every player and asks for a pump when events wait.
+    void serviceOnce();
+    uint64_t workerCpuNs() const { return workerCpuNs_.load(); }
+
+    // Null backend.
+    void advance(int32_t ms);
+    int64_t nowMs() const { return nullNowMs_; }
+    const std::vector<float>& capture(int index) const;
+
+public slots:
+    // Hands the events waiting in every player's ring to its control.
+    void pump();
+
+private:
+    AudioEngine();
+    void startBackend();
+    void stopBackend();
+    void workerLoop();
+
+    Backend kind_ = Backend::PortAudio;
+    bool started_ = false;
+    std::unique_ptr<DeviceBackend> backend_;
+    std::vector<DeviceBackend::Device> devices_;        // backend order
+    std::vector<int> order_;                            // list index -> backend index
+    std::vector<std::unique_ptr<DeviceMixer>> mixers_;  // backend order
+    std::vector<bool> failed_;
+    std::vector<ControlCore*> controls_;
+
+    std::mutex voicesMutex_;
+    std::vector<Voice*> voices_;
+
+    std::thread worker_;
+    std::atomic<bool> stopWorker_{false};
+    sem_t wake_{};
+    std::atomic<bool> pumpPending_{false};
+    std::atomic<uint64_t> workerCpuNs_{0};
+
+    // Null backend.
+    std::vector<NullAudio::Device> nullDevices_;
+    int periodFrames_ = 240;
+    int64_t nullNowMs_ = 0;
+    std::vector<int64_t> nullFramesDone_;
+    std::vector<std::vector<float>> captures_;
+};
+
+}  // namespace player

@@ -1,0 +1,73 @@
+// The inside of one Amp3dj control: its players, what the interface thread knows of each, and
+// the posting of its events. Runs on the interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <QString>
+
+#include "platform/player/AudioEngine.h"
+
+class Amp3dj;
+
+namespace player {
+
+class ControlCore {
+public:
+    enum class Status { NoSound, Stopped, Playing, Paused };
+
+    struct Player {
+        std::unique_ptr<Voice> voice;
+        int device = -1;
+        DeviceMixer* mixer = nullptr;
+        int rate = 48000;
+        Status status = Status::NoSound;
+        int64_t durationMs = 0;
+        int sourceChannels = 0;
+        int fadeInMs = -1;                    // fade-in armed at every start, -1 none
+        std::map<int32_t, int32_t> triggers;  // number -> ms
+    };
+
+    explicit ControlCore(Amp3dj& owner);
+    ~ControlCore();
+
+    bool initialised() const { return initialised_; }
+    int32_t init(int16_t players, const int32_t devices[4]);
+    // Closes every player without events and forgets the players.
+    void shutdown();
+    // Closes the sound of every player without events.
+    void closeAll();
+    // The player, its waiting events handed over first; nullptr for a bad index.
+    Player* player(int16_t index);
+    void drainAll();
+    void drain(int16_t index);
+
+    int64_t toFrames(const Player& p, int64_t ms) const { return ms * p.rate / 1000; }
+    int64_t toMs(const Player& p, int64_t frames) const { return frames * 1000 / p.rate; }
+    int64_t durationFrames(const Player& p) const
+    {
+        return p.durationMs > 0 ? toFrames(p, p.durationMs) : INT64_MAX;
+    }
+
+    // Transport helpers, on a player that holds a sound.
+    void closeSound(int16_t index, bool events);
+    void start(int16_t index, Player& p, bool fadeIn);
+    void stopAtZero(Player& p);
+    void writeTriggers(Player& p);
+    int32_t route(int16_t index, int device);
+    void requestSlide(Player& p, int kind, int direction, int64_t frames);
+
+    void post(std::function<void()> emitter);
+
+    Amp3dj& q;
+    std::vector<Player> players;
+
+private:
+    bool initialised_ = false;
+};
+
+}  // namespace player

@@ -1,0 +1,256 @@
+#include "platform/player/SoundDecoder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace player {
+
+namespace {
+
+// Opens the container through the "file" protocol alone; format forces a reader.
+int openInput(const QByteArray& url, const AVInputFormat* format, AVFormatContext** context)
+{
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int result = avformat_open_input(context, url.constData(), format, &options);
+    av_dict_free(&options);
+    return result;
+}
+
+}  // namespace
+
+int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& decoder)
+{
+    decoder.reset();
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || !info.isReadable())
+        return -6;
+
+    // An absolute path behind the "file:" prefix: a name holding ':' is never taken for a
+    // protocol.
+    const QByteArray url = "file:" + QFile::encodeName(info.absoluteFilePath());
+    std::unique_ptr<SoundDecoder> d(new SoundDecoder);
+    int result = openInput(url, nullptr, &d->format_);
+    if (result < 0 && info.suffix().compare(QLatin1String("s48"), Qt::CaseInsensitive) == 0)
+        result = openInput(url, av_find_input_format("mp3"), &d->format_);
+    if (result < 0)
+        return -6;
+    if (avformat_find_stream_info(d->format_, nullptr) < 0)
+        return -6;
+
+    const AVCodec* codec = nullptr;
+    d->stream_ = av_find_best_stream(d->format_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (d->stream_ < 0 || !codec)
+        return -6;
+    for (unsigned i = 0; i < d->format_->nb_streams; ++i)
+        if (static_cast<int>(i) != d->stream_)
+            d->format_->streams[i]->discard = AVDISCARD_ALL;
+    AVStream* stream = d->format_->streams[d->stream_];
+
+    d->codec_ = avcodec_alloc_context3(codec);
+    if (!d->codec_ || avcodec_parameters_to_context(d->codec_, stream->codecpar) < 0)
+        return -6;
+    d->codec_->thread_count = 1;
+    if (avcodec_open2(d->codec_, codec, nullptr) < 0)
+        return -6;
+
+    d->sourceChannels_ = d->codec_->ch_layout.nb_channels;
+    d->sourceRate_ = d->codec_->sample_rate;
+    if (d->sourceChannels_ <= 0 || d->sourceRate_ <= 0)
+        return -6;
+    d->channels_ = d->sourceChannels_ == 1 ? 1 : 2;
+    d->timeBase_ = av_q2d(stream->time_base);
+    d->startTicks_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    if (d->format_->duration != AV_NOPTS_VALUE && d->format_->duration > 0)
+        d->durationMs_ = d->format_->duration / 1000;
+    else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        d->durationMs_ = static_cast<int64_t>(stream->duration * d->timeBase_ * 1000.0);
+
+    d->frame_ = av_frame_alloc();
+    d->packet_ = av_packet_alloc();
+    if (!d->frame_ || !d->packet_)
+        return -6;
+    decoder = std::move(d);
+    return 0;
+}
+
+SoundDecoder::~SoundDecoder()
+{
+    swr_free(&swr_);
+    av_packet_free(&packet_);
+    av_frame_free(&frame_);
+    avcodec_free_context(&codec_);
+    avformat_close_input(&format_);
+}
+
+bool SoundDecoder::buildConverter()
+{
+    swr_free(&swr_);
+    AVChannelLayout out;
+    av_channel_layout_default(&out, channels_);
+    const int result = swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_FLT, outputRate_, &codec_->ch_layout,
+                                           codec_->sample_fmt, codec_->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&out);
+    if (result < 0 || !swr_)
+        return false;
+    // A sound mixed down to stereo keeps its level rather than being scaled to avoid clipping:
+    // the mixer works in float and the cart levels were set against the sound as it is.
+    av_opt_set_int(swr_, "clip_protection", 0, 0);
+    return swr_init(swr_) >= 0;
+}
+
+bool SoundDecoder::setOutputRate(int rate)
+{
+    if (rate <= 0)
+        return false;
+    if (rate == outputRate_ && swr_)
+        return true;
+    outputRate_ = rate;
+    return buildConverter();
+}
+
+bool SoundDecoder::seek(int64_t frame)
+{
+    if (!swr_)
+        return false;
+    if (frame < 0)
+        frame = 0;
+    pending_.clear();
+    pendingFrom_ = 0;
+    ended_ = false;
+    demuxEnded_ = false;
+    decoderDrained_ = false;
+    if (frame == 0 && !touched_) {
+        nextFrame_ = 0;
+        skipUntil_ = 0;
+        return true;
+    }
+    touched_ = true;
+    const double seconds = static_cast<double>(frame) / outputRate_;
+    const int64_t target = startTicks_ + static_cast<int64_t>(seconds / timeBase_);
+    if (av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0 &&
+        av_seek_frame(format_, stream_, target, AVSEEK_FLAG_ANY) < 0)
+        return false;
+    avcodec_flush_buffers(codec_);
+    if (!buildConverter())
+        return false;
+    skipUntil_ = frame;
+    nextFrame_ = frame;
+    positionKnown_ = false;
+    return true;
+}
+
+bool SoundDecoder::convert(const AVFrame* frame)
+{
+    const int room = swr_get_out_samples(swr_, frame ? frame->nb_samples : 0);
+    if (room <= 0)
+        return true;
+    // The read part of the buffer is dropped before it grows.
+    if (pendingFrom_ > 0) {
+        pending_.erase(pending_.begin(),
+                       pending_.begin() + static_cast<std::ptrdiff_t>(pendingFrom_ * channels_));
+        pendingFrom_ = 0;
+    }
+    const size_t before = pending_.size();
+    pending_.resize(before + static_cast<size_t>(room) * channels_);
+    uint8_t* out = reinterpret_cast<uint8_t*>(pending_.data() + before);
+    const int produced =
+        swr_convert(swr_, &out, room, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
+                    frame ? frame->nb_samples : 0);
+    if (produced < 0) {
+        pending_.resize(before);
+        return false;
+    }
+    pending_.resize(before + static_cast<size_t>(produced) * channels_);
+
+    int64_t first = nextFrame_;
+    if (!positionKnown_ && frame) {
+        const int64_t pts = frame->best_effort_timestamp;
+        if (pts != AV_NOPTS_VALUE)
+            first = static_cast<int64_t>(std::llround((pts - startTicks_) * timeBase_ * outputRate_));
+        positionKnown_ = true;
+    }
+    nextFrame_ = first + produced;
+    // After a seek the decoder starts at a frame boundary before the target: drop up to it.
+    if (first < skipUntil_) {
+        const int64_t drop = std::min<int64_t>(skipUntil_ - first, produced);
+        pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(before),
+                       pending_.begin() + static_cast<std::ptrdiff_t>(before + drop * channels_));
+    }
+    return true;
+}
+
+// Decodes the next piece of sound into pending_; false once the sound has ended.
+bool SoundDecoder::decodeMore()
+{
+    while (true) {
+        const int received = avcodec_receive_frame(codec_, frame_);
+        if (received == 0) {
+            const bool ok = convert(frame_);
+            av_frame_unref(frame_);
+            if (!ok)
+                return false;
+            return true;
+        }
+        if (received == AVERROR_EOF) {
+            if (!decoderDrained_) {
+                decoderDrained_ = true;
+                // What the resampler still holds.
+                convert(nullptr);
+                return true;
+            }
+            return false;
+        }
+        if (received != AVERROR(EAGAIN))
+            return false;
+        if (demuxEnded_)
+            return false;
+        const int read = av_read_frame(format_, packet_);
+        if (read < 0) {
+            demuxEnded_ = true;
+            avcodec_send_packet(codec_, nullptr);
+            continue;
+        }
+        if (packet_->stream_index == stream_) {
+            // A damaged packet is skipped; the sound goes on with the next one.
+            avcodec_send_packet(codec_, packet_);
+        }
+        av_packet_unref(packet_);
+    }
+}
+
+int SoundDecoder::read(float* dst, int maxFrames)
+{
+    if (!swr_ || maxFrames <= 0)
+        return 0;
+    touched_ = true;
+    int done = 0;
+    while (done < maxFrames) {
+        const size_t available = pending_.size() / channels_ - pendingFrom_;
+        if (available > 0) {
+            const size_t n = std::min<size_t>(available, static_cast<size_t>(maxFrames - done));
+            std::copy_n(pending_.data() + pendingFrom_ * channels_, n * channels_,
+                        dst + static_cast<size_t>(done) * channels_);
+            pendingFrom_ += n;
+            done += static_cast<int>(n);
+            continue;
+        }
+        pending_.clear();
+        pendingFrom_ = 0;
+        if (ended_ || !decodeMore()) {
+            ended_ = true;
+            break;
+        }
+    }
+    return done;
+}
+
+}  // namespace player

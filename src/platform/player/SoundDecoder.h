@@ -1,0 +1,80 @@
+// SoundDecoder: one sound file read through FFmpeg, a piece at a time, as float frames at the
+// rate of the device that plays it. The file is probed by its content (".s48" files, MPEG-1
+// Layer II at 48 kHz, are recognised so, with the MPEG audio reader forced when the probe
+// hesitates) and opened through the "file" protocol only, so no name can reach the network or
+// another protocol. Nothing is decoded ahead here: the player layer pulls what fits in its
+// bounded buffer.
+//
+// One thread at a time uses a decoder (the player layer hands it over under its player lock).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <QString>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwrContext;
+
+namespace player {
+
+class SoundDecoder {
+public:
+    // 0, or -6 when the file is missing or holds no decodable sound.
+    static int32_t open(const QString& path, std::unique_ptr<SoundDecoder>& decoder);
+    ~SoundDecoder();
+    SoundDecoder(const SoundDecoder&) = delete;
+    SoundDecoder& operator=(const SoundDecoder&) = delete;
+
+    // Duration as the file tells it (0 when it does not).
+    int64_t durationMs() const { return durationMs_; }
+    int sourceChannels() const { return sourceChannels_; }
+    int sourceRate() const { return sourceRate_; }
+    // Channels of the frames read: 1 for a mono sound, 2 for anything else (mixed down).
+    int channels() const { return channels_; }
+
+    // Rate of the frames read; the next read starts where the last one stopped.
+    bool setOutputRate(int rate);
+    int outputRate() const { return outputRate_; }
+    // The next read starts at frame (at the output rate).
+    bool seek(int64_t frame);
+    // Up to maxFrames frames into dst (channels() interleaved); 0 at the end of the sound or
+    // after an error that ends it.
+    int read(float* dst, int maxFrames);
+
+private:
+    SoundDecoder() = default;
+    bool decodeMore();
+    bool convert(const AVFrame* frame);
+    bool buildConverter();
+
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* codec_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    SwrContext* swr_ = nullptr;
+    int stream_ = -1;
+    double timeBase_ = 0;  // seconds per stream tick
+    int64_t startTicks_ = 0;
+    int64_t durationMs_ = 0;
+    int sourceChannels_ = 0;
+    int sourceRate_ = 0;
+    int channels_ = 2;
+    int outputRate_ = 0;
+
+    std::vector<float> pending_;  // converted frames not read yet
+    size_t pendingFrom_ = 0;      // in frames
+    int64_t nextFrame_ = 0;       // position of the next converted frame
+    int64_t skipUntil_ = 0;       // frames before this one are dropped (after a seek)
+    bool positionKnown_ = true;
+    bool demuxEnded_ = false;
+    bool decoderDrained_ = false;
+    bool ended_ = false;
+    bool touched_ = false;  // something was read since the open
+};
+
+}  // namespace player

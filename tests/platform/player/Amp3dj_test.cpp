@@ -1,0 +1,529 @@
+// The player control on the null backend: every transport, fade, trigger and routing behaviour
+// the engine relies on, on a clock the test moves and with the output read back sample by
+// sample. The ramp files tell from each output sample which position of the file was played.
+#include <cmath>
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/player/Amp3dj.h"
+#include "platform/player/AudioOutput.h"
+#include "platform/player/PlayerMedia.h"
+
+using player::NullAudio;
+
+namespace {
+
+// What the control raised, in order, as short texts ("Playing 0", "Trigger 0 1", ...).
+class Recorder {
+public:
+    explicit Recorder(Amp3dj& control)
+    {
+        QObject::connect(&control, &Amp3dj::SoundLoaded, [this](int16_t p, int32_t) { add("Loaded", p); });
+        QObject::connect(&control, &Amp3dj::SoundPlaying, [this](int16_t p) { add("Playing", p); });
+        QObject::connect(&control, &Amp3dj::SoundPaused, [this](int16_t p) { add("Paused", p); });
+        QObject::connect(&control, &Amp3dj::SoundStopped, [this](int16_t p) { add("Stopped", p); });
+        QObject::connect(&control, &Amp3dj::SoundDone, [this](int16_t p) { add("Done", p); });
+        QObject::connect(&control, &Amp3dj::SoundClosed, [this](int16_t p) { add("Closed", p); });
+        QObject::connect(&control, &Amp3dj::TriggerReached,
+                         [this](int16_t p, int32_t n) { add("Trigger", p, QString::number(n)); });
+        QObject::connect(&control, &Amp3dj::VolumeSlideCompleted,
+                         [this](int16_t p, int16_t d) { add("Slide", p, QString::number(d)); });
+    }
+    // Delivers what is posted, then hands over the list and clears it.
+    QStringList take()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QStringList out = events_;
+        events_.clear();
+        return out;
+    }
+    QStringList peek() const { return events_; }
+
+private:
+    void add(const char* name, int16_t p, const QString& more = {})
+    {
+        QString text = QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(p);
+        if (!more.isEmpty())
+            text += QLatin1Char(' ') + more;
+        events_ << text;
+    }
+    QStringList events_;
+};
+
+class Amp3djTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new QTemporaryDir;
+        ASSERT_TRUE(dir_->isValid());
+        ASSERT_TRUE(player_test::makeRamp(path("ramp10.wav"), 10));
+        ASSERT_TRUE(player_test::makeRamp(path("ramp05.wav"), 0.5));
+        ASSERT_TRUE(player_test::makeLevel(path("half.wav"), 0.5, 3));
+        ASSERT_TRUE(player_test::makeLevel(path("mono.wav"), 0.5, 3, true));
+        QFile text(path("notes.txt"));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("Ceci n'est pas un son.\n");
+    }
+    static void TearDownTestSuite() { delete dir_; }
+    static QString path(const char* name) { return dir_->filePath(QLatin1String(name)); }
+
+    void SetUp() override
+    {
+        // Device 0: stereo; device 1: a four-channel multichannel device; device 2: at 44.1 kHz;
+        // device 3: one that cannot be opened.
+        NullAudio::use({{QStringLiteral("Sortie"), 0, 2, 48000, true},
+                        {QStringLiteral("Jack"), 1, 4, 48000, true},
+                        {QStringLiteral("Lent"), 0, 2, 44100, true},
+                        {QStringLiteral("Absent"), 0, 2, 48000, false}},
+                       240);
+        ASSERT_EQ(control.InitDJSystem(2, 0, 0, 0, 0, 0), 2);
+        events.take();
+    }
+
+    // Loads a file on player 0 and forgets the load event.
+    void load(const char* name)
+    {
+        ASSERT_EQ(control.LoadSoundFast(0, path(name)), 0);
+        events.take();
+    }
+    double positionMs(int16_t p = 0)
+    {
+        double ms = -1;
+        EXPECT_EQ(control.SoundPositionGet(p, ms), 0);
+        return ms;
+    }
+    float level(int16_t p = 0)
+    {
+        float l = -1;
+        EXPECT_EQ(control.StreamVolumeLevelGet(p, l, 0), 0);
+        return l;
+    }
+    // The sample of one channel at frame i of the last advance.
+    static float sample(int16_t device, int channels, size_t frame, int channel)
+    {
+        const std::vector<float>& out = NullAudio::output(device);
+        const size_t i = frame * static_cast<size_t>(channels) + static_cast<size_t>(channel);
+        return i < out.size() ? out[i] : NAN;
+    }
+
+    static QTemporaryDir* dir_;
+    Amp3dj control;
+    Recorder events{control};
+};
+
+QTemporaryDir* Amp3djTest::dir_ = nullptr;
+
+TEST_F(Amp3djTest, SetUp_CodesForPlayersDevicesAndAnUninitialisedControl)
+{
+    Amp3dj fresh;
+    EXPECT_EQ(fresh.PlaySound(0), Amp3dj::ErrNotInitialised);
+    EXPECT_EQ(fresh.LoadSoundFast(0, path("ramp10.wav")), Amp3dj::ErrNotInitialised);
+    EXPECT_EQ(fresh.LastError(), Amp3dj::ErrNotInitialised);
+    EXPECT_EQ(fresh.InitDJSystem(0, 0, 0, 0, 0, 0), Amp3dj::ErrOutOfRange);
+    EXPECT_EQ(fresh.InitDJSystem(2, 0, 3, 3, 3, 3), Amp3dj::ErrNoValidDriver);
+    EXPECT_EQ(fresh.InitDJSystem(2, 0, 7, 7, 7, 7), Amp3dj::ErrNoValidDriver);
+    EXPECT_EQ(fresh.InitDJSystem(1, 0, 1, 0, 0, 0), 1);
+    EXPECT_EQ(fresh.PlaySound(1), Amp3dj::ErrNotInitialised) << "player 1 does not exist";
+    EXPECT_EQ(fresh.PlaySound(0), Amp3dj::ErrNoSoundLoaded);
+    EXPECT_EQ(fresh.StopSound(0), Amp3dj::ErrNoSoundLoaded);
+    EXPECT_EQ(fresh.CloseSound(0), Amp3dj::ErrNoSoundLoaded);
+    EXPECT_EQ(fresh.TriggersRemove(0, 0), Amp3dj::ErrTriggerMissing);
+    EXPECT_EQ(fresh.TriggersAdd(0, 0, 100), Amp3dj::ErrNoSoundLoaded);
+
+    EXPECT_EQ(control.GetOutputDevicesCount(), 4);
+    EXPECT_EQ(control.GetOutputDeviceDesc(1), QStringLiteral("Jack"));
+    EXPECT_EQ(control.GetOutputDeviceDriverType(0), 0);
+    EXPECT_EQ(control.GetOutputDeviceDriverType(1), 1);
+    EXPECT_EQ(control.GetOutputDeviceDriverType(9), Amp3dj::ErrInvalidDevice);
+    EXPECT_EQ(control.GetOutputDeviceSpeakers(1), 4);
+    EXPECT_EQ(control.StreamOutputDeviceSet(0, 3), Amp3dj::ErrNoValidDriver);
+    EXPECT_EQ(control.StreamOutputDeviceSet(0, 1), 0);
+    EXPECT_EQ(control.SetUnnamedSetting(119, 500), 0);
+
+    NullAudio::use({});
+    Amp3dj none;
+    EXPECT_EQ(none.InitDJSystem(1, 0, 0, 0, 0, 0), Amp3dj::ErrNotCompatibleCard);
+    EXPECT_EQ(none.GetOutputDevicesCount(), 0);
+}
+
+TEST_F(Amp3djTest, Load_RefusesWhatIsNoSoundAndPostsItsEventAfterTheCall)
+{
+    EXPECT_EQ(control.LoadSoundFast(0, path("absent.wav")), Amp3dj::ErrInvalidSoundFile);
+    EXPECT_EQ(control.LoadSoundFast(0, path("notes.txt")), Amp3dj::ErrInvalidSoundFile);
+    EXPECT_EQ(control.LoadSoundFast(0, QString()), Amp3dj::ErrInvalidSoundFile);
+    EXPECT_EQ(control.LastError(), Amp3dj::ErrInvalidSoundFile);
+    EXPECT_EQ(control.GetSoundFileDuration(path("notes.txt")), Amp3dj::ErrInvalidSoundFile);
+
+    EXPECT_EQ(control.LoadSoundFast(0, path("ramp10.wav")), 0);
+    EXPECT_TRUE(events.peek().isEmpty()) << "no event inside the call";
+    EXPECT_EQ(events.take(), QStringList{"Loaded 0"});
+    EXPECT_EQ(control.LastError(), 0);
+    double duration = 0;
+    EXPECT_EQ(control.SoundDurationGet(0, duration, 0), 0);
+    EXPECT_EQ(duration, 10000);
+    EXPECT_EQ(control.GetSoundDuration(0), 10000);
+    EXPECT_EQ(Amp3dj::FileDurationMs(path("ramp05.wav")), 500);
+    EXPECT_EQ(control.GetPlayerStatus(0), Amp3dj::Stopped);
+    EXPECT_EQ(control.ReadSoundInfo(0), 0);
+    EXPECT_EQ(control.GetChannels(0), 2);
+    ASSERT_EQ(control.LoadSoundFast(0, path("mono.wav")), 0);
+    EXPECT_EQ(control.GetChannels(0), 1);
+    EXPECT_EQ(control.ReadSoundInfo(1), Amp3dj::ErrNoSoundLoaded);
+    EXPECT_EQ(control.GetChannels(1), Amp3dj::ErrNoSoundLoaded);
+}
+
+TEST_F(Amp3djTest, Play_OutputFollowsThePositionOfTheFileOnTheTestClock)
+{
+    load("ramp10.wav");
+    ASSERT_EQ(control.SeekSound(0, 2000), 0);
+    ASSERT_EQ(control.PlaySound(0), 0);
+    EXPECT_TRUE(events.peek().isEmpty());
+    EXPECT_EQ(control.GetPlayerStatus(0), Amp3dj::Playing);
+    NullAudio::advance(100);
+    EXPECT_EQ(events.take(), QStringList{"Playing 0"});
+    EXPECT_NEAR(positionMs(), 2100, 0.5);
+    EXPECT_EQ(control.GetSoundPosition(0), 2100);
+    // First frame: position 2.000 s; frame 4800 would be 2.100 s.
+    EXPECT_NEAR(sample(0, 2, 0, 0), 0.2f, 1e-5);
+    EXPECT_NEAR(sample(0, 2, 0, 1), -0.2f, 1e-5);
+    EXPECT_NEAR(sample(0, 2, 4799, 0), 0.2f + 4799.0f / 480000.0f, 1e-5);
+    EXPECT_EQ(NullAudio::output(0).size(), 4800u * 2);
+    EXPECT_EQ(NullAudio::output(1).size(), 4800u * 4) << "an open device that plays nothing gets silence";
+    EXPECT_EQ(NullAudio::peak(1, 0), 0.0f);
+    EXPECT_EQ(NullAudio::nowMs(), 100);
+
+    // Pause freezes the position; resume goes on from it.
+    ASSERT_EQ(control.PauseSound(0), 0);
+    NullAudio::advance(100);
+    EXPECT_EQ(events.take(), QStringList{"Paused 0"});
+    EXPECT_EQ(control.GetPlayerStatus(0), Amp3dj::Paused);
+    EXPECT_NEAR(positionMs(), 2100, 0.5);
+    EXPECT_EQ(NullAudio::peak(0, 0), 0.0f);
+    ASSERT_EQ(control.PlaySound(0), 0) << "play on a paused player resumes it";
+    NullAudio::advance(50);
+    EXPECT_EQ(events.take(), QStringList{"Playing 0"});
+    EXPECT_NEAR(sample(0, 2, 0, 0), 0.21f, 1e-5);
+    ASSERT_EQ(control.PauseSound(0), 0);
+    ASSERT_EQ(control.ResumeSound(0), 0);
+    EXPECT_EQ(events.take(), (QStringList{"Paused 0", "Playing 0"}));
+
+    // Seek on a playing player jumps there at once.
+    ASSERT_EQ(control.SeekSound(0, 5000), 0);
+    NullAudio::advance(10);
+    EXPECT_NEAR(sample(0, 2, 0, 0), 0.5f, 1e-5);
+    EXPECT_EQ(control.SeekSound(0, 10001), Amp3dj::ErrOutOfRange);
+    EXPECT_EQ(control.SeekSound(0, -1), Amp3dj::ErrOutOfRange);
+}
+
+TEST_F(Amp3djTest, NaturalEnd_StopsWithTheSoundLoadedReadyToPlayAgain)
+{
+    load("ramp05.wav");
+    ASSERT_EQ(control.PlaySound(0), 0);
+    NullAudio::advance(400);
+    EXPECT_EQ(events.take(), QStringList{"Playing 0"});
+    NullAudio::advance(200);
+    EXPECT_EQ(events.take(), QStringList{"Done 0"}) << "no stopped event at the natural end";
+    EXPECT_EQ(control.GetPlayerStatus(0), Amp3dj::Stopped);
+    EXPECT_EQ(positionMs(), 0);
+    EXPECT_EQ(NullAudio::peak(0, 0, 100 * 48), 0.0f) << "silence once the sound has ended";
+
+    ASSERT_EQ(control.PlaySound(0), 0) << "the sound is still loaded";
+    NullAudio::advance(100);
+    EXPECT_EQ(events.take(), QStringList{"Playing 0"});
+    EXPECT_NEAR(sample(0, 2, 0, 0), 0.0f, 1e-6);
+    EXPECT_NEAR(sample(0, 2, 2400, 0), 0.005f, 1e-5);
+
+    // A stop (also of a stopped player that holds a sound) raises its event and keeps the sound.
+    ASSERT_EQ(control.StopSound(0), 0);
+    ASSERT_EQ(control.StopSound(0), 0);
+    EXPECT_EQ(events.take(), (QStringList{"Stopped 0", "Stopped 0"}));
+    EXPECT_EQ(positionMs(), 0);
+    ASSERT_EQ(control.CloseSound(0), 0);
+    EXPECT_EQ(events.take(), QStringList{"Closed 0"});
+    EXPECT_EQ(control.PlaySound(0), Amp3dj::ErrNoSoundLoaded);
+    EXPECT_EQ(control.CloseSound(0), Amp3dj::ErrNoSoundLoaded);
+}
+
+TEST_F(Amp3djTest, Range_PlaysFromStartToEndOnceOrRepeated)
+{
+    struct Case {
+        int32_t start, end;
+        int32_t code;
+    };
+    load("ramp10.wav");
+    for (const Case& c : {Case{1000, 1000, Amp3dj::ErrOutOfRange}, Case{2000, 1000, Amp3dj::ErrOutOfRange},
+                          Case{-5, 1000, Amp3dj::ErrOutOfRange}, Case{1000, 10001, Amp3dj::ErrOutOfRange},
+                          Case{10000, -1, Amp3dj::ErrOutOfRange}})
+        EXPECT_EQ(control.PlaySoundRange(0, c.start, c.end), c.code) << c.start << ".." << c.end;
+    EXPECT_TRUE(events.take().isEmpty());
+
+    ASSERT_EQ(control.PlaySoundRange(0, 1000, 1200), 0);
+    NullAudio::advance(300);
+    EXPECT_EQ(events.take(), (QStringList{"Playing 0", "Done 0"}));
+    EXPECT_NEAR(sample(0, 2, 0, 0), 0.1f, 1e-5);
+    EXPECT_NEAR(sample(0, 2, 9599, 0), 0.1f + 9599.0f / 480000.0f, 1e-5);
+    EXPECT_EQ(NullAudio::peak(0, 0, 9600), 0.0f) << "nothing after the end of the range";
+
+    // Looped: after the end comes the start again, without a done event.
+    ASSERT_EQ(control.PlaySoundRange(0, 1000, 1200, -1), 0);
+    NullAudio::advance(1050);
+    EXPECT_EQ(events.take(), QStringList{"Playing 0"});
+    for (size_t frame : {0u, 9599u, 9600u, 19200u, 47999u, 48000u, 50399u}) {
+        const float expected = 0.1f + static_cast<float>(frame % 9600) / 480000.0f;
+        EXPECT_NEAR(sample(0, 2, frame, 0), expected, 1e-5) << frame;
+    }
+    EXPECT_EQ(control.GetPlayerStatus(0), Amp3dj::Playing);
+    EXPECT_NEAR(positionMs(), 1050, 0.5) << "five passes of 200 ms and 50 ms";
+
+    // Play on a repeating player plays on to the end of the sound, once.
+    ASSERT_EQ(control.PlaySound(0), 0);
+    NullAudio::advance(300);
+    EXPECT_NEAR(sample(0, 2, 14399, 0), 0.105f + 14399.0f / 480000.0f, 1e-5) << "past the end of the range";
+
+    // A counted loop ends with the done event after its passes; an end of -1 is the end of the sound.
+    ASSERT_EQ(control.PlaySoundRange(0, 1000, 1100, 3), 0);
+    NullAudio::advance(290);
+    EXPECT_EQ(events.take(), QStringList{"Playing 0"});
+    NullAudio::advance(20);
+    EXPECT_EQ(events.take(), QStringList{"Done 0"});
+    ASSERT_EQ(control.PlaySoundRange(0, 9900, -1), 0);
+    NullAudio::advance(150);
+    EXPECT_EQ(events.take(), (QStringList{"Playing 0", "Done 0"}));
+}
+
+TEST_F(Amp3djTest, Triggers_FireWhenPlayPassesThemAndAgainAfterALoopOrASeekBack)
+{
+    load("ramp10.wav");
+    EXPECT_EQ(control.TriggersAdd(0, 1, 300), 0);
+    EXPECT_EQ(control.TriggersAdd(0, 1, 400), Amp3dj::ErrTriggerExists);
+    EXPECT_EQ(control.TriggersAdd(0, 2, 150), 0);
+    EXPECT_EQ(control.TriggersAdd(0, 4, 5000), 0);
+    EXPECT_EQ(control.TriggersRemove(0, 4), 0);
+    EXPECT_EQ(control.TriggersRemove(0, 4), Amp3dj::ErrTriggerMissing);
+    EXPECT_EQ(control.TriggersAdd(0, -1, 100), Amp3dj::ErrOutOfRange);
+
+    ASSERT_EQ(control.PlaySound(0), 0);
+    NullAudio::advance(140);
+    EXPECT_EQ(events.take(), QStringList{"Playing 0"});
+    NullAudio::advance(20);
+    EXPECT_EQ(events.take(), QStringList{"Trigger 0 2"});
+    NullAudio::advance(160);
+    EXPECT_EQ(events.take(), QStringList{"Trigger 0 1"});
+    NullAudio::advance(500);
+    EXPECT_TRUE(events.take().isEmpty()) << "each trigger once per pass";
+
+    ASSERT_EQ(control.SeekSound(0, 200), 0);
+    NullAudio::advance(200);
+    EXPECT_EQ(events.take(), QStringList{"Trigger 0 1"}) << "a seek back re-arms it";
+
+    ASSERT_EQ(control.SeekSound(0, 100), 0);
+    ASSERT_EQ(control.TriggersRemove(0, 2), 0);
+    NullAudio::advance(300);
+    EXPECT_EQ(events.take(), QStringList{"Trigger 0 1"}) << "a removed trigger stays silent";
+
+    // A looped range passes its trigger on every pass.
+    ASSERT_EQ(control.PlaySoundRange(0, 200, 400, -1), 0);
+    NullAudio::advance(1000);
+    EXPECT_EQ(events.take(), (QStringList{"Playing 0", "Trigger 0 1", "Trigger 0 1", "Trigger 0 1",
+                                          "Trigger 0 1", "Trigger 0 1"}));
+
+    // Triggers belong to the sound: a new load or a close removes them.
+    load("ramp10.wav");
+    EXPECT_EQ(control.TriggersRemove(0, 1), Amp3dj::ErrTriggerMissing);
+}
+
+TEST_F(Amp3djTest, Events_ComeInTheOrderThingsHappened)
+{
+    load("ramp05.wav");
+    ASSERT_EQ(control.TriggersAdd(0, 3, 450), 0);
+    ASSERT_EQ(control.PlaySound(0), 0);
+    NullAudio::advance(100);
+    ASSERT_EQ(control.PauseSound(0), 0);
+    ASSERT_EQ(control.ResumeSound(0), 0);
+    NullAudio::advance(500);
+    ASSERT_EQ(control.PlaySound(0), 0);
+    ASSERT_EQ(control.CloseSound(0), 0);
+    EXPECT_EQ(events.take(), (QStringList{"Playing 0", "Paused 0", "Playing 0", "Trigger 0 3", "Done 0",
+                                          "Playing 0", "Stopped 0", "Closed 0"}));
+}
+
+TEST_F(Amp3djTest, FadeIn_RampsTheEnvelopeAndCompletesEvenAtZeroMilliseconds)
+{
+    load("half.wav");
+    // Armed at 0 ms (what every load sets up): the slide completes at once, after the start.
+    ASSERT_EQ(control.StreamVolumeSmoothingSet(0, Amp3dj::SlideUp, 0, 1, Amp3dj::AtEachStart), 0);
+    ASSERT_EQ(control.StreamVolumeDirectSoundBufferSet(0, 40, 0), 0);
+    ASSERT_EQ(control.PlaySound(0), 0);
+    EXPECT_TRUE(events.peek().isEmpty());
+    EXPECT_EQ(events.take(), (QStringList{"Playing 0", "Slide 0 1"}));
+    EXPECT_EQ(level(), 100.0f) << "the envelope, not the cart's volume of 40";
+    NullAudio::advance(10);
+    EXPECT_NEAR(sample(0, 2, 0, 0), 0.5f * 0.4f, 1e-5);
+
+    // A 500 ms fade-in: half way at 250 ms, full at 500 ms, one event at its end.
+    ASSERT_EQ(control.StopSound(0), 0);
+    ASSERT_EQ(control.StreamVolumeSmoothingSet(0, Amp3dj::SlideUp, 500, 1, Amp3dj::AtEachStart), 0);
+    ASSERT_EQ(control.StreamVolumeDirectSoundBufferSet(0, 100, 0), 0);
+    ASSERT_EQ(control.PlaySound(0), 0);
+    EXPECT_EQ(events.take(), (QStringList{"Stopped 0", "Playing 0"}));
+    NullAudio::advance(250);
+    EXPECT_NEAR(level(), 50.0f, 0.5f);
+    EXPECT_NEAR(sample(0, 2, 0, 0), 0.0f, 1e-3);
+    EXPECT_NEAR(sample(0, 2, 6000, 0), 0.5f * 0.25f, 1e-3);
+    EXPECT_NEAR(sample(0, 2, 11999, 0), 0.5f * 0.5f, 1e-3);
+    EXPECT_TRUE(events.take().isEmpty());
+    NullAudio::advance(260);
+    EXPECT_EQ(events.take(), QStringList{"Slide 0 1"});
+    EXPECT_EQ(level(), 100.0f);
+    EXPECT_NEAR(sample(0, 2, 11999, 1), 0.5f, 1e-4);
+
+    // A resume is no start: no fade-in.
+    ASSERT_EQ(control.PauseSound(0), 0);
+    ASSERT_EQ(control.ResumeSound(0), 0);
+    NullAudio::advance(10);
+    EXPECT_EQ(events.take(), (QStringList{"Paused 0", "Playing 0"}));
+    EXPECT_NEAR(sample(0, 2, 0, 0), 0.5f, 1e-5);
+}
+
+TEST_F(Amp3djTest, FadeOut_LowersToSilenceInTheTimeAskedAndTellsItsDirection)
+{
+    load("half.wav");
+    ASSERT_EQ(control.StreamVolumeDirectSoundBufferSet(0, 100, 0), 0);
+    ASSERT_EQ(control.PlaySound(0), 0);
+    NullAudio::advance(100);
+    events.take();
+    ASSERT_EQ(control.StreamVolumeSmoothingSet(0, Amp3dj::SlideDown, 200, 1, Amp3dj::Now), 0);
+    NullAudio::advance(100);
+    EXPECT_NEAR(level(), 50.0f, 1.0f);
+    EXPECT_TRUE(events.take().isEmpty());
+    NullAudio::advance(110);
+    EXPECT_EQ(events.take(), QStringList{"Slide 0 0"});
+    EXPECT_EQ(level(), 0.0f) << "a fade-out end is never read as a fade-in end";
+    EXPECT_EQ(NullAudio::peak(0, 0, 100 * 48 + 1), 0.0f);
+    EXPECT_EQ(control.GetPlayerStatus(0), Amp3dj::Playing) << "the caller stops it";
+
+    // The reset a load makes restores the envelope without an event; the next start is heard.
+    ASSERT_EQ(control.StopSound(0), 0);
+    ASSERT_EQ(control.StreamVolumeSmoothingSet(0, Amp3dj::SlideDown, 0, 1, Amp3dj::Now), 0);
+    EXPECT_EQ(level(), 100.0f);
+    ASSERT_EQ(control.PlaySound(0), 0);
+    NullAudio::advance(10);
+    EXPECT_EQ(events.take(), (QStringList{"Stopped 0", "Playing 0"}));
+    EXPECT_NEAR(sample(0, 2, 0, 0), 0.5f, 1e-5);
+
+    // The older member fades out as well; on a stopped player the slide completes at once.
+    ASSERT_EQ(control.SetSmoothingTimeLength(0, 0, 100), 0);
+    NullAudio::advance(110);
+    EXPECT_EQ(events.take(), QStringList{"Slide 0 0"});
+    ASSERT_EQ(control.StopSound(0), 0);
+    ASSERT_EQ(control.StreamVolumeSmoothingSet(0, Amp3dj::SlideDown, 300, 1, Amp3dj::Now), 0);
+    EXPECT_EQ(events.take(), (QStringList{"Stopped 0", "Slide 0 0"}));
+    EXPECT_EQ(control.StreamVolumeSmoothingSet(0, 2, 300, 1, Amp3dj::Now), Amp3dj::ErrOutOfRange);
+    EXPECT_EQ(control.StreamVolumeSmoothingSet(0, 0, 300, 1, 7), Amp3dj::ErrOutOfRange);
+}
+
+TEST_F(Amp3djTest, Volume_ScalesTheSoundAndNeverRaisesItAboveFull)
+{
+    struct Case {
+        float volume;
+        int32_t scale;
+        float gain;
+    };
+    load("half.wav");
+    ASSERT_EQ(control.PlaySound(0), 0);
+    for (const Case& c : {Case{100, 0, 1.0f}, Case{50, 0, 0.5f}, Case{0, 0, 0.0f}, Case{150, 0, 1.0f},
+                          Case{-100, 1, 0.0f}, Case{-6, 1, 0.501187f}, Case{10, 1, 1.0f}}) {
+        ASSERT_EQ(control.StreamVolumeSet(0, c.volume, c.scale), 0);
+        NullAudio::advance(20);  // the first period glides to the new gain
+        EXPECT_NEAR(sample(0, 2, 479, 0), 0.5f * c.gain, 1e-4) << c.volume << " scale " << c.scale;
+    }
+    EXPECT_EQ(control.SetPlayerVolumeEx(0, 50, 3), Amp3dj::ErrOutOfRange);
+}
+
+TEST_F(Amp3djTest, Routing_ChannelsOfAMultichannelDeviceAndItsMasterVolume)
+{
+    Amp3djAsio& asio = control.ASIO();
+    EXPECT_EQ(asio.DeviceGetCount(), 1);
+    EXPECT_EQ(asio.DeviceGetDesc(0), QStringLiteral("Jack"));
+    EXPECT_EQ(asio.DeviceGetOutputIndex(0), 1);
+    EXPECT_EQ(asio.DeviceGetOutputIndex(1), Amp3dj::ErrInvalidAsioDevice);
+    EXPECT_EQ(asio.DeviceGetIndexFromOutput(1), 0);
+    EXPECT_EQ(asio.DeviceGetIndexFromOutput(0), Amp3dj::ErrInvalidAsioDevice);
+    EXPECT_EQ(asio.DeviceGetChannelsCount(0, 0), 4);
+    EXPECT_EQ(asio.DeviceGetChannelDesc(0, 3, 0), QStringLiteral("Out 4"));
+    EXPECT_EQ(asio.DeviceGetChannelDesc(0, 4, 0), QString()) << "one past the last channel";
+    EXPECT_EQ(asio.DeviceOpen(0, 0, 0, 0), 0);
+
+    EXPECT_EQ(asio.PlayerOutputChannelSet(0, 2), Amp3dj::ErrInvalidAsioChannel) << "device 0 is stereo";
+    ASSERT_EQ(control.StreamOutputDeviceSet(0, 1), 0);
+    EXPECT_EQ(asio.PlayerOutputChannelSet(0, 2), Amp3dj::ErrNoSoundLoaded) << "kept all the same";
+    load("ramp10.wav");
+    ASSERT_EQ(control.SeekSound(0, 1000), 0);
+    ASSERT_EQ(control.PlaySound(0), 0);
+    NullAudio::advance(20);
+    EXPECT_EQ(NullAudio::peak(1, 0), 0.0f);
+    EXPECT_EQ(NullAudio::peak(1, 1), 0.0f);
+    EXPECT_NEAR(sample(1, 4, 0, 2), 0.1f, 1e-5);
+    EXPECT_NEAR(sample(1, 4, 0, 3), -0.1f, 1e-5);
+    EXPECT_EQ(NullAudio::peak(0, 0), 0.0f) << "the player has left device 0";
+    EXPECT_EQ(asio.PlayerOutputChannelSet(0, 4), Amp3dj::ErrInvalidAsioChannel);
+
+    ASSERT_EQ(asio.DeviceMasterVolumeSet(0, 0, 50, 0), 0);
+    EXPECT_EQ(asio.DeviceMasterVolumeGet(0, 0, 0), 50.0f);
+    NullAudio::advance(20);
+    EXPECT_NEAR(sample(1, 4, 0, 2), 0.5f * 0.102f, 1e-5);
+
+    // A mono sound on a chosen channel plays there alone; by default on channels 0 and 1.
+    ASSERT_EQ(control.LoadSoundFast(1, path("mono.wav")), 0);
+    ASSERT_EQ(control.StreamOutputDeviceSet(1, 1), 0);
+    ASSERT_EQ(asio.PlayerOutputChannelSet(1, 1), 0);
+    ASSERT_EQ(asio.DeviceMasterVolumeSet(0, 0, 100, 0), 0);
+    ASSERT_EQ(control.StopSound(0), 0);
+    ASSERT_EQ(control.PlaySound(1), 0);
+    NullAudio::advance(20);
+    EXPECT_EQ(NullAudio::peak(1, 0), 0.0f);
+    EXPECT_NEAR(NullAudio::peak(1, 1), 0.5f, 1e-5);
+    EXPECT_EQ(NullAudio::peak(1, 2), 0.0f);
+    // Another device takes the player back to channels 0 and 1.
+    ASSERT_EQ(control.StreamOutputDeviceSet(1, 0), 0);
+    NullAudio::advance(20);
+    EXPECT_NEAR(NullAudio::peak(0, 0), 0.5f, 1e-5);
+    EXPECT_NEAR(NullAudio::peak(0, 1), 0.5f, 1e-5);
+    EXPECT_EQ(NullAudio::peak(1, 1), 0.0f);
+}
+
+TEST_F(Amp3djTest, Routing_ToADeviceOfAnotherRateKeepsPositionsInMilliseconds)
+{
+    load("ramp10.wav");
+    ASSERT_EQ(control.TriggersAdd(0, 0, 1500), 0);
+    ASSERT_EQ(control.SeekSound(0, 1000), 0);
+    ASSERT_EQ(control.PlaySound(0), 0);
+    NullAudio::advance(100);
+    ASSERT_EQ(control.StreamOutputDeviceSet(0, 2), 0);
+    EXPECT_NEAR(positionMs(), 1100, 1);
+    NullAudio::advance(200);
+    EXPECT_NEAR(positionMs(), 1300, 1);
+    EXPECT_EQ(NullAudio::output(2).size(), 8820u * 2);
+    EXPECT_NEAR(sample(2, 2, 4410, 0), 0.12f, 2e-4);
+    NullAudio::advance(250);
+    EXPECT_EQ(events.take(), (QStringList{"Playing 0", "Trigger 0 0"}));
+}
+
+TEST_F(Amp3djTest, Reset_ClosesEverySoundWithoutEvents)
+{
+    load("ramp10.wav");
+    ASSERT_EQ(control.LoadSoundFast(1, path("half.wav")), 0);
+    ASSERT_EQ(control.PlaySound(1), 0);
+    events.take();
+    EXPECT_EQ(control.ResetEngine(), 0);
+    EXPECT_TRUE(events.take().isEmpty());
+    EXPECT_EQ(control.PlaySound(0), Amp3dj::ErrNoSoundLoaded);
+    EXPECT_EQ(control.PlaySound(1), Amp3dj::ErrNoSoundLoaded);
+    EXPECT_EQ(control.ResetControl(1, 0, 1, 1, 1, 1), 1);
+    EXPECT_EQ(control.PlaySound(1), Amp3dj::ErrNotInitialised);
+}
+
+}  // namespace
