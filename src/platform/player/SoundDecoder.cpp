@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -14,6 +15,11 @@ extern "C" {
 namespace player {
 
 namespace {
+
+// Seconds decoded and dropped before a seek target, and the part of the sound near its start
+// that is reached by decoding from the start.
+constexpr double kPreroll = 0.2;
+constexpr double kNearStart = 0.6;
 
 // Opens the container through the "file" protocol alone; format forces a reader.
 int openInput(const QByteArray& url, const AVInputFormat* format, AVFormatContext** context)
@@ -30,6 +36,13 @@ int openInput(const QByteArray& url, const AVInputFormat* format, AVFormatContex
 int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& decoder)
 {
     decoder.reset();
+    // The library's own messages (warnings about time stamps of damaged or partial frames) stay
+    // out of the program's output; failures come back as result codes.
+    static const bool quiet = [] {
+        av_log_set_level(AV_LOG_ERROR);
+        return true;
+    }();
+    (void)quiet;
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || !info.isReadable())
         return -6;
@@ -134,8 +147,13 @@ bool SoundDecoder::seek(int64_t frame)
         return true;
     }
     touched_ = true;
+    // The decoder starts a little before the target: compressed frames lean on the ones before
+    // them (MP3's bit reservoir and overlapping transforms), so the first frame decoded after a
+    // jump is wrong or silent. What comes before the target is dropped.
     const double seconds = static_cast<double>(frame) / outputRate_;
-    const int64_t target = startTicks_ + static_cast<int64_t>(seconds / timeBase_);
+    const bool fromStart = seconds < kNearStart;
+    const double from = fromStart ? 0.0 : seconds - kPreroll;
+    const int64_t target = startTicks_ + static_cast<int64_t>(from / timeBase_);
     if (av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0 &&
         av_seek_frame(format_, stream_, target, AVSEEK_FLAG_ANY) < 0)
         return false;
@@ -143,8 +161,11 @@ bool SoundDecoder::seek(int64_t frame)
     if (!buildConverter())
         return false;
     skipUntil_ = frame;
-    nextFrame_ = frame;
-    positionKnown_ = false;
+    // From the start the frames are counted as on the first read (the first packet's time stamp
+    // does not account for the encoder delay the decoder drops); elsewhere the first frame's time
+    // stamp tells where the decoder stands.
+    nextFrame_ = 0;
+    positionKnown_ = fromStart;
     return true;
 }
 
