@@ -1,13 +1,8 @@
-// First stand of the client: the store is not built yet, so it answers as a missing client.
 #include "platform/btrieve/Btrieve.h"
 
-#include <atomic>
+#include "platform/btrieve/BtrieveStore.h"
 
 namespace Btrieve {
-
-namespace {
-std::atomic<bool> disabledFlag{false};
-}
 
 PositionBlock freshPositionBlock()
 {
@@ -18,23 +13,24 @@ PositionBlock freshPositionBlock()
 
 bool clientAvailable()
 {
-    return false;
+    return BtrieveStore::instance().available();
 }
 
 void setClientDisabled(bool disabled)
 {
-    disabledFlag = disabled;
+    BtrieveStore::instance().setDisabled(disabled);
 }
 
 }  // namespace Btrieve
 
-int16_t BTRCALL(int16_t,
-                std::span<uint8_t, Btrieve::PositionBlockSize>,
-                std::span<uint8_t>,
-                int32_t&,
-                std::span<uint8_t>,
-                int16_t,
-                int16_t)
+int16_t BTRCALL(int16_t operation,
+                std::span<uint8_t, Btrieve::PositionBlockSize> positionBlock,
+                std::span<uint8_t> dataBuffer,
+                int32_t& dataLength,
+                std::span<uint8_t> keyBuffer,
+                int16_t keyLength,
+                int16_t keyNumber)
 {
-    return Btrieve::Status::RecordManagerInactive;
+    return Btrieve::BtrieveStore::instance().call(operation, positionBlock, dataBuffer, dataLength, keyBuffer,
+                                                  keyLength, keyNumber);
 }

@@ -98,6 +98,7 @@ inline constexpr int16_t DiskFull = 18;
 inline constexpr int16_t RecordManagerInactive = 20;
 inline constexpr int16_t KeyBufferTooShort = 21;
 inline constexpr int16_t DataBufferTooShort = 22;
+inline constexpr int16_t CreateIoError = 25;
 inline constexpr int16_t InvalidNumberOfKeys = 26;
 inline constexpr int16_t InvalidKeyPosition = 27;
 inline constexpr int16_t InvalidRecordLength = 28;
