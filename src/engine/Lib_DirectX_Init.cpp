@@ -76,8 +76,8 @@ struct EtatInit {
 };
 
 // The initialisation of cart control c on device d, with one retry after a wait of 6 s that
-// handles window events. A device that already failed so is tried once more without a wait,
-// so that a missing device costs one wait, not one per cart. True when the control is ready.
+// handles window events. A device that already failed so gets no retry and no wait, so that a
+// missing device costs one wait, not one per cart. True when the control is ready.
 bool initialiserCartouche(EtatInit& etat, GestionErreur& err, int16_t c, int16_t d, bool bAsio)
 {
     SortiesAudio& sorties = Sorties();
@@ -88,13 +88,10 @@ bool initialiserCartouche(EtatInit& etat, GestionErreur& err, int16_t c, int16_t
     if (r > 0)
         return true;
     if (etat.devicesEnEchec.count(d)) {
-        r = sorties.InitDJSystem(c, 2, d);
-        if (r <= 0)
-            TraceLog(
-                -1, c, -1,
-                QStringLiteral("Err: Init Sound Card |Device failed already: Selected Device: %1 |").arg(d) +
-                    etat.description(d) + suffixe);
-        return r > 0;
+        TraceLog(-1, c, -1,
+                 QStringLiteral("Err: Init Sound Card |Device failed already: Selected Device: %1 |").arg(d) +
+                     etat.description(d) + suffixe);
+        return false;
     }
     err.Pas(200, [&] {
         sorties.ResetEngine(c);
