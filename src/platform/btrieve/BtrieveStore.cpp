@@ -1,6 +1,7 @@
 #include "platform/btrieve/BtrieveStore.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -577,18 +578,33 @@ int16_t BtrieveStore::create(Call& c)
     const std::string temporary = path + ".kxcreate-" + std::to_string(::getpid());
     ::unlink(temporary.c_str());
     status = writeNewFile(temporary, spec);
-    if (status == Status::Success) {
-        // link() refuses to replace a file that appeared meanwhile; only an empty file is replaced.
-        if (info.exists()) {
-            if (::rename(temporary.c_str(), path.c_str()) != 0)
-                status = Status::CreateIoError;
-        } else if (::link(temporary.c_str(), path.c_str()) != 0) {
-            status = errno == EEXIST ? Status::FileAlreadyExists : Status::CreateIoError;
-        }
-    }
+    if (status == Status::Success)
+        status = putInPlace(temporary, path, info.exists());
     ::unlink(temporary.c_str());
     ::unlink((temporary + "-journal").c_str());
     return status;
+}
+
+// link() refuses to replace a file that appeared since the check; a file system without hard
+// links (some network shares) gets the check made again just before a rename. Only an empty file
+// is ever replaced.
+int16_t BtrieveStore::putInPlace(const std::string& temporary, const std::string& path, bool replaceEmpty)
+{
+    if (replaceEmpty) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && info.st_size > 0)
+            return Status::FileAlreadyExists;
+        return ::rename(temporary.c_str(), path.c_str()) == 0 ? Status::Success : Status::CreateIoError;
+    }
+    if (::link(temporary.c_str(), path.c_str()) == 0)
+        return Status::Success;
+    if (errno == EEXIST)
+        return Status::FileAlreadyExists;
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
+        return Status::CreateIoError;
+    if (::access(path.c_str(), F_OK) == 0)
+        return Status::FileAlreadyExists;
+    return ::rename(temporary.c_str(), path.c_str()) == 0 ? Status::Success : Status::CreateIoError;
 }
 
 int16_t BtrieveStore::writeNewFile(const std::string& path, const FileSpec& spec)

@@ -162,6 +162,7 @@ private:
     static int16_t prepareStatements(StoreFile& file);
     static int16_t loadSpec(StoreFile& file);
     static int16_t writeNewFile(const std::string& path, const FileSpec& spec);
+    static int16_t putInPlace(const std::string& temporary, const std::string& path, bool replaceEmpty);
 
     std::mutex mutex;
     bool disabled = false;
