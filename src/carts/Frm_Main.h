@@ -11,6 +11,7 @@ class QAction;
 class QFrame;
 class QLabel;
 class QListWidget;
+class LigneControle;
 class QToolButton;
 class PictureBox;
 class VbCheckBox;
@@ -52,6 +53,27 @@ public:
                         QWidget* fenetre,
                         const QString& sTag,
                         bool& bDepuisReseau);
+
+    // ---- Music database, banks and the end of the run (least forms until the cart wall is built,
+    // see Frm_Main_Base.cpp) ----------------------------------------------------------------
+    // The cue-point lines over each cart's waveform picture (made by Lib_Trelvin::PointeurAffiche).
+    std::array<LigneControle*, 24> LineStartPosBMP{};
+    std::array<LigneControle*, 24> LineIntroBMP{};
+    std::array<LigneControle*, 24> LineEndPosBMP{};
+    std::array<LigneControle*, 24> LineStartNextBMP{};
+    // The orderly end of the run, without questions.
+    void Form_Unload(int& Cancel);
+    // The change of bank: refused while a cart plays or when the bank's password is not given;
+    // otherwise the bank in the wall is saved and bank Index (0..39) becomes the current one.
+    void MnuBanqueLoad_Click(int16_t Index);
+    // Empties the cart.
+    void Btn_Eject_Click(int16_t nCartouche);
+    // Loads a database title, or a sound file with its title and artist, on a cart.
+    void ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode, int16_t nCartouche);
+    void ChargerFichierSonExterne(int16_t nCartouche,
+                                  const QString& sFichier,
+                                  const QString& sTitre,
+                                  const QString& sArtiste);
 
     // ---- What the audio engine reads and drives of each cart (index = cart 0..23) ------------
     // Least forms until the cart wall is built: the controls exist with their design names and
@@ -121,3 +143,11 @@ extern bool Environnement_KX;
 // Date and time patterns of reports: "dd/MM/yyyy" and "HH:MM:SS".
 extern QString PbSFormatDate;
 extern QString PbSFormatHeure;
+// The music database: the base and station used for titles, the station range opened at start-up.
+extern int16_t BaseCourante;
+extern int16_t StationCourante;
+extern int16_t PbINoPremiereStation;
+extern int16_t PbINbStation;
+// The sound folders of the suite's titles, by base 0..4, nature 0..12 and folder rank 0..9.
+using TypeTabDossiersSons = std::array<std::array<std::array<QString, 10>, 13>, 5>;
+extern TypeTabDossiersSons TabDossiersSons;

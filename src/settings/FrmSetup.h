@@ -84,6 +84,9 @@ public:
     QAction* MnuSave = nullptr;
     QAction* MnuFermer = nullptr;
     QAction* Mnu01ImportBanquesRavelon = nullptr;
+    // "Importer les banques du Ravelon Veltaro...": the bank names and the carts of the 40 banks
+    // of the sibling cart machine, from its files and the music database (FrmSetup_Ravelon.cpp).
+    void Mnu01ImportBanquesRavelon_Click();
     QTabWidget* SftTabsSetup = nullptr;
 
     // ---- Keyboard shortcuts, web streams, export format --------------------------------------

@@ -72,8 +72,7 @@ void FrmSetup::creerFenetre()
     QMenu* fichier = menus->addMenu(QStringLiteral("Fichier"));
     Mnu01ImportBanquesRavelon =
         fichier->addAction(QStringLiteral("Importer les banques du Ravelon Veltaro..."));
-    // The import of the Ravelon banks needs the music database; it comes with it.
-    Mnu01ImportBanquesRavelon->setEnabled(false);
+    connect(Mnu01ImportBanquesRavelon, &QAction::triggered, this, &FrmSetup::Mnu01ImportBanquesRavelon_Click);
     fichier->addSeparator();
     MnuSave = fichier->addAction(QStringLiteral("Enregistrer"));
     fichier->addSeparator();

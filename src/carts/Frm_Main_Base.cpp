@@ -1,0 +1,155 @@
+// The cart wall's share of the music database (current base and station, sound folders) and the
+// least forms of the entry points that the bank import and the database reports call: the change
+// of bank, eject, the two loaders and the orderly end of the run. The cart wall's own issue
+// replaces the least forms with the complete procedures.
+#include <QAction>
+#include <QLineEdit>
+
+#include "carts/Frm_Main.h"
+#include "carts/TypeCartouche.h"
+#include "common/Lib_Public.h"
+#include "common/Lib_Systeme.h"
+#include "common/VbMsgBox.h"
+#include "database/Lib_Trelvin.h"
+#include "engine/FrmDirectX.h"
+#include "settings/FrmSetup.h"
+
+int16_t BaseCourante = 0;
+int16_t StationCourante = 1;
+int16_t PbINoPremiereStation = 1;
+int16_t PbINbStation = 1;
+TypeTabDossiersSons TabDossiersSons;
+
+using Lib_Public::GestionErreur;
+
+void Frm_Main::Form_Unload(int& Cancel)
+{
+    // Least form: the shutdown flag makes every handler, timer and wait end at once; the complete
+    // shutdown sequence comes with the cart wall.
+    Cancel = 0;
+    Lib_Public::TraceLog(-1, -1, -1, QStringLiteral("Frm_Main:Form_Unload: shutdown"), false, -1, QString(),
+                         true);
+    PbBQuitterApplication = true;
+}
+
+void Frm_Main::MnuBanqueLoad_Click(int16_t Index)
+{
+    GestionErreur err(QStringLiteral("Frm_Main:MnuBanqueLoad_Click"));
+    if (PbBQuitterApplication)
+        return;
+    if (Index < 0 || Index > 39) {
+        err.Signaler(9);
+        return;
+    }
+    bool refuse = false;
+    err.Pas(10, [&] {
+        for (StateLabel* statut : FrmDirectX::instance()->LabelCartStatus) {
+            if (statut && statut->Caption() == QStringLiteral("3")) {
+                Vb::MsgBox(
+                    QStringLiteral(
+                        "Changement de banque impossible: Il y a au moins une cartouche en cours de jeu."),
+                    Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
+                refuse = true;
+                return;
+            }
+        }
+    });
+    if (refuse)
+        return;
+    err.Pas(20, [&] {
+        FrmSetup* setup = FrmSetup::instance();
+        if (setup->TexteBanquePW[static_cast<size_t>(Index)]->text().isEmpty())
+            return;
+        QString saisie =
+            Lib_Systeme::InputBoxPW(QStringLiteral("Saisissez le mot de passe pour accéder à cette banque"),
+                                    QStringLiteral("Mot de passe"), QString());
+        const bool correct = setup->MotDePasseBanqueCorrect(Index, saisie);
+        saisie.fill(QChar(u'\0'));
+        if (!correct) {
+            Vb::MsgBox(QStringLiteral("Mot de passe incorrect."),
+                       Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
+            refuse = true;
+        }
+    });
+    if (refuse)
+        return;
+    bool abandon = false;
+    err.Pas(30, [&] { GestionDesBanques(1, NoBanqueCourante, abandon, 0, -1); });
+    if (abandon)
+        return;
+    err.Pas(40, [&] { GestionDesBanques(0, Index, abandon, 0, -1); });
+    if (abandon)
+        return;
+    err.Pas(50, [&] {
+        MnuBanqueLoad[static_cast<size_t>(NoBanqueCourante)]->setChecked(false);
+        NoBanqueCourante = Index;
+        MnuBanqueLoad[static_cast<size_t>(NoBanqueCourante)]->setCheckable(true);
+        MnuBanqueLoad[static_cast<size_t>(NoBanqueCourante)]->setChecked(true);
+    });
+}
+
+void Frm_Main::Btn_Eject_Click(int16_t nCartouche)
+{
+    GestionErreur err(QStringLiteral("Frm_Main:Btn_Eject_Click"));
+    if (nCartouche < 0 || nCartouche > 23) {
+        err.Signaler(9);
+        return;
+    }
+    err.Pas(10, [&] {
+        const auto c = static_cast<size_t>(nCartouche);
+        // A playing cart is not ejected.
+        StateLabel* statut = FrmDirectX::instance()->LabelCartStatus[c];
+        if (statut && statut->Caption() == QStringLiteral("3"))
+            return;
+        Cartouches[c] = TypeCartouche();
+        if (statut)
+            statut->setCaption(QStringLiteral("0"));
+    });
+}
+
+void Frm_Main::ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode, int16_t nCartouche)
+{
+    GestionErreur err(QStringLiteral("Frm_Main:ChargerSong"));
+    if (nCartouche < 0 || nCartouche > 23) {
+        err.Signaler(9);
+        return;
+    }
+    err.Pas(10, [&] {
+        QString fichier;
+        int32_t duree = 0;
+        if (!Lib_Trelvin::ChargerDonneesSonMorceau(nBase, nStation, sCode, fichier, duree)) {
+            if (!PbBImportBanquesEnCours)
+                Vb::MsgBox(QStringLiteral("Impossible de charger le fichier son pour le Morceau: ") + sCode,
+                           Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
+            return;
+        }
+        const auto c = static_cast<size_t>(nCartouche);
+        Cartouches[c] = TypeCartouche();
+        Cartouches[c].SongId = sCode.leftJustified(8, u' ', true);
+        Cartouches[c].File.Sound = fichier;
+        Cartouches[c].SoundDuration = duree;
+        if (StateLabel* statut = FrmDirectX::instance()->LabelCartStatus[c])
+            statut->setCaption(QStringLiteral("1"));
+    });
+}
+
+void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
+                                        const QString& sFichier,
+                                        const QString& sTitre,
+                                        const QString& sArtiste)
+{
+    GestionErreur err(QStringLiteral("Frm_Main:ChargerFichierSonExterne"));
+    if (nCartouche < 0 || nCartouche > 23) {
+        err.Signaler(9);
+        return;
+    }
+    err.Pas(10, [&] {
+        const auto c = static_cast<size_t>(nCartouche);
+        Cartouches[c] = TypeCartouche();
+        Cartouches[c].File.Sound = sFichier;
+        Cartouches[c].SongLib = sTitre;
+        Cartouches[c].ArtistLib = sArtiste;
+        if (StateLabel* statut = FrmDirectX::instance()->LabelCartStatus[c])
+            statut->setCaption(QStringLiteral("1"));
+    });
+}

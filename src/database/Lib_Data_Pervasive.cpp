@@ -1,0 +1,723 @@
+#include "database/Lib_Data_Pervasive.h"
+
+#include <cstring>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include "carts/Frm_Main.h"
+#include "common/Lib_Public.h"
+#include "common/Lib_Systeme.h"
+#include "common/PathMap.h"
+#include "common/VbMsgBox.h"
+#include "common/VbNumber.h"
+#include "common/Win1252.h"
+#include "database/EnregistrementsBTR.h"
+#include "database/Lib_Data_Pervasive_2.h"
+#include "settings/FrmSetup.h"
+
+int16_t BtrOP = 0;
+int16_t BtrNoCle = 0;
+int16_t BtrNoFichier = 0;
+QString BtrCle;
+int16_t BtrStatus = 0;
+
+TableOuvertsBTR FichiersBTROuverts{};
+TableBlocsBTR BlocsPositionBTR{};
+std::array<int32_t, 71> LongueursEnrBTR{};
+std::array<std::array<std::array<QString, kNbStationsBTR + 1>, 71>, kNbBasesBTR> CheminsFichiersBTR;
+QStringList ListeFichiersOuverts;
+std::array<std::array<QString, kNbHistoriqueBTR>, kNbBasesBTR> HistoriqueOperationsBTR;
+bool BtrieveAbsent = false;
+bool BtrieveAbsentSignale = false;
+std::array<uint8_t, 160> SpecCreationBTR{};
+
+using Lib_Public::GestionErreur;
+using Lib_Public::N2S;
+
+namespace Lib_Data_Pervasive {
+
+namespace {
+
+const QString kModule = QStringLiteral("Lib_Data_Pervasive:");
+
+constexpr int kLongueurCle = 255;
+
+ClientBTR g_client;
+
+// The cursor of each scan: the position block left by the last successful read of a base,
+// station, file and key number. A Get Next continues from the block of its own key, so that a
+// lookup on another key of the same file between two steps of a scan does not move the scan.
+QHash<quint32, Btrieve::PositionBlock> g_curseurs;
+
+// The files whose "not open" box was shown in this run: the operator is told once per file; every
+// later refusal is traced.
+QSet<quint32> g_nonOuvertsSignales;
+
+quint32 cleCurseur(int16_t nBase, int32_t lStation, int16_t nFichier, int16_t nNoCle)
+{
+    return ((quint32(nBase) * 32u + quint32(lStation)) * 128u + quint32(nFichier)) * 256u +
+           quint32(quint8(nNoCle));
+}
+
+void oublierCurseurs(int16_t nBase, int32_t lStation, int16_t nFichier)
+{
+    const quint32 prefixe = cleCurseur(nBase, lStation, nFichier, 0) / 256u;
+    for (auto it = g_curseurs.begin(); it != g_curseurs.end();) {
+        if (it.key() / 256u == prefixe)
+            it = g_curseurs.erase(it);
+        else
+            ++it;
+    }
+}
+
+int16_t appelClient(int16_t nOP,
+                    Btrieve::PositionBlock& bloc,
+                    QByteArray& donnees,
+                    int32_t& lLongueur,
+                    QByteArray& cle,
+                    int16_t nLongueurCle,
+                    int16_t nNoCle)
+{
+    std::span<uint8_t, Btrieve::PositionBlockSize> vueBloc(bloc);
+    if (g_client)
+        return g_client(nOP, vueBloc, Btrieve::bytes(donnees), lLongueur, Btrieve::bytes(cle), nLongueurCle,
+                        nNoCle);
+    return BTRCALL(nOP, vueBloc, Btrieve::bytes(donnees), lLongueur, Btrieve::bytes(cle), nLongueurCle,
+                   nNoCle);
+}
+
+// The client can start (with a test client installed, that client answers).
+bool clientDisponible()
+{
+    return g_client ? true : Btrieve::clientAvailable();
+}
+
+// The key buffer of a call: the key text in Windows-1252 followed by zero bytes.
+QByteArray tamponCle(const QString& sCle, int nTaille)
+{
+    QByteArray cle = Win1252::encode(sCle).left(nTaille);
+    cle.append(QByteArray(nTaille - cle.size(), '\0'));
+    return cle;
+}
+
+// A path as the client takes it: the local form (Windows-made folders translated), as bytes of
+// the file system, followed by a NUL and never shorter than the 255-byte key buffer.
+QByteArray tamponChemin(const QString& sChemin)
+{
+    QByteArray cle = QFile::encodeName(PathMap::toLocal(sChemin));
+    cle.append('\0');
+    if (cle.size() < kLongueurCle)
+        cle.append(QByteArray(kLongueurCle - cle.size(), '\0'));
+    return cle;
+}
+
+// The key text as the history shows it: characters that cannot be shown blanked, and the accented
+// letters of the French keys folded to their plain letters.
+QString texteHistorique(const QString& sCle)
+{
+    QString texte = sCle;
+    Lib_Public::ClearChaine(texte);
+    static const QString accents = QStringLiteral("éèàçûôâëù");
+    static const QString simples = QStringLiteral("eeacuoaeu");
+    for (QChar& c : texte) {
+        const qsizetype i = accents.indexOf(c);
+        if (i >= 0)
+            c = simples[i];
+    }
+    return texte;
+}
+
+QString debutHistorique(int16_t nFichier)
+{
+    return QStringLiteral("File:") + N2S(nFichier, 2, 0, QStringLiteral("0"));
+}
+
+QString finHistorique(int32_t lStation, int16_t nOP, int16_t nNoCle, const QString& sCle)
+{
+    return QStringLiteral(" Station:") + QString::number(lStation) + QStringLiteral(" OP:") +
+           N2S(nOP, 2, 0, QStringLiteral("0")) + QStringLiteral(" K:") +
+           N2S(nNoCle, 2, 0, QStringLiteral("0")) + QStringLiteral(" [") + texteHistorique(sCle) +
+           QStringLiteral("]");
+}
+
+bool estGet(int16_t nOP)
+{
+    return nOP == kBtrGetEqual || nOP == kBtrGetNext || nOP == kBtrGetGreaterOrEqual;
+}
+
+bool estStatutVerrou(int16_t nStatus)
+{
+    return (nStatus >= 36 && nStatus <= 39) || nStatus == 83 || nStatus == 92 || nStatus == 81 ||
+           nStatus == 84 || nStatus == 85;
+}
+
+// The six characters that other programs write for an apostrophe: grave accent, the four
+// typographic quotes and the bullet.
+void reparerApostrophes(QString& texte)
+{
+    for (QChar& c : texte) {
+        const int octet = Win1252::byteOf(c.unicode());
+        if (octet == 96 || (octet >= 145 && octet <= 149))
+            c = u'\'';
+    }
+}
+
+void reparerArtiste()
+{
+    QString nom = EnrArtiste.Nom();
+    reparerApostrophes(nom);
+    EnrArtiste.setNom(nom);
+    QString suite = EnrArtiste.NomSuite();
+    if (Vb::IsNumeric(suite))
+        suite = QString(12, u' ');
+    else
+        suite.replace(QChar(u'\0'), QChar(u' '));
+    reparerApostrophes(suite);
+    EnrArtiste.setNomSuite(suite);
+    QString nomExport = EnrArtiste.NomExport();
+    reparerApostrophes(nomExport);
+    EnrArtiste.setNomExport(nomExport);
+}
+
+void reparerMorceau()
+{
+    static const QString codes = QStringLiteral("ON12ABCDEFGHIJKL");
+    const QString stations = EnrMorceau.StationValidite05();
+    bool valide = false;
+    for (QChar c : stations)
+        if (codes.contains(c.toUpper()))
+            valide = true;
+    if (!valide)
+        EnrMorceau.setStationValidite05(QStringLiteral("KKKKK"));
+    QString suite = EnrMorceau.TitreSuite();
+    suite.replace(QChar(u'\0'), QChar(u' '));
+    EnrMorceau.setTitreSuite(suite);
+    if (NombreTexte(EnrMorceau.DureeHaute()) == 0)
+        EnrMorceau.setTexte(466, 2, QStringLiteral("00"));
+    if (EnrMorceau.TitreSuite() == QString(40, u'0'))
+        EnrMorceau.setTitreSuite(QString());
+    if (EnrMorceau.Texte(537, 3).compare(QStringLiteral(".s4"), Qt::CaseInsensitive) == 0)
+        EnrMorceau.setTexte(537, 3, QStringLiteral("N00"));
+    if (EnrMorceau.Listable() != QStringLiteral("N"))
+        EnrMorceau.setListable(QStringLiteral("O"));
+}
+
+// The "not open" refusal: the operator is told once per file of a station; every refusal is
+// traced as an incident.
+void signalerNonOuvert(int16_t nBase,
+                       int16_t nFichier,
+                       int16_t nNoCle,
+                       int16_t nOP,
+                       int32_t lStation,
+                       const QString& sCle,
+                       const QString& sTag)
+{
+    const QString texte = QStringLiteral("Fichier non ouvert: #: ") + QString::number(nFichier) +
+                          QStringLiteral(" NoCle: ") + QString::number(nNoCle) + QStringLiteral(" Lng: ") +
+                          QString::number(sCle.length()) + QStringLiteral(" OP: ") + QString::number(nOP) +
+                          QStringLiteral("\nKey:") + sCle + QStringLiteral("\n Sub: ") + sTag;
+    Lib_Public::TraceLog(nBase, -1, -1, QStringLiteral("Err: ") + texte, true, -1, QString(), true);
+    const quint32 cle = cleCurseur(nBase, lStation, nFichier, 0);
+    if (g_nonOuvertsSignales.contains(cle))
+        return;
+    g_nonOuvertsSignales.insert(cle);
+    Vb::MsgBox(texte, Vb::vbCritical + Vb::vbOKOnly, Frm_Main::instance()->windowTitle());
+}
+
+}  // namespace
+
+// =============================================================================================
+// History and the end of the program
+
+void AjouterHistorique(int16_t nBase, const QString& sLigne)
+{
+    if (nBase < 0 || nBase >= kNbBasesBTR)
+        return;
+    auto& historique = HistoriqueOperationsBTR[static_cast<size_t>(nBase)];
+    for (size_t i = historique.size() - 1; i > 0; --i)
+        historique[i] = historique[i - 1];
+    historique[0] = sLigne;
+}
+
+void MarquerHistorique(int16_t nBase, int16_t nStatus)
+{
+    if (nBase < 0 || nBase >= kNbBasesBTR)
+        return;
+    QString& ligne = HistoriqueOperationsBTR[static_cast<size_t>(nBase)][0];
+    if (!ligne.startsWith(QStringLiteral("S:")))
+        ligne = QStringLiteral("S:") + N2S(nStatus, 5, 0, QStringLiteral("0")) + QStringLiteral(" ") + ligne;
+}
+
+void AbandonProgramme(const QString& sTag)
+{
+    Lib_Public::TraceLog(-1, -1, -1,
+                         QStringLiteral("Err: Database: the operator ended the program |Sub: ") + sTag, true,
+                         -1, QString(), true);
+    int cancel = 0;
+    Frm_Main::instance()->Form_Unload(cancel);
+}
+
+// =============================================================================================
+// The call entry
+
+int16_t BTRieve_Reel(int16_t nFichier,
+                     int16_t nOP,
+                     Btrieve::PositionBlock& bloc,
+                     int32_t& lLongueur,
+                     QString& sCle,
+                     int16_t nNoCle)
+{
+    GestionErreur err(kModule + QStringLiteral("BTRieve_Reel"));
+    EnregistrementBTR* tampon = TamponFichierBTR(nFichier);
+    // No file without a record buffer is ever opened by the program.
+    if (!tampon)
+        return Btrieve::Status::FileNotOpen;
+    int16_t status = Btrieve::Status::IoError;
+    const bool fait = err.Pas(10, [&] {
+        QByteArray donnees = tampon->Octets();
+        QByteArray cle = tamponCle(sCle, kLongueurCle);
+        Btrieve::PositionBlock blocAppel = bloc;
+        int32_t longueur = lLongueur;
+        err.Etape(20);
+        status = appelClient(nOP, blocAppel, donnees, longueur, cle, kLongueurCle, nNoCle);
+        err.Etape(30);
+        bloc = blocAppel;
+        lLongueur = longueur;
+        tampon->setOctets(donnees);
+        const int32_t n = std::min<int32_t>(static_cast<int32_t>(sCle.length()), kLongueurCle);
+        sCle = Win1252::decode(cle.left(n)) + sCle.mid(n);
+    });
+    // A call that could not be made reads nothing: its status says so.
+    if (!fait)
+        return Btrieve::Status::IoError;
+    return status;
+}
+
+void BTrieveTestCle(int16_t nOP, const QString& sCle, int16_t nNoCle, int16_t nFichier, const QString& sTag)
+{
+    GestionErreur err(kModule + QStringLiteral("BTrieveTestCle"));
+    err.Pas(10, [&] {
+        if (nFichier < 0 || nFichier > 49)
+            return;
+        const DefinitionFichierBTR& def = TableFichiersBTR[static_cast<size_t>(nFichier)];
+        if (!def.Definie() || nNoCle < 0 || nNoCle >= def.NbCles)
+            return;
+        const int32_t minimum = def.LongueurCle(nNoCle);
+        if (sCle.length() >= minimum)
+            return;
+        err.Etape(20);
+        Lib_Public::TraceLog(-1, -1, -1,
+                             QStringLiteral("Err: Key too short: NoFile: ") + QString::number(nFichier) +
+                                 QStringLiteral(" Key: ") + QString::number(nNoCle) +
+                                 QStringLiteral(" Lng: ") + QString::number(sCle.length()) +
+                                 QStringLiteral(" OP: ") + QString::number(nOP) + QStringLiteral("\nKey:") +
+                                 sCle + QStringLiteral(" Sub: ") + sTag,
+                             true, -1, QString(), true);
+        err.Etape(30);
+        if (PbBFrmSetupOuverte)
+            Lib_Public::TraceLogForce(FrmSetup::instance()->ListeLog);
+    });
+}
+
+void BTRieve(int16_t nBase,
+             int16_t nOP,
+             QString& sCle,
+             int16_t nNoCle,
+             int16_t nFichier,
+             int32_t lStation,
+             const QString& sTag)
+{
+    const QString tag = kModule + QStringLiteral("BTRieve");
+    GestionErreur err(tag);
+    const bool baseValide = nBase >= 0 && nBase < kNbBasesBTR;
+    const bool fichierValide = nFichier >= 0 && nFichier <= 70;
+    if (!baseValide || !fichierValide) {
+        err.Signaler(9, QStringLiteral("Base ou fichier hors limites: Base: ") + QString::number(nBase) +
+                            QStringLiteral(" File: ") + QString::number(nFichier) +
+                            QStringLiteral(" |Sub: ") + sTag);
+        BtrStatus = Btrieve::Status::RecordManagerInactive;
+        return;
+    }
+    err.Pas(10, [&] {
+        if (!sTag.trimmed().isEmpty())
+            AjouterHistorique(nBase, debutHistorique(nFichier) + finHistorique(lStation, nOP, nNoCle, sCle) +
+                                         QStringLiteral(" [") + sTag + QStringLiteral("]"));
+    });
+    // A station outside 1..20 has no files of its own: its call is refused rather than served
+    // with the data of another station.
+    if (lStation < 1 || lStation > kNbStationsBTR) {
+        err.Signaler(9, QStringLiteral("Station hors limites: ") + QString::number(lStation) +
+                            QStringLiteral(" |Sub: ") + sTag);
+        BtrStatus = Btrieve::Status::RecordManagerInactive;
+        MarquerHistorique(nBase, BtrStatus);
+        return;
+    }
+    err.Pas(20, [&] { BTrieveTestCle(nOP, sCle, nNoCle, nFichier, sTag); });
+
+    const auto b = static_cast<size_t>(nBase);
+    const auto s = static_cast<size_t>(lStation);
+    const auto f = static_cast<size_t>(nFichier);
+    if (FichiersBTROuverts[b][s][f] != -1) {
+        err.Pas(30, [&] { signalerNonOuvert(nBase, nFichier, nNoCle, nOP, lStation, sCle, sTag); });
+        BtrStatus = Btrieve::Status::RecordManagerInactive;
+        MarquerHistorique(nBase, BtrStatus);
+        return;
+    }
+
+    int16_t status = Btrieve::Status::IoError;
+    int16_t compteur = 0;
+    bool repositionne = false;
+    err.Pas(40, [&] {
+        for (;;) {
+            if (sCle.isEmpty())
+                sCle = QString(100, u' ');
+            int32_t longueur = LongueursEnrBTR[f];
+            Btrieve::PositionBlock& blocFichier = BlocsPositionBTR[b][s][f];
+            const quint32 curseur = cleCurseur(nBase, lStation, nFichier, nNoCle);
+            Btrieve::PositionBlock bloc = blocFichier;
+            if (nOP == kBtrGetNext && g_curseurs.contains(curseur))
+                bloc = g_curseurs.value(curseur);
+            status = BTRieve_Reel(nFichier, nOP, bloc, longueur, sCle, nNoCle);
+            BtrStatus = status;
+            LongueursEnrBTR[f] = longueur;
+            blocFichier = bloc;
+            if (status == 0 && estGet(nOP))
+                g_curseurs.insert(curseur, bloc);
+
+            if (status == Btrieve::Status::DifferentKeyNumber) {
+                if (nOP == kBtrGetNext && !repositionne) {
+                    // The position was set on another key: find the record last read again on this
+                    // key, and take the next one from there.
+                    Btrieve::PositionBlock blocRepos = blocFichier;
+                    int32_t longueurRepos = LongueursEnrBTR[f];
+                    QString cleRepos = sCle;
+                    const int16_t egal =
+                        BTRieve_Reel(nFichier, kBtrGetEqual, blocRepos, longueurRepos, cleRepos, nNoCle);
+                    if (egal == 0) {
+                        g_curseurs.insert(curseur, blocRepos);
+                        repositionne = true;
+                        continue;
+                    }
+                }
+                if (Lib_Data_Pervasive_2::ErreurBTrieve(nBase, nFichier, sCle, tag) == Vb::vbRetry &&
+                    !PbBQuitterApplication)
+                    continue;
+                return;
+            }
+            if (estStatutVerrou(status)) {
+                ++compteur;
+                if (compteur > kEssaisSilencieux &&
+                    (Lib_Data_Pervasive_2::ErreurBTrieve(nBase, nFichier, sCle, tag) != Vb::vbRetry ||
+                     PbBQuitterApplication))
+                    return;
+                Lib_Systeme::WaitOnDuration(1000);
+                if (PbBQuitterApplication)
+                    return;
+                continue;
+            }
+            if (status == Btrieve::Status::RecordConflict) {
+                ++compteur;
+                // A conflict that does not clear is given back as it is: nothing was read or written.
+                if (compteur > kEssaisSilencieux)
+                    return;
+                Lib_Systeme::WaitOnDuration(500);
+                if (PbBQuitterApplication)
+                    return;
+                continue;
+            }
+            return;
+        }
+    });
+    BtrStatus = status;
+    MarquerHistorique(nBase, status);
+    err.Pas(50, [&] {
+        if (!estGet(nOP))
+            return;
+        if (nFichier == 20)
+            reparerArtiste();
+        else if (nFichier == 22)
+            reparerMorceau();
+    });
+}
+
+// =============================================================================================
+// File names and creation
+
+QString NomFichierBTR(int16_t nFichier, int16_t nIdxStation)
+{
+    GestionErreur err(kModule + QStringLiteral("NomFichierBTR"));
+    QString nom;
+    err.Pas(10, [&] {
+        const DefinitionFichierBTR& def = TableFichiersBTR.at(static_cast<size_t>(nFichier));
+        nom = def.NomBase.trimmed() + QStringLiteral(".bt6");
+        if (def.ParStation == QStringLiteral("O")) {
+            if (nIdxStation < 0 || nIdxStation >= kNbStationsBTR || nom.size() < 5)
+                Lib_Public::Err_Raise(9);
+            nom[4] = QChar(u'A' + nIdxStation);
+        }
+    });
+    return nom;
+}
+
+void InitStructureFichierBTR(int16_t nFichier, bool bCompression)
+{
+    GestionErreur err(kModule + QStringLiteral("InitStructureFichierBTR"));
+    auto ecrire16 = [](size_t offset, int32_t valeur) {
+        const auto v16 = Vb::CInt(static_cast<double>(valeur));
+        if (!v16)
+            Lib_Public::Err_Raise(6);
+        const auto v = static_cast<uint16_t>(*v16);
+        SpecCreationBTR[offset] = static_cast<uint8_t>(v & 0xFF);
+        SpecCreationBTR[offset + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    err.Pas(10, [&] {
+        const DefinitionFichierBTR& def = TableFichiersBTR.at(static_cast<size_t>(nFichier));
+        ecrire16(0, def.LongueurEnregistrement);
+        ecrire16(2, def.TaillePage);
+        ecrire16(4, def.NbCles);
+        ecrire16(10, bCompression ? 8 : 0);
+        for (size_t k = 0; k < def.Segments.size(); ++k) {
+            const size_t base = 16 + 16 * k;
+            ecrire16(base, def.Segments[k].Position);
+            ecrire16(base + 2, def.Segments[k].Longueur);
+            ecrire16(base + 4, def.Segments[k].Flags);
+            SpecCreationBTR[base + 10] = 0;
+        }
+    });
+}
+
+int16_t CreationStructureVide(const QString& sChemin)
+{
+    GestionErreur err(kModule + QStringLiteral("CreationStructureVide"));
+    err.Pas(10, [&] {
+        Btrieve::PositionBlock bloc = Btrieve::freshPositionBlock();
+        int32_t longueur = 160;
+        QByteArray spec(reinterpret_cast<const char*>(SpecCreationBTR.data()),
+                        static_cast<qsizetype>(SpecCreationBTR.size()));
+        QByteArray cle = tamponChemin(sChemin);
+        const auto longueurCle = static_cast<int16_t>(std::min<qsizetype>(cle.indexOf('\0'), 32767));
+        BtrStatus = appelClient(Btrieve::Op::Create, bloc, spec, longueur, cle, longueurCle, 0);
+    });
+    return BtrStatus;
+}
+
+// =============================================================================================
+// Opening and closing
+
+bool OuvertureFichierBTrieve(int16_t nBase,
+                             int16_t nFichier,
+                             const QString& sChemin,
+                             int32_t& lLongueur,
+                             int32_t lStation,
+                             int16_t nModeOuverture)
+{
+    const QString tag = kModule + QStringLiteral("OuvertureFichierBTrieve");
+    GestionErreur err(tag);
+    bool ouvert = false;
+    Btrieve::PositionBlock bloc = Btrieve::freshPositionBlock();
+    bool appele = false;
+    err.Pas(10, [&] {
+        const QFileInfo info(PathMap::toLocal(sChemin));
+        if (!info.isFile() || info.isHidden()) {
+            BtrStatus = Btrieve::Status::FileNotFound;
+            return;
+        }
+        err.Etape(20);
+        if (!clientDisponible()) {
+            // The database client cannot start: suite mode is left, and the operator is told once.
+            BtrieveAbsent = true;
+            if (!BtrieveAbsentSignale) {
+                BtrieveAbsentSignale = true;
+                err.Signaler(53, QString(), QStringLiteral("BTRCALL"));
+            }
+            return;
+        }
+        EnregistrementBTR* tampon = TamponFichierBTR(nFichier);
+        if (!tampon)
+            Lib_Public::Err_Raise(9);
+        QByteArray donnees = tampon->Octets();
+        QByteArray cle = tamponChemin(sChemin);
+        err.Etape(30);
+        BtrStatus =
+            appelClient(Btrieve::Op::Open, bloc, donnees, lLongueur, cle, kLongueurCle, nModeOuverture);
+        tampon->setOctets(donnees);
+        appele = true;
+    });
+    if (BtrieveAbsent && !appele && BtrStatus != Btrieve::Status::FileNotFound)
+        return false;
+    err.Pas(40, [&] {
+        if (BtrStatus != 0) {
+            QString ligne = debutHistorique(nFichier);
+            if (BtrStatus == Btrieve::Status::FileNotFound)
+                ligne += QStringLiteral(" (") + sChemin + QStringLiteral(")");
+            AjouterHistorique(nBase, ligne + finHistorique(lStation, 0, 0, sChemin));
+            Lib_Data_Pervasive_2::ErreurBTrieve(nBase, nFichier, sChemin, tag);
+            return;
+        }
+        BlocsPositionBTR.at(static_cast<size_t>(nBase))
+            .at(static_cast<size_t>(lStation))
+            .at(static_cast<size_t>(nFichier)) = bloc;
+        LongueursEnrBTR.at(static_cast<size_t>(nFichier)) = lLongueur;
+        oublierCurseurs(nBase, lStation, nFichier);
+        ouvert = true;
+    });
+    return ouvert;
+}
+
+void FichierPervasiveOuvrir(int16_t nBase,
+                            int16_t nPremiereStation,
+                            int16_t nDerniereStation,
+                            int16_t nFichier,
+                            int16_t nModeOuverture)
+{
+    const QString tag = kModule + QStringLiteral("FichierPervasiveOuvrir");
+    GestionErreur err(tag);
+    err.Pas(10, [&] { InitStructureFichierBTR(nFichier, true); });
+    if (nBase < 0 || nBase >= kNbBasesBTR || nFichier < 0 || nFichier > 70) {
+        err.Signaler(9);
+        return;
+    }
+    for (int32_t s = nPremiereStation; s <= nDerniereStation; ++s) {
+        if (s < 1 || s > kNbStationsBTR) {
+            err.Signaler(9, QStringLiteral("Station hors limites: ") + QString::number(s));
+            continue;
+        }
+        const auto b = static_cast<size_t>(nBase);
+        const auto f = static_cast<size_t>(nFichier);
+        const auto st = static_cast<size_t>(s);
+        QString chemin;
+        auto existe = [&] {
+            return ListeFichiersOuverts.contains(chemin) || Lib_Systeme::File_Exist(chemin, tag, true);
+        };
+        err.Pas(20, [&] {
+            chemin = Lib_Public::CheckRep(DossierData) + NomFichierBTR(nFichier, static_cast<int16_t>(s - 1));
+            CheminsFichiersBTR[b][f][st] = chemin;
+            FichiersBTROuverts[b][st][f] = 0;
+        });
+        bool present = false;
+        err.Pas(30, [&] { present = existe(); });
+        err.Pas(40, [&] {
+            if (present || !(nFichier == 37 || (nFichier >= 40 && nFichier <= 49)))
+                return;
+            Lib_Public::TraceLog(
+                nBase, -1, -1,
+                QStringLiteral("File: ") + chemin + QStringLiteral(" not found |Create empty structure"),
+                false, -1, QString(), true);
+            CreationStructureVide(chemin);
+            present = existe();
+        });
+        if (!present)
+            continue;
+        err.Pas(50, [&] {
+            int32_t longueur = SpecCreationBTR[0] | (SpecCreationBTR[1] << 8);
+            if (OuvertureFichierBTrieve(nBase, nFichier, chemin, longueur, s, nModeOuverture)) {
+                FichiersBTROuverts[b][st][f] = -1;
+                if (!ListeFichiersOuverts.contains(chemin))
+                    ListeFichiersOuverts.append(chemin);
+            }
+        });
+        if (BtrieveAbsent)
+            break;
+    }
+}
+
+bool FermetureFichierBTrieve(int16_t nBase,
+                             int16_t nFichier,
+                             const QString& sChemin,
+                             int32_t& lLongueur,
+                             int32_t lStation)
+{
+    const QString tag = kModule + QStringLiteral("FermetureFichierBTrieve");
+    GestionErreur err(tag);
+    bool ferme = false;
+    err.Pas(10, [&] {
+        Btrieve::PositionBlock bloc = Btrieve::freshPositionBlock();
+        EnregistrementBTR* tampon = TamponFichierBTR(nFichier);
+        if (!tampon)
+            Lib_Public::Err_Raise(9);
+        QByteArray donnees = tampon->Octets();
+        QByteArray cle = tamponChemin(sChemin);
+        BtrStatus = appelClient(Btrieve::Op::Stop, bloc, donnees, lLongueur, cle, kLongueurCle, 0);
+        tampon->setOctets(donnees);
+        err.Etape(20);
+        if (BtrStatus != 0) {
+            Lib_Data_Pervasive_2::ErreurBTrieve(nBase, nFichier, sChemin, tag);
+            return;
+        }
+        BlocsPositionBTR.at(static_cast<size_t>(nBase))
+            .at(static_cast<size_t>(lStation))
+            .at(static_cast<size_t>(nFichier)) = bloc;
+        LongueursEnrBTR.at(static_cast<size_t>(nFichier)) = lLongueur;
+        oublierCurseurs(nBase, lStation, nFichier);
+        ferme = true;
+    });
+    return ferme;
+}
+
+void FichierPervasiveFermer(int16_t nBase,
+                            int16_t nPremiereStation,
+                            int16_t nDerniereStation,
+                            int16_t nFichier)
+{
+    GestionErreur err(kModule + QStringLiteral("FichierPervasiveFermer"));
+    if (nBase < 0 || nBase >= kNbBasesBTR || nFichier < 0 || nFichier > 70) {
+        err.Signaler(9);
+        return;
+    }
+    const auto b = static_cast<size_t>(nBase);
+    const auto f = static_cast<size_t>(nFichier);
+    for (int32_t s = std::max<int32_t>(nPremiereStation, 1);
+         s <= std::min<int32_t>(nDerniereStation, kNbStationsBTR); ++s) {
+        const auto st = static_cast<size_t>(s);
+        if (FichiersBTROuverts[b][st][f] != -1)
+            continue;
+        err.Pas(10 * s, [&] {
+            const QString chemin = CheminsFichiersBTR[b][f][st];
+            int32_t longueur = SpecCreationBTR[0] | (SpecCreationBTR[1] << 8);
+            if (FermetureFichierBTrieve(nBase, nFichier, chemin, longueur, s))
+                FichiersBTROuverts[b][st][f] = 0;
+            else
+                Lib_Public::TraceLog(nBase, -1, -1, QStringLiteral("Unable to close: ") + chemin, false, -1,
+                                     QString(), true);
+        });
+    }
+}
+
+// =============================================================================================
+// Tests
+
+ClientBTR SetClientBTR(ClientBTR client)
+{
+    ClientBTR ancien = std::move(g_client);
+    g_client = std::move(client);
+    return ancien;
+}
+
+void ReinitialiserEtat()
+{
+    for (auto& base : FichiersBTROuverts)
+        for (auto& station : base)
+            station.fill(0);
+    for (auto& base : BlocsPositionBTR)
+        for (auto& station : base)
+            station.fill(Btrieve::freshPositionBlock());
+    LongueursEnrBTR.fill(0);
+    for (auto& base : CheminsFichiersBTR)
+        for (auto& fichier : base)
+            fichier.fill(QString());
+    ListeFichiersOuverts.clear();
+    for (auto& base : HistoriqueOperationsBTR)
+        base.fill(QString());
+    BtrieveAbsent = false;
+    BtrieveAbsentSignale = false;
+    SpecCreationBTR.fill(0);
+    BtrOP = BtrNoCle = BtrNoFichier = BtrStatus = 0;
+    BtrCle.clear();
+    g_curseurs.clear();
+    g_nonOuvertsSignales.clear();
+}
+
+}  // namespace Lib_Data_Pervasive

@@ -1,0 +1,333 @@
+// File definitions, file names and create specifications; opening and closing on the demo suite;
+// the missing client; the status texts and the status report.
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "SuiteDemo.h"
+#include "common/Lib_Public.h"
+#include "database/EnregistrementsBTR.h"
+#include "network/Frm_MainBis.h"
+#include "support/BoxScript.h"
+
+using namespace Lib_Data_Pervasive;
+using Lib_Data_Pervasive_2::ErreurBTrieve;
+using Lib_Data_Pervasive_2::ErreurBTrieveLibelle;
+
+namespace {
+
+QByteArray spec()
+{
+    return QByteArray(reinterpret_cast<const char*>(SpecCreationBTR.data()),
+                      qsizetype(SpecCreationBTR.size()));
+}
+
+class DefinitionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ReinitialiserEtat();
+        Lib_Data_Pervasive_2::InitGeneralData();
+        PbBQuitterApplication = false;
+        Frm_MainBis::instance()->ListeLogTemp.Clear();
+    }
+    void TearDown() override
+    {
+        SetClientBTR({});
+        Btrieve::setClientDisabled(false);
+        PbBQuitterApplication = false;
+        ReinitialiserEtat();
+    }
+};
+
+TEST_F(DefinitionsTest, Table_Holds46DefinedFilesWithTheirKeyLengths)
+{
+    int definis = 0;
+    for (const auto& d : TableFichiersBTR)
+        definis += d.Definie() ? 1 : 0;
+    EXPECT_EQ(definis, 46);
+    struct Cas {
+        int16_t fichier, cle;
+        int32_t longueur;
+    };
+    for (const Cas& c : std::vector<Cas>{{20, 0, 5},
+                                         {20, 2, 20},
+                                         {20, 3, 21},
+                                         {21, 0, 10},
+                                         {21, 1, 15},
+                                         {22, 0, 8},
+                                         {22, 5, 20},
+                                         {26, 0, 8},
+                                         {29, 0, 18},
+                                         {29, 1, 30},
+                                         {29, 2, 8},
+                                         {31, 0, 11},
+                                         {32, 0, 10},
+                                         {35, 0, 19},
+                                         {35, 2, 16},
+                                         {22, 6, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.fichier << "/" << c.cle);
+        EXPECT_EQ(TableFichiersBTR[size_t(c.fichier)].LongueurCle(c.cle), c.longueur);
+    }
+    EXPECT_EQ(TableFichiersBTR[22].Description, QStringLiteral("Morceaux"));
+    EXPECT_EQ(TableFichiersBTR[22].NomBase, QStringLiteral("KXDB022 "));
+}
+
+TEST_F(DefinitionsTest, FileNames_CarryTheStationLetterOfPerStationFiles)
+{
+    struct Cas {
+        int16_t fichier, station;
+        const char* nom;
+    };
+    for (const Cas& c : std::vector<Cas>{{22, 0, "KXDBA22.bt6"},
+                                         {22, 19, "KXDBT22.bt6"},
+                                         {37, 0, "KXDB037.bt6"},
+                                         {37, 7, "KXDB037.bt6"},
+                                         {0, 3, "KXDB000.bt6"},
+                                         {55, 1, "KXDBB55.bt6"}}) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(NomFichierBTR(c.fichier, c.station), QString::fromLatin1(c.nom));
+    }
+}
+
+TEST_F(DefinitionsTest, CreateSpecification_Bytes)
+{
+    InitStructureFichierBTR(47, true);
+    EXPECT_EQ(spec().left(16), QByteArray::fromHex("F20F0010010000000000080000000000"));
+    EXPECT_EQ(spec().mid(16, 16), QByteArray::fromHex("01000B00020000000000000000000000"));
+    EXPECT_EQ(spec().mid(32), QByteArray(128, '\0'));
+
+    InitStructureFichierBTR(47, false);
+    EXPECT_EQ(spec().mid(10, 2), QByteArray(2, '\0'));
+
+    // File 29: three keys, four segments; key 1 has two.
+    InitStructureFichierBTR(29, true);
+    EXPECT_EQ(spec().mid(4, 2), QByteArray::fromHex("0300"));
+    EXPECT_EQ(spec().mid(16, 6), QByteArray::fromHex("010012000300"));
+    EXPECT_EQ(spec().mid(32, 6), QByteArray::fromHex("01000A001304"));
+    EXPECT_EQ(spec().mid(48, 6), QByteArray::fromHex("130014000304"));
+    EXPECT_EQ(spec().mid(64, 6), QByteArray::fromHex("0B0008000300"));
+
+    // One key after four segments: the others are zero again, and so is the ninth, always.
+    InitStructureFichierBTR(49, true);
+    EXPECT_EQ(spec().mid(16, 6), QByteArray::fromHex("010008000200"));
+    EXPECT_EQ(spec().mid(32), QByteArray(128, '\0'));
+}
+
+TEST_F(DefinitionsTest, Creation_PassesTheSpecificationLength160AndKeyZero)
+{
+    int32_t longueur = 0;
+    int16_t cle = -1;
+    QByteArray chemin;
+    SetClientBTR([&](int16_t op, std::span<uint8_t, Btrieve::PositionBlockSize>, std::span<uint8_t>,
+                     int32_t& l, std::span<uint8_t> k, int16_t lk, int16_t nk) -> int16_t {
+        EXPECT_EQ(op, 14);
+        longueur = l;
+        cle = nk;
+        chemin = QByteArray(reinterpret_cast<const char*>(k.data()), lk);
+        return 0;
+    });
+    InitStructureFichierBTR(12, true);  // seven keys
+    EXPECT_EQ(CreationStructureVide(QStringLiteral("/tmp/x/KXDB012.bt6")), 0);
+    EXPECT_EQ(longueur, 160);
+    EXPECT_EQ(cle, 0);
+    EXPECT_EQ(chemin, QByteArray("/tmp/x/KXDB012.bt6"));
+}
+
+TEST_F(DefinitionsTest, Opening_TheDemoSuiteBaseForItsTwoStations)
+{
+    SuiteDemo::ouvrir();
+    for (int16_t s : {1, 2})
+        for (int16_t f : DemoSuite::FichiersOuverts()) {
+            SCOPED_TRACE(testing::Message() << f << " station " << s);
+            EXPECT_EQ(FichiersBTROuverts[0][size_t(s)][size_t(f)], -1);
+        }
+    EXPECT_EQ(CheminsFichiersBTR[0][22][1], SuiteDemo::suite().dossierData + QStringLiteral("KXDBA22.bt6"));
+    EXPECT_EQ(LongueursEnrBTR[22], 900);
+    // The shared file 37 is listed once as opened, and opened for each station.
+    EXPECT_EQ(ListeFichiersOuverts.count(SuiteDemo::suite().dossierData + QStringLiteral("KXDB037.bt6")), 1);
+
+    QString cle = SuiteDemo::suite().titres.first();
+    BTRieve(0, kBtrGetEqual, cle, 0, 22, 2, QStringLiteral("Test"));
+    EXPECT_EQ(BtrStatus, 0);
+    EXPECT_EQ(EnrMorceau.Code(), SuiteDemo::suite().titres.first());
+
+    SuiteDemo::fermer();
+    for (int16_t f : DemoSuite::FichiersOuverts())
+        EXPECT_EQ(FichiersBTROuverts[0][1][size_t(f)], 0);
+}
+
+TEST_F(DefinitionsTest, Opening_CreatesOnlyFiles37And40To49AndSkipsOthersSilently)
+{
+    QTemporaryDir dossier;
+    DossierData = dossier.path() + QStringLiteral("/");
+    QFile vide(DossierData + QStringLiteral("KXDBA47.bt6"));
+    ASSERT_TRUE(vide.open(QIODevice::WriteOnly));  // an empty file counts as missing
+    vide.close();
+    BoxScript boites;
+    FichierPervasiveOuvrir(0, 1, 1, 47);
+    FichierPervasiveOuvrir(0, 1, 1, 22);
+    EXPECT_EQ(FichiersBTROuverts[0][1][47], -1);
+    EXPECT_EQ(FichiersBTROuverts[0][1][22], 0);
+    EXPECT_GT(QFileInfo(DossierData + QStringLiteral("KXDBA47.bt6")).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(DossierData + QStringLiteral("KXDBA22.bt6")));
+    EXPECT_TRUE(boites.requests().empty());
+    EXPECT_EQ(Frm_MainBis::instance()
+                  ->ListeLogTemp.lignes()
+                  .filter(QStringLiteral("Create empty structure"))
+                  .size(),
+              1);
+
+    // An empty range fills the specification and opens nothing.
+    SpecCreationBTR.fill(0);
+    FichierPervasiveOuvrir(0, 3, 2, 22);
+    EXPECT_EQ(spec().left(2), QByteArray::fromHex("8403"));
+    FichierPervasiveFermer(0, 1, 1, 22);  // never opened: nothing happens
+    FichierPervasiveFermer(0, 1, 1, 47);
+    EXPECT_EQ(FichiersBTROuverts[0][1][47], 0);
+}
+
+TEST_F(DefinitionsTest, FailedOpen_WritesItsHistoryLineAndIsReported)
+{
+    QTemporaryDir dossier;
+    DossierData = dossier.path() + QStringLiteral("/");
+    QFile f(DossierData + QStringLiteral("KXDBA22.bt6"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a database");
+    f.close();
+    SetClientBTR([](int16_t, std::span<uint8_t, Btrieve::PositionBlockSize>, std::span<uint8_t>, int32_t&,
+                    std::span<uint8_t>, int16_t, int16_t) -> int16_t { return 46; });
+    BoxScript boites;
+    boites.answer(Vb::vbIgnore);
+    FichierPervasiveOuvrir(0, 1, 1, 22);
+    EXPECT_EQ(FichiersBTROuverts[0][1][22], 0);
+    const QString chemin = DossierData + QStringLiteral("KXDBA22.bt6");
+    EXPECT_EQ(HistoriqueOperationsBTR[0][0],
+              QStringLiteral("S:00046 File:22 Station:1 OP:00 K:00 [") + chemin + QStringLiteral("]"));
+    ASSERT_EQ(boites.requests().size(), 1u);
+    EXPECT_TRUE(boites.requests()[0].prompt.contains(
+        QStringLiteral("Err: 46: Access to the requested file is denied (File locked ?)\n")));
+
+    // A file gone before its open: status 12 with the path, no client call.
+    int appels = 0;
+    SetClientBTR([&](int16_t, std::span<uint8_t, Btrieve::PositionBlockSize>, std::span<uint8_t>, int32_t&,
+                     std::span<uint8_t>, int16_t, int16_t) -> int16_t { return int16_t(++appels * 0); });
+    int32_t longueur = 900;
+    EXPECT_FALSE(OuvertureFichierBTrieve(0, 22, DossierData + QStringLiteral("KXDBA99.bt6"), longueur, 1, 0));
+    EXPECT_EQ(appels, 0);
+    EXPECT_TRUE(HistoriqueOperationsBTR[0][0].startsWith(QStringLiteral("S:00012 File:22 (") + DossierData));
+    EXPECT_TRUE(boites.requests().back().prompt.contains(
+        QStringLiteral("Err: 12: The MicroKernel cannot find the specified file (") + DossierData));
+}
+
+TEST_F(DefinitionsTest, MissingClient_LeavesSuiteModeOnceReportedAndOpensNothing)
+{
+    Btrieve::setClientDisabled(true);
+    BoxScript boites;
+    SuiteDemo::suite();
+    DossierData = SuiteDemo::suite().dossierData;
+    FichierPervasiveOuvrir(0, 1, 2, 20);
+    FichierPervasiveOuvrir(0, 1, 2, 21);
+    EXPECT_TRUE(BtrieveAbsent);
+    EXPECT_TRUE(BtrieveAbsentSignale);
+    EXPECT_EQ(FichiersBTROuverts[0][1][20], 0);
+    EXPECT_EQ(FichiersBTROuverts[0][2][20], 0);
+    EXPECT_EQ(Frm_MainBis::instance()->ListeLogTemp.lignes().filter(QStringLiteral("Err: 53")).size(), 1);
+    EXPECT_TRUE(boites.requests().empty());
+}
+
+// ---- Status report ------------------------------------------------------------------------------
+
+TEST_F(DefinitionsTest, StatusTexts)
+{
+    struct Cas {
+        int16_t status;
+        const char* texte;
+    };
+    for (const Cas& c :
+         std::vector<Cas>{{1, "Err: 1: The operation parameter is invalid\n"},
+                          {4, "Err: 4: The application cannot find the key value\n"},
+                          {11, "Err: 11: The specified filename is invalid (K)\n"},
+                          {12, "Err: 12: The MicroKernel cannot find the specified file (K)\n"},
+                          {30, "Err: 30: The file specified is not a MicroKernel file\n"},
+                          {2007, "Err: 2007: A pointer parameter is invalid\n"},
+                          {3000, "Err: 3000\n"},
+                          {3103, "Err: 3103: Network error\n"},
+                          {3132, "Err: 3132: Network error\n"},
+                          {84, "Err: 84\n"}}) {
+        EXPECT_EQ(ErreurBTrieveLibelle(c.status, QStringLiteral("K")), QString::fromUtf8(c.texte));
+    }
+}
+
+TEST_F(DefinitionsTest, Report_ShowsTheStatusTheMarkedHistoryAndTheRestoreAdvice)
+{
+    AjouterHistorique(0, QStringLiteral("File:22 Station:1 OP:05 K:00 [A] [X]"));
+    AjouterHistorique(0, QStringLiteral("File:22 Station:1 OP:05 K:00 [B] [Y]"));
+    BoxScript boites;
+    boites.answer(Vb::vbIgnore);
+    BtrStatus = 46;
+    EXPECT_EQ(ErreurBTrieve(0, 22, QStringLiteral("B"), QStringLiteral("Appelant:Tag")), Vb::vbIgnore);
+    ASSERT_EQ(boites.requests().size(), 1u);
+    const Vb::BoxRequest& r = boites.requests()[0];
+    EXPECT_EQ(r.style, Vb::vbAbortRetryIgnore + Vb::vbCritical + Vb::vbMsgBoxSetForeground);
+    const QStringList lignes = r.prompt.split(u'\n');
+    ASSERT_GE(lignes.size(), 5);
+    EXPECT_TRUE(lignes[0].startsWith(QStringLiteral("Fichier:   (KX7_Trelvin)  (")));
+    EXPECT_EQ(lignes[1], QStringLiteral("Err: 46: Access to the requested file is denied (File locked ?)"));
+    EXPECT_EQ(lignes[2], QString());
+    EXPECT_EQ(lignes[3], QStringLiteral(" 0>S:00046 File:22 Station:1 OP:05 K:00 [B] [Y]"));
+    EXPECT_EQ(lignes[4], QStringLiteral(" 1>File:22 Station:1 OP:05 K:00 [A] [X]"));
+    EXPECT_FALSE(r.prompt.contains(QStringLiteral("Appelant:Tag")));
+    EXPECT_FALSE(r.prompt.contains(QStringLiteral("restauration")));
+    EXPECT_FALSE(PbBQuitterApplication);
+
+    // A second report keeps the first mark; a damaged file gets the advice.
+    BtrStatus = 2;
+    boites.answer(Vb::vbRetry);
+    EXPECT_EQ(ErreurBTrieve(0, 22, QStringLiteral("B"), QString()), Vb::vbRetry);
+    EXPECT_TRUE(HistoriqueOperationsBTR[0][0].startsWith(QStringLiteral("S:00046 ")));
+    EXPECT_TRUE(boites.requests().back().prompt.endsWith(
+        QStringLiteral("\nFaîtes une restauration de ce fichier\n")));
+    EXPECT_FALSE(PbBQuitterApplication);
+}
+
+TEST_F(DefinitionsTest, Report_OfZeroAndConflictShowsNothing_EmptyHistoryGetsItsMark)
+{
+    BoxScript boites;
+    BtrStatus = 0;
+    EXPECT_EQ(ErreurBTrieve(0, 22, QString(), QString()), 0);
+    EXPECT_TRUE(HistoriqueOperationsBTR[0][0].isEmpty());
+    BtrStatus = 80;
+    EXPECT_EQ(ErreurBTrieve(1, 22, QString(), QString()), 0);
+    EXPECT_EQ(HistoriqueOperationsBTR[1][0], QStringLiteral("S:00080 "));
+    EXPECT_TRUE(boites.requests().empty());
+}
+
+TEST_F(DefinitionsTest, Report_AbortAndNetworkStatusesRunTheOrderlyShutdown)
+{
+    struct Cas {
+        int16_t status;
+        int reponse;
+        bool fin;
+    };
+    for (const Cas& c : std::vector<Cas>{{46, Vb::vbAbort, true},
+                                         {46, Vb::vbRetry, false},
+                                         {3050, Vb::vbIgnore, true},
+                                         {3110, Vb::vbRetry, true}}) {
+        SCOPED_TRACE(c.status);
+        PbBQuitterApplication = false;
+        Frm_MainBis::instance()->ListeLogTemp.Clear();
+        BoxScript boites;
+        boites.answer(c.reponse);
+        BtrStatus = c.status;
+        ErreurBTrieve(0, 22, QString(), QString());
+        EXPECT_EQ(PbBQuitterApplication, c.fin);
+        const bool reseau = c.status >= 3000;
+        EXPECT_EQ(
+            Frm_MainBis::instance()->ListeLogTemp.lignes().filter(QStringLiteral("Network Pervasive")).size(),
+            reseau ? 1 : 0);
+    }
+}
+
+}  // namespace
