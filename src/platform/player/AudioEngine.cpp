@@ -267,6 +267,12 @@ void AudioEngine::startBackend()
     if (started_)
         return;
     started_ = true;
+    // The streams and the worker end with the application object, before the statics go.
+    static const bool hooked = [] {
+        qAddPostRoutine([] { AudioEngine::instance().stopBackend(); });
+        return true;
+    }();
+    (void)hooked;
     if (kind_ == Backend::Null)
         backend_ = std::make_unique<NullBackend>(nullDevices_);
     else
