@@ -467,15 +467,22 @@ void AudioEngine::wakeWorker()
         sem_post(&wake_);
 }
 
-void AudioEngine::serviceOnce()
+bool AudioEngine::serviceOnce()
 {
     bool eventsWaiting = false;
+    bool more = false;
     {
         std::lock_guard<std::mutex> lock(voicesMutex_);
+        // A bounded piece per player and pass: no player waits behind another one's full
+        // buffer, and the interface thread never waits long for the list.
         for (Voice* v : voices_) {
             {
                 std::lock_guard<std::mutex> voiceLock(v->mutex);
-                fill(*v, INT64_MAX);
+                fill(*v, kServiceFrames);
+                if (v->decoder && !v->endWritten &&
+                    v->samples.writable() / static_cast<size_t>(v->channels) >=
+                        static_cast<size_t>(kDecodeChunk))
+                    more = true;
             }
             if (v->events.readable() > 0)
                 eventsWaiting = true;
@@ -483,25 +490,29 @@ void AudioEngine::serviceOnce()
     }
     if (eventsWaiting && kind_ == Backend::PortAudio && !pumpPending_.exchange(true))
         QMetaObject::invokeMethod(this, "pump", Qt::QueuedConnection);
+    return more;
 }
 
 void AudioEngine::workerLoop()
 {
     int64_t cpuBefore = threadCpuNs();
+    bool more = false;
     while (!stopWorker_.load()) {
-        timespec deadline{};
-        clock_gettime(CLOCK_REALTIME, &deadline);
-        deadline.tv_nsec += 10 * 1000000L;
-        if (deadline.tv_nsec >= 1000000000L) {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1000000000L;
+        if (!more) {
+            timespec deadline{};
+            clock_gettime(CLOCK_REALTIME, &deadline);
+            deadline.tv_nsec += 10 * 1000000L;
+            if (deadline.tv_nsec >= 1000000000L) {
+                deadline.tv_sec += 1;
+                deadline.tv_nsec -= 1000000000L;
+            }
+            sem_timedwait(&wake_, &deadline);
         }
-        sem_timedwait(&wake_, &deadline);
         while (sem_trywait(&wake_) == 0) {
         }
         if (stopWorker_.load())
             break;
-        serviceOnce();
+        more = serviceOnce();
         const int64_t cpuNow = threadCpuNs();
         workerCpuNs_.fetch_add(static_cast<uint64_t>(cpuNow - cpuBefore));
         cpuBefore = cpuNow;

@@ -58,6 +58,7 @@ constexpr int kMaxTriggers = 16;
 constexpr int kRingFrames = 1 << 16;     // about 1.4 s at 48 kHz
 constexpr int kDecodeChunk = 4096;       // frames decoded per step of the worker
 constexpr int kPrefillFrames = 1 << 13;  // decoded at once on a load or a seek
+constexpr int kServiceFrames = 1 << 14;  // decoded per player and pass of the worker
 
 struct Voice {
     // --- Decoding side: the interface thread and the worker, under mutex.
@@ -189,8 +190,9 @@ public:
 
     // Wakes the worker (or, on the null backend, does nothing: advance() services inline).
     void wakeWorker();
-    // Decodes for every player and asks for a pump when events wait.
-    void serviceOnce();
+    // Decodes a piece for every player and asks for a pump when events wait; true when some
+    // player still has room to fill.
+    bool serviceOnce();
     uint64_t workerCpuNs() const { return workerCpuNs_.load(); }
 
     // Null backend.
