@@ -187,7 +187,10 @@ void FrmSetup::Mnu01ImportBanquesRavelon_Click()
 
     err.Pas(200, [&] {
         FrmSetupInterne::Ecrivain ecrivain(err);
-        sauverBanques(ecrivain);
+        for (int i = 0; i < 40; ++i)
+            ecrivain.Ecrire(QStringLiteral("Banques"),
+                            QStringLiteral("Banque_") + Lib_Public::N2S(i + 1, 2, 0, QStringLiteral("0")),
+                            TexteBanque[static_cast<size_t>(i)]->text());
         PbBSetupModifie = modifieAvant || ecrivain.Echecs() > 0;
     });
     PbBImportBanquesEnCours = false;

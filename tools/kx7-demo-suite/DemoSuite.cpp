@@ -566,8 +566,9 @@ bool Creer(const QString& sDossier, const Options& options, Suite* pSuite, QStri
             QString donnees;
         };
         const QList<Cart> carts = {
-            {0, 0, 0, titres.value(0), QStringLiteral(" 1 1+0050")},
-            {0, 1, 0, QStringLiteral("JIN00001"), QStringLiteral("   1-0010")},
+            // Data: 2 loop, 4 hook, 5 link, 6 sign and 7-10 level, 31 intro.
+            {0, 0, 0, titres.value(0), QStringLiteral(" 1 11+0050")},
+            {0, 1, 0, QStringLiteral("JIN00001"), QStringLiteral("   1 -0010")},
             {0, 0, 1, QStringLiteral("xxxxxxxx"), QString(30, u' ') + QStringLiteral("1")},
             {0, 2, 3, titres.value(2), QString()},
             {1, 0, 0, QStringLiteral("PUB00001"), QStringLiteral(" 1")},
