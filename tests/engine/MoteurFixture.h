@@ -136,6 +136,8 @@ protected:
         FrmDirectX* h = moteur::hote();
         Frm_Main* m = Frm_Main::instance();
         FrmSetup* s = FrmSetup::instance();
+        // Emptied first, so that the stop path the closes below lead into reloads nothing.
+        Cartouches = {};
         for (int c = 0; c < 24; ++c) {
             const auto n = static_cast<size_t>(c);
             h->TimerStartNext[n]->stop();
