@@ -266,6 +266,9 @@ QString TitreDuMorceau(const QString& sTitre,
             return;
         QString version = sVersion;
         version.replace(QChar(u'\0'), QChar(u' '));
+        // Other programs of the suite fill an unused version with NUL or "0" characters.
+        if (QString(version).remove(u'0').trimmed().isEmpty())
+            version.clear();
         if (bAvecVersion && !version.trimmed().isEmpty())
             resultat = sTitre.trimmed() + QStringLiteral(" [") + version.trimmed() + QStringLiteral("]");
     });

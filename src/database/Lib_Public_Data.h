@@ -42,8 +42,8 @@ void OublierDossiersSons();
 
 // The display title: with bAvecVersion True and a version that is not blank, the trimmed title,
 // " [", the trimmed version and "]"; every "\" becomes "/". With bTitreSeul the title as it is
-// (its "\" turned too). NUL characters of the version count as blanks. Booleans as in the callers:
-// any non-zero value is True.
+// (its "\" turned too). A version made of NUL, "0" and blank characters only counts as none. Booleans as in
+// the callers: any non-zero value is True.
 QString TitreDuMorceau(const QString& sTitre,
                        const QString& sVersion,
                        int16_t bAvecVersion,

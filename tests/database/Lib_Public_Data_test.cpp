@@ -106,6 +106,8 @@ TEST(TitresTest, DisplayTitle)
               QStringLiteral("TITRE [RADIO EDIT]")},
              {titre40, QString(20, QChar(0)), -1, 0, titre40},
              {titre40, QString(20, u' '), -1, 0, titre40},
+             {titre40, QString(20, u'0'), -1, 0, titre40},
+             {titre40, QStringLiteral("2000"), -1, 0, QStringLiteral("TITRE [2000]")},
              {titre40, QStringLiteral("LIVE"), 0, 0, titre40},
              {QStringLiteral("AC\\DC "), QStringLiteral("LIVE"), -1, 0, QStringLiteral("AC/DC [LIVE]")},
              {QStringLiteral("AC\\DC "), QStringLiteral("LIVE"), -1, -1, QStringLiteral("AC/DC ")},
