@@ -168,7 +168,11 @@ public:
              int periodFrames = 240);
 
     // The device list, in the order the controls number it.
-    int deviceCount() const { return static_cast<int>(devices_.size()); }
+    int deviceCount()
+    {
+        startBackend();
+        return static_cast<int>(order_.size());
+    }
     const DeviceBackend::Device* device(int index) const;
     void setOrder(int order);
     // The device's mixer, opening the device on first use; nullptr when it cannot be opened.
