@@ -139,8 +139,11 @@ void ControlCore::drain(int16_t index)
         const int32_t value = e.value;
         switch (e.kind) {
             case VoiceEvent::Done:
-                // The end of the sound leaves it loaded and ready to play again from the start.
-                if (p.status == Status::Playing) {
+                // The end of the sound leaves it loaded and ready to play again from the start
+                // (also when a pause came right at the end); an end the player has since been
+                // moved away from is stale.
+                if ((p.status == Status::Playing || p.status == Status::Paused) &&
+                    e.generation == p.voice->generation) {
                     stopAtZero(p);
                     post([self, index] { emit self->SoundDone(index); });
                 }

@@ -180,7 +180,7 @@ void DeviceMixer::mixVoice(Voice& v, float* out, int frames)
                 continue;
             const int64_t at = static_cast<int64_t>(packed >> 24) - 1;
             if (at >= from && at < to)
-                v.events.push({VoiceEvent::Trigger, static_cast<int32_t>(packed & 0xFFFFFF)});
+                v.events.push({VoiceEvent::Trigger, static_cast<int32_t>(packed & 0xFFFFFF), v.generation});
         }
 
         const float* a = nullptr;
@@ -214,7 +214,7 @@ void DeviceMixer::mixVoice(Voice& v, float* out, int frames)
                     o[right] += frame[0] * g;
             }
             if (slideEnded) {
-                v.events.push({VoiceEvent::Slide, v.slideDirection});
+                v.events.push({VoiceEvent::Slide, v.slideDirection, v.generation});
                 slideEnded = false;
             }
         }
@@ -231,7 +231,7 @@ void DeviceMixer::mixVoice(Voice& v, float* out, int frames)
     if (ended) {
         int playing = Playing;
         if (v.state.compare_exchange_strong(playing, Ended, std::memory_order_seq_cst))
-            v.events.push({VoiceEvent::Done, 0});
+            v.events.push({VoiceEvent::Done, 0, v.generation});
         wakeNeeded = true;
     }
     if (wakeNeeded && wake)
@@ -441,6 +441,7 @@ void AudioEngine::fill(Voice& v, int64_t maxFrames)
 void AudioEngine::reposition(Voice& v, int64_t from, int64_t start, int64_t end, int32_t loops)
 {
     std::lock_guard<std::mutex> lock(v.mutex);
+    ++v.generation;
     v.samples.reset();
     v.markers.reset();
     v.readCount = 0;

@@ -46,7 +46,8 @@ struct Marker {
 struct VoiceEvent {
     enum Kind : uint8_t { Done = 1, Trigger, Slide };
     Kind kind = Done;
-    int32_t value = 0;  // trigger number, or slide direction
+    int32_t value = 0;        // trigger number, or slide direction
+    uint32_t generation = 0;  // of the player's position when raised (see Voice::generation)
 };
 
 enum VoiceState : int { Parked = 0, Playing = 1, Ended = 2 };
@@ -100,6 +101,9 @@ struct Voice {
     int slideDirection = 1;
     uint32_t seenSeq = 0;
     float appliedGain = 1.0f;
+    // Counts the repositionings: an end of sound raised before the player was moved elsewhere
+    // (a seek or a new start racing the end) is recognised as stale.
+    uint32_t generation = 0;
 
     // --- Callback to interface thread.
     std::atomic<int64_t> position{0};
