@@ -27,21 +27,21 @@ int64_t threadCpuNs()
     return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-// A device the null backend stands for.
+// The devices a test asked for.
 class NullBackend : public DeviceBackend {
 public:
-    explicit NullBackend(const std::vector<NullAudio::Device>& specs)
+    explicit NullBackend(const std::vector<NullAudio::Device>& asked)
     {
-        for (const NullAudio::Device& spec : specs) {
+        for (const NullAudio::Device& device : asked) {
             Device d;
-            d.info.description = spec.description;
-            d.info.driverType = spec.driverType;
-            d.info.channels = spec.channels;
-            d.info.sampleRate = spec.sampleRate;
-            d.inputs = spec.driverType == 1 ? spec.channels : 0;
-            for (int c = 1; c <= spec.channels; ++c)
+            d.info.description = device.description;
+            d.info.driverType = device.driverType;
+            d.info.channels = device.channels;
+            d.info.sampleRate = device.sampleRate;
+            d.inputs = device.driverType == 1 ? device.channels : 0;
+            for (int c = 1; c <= device.channels; ++c)
                 d.channelNames << QStringLiteral("Out %1").arg(c);
-            d.opens = spec.opens;
+            d.opens = device.opens;
             devices_.push_back(d);
         }
     }
