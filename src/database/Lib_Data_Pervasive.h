@@ -57,8 +57,8 @@ extern std::array<std::array<QString, kNbHistoriqueBTR>, kNbBasesBTR> Historique
 // The database client could not start (suite mode is then left); never reset.
 extern bool BtrieveAbsent;
 extern bool BtrieveAbsentSignale;
-// The create specification of the file last filled by InitStructureFichierBTR: a 16-byte file
-// specification and nine 16-byte key specifications.
+// The create layout of the file last filled by InitStructureFichierBTR: a 16-byte file
+// layout and nine 16-byte key layouts.
 extern std::array<uint8_t, 160> SpecCreationBTR;
 
 namespace Lib_Data_Pervasive {

@@ -1,4 +1,4 @@
-// File definitions, file names and create specifications; opening and closing on the demo suite;
+// File definitions, file names and create layouts; opening and closing on the demo suite;
 // the missing client; the status texts and the status report.
 #include <QFile>
 #include <QFileInfo>
@@ -91,7 +91,7 @@ TEST_F(DefinitionsTest, FileNames_CarryTheStationLetterOfPerStationFiles)
     }
 }
 
-TEST_F(DefinitionsTest, CreateSpecification_Bytes)
+TEST_F(DefinitionsTest, CreateLayout_Bytes)
 {
     InitStructureFichierBTR(47, true);
     EXPECT_EQ(spec().left(16), QByteArray::fromHex("F20F0010010000000000080000000000"));
@@ -115,7 +115,7 @@ TEST_F(DefinitionsTest, CreateSpecification_Bytes)
     EXPECT_EQ(spec().mid(32), QByteArray(128, '\0'));
 }
 
-TEST_F(DefinitionsTest, Creation_PassesTheSpecificationLength160AndKeyZero)
+TEST_F(DefinitionsTest, Creation_PassesTheLayoutLength160AndKeyZero)
 {
     int32_t longueur = 0;
     int16_t cle = -1;
@@ -179,7 +179,7 @@ TEST_F(DefinitionsTest, Opening_CreatesOnlyFiles37And40To49AndSkipsOthersSilentl
                   .size(),
               1);
 
-    // An empty range fills the specification and opens nothing.
+    // An empty range fills the layout and opens nothing.
     SpecCreationBTR.fill(0);
     FichierPervasiveOuvrir(0, 3, 2, 22);
     EXPECT_EQ(spec().left(2), QByteArray::fromHex("8403"));

@@ -1,6 +1,6 @@
 // The Btrieve client the music database code calls (`BTRCALL`), standing in for the suite's client
 // library, which does not exist on Linux. Each Btrieve file is one SQLite database under the same
-// name; its create specification becomes its own table of record length, keys and segments, its
+// name; its create layout becomes its own table of record length, keys and segments, its
 // records are kept as byte images and every key is an indexed BLOB compared as unsigned bytes.
 // The cursor of a file lives in the caller's 128-byte position block, so a copied block carries
 // its position with it.
@@ -115,7 +115,7 @@ inline constexpr int16_t RecordInUse = 84;
 inline constexpr int16_t FileInUse = 85;
 }  // namespace Status
 
-// Key attribute flags of a segment in the create specification.
+// Key attribute flags of a segment in the create layout.
 namespace KeyFlag {
 inline constexpr int16_t Duplicates = 1;
 inline constexpr int16_t Modifiable = 2;

@@ -214,7 +214,7 @@ int16_t BtrieveStore::loadSpec(StoreFile& file)
         return rc == SQLITE_DONE ? Status::NotABtrieveFile : statusOf(rc);
     if (sqlite3_column_int(header.get(), 3) != FormatVersion)
         return Status::NotABtrieveFile;
-    FileSpec spec;
+    FileLayout spec;
     spec.recordLength = sqlite3_column_int(header.get(), 0);
     spec.pageSize = sqlite3_column_int(header.get(), 1);
     spec.fileFlags = sqlite3_column_int(header.get(), 2);
@@ -554,7 +554,7 @@ int16_t BtrieveStore::closeAll()
 
 int16_t BtrieveStore::create(Call& c)
 {
-    FileSpec spec;
+    FileLayout spec;
     int16_t status = parseCreateSpec(c.data.first(c.dataAvailable), spec);
     if (status != Status::Success)
         return status;
@@ -607,7 +607,7 @@ int16_t BtrieveStore::putInPlace(const std::string& temporary, const std::string
     return ::rename(temporary.c_str(), path.c_str()) == 0 ? Status::Success : Status::CreateIoError;
 }
 
-int16_t BtrieveStore::writeNewFile(const std::string& path, const FileSpec& spec)
+int16_t BtrieveStore::writeNewFile(const std::string& path, const FileLayout& spec)
 {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db,
@@ -681,7 +681,7 @@ int16_t BtrieveStore::deliver(Call& c,
                               size_t indexKeySize,
                               int state)
 {
-    const FileSpec& spec = h.file->spec;
+    const FileLayout& spec = h.file->spec;
     const KeyDefinition& key = spec.keys[static_cast<size_t>(keyNumber)];
     // A row that does not match the file's layout is damage, never something to copy.
     if (data == nullptr || dataSize != static_cast<size_t>(spec.recordLength) || indexKey == nullptr ||
@@ -699,7 +699,7 @@ int16_t BtrieveStore::deliver(Call& c,
 
 int16_t BtrieveStore::getByKey(Call& c, Handle& h, int operation)
 {
-    const FileSpec& spec = h.file->spec;
+    const FileLayout& spec = h.file->spec;
     if (c.keyNumber < 0 || c.keyNumber >= static_cast<int>(spec.keys.size()))
         return Status::InvalidKeyNumber;
     const KeyDefinition& key = spec.keys[static_cast<size_t>(c.keyNumber)];
@@ -762,7 +762,7 @@ int16_t BtrieveStore::getByKey(Call& c, Handle& h, int operation)
 int16_t BtrieveStore::getAdjacent(Call& c, Handle& h, bool forward)
 {
     StoreFile& file = *h.file;
-    const FileSpec& spec = file.spec;
+    const FileLayout& spec = file.spec;
     const Position& pos = c.position;
     if (pos.state == Position::None)
         return Status::InvalidPositioning;
@@ -909,7 +909,7 @@ void BtrieveStore::housekeeping()
 namespace {
 
 // Binds the record and the indexed form of each of its keys, from parameter 2 on.
-void bindRecord(sqlite3_stmt* stmt, const FileSpec& spec, const uint8_t* record, std::vector<uint8_t>& keys)
+void bindRecord(sqlite3_stmt* stmt, const FileLayout& spec, const uint8_t* record, std::vector<uint8_t>& keys)
 {
     sqlite3_bind_blob(stmt, 1, record, spec.recordLength, SQLITE_STATIC);
     keys.resize(spec.keys.size() * MaxKeyLength);
@@ -927,7 +927,7 @@ void bindRecord(sqlite3_stmt* stmt, const FileSpec& spec, const uint8_t* record,
 int16_t BtrieveStore::insert(Call& c, Handle& h)
 {
     StoreFile& file = *h.file;
-    const FileSpec& spec = file.spec;
+    const FileLayout& spec = file.spec;
     if (h.readOnly)
         return Status::AccessDenied;
     if (c.keyNumber < 0 || c.keyNumber >= static_cast<int>(spec.keys.size()))
@@ -960,7 +960,7 @@ int16_t BtrieveStore::insert(Call& c, Handle& h)
 int16_t BtrieveStore::update(Call& c, Handle& h)
 {
     StoreFile& file = *h.file;
-    const FileSpec& spec = file.spec;
+    const FileLayout& spec = file.spec;
     const Position& pos = c.position;
     if (h.readOnly)
         return Status::AccessDenied;
@@ -1048,7 +1048,7 @@ int16_t BtrieveStore::remove(Call& c, Handle& h)
 
 int16_t BtrieveStore::stat(Call& c, Handle& h)
 {
-    const FileSpec& spec = h.file->spec;
+    const FileLayout& spec = h.file->spec;
     QByteArray image = buildCreateSpec(spec);
     if (c.dataAvailable < static_cast<size_t>(image.size()))
         return Status::DataBufferTooShort;

@@ -1,7 +1,7 @@
 // The store behind BTRCALL: one SQLite database per Btrieve file.
 //
 // A file holds its own layout (tables btr_file and btr_segment, written from the create
-// specification) and its records (table btr_record: the record's byte image, a version counter,
+// layout) and its records (table btr_record: the record's byte image, a version counter,
 // and one indexed BLOB column per key holding the key in its indexed form). Duplicates of a key
 // keep their insertion order through the row id, which every index carries as its last column.
 //
@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "platform/btrieve/Btrieve.h"
-#include "platform/btrieve/BtrieveSpec.h"
+#include "platform/btrieve/BtrieveLayout.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -94,7 +94,7 @@ private:
     struct StoreFile {
         std::string path;  // canonical, local encoding
         sqlite3* db = nullptr;
-        FileSpec spec;
+        FileLayout spec;
         bool readOnly = false;
         bool exclusive = false;
         bool inTransaction = false;  // a client transaction (Begin Transaction)
@@ -161,7 +161,7 @@ private:
     int16_t openFile(const std::string& path, bool readOnly, std::shared_ptr<StoreFile>& file);
     static int16_t prepareStatements(StoreFile& file);
     static int16_t loadSpec(StoreFile& file);
-    static int16_t writeNewFile(const std::string& path, const FileSpec& spec);
+    static int16_t writeNewFile(const std::string& path, const FileLayout& spec);
     static int16_t putInPlace(const std::string& temporary, const std::string& path, bool replaceEmpty);
 
     std::mutex mutex;

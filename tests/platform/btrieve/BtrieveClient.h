@@ -1,4 +1,4 @@
-// Test side of the Btrieve client: create specifications written byte by byte as the callers
+// Test side of the Btrieve client: create layouts written byte by byte as the callers
 // lay them out (independent of the store's own builder), title records of file 22, and a
 // client that makes calls the way the database code does (255-byte key buffers, one position
 // block per open file).
@@ -26,7 +26,7 @@ inline void put16(QByteArray& bytes, int offset, int value)
     bytes[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
 }
 
-// The 160-byte create specification: file specification, then one key specification per segment.
+// The 160-byte create layout: file layout, then one key layout per segment.
 inline QByteArray createSpec(int recordLength,
                              int pageSize,
                              int keys,

@@ -9,7 +9,7 @@
 
 #include "platform/btrieve/Btrieve.h"
 #include "platform/btrieve/BtrieveClient.h"
-#include "platform/btrieve/BtrieveSpec.h"
+#include "platform/btrieve/BtrieveLayout.h"
 
 using namespace Btrieve;
 using BtrieveTest::Client;
@@ -76,7 +76,7 @@ TEST_F(BtrieveStoreTest, CreateMakesOneFileUnderTheCallersNameHoldingTheLayout)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("KXDBA22.bt6")})
         << "no temporary or journal file is left beside it";
 
-    // Stat answers with the layout of the create specification and the number of records.
+    // Stat answers with the layout of the create layout and the number of records.
     ASSERT_EQ(titles.insert(titleRecord("00000001", "AR001", "Premier")), Status::Success);
     QByteArray stat(16 + 16 * 6, '\0');
     QByteArray key = key255("");

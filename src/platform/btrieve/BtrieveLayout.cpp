@@ -1,4 +1,4 @@
-#include "platform/btrieve/BtrieveSpec.h"
+#include "platform/btrieve/BtrieveLayout.h"
 
 #include <array>
 #include <cstring>
@@ -8,8 +8,8 @@
 namespace Btrieve {
 namespace {
 
-constexpr int FileSpecSize = 16;
-constexpr int KeySpecSize = 16;
+constexpr int FileLayoutSize = 16;
+constexpr int KeyLayoutSize = 16;
 // Btrieve's own limit on the number of keys of a file.
 constexpr int MaxKeys = 119;
 // The attributes the store honours; the others (null keys, alternate collating sequences,
@@ -51,7 +51,7 @@ constexpr std::array<uint8_t, 256> FoldTable = makeFoldTable();
 
 }  // namespace
 
-int FileSpec::segmentCount() const
+int FileLayout::segmentCount() const
 {
     int count = 0;
     for (const KeyDefinition& key : keys)
@@ -59,7 +59,7 @@ int FileSpec::segmentCount() const
     return count;
 }
 
-int16_t validateSpec(const FileSpec& spec)
+int16_t validateSpec(const FileLayout& spec)
 {
     if (spec.recordLength < 1)
         return Status::InvalidRecordLength;
@@ -86,11 +86,11 @@ int16_t validateSpec(const FileSpec& spec)
     return Status::Success;
 }
 
-int16_t parseCreateSpec(std::span<const uint8_t> bytes, FileSpec& spec)
+int16_t parseCreateSpec(std::span<const uint8_t> bytes, FileLayout& spec)
 {
-    if (bytes.size() < FileSpecSize)
+    if (bytes.size() < FileLayoutSize)
         return Status::DataBufferTooShort;
-    FileSpec parsed;
+    FileLayout parsed;
     parsed.recordLength = word(bytes, 0);
     parsed.pageSize = word(bytes, 2);
     const int keyCount = word(bytes, 4);
@@ -98,19 +98,19 @@ int16_t parseCreateSpec(std::span<const uint8_t> bytes, FileSpec& spec)
     if (keyCount < 1 || keyCount > MaxKeys)
         return Status::InvalidNumberOfKeys;
 
-    size_t offset = FileSpecSize;
+    size_t offset = FileLayoutSize;
     for (int k = 0; k < keyCount; ++k) {
         KeyDefinition key;
         bool more = true;
         while (more) {
-            if (offset + KeySpecSize > bytes.size())
+            if (offset + KeyLayoutSize > bytes.size())
                 return Status::DataBufferTooShort;
             Segment segment;
             segment.position = word(bytes, offset);
             segment.length = word(bytes, offset + 2);
             segment.flags = word(bytes, offset + 4);
             segment.extendedType = bytes[offset + 10];
-            offset += KeySpecSize;
+            offset += KeyLayoutSize;
             more = (segment.flags & KeyFlag::Segmented) != 0;
             key.segments.push_back(segment);
             key.length += segment.length;
@@ -126,22 +126,22 @@ int16_t parseCreateSpec(std::span<const uint8_t> bytes, FileSpec& spec)
     return status;
 }
 
-QByteArray buildCreateSpec(const FileSpec& spec, int minimumSize)
+QByteArray buildCreateSpec(const FileLayout& spec, int minimumSize)
 {
-    const int size = std::max(minimumSize, FileSpecSize + KeySpecSize * spec.segmentCount());
+    const int size = std::max(minimumSize, FileLayoutSize + KeyLayoutSize * spec.segmentCount());
     QByteArray out(size, '\0');
     putWord(out, 0, spec.recordLength);
     putWord(out, 2, spec.pageSize);
     putWord(out, 4, static_cast<int>(spec.keys.size()));
     putWord(out, 10, spec.fileFlags);
-    int offset = FileSpecSize;
+    int offset = FileLayoutSize;
     for (const KeyDefinition& key : spec.keys) {
         for (const Segment& segment : key.segments) {
             putWord(out, offset, segment.position);
             putWord(out, offset + 2, segment.length);
             putWord(out, offset + 4, segment.flags);
             out[offset + 10] = static_cast<char>(segment.extendedType);
-            offset += KeySpecSize;
+            offset += KeyLayoutSize;
         }
     }
     return out;

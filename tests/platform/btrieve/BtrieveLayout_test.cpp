@@ -2,7 +2,7 @@
 
 #include "platform/btrieve/Btrieve.h"
 #include "platform/btrieve/BtrieveClient.h"
-#include "platform/btrieve/BtrieveSpec.h"
+#include "platform/btrieve/BtrieveLayout.h"
 
 using namespace Btrieve;
 using BtrieveTest::createSpec;
@@ -17,11 +17,11 @@ std::span<const uint8_t> view(const QByteArray& bytes)
 
 }  // namespace
 
-TEST(BtrieveSpec, ReadsKeysAndSegmentsOfTheCreateSpecification)
+TEST(BtrieveLayout, ReadsKeysAndSegmentsOfTheCreateLayout)
 {
     // Additional keys: key 1 is made of two segments, the first case-insensitive and segmented.
     const QByteArray bytes = createSpec(100, 512, 3, {{1, 18, 3}, {1, 10, 1043}, {19, 20, 1027}, {11, 8, 3}});
-    FileSpec spec;
+    FileLayout spec;
     ASSERT_EQ(parseCreateSpec(view(bytes), spec), Status::Success);
     EXPECT_EQ(spec.recordLength, 100);
     EXPECT_EQ(spec.pageSize, 512);
@@ -37,7 +37,7 @@ TEST(BtrieveSpec, ReadsKeysAndSegmentsOfTheCreateSpecification)
     EXPECT_EQ(spec.keys[2].length, 8);
 
     // Unique keys are the ones without the duplicates flag.
-    FileSpec titles;
+    FileLayout titles;
     ASSERT_EQ(parseCreateSpec(view(BtrieveTest::titleSpec()), titles), Status::Success);
     EXPECT_FALSE(titles.keys[0].duplicates);
     EXPECT_TRUE(titles.keys[0].modifiable);
@@ -47,7 +47,7 @@ TEST(BtrieveSpec, ReadsKeysAndSegmentsOfTheCreateSpecification)
     EXPECT_EQ(buildCreateSpec(spec, 160), bytes);
 }
 
-TEST(BtrieveSpec, RefusesLayoutsItCannotKeep)
+TEST(BtrieveLayout, RefusesLayoutsItCannotKeep)
 {
     struct Case {
         const char* what;
@@ -67,20 +67,20 @@ TEST(BtrieveSpec, RefusesLayoutsItCannotKeep)
         {"keys beyond the buffer", createSpec(100, 512, 1, {{1, 8, 2}}).left(16), Status::DataBufferTooShort},
         {"last key still segmented at the end", createSpec(100, 512, 1, {{1, 8, 18}}).left(32),
          Status::DataBufferTooShort},
-        {"no file specification", QByteArray(10, '\0'), Status::DataBufferTooShort},
+        {"no file layout", QByteArray(10, '\0'), Status::DataBufferTooShort},
     };
     for (const Case& c : cases) {
-        FileSpec spec;
+        FileLayout spec;
         spec.recordLength = 77;
         EXPECT_EQ(parseCreateSpec(view(c.bytes), spec), c.status) << c.what;
-        EXPECT_EQ(spec.recordLength, 77) << c.what << ": a refused specification leaves the layout alone";
+        EXPECT_EQ(spec.recordLength, 77) << c.what << ": a refused layout leaves the layout alone";
     }
-    FileSpec longest;
+    FileLayout longest;
     EXPECT_EQ(parseCreateSpec(view(createSpec(300, 512, 1, {{1, 50, 18}, {60, 52, 2}})), longest),
               Status::Success);
 }
 
-TEST(BtrieveSpec, FoldsCaseLikeTheStationsUpperCasing)
+TEST(BtrieveLayout, FoldsCaseLikeTheStationsUpperCasing)
 {
     struct Case {
         uint8_t in;
@@ -102,9 +102,9 @@ TEST(BtrieveSpec, FoldsCaseLikeTheStationsUpperCasing)
         EXPECT_EQ(foldCase(c.in), c.out) << int(c.in);
 }
 
-TEST(BtrieveSpec, IndexFormFoldsOnlyCaseInsensitiveSegments)
+TEST(BtrieveLayout, IndexFormFoldsOnlyCaseInsensitiveSegments)
 {
-    FileSpec spec;
+    FileLayout spec;
     ASSERT_EQ(parseCreateSpec(view(createSpec(100, 512, 1, {{1, 3, 1043}, {4, 3, 3 | 64}})), spec),
               Status::Success);
     const uint8_t record[] = {'a', 0xE9, 'c', 'x', 0x00, 0xFF};

@@ -1,8 +1,8 @@
-// The layout of a Btrieve file as its create specification gives it (record length, keys and
+// The layout of a Btrieve file as its create layout gives it (record length, keys and
 // their segments), and the byte form in which the store indexes each key.
 //
-// The create specification is a 16-byte file specification followed by one 16-byte key
-// specification per segment; a key of several segments carries the segmented flag on every
+// The create layout is a 16-byte file layout followed by one 16-byte key
+// layout per segment; a key of several segments carries the segmented flag on every
 // segment but its last. Numbers are little-endian 16-bit.
 //
 // Keys are compared as unsigned bytes. A case-insensitive segment is indexed upper-cased by the
@@ -39,7 +39,7 @@ struct KeyDefinition {
     int length = 0;  // sum of the segments' lengths
 };
 
-struct FileSpec {
+struct FileLayout {
     int recordLength = 0;
     int pageSize = 0;
     int fileFlags = 0;
@@ -48,17 +48,17 @@ struct FileSpec {
     int segmentCount() const;
 };
 
-// Reads a create specification. Answers Status::Success and fills spec, or the status that
+// Reads a create layout. Answers Status::Success and fills spec, or the status that
 // Create gives for it: DataBufferTooShort when the bytes end before the last key's last segment,
 // InvalidRecordLength, InvalidNumberOfKeys, InvalidKeyPosition, InvalidKeyLength, InvalidKeyFlags.
-int16_t parseCreateSpec(std::span<const uint8_t> bytes, FileSpec& spec);
+int16_t parseCreateSpec(std::span<const uint8_t> bytes, FileLayout& spec);
 
 // Checks a layout (also one read back from a file): Success or the status parseCreateSpec gives.
-int16_t validateSpec(const FileSpec& spec);
+int16_t validateSpec(const FileLayout& spec);
 
-// The create specification of a layout: 16 bytes and 16 per segment, padded with zeros to at
+// The create bytes of a layout: 16 bytes and 16 per segment, padded with zeros to at
 // least minimumSize bytes.
-QByteArray buildCreateSpec(const FileSpec& spec, int minimumSize = 0);
+QByteArray buildCreateSpec(const FileLayout& spec, int minimumSize = 0);
 
 // Upper-casing of one byte for a case-insensitive segment (see above).
 uint8_t foldCase(uint8_t byte);
