@@ -73,6 +73,21 @@ void oublierCurseurs(int16_t nBase, int32_t lStation, int16_t nFichier)
     }
 }
 
+// After an open or a close: the file's position block and record length as the client left them;
+// the scans' cursors of that file no longer mean anything.
+void retenirBloc(int16_t nBase,
+                 int32_t lStation,
+                 int16_t nFichier,
+                 const Btrieve::PositionBlock& bloc,
+                 int32_t lLongueur)
+{
+    BlocsPositionBTR.at(static_cast<size_t>(nBase))
+        .at(static_cast<size_t>(lStation))
+        .at(static_cast<size_t>(nFichier)) = bloc;
+    LongueursEnrBTR.at(static_cast<size_t>(nFichier)) = lLongueur;
+    oublierCurseurs(nBase, lStation, nFichier);
+}
+
 int16_t appelClient(int16_t nOP,
                     Btrieve::PositionBlock& bloc,
                     QByteArray& donnees,
@@ -557,11 +572,7 @@ bool OuvertureFichierBTrieve(int16_t nBase,
             Lib_Data_Pervasive_2::ErreurBTrieve(nBase, nFichier, sChemin, tag);
             return;
         }
-        BlocsPositionBTR.at(static_cast<size_t>(nBase))
-            .at(static_cast<size_t>(lStation))
-            .at(static_cast<size_t>(nFichier)) = bloc;
-        LongueursEnrBTR.at(static_cast<size_t>(nFichier)) = lLongueur;
-        oublierCurseurs(nBase, lStation, nFichier);
+        retenirBloc(nBase, lStation, nFichier, bloc, lLongueur);
         ouvert = true;
     });
     return ouvert;
@@ -647,11 +658,7 @@ bool FermetureFichierBTrieve(int16_t nBase,
             Lib_Data_Pervasive_2::ErreurBTrieve(nBase, nFichier, sChemin, tag);
             return;
         }
-        BlocsPositionBTR.at(static_cast<size_t>(nBase))
-            .at(static_cast<size_t>(lStation))
-            .at(static_cast<size_t>(nFichier)) = bloc;
-        LongueursEnrBTR.at(static_cast<size_t>(nFichier)) = lLongueur;
-        oublierCurseurs(nBase, lStation, nFichier);
+        retenirBloc(nBase, lStation, nFichier, bloc, lLongueur);
         ferme = true;
     });
     return ferme;
