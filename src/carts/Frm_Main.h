@@ -88,6 +88,17 @@ public:
     std::array<QToolButton*, 24> SftButtonLink{};
     std::array<QToolButton*, 24> SftButtonLoop{};
     std::array<QToolButton*, 24> SftButtonEject{};
+    std::array<QToolButton*, 24> SftButtonLevel{};
+    // The strip that holds the seven toggle buttons of a cart.
+    std::array<QWidget*, 24> PictureBoutons{};
+    // The caption labels of the three cue boxes (a click toggles the box).
+    std::array<QLabel*, 24> LabelCartoucheHook{};
+    std::array<QLabel*, 24> LabelCartoucheIntro{};
+    std::array<QLabel*, 24> LabelCartouchePtxOff{};
+    std::array<QLabel*, 24> LabelCartoucheTitre{};
+    std::array<QLabel*, 24> LabelCartoucheArtiste{};
+    // The cover picture.
+    std::array<PictureBox*, 24> ImagePochette{};
     // Number buttons; their back colour is the dynamic property "BackColor".
     std::array<QToolButton*, 24> SftButtonNoCartouche{};
     std::array<QToolButton*, 24> SftButtonNoCartoucheRed{};
@@ -108,6 +119,18 @@ public:
     void ChargerCartoucheAfficherSpectre(int16_t nCartouche);
     // Called after each change of a cart panel's colour; changes nothing.
     void CouleurFondBoutons(int16_t nCartouche);
+
+    // ---- Working folders, suite mode, start-up, database file set ----------------------------
+
+    // ---- Cart transport entry points, display, cue toggles -----------------------------------
+
+    // ---- Keyboard dispatcher --------------------------------------------------------------------
+
+    // ---- Cart record loaders: showing and loading a cart, database songs, eject, swap, drops --
+
+    // ---- External sound files ----------------------------------------------------------------
+
+    // ---- Bank files and bank switching --------------------------------------------------------
 
 protected:
     void closeEvent(QCloseEvent* event) override;

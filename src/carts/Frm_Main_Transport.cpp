@@ -45,6 +45,24 @@ void Frm_Main::creerControlesCartouches()
         SftButtonLink[n] = bascule(panneau, QStringLiteral("SftButtonLink"), i);
         SftButtonLoop[n] = bascule(panneau, QStringLiteral("SftButtonLoop"), i);
         SftButtonEject[n] = bascule(panneau, QStringLiteral("SftButtonEject"), i);
+        SftButtonLevel[n] = bascule(panneau, QStringLiteral("SftButtonLevel"), i);
+        PictureBoutons[n] = new QWidget(panneau);
+        PictureBoutons[n]->setObjectName(QStringLiteral("PictureBoutons_%1").arg(i));
+        for (QToolButton* b : {SftButtonPlay[n], SftButtonPause[n], SftButtonStop[n], SftButtonLink[n],
+                               SftButtonLoop[n], SftButtonLevel[n], SftButtonEject[n]})
+            b->setParent(PictureBoutons[n]);
+        auto etiquette = [&](const QString& nom, const QString& texte) {
+            auto* l = new QLabel(texte, panneau);
+            l->setObjectName(QStringLiteral("%1_%2").arg(nom).arg(i));
+            return l;
+        };
+        LabelCartoucheHook[n] = etiquette(QStringLiteral("LabelCartoucheHook"), QStringLiteral("Hook"));
+        LabelCartoucheIntro[n] = etiquette(QStringLiteral("LabelCartoucheIntro"), QStringLiteral("Intro"));
+        LabelCartouchePtxOff[n] = etiquette(QStringLiteral("LabelCartouchePtxOff"), QStringLiteral("Ptx Off"));
+        LabelCartoucheTitre[n] = etiquette(QStringLiteral("LabelCartoucheTitre"), QString());
+        LabelCartoucheArtiste[n] = etiquette(QStringLiteral("LabelCartoucheArtiste"), QString());
+        ImagePochette[n] = new PictureBox(panneau);
+        ImagePochette[n]->setObjectName(QStringLiteral("ImagePochette_%1").arg(i));
         SftButtonNoCartouche[n] = bascule(panneau, QStringLiteral("SftButtonNoCartouche"), i);
         SftButtonNoCartoucheRed[n] = bascule(panneau, QStringLiteral("SftButtonNoCartoucheRed"), i);
         PictureBMPCartouche[n] = new PictureBox(panneau);
