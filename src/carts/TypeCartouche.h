@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include <QString>
+#include <QStringList>
 
 // The six paths of a record, each a full path or empty.
 struct TypeFichiersCartouche {
@@ -66,3 +67,101 @@ extern std::array<TypeCartouche, 24> Cartouches;
 extern std::array<TypeCartouche, 24> CartouchesLD;
 // The two video players (A and B).
 extern std::array<TypeCartouche, 2> CartouchesVideo;
+
+// A record holds a database title when its SongId is not blank; any other record is a file cart.
+bool EstMorceauBase(const TypeCartouche& cartouche);
+// A record that names a sound: a database title or a sound file. Such a record is kept in its bank
+// file even when its sound could not be loaded this time (an offline share, a closed database).
+bool ContientUnSon(const TypeCartouche& cartouche);
+// The text at a fixed width: padded with blanks on the right, or cut (SongId 8, CategoryId 5).
+QString TexteLargeurFixe(const QString& sTexte, int nLargeur);
+
+// The cue points the music database gives for one title and its sound duration
+// (Lib_Trelvin::MorceauChargerPointeur), each 0 when the title has none.
+struct TypePointeursMorceau {
+    int32_t FadeInPosition = 0;
+    int32_t FadeInDuration = 0;
+    int32_t IntroPosition = 0;
+    int32_t FadeOutPosition = 0;
+    int32_t FadeOutDuration = 0;
+    int32_t StartNextPosition = 0;
+    int32_t LoopStartPosition = 0;
+    int32_t LoopEndPosition = 0;
+    int32_t HookStartPosition = 0;
+    int32_t HookEndPosition = 0;
+    float Level = 0.0f;
+};
+
+// Fade-out and start-next points closer than this (ms) become one combined point.
+constexpr int32_t kEcartFusionPointeurs = 128;
+
+// Puts a database title's cue points into a record whose SoundDuration is set: a title with
+// neither fade-out nor start-next point starts the next cart 100 ms before its end; a fade-out
+// and a start-next point less than 128 ms apart become the one combined point
+// FadeOutAndStartNextPosition (the two read values kept in the *Saved fields); PlayDuration
+// follows. Shared by every loader of database titles (carts, bank files, playlist slots).
+void FusionPointeurs(TypeCartouche& cartouche, const TypePointeursMorceau& pointeurs);
+
+// ---- Bank files ----------------------------------------------------------------------------------
+// One bank of the wall is one text file "Banque_NN.txt" of DossierBanques (Windows-1252, CR LF):
+// for each cart that names a sound, a block of lines "NN:Key=Value" in cart order (NN the cart
+// 00..23), the keys in a fixed order and ended by "Fin=1" and the five toggle lines. The value
+// runs unquoted and untrimmed to the end of the line. A database title stores only its code and
+// level; everything else comes back from the database when the bank loads.
+namespace FichierBanque {
+
+// DossierBanques + "Banque_" + the bank on two digits + ".txt".
+QString NomFichier(int16_t nBanque);
+
+// The five toggles a bank keeps with each cart: the Link and Loop buttons down, the Hook, Intro
+// and Ptx Off boxes ticked.
+struct TypeBoutons {
+    bool Link = false;
+    bool Loop = false;
+    bool Hook = false;
+    bool Intro = false;
+    bool PtxOff = false;
+};
+
+// A level as the file writes it: at most seven significant digits, "." before the decimals, no
+// point for a whole number ("-2.5", "-12", "1E-05").
+QString TexteLevel(float sgLevel);
+// The text without control characters (CR, LF, TAB ...), which would break the line scheme: a
+// title or a path read from a tag must not add lines to a bank.
+QString SansControles(const QString& sTexte);
+// The block of one cart, in the writer's key order.
+QStringList LignesCartouche(int16_t nCartouche, const TypeCartouche& cartouche, const TypeBoutons& boutons);
+
+// One line cut into its parts: the cart (leading number of the first two characters, rounded),
+// the key (from the fourth character to the first "="), the value (after it).
+struct TypeLigne {
+    int32_t Cartouche = 0;
+    QString Cle;
+    QString Valeur;
+};
+// False when the line has no key: no "=", or the first "=" within the first four characters.
+// A cart number that does not fit 32 bits reads as -1 (outside every bank).
+bool DecouperLigne(const QString& sLigne, TypeLigne& ligne);
+
+// What a key is; the comparison is case-sensitive.
+enum class NatureCle {
+    Inconnue,
+    SongId,
+    Texte,
+    Temps,
+    Level,
+    Fin,
+    BtnLink,
+    BtnLoop,
+    BtnHook,
+    BtnIntro,
+    BtnPtxOff
+};
+NatureCle Nature(const QString& sCle);
+
+// Sets a text, time or level field from its value: a text is taken unchanged, a time is the
+// leading number rounded half to even, a level the leading number. False (the field unchanged)
+// when the number does not fit the field, or the key is no such field.
+bool AppliquerValeur(TypeCartouche& cartouche, const QString& sCle, const QString& sValeur);
+
+}  // namespace FichierBanque
