@@ -105,8 +105,6 @@ void Frm_Main::MnuOptions_Click()
     setup->activateWindow();
 }
 
-void Frm_Main::Form_Resize() {}
-
 void Frm_Main::InitAffichageButtonNoCartouche(int16_t /*nCartouche*/) {}
 
 void Frm_Main::GestionDesBanques(int16_t nAction,

@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "carts/AutoSizeLabel.h"
+
 class QAction;
 class QFrame;
 class QLabel;
@@ -95,8 +97,10 @@ public:
     std::array<QLabel*, 24> LabelCartoucheHook{};
     std::array<QLabel*, 24> LabelCartoucheIntro{};
     std::array<QLabel*, 24> LabelCartouchePtxOff{};
-    std::array<QLabel*, 24> LabelCartoucheTitre{};
-    std::array<QLabel*, 24> LabelCartoucheArtiste{};
+    // Title and artist: they size themselves to their text, and each change of their caption runs
+    // LabelCartoucheTitre_Change / LabelCartoucheArtiste_Change (the fit of the text to its room).
+    std::array<AutoSizeLabel*, 24> LabelCartoucheTitre{};
+    std::array<AutoSizeLabel*, 24> LabelCartoucheArtiste{};
     // The cover picture.
     std::array<PictureBox*, 24> ImagePochette{};
     // Number buttons; their back colour is the dynamic property "BackColor".
@@ -105,7 +109,7 @@ public:
     std::array<PictureBox*, 24> PictureBMPCartouche{};  // the waveform picture
     std::array<PictureBox*, 24> PictureBMPIntro{};      // the intro bar
     std::array<QLabel*, 24> LabelCartoucheChrono{};
-    std::array<QLabel*, 1> LabelHorloge{};
+    std::array<AutoSizeLabel*, 1> LabelHorloge{};
 
     // Starts the cart as its Play button would, when that button is enabled.
     void Btn_Play_Click(int16_t nCartouche);
@@ -132,8 +136,24 @@ public:
 
     // ---- Bank files and bank switching --------------------------------------------------------
 
+    // ---- Wall layout and the cart level window --------------------------------------------------
+    // The name of the current bank, at the top right of the wall, left of the clock LabelHorloge(0).
+    std::array<AutoSizeLabel*, 1> LabelBanque{};
+    // The bank label keeps its right edge 180 twips left of the clock.
+    void LabelBanque_Change(int16_t Index);
+    // The fit of a cart's title / artist: its font shrinks step by step until the text ends before
+    // the cue label of its row (Ptx Off / Hook); an empty caption brings the base size back.
+    void LabelCartoucheTitre_Change(int16_t Index);
+    void LabelCartoucheArtiste_Change(int16_t Index);
+    // Level toggle of a cart: down opens the level window over the cart's waveform (closing the one
+    // of another cart first), up closes it.
+    void SftButtonLevel_Click(int16_t Index);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Every resize of the window runs Form_Resize (only the clock and bank labels move unless a
+    // full re-layout is requested).
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     Frm_Main();
