@@ -13,8 +13,8 @@ AutoSizeLabel::AutoSizeLabel(const QString& text, QWidget* parent) : QLabel(pare
 
 void AutoSizeLabel::setText(const QString& text)
 {
-    if (text == QLabel::text())
-        return;
+    // Every write runs the Change, also one that writes the same text: an ejected cart's empty
+    // caption written again after a change of size takes the base size of the new size.
     QLabel::setText(text);
     ajuster();
     emit Change();

@@ -1,5 +1,5 @@
 // A label of the cart wall as the design draws it: it sizes itself to its text (AutoSize) and runs
-// its Change event whenever its caption changes, so that the wall can fit a title to the room it
+// its Change event whenever its caption is written, so that the wall can fit a title to the room it
 // has the moment a loader writes it.
 //
 // QLabel::setText is not virtual: the Change only runs when the caption is written through this
@@ -16,7 +16,7 @@ class AutoSizeLabel : public QLabel {
 public:
     explicit AutoSizeLabel(const QString& text = QString(), QWidget* parent = nullptr);
 
-    // Plain text; a new text re-sizes the label (keeping its Left and Top) and then runs Change.
+    // Plain text; the text re-sizes the label (keeping its Left and Top), then Change runs.
     void setText(const QString& text);
     void clear() { setText(QString()); }
     // A caption with the label rules of the design ("&&" shows "&", a lone "&" is dropped).
