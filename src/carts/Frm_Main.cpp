@@ -107,19 +107,6 @@ void Frm_Main::MnuOptions_Click()
 
 void Frm_Main::InitAffichageButtonNoCartouche(int16_t /*nCartouche*/) {}
 
-void Frm_Main::GestionDesBanques(int16_t nAction,
-                                 int16_t nBanque,
-                                 bool& /*bAbandon*/,
-                                 int16_t /*nMode1*/,
-                                 int16_t /*nMode2*/)
-{
-    Lib_Public::TraceLog(-1, -1, -1,
-                         QStringLiteral("GestionDesBanques: Action: %1 |Banque: %2 |Bank files not available "
-                                        "in this build")
-                             .arg(nAction)
-                             .arg(nBanque));
-}
-
 void Frm_Main::GestionClavier(int16_t& /*KeyCode*/,
                               int16_t /*Shift*/,
                               bool& /*bToucheUtilisee*/,

@@ -135,6 +135,12 @@ public:
     // ---- External sound files ----------------------------------------------------------------
 
     // ---- Bank files and bank switching --------------------------------------------------------
+    // GestionDesBanques (load 0, save 1, export 2, import 3) and MnuBanqueLoad_Click (the change of
+    // bank) are declared above. The Banques menu items 1..3: save, export, import of the current
+    // bank (item 0 only opens the submenu of the 40 banks).
+    void MnuBanque_Click(int16_t Index);
+    // True while a change of bank or a bank load runs, or a change waits for its turn.
+    static bool ChangementBanqueEnCours();
 
     // ---- Wall layout and the cart level window --------------------------------------------------
     // The name of the current bank, at the top right of the wall, left of the clock LabelHorloge(0).

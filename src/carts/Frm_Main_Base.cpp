@@ -32,62 +32,6 @@ void Frm_Main::Form_Unload(int& Cancel)
     PbBQuitterApplication = true;
 }
 
-void Frm_Main::MnuBanqueLoad_Click(int16_t Index)
-{
-    GestionErreur err(QStringLiteral("Frm_Main:MnuBanqueLoad_Click"));
-    if (PbBQuitterApplication)
-        return;
-    if (Index < 0 || Index > 39) {
-        err.Signaler(9);
-        return;
-    }
-    bool refuse = false;
-    err.Pas(10, [&] {
-        for (StateLabel* statut : FrmDirectX::instance()->LabelCartStatus) {
-            if (statut && statut->Caption() == QStringLiteral("3")) {
-                Vb::MsgBox(
-                    QStringLiteral(
-                        "Changement de banque impossible: Il y a au moins une cartouche en cours de jeu."),
-                    Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
-                refuse = true;
-                return;
-            }
-        }
-    });
-    if (refuse)
-        return;
-    err.Pas(20, [&] {
-        FrmSetup* setup = FrmSetup::instance();
-        if (setup->TexteBanquePW[static_cast<size_t>(Index)]->text().isEmpty())
-            return;
-        QString saisie =
-            Lib_Systeme::InputBoxPW(QStringLiteral("Saisissez le mot de passe pour accéder à cette banque"),
-                                    QStringLiteral("Mot de passe"), QString());
-        const bool correct = setup->MotDePasseBanqueCorrect(Index, saisie);
-        saisie.fill(QChar(u'\0'));
-        if (!correct) {
-            Vb::MsgBox(QStringLiteral("Mot de passe incorrect."),
-                       Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
-            refuse = true;
-        }
-    });
-    if (refuse)
-        return;
-    bool abandon = false;
-    err.Pas(30, [&] { GestionDesBanques(1, NoBanqueCourante, abandon, 0, -1); });
-    if (abandon)
-        return;
-    err.Pas(40, [&] { GestionDesBanques(0, Index, abandon, 0, -1); });
-    if (abandon)
-        return;
-    err.Pas(50, [&] {
-        MnuBanqueLoad[static_cast<size_t>(NoBanqueCourante)]->setChecked(false);
-        NoBanqueCourante = Index;
-        MnuBanqueLoad[static_cast<size_t>(NoBanqueCourante)]->setCheckable(true);
-        MnuBanqueLoad[static_cast<size_t>(NoBanqueCourante)]->setChecked(true);
-    });
-}
-
 void Frm_Main::Btn_Eject_Click(int16_t nCartouche)
 {
     GestionErreur err(QStringLiteral("Frm_Main:Btn_Eject_Click"));

@@ -1,0 +1,520 @@
+// The 40 banks of the wall: the bank file procedure (GestionDesBanques: load, save, and the two
+// menu actions that are not available), the Banques menu and the change of bank
+// (MnuBanqueLoad_Click), which every source of a change (menu, network, MIDI pads, the bank
+// import) goes through.
+//
+// A bank load waits for each cart's player while handling window events, so a network command, a
+// MIDI pad or a key may ask for another change in the middle of it. Such a change is queued and
+// runs once the running one has ended, and no save runs while a load is under way: a bank file
+// is only ever written with the carts of its own bank.
+//
+// A bank is saved from the cart records, not from the players: a cart whose sound could not be
+// loaded this time (an offline share, a closed database) keeps its place in the file. The file is
+// replaced atomically; a failed save keeps the old file and says so.
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include "carts/Frm_Main.h"
+#include "carts/TypeCartouche.h"
+#include "common/Lib_Public.h"
+#include "common/Lib_Systeme.h"
+#include "common/PathMap.h"
+#include "common/TextFile.h"
+#include "common/VbMsgBox.h"
+#include "common/VbNumber.h"
+#include "database/EnregistrementsBTR.h"
+#include "database/Lib_Data_Pervasive.h"
+#include "database/Lib_Data_Pervasive_2.h"
+#include "database/Lib_Public_Data.h"
+#include "database/Lib_Trelvin.h"
+#include "devices/Frm05_MIDI.h"
+#include "devices/Lib_MIDI.h"
+#include "engine/FrmDirectX.h"
+#include "engine/Lib_DirectX.h"
+#include "settings/FrmSetup.h"
+#include "settings/VbControls.h"
+
+using Lib_Public::GestionErreur;
+using Lib_Public::N2S;
+
+namespace {
+
+// A change of bank is running (from its first step to its last).
+bool g_changementEnCours = false;
+// A bank file is being loaded into the wall.
+bool g_chargementEnCours = false;
+// The last change asked while another one ran (-1: none); it runs once the running one ends.
+int16_t g_banqueEnAttente = -1;
+
+struct Drapeau {
+    bool& d;
+    explicit Drapeau(bool& drapeau) : d(drapeau) { d = true; }
+    ~Drapeau() { d = false; }
+    Drapeau(const Drapeau&) = delete;
+    Drapeau& operator=(const Drapeau&) = delete;
+};
+
+QString nn(int n)
+{
+    return N2S(n, 2, 0, QStringLiteral("0"));
+}
+
+QString statutTexte(int16_t nCartouche)
+{
+    const StateLabel* statut = FrmDirectX::instance()->LabelCartStatus[static_cast<size_t>(nCartouche)];
+    return statut ? statut->Caption() : QString();
+}
+
+void tracer(const QString& sTexte, int16_t nCode1 = -1)
+{
+    Lib_Public::TraceLog(-1, nCode1, -1, sTexte);
+}
+
+// HOOK (playlist window): the playlist window is a later piece of work. Once it exists, these
+// three calls become PbBFrmListeDiffusionOuverte, its unload (which saves the playlist of the
+// bank still current) and its load and modeless show owned by the main window (which reads the
+// playlist of the new current bank). Until then the window is never open.
+bool listeDiffusionOuverte()
+{
+    return false;
+}
+void fermerListeDiffusion() {}
+void ouvrirListeDiffusion(Frm_Main* /*proprietaire*/) {}
+
+// HOOK (MIDI): the Launchpad's bank pads (old pad off, new pad lit, banks 0..7 only) are queued
+// by Lib_MIDI::LaunchPad_Mini_CheckBanques, which the device-control work builds; until then the
+// change is traced and whatever is queued is sent.
+void padsBanques(int16_t nAncienne, int16_t nNouvelle)
+{
+    tracer(QStringLiteral("Launchpad: bank pads: %1 -> %2").arg(nAncienne).arg(nNouvelle));
+    Lib_MIDI::LaunchPad_Mini_SendChaineOut();
+}
+
+// The bank label shows the bank's name. The label belongs to the wall's layout; while the layout
+// has not made it, there is nothing to show it on.
+template <class W>
+void poserLibelleBanque(W* fenetre, const QString& sNom)
+{
+    if constexpr (requires { fenetre->LabelBanque[0]->setText(sNom); }) {
+        if (fenetre->LabelBanque[0])
+            fenetre->LabelBanque[0]->setText(sNom);
+    }
+}
+
+// True when the title file of the base is open for the station: without it (stand-alone mode, a
+// base that failed to open) a database read would end the program.
+bool baseMusicaleOuverte(int16_t nBase, int16_t nStation)
+{
+    if (BtrieveAbsent || nBase < 0 || nBase >= kNbBasesBTR || nStation < 1 || nStation > kNbStationsBTR)
+        return false;
+    const auto& ouverts = FichiersBTROuverts[static_cast<size_t>(nBase)][static_cast<size_t>(nStation)];
+    for (int f : {22, 26, 31, 32})
+        if (ouverts[static_cast<size_t>(f)] != -1)
+            return false;
+    return true;
+}
+
+int16_t lireEgal(int16_t nBase, int16_t nStation, int16_t nFichier, const QString& sCle, const QString& sTag)
+{
+    BtrOP = kBtrGetEqual;
+    BtrNoCle = 0;
+    BtrNoFichier = nFichier;
+    BtrCle = sCle;
+    Lib_Data_Pervasive::BTRieve(nBase, BtrOP, BtrCle, BtrNoCle, BtrNoFichier, nStation, sTag);
+    return BtrStatus;
+}
+
+// A "SongId" line: the cart's record is filled from the music database as a title put on a cart
+// is, except that the sound file is taken without checking it (the cart's "Fin" line loads it,
+// and a missing file leaves the cart empty without a message) and the cart is not loaded here.
+// Not found, another status or no sound file: a message, and the record stays as it was.
+void rafraichirMorceau(Frm_Main* fenetre,
+                       GestionErreur& err,
+                       int16_t nBase,
+                       int16_t nStation,
+                       const QString& sCode,
+                       int16_t nCartouche)
+{
+    const QString tag = err.Tag();
+    const auto n = static_cast<size_t>(nCartouche);
+    const int boite = Vb::vbExclamation + Vb::vbMsgBoxSetForeground;
+    TypeEnrMorceau morceau;
+    const int16_t status = lireEgal(nBase, nStation, 22, sCode, tag);
+    if (status == 4) {
+        Vb::MsgBox(QStringLiteral("Morceau non trouvé: ") + sCode, boite, fenetre->windowTitle());
+        return;
+    }
+    if (status != 0) {
+        Lib_Data_Pervasive_2::ErreurBTrieve(nBase, 22, BtrCle, tag);
+        return;
+    }
+    morceau = EnrMorceau;
+    QString fichier;
+    int32_t duree = 0;
+    if (!Lib_Trelvin::ChargerDonneesSonMorceau(nBase, nStation, sCode, fichier, duree)) {
+        Vb::MsgBox(QStringLiteral("Impossible de charger le fichier son pour le Morceau: ") + sCode, boite,
+                   fenetre->windowTitle());
+        return;
+    }
+    Lib_Public::EclateRepFicExt(fichier);
+    const QString dossierEtNom = PbTRepFicExt.Rep + PbTRepFicExt.Fic;
+    int16_t c = nCartouche;
+    FrmDirectX::instance()->InitCartouche(c);
+    TypeCartouche& cartouche = Cartouches[n];
+    cartouche.File.Sound = fichier;
+    err.Pas(err.Ligne() + 1, [&] {
+        const auto image = [&](const QString& sSousDossier, const QString& sNom) -> QString {
+            if (sNom.trimmed().isEmpty())
+                return QString();
+            const auto chemin =
+                PathMap::safeChildPath(Lib_Public::CheckRep(DossierShared) + QStringLiteral("Image/") +
+                                           sSousDossier + QStringLiteral("/"),
+                                       sNom.trimmed() + QStringLiteral(".jpg"));
+            return chemin && Lib_Systeme::File_Exist(*chemin, tag, true) ? *chemin : QString();
+        };
+        cartouche.File.SoundImage = image(QStringLiteral("Morceau"), sCode);
+        if (cartouche.File.SoundImage.isEmpty())
+            cartouche.File.SoundImage = image(QStringLiteral("Artiste"), morceau.CodeArtiste1());
+    });
+    cartouche.File.Spectre = dossierEtNom + QStringLiteral(".gpx");
+    err.Pas(err.Ligne() + 1, [&] {
+        if (morceau.Video() != QStringLiteral("O") ||
+            lireEgal(nBase, nStation, 32, morceau.Code() + QStringLiteral("04"), tag) != 0)
+            return;
+        cartouche.File.Video =
+            FichierBanque::SansControles(EnrRenseignement.TexteRenseignement().left(100).trimmed());
+        if (Lib_Systeme::File_Exist(cartouche.File.Video, tag, true)) {
+            bool bFlag = true;
+            cartouche.VideoDuration = Lib_DirectX::VerificationDureeSon(cartouche.File.Video, tag, bFlag);
+            cartouche.File.VideoImage = cartouche.File.Video + QStringLiteral(".jpg");
+            if (!Lib_Systeme::File_Exist(cartouche.File.VideoImage, tag, true))
+                cartouche.File.VideoImage.clear();
+        } else if (!Lib_Systeme::File_Exist(cartouche.File.Video, tag, false)) {
+            cartouche.File.Video.clear();
+        }
+    });
+    cartouche.SongId = TexteLargeurFixe(morceau.Code(), 8);
+    err.Pas(err.Ligne() + 1, [&] {
+        cartouche.SongLib = FichierBanque::SansControles(
+            Lib_Public::TitreDuMorceau(morceau.TitreComplet(), morceau.Version(), -1, 0).trimmed());
+        cartouche.ArtistLib = FichierBanque::SansControles(Lib_Public::NomArtiste(
+            nBase, nStation, morceau.CodeArtiste1(), morceau.CodeArtiste2(), -1, 0, 0));
+    });
+    err.Pas(err.Ligne() + 1, [&] {
+        if (morceau.TitreExport() == QStringLiteral("O") &&
+            lireEgal(nBase, nStation, 32, morceau.Code() + QStringLiteral("03"), tag) == 0) {
+            const QString texte = EnrRenseignement.TexteRenseignement();
+            if (!texte.left(100).trimmed().isEmpty())
+                cartouche.SongLibExport = FichierBanque::SansControles(texte.left(40).trimmed());
+        }
+        cartouche.ArtistLibExport = FichierBanque::SansControles(Lib_Public::NomArtiste(
+            nBase, nStation, morceau.CodeArtiste1(), morceau.CodeArtiste2(), -1, 0, -1));
+    });
+    cartouche.CategoryId = TexteLargeurFixe(morceau.CodeCategorie(), 5);
+    err.Pas(err.Ligne() + 1, [&] {
+        bool bFlag = true;
+        cartouche.SoundDuration = Lib_DirectX::VerificationDureeSon(cartouche.File.Sound, tag, bFlag);
+        TypePointeursMorceau p;
+        int16_t nNoSend = 0;
+        int32_t lSend = 0;
+        int32_t lPitch = 0;
+        Lib_Trelvin::MorceauChargerPointeur(
+            nBase, nStation, sCode, cartouche.SoundDuration, p.FadeInPosition, p.FadeInDuration,
+            p.IntroPosition, p.FadeOutPosition, p.FadeOutDuration, p.StartNextPosition, p.LoopStartPosition,
+            p.LoopEndPosition, p.HookStartPosition, p.HookEndPosition, p.Level, nNoSend, lSend, lPitch, tag);
+        FusionPointeurs(cartouche, p);
+    });
+}
+
+// A change asked while a load or another change ran is started once the handler that is running
+// has returned, from the event loop, like the request it stands for. If something is still
+// running then, it is queued again and the end of that run starts it.
+void lancerBanqueEnAttente(Frm_Main* fenetre)
+{
+    if (g_banqueEnAttente < 0)
+        return;
+    QTimer::singleShot(0, fenetre, [fenetre] {
+        const int16_t banque = g_banqueEnAttente;
+        g_banqueEnAttente = -1;
+        if (banque >= 0)
+            fenetre->MnuBanqueLoad_Click(banque);
+    });
+}
+
+}  // namespace
+
+// ---- Bank files --------------------------------------------------------------------------------
+
+void Frm_Main::GestionDesBanques(int16_t nAction,
+                                 int16_t nBanque,
+                                 bool& bAbandon,
+                                 int16_t /*nMode1*/,
+                                 int16_t /*nMode2*/)
+{
+    GestionErreur err(QStringLiteral("Frm_Main:GestionDesBanques"));
+    bAbandon = false;
+    if (nAction < 0 || nAction > 3)
+        return;
+    if (nBanque < 0 || nBanque > 39) {
+        err.Signaler(9);
+        return;
+    }
+    const int boite = Vb::vbExclamation + Vb::vbMsgBoxSetForeground;
+    if (nAction == 2 || nAction == 3) {
+        err.Pas(10, [&] { Vb::MsgBox(QStringLiteral("Non encore implémenté."), boite, windowTitle()); });
+        return;
+    }
+    const QString fichier = FichierBanque::NomFichier(nBanque);
+    // The wall holds half of the bank being loaded: neither a save nor a second load may run now.
+    if (g_chargementEnCours) {
+        tracer(QStringLiteral("Warning: Bank ") + nn(nBanque) +
+               (nAction == 1 ? QStringLiteral(": not saved: a bank is loading")
+                             : QStringLiteral(": not loaded: a bank is loading")));
+        return;
+    }
+    const int16_t nBase = BaseCourante;
+    const int16_t nStation = StationCourante;
+
+    if (nAction == 1) {
+        // Every cart whose record names a sound is written, loaded or not; an empty wall gives an
+        // empty file.
+        QStringList lignes;
+        for (int16_t i = 0; i < 24; ++i) {
+            err.Pas(100 + i, [&] {
+                const auto n = static_cast<size_t>(i);
+                const TypeCartouche& cartouche = Cartouches[n];
+                const QString statut = statutTexte(i);
+                const bool charge = Vb::IsNumeric(statut) && Vb::Val(statut) >= 1 && Vb::Val(statut) <= 4;
+                if (!charge && !ContientUnSon(cartouche))
+                    return;
+                FichierBanque::TypeBoutons b;
+                b.Link = SftButtonLink[n] && SftButtonLink[n]->isChecked();
+                b.Loop = SftButtonLoop[n] && SftButtonLoop[n]->isChecked();
+                b.Hook = CheckHook[n] && CheckHook[n]->Value() == 1;
+                b.Intro = CheckIntro[n] && CheckIntro[n]->Value() == 1;
+                b.PtxOff = CheckPtxOff[n] && CheckPtxOff[n]->Value() == 1;
+                lignes << FichierBanque::LignesCartouche(i, cartouche, b);
+            });
+        }
+        err.Pas(200, [&] {
+            QString raison;
+            if (TextFile::writeAtomic(fichier, TextFile::encodeLines(lignes), &raison))
+                return;
+            tracer(QStringLiteral("Err: Bank ") + nn(nBanque) + QStringLiteral(": not saved: ") + fichier +
+                   QStringLiteral(" |") + raison);
+            Vb::MsgBox(QStringLiteral("Sauvegarde de la Banque impossible.\r\n\r\nImpossible de remplacer le "
+                                      "fichier:\r\n\r\n") +
+                           fichier,
+                       boite, windowTitle());
+        });
+        return;
+    }
+
+    // Load.
+    {
+        Drapeau chargement(g_chargementEnCours);
+        bool present = false;
+        err.Pas(10, [&] { present = Lib_Systeme::File_Exist(fichier, err.Tag(), true); });
+        for (int16_t i = 0; i < 24; ++i)
+            err.Pas(20, [&] { Btn_Eject_Click(i); });
+        // A cart the eject left alone because it held no sound in its player may still hold a record
+        // (a sound that could not be loaded): it must not follow the wall into the next bank.
+        for (int16_t i = 0; i < 24; ++i) {
+            err.Pas(25, [&] {
+                const QString statut = statutTexte(i);
+                if (Vb::Val(statut) == 0) {
+                    int16_t c = i;
+                    FrmDirectX::instance()->InitCartouche(c);
+                }
+            });
+        }
+        QStringList lignes;
+        if (present) {
+            err.Pas(30, [&] {
+                QString raison;
+                if (!TextFile::readLines(fichier, lignes, &raison))
+                    Lib_Public::Err_Raise(75, raison + QStringLiteral(": ") + fichier);
+            });
+        }
+        const bool baseOuverte = baseMusicaleOuverte(nBase, nStation);
+        for (const QString& texte : lignes) {
+            err.Pas(40, [&] {
+                FichierBanque::TypeLigne ligne;
+                if (!FichierBanque::DecouperLigne(texte, ligne))
+                    return;
+                if (ligne.Cartouche < 0 || ligne.Cartouche > 23) {
+                    err.Signaler(9, QStringLiteral("Bank ") + nn(nBanque) +
+                                        QStringLiteral(": cart out of range: ") +
+                                        QString::number(ligne.Cartouche));
+                    return;
+                }
+                const auto c = static_cast<int16_t>(ligne.Cartouche);
+                const auto n = static_cast<size_t>(c);
+                using FichierBanque::NatureCle;
+                switch (FichierBanque::Nature(ligne.Cle)) {
+                    case NatureCle::Inconnue:
+                        return;
+                    case NatureCle::Fin:
+                        ChargerCartouche(c);
+                        return;
+                    case NatureCle::SongId:
+                        if (baseOuverte) {
+                            rafraichirMorceau(this, err, nBase, nStation, ligne.Valeur, c);
+                        } else {
+                            // Stand-alone or a closed base: the title stays on its cart for the next
+                            // save; it cannot be played until the database is there.
+                            int16_t vide = c;
+                            FrmDirectX::instance()->InitCartouche(vide);
+                            Cartouches[n].SongId = TexteLargeurFixe(ligne.Valeur, 8);
+                            tracer(QStringLiteral("Warning: Bank ") + nn(nBanque) +
+                                       QStringLiteral(": SongId ") + ligne.Valeur +
+                                       QStringLiteral(": kept: the music database is not open"),
+                                   c);
+                        }
+                        return;
+                    case NatureCle::Texte:
+                    case NatureCle::Temps:
+                    case NatureCle::Level:
+                        if (!FichierBanque::AppliquerValeur(Cartouches[n], ligne.Cle, ligne.Valeur))
+                            err.Signaler(6, QStringLiteral("Bank ") + nn(nBanque) + QStringLiteral(": ") +
+                                                ligne.Cle + QStringLiteral("=") + ligne.Valeur);
+                        return;
+                    case NatureCle::BtnLink:
+                        if (ligne.Valeur == QStringLiteral("1"))
+                            SftButtonLink[n]->setChecked(true);
+                        return;
+                    case NatureCle::BtnLoop:
+                        if (ligne.Valeur == QStringLiteral("1"))
+                            SftButtonLoop[n]->setChecked(true);
+                        return;
+                    case NatureCle::BtnHook:
+                        if (ligne.Valeur == QStringLiteral("1"))
+                            CheckHook[n]->setValue(1);
+                        return;
+                    case NatureCle::BtnIntro:
+                        if (ligne.Valeur == QStringLiteral("1"))
+                            CheckIntro[n]->setValue(1);
+                        return;
+                    case NatureCle::BtnPtxOff:
+                        if (ligne.Valeur == QStringLiteral("1"))
+                            CheckPtxOff[n]->setValue(1);
+                        return;
+                }
+            });
+        }
+        for (int16_t i = 0; i < 24; ++i)
+            err.Pas(50, [&] { InitAffichageButtonNoCartouche(i); });
+        err.Pas(60, [&] { poserLibelleBanque(this, MnuBanqueLoad[static_cast<size_t>(nBanque)]->text()); });
+    }
+    lancerBanqueEnAttente(this);
+}
+
+// ---- Bank menu and change of bank ----------------------------------------------------------------
+
+void Frm_Main::MnuBanque_Click(int16_t Index)
+{
+    GestionErreur err(QStringLiteral("Frm_Main:MnuBanque_Click"));
+    if (Index < 1 || Index > 3)
+        return;
+    bool abandon = false;
+    err.Pas(10, [&] { GestionDesBanques(Index, NoBanqueCourante, abandon, 0, -1); });
+    if (abandon)
+        return;
+    err.Pas(20, [&] {
+        if (!listeDiffusionOuverte())
+            return;
+        fermerListeDiffusion();
+        QCoreApplication::processEvents();
+        ouvrirListeDiffusion(this);
+    });
+}
+
+void Frm_Main::MnuBanqueLoad_Click(int16_t Index)
+{
+    GestionErreur err(QStringLiteral("Frm_Main:MnuBanqueLoad_Click"));
+    if (PbBQuitterApplication)
+        return;
+    if (Index < 0 || Index > 39) {
+        err.Signaler(9);
+        return;
+    }
+    // A change asked while another runs (a pad or a network command handled during the load's
+    // waits) waits for it to end; only the last one asked is kept.
+    if (g_changementEnCours || g_chargementEnCours) {
+        g_banqueEnAttente = Index;
+        tracer(QStringLiteral("Bank change to ") + nn(Index) + QStringLiteral(": queued: a bank is loading"));
+        return;
+    }
+    {
+        Drapeau changement(g_changementEnCours);
+        const int boite = Vb::vbExclamation + Vb::vbMsgBoxSetForeground;
+        bool refuse = false;
+        err.Pas(10, [&] {
+            for (int16_t i = 0; i < 24; ++i) {
+                if (statutTexte(i) == QStringLiteral("3")) {
+                    Vb::MsgBox(QStringLiteral("Changement de banque impossible: Il y a au moins une "
+                                              "cartouche en cours de jeu."),
+                               boite, windowTitle());
+                    refuse = true;
+                    return;
+                }
+            }
+        });
+        if (!refuse) {
+            err.Pas(20, [&] {
+                FrmSetup* setup = FrmSetup::instance();
+                if (setup->TexteBanquePW[static_cast<size_t>(Index)]->text().isEmpty())
+                    return;
+                // The password itself never reaches the trace.
+                tracer(QStringLiteral("PW: Bank ") + nn(Index) + QStringLiteral(": password asked"));
+                QString saisie = Lib_Systeme::InputBoxPW(
+                    QStringLiteral("Saisissez le mot de passe pour accéder à cette banque"),
+                    QStringLiteral("Mot de passe"), QString());
+                const bool correct = setup->MotDePasseBanqueCorrect(Index, saisie);
+                saisie.fill(QChar(u'\0'));
+                if (!correct) {
+                    Vb::MsgBox(QStringLiteral("Mot de passe incorrect."), boite, windowTitle());
+                    refuse = true;
+                }
+            });
+        }
+        if (!refuse) {
+            bool rouvrirListe = false;
+            err.Pas(30, [&] {
+                if (listeDiffusionOuverte()) {
+                    fermerListeDiffusion();
+                    rouvrirListe = true;
+                }
+            });
+            bool abandon = false;
+            err.Pas(40, [&] { GestionDesBanques(1, NoBanqueCourante, abandon, 0, -1); });
+            if (!abandon)
+                err.Pas(50, [&] { GestionDesBanques(0, Index, abandon, 0, -1); });
+            if (!abandon) {
+                err.Pas(60, [&] {
+                    if (PbBMIDIConnecte)
+                        padsBanques(NoBanqueCourante, Index);
+                });
+                err.Pas(70, [&] {
+                    MnuBanqueLoad[static_cast<size_t>(NoBanqueCourante)]->setChecked(false);
+                    NoBanqueCourante = Index;
+                    QAction* item = MnuBanqueLoad[static_cast<size_t>(NoBanqueCourante)];
+                    item->setCheckable(true);
+                    item->setChecked(true);
+                });
+            }
+            if (rouvrirListe)
+                err.Pas(80, [&] { ouvrirListeDiffusion(this); });
+        }
+    }
+    lancerBanqueEnAttente(this);
+}
+
+bool Frm_Main::ChangementBanqueEnCours()
+{
+    return g_changementEnCours || g_chargementEnCours || g_banqueEnAttente >= 0;
+}

@@ -1,0 +1,503 @@
+// Bank files and the change of bank on the null audio backend: the exact bytes of a saved bank,
+// the reading of bank lines (untrimmed values, rounding, unknown and one-digit keys, missing or
+// odd "Fin" lines), saves from the records (a sound offline this time stays in its bank), the
+// atomic replacement and its failure, a title line without the database, the refusals and the
+// password of the change of bank, and a change asked in the middle of a bank load.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+
+#include "carts/Frm_Main.h"
+#include "carts/TypeCartouche.h"
+#include "common/TextFile.h"
+#include "common/VbNumber.h"
+#include "common/Win1252.h"
+#include "engine/MoteurFixture.h"
+
+using moteur::pomper;
+using moteur::statut;
+
+namespace {
+
+Frm_Main* mur()
+{
+    return Frm_Main::instance();
+}
+
+QByteArray lire(const QString& chemin)
+{
+    QFile f(chemin);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
+}
+
+bool ecrire(const QString& chemin, const QByteArray& octets)
+{
+    QFile f(chemin);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(octets) == octets.size();
+}
+
+}  // namespace
+
+class BanquesTest : public MoteurTest {
+protected:
+    void SetUp() override
+    {
+        MoteurTest::SetUp();
+        ASSERT_TRUE(banques_.isValid());
+        DossierBanques = banques_.path() + QStringLiteral("/");
+        Environnement_KX = false;
+        for (QLineEdit* pw : FrmSetup::instance()->TexteBanquePW)
+            pw->setText(QString());
+        NoBanqueCourante = 1;
+        for (QAction* item : mur()->MnuBanqueLoad) {
+            item->setCheckable(true);
+            item->setChecked(false);
+        }
+        mur()->MnuBanqueLoad[1]->setChecked(true);
+        for (int c = 0; c < 24; ++c) {
+            const auto n = static_cast<size_t>(c);
+            mur()->SftButtonLink[n]->setChecked(false);
+            mur()->SftButtonLoop[n]->setChecked(false);
+            hote()->LabelCartStatus[n]->setCaption(QStringLiteral("0"));
+        }
+        Cartouches = {};
+        wav_ = son(QStringLiteral("jingle.wav"), 2000);
+    }
+
+    void TearDown() override
+    {
+        // Empty wall for the next test: no cart playing, every record reset.
+        for (int c = 0; c < 24; ++c)
+            hote()->LabelCartStatus[static_cast<size_t>(c)]->setCaption(QStringLiteral("0"));
+        Cartouches = {};
+        MoteurTest::TearDown();
+    }
+
+    static FrmDirectX* hote() { return FrmDirectX::instance(); }
+
+    void sauver(int16_t banque)
+    {
+        bool abandon = true;
+        mur()->GestionDesBanques(1, banque, abandon, 0, -1);
+        EXPECT_FALSE(abandon);
+    }
+    void charger(int16_t banque)
+    {
+        bool abandon = true;
+        mur()->GestionDesBanques(0, banque, abandon, 0, -1);
+        EXPECT_FALSE(abandon);
+        pomper();
+    }
+    QString fichier(int16_t banque) const { return FichierBanque::NomFichier(banque); }
+
+    // A bank file of lines written as the Windows program writes them.
+    void poser(int16_t banque, const QStringList& lignes)
+    {
+        ASSERT_TRUE(ecrire(fichier(banque), TextFile::encodeLines(lignes)));
+    }
+
+    QTemporaryDir banques_;
+    QString wav_;
+};
+
+TEST_F(BanquesTest, BankFileName_TwoDigitsInTheBanksFolder)
+{
+    EXPECT_EQ(FichierBanque::NomFichier(3), DossierBanques + QStringLiteral("Banque_03.txt"));
+    EXPECT_EQ(FichierBanque::NomFichier(39), DossierBanques + QStringLiteral("Banque_39.txt"));
+}
+
+TEST_F(BanquesTest, BankSave_MatchesTheFileWrittenByHand)
+{
+    // Cart 0: a loaded file cart with every kind of value; its title carries control characters
+    // that must not break the line scheme, and characters of Windows-1252.
+    TypeCartouche& a = Cartouches[0];
+    a.File.Sound = QStringLiteral("/sons/Café €.mp3");
+    a.File.Spectre = QStringLiteral("/sons/Café €.gpx");
+    a.File.SpectreBMP = QStringLiteral("   ");  // blank: not written
+    a.SongLib = QStringLiteral("  Titre\r\nFaux:Fin=1\t");
+    a.ArtistLib = QStringLiteral("Artiste = A:B");
+    a.SoundDuration = 180000;
+    a.PlayDuration = 179900;
+    a.FadeInDuration = -5;
+    a.StartNextPosition = 179900;
+    a.FadeOutAndStartNextPosition = 1;
+    a.HookEndPosition = 2147483647;
+    a.Level = -2.5f;
+    a.StartNextDelay = 99;                   // never stored
+    a.FadeOutPositionSaved = 98;             // never stored
+    a.CategoryId = QStringLiteral("CAT01");  // never stored
+    hote()->LabelCartStatus[0]->setCaption(QStringLiteral("1"));
+    mur()->SftButtonLink[0]->setChecked(true);
+    mur()->CheckIntro[0]->setValue(1);
+
+    // Cart 5: a database title with a short code and its own level, playing: saved all the same.
+    TypeCartouche& b = Cartouches[5];
+    b.SongId = QStringLiteral("JIN12");
+    b.SongLib = QStringLiteral("ignored");
+    b.File.Sound = QStringLiteral("/ignored.s48");
+    b.FadeOutPosition = 1234;
+    b.Level = -12.0f;
+    hote()->LabelCartStatus[5]->setCaption(QStringLiteral("3"));
+    mur()->SftButtonLoop[5]->setChecked(true);
+    mur()->CheckHook[5]->setValue(1);
+    mur()->CheckPtxOff[5]->setValue(1);
+
+    // Cart 7: loaded with an empty record: still its "Fin" and toggle lines.
+    hote()->LabelCartStatus[7]->setCaption(QStringLiteral("2"));
+
+    // Cart 12: its sound could not be loaded this time (status 0): its record keeps it in the bank.
+    Cartouches[12].File.Sound = QStringLiteral("\\\\SERVEUR\\Sons\\absent.mp3");
+    Cartouches[12].SoundDuration = 1000;
+
+    // Cart 20: a text status that is no number, empty record: nothing.
+    hote()->LabelCartStatus[20]->setCaption(QStringLiteral("x"));
+
+    sauver(4);
+    const QByteArray attendu =
+        Win1252::encode(QStringLiteral("00:File.Sound=/sons/Café €.mp3\r\n"
+                                       "00:File.Spectre=/sons/Café €.gpx\r\n"
+                                       "00:SongLib=  TitreFaux:Fin=1\r\n"
+                                       "00:ArtistLib=Artiste = A:B\r\n"
+                                       "00:SoundDuration=180000\r\n"
+                                       "00:PlayDuration=179900\r\n"
+                                       "00:FadeInDuration=-5\r\n"
+                                       "00:StartNextPosition=179900\r\n"
+                                       "00:FadeOutAndStartNextPosition=1\r\n"
+                                       "00:HookEndPosition=2147483647\r\n"
+                                       "00:Level=-2.5\r\n"
+                                       "00:Fin=1\r\n"
+                                       "00:BtnLink=1\r\n"
+                                       "00:BtnLoop=0\r\n"
+                                       "00:BtnHook=0\r\n"
+                                       "00:BtnIntro=1\r\n"
+                                       "00:BtnPtxOff=0\r\n"
+                                       "05:SongId=JIN12   \r\n"
+                                       "05:Level=-12\r\n"
+                                       "05:Fin=1\r\n"
+                                       "05:BtnLink=0\r\n"
+                                       "05:BtnLoop=1\r\n"
+                                       "05:BtnHook=1\r\n"
+                                       "05:BtnIntro=0\r\n"
+                                       "05:BtnPtxOff=1\r\n"
+                                       "07:Fin=1\r\n"
+                                       "07:BtnLink=0\r\n"
+                                       "07:BtnLoop=0\r\n"
+                                       "07:BtnHook=0\r\n"
+                                       "07:BtnIntro=0\r\n"
+                                       "07:BtnPtxOff=0\r\n"
+                                       "12:File.Sound=\\\\SERVEUR\\Sons\\absent.mp3\r\n"
+                                       "12:SoundDuration=1000\r\n"
+                                       "12:Fin=1\r\n"
+                                       "12:BtnLink=0\r\n"
+                                       "12:BtnLoop=0\r\n"
+                                       "12:BtnHook=0\r\n"
+                                       "12:BtnIntro=0\r\n"
+                                       "12:BtnPtxOff=0\r\n"));
+    EXPECT_EQ(lire(fichier(4)), attendu);
+}
+
+TEST_F(BanquesTest, BankSave_EmptyWallGivesAnEmptyFileAndLoadingItEmptiesTheWall)
+{
+    ASSERT_TRUE(ecrire(fichier(2), "old content\r\n"));
+    sauver(2);
+    EXPECT_EQ(lire(fichier(2)), QByteArray());
+    charger(2);
+    for (int c = 0; c < 24; ++c)
+        EXPECT_EQ(Vb::Val(statut(c)), 0) << c;
+}
+
+TEST_F(BanquesTest, LevelText_SevenSignificantDigitsNoPointForWholeNumbers)
+{
+    struct Cas {
+        float level;
+        const char* texte;
+    };
+    const Cas cas[] = {{-2.5f, "-2.5"},           {-12.0f, "-12"},  {0.1f, "0.1"},
+                       {-33.33333f, "-33.33333"}, {1e-5f, "1E-05"}, {12345678.0f, "1.234568E+07"}};
+    for (const Cas& k : cas) {
+        EXPECT_EQ(FichierBanque::TexteLevel(k.level), QLatin1String(k.texte));
+        TypeCartouche c;
+        ASSERT_TRUE(FichierBanque::AppliquerValeur(c, QStringLiteral("Level"), QLatin1String(k.texte)));
+        if (std::fabs(k.level) < 1e6f) {
+            EXPECT_EQ(c.Level, k.level) << k.texte;
+        }
+    }
+}
+
+TEST_F(BanquesTest, BankLoad_ParsesLinesAsTheWindowsProgramWroteThem)
+{
+    // Windows-1252 bytes, CR LF, lines of several carts interleaved.
+    const QString wav = wav_;
+    poser(6, {
+                 QStringLiteral("00:File.Sound=") + wav,
+                 QStringLiteral("00:SongLib=  Été  "),  // untrimmed, both ends
+                 QStringLiteral("00:ArtistLib=A=B:C"),  // "=" and ":" stay in the value
+                 QStringLiteral("00:SoundDuration=2000"),
+                 QStringLiteral("00:FadeInPosition=12.5"),          // halves to even: 12
+                 QStringLiteral("00:FadeInDuration=13.5"),          // 14
+                 QStringLiteral("00:IntroPosition=  700ms"),        // leading number: 700
+                 QStringLiteral("00:LoopStartPosition=abc"),        // no number: 0
+                 QStringLiteral("00:LoopEndPosition=99999999999"),  // does not fit: kept, reported
+                 QStringLiteral("00:Level=-2.5"),
+                 QStringLiteral("00:Couleur=12"),  // unknown key
+                 QStringLiteral("00:fin=1"),       // keys are case-sensitive
+                 QStringLiteral("01:File.Sound=") + wav,
+                 QStringLiteral("01:SoundDuration=2000"),
+                 QStringLiteral("0:Fin=1"),  // one-digit cart: key "in", ignored
+                 QStringLiteral("00:Fin=1"),
+                 QStringLiteral("00:SongLib=After"),  // after Fin: record changed only
+                 QStringLiteral("00:BtnLink=1"),
+                 QStringLiteral("00:BtnLoop=yes"),  // only "1" sets a toggle
+                 QStringLiteral("00:BtnIntro=1"),
+                 QStringLiteral("02:File.Sound=") + wav,  // no Fin line: not loaded
+                 QStringLiteral("02:SoundDuration=2000"),
+                 QStringLiteral("02:BtnLoop=1"),  // toggle set on the empty cart
+                 QStringLiteral("03:File.Sound=") + wav,
+                 QStringLiteral("03:SoundDuration=2000"),
+                 QStringLiteral("03:Fin=0"),              // the value of Fin is not read
+                 QStringLiteral("24:File.Sound=") + wav,  // cart out of range: skipped
+                 QStringLiteral("24:Fin=1"),
+                 QStringLiteral("05:="),  // "=" too early: skipped
+                 QStringLiteral("nothing here"),
+             });
+    // The file as a Windows station wrote it: "Été" in Windows-1252 bytes.
+    ASSERT_TRUE(lire(fichier(6)).contains("\xC9t\xE9"));
+    Cartouches[0].LoopEndPosition = 5;  // ejected first: the reset wins
+    effacerTraces();
+    charger(6);
+
+    const TypeCartouche& a = Cartouches[0];
+    EXPECT_EQ(statut(0), QStringLiteral("1"));
+    EXPECT_EQ(a.SongLib, QStringLiteral("After"));
+    EXPECT_EQ(a.ArtistLib, QStringLiteral("A=B:C"));
+    EXPECT_EQ(a.FadeInPosition, 12);
+    EXPECT_EQ(a.FadeInDuration, 14);
+    EXPECT_EQ(a.IntroPosition, 700);
+    EXPECT_EQ(a.LoopStartPosition, 0);
+    EXPECT_EQ(a.LoopEndPosition, 0);
+    EXPECT_EQ(a.Level, -2.5f);
+    EXPECT_TRUE(mur()->SftButtonLink[0]->isChecked());
+    EXPECT_FALSE(mur()->SftButtonLoop[0]->isChecked());
+    EXPECT_EQ(mur()->CheckIntro[0]->Value(), 1);
+    EXPECT_GE(compterTraces(QStringLiteral("LoopEndPosition=99999999999")), 1);
+    EXPECT_GE(compterTraces(QStringLiteral("cart out of range: 24")), 1);
+
+    EXPECT_EQ(Vb::Val(statut(1)), 0);  // its only Fin line was the one-digit one
+    EXPECT_EQ(Vb::Val(statut(2)), 0);
+    EXPECT_EQ(Cartouches[2].File.Sound, wav);  // kept, and saved with the bank
+    EXPECT_TRUE(mur()->SftButtonLoop[2]->isChecked());
+    EXPECT_EQ(statut(3), QStringLiteral("1"));
+
+    // A second load of the same bank ejects and reloads everything from the file.
+    mur()->SftButtonLink[0]->setChecked(false);
+    charger(6);
+    EXPECT_EQ(statut(0), QStringLiteral("1"));
+    EXPECT_TRUE(mur()->SftButtonLink[0]->isChecked());
+    EXPECT_EQ(Cartouches[0].SongLib, QStringLiteral("After"));
+}
+
+TEST_F(BanquesTest, BankLoad_RecordOfAnUnloadableCartDoesNotFollowIntoTheNextBank)
+{
+    // A cart whose sound could not be loaded is empty on the wall but holds a record; the next
+    // bank must not inherit it (it would be saved into that bank's file).
+    Cartouches[9].File.Sound = QStringLiteral("/offline/x.mp3");
+    poser(7, {});
+    charger(7);
+    EXPECT_FALSE(ContientUnSon(Cartouches[9]));
+}
+
+TEST_F(BanquesTest, BankSave_OfflineSoundKeepsItsCartAfterALoadAndASave)
+{
+    const QStringList lignes = {
+        QStringLiteral("04:File.Sound=/mnt/serveur-absent/jingle.mp3"),
+        QStringLiteral("04:SongLib=Jingle"),
+        QStringLiteral("04:SoundDuration=5000"),
+        QStringLiteral("04:Fin=1"),
+        QStringLiteral("04:BtnLink=0"),
+        QStringLiteral("04:BtnLoop=0"),
+        QStringLiteral("04:BtnHook=0"),
+        QStringLiteral("04:BtnIntro=0"),
+        QStringLiteral("04:BtnPtxOff=0"),
+    };
+    poser(8, lignes);
+    charger(8);
+    EXPECT_EQ(Vb::Val(statut(4)), 0);
+    sauver(8);
+    EXPECT_EQ(lire(fichier(8)), TextFile::encodeLines(lignes));
+}
+
+TEST_F(BanquesTest, BankLoad_SongIdWithoutDatabaseIsKeptForTheNextSave)
+{
+    const QStringList lignes = {
+        QStringLiteral("02:SongId=00012345"), QStringLiteral("02:Level=-3"),
+        QStringLiteral("02:Fin=1"),           QStringLiteral("02:BtnLink=1"),
+        QStringLiteral("02:BtnLoop=0"),       QStringLiteral("02:BtnHook=0"),
+        QStringLiteral("02:BtnIntro=0"),      QStringLiteral("02:BtnPtxOff=0"),
+    };
+    poser(9, lignes);
+    BoxScript boxes;
+    effacerTraces();
+    charger(9);
+    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_GE(compterTraces(QStringLiteral("SongId 00012345: kept: the music database is not open")), 1);
+    EXPECT_EQ(Vb::Val(statut(2)), 0);
+    sauver(9);
+    EXPECT_EQ(lire(fichier(9)), TextFile::encodeLines(lignes));
+}
+
+TEST_F(BanquesTest, BankSave_FailureKeepsTheOldFileAndTellsTheUser)
+{
+    // The bank file's name is taken by a folder: the replacement cannot happen.
+    ASSERT_TRUE(QDir().mkpath(fichier(11)));
+    ASSERT_TRUE(ecrire(fichier(11) + QStringLiteral("/garde.txt"), "x"));
+    Cartouches[0].File.Sound = wav_;
+    BoxScript boxes;
+    sauver(11);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].prompt,
+              QStringLiteral(
+                  "Sauvegarde de la Banque impossible.\r\n\r\nImpossible de remplacer le fichier:\r\n\r\n") +
+                  fichier(11));
+    EXPECT_EQ(lire(fichier(11) + QStringLiteral("/garde.txt")), QByteArray("x"));
+    // No temporary file is left beside the banks.
+    EXPECT_EQ(QDir(DossierBanques).entryList(QDir::Files).size(), 0);
+}
+
+TEST_F(BanquesTest, ExportAndImport_AreNotAvailable)
+{
+    BoxScript boxes;
+    bool abandon = true;
+    mur()->GestionDesBanques(2, 1, abandon, 0, -1);
+    mur()->MnuBanque_Click(3);
+    ASSERT_EQ(boxes.requests().size(), 2u);
+    for (const auto& r : boxes.requests())
+        EXPECT_EQ(r.prompt, QStringLiteral("Non encore implémenté."));
+    EXPECT_FALSE(abandon);
+    EXPECT_FALSE(QFile::exists(fichier(1)));
+}
+
+// ---- Change of bank ------------------------------------------------------------------------------
+
+TEST_F(BanquesTest, BankChange_SavesTheOldLoadsTheNewAndMovesTheTick)
+{
+    poser(2, {QStringLiteral("03:File.Sound=") + wav_, QStringLiteral("03:SoundDuration=2000"),
+              QStringLiteral("03:Fin=1")});
+    Cartouches[0].File.Sound = wav_;
+    Cartouches[0].SoundDuration = 2000;
+    BoxScript boxes;
+    mur()->MnuBanqueLoad_Click(2);
+    pomper();
+    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_EQ(NoBanqueCourante, 2);
+    EXPECT_FALSE(mur()->MnuBanqueLoad[1]->isChecked());
+    EXPECT_TRUE(mur()->MnuBanqueLoad[2]->isChecked());
+    EXPECT_TRUE(lire(fichier(1)).startsWith("00:File.Sound="));
+    EXPECT_EQ(statut(3), QStringLiteral("1"));
+    EXPECT_FALSE(ContientUnSon(Cartouches[0]));
+
+    // The current bank again: saved and loaded again, the tick stays.
+    mur()->MnuBanqueLoad_Click(2);
+    pomper();
+    EXPECT_EQ(NoBanqueCourante, 2);
+    EXPECT_TRUE(mur()->MnuBanqueLoad[2]->isChecked());
+    EXPECT_EQ(statut(3), QStringLiteral("1"));
+}
+
+TEST_F(BanquesTest, BankChange_RefusedWhileACartPlaysOrIsPaused)
+{
+    hote()->LabelCartStatus[17]->setCaption(QStringLiteral("3"));
+    BoxScript boxes;
+    mur()->MnuBanqueLoad_Click(2);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(
+        boxes.requests()[0].prompt,
+        QStringLiteral("Changement de banque impossible: Il y a au moins une cartouche en cours de jeu."));
+    EXPECT_EQ(NoBanqueCourante, 1);
+    EXPECT_FALSE(QFile::exists(fichier(1)));
+    EXPECT_TRUE(mur()->MnuBanqueLoad[1]->isChecked());
+}
+
+TEST_F(BanquesTest, BankChange_PasswordAskedNeverTracedAndCheckedExactly)
+{
+    FrmSetup* setup = FrmSetup::instance();
+    {
+        BoxScript boxes;
+        boxes.answerInput(QStringLiteral("Secret7"));
+        boxes.answerInput(QStringLiteral("Secret7"));
+        setup->CommandBanquePW_Click(5);
+    }
+    ASSERT_FALSE(setup->TexteBanquePW[5]->text().isEmpty());
+    effacerTraces();
+    {
+        // Wrong case, then a cancelled box: refused, nothing saved.
+        BoxScript boxes;
+        boxes.answerInput(QStringLiteral("secret7"));
+        mur()->MnuBanqueLoad_Click(5);
+        boxes.answerInput(QString(), Vb::vbCancel);
+        mur()->MnuBanqueLoad_Click(5);
+        ASSERT_EQ(boxes.requests().size(), 4u);
+        EXPECT_EQ(boxes.requests()[0].prompt,
+                  QStringLiteral("Saisissez le mot de passe pour accéder à cette banque"));
+        EXPECT_EQ(boxes.requests()[0].title, QStringLiteral("Mot de passe"));
+        EXPECT_EQ(boxes.requests()[1].prompt, QStringLiteral("Mot de passe incorrect."));
+        EXPECT_EQ(boxes.requests()[3].prompt, QStringLiteral("Mot de passe incorrect."));
+        EXPECT_EQ(NoBanqueCourante, 1);
+        EXPECT_FALSE(QFile::exists(fichier(1)));
+    }
+    {
+        BoxScript boxes;
+        boxes.answerInput(QStringLiteral("Secret7"));
+        mur()->MnuBanqueLoad_Click(5);
+        pomper();
+        EXPECT_EQ(NoBanqueCourante, 5);
+    }
+    EXPECT_EQ(compterTraces(QStringLiteral("Secret7")), 0);
+    EXPECT_EQ(compterTraces(QStringLiteral("secret7")), 0);
+    EXPECT_GE(compterTraces(QStringLiteral("PW: Bank 05")), 1);
+}
+
+TEST_F(BanquesTest, BankChange_AskedDuringALoadIsQueuedAndNoFileGetsAnotherBanksCarts)
+{
+    // Bank 1 is on the wall (three carts); bank 2 has two carts. While bank 2 loads, a pad asks
+    // for bank 5 and the shutdown-like save of the current bank is asked too.
+    const auto bloc = [&](int c) {
+        const QString p = Lib_Public::N2S(c, 2, 0, QStringLiteral("0")) + u':';
+        return QStringList{p + QStringLiteral("File.Sound=") + wav_,
+                           p + QStringLiteral("SoundDuration=2000"),
+                           p + QStringLiteral("Fin=1"),
+                           p + QStringLiteral("BtnLink=0"),
+                           p + QStringLiteral("BtnLoop=0"),
+                           p + QStringLiteral("BtnHook=0"),
+                           p + QStringLiteral("BtnIntro=0"),
+                           p + QStringLiteral("BtnPtxOff=0")};
+    };
+    const QStringList banque1 = bloc(0) + bloc(1) + bloc(2);
+    const QStringList banque2 = bloc(10) + bloc(11);
+    poser(1, banque1);
+    poser(2, banque2);
+    charger(1);
+    ASSERT_EQ(statut(2), QStringLiteral("1"));
+
+    int demandes = 0;
+    QObject contexte;
+    QObject::connect(hote()->LabelCartStatus[10], &StateLabel::Change, &contexte, [&] {
+        if (statut(10) != QStringLiteral("1") || demandes++ > 0)
+            return;
+        EXPECT_TRUE(Frm_Main::ChangementBanqueEnCours());
+        mur()->MnuBanqueLoad_Click(5);
+        bool abandon = false;
+        mur()->GestionDesBanques(1, NoBanqueCourante, abandon, 0, 0);
+    });
+    mur()->MnuBanqueLoad_Click(2);
+    ASSERT_EQ(demandes, 1);
+    // The queued change runs from the event loop once the first one has ended.
+    for (int i = 0; i < 50 && Frm_Main::ChangementBanqueEnCours(); ++i)
+        pomper();
+    EXPECT_FALSE(Frm_Main::ChangementBanqueEnCours());
+    EXPECT_EQ(NoBanqueCourante, 5);
+    EXPECT_EQ(lire(fichier(1)), TextFile::encodeLines(banque1));
+    EXPECT_EQ(lire(fichier(2)), TextFile::encodeLines(banque2));
+    // Bank 5 was only loaded (it has no file yet): nothing was written under its name.
+    EXPECT_FALSE(QFile::exists(fichier(5)));
+}
