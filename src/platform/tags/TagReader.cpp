@@ -86,6 +86,9 @@ bool TagReader::open(const QString& path)
     if (ref.isNull() || !ref.file() || !ref.file()->isValid())
         return false;
     TagLib::File* fichier = ref.file();
+    // A file without a sound stream (an empty or foreign file under a sound's name) is no sound.
+    if (!fichier->audioProperties() || fichier->audioProperties()->sampleRate() <= 0)
+        return false;
 
     auto id3v2 = [&](TagLib::ID3v2::Tag* tag) {
         if (!tag)
@@ -225,8 +228,7 @@ bool TagReader::open(const QString& path)
     lire(FieldTrack, "TRACKNUMBER");
     lire(FieldAlbumArtist, "ALBUMARTIST");
 
-    if (TagLib::AudioProperties* props = fichier->audioProperties())
-        durationMs_ = props->lengthInMilliseconds();
+    durationMs_ = fichier->audioProperties()->lengthInMilliseconds();
     if (durationMs_ <= 0)
         durationMs_ = std::max<int32_t>(0, Amp3dj::FileDurationMs(info.absoluteFilePath()));
 
@@ -248,8 +250,13 @@ int32_t TagReader::kindIndex() const
 int32_t TagReader::IsTagAvailable(const QString& path, int32_t& nKind)
 {
     nKind = 0;
-    if (!open(path))
-        return ErrInvalidFile;
+    if (!open(path)) {
+        // A readable file in a format without tags known here (the player took it) carries no
+        // tag; only a file that cannot be read at all is an error.
+        const QFileInfo info(path);
+        return info.isFile() && info.isReadable() && QFile(path).open(QIODevice::ReadOnly) ? 0
+                                                                                           : ErrInvalidFile;
+    }
     nKind = kindIndex();
     return mask_ != 0 ? 1 : 0;
 }

@@ -71,7 +71,8 @@ public:
     // Ogg, WMA, other; 0 when no tag is present.
     int32_t kindIndex() const;
     // The tag-availability question of the player component: 1 when the file carries a tag, 0
-    // when it carries none, ErrInvalidFile when it cannot be read; nKind receives kindIndex().
+    // when it carries none (also a readable file in a format without known tags), ErrInvalidFile
+    // when it cannot be read; nKind receives kindIndex().
     int32_t IsTagAvailable(const QString& path, int32_t& nKind);
 
     // The text of a field (see Field) from the merged tags; empty when absent.
