@@ -501,8 +501,5 @@ void Frm_Main::SftButtonLevel_Click(int16_t Index)
     err.Pas(60, [&] {
         fenetre->SliderAnalogLevelOut->setValue(static_cast<int>(std::nearbyint(Cartouches[k].Level)));
     });
-    err.Pas(70, [&] {
-        fenetre->show();
-        fenetre->raise();
-    });
+    err.Pas(70, [&] { fenetre->show(); });
 }
