@@ -74,12 +74,8 @@ Frm_Main::Frm_Main()
     }
     creerControlesCartouches();
 
-    MnuOptions = menuBar()->addAction(QStringLiteral("Options..."));
-    connect(MnuOptions, &QAction::triggered, this, &Frm_Main::MnuOptions_Click);
-    QMenu* banques = menuBar()->addMenu(QStringLiteral("Banques"));
-    for (int i = 0; i < 40; ++i)
-        MnuBanqueLoad[i] = banques->addAction(QStringLiteral("Banque n° ") +
-                                              Lib_Public::N2S(i + 1, 2, 0, QStringLiteral("0")));
+    creerMenus();
+    brancherClavierEtBoutonsNo();
 }
 
 void Frm_Main::Demarrer()
@@ -106,15 +102,6 @@ void Frm_Main::MnuOptions_Click()
 }
 
 void Frm_Main::InitAffichageButtonNoCartouche(int16_t /*nCartouche*/) {}
-
-void Frm_Main::GestionClavier(int16_t& /*KeyCode*/,
-                              int16_t /*Shift*/,
-                              bool& /*bToucheUtilisee*/,
-                              QWidget* /*fenetre*/,
-                              const QString& /*sTag*/,
-                              bool& /*bDepuisReseau*/)
-{
-}
 
 void Frm_Main::closeEvent(QCloseEvent* event)
 {

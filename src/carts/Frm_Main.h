@@ -13,6 +13,8 @@ class QAction;
 class QFrame;
 class QLabel;
 class QListWidget;
+class QMenu;
+class QToolBar;
 class LigneControle;
 class QToolButton;
 class PictureBox;
@@ -129,6 +131,45 @@ public:
     // ---- Cart transport entry points, display, cue toggles -----------------------------------
 
     // ---- Keyboard dispatcher --------------------------------------------------------------------
+    // The main window's key handlers (every key press of the wall goes to GestionClavier; a key
+    // release records the modifier keys held).
+    void Form_KeyDown(int16_t& KeyCode, int16_t Shift);
+    void Form_KeyUp(int16_t& KeyCode, int16_t Shift);
+
+    // ---- Number buttons, menus and toolbar ---------------------------------------------------------
+    // The number button's gestures (right, Ctrl + left, left), chosen in the options, run the
+    // editor, eject or arm entry of the cart; the armed twin opens the editor on a click and is
+    // disarmed by the right button.
+    void SftButtonNoCartouche_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+    void SftButtonNoCartoucheRed_Click(int16_t Index);
+    void SftButtonNoCartoucheRed_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+
+    // Menus "Fichier", "Banques" and "?" and the toolbar.
+    QMenu* MnuFichierMain = nullptr;
+    QAction* MnuRechercherKX = nullptr;     // Ctrl+R
+    QAction* MnuRechercherPoste = nullptr;  // Ctrl+P
+    QAction* MnuRefresh = nullptr;
+    QAction* MnuLog = nullptr;
+    QAction* MnuQuitter = nullptr;  // Ctrl+Q
+    QMenu* MnuBanqueMain = nullptr;
+    // Item 0 "Charger..." opens the submenu of the 40 banks; 1..3 save, export, import.
+    std::array<QAction*, 4> MnuBanque{};
+    QMenu* MnuMainAbout = nullptr;
+    std::array<QAction*, 2> MnuWhatNews{};
+    QAction* MnuAPropos = nullptr;
+    QToolBar* BarreMenu = nullptr;
+    // 0 playlist, 1 players (drop-down), 2 database search, 3 search on the computer, 4 network commands.
+    std::array<QToolButton*, 5> PushButtonMenu{};
+
+    void MnuRechercherKX_Click();
+    void MnuRechercherPoste_Click();
+    void MnuRefresh_Click();
+    void MnuLog_Click();
+    void MnuQuitter_Click();
+    void MnuAPropos_Click();
+    void MnuWhatNews_Click(int16_t Index);
+    void PushButtonMenu_Click(int16_t Index);
+    void PushButtonMenu_DropDown(int16_t Index);
 
     // ---- Cart record loaders: showing and loading a cart, database songs, eject, swap, drops --
 
@@ -164,6 +205,11 @@ protected:
 private:
     Frm_Main();
     void creerControlesCartouches();
+    // The menu bar and the toolbar (Frm_Main_Menus.cpp).
+    void creerMenus();
+    // The wall's key preview and the number buttons' mouse handlers, once the controls exist.
+    void brancherClavierEtBoutonsNo();
+    void brancherBoutonsNoCartouche();
 };
 
 // Set by the options window around its direct call of Frm_Main::Form_Resize.

@@ -1,0 +1,283 @@
+// The keyboard shortcut dispatcher of the whole program. Every window that previews its keys hands
+// each key press to Frm_Main::GestionClavier, as does the network message handler with the keys
+// another studio program mirrored. It leaves typing to a focused text box, runs the four menu
+// commands from windows other than the wall, fires the first of the 64 shortcuts of the options
+// window that matches (carts 0..23, network commands 24..63), and mirrors the Ctrl and Alt
+// combinations that matched nothing to the network.
+//
+// Keys received from the network only reach the shortcut table: they are never left to a text
+// box here, never run a menu command (no remote quit, options or file manager) and are never
+// mirrored back.
+//
+// Also here: the wall's own key preview, which turns Qt key events into the virtual-key codes and
+// shift masks the shortcuts are stored in. Everything runs on the user-interface thread.
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include "carts/Frm_Main.h"
+#include "common/Lib_Public.h"
+#include "common/Lib_Systeme.h"
+#include "common/VirtualKey.h"
+#include "settings/FrmSetup.h"
+
+using Lib_Public::GestionErreur;
+
+namespace {
+
+const QString kTag = QStringLiteral("Frm_Main:GestionClavier");
+
+// ---- Stand-ins for network messaging, which this build does not have yet ----------------------
+// They keep the names of the procedures the dispatcher calls (FrmSetup.SendUDPInfoClavier and
+// FrmCommandesReseau.LaunchCM); network messaging replaces them with the real ones.
+
+// The keyboard mirror on UDP output line 3: the message goes into the line's data box and, when the
+// line has a target, is traced as sent (there is no output socket yet to carry it).
+void SendUDPInfoClavier(const QString& sTouches)
+{
+    GestionErreur err(QStringLiteral("FrmSetup:SendUDPInfoClavier"));
+    FrmSetup* setup = FrmSetup::instance();
+    if (setup->CheckReseauOut[3]->Value() != 1)
+        return;
+    err.Pas(10, [&] {
+        setup->TexteUDPDonneeEnvoyees[3]->setText(QStringLiteral("<Info:Keyboard><Keys:") + sTouches +
+                                                  QStringLiteral(">"));
+    });
+    err.Pas(20, [&] {
+        const QString adresse = setup->TexteUDPIPCible[3]->text().trimmed();
+        const QString port = setup->TexteUDPPortCible[3]->text().trimmed();
+        if (adresse.isEmpty() || adresse == QStringLiteral("127.0.0.1") || port.isEmpty())
+            return;
+        Lib_Public::TraceLog(-1, -1, -1,
+                             QStringLiteral("UDP: Data sent: ") + setup->TexteUDPDonneeEnvoyees[3]->text());
+    });
+}
+
+// Launches network command n (0..39): the network commands window is not built yet.
+void LaunchCM(int16_t n)
+{
+    Lib_Public::TraceLog(-1, -1, -1,
+                         QStringLiteral("FrmCommandesReseau:LaunchCM: %1 |Network commands window not "
+                                        "available in this build")
+                             .arg(n));
+}
+
+// ---- Key preview of the wall ---------------------------------------------------------------------
+
+// A VB text box: the controls a key typed into is text for.
+bool estZoneDeTexte(const QWidget* controle)
+{
+    return qobject_cast<const QLineEdit*>(controle) || qobject_cast<const QTextEdit*>(controle) ||
+           qobject_cast<const QPlainTextEdit*>(controle) || qobject_cast<const QAbstractSpinBox*>(controle);
+}
+
+int bitModificateur(int nKeyCode)
+{
+    switch (nKeyCode) {
+        case 16:
+            return VirtualKey::kShift;
+        case 17:
+            return VirtualKey::kCtrl;
+        case 18:
+            return VirtualKey::kAlt;
+        default:
+            return 0;
+    }
+}
+
+// Installed on the application: sees each key event of the wall once, on its way to the control
+// that has the focus (or to the window when none has), and never keeps it from that control.
+class ApercuClavier : public QObject {
+public:
+    explicit ApercuClavier(Frm_Main* fenetre) : QObject(fenetre), fenetre_(fenetre) {}
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        auto* controle = qobject_cast<QWidget*>(objet);
+        if (!controle || controle->window() != fenetre_)
+            return false;
+        // A key a control ignores travels on to its parents: only its first stop counts.
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* cible = (focus && focus->window() == fenetre_) ? focus : fenetre_;
+        if (controle != cible)
+            return false;
+        const auto& evenement = *static_cast<QKeyEvent*>(event);
+        const VirtualKey::Key touche = VirtualKey::fromEvent(evenement);
+        if (touche.KeyCode == 0)
+            return false;
+        auto code = static_cast<int16_t>(touche.KeyCode);
+        if (const int bit = bitModificateur(touche.KeyCode)) {
+            // A modifier key pressed or released alone records what is held now, so that a click
+            // with Ctrl held is seen as one (the number buttons read PbBCtrl). Desktops differ on
+            // whether the key's own modifier is already in the event: it is set or cleared here.
+            const int masque =
+                event->type() == QEvent::KeyPress ? (touche.Shift | bit) : (touche.Shift & ~bit);
+            Lib_Systeme::TouchesEnfoncees(static_cast<int16_t>(masque));
+        }
+        if (event->type() == QEvent::KeyPress)
+            fenetre_->Form_KeyDown(code, static_cast<int16_t>(touche.Shift));
+        else
+            fenetre_->Form_KeyUp(code, static_cast<int16_t>(touche.Shift));
+        return false;
+    }
+
+private:
+    Frm_Main* fenetre_;
+};
+
+}  // namespace
+
+void Frm_Main::Form_KeyDown(int16_t& KeyCode, int16_t Shift)
+{
+    GestionErreur err(QStringLiteral("Frm_Main:Form_KeyDown"));
+    err.Pas(10, [&] {
+        bool utilisee = false;
+        bool depuisReseau = false;
+        GestionClavier(KeyCode, Shift, utilisee, this, err.Tag(), depuisReseau);
+    });
+}
+
+void Frm_Main::Form_KeyUp(int16_t& /*KeyCode*/, int16_t Shift)
+{
+    Lib_Systeme::TouchesEnfoncees(Shift);
+}
+
+void Frm_Main::GestionClavier(int16_t& KeyCode,
+                              int16_t Shift,
+                              bool& bToucheUtilisee,
+                              QWidget* fenetre,
+                              const QString& /*sTag*/,
+                              bool& bDepuisReseau)
+{
+    GestionErreur err(kTag);
+    if (PbBQuitterApplication)
+        return;
+    const int16_t k = KeyCode;
+    // A modifier key alone does nothing.
+    if (k == 16 || k == 17 || k == 18)
+        return;
+
+    PbBCtrl = (Shift & VirtualKey::kCtrl) != 0;
+    PbBAlt = (Shift & VirtualKey::kAlt) != 0;
+    PbBShift = (Shift & VirtualKey::kShift) != 0;
+    const int16_t ctrl = PbBCtrl ? 1 : 0;
+    const int16_t alt = PbBAlt ? 1 : 0;
+    const int16_t shift = PbBShift ? 1 : 0;
+    bToucheUtilisee = false;
+
+    bool fin = false;
+    if (!bDepuisReseau) {
+        // The window the key was typed in: the active one (the calling window when none is).
+        QWidget* active = QApplication::activeWindow();
+        if (!active && fenetre)
+            active = fenetre->window();
+        const bool surLeMur = active == this;
+
+        // Typing keys stay with a focused text box.
+        err.Pas(10, [&] {
+            QWidget* controle = active ? active->focusWidget() : nullptr;
+            if (!controle || !estZoneDeTexte(controle) || k == 27 || ctrl || alt || shift)
+                return;
+            if (k == 32 || (k >= 65 && k <= 90) || (k >= 97 && k <= 122) || (k >= 48 && k <= 57))
+                fin = true;
+        });
+        if (fin)
+            return;
+
+        // The four menu keys of the wall, from the other windows (the wall's own menu carries them).
+        err.Pas(20, [&] {
+            if (surLeMur || !ctrl || alt || shift)
+                return;
+            switch (k) {
+                case 82:  // R
+                    bToucheUtilisee = true;
+                    MnuRechercherKX_Click();
+                    break;
+                case 80:  // P
+                    bToucheUtilisee = true;
+                    MnuRechercherPoste_Click();
+                    break;
+                case 79:  // O
+                    bToucheUtilisee = true;
+                    MnuOptions_Click();
+                    break;
+                case 81:  // Q
+                    bToucheUtilisee = true;
+                    MnuQuitter_Click();
+                    break;
+                default:
+                    break;
+            }
+        });
+        if (bToucheUtilisee)
+            return;
+
+        // Space on the wall belongs to the wall's buttons.
+        if (k == 32 && surLeMur)
+            return;
+    }
+
+    // The shortcut table: the first entry that matches acts (a cart before a network command).
+    err.Pas(30, [&] {
+        FrmSetup* setup = FrmSetup::instance();
+        int32_t indexListe = -1;
+        if (k >= 65 && k <= 90)
+            indexListe = k - 65;
+        else if (k >= 112 && k <= 127)
+            indexListe = k - 86;
+        if (indexListe < 0)
+            return;
+        const int nbEntrees = static_cast<int>(setup->CheckCtrl.size());
+        for (int i = 0; i < nbEntrees; ++i) {
+            const auto e = static_cast<size_t>(i);
+            if (setup->CheckCtrl[e]->Value() != ctrl || setup->CheckAlt[e]->Value() != alt ||
+                setup->CheckShift[e]->Value() != shift || setup->ComboClavier[e]->ListIndex() != indexListe)
+                continue;
+            bToucheUtilisee = true;
+            if (i >= 24) {
+                LaunchCM(static_cast<int16_t>(i - 24));
+                return;
+            }
+            // The same key starts an idle cart, resumes a paused one and stops a playing one.
+            const auto n = static_cast<int16_t>(i);
+            if (!SftButtonPlay[e]->isEnabled())
+                return;
+            if (!SftButtonPlay[e]->isChecked()) {
+                SftButtonPlay[e]->setChecked(true);
+                SftButtonPlay_Click(n);
+            } else if (SftButtonPause[e]->isChecked()) {
+                SftButtonPause[e]->setChecked(false);
+                SftButtonPause_Click(n);
+            } else {
+                SftButtonStop[e]->setChecked(!SftButtonStop[e]->isChecked());
+                Lib_Public::TraceLog(-1, n, 0, QStringLiteral("Appel: SftButtonStop_Click: ") + kTag);
+                SftButtonStop_Click(n);
+            }
+            return;
+        }
+    });
+
+    // The keyboard mirror: Ctrl or Alt combinations that matched nothing go to the other programs.
+    err.Pas(40, [&] {
+        if (FrmSetup::instance()->CheckReseauOut[3]->Value() != 1 || bToucheUtilisee || bDepuisReseau ||
+            !(ctrl || alt))
+            return;
+        const QString groupe = QString::number(ctrl) + QString::number(alt) + QString::number(shift) +
+                               Lib_Public::N2S(k, 3, 0, QStringLiteral("0"));
+        SendUDPInfoClavier(groupe);
+        bToucheUtilisee = true;
+    });
+}
+
+void Frm_Main::brancherClavierEtBoutonsNo()
+{
+    qApp->installEventFilter(new ApercuClavier(this));
+    brancherBoutonsNoCartouche();
+}
