@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,32 @@ TEST_F(ConvertTest, TimeOut_KillsTheConverterAndDeletesItsOutput)
     QStringList lignes;
     ASSERT_TRUE(TextFile::readLines(fichierErreur(QStringLiteral("Long")), lignes));
     EXPECT_EQ(lignes.first(), QStringLiteral("Conversion abandonnée après 900000 ms"));
+}
+
+TEST_F(ConvertTest, ShutdownDuringTheWait_KillsTheConverterAndFails)
+{
+    const QString pret = chemin(QStringLiteral("pret.txt"));
+    faux(QStringLiteral("echo partiel > \"$out\"\necho oui > '%1'\nexec sleep 600\n").arg(pret));
+    // A handler run inside the wait starts the shutdown once the stand-in is at work.
+    QTimer surveillant;
+    surveillant.setInterval(1);
+    QObject::connect(&surveillant, &QTimer::timeout, [&] {
+        if (QFile::exists(pret))
+            PbBQuitterApplication = true;
+    });
+    surveillant.start();
+    const QString cible = DossierConvert + QStringLiteral("Arret.mp2");
+    EXPECT_FALSE(convertir(cible));
+    surveillant.stop();
+    ASSERT_TRUE(PbBQuitterApplication);
+    PbBQuitterApplication = false;
+    EXPECT_FALSE(QFile::exists(cible));
+    EXPECT_TRUE(restes().isEmpty()) << restes().join(',').toStdString();
+    QStringList pid;
+    ASSERT_TRUE(TextFile::readLines(chemin(QStringLiteral("pid.txt")), pid));
+    errno = 0;
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid.value(0).toInt()), 0), -1);
+    EXPECT_EQ(errno, ESRCH);
 }
 
 TEST_F(ConvertTest, ExistingTarget_NeverReplaced)
