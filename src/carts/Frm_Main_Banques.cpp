@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "carts/AutoSizeLabel.h"
 #include "carts/Frm_Main.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
@@ -92,17 +93,6 @@ void padsBanques(int16_t nAncienne, int16_t nNouvelle)
 {
     tracer(QStringLiteral("Launchpad: bank pads: %1 -> %2").arg(nAncienne).arg(nNouvelle));
     Lib_MIDI::LaunchPad_Mini_SendChaineOut();
-}
-
-// The bank label shows the bank's name. The label belongs to the wall's layout; while the layout
-// has not made it, there is nothing to show it on.
-template <class W>
-void poserLibelleBanque(W* fenetre, const QString& sNom)
-{
-    if constexpr (requires { fenetre->LabelBanque[0]->setText(sNom); }) {
-        if (fenetre->LabelBanque[0])
-            fenetre->LabelBanque[0]->setText(sNom);
-    }
 }
 
 // True when the title file of the base is open for the station: without it (stand-alone mode, a
@@ -408,7 +398,10 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
         }
         for (int16_t i = 0; i < 24; ++i)
             err.Pas(50, [&] { InitAffichageButtonNoCartouche(i); });
-        err.Pas(60, [&] { poserLibelleBanque(this, MnuBanqueLoad[static_cast<size_t>(nBanque)]->text()); });
+        err.Pas(60, [&] {
+            if (LabelBanque[0])
+                LabelBanque[0]->setText(MnuBanqueLoad[static_cast<size_t>(nBanque)]->text());
+        });
     }
     lancerBanqueEnAttente(this);
 }

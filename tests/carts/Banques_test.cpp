@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 
+#include "carts/AutoSizeLabel.h"
 #include "carts/Frm_Main.h"
 #include "carts/TypeCartouche.h"
 #include "common/TextFile.h"
@@ -364,7 +365,7 @@ TEST_F(BanquesTest, BankSave_FailureKeepsTheOldFileAndTellsTheUser)
     EXPECT_EQ(QDir(DossierBanques).entryList(QDir::Files).size(), 0);
 }
 
-TEST_F(BanquesTest, ExportAndImport_AreNotAvailable)
+TEST_F(BanquesTest, BanquesMenu_SavesTheCurrentBankExportAndImportAreNotAvailable)
 {
     BoxScript boxes;
     bool abandon = true;
@@ -375,6 +376,11 @@ TEST_F(BanquesTest, ExportAndImport_AreNotAvailable)
         EXPECT_EQ(r.prompt, QStringLiteral("Non encore implémenté."));
     EXPECT_FALSE(abandon);
     EXPECT_FALSE(QFile::exists(fichier(1)));
+    // "Sauvegarder..." writes the current bank.
+    Cartouches[0].File.Sound = wav_;
+    mur()->MnuBanque_Click(1);
+    EXPECT_TRUE(lire(fichier(1)).startsWith("00:File.Sound="));
+    EXPECT_EQ(boxes.requests().size(), 2u);
 }
 
 // ---- Change of bank ------------------------------------------------------------------------------
@@ -392,6 +398,7 @@ TEST_F(BanquesTest, BankChange_SavesTheOldLoadsTheNewAndMovesTheTick)
     EXPECT_EQ(NoBanqueCourante, 2);
     EXPECT_FALSE(mur()->MnuBanqueLoad[1]->isChecked());
     EXPECT_TRUE(mur()->MnuBanqueLoad[2]->isChecked());
+    EXPECT_EQ(mur()->LabelBanque[0]->text(), mur()->MnuBanqueLoad[2]->text());
     EXPECT_TRUE(lire(fichier(1)).startsWith("00:File.Sound="));
     EXPECT_EQ(statut(3), QStringLiteral("1"));
     EXPECT_FALSE(ContientUnSon(Cartouches[0]));

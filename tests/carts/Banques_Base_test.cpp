@@ -1,0 +1,57 @@
+// Bank files with the music database open (the demo suite): a title line is filled from the
+// database, its level line overrides the database's, a code the database does not know is
+// reported and the load goes on, and the save writes the title back as its code.
+#include <QFile>
+
+#include "ChargementFixture.h"
+#include "carts/TypeCartouche.h"
+#include "common/TextFile.h"
+#include "common/VbNumber.h"
+
+class BanquesBaseTest : public ChargementBaseTest {
+protected:
+    void SetUp() override
+    {
+        ChargementBaseTest::SetUp();
+        ASSERT_TRUE(banques_.isValid());
+        DossierBanques = banques_.path() + QStringLiteral("/");
+    }
+    QTemporaryDir banques_;
+};
+
+TEST_F(BanquesBaseTest, BankLoad_SongIdLineIsFilledFromTheDatabaseAndSavedBackAsItsCode)
+{
+    ASSERT_FALSE(suite().titres.isEmpty());
+    const QString code = suite().titres.first();
+    const QStringList lignes = {
+        QStringLiteral("00:SongId=") + code, QStringLiteral("00:Level=-4"),    QStringLiteral("00:Fin=1"),
+        QStringLiteral("00:BtnLink=0"),      QStringLiteral("00:BtnLoop=0"),   QStringLiteral("00:BtnHook=0"),
+        QStringLiteral("00:BtnIntro=0"),     QStringLiteral("00:BtnPtxOff=0"),
+    };
+    QStringList fichier = lignes;
+    fichier << QStringLiteral("01:SongId=ZZ999999") << QStringLiteral("01:Fin=1");
+    ASSERT_TRUE(TextFile::writeLines(FichierBanque::NomFichier(3), fichier));
+
+    BoxScript boxes;
+    bool abandon = false;
+    Frm_Main::instance()->GestionDesBanques(0, 3, abandon, 0, -1);
+    moteur::pomper();
+
+    const TypeCartouche& c = Cartouches[0];
+    EXPECT_EQ(c.SongId, TexteLargeurFixe(code, 8));
+    EXPECT_FALSE(c.SongLib.isEmpty());
+    EXPECT_GT(c.SoundDuration, 0);
+    EXPECT_GT(c.PlayDuration, 0);
+    EXPECT_EQ(c.Level, -4.0f);
+    EXPECT_EQ(moteur::statut(0), QStringLiteral("1"));
+
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].prompt, QStringLiteral("Morceau non trouvé: ZZ999999"));
+    EXPECT_FALSE(ContientUnSon(Cartouches[1]));
+    EXPECT_EQ(Vb::Val(moteur::statut(1)), 0);
+
+    Frm_Main::instance()->GestionDesBanques(1, 3, abandon, 0, -1);
+    QFile f(FichierBanque::NomFichier(3));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), TextFile::encodeLines(lignes));
+}
