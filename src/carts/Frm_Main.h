@@ -3,11 +3,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include <QMainWindow>
 #include <QString>
 
 #include "carts/AutoSizeLabel.h"
+#include "common/Lib_Public.h"
 
 class QAction;
 class QFrame;
@@ -65,7 +67,8 @@ public:
     std::array<LigneControle*, 24> LineIntroBMP{};
     std::array<LigneControle*, 24> LineEndPosBMP{};
     std::array<LigneControle*, 24> LineStartNextBMP{};
-    // The orderly end of the run, without questions.
+    // The shutdown of the whole program (the main window's unload): Cancel 1 when the operator
+    // cancelled at the options window's save question; otherwise the process ends at its end.
     void Form_Unload(int& Cancel);
     // The change of bank: refused while a cart plays or when the bank's password is not given;
     // otherwise the bank in the wall is saved and bank Index (0..39) becomes the current one.
@@ -127,6 +130,45 @@ public:
     void CouleurFondBoutons(int16_t nCartouche);
 
     // ---- Working folders, suite mode, start-up, database file set ----------------------------
+    // The first code of the run: suite or stand-alone mode, every working folder (made when
+    // missing), the suite's sound folders, the backup copy of the program. Form_Initialize takes
+    // the program's folder and the user's Documents; InitialiserDossiers is the same with both given.
+    void Form_Initialize();
+    void InitialiserDossiers(const QString& sDossierProgramme, const QString& sDossierDocuments);
+    // The load step: brings the whole program up, in order, behind the splash window.
+    void Form_Load();
+    // The close box (UnloadMode 0) is the quit command; every other unload passes.
+    void Form_QueryUnload(int& Cancel, int UnloadMode);
+    // Opens and closes, as one set, the database files of a base (0..4) for a station range.
+    void PervasiveOuvertureFichiers(int16_t nBase, int16_t nPremiereStation, int16_t nDerniereStation);
+    void PervasiveFermetureFichiers(int16_t nBase, int16_t nPremiereStation, int16_t nDerniereStation);
+    // True while the file set of the base is open.
+    static bool BaseOuverte(int16_t nBase);
+    // Parts of the initialisation and of the load step.
+    void InitialiserDossiersSons(const QString& sSysteme, const QString& sOrdinateur);
+    void CopieSauvegardeProgramme(const QString& sDossierRedist);
+    void LireCategoriesExport();
+    void InitialiserBoutonsCartouches();
+    void RouvrirFenetres();
+
+    // ---- Shutdown, splash and about windows ------------------------------------------------------
+    // Unloads the main window from code (UnloadMode 1): the shutdown, unless cancelled at the
+    // options window's save question. The quit confirmation calls it after setting
+    // PbBQuitterDemande.
+    void Unload();
+    // "A propos...": the about box, modeless, owned by this window.
+    void AfficherAPropos();
+    // How the process ends once the shutdown is done. Tests replace it (an empty function restores
+    // the real end); returns the one it replaces.
+    using FinProcessus = std::function<void()>;
+    static FinProcessus SetFinProcessus(FinProcessus fin);
+    // True from the first step of a shutdown that was not cancelled.
+    static bool FermetureEnCours();
+    // Forgets the state of a shutdown run, as a new run would (tests run several in one process).
+    static void ReinitialiserFermeture();
+    // Set once the load step has loaded the last bank: a signal before that abandons the start
+    // instead of saving a wall that holds nothing yet.
+    static bool DemarrageTermine();
 
     // ---- Cart transport entry points, display, cue toggles -----------------------------------
 
@@ -246,3 +288,13 @@ extern int16_t PbINbStation;
 // The sound folders of the suite's titles, by base 0..4, nature 0..12 and folder rank 0..9.
 using TypeTabDossiersSons = std::array<std::array<std::array<QString, 10>, 13>, 5>;
 extern TypeTabDossiersSons TabDossiersSons;
+// Station names 0..9; entry 0 is the radio name of the main window's caption.
+extern std::array<QString, 10> PbSNomStation;
+// The start-up was abandoned (the options window asked to): the shutdown then saves nothing.
+extern bool Abandon_Au_Lancement;
+// Development mode: the run ends without forcing the process down.
+extern bool PbBModeIDE;
+// The operator confirmed the quit question: the shutdown is on its way but has not started (the
+// options window may still ask to save and be cancelled). Timers, the engine and the network keep
+// working until PbBQuitterApplication is set by the shutdown itself.
+extern bool PbBQuitterDemande;

@@ -1,0 +1,206 @@
+// The main menus and the toolbar: items, order, shortcuts and enabled states (windows this build
+// does not have are disabled), the bank tick that only moves on a done change, the messages
+// outside suite mode, the file manager on the remembered folder, the options toggle, and the No
+// answer to the quit question.
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+
+#include "MurFixture.h"
+
+namespace {
+
+// Stands for the desktop: records what it is asked to open.
+class Bureau : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> ouverts;
+public slots:
+    void ouvrir(const QUrl& url) { ouverts << url; }
+};
+
+QStringList textes(const QMenu* menu)
+{
+    QStringList liste;
+    for (const QAction* a : menu->actions())
+        liste << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return liste;
+}
+
+}  // namespace
+
+class MenusTest : public MurTest {
+protected:
+    void SetUp() override
+    {
+        MurTest::SetUp();
+        Environnement_KX = false;
+        PbBQuitterDemande = false;
+        FrmSetup::instance()->hide();
+    }
+    void TearDown() override
+    {
+        FrmSetup::instance()->hide();
+        MurTest::TearDown();
+    }
+};
+
+TEST_F(MenusTest, ItemsShortcutsAndStates)
+{
+    Frm_Main* m = mur();
+    const QList<QAction*> barre = m->menuBar()->actions();
+    ASSERT_GE(barre.size(), 3);
+    EXPECT_EQ(barre[0]->text(), QStringLiteral("Fichier"));
+    EXPECT_EQ(barre[1]->text(), QStringLiteral("Banques"));
+    EXPECT_EQ(barre[2]->text(), QStringLiteral("?"));
+    EXPECT_EQ(
+        textes(m->MnuFichierMain),
+        (QStringList{QStringLiteral("Rechercher dans Veltaro..."),
+                     QStringLiteral("Rechercher sur le poste ou le réseau..."), QStringLiteral("-"),
+                     QStringLiteral("Options..."), QStringLiteral("-"),
+                     QStringLiteral("Refresh des données..."), QStringLiteral("-"),
+                     QStringLiteral("Log technique..."), QStringLiteral("-"), QStringLiteral("Quitter...")}));
+    EXPECT_EQ(textes(m->MnuBanqueMain),
+              (QStringList{QStringLiteral("Charger..."), QStringLiteral("Sauvegarder..."),
+                           QStringLiteral("Exporter..."), QStringLiteral("Importer")}));
+    ASSERT_NE(m->MnuBanque[0]->menu(), nullptr);
+    EXPECT_EQ(m->MnuBanque[0]->menu()->actions().size(), 40);
+    EXPECT_EQ(textes(m->MnuMainAbout),
+              (QStringList{QStringLiteral("Historique des révisions..."),
+                           QStringLiteral("Vérifier la dernière version disponible..."), QStringLiteral("-"),
+                           QStringLiteral("A propos...")}));
+
+    struct Cas {
+        QAction* item;
+        const char* raccourci;
+        bool actif;
+    };
+    const Cas cas[] = {
+        {m->MnuRechercherKX, "Ctrl+R", false},  // the music search window is not in this build
+        {m->MnuRechercherPoste, "Ctrl+P", true},
+        {m->MnuOptions, "Ctrl+O", true},
+        {m->MnuRefresh, "", true},
+        {m->MnuLog, "", true},
+        {m->MnuQuitter, "Ctrl+Q", true},
+        {m->MnuWhatNews[0], "", true},
+        {m->MnuWhatNews[1], "", false},  // no latest-version check in this build
+        {m->MnuAPropos, "", true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.item->text().toStdString());
+        EXPECT_EQ(c.item->shortcut().toString(QKeySequence::PortableText), QString::fromLatin1(c.raccourci));
+        EXPECT_EQ(c.item->isEnabled(), c.actif);
+    }
+
+    // Toolbar: captions, tooltip, and only the file search enabled in this build.
+    const char* legendes[] = {"Liste", "Player ", "Rechercher dans KX", "Rechercher des sons",
+                              "Commandes réseau"};
+    const bool actifs[] = {false, false, false, true, false};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m->PushButtonMenu[i]->text(), QString::fromUtf8(legendes[i]));
+        EXPECT_EQ(m->PushButtonMenu[i]->isEnabled(), actifs[i]);
+    }
+    EXPECT_EQ(m->PushButtonMenu[0]->toolTip(), QStringLiteral("Afficher la liste de diffusion"));
+}
+
+TEST_F(MenusTest, BankTick_MovesOnlyWithADoneChange)
+{
+    Frm_Main* m = mur();
+    for (QAction* a : m->MnuBanqueLoad)
+        a->setChecked(false);
+    const auto courante = static_cast<size_t>(NoBanqueCourante);
+    m->MnuBanqueLoad[courante]->setChecked(true);
+    const size_t autre = courante == 5 ? 6 : 5;
+    // A cart plays: the change is refused, and the click leaves no tick behind.
+    hote()->LabelCartStatus[0]->setCaption(QStringLiteral("3"));
+    BoxScript boites;
+    m->MnuBanqueLoad[autre]->trigger();
+    hote()->LabelCartStatus[0]->setCaption(QString());
+    ASSERT_EQ(boites.requests().size(), 1u);
+    EXPECT_EQ(
+        boites.requests()[0].prompt,
+        QStringLiteral("Changement de banque impossible: Il y a au moins une cartouche en cours de jeu."));
+    EXPECT_FALSE(m->MnuBanqueLoad[autre]->isChecked());
+    EXPECT_TRUE(m->MnuBanqueLoad[courante]->isChecked());
+    // Clicking the current bank's item does not take its tick away.
+    hote()->LabelCartStatus[0]->setCaption(QStringLiteral("3"));
+    m->MnuBanqueLoad[courante]->trigger();
+    hote()->LabelCartStatus[0]->setCaption(QString());
+    EXPECT_TRUE(m->MnuBanqueLoad[courante]->isChecked());
+}
+
+TEST_F(MenusTest, OutsideSuiteMode_SearchAndRefreshOnlyTellTheUser)
+{
+    BoxScript boites;
+    mur()->MnuRechercherKX_Click();
+    mur()->PushButtonMenu_Click(2);
+    mur()->MnuRefresh_Click();
+    ASSERT_EQ(boites.requests().size(), 3u);
+    for (size_t i : {0u, 1u}) {
+        EXPECT_EQ(boites.requests()[i].prompt,
+                  QStringLiteral(
+                      "Vous ne pouvez accéder à cette partie car Veltaro n'est pas installé sur ce poste"));
+        EXPECT_EQ(boites.requests()[i].style & 0xF0, Vb::vbExclamation);
+    }
+    EXPECT_EQ(boites.requests()[2].prompt, QStringLiteral("Vous n'êtes pas dans l'environnement Veltaro."));
+    EXPECT_EQ(boites.requests()[2].style & 0xF0, Vb::vbCritical);
+    EXPECT_EQ(boites.requests()[2].title, mur()->windowTitle());
+
+    // In suite mode the refresh asks first; No does nothing.
+    boites.clear();
+    Environnement_KX = true;
+    boites.answer(Vb::vbNo);
+    mur()->MnuRefresh_Click();
+    Environnement_KX = false;
+    ASSERT_EQ(boites.requests().size(), 1u);
+    EXPECT_EQ(boites.requests()[0].prompt, QStringLiteral("Voulez-vous rafraichir toutes les données ?"));
+    EXPECT_EQ(compterTraces(QStringLiteral("FrmRecherche.InitGeneral")), 0);
+}
+
+TEST_F(MenusTest, SearchOnTheComputer_OpensTheRememberedFolderOrTheProgramFolder)
+{
+    Bureau bureau;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &bureau, "ouvrir");
+    const QString ancienProgramme = DossierApplication;
+    DossierApplication = dossier_.path() + QStringLiteral("/");
+    PbSDernierDossierSon.clear();
+    mur()->PushButtonMenu_Click(3);
+    EXPECT_EQ(PbSDernierDossierSon, DossierApplication);
+    ASSERT_EQ(bureau.ouverts.size(), 1);
+    EXPECT_EQ(QDir::cleanPath(bureau.ouverts[0].toLocalFile()), QDir::cleanPath(DossierApplication));
+
+    // A folder of sounds remembered since: that one.
+    QDir(dossier_.path()).mkdir(QStringLiteral("sons"));
+    PbSDernierDossierSon = dossier_.path() + QStringLiteral("/sons/");
+    mur()->MnuRechercherPoste->trigger();
+    ASSERT_EQ(bureau.ouverts.size(), 2);
+    EXPECT_EQ(QDir::cleanPath(bureau.ouverts[1].toLocalFile()), dossier_.path() + QStringLiteral("/sons"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    DossierApplication = ancienProgramme;
+    PbSDernierDossierSon.clear();
+}
+
+TEST_F(MenusTest, OptionsToggleAndQuitQuestionNoChangesNothing)
+{
+    FrmSetup* s = FrmSetup::instance();
+    mur()->MnuOptions->trigger();
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_EQ(s->parentWidget(), mur());
+    mur()->MnuOptions->trigger();
+    EXPECT_FALSE(s->isVisible());
+
+    BoxScript boites;
+    boites.answer(Vb::vbNo);
+    mur()->MnuQuitter->trigger();
+    ASSERT_EQ(boites.requests().size(), 1u);
+    EXPECT_EQ(boites.requests()[0].prompt, QStringLiteral("Voulez-vous quitter le programme ?"));
+    EXPECT_EQ(boites.requests()[0].style & 0xFF, Vb::vbQuestion + Vb::vbYesNo);
+    EXPECT_EQ(boites.requests()[0].title, mur()->windowTitle());
+    EXPECT_FALSE(PbBQuitterDemande);
+    EXPECT_FALSE(PbBQuitterApplication);
+    EXPECT_EQ(compterTraces(QStringLiteral("Form_Unload: Start")), 0);
+}
+
+#include "Frm_Main_Menus_test.moc"
