@@ -9,14 +9,18 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KX7_Trelvin"));
+    // The run ends through the main window's shutdown, which ends the process itself; closing the
+    // last window shown is not an end of its own.
+    QApplication::setQuitOnLastWindowClosed(false);
     Fonts::installSubstitutions();
 
+    // SIGTERM (the closer, the session) and SIGINT run the orderly shutdown without questions.
     UnixSignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &UnixSignalWatcher::quitRequested,
                      [] { Frm_Main::instance()->QuitterSurSignal(); });
 
     Frm_Main::instance()->Demarrer();
-    if (PbBQuitterSurSignal)
-        return 0;  // the quit came during the start-up
+    if (PbBQuitterSurSignal || PbBQuitterApplication)
+        return 0;  // the run ended during the start-up (development mode only reaches here)
     return QApplication::exec();
 }

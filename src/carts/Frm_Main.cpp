@@ -18,6 +18,11 @@
 bool PbBFrmMainOuverte = false;
 bool PbBQuitterSurSignal = false;
 bool PbBResizeDemande = false;
+
+namespace {
+// The load step has run to its end (the last bank is on the wall).
+bool g_demarrageTermine = false;
+}  // namespace
 int16_t NoBanqueCourante = 0;
 
 QString DossierApplication;
@@ -80,11 +85,15 @@ Frm_Main::Frm_Main()
 
 void Frm_Main::Demarrer()
 {
-    // The player host's load initialises the outputs, whose first reference of the options
-    // window loads it: the whole settings file is read before the wall shows.
-    FrmDirectX::Load();
-    PbBFrmMainOuverte = true;
-    show();
+    // The first code of the run, then the load step that brings everything up.
+    Form_Initialize();
+    Form_Load();
+    g_demarrageTermine = true;
+}
+
+bool Frm_Main::DemarrageTermine()
+{
+    return g_demarrageTermine;
 }
 
 void Frm_Main::MnuOptions_Click()
@@ -105,27 +114,32 @@ void Frm_Main::InitAffichageButtonNoCartouche(int16_t /*nCartouche*/) {}
 
 void Frm_Main::closeEvent(QCloseEvent* event)
 {
-    // Until the cart wall's shutdown is built: the options window's unload may ask to save the
-    // options, and a Cancel there keeps the program running.
-    PbBAnnulerFermeture = false;
-    if (FrmSetup::Charge()) {
-        if (PbBFrmSetupOuverte)
-            Lib_Public::TraceLogForce(FrmSetup::instance()->ListeLog);
-        if (!FrmSetup::Unload() || PbBAnnulerFermeture) {
-            event->ignore();
-            return;
-        }
-    }
-    event->accept();
+    // The shutdown ends the process itself; the window only goes away when it has run.
+    event->ignore();
+    if (FermetureEnCours())
+        return;
+    // A close asked by code after the quit confirmation is an unload from code, not the close box.
+    int cancel = 0;
+    Form_QueryUnload(cancel, (PbBQuitterDemande || PbBQuitterApplication) ? 1 : 0);
+    if (cancel)
+        return;
+    if (!FermetureEnCours())
+        Form_Unload(cancel);
+    if (!cancel)
+        event->accept();
 }
 
 void Frm_Main::QuitterSurSignal()
 {
-    // A signal may come while the start-up still runs or while a box waits for an answer: no box
-    // stays open or opens again, every event loop (a box's included) is left, and main() does not
-    // enter its loop when the start-up returns.
+    // SIGTERM or SIGINT: the same shutdown, without questions. A box open at this moment is closed
+    // with its default answer and no other opens. Before the last bank is on the wall there is
+    // nothing to save: the start is abandoned, so that an empty wall never overwrites a bank.
+    if (FermetureEnCours())
+        return;
     PbBQuitterSurSignal = true;
     Vb::SuppressBoxes();
-    PbBFrmMainOuverte = false;
-    QCoreApplication::exit(0);
+    if (!g_demarrageTermine)
+        Abandon_Au_Lancement = true;
+    PbBQuitterDemande = true;
+    Unload();
 }

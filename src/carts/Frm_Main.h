@@ -15,6 +15,7 @@ class QAction;
 class QFrame;
 class QLabel;
 class QListWidget;
+class QMimeData;
 class QMenu;
 class QToolBar;
 class LigneControle;
@@ -216,6 +217,38 @@ public:
     // ---- Cart record loaders: showing and loading a cart, database songs, eject, swap, drops --
 
     // ---- External sound files ----------------------------------------------------------------
+    // ChargerFichierSonExterne (declared above with ChargerSong) puts a sound file from outside
+    // the database on an empty cart: duration probe and limits, load check, title and artist from
+    // the tags or the file name, cover picture, conversion or waveform picture as the options of
+    // the cart's column say. It never replaces a cart that holds a sound, and one load runs at a
+    // time (a drop that arrives during a load's waits is run after it).
+    //
+    // The drop of a file list from the file manager on cart Index (only the first local file is
+    // taken); a cart that holds a sound is emptied first after the question, never while it plays.
+    void PictureCartouche_OLEDragDrop(int16_t Index,
+                                      const QMimeData* Data,
+                                      int32_t Effect,
+                                      int16_t Button,
+                                      int16_t Shift,
+                                      float X,
+                                      float Y);
+    // Makes the 24 cart panels take file drops from the file manager; run once after the
+    // controls exist (later runs change nothing).
+    void InstallerDepotFichiersCartouches();
+    // The file-name rule for title and artist from a base name ("Artiste - Titre", then "-",
+    // then "_"; else the whole name is the title). bRemplacer false: only empty fields are set.
+    static void NomsDepuisNomFichier(const QString& sBase, QString& sTitre, QString& sArtiste, bool bRemplacer);
+    // A text from outside (tag, file name) as a title or artist: control characters (CR, LF, tab
+    // ...) become blanks, so a tag never adds a line to a bank file.
+    static QString TexteSansControle(const QString& sTexte);
+    // The cover picture of a sound in DossierImages, named after the sound's base name and its
+    // full path, so that sounds of the same name in other folders never share a cover.
+    static QString NomPochetteImages(const QString& sFichierSon);
+    // The wait for the tag reader's analysis before its picture is taken.
+    static constexpr int32_t kAttenteTagsMs = 500;
+    // True while an external file is being loaded.
+    static bool ChargementFichierExterneEnCours();
+
 
     // ---- Bank files and bank switching --------------------------------------------------------
     // GestionDesBanques (load 0, save 1, export 2, import 3) and MnuBanqueLoad_Click (the change of
@@ -258,6 +291,9 @@ private:
 extern bool PbBResizeDemande;
 // The current bank, 0..39.
 extern int16_t NoBanqueCourante;
+// The folder (ending with "/") of the last external sound file that passed the load check;
+// empty until then. The file-manager command of the menu starts there.
+extern QString PbSDernierDossierSon;
 
 extern bool PbBFrmMainOuverte;
 // A quit was asked by a signal (SIGTERM, SIGINT).

@@ -76,24 +76,3 @@ void Frm_Main::ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode
             statut->setCaption(QStringLiteral("1"));
     });
 }
-
-void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
-                                        const QString& sFichier,
-                                        const QString& sTitre,
-                                        const QString& sArtiste)
-{
-    GestionErreur err(QStringLiteral("Frm_Main:ChargerFichierSonExterne"));
-    if (nCartouche < 0 || nCartouche > 23) {
-        err.Signaler(9);
-        return;
-    }
-    err.Pas(10, [&] {
-        const auto c = static_cast<size_t>(nCartouche);
-        Cartouches[c] = TypeCartouche();
-        Cartouches[c].File.Sound = sFichier;
-        Cartouches[c].SongLib = sTitre;
-        Cartouches[c].ArtistLib = sArtiste;
-        if (StateLabel* statut = FrmDirectX::instance()->LabelCartStatus[c])
-            statut->setCaption(QStringLiteral("1"));
-    });
-}

@@ -21,6 +21,12 @@ public:
     // Trace lines of the run written before the options window was loaded.
     ListeLignes ListeLogTemp;
 
+    // Category export lists (index 0: base 0), filled at start-up from the "CAT_2" records of the
+    // music database: the codes whose now-playing export is on and, line for line, their export
+    // labels (an empty line when a category has none).
+    std::array<ListeLignes, 1> ListeCategorieExportWeb;
+    std::array<ListeLignes, 1> ListeCategorieExportLib;
+
     // Sockets of the UDP input lines 0..3, bound by the options window's line boxes.
     std::array<SocketWrench, 4> SocketWrenchUDPIn;
 

@@ -1,0 +1,261 @@
+// The end of the run: the main window's unload is the shutdown of the whole program. It lets the
+// options window save changed settings (and the operator cancel), then, behind the splash window
+// turned black, raises the shutdown flag, stops every cart, saves the window position, the bank
+// and the number of the last bank, unloads the player host, closes the music database, unloads
+// every other window, writes the trace log a last time and ends this process, and only this one.
+//
+// Once the shutdown flag is up the error reporter and the trace log stay silent for every other
+// handler; the shutdown's own steps still trace their progress and their failures.
+#include <unistd.h>
+#include <cstdio>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+
+#include "carts/FrmAbout.h"
+#include "carts/FrmMsg.h"
+#include "carts/Frm_Main.h"
+#include "common/Lib_Public.h"
+#include "common/Lib_Systeme.h"
+#include "common/VbMsgBox.h"
+#include "devices/Lib_RAMI.h"
+#include "engine/FrmDirectX.h"
+#include "settings/FrmSetup.h"
+
+bool PbBQuitterDemande = false;
+
+namespace {
+
+const QString kTag = QStringLiteral("Frm_Main:Form_Unload");
+
+// True from the first step of a shutdown that was not cancelled until the process ends.
+bool g_fermetureEnCours = false;
+
+Frm_Main::FinProcessus& finProcessus()
+{
+    static Frm_Main::FinProcessus fin;
+    return fin;
+}
+
+// The real end: nothing that still runs (player threads, sockets, outside libraries) may keep the
+// process alive once the orderly steps are done.
+void finReelle()
+{
+    if (PbBModeIDE) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+// A trace line of the shutdown. The trace log takes no line once the shutdown flag is up and the
+// options window is gone (a late handler must not load the communications window again); the
+// shutdown's own lines are wanted all the same, so they pass with the flag lowered for this one
+// synchronous call.
+void tracer(const QString& sTexte, bool bIncident = false)
+{
+    const bool quitter = PbBQuitterApplication;
+    PbBQuitterApplication = false;
+    Lib_Public::TraceLog(-1, -1, -1, sTexte, bIncident, -1, QString(), true);
+    PbBQuitterApplication = quitter;
+}
+
+// One step of the shutdown: a failure is traced as an incident (the reporter is silent by now)
+// and the next step runs.
+template <class F>
+void pas(int32_t nEtape, F&& step)
+{
+    try {
+        step();
+    } catch (const Lib_Public::ErreurVb& e) {
+        tracer(QStringLiteral("Err: %1: %2 |Sub: %3 |Step: %4")
+                   .arg(e.Number)
+                   .arg(e.Description, kTag)
+                   .arg(nEtape),
+               true);
+    } catch (const std::exception& e) {
+        tracer(
+            QStringLiteral("Err: %1 |Sub: %2 |Step: %3").arg(QString::fromUtf8(e.what()), kTag).arg(nEtape),
+            true);
+    } catch (...) {
+        tracer(QStringLiteral("Err: unknown failure |Sub: %1 |Step: %2").arg(kTag).arg(nEtape), true);
+    }
+}
+
+// A progress text in the splash window, painted at once; the trace log keeps it.
+void progression(const QString& sTexte)
+{
+    tracer(sTexte);
+    if (PbBFrmMsgOuverte != 0)
+        FrmMsg::instance()->LabelMsgInit->setText(sTexte);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+Frm_Main::FinProcessus Frm_Main::SetFinProcessus(FinProcessus fin)
+{
+    FinProcessus ancienne = finProcessus();
+    finProcessus() = std::move(fin);
+    return ancienne;
+}
+
+void Frm_Main::Unload()
+{
+    if (g_fermetureEnCours)
+        return;
+    int cancel = 0;
+    Form_QueryUnload(cancel, 1);
+    if (cancel)
+        return;
+    Form_Unload(cancel);
+}
+
+void Frm_Main::Form_Unload(int& Cancel)
+{
+    if (g_fermetureEnCours)
+        return;
+    Lib_Public::GestionErreur err(kTag);
+    Cancel = 0;
+    err.Pas(10, [&] {
+        PbBAnnulerFermeture = false;
+        Lib_Public::TraceLog(-1, -1, -1, QStringLiteral("---------- Frm_Main: Form_Unload: Start"));
+    });
+    err.Pas(30, [&] {
+        if (!FrmSetup::Charge())
+            return;
+        if (PbBFrmSetupOuverte)
+            Lib_Public::TraceLogForce(FrmSetup::instance()->ListeLog);
+        // A quit without questions (a signal) keeps the settings file as it is.
+        if (PbBQuitterSurSignal)
+            PbBSetupModifie = false;
+        FrmSetup::Unload();
+    });
+    if (PbBAnnulerFermeture) {
+        // Nothing was stopped nor saved: the program runs on as before the request.
+        Cancel = 1;
+        PbBQuitterDemande = false;
+        PbBQuitterApplication = false;
+        Lib_Public::TraceLog(-1, -1, -1, QStringLiteral("Frm_Main: Form_Unload: cancelled"));
+        return;
+    }
+
+    g_fermetureEnCours = true;
+    pas(50, [&] {
+        Lib_Public::AfficherFrmMsg(-1, kTag);
+        if (PbBFrmMsgOuverte != 0) {
+            FrmMsg::instance()->FondNoir();
+            FrmMsg::instance()->show();
+        }
+        progression(QStringLiteral("Trelvin: Fermeture en cours: Start"));
+    });
+    PbBQuitterApplication = true;
+    for (int16_t n = 0; n < 24; ++n)
+        pas(70, [&] { Btn_Stop_Click(n, kTag + QStringLiteral(":B")); });
+
+    if (!Abandon_Au_Lancement) {
+        pas(90, [&] { Lib_Public::PositionFeuilleSauvegarde(this); });
+        pas(100, [&] {
+            bool abandon = false;
+            GestionDesBanques(1, NoBanqueCourante, abandon, 0, 0);
+        });
+        pas(110, [&] {
+            if (!Lib_Systeme::EcritureIni(FrmSetup::FichierSettings(), QStringLiteral("Banque"),
+                                          QStringLiteral("Last"), QString::number(NoBanqueCourante)))
+                tracer(QStringLiteral("Err: Banque: Last: not written |Sub: ") + kTag, true);
+        });
+        pas(120, [&] {
+            // The lit lamps of the 24 cart keys go dark on the console; rows 7 and 8 are not carts.
+            if (!ConnexionRAMI)
+                return;
+            for (int16_t c = 1; c <= 4; ++c)
+                for (int16_t r = 1; r <= 6; ++r)
+                    if (EtatLampesRAMI[static_cast<size_t>(c - 1)][static_cast<size_t>(r - 1)]) {
+                        Lib_RAMI::Change_Button(c, r);
+                        Lib_RAMI::Data_Sended(c, r, kTag);
+                    }
+        });
+        // The playlist window comes with its own subsystem; until then there is no playlist to
+        // write here.
+        pas(140, [&] {
+            if (!PbBFrmDirectXOuverte)
+                return;
+            progression(QStringLiteral("Trelvin: Fermeture en cours: FrmDirectX"));
+            FrmDirectX::Unload();
+        });
+        pas(150, [&] {
+            if (!Environnement_KX)
+                return;
+            progression(QStringLiteral("Trelvin: Fermeture en cours: Close Database"));
+            PervasiveFermetureFichiers(BaseCourante, PbINoPremiereStation, PbINbStation);
+        });
+        pas(160, [&] {
+            progression(QStringLiteral("Trelvin: Fermeture en cours"));
+            const QWidgetList fenetres = QApplication::topLevelWidgets();
+            for (QWidget* fenetre : fenetres) {
+                // Menus and tool tips are parts of other windows, not windows of the program.
+                const Qt::WindowType type = fenetre->windowType();
+                const bool autre = fenetre != this && fenetre->objectName() != QStringLiteral("FrmMsg") &&
+                                   type != Qt::Popup && type != Qt::ToolTip && !qobject_cast<QMenu*>(fenetre);
+                if (autre) {
+                    const QString nom = fenetre->objectName().isEmpty()
+                                            ? QString::fromLatin1(fenetre->metaObject()->className())
+                                            : fenetre->objectName();
+                    progression(QStringLiteral("Trelvin: Fermeture en cours: ") + nom);
+                    fenetre->close();
+                }
+                QCoreApplication::processEvents();
+            }
+            // Files are objects that close themselves here: nothing of the run is left open.
+            progression(QStringLiteral("Trelvin: Fermeture en cours: Close All"));
+        });
+    }
+    pas(170, [&] {
+        Lib_Public::AfficherFrmMsg(0, kTag);
+        QCoreApplication::processEvents();
+    });
+    PbBFrmMainOuverte = false;
+    pas(190, [&] {
+        tracer(QStringLiteral("---------- Frm_Main: Form_Unload: End"));
+        // The last thing written: every line of the run reaches the day's log.
+        Lib_Public::TraceLogFermeture();
+    });
+    hide();
+    if (finProcessus())
+        finProcessus()();
+    else
+        finReelle();
+}
+
+// Tests run several shutdowns in one process.
+void Frm_Main::ReinitialiserFermeture()
+{
+    g_fermetureEnCours = false;
+    PbBQuitterDemande = false;
+    PbBQuitterApplication = false;
+    PbBQuitterSurSignal = false;
+    Abandon_Au_Lancement = false;
+}
+
+bool Frm_Main::FermetureEnCours()
+{
+    return g_fermetureEnCours;
+}
+
+void Frm_Main::AfficherAPropos()
+{
+    Lib_Public::GestionErreur err(QStringLiteral("Frm_Main:MnuAPropos_Click"));
+    FrmAbout* fenetre = nullptr;
+    err.Pas(10, [&] { fenetre = FrmAbout::instance(); });
+    err.Pas(20, [&] {
+        if (!fenetre)
+            return;
+        if (fenetre->parentWidget() != this)
+            fenetre->setParent(this, fenetre->windowFlags());
+        fenetre->show();
+        fenetre->raise();
+        fenetre->activateWindow();
+    });
+}
