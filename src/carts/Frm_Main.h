@@ -249,7 +249,6 @@ public:
     // True while an external file is being loaded.
     static bool ChargementFichierExterneEnCours();
 
-
     // ---- Bank files and bank switching --------------------------------------------------------
     // GestionDesBanques (load 0, save 1, export 2, import 3) and MnuBanqueLoad_Click (the change of
     // bank) are declared above. The Banques menu items 1..3: save, export, import of the current

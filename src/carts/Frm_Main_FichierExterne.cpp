@@ -1,0 +1,568 @@
+// External sound files on carts: the loader (a sound file dropped from the file manager or given
+// by the bank import) and the file drops on the cart panels.
+//
+// The loader's waits (tag reader, converter, waveform renderer) handle window events, so drops,
+// timers and network commands run in the middle of a load. The services it uses are single
+// shared instances, so one load runs at a time: a drop that arrives meanwhile is run after the
+// load, a direct call is refused and traced. Before the record is written the cart is checked
+// again: a cart that was filled during the waits is never overwritten.
+#include <deque>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include "carts/FrmMontage.h"
+#include "carts/FrmMsg.h"
+#include "carts/FrmTagExtractPicture.h"
+#include "carts/Frm_Main.h"
+#include "carts/Lib_Convert.h"
+#include "carts/PictureBox.h"
+#include "carts/TypeCartouche.h"
+#include "common/Lib_Public.h"
+#include "common/Lib_Systeme.h"
+#include "common/VbMsgBox.h"
+#include "common/WinColor.h"
+#include "database/Lib_Trelvin.h"
+#include "engine/FrmDirectX.h"
+#include "engine/Lib_DirectX.h"
+#include "engine/Lib_Trelvin.h"
+#include "platform/player/Amp3dj.h"
+#include "platform/tags/TagReader.h"
+#include "settings/FrmSetup.h"
+#include "settings/VbControls.h"
+
+QString PbSDernierDossierSon;
+
+using Lib_Public::GestionErreur;
+
+namespace {
+
+const QString kTag = QStringLiteral("Frm_Main:ChargerFichierSonExterne");
+
+bool g_chargementEnCours = false;
+// Drops that arrived while a load waited: cart and file, run in order once it ends.
+std::deque<std::pair<int16_t, QString>> g_depotsEnAttente;
+
+QString statutCartouche(int16_t n)
+{
+    StateLabel* statut = FrmDirectX::instance()->LabelCartStatus[static_cast<size_t>(n)];
+    return statut ? statut->Caption() : QString();
+}
+
+void trace(const QString& texte)
+{
+    Lib_Public::TraceLog(-1, -1, 0, texte, false, -1, QString(), false);
+}
+
+// Waits until the condition holds or nMs have passed on the millisecond clock, handling window
+// events with a short sleep between passes; false on a time-out or a shutdown.
+template <class Condition>
+bool attendre(int32_t nMs, Condition&& fait)
+{
+    const int64_t debut = Lib_Systeme::CompteurMilliSec();
+    for (;;) {
+        if (fait())
+            return true;
+        if (PbBQuitterApplication || Lib_Systeme::CompteurMilliSec() - debut >= nMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(1);
+    }
+}
+
+// A base name as part of a file name we make: no control character, no separator, never "." or
+// "..". The names are then kept inside their folder.
+QString baseSure(const QString& sBase)
+{
+    QString b = Frm_Main::TexteSansControle(sBase);
+    b.replace(u'/', u'_');
+    b.replace(u'\\', u'_');
+    if (b.trimmed().isEmpty() || b == QLatin1String(".") || b == QLatin1String(".."))
+        b = QStringLiteral("Son");
+    return b;
+}
+
+// The same bytes in both files.
+bool copieVerifiee(const QString& sSource, const QString& sCopie)
+{
+    QFile a(sSource);
+    QFile b(sCopie);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+        return false;
+    if (a.size() != b.size() || a.size() == 0)
+        return false;
+    while (!a.atEnd()) {
+        if (a.read(1 << 16) != b.read(1 << 16))
+            return false;
+    }
+    return true;
+}
+
+// Marks the load under way for its whole run; at its end the drops that waited are posted.
+class GardeChargement {
+public:
+    GardeChargement() { g_chargementEnCours = true; }
+    ~GardeChargement()
+    {
+        g_chargementEnCours = false;
+        if (!g_depotsEnAttente.empty())
+            QTimer::singleShot(0, Frm_Main::instance(), [] {
+                if (g_chargementEnCours || g_depotsEnAttente.empty())
+                    return;
+                const auto [n, chemin] = g_depotsEnAttente.front();
+                g_depotsEnAttente.pop_front();
+                QMimeData donnees;
+                donnees.setUrls({QUrl::fromLocalFile(chemin)});
+                Frm_Main::instance()->PictureCartouche_OLEDragDrop(n, &donnees, 0, 0, 0, 0, 0);
+            });
+    }
+};
+
+// The local files of a drop, in order.
+QStringList fichiersLocaux(const QMimeData* data)
+{
+    QStringList fichiers;
+    if (!data || !data->hasUrls())
+        return fichiers;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            fichiers << url.toLocalFile();
+    }
+    return fichiers;
+}
+
+// Turns the file drops on one cart panel into PictureCartouche_OLEDragDrop. Drags of carts and
+// playlist slots (the private format) go on to their own handler untouched. A panel whose drop
+// mode is off ("OLEDropMode" 0: the cart holds a sound) refuses file drags.
+class DepotFichiers : public QObject {
+public:
+    DepotFichiers(Frm_Main* fenetre, int16_t nCartouche, QObject* parent)
+        : QObject(parent), fenetre_(fenetre), cartouche_(nCartouche)
+    {
+    }
+
+    bool eventFilter(QObject* objet, QEvent* event) override
+    {
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* e = static_cast<QDragMoveEvent*>(event);
+                if (!estDepotFichiers(objet, e->mimeData()))
+                    return false;
+                e->acceptProposedAction();
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* e = static_cast<QDropEvent*>(event);
+                if (!estDepotFichiers(objet, e->mimeData()))
+                    return false;
+                e->acceptProposedAction();
+                // The load waits and may ask questions: it runs after the drop has ended, so the
+                // file manager is not kept waiting for the end of its drag.
+                const QStringList fichiers = fichiersLocaux(e->mimeData());
+                QTimer::singleShot(0, fenetre_, [fenetre = fenetre_, n = cartouche_, fichiers] {
+                    QMimeData donnees;
+                    QList<QUrl> urls;
+                    for (const QString& f : fichiers)
+                        urls << QUrl::fromLocalFile(f);
+                    donnees.setUrls(urls);
+                    fenetre->PictureCartouche_OLEDragDrop(n, &donnees, 0, 0, 0, 0, 0);
+                });
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+private:
+    static bool estDepotFichiers(QObject* objet, const QMimeData* data)
+    {
+        if (!data || data->hasFormat(Frm_Main::FormatGlisserCartouche()))
+            return false;
+        const QVariant mode = objet->property("OLEDropMode");
+        if (mode.isValid() && mode.toInt() == 0)
+            return false;
+        return !fichiersLocaux(data).isEmpty();
+    }
+
+    Frm_Main* fenetre_;
+    int16_t cartouche_;
+};
+
+}  // namespace
+
+bool Frm_Main::ChargementFichierExterneEnCours()
+{
+    return g_chargementEnCours;
+}
+
+QString Frm_Main::TexteSansControle(const QString& sTexte)
+{
+    QString texte = sTexte;
+    for (QChar& c : texte) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return texte;
+}
+
+void Frm_Main::NomsDepuisNomFichier(const QString& sBase, QString& sTitre, QString& sArtiste, bool bRemplacer)
+{
+    auto poser = [bRemplacer](QString& champ, const QString& valeur) {
+        if (bRemplacer || champ.isEmpty())
+            champ = valeur;
+    };
+    // A separator at the first character does not count.
+    for (const QString& separateur : {QStringLiteral(" - "), QStringLiteral("-"), QStringLiteral("_")}) {
+        const qsizetype p = sBase.indexOf(separateur);
+        if (p > 0) {
+            poser(sArtiste, sBase.left(p).trimmed());
+            poser(sTitre, sBase.mid(p + separateur.size()).trimmed());
+            return;
+        }
+    }
+    poser(sTitre, sBase);
+}
+
+QString Frm_Main::NomPochetteImages(const QString& sFichierSon)
+{
+    const QFileInfo info(sFichierSon.trimmed());
+    const QByteArray cle =
+        QCryptographicHash::hash(QDir::cleanPath(info.absoluteFilePath()).toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(12);
+    return DossierImages + baseSure(info.completeBaseName()) + QStringLiteral("_") +
+           QString::fromLatin1(cle) + QStringLiteral(".jpg");
+}
+
+void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
+                                        const QString& sFichier,
+                                        const QString& sTitre,
+                                        const QString& sArtiste)
+{
+    GestionErreur err(kTag);
+    if (nCartouche < 0 || nCartouche > 23) {
+        err.Signaler(9);
+        return;
+    }
+    if (PbBQuitterApplication)
+        return;
+    if (g_chargementEnCours) {
+        trace(QStringLiteral("ChargerFichierSonExterne: refused, another file is being loaded |Cartouche: ") +
+              QString::number(nCartouche) + QStringLiteral(" |File: ") + TexteSansControle(sFichier));
+        return;
+    }
+    GardeChargement garde;
+    const auto n = static_cast<size_t>(nCartouche);
+    // The loader fills empty carts only; the callers empty a cart first (after their question).
+    if (statutCartouche(nCartouche) != QStringLiteral("0")) {
+        trace(QStringLiteral("ChargerFichierSonExterne: refused, the cart holds a sound |Cartouche: ") +
+              QString::number(nCartouche));
+        return;
+    }
+
+    QString S = sFichier;
+    QString titre = sTitre;
+    QString artiste = sArtiste;
+    const QString caption = windowTitle();
+    const int style = Vb::vbExclamation + Vb::vbMsgBoxSetForeground;
+    ::Amp3dj* preEcoute = FrmDirectX::instance()->Amp3djPreEcoute;
+
+    // 1. Duration probe and limits.
+    int32_t D = 0;
+    bool fin = true;
+    err.Pas(10, [&] {
+        if (!preEcoute)
+            Lib_Public::Err_Raise(91);
+        D = preEcoute->GetSoundFileDuration(S);
+        if (D < 0) {
+            const int32_t E = preEcoute->LastError();
+            if (E == ::Amp3dj::ErrInvalidSoundFile)
+                Vb::MsgBox(QStringLiteral("Fichier son non valide:\r\n\r\n") + S, style, caption);
+            else
+                Lib_DirectX::AfficherErreurVODeveve(E, -1, -1, QStringLiteral("GetSoundFileDuration"), kTag,
+                                                    true);
+        } else if (D == 0) {
+            Vb::MsgBox(QStringLiteral("Durée nulle pour le fichier:\r\n\r\n") + S, style, caption);
+        } else if (D <= 200) {
+            Vb::MsgBox(QStringLiteral("Durée trop faible (") + QString::number(D) +
+                           QStringLiteral(" ms) pour le fichier:\r\n\r\n") + S,
+                       style, caption);
+        } else {
+            fin = false;
+        }
+    });
+    if (fin)
+        return;
+
+    // 2. Load check in the pre-listen player (the sound stays loaded there).
+    fin = true;
+    err.Pas(20, [&] {
+        const int32_t R = preEcoute->LoadSoundFast(0, S);
+        trace(QStringLiteral("Amp3djPreEcoute.LoadSoundFast"));
+        if (R != 0)
+            Lib_DirectX::AfficherErreurVODeveve(R, 0, 0, QStringLiteral("LoadSoundFast: ") + S, kTag,
+                                                R != ::Amp3dj::ErrInvalidSoundFile);
+        else
+            fin = false;
+    });
+    if (fin)
+        return;
+
+    // 3. The folder, base name and extension of the sound as given.
+    QString dossier;
+    QString B;
+    QString extension;
+    err.Pas(30, [&] {
+        Lib_Public::EclateRepFicExt(S);
+        dossier = PbTRepFicExt.Rep;
+        B = PbTRepFicExt.Fic;
+        extension = PbTRepFicExt.Ext;
+        PbSDernierDossierSon = dossier;
+    });
+    const QString Bsur = baseSure(B);
+
+    // 4. Tags: title and artist, then the cover (6).
+    bool avecTag = false;
+    err.Pas(40, [&] {
+        tags::TagReader lecteur;
+        int32_t K = 0;
+        const int32_t R = lecteur.IsTagAvailable(S, K);
+        trace(QStringLiteral("Amp3djPreEcoute.IsTagAvailable"));
+        if (R < 0) {
+            Lib_DirectX::AfficherErreurVODeveve(R, 0, 0, QStringLiteral("IsTagAvailable: ") + S, kTag, true);
+            return;
+        }
+        if (lecteur.kindMask() == 0) {
+            NomsDepuisNomFichier(B, titre, artiste, false);
+            return;
+        }
+        avecTag = true;
+        if (K >= 0 && K <= 7) {
+            titre = TexteSansControle(lecteur.field(tags::FieldTitle));
+            artiste = TexteSansControle(lecteur.field(tags::FieldArtist));
+        }
+        if (artiste.trimmed().isEmpty())
+            artiste = TexteSansControle(lecteur.field(tags::FieldAlbumArtist));
+    });
+
+    // 6. Cover: beside the sound, else the cached copy of this very file in the images folder,
+    // else the picture of the tags, extracted beside the sound and moved to the images folder.
+    QString C;
+    if (avecTag) {
+        const QString J1 = dossier + Bsur + QStringLiteral(".jpg");
+        const QString J2 = NomPochetteImages(S);
+        bool extraite = false;
+        err.Pas(61, [&] {
+            if (Lib_Systeme::File_Exist(J1, kTag))
+                C = J1;
+            else if (Lib_Systeme::File_Exist(J2, kTag))
+                C = J2;
+        });
+        if (C.isEmpty()) {
+            err.Pas(63, [&] {
+                FrmTagExtractPicture* tagsFenetre = FrmTagExtractPicture::instance();
+                if (tagsFenetre->ChargerFichierSon(S)) {
+                    // Bounded: a reader that has not answered in time gives no cover.
+                    const bool pret =
+                        attendre(kAttenteTagsMs, [tagsFenetre] { return tagsFenetre->TagsAnalyses(); });
+                    if (pret && tagsFenetre->FramePictures->isEnabled() &&
+                        tagsFenetre->ExtraireFichierImage(J1) && Lib_Systeme::File_Exist(J1, kTag)) {
+                        C = J1;
+                        extraite = true;
+                    }
+                }
+            });
+            GestionErreur::Silencieux([] { FrmTagExtractPicture::Unload(); });
+        }
+        if (extraite) {
+            // The picture beside the sound is deleted only once its copy holds the same bytes;
+            // otherwise it stays the cover. The copy never replaces a file.
+            err.Pas(64, [&] {
+                QDir().mkpath(DossierImages);
+                const QString copie = Lib_Convert::NomFichierLibre(J2);
+                if (QFile::copy(J1, copie) && copieVerifiee(J1, copie)) {
+                    C = copie;
+                    Lib_Systeme::File_Delete(J1, kTag, 0, this);
+                } else {
+                    if (QFile::exists(copie) && !copieVerifiee(J1, copie))
+                        QFile::remove(copie);
+                    trace(QStringLiteral("Err: cover copy failed |") + J1 + QStringLiteral(" |") + copie +
+                          QStringLiteral(" |Sub: ") + kTag);
+                }
+            });
+        }
+    }
+
+    // 7. Names from the file name when neither is known.
+    err.Pas(70, [&] {
+        if (titre.trimmed().isEmpty() && artiste.trimmed().isEmpty())
+            NomsDepuisNomFichier(B, titre, artiste, true);
+    });
+
+    // 8. Conversion (with its energy file) or waveform picture, as the column's options say.
+    QString E;
+    QString P;
+    err.Pas(80, [&] {
+        const QString ext = extension.toLower();
+        if (ext == QLatin1String(".mp4") || ext == QLatin1String(".m4v"))
+            return;
+        const auto c = static_cast<size_t>(Lib_Trelvin::DetermineNoCol(nCartouche));
+        FrmSetup* setup = FrmSetup::instance();
+        const QString T =
+            Lib_Public::Date2StringEx(Lib_Public::Maintenant(), QStringLiteral("yyyyMMdd_hhmmss"));
+        const int16_t convertir = setup->CheckColonneConvertirSons[c]->Value();
+        if (convertir == 1) {
+            const QString V = Lib_Convert::NomFichierLibre(DossierConvert + Bsur + QStringLiteral("_") + T +
+                                                           QStringLiteral(".mp2"));
+            Lib_Public::AfficherFrmMsg(-1, kTag);
+            if (PbBFrmMsgOuverte != 0)
+                FrmMsg::instance()->LabelMsgInit->setText(QStringLiteral("Trelvin: Conversion du son"));
+            const bool converti = Lib_Convert::ConvertSon(S, V, QStringLiteral("1"), QStringLiteral("48000"),
+                                                          QStringLiteral("256"), QStringLiteral("0"),
+                                                          QStringLiteral("0"), true);
+            if (converti && Lib_Systeme::File_Exist(V, kTag)) {
+                S = V;
+                // The energy file takes the converted file's own name, as unique as it is.
+                E = DossierConvert + QFileInfo(V).completeBaseName() + QStringLiteral(".gpx");
+                int32_t nbPoints = 0;
+                std::vector<uint8_t> energie;
+                bool echec = false;
+                Lib_Trelvin::EnergieLit(nbPoints, S, E, D, energie, echec);
+                if (echec)
+                    E.clear();
+            }
+            Lib_Public::AfficherFrmMsg(0, kTag);
+        } else if (convertir == 0 && setup->CheckColonneGenererGraphique[c]->Value() == 1) {
+            Lib_Public::AfficherFrmMsg(-1, kTag);
+            if (PbBFrmMsgOuverte != 0)
+                FrmMsg::instance()->LabelMsgInit->setText(QStringLiteral("Trelvin: Génération du graphique"));
+            P = Lib_Convert::NomFichierLibre(DossierConvert + Bsur + QStringLiteral("_") + T +
+                                             QStringLiteral(".bmp"));
+            FrmMontage* montage = FrmMontage::instance();
+            int32_t couleur = setup->ColorPickerTexte[2]->Color();
+            montage->InitSettingEditeurMix(couleur);
+            if (montage->ChargerFichierSon(S)) {
+                PictureBox* graphe = PictureBMPCartouche[n];
+                const int32_t w = Twips::fromPixels(graphe->width());
+                const int32_t h = Twips::fromPixels(graphe->height());
+                montage->ExporterFichierBMP(P, w, h);
+            }
+            FrmMontage::Unload();
+            Lib_Public::AfficherFrmMsg(0, kTag);
+            if (!Lib_Systeme::File_Exist(P, kTag, true))
+                P.clear();
+        }
+    });
+
+    // 9. The record, unless the cart was filled while the load waited.
+    if (statutCartouche(nCartouche) != QStringLiteral("0")) {
+        trace(QStringLiteral(
+                  "ChargerFichierSonExterne: the cart was filled meanwhile, nothing changed |Cartouche: ") +
+              QString::number(nCartouche));
+        return;
+    }
+    titre = TexteSansControle(titre);
+    artiste = TexteSansControle(artiste);
+    const bool rempli = err.Pas(90, [&] {
+        int16_t cartouche = nCartouche;
+        FrmDirectX::instance()->InitCartouche(cartouche);
+        TypeCartouche& r = Cartouches[n];
+        r.File.Sound = S;
+        r.File.SoundImage = C;
+        r.File.Spectre = E;
+        r.File.SpectreBMP = P;
+        r.File.Video.clear();
+        r.File.VideoImage.clear();
+        r.SongLib = titre;
+        r.ArtistLib = artiste;
+        r.StartNextPosition = D - 100;
+        r.SoundDuration = D;
+        r.PlayDuration = r.StartNextPosition;
+    });
+    if (!rempli)
+        return;
+
+    // 10. Shown and loaded.
+    err.Pas(100, [&] { ChargerCartouche(nCartouche); });
+}
+
+void Frm_Main::PictureCartouche_OLEDragDrop(int16_t Index,
+                                            const QMimeData* Data,
+                                            int32_t /*Effect*/,
+                                            int16_t /*Button*/,
+                                            int16_t /*Shift*/,
+                                            float /*X*/,
+                                            float /*Y*/)
+{
+    GestionErreur err(QStringLiteral("Frm_Main:PictureCartouche_OLEDragDrop"));
+    if (Index < 0 || Index > 23) {
+        err.Signaler(9);
+        return;
+    }
+    QString chemin;
+    bool fin = true;
+    err.Pas(10, [&] {
+        const QStringList fichiers = fichiersLocaux(Data);
+        if (fichiers.isEmpty())
+            return;
+        chemin = fichiers.first();
+        const QFileInfo info(chemin);
+        if (!info.exists()) {
+            Vb::MsgBox(QStringLiteral("Il y a un problème avec le nom de fichier. Veuillez le renommer."),
+                       Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle());
+            return;
+        }
+        if (info.isDir() || chemin.trimmed().isEmpty())
+            return;
+        fin = false;
+    });
+    if (fin)
+        return;
+    if (g_chargementEnCours) {
+        g_depotsEnAttente.emplace_back(Index, chemin);
+        return;
+    }
+    // A cart that holds a sound is emptied first, after the question; a playing cart is left.
+    err.Pas(20, [&] {
+        const QString statut = statutCartouche(Index);
+        if (statut == QStringLiteral("1") || statut == QStringLiteral("2")) {
+            if (Vb::MsgBox(QStringLiteral("Voulez-vous vider la cartouche ?"),
+                           Vb::vbQuestion + Vb::vbYesNo + Vb::vbMsgBoxSetForeground,
+                           windowTitle()) == Vb::vbYes)
+                Btn_Eject_Click(Index);
+        }
+        fin = statutCartouche(Index) != QStringLiteral("0");
+    });
+    if (fin)
+        return;
+    ChargerFichierSonExterne(Index, chemin, QString(), QString());
+}
+
+void Frm_Main::InstallerDepotFichiersCartouches()
+{
+    GestionErreur err(QStringLiteral("Frm_Main:InstallerDepotFichiersCartouches"));
+    err.Pas(10, [&] {
+        for (int16_t i = 0; i < 24; ++i) {
+            QLabel* panneau = PictureCartouche[static_cast<size_t>(i)];
+            if (!panneau || panneau->property("FiltreDepotFichiers").toBool())
+                continue;
+            panneau->setProperty("FiltreDepotFichiers", true);
+            panneau->installEventFilter(new DepotFichiers(this, i, panneau));
+            panneau->setAcceptDrops(true);
+        }
+    });
+}
