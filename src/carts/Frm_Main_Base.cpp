@@ -22,16 +22,6 @@ TypeTabDossiersSons TabDossiersSons;
 
 using Lib_Public::GestionErreur;
 
-void Frm_Main::Form_Unload(int& Cancel)
-{
-    // Least form: the shutdown flag makes every handler, timer and wait end at once; the complete
-    // shutdown sequence comes with the cart wall.
-    Cancel = 0;
-    Lib_Public::TraceLog(-1, -1, -1, QStringLiteral("Frm_Main:Form_Unload: shutdown"), false, -1, QString(),
-                         true);
-    PbBQuitterApplication = true;
-}
-
 void Frm_Main::Btn_Eject_Click(int16_t nCartouche)
 {
     GestionErreur err(QStringLiteral("Frm_Main:Btn_Eject_Click"));
