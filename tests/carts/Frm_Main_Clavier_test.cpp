@@ -3,6 +3,7 @@
 // keys from the network kept away from the window commands, and the wall's key preview.
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "MurFixture.h"
@@ -334,5 +335,25 @@ TEST_F(ClavierTest, KeyPreview_WallKeysReachTheDispatcherAndModifierKeysAreRecor
     EXPECT_EQ(statut(1), QStringLiteral("3"));
     EXPECT_FALSE(PbBCtrl);
     EXPECT_FALSE(PbBAlt);
+    arreter(1);
+}
+
+TEST_F(ClavierTest, OptionsWindow_ForwardsAKeyPressOnce)
+{
+    ASSERT_TRUE(chargerMur(1, 5000));
+    FrmSetup* s = FrmSetup::instance();
+    s->show();
+    s->activateWindow();
+    s->CommandSave->setFocus();
+    for (int i = 0; i < 200 && QApplication::focusWidget() != s->CommandSave; ++i)
+        pomper();
+    ASSERT_EQ(QApplication::focusWidget(), s->CommandSave);
+    // The button does not want the key, which travels up to the window: one start, not a start
+    // and a stop.
+    QKeyEvent b(QEvent::KeyPress, Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
+    QApplication::sendEvent(s->CommandSave, &b);
+    pomper();
+    EXPECT_EQ(statut(1), QStringLiteral("3"));
+    EXPECT_EQ(compterTraces(QStringLiteral("Appel: SftButtonStop_Click: Frm_Main:GestionClavier")), 0);
     arreter(1);
 }
