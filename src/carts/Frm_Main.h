@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <QMainWindow>
 #include <QString>
@@ -172,6 +173,56 @@ public:
     static bool DemarrageTermine();
 
     // ---- Cart transport entry points, display, cue toggles -----------------------------------
+    // The Tag text of a control (dynamic property "Tag"): "1" on a shown armed twin
+    // SftButtonNoCartoucheRed, "1" on SftButtonNoCartouche while its look is reset, "MouseDown"
+    // on SftButtonPlay between a press on a playing cart and the end of that press.
+    static QString Tag(const QWidget* controle);
+    static void setTag(QWidget* controle, const QString& sTag);
+    // Colours of the wall's controls as Windows colour numbers: the text colour of a label or box
+    // (dynamic property "ForeColor"), the background of a panel, box or button face ("BackColor").
+    static int32_t ForeColor(const QWidget* controle);
+    static void setForeColor(QWidget* controle, int32_t lCouleur);
+    static int32_t BackColor(const QWidget* controle);
+    static void setBackColor(QWidget* controle, int32_t lCouleur);
+    // Paints cart n with colour slot k of TableCouleurs: text colour of its artist and title
+    // labels, background of its panel and of both number buttons.
+    void PeindreCartouche(int16_t nCartouche, int16_t nSlot);
+    // The three cue boxes of cart n take the current background of its panel.
+    void PeindreCasesCartouche(int16_t nCartouche);
+    // Connects the cart controls' events (clicks, presses, double-clicks) to their handlers; run
+    // once, after the controls exist.
+    void ConnecterControlesCartouches();
+
+    // Pauses or resumes the cart as its Pause button would, when that button is enabled.
+    void Btn_Pause_Click(int16_t nCartouche);
+    // Arms the cart in its column (at most one armed cart per column).
+    void Btn_No_Cart_Arm_Cart(int16_t nCartouche);
+    // Asks, then ejects the cart (refused with a message while its Eject button is disabled).
+    void Btn_No_Cart_Eject_Cart(int16_t nCartouche);
+    // Opens the cart in the sound editor.
+    void Btn_No_Cart_Load_Editor(int16_t nCartouche);
+    void SftButtonPlay_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+    void SftButtonPause_Click(int16_t Index);
+    void SftButtonLoop_Click(int16_t Index);
+    void SftButtonLink_Click(int16_t Index);
+    void PictureBoutons_Click(int16_t Index);
+    void PictureBMPCartouche_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+    void PictureBMPCartouche_DblClick(int16_t Index);
+    // The energy values (0..count, one per 24 ms) drawn for a sound that has neither an energy
+    // file nor a waveform picture: a rise over 30 values, a flat top at 30, a fall to 0.
+    static std::vector<uint8_t> EnveloppeParDefaut(int32_t lSoundDuration);
+    // The colour slot of a loaded cart from its song id: 26..33 for the title kinds, else 0.
+    int16_t DetermineIndexCouleurCartoucheChargee(const QString& sSongId);
+    // Cue boxes: their label's colour follows the box (run on every change of the value).
+    void CheckHook_Click(int16_t Index);
+    void CheckIntro_Click(int16_t Index);
+    void CheckPtxOff_Click(int16_t Index);
+    // A click on a cue label toggles its box.
+    void LabelCartoucheHook_Click(int16_t Index);
+    void LabelCartoucheIntro_Click(int16_t Index);
+    void LabelCartouchePtxOff_Click(int16_t Index);
+    // The x (pixels) of the last left press on any cart's waveform picture.
+    int32_t PvLPositionXClic = 0;
 
     // ---- Keyboard dispatcher --------------------------------------------------------------------
     // The main window's key handlers (every key press of the wall goes to GestionClavier; a key
@@ -293,6 +344,8 @@ extern int16_t NoBanqueCourante;
 // The folder (ending with "/") of the last external sound file that passed the load check;
 // empty until then. The file-manager command of the menu starts there.
 extern QString PbSDernierDossierSon;
+// The cart marked as played last (-1 for none); written only by the Play handler.
+extern int16_t PbINoDerniereCartoucheJouee;
 
 extern bool PbBFrmMainOuverte;
 // A quit was asked by a signal (SIGTERM, SIGINT).
