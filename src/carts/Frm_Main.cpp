@@ -78,6 +78,7 @@ Frm_Main::Frm_Main()
         }
     }
     creerControlesCartouches();
+    ConnecterControlesCartouches();
 
     creerMenus();
     brancherClavierEtBoutonsNo();
@@ -109,8 +110,6 @@ void Frm_Main::MnuOptions_Click()
     setup->raise();
     setup->activateWindow();
 }
-
-void Frm_Main::InitAffichageButtonNoCartouche(int16_t /*nCartouche*/) {}
 
 void Frm_Main::closeEvent(QCloseEvent* event)
 {

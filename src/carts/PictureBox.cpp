@@ -42,6 +42,17 @@ void PictureBox::LigneBoite(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int3
     update();
 }
 
+void PictureBox::setPicture(const QImage& picture)
+{
+    if (picture.isNull()) {
+        Cls();
+        return;
+    }
+    image_ = picture.scaled(size().expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                 .convertToFormat(QImage::Format_RGB32);
+    update();
+}
+
 int32_t PictureBox::Point(int32_t x, int32_t y) const
 {
     if (!image_.valid(x, y))

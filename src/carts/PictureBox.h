@@ -27,6 +27,8 @@ public:
     void Cls();
     // A filled box from (x1, y1) to (x2, y2), both corners included, in a Windows colour.
     void LigneBoite(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t couleur);
+    // Replaces the persistent image with a picture stretched to the box (a null picture clears).
+    void setPicture(const QImage& picture);
     // The Windows colour of one pixel of the persistent image (-1 outside it).
     int32_t Point(int32_t x, int32_t y) const;
 

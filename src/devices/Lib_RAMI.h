@@ -22,9 +22,9 @@ namespace Lib_RAMI {
 void Change_Button(int16_t nColonne, int16_t nLigne);
 
 // Only while the link is up: sends the key's lamp frame (EnvoyerTrameLampe), then, except during
-// the shutdown, acts on the key's cart (rows 1..6) by its status: empty with the lamp lit, lamp off; loaded
-// with the lamp lit, Play down and Frm_Main::Btn_Play_Click; playing with the lamp dark,
-// Frm_Main::Btn_Stop_Click.
+// the shutdown, acts on the key's cart (rows 1..6) by its status: empty with the lamp lit, lamp
+// off; loaded with the lamp lit, Play down and Frm_Main::Btn_Play_Click; playing with the lamp
+// dark, Frm_Main::Btn_Stop_Click.
 void Data_Sended(int16_t nColonne, int16_t nLigne, const QString& sTag);
 
 // Only while the link is up: the key's lamp frame (bytes &H80 + column, row x 16 plus 1 when lit,

@@ -199,6 +199,14 @@ void FrmDirectX::Amp3dj_SoundPlaying(int16_t Index, int16_t nPlayer)
     GestionErreur err(tagDe("Amp3dj_SoundPlaying"));
     err.Pas(10, [&] {
         TraceLog(-1, Index, nPlayer, QStringLiteral("SoundPlaying: ") + LibNoCart(Index));
+        // The event is posted: a paused cart resumed for its stop is reloaded before the event
+        // arrives, and its new sound, which does not play, must not show as playing.
+        const int32_t etat = Amp3dj[static_cast<size_t>(Index)]->GetPlayerStatus(nPlayer);
+        if (etat != ::Amp3dj::Playing && etat != ::Amp3dj::Paused) {
+            TraceLog(-1, Index, nPlayer,
+                     QStringLiteral("SoundPlaying: earlier start, no action: ") + LibNoCart(Index));
+            return;
+        }
         LabelCartStatus[static_cast<size_t>(Index)]->setCaption(QStringLiteral("3"));
     });
 }

@@ -119,7 +119,6 @@ bool Out_PlaySound(int16_t nCartouche,
 {
     GestionErreur err(QStringLiteral("Lib_DirectX:Out_PlaySound"));
     const QString& tag = err.Tag();
-    err.Pas(10, [&] { annoncer(true, nColonne, nLigne); });
     if (nCartouche < 0 || nCartouche > 23) {
         err.Signaler(9);
         return false;
@@ -180,6 +179,8 @@ bool Out_PlaySound(int16_t nCartouche,
     if (!ok)
         return false;
 
+    // Announced only once the player has started: a refused start sends no cart command.
+    err.Pas(55, [&] { annoncer(true, nColonne, nLigne); });
     TypeCartouche& cartouche = Cartouches[static_cast<size_t>(nCartouche)];
     err.Pas(60, [&] { statut(nCartouche)->setCaption(QStringLiteral("3")); });
     if (!PbBNePasCouperLesAutresCartouches)
