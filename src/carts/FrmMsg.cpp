@@ -50,7 +50,15 @@ FrmMsg* FrmMsg::instance()
 
 void FrmMsg::Unload()
 {
-    delete g_instance;
+    // A box of the program may be open over the splash window (its owner) with its event loop on
+    // the stack: the window is unloaded at once and released when control is back in the loop.
+    FrmMsg* fenetre = g_instance;
+    if (!fenetre)
+        return;
+    g_instance = nullptr;
+    fenetre->Form_Unload();
+    fenetre->hide();
+    fenetre->deleteLater();
 }
 
 FrmMsg::FrmMsg() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
@@ -82,8 +90,10 @@ FrmMsg::FrmMsg() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnT
 
 FrmMsg::~FrmMsg()
 {
-    Form_Unload();
-    g_instance = nullptr;
+    if (g_instance == this) {
+        Form_Unload();
+        g_instance = nullptr;
+    }
 }
 
 void FrmMsg::Form_Load()

@@ -197,7 +197,8 @@ TEST(EndToEnd, CartPlayerEndsOnItsOwnAfterTheCloserNamedItsCaption)
             const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
             std::free(attributes);
             const std::vector<std::string> captions = display->Captions(window);
-            if (shown && !captions.empty() && !captions.front().empty()) {
+            // The main window, not the splash window shown during the start-up.
+            if (shown && !captions.empty() && captions.front().rfind("Veltaro: Trelvin", 0) == 0) {
                 caption = captions.front();
             }
         }
@@ -214,4 +215,11 @@ TEST(EndToEnd, CartPlayerEndsOnItsOwnAfterTheCloserNamedItsCaption)
     ASSERT_TRUE(status) << "the cart player did not end after SIGTERM; " << playerLog();
     EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
     EXPECT_EQ(display->FindWindowA(caption), std::nullopt);
+
+    // The shutdown saved the bank and the number of the last bank.
+    const std::string trelvin = home + "/Documents/Trelvin/";
+    EXPECT_TRUE(std::filesystem::exists(trelvin + "Bank/Banque_00.txt")) << playerLog();
+    std::ifstream settings(trelvin + "Settings/KX7_Trelvin/KX7_Trelvin.ini");
+    const std::string ini((std::istreambuf_iterator<char>(settings)), {});
+    EXPECT_NE(ini.find("[Banque]\r\nLast=0\r\n"), std::string::npos) << ini;
 }
