@@ -258,6 +258,12 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
         err.Pas(10, [&] { Vb::MsgBox(QStringLiteral("Non encore implémenté."), boite, windowTitle()); });
         return;
     }
+    // Before the working folders are set there is no banks folder: a bank is never read from or
+    // written to whatever folder the process happens to run in.
+    if (DossierBanques.trimmed().isEmpty()) {
+        tracer(QStringLiteral("Err: Bank ") + nn(nBanque) + QStringLiteral(": no banks folder"));
+        return;
+    }
     const QString fichier = FichierBanque::NomFichier(nBanque);
     // The wall holds half of the bank being loaded: neither a save nor a second load may run now.
     if (g_chargementEnCours) {

@@ -198,6 +198,17 @@ TEST_F(BanquesTest, BankSave_MatchesTheFileWrittenByHand)
     EXPECT_EQ(lire(fichier(4)), attendu);
 }
 
+TEST_F(BanquesTest, BankSave_WithoutABanksFolderWritesNothing)
+{
+    Cartouches[0].File.Sound = wav_;
+    const QString dossier = DossierBanques;
+    DossierBanques.clear();
+    sauver(0);
+    DossierBanques = dossier;
+    EXPECT_FALSE(QFile::exists(QStringLiteral("Banque_00.txt")));
+    EXPECT_GE(compterTraces(QStringLiteral("Bank 00: no banks folder")), 1);
+}
+
 TEST_F(BanquesTest, BankSave_EmptyWallGivesAnEmptyFileAndLoadingItEmptiesTheWall)
 {
     ASSERT_TRUE(ecrire(fichier(2), "old content\r\n"));
