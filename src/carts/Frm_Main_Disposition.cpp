@@ -35,6 +35,8 @@ constexpr int kPanneauHauteurInitiale = 2360;
 constexpr int kSpectreLargeurInitiale = 3495;
 constexpr int kChronoGaucheInitiale = 3960;
 
+// The caption of a column frame, in the band above its first panel.
+constexpr int kCaptionCadreGauche = 90;
 constexpr int kNoCartoucheCote = 600;
 constexpr int kSpectreGauche = 600;
 constexpr int kSpectreHaut = 60;
@@ -274,6 +276,19 @@ void Frm_Main::creerControlesCartouches()
             gauche += kBoutonPas;
         }
         SftButtonEject[n]->move(px(kBandeLargeur - kBoutonCote - kEjectMarge), 0);
+    }
+    // The column frames' captions "A" .. "D", in the band above the first panel; a full re-layout
+    // lays the panels over them, as the design does.
+    for (int c = 0; c < 4; ++c) {
+        auto* titre = new QLabel(QString(QChar(u'A' + c)), MyFrameCartouches[static_cast<size_t>(c)]);
+        titre->setObjectName(QStringLiteral("MyFrameCartouchesCaption_%1").arg(c));
+        QFont police = titre->font();
+        police.setBold(true);
+        police.setPointSizeF(8);
+        titre->setFont(police);
+        titre->adjustSize();
+        titre->move(px(kCaptionCadreGauche), (px(kPanneauHautInitial) - titre->height()) / 2);
+        titre->lower();
     }
     LabelHorloge[0] = new AutoSizeLabel(QStringLiteral("00:00:00"), mur);
     LabelHorloge[0]->setObjectName(QStringLiteral("LabelHorloge_0"));
