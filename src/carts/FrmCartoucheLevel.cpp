@@ -51,6 +51,8 @@ FrmCartoucheLevel::FrmCartoucheLevel() : QWidget(Frm_Main::instance(), Qt::Tool 
 {
     setObjectName(QStringLiteral("FrmCartoucheLevel"));
     setWindowTitle(QStringLiteral("Level"));
+    // A close (the shutdown closes every window) is an unload, as for the design's forms.
+    setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(Twips::toPixels(kLargeurTwips), Twips::toPixels(kHauteurTwips));
     SliderAnalogLevelOut = new VbSlider(Qt::Horizontal, this);
     SliderAnalogLevelOut->setObjectName(QStringLiteral("SliderAnalogLevelOut"));

@@ -2,6 +2,8 @@
 // (one window at a time), the slider writes the cart's Level and the player's volume at once, a
 // bad cart number changes nothing, releasing the toggle closes it, and the follow timer keeps it
 // beside the main window.
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 #include <QToolButton>
 
@@ -163,4 +165,15 @@ TEST_F(LevelTest, FollowTimer_KeepsTheWindowBesideTheMainWindow)
     FrmCartoucheLevel::TimerDeplacement_Timer();
     EXPECT_EQ(f->pos(), ouverte + QPoint(20, 10));
     PbBQuitterApplication = false;
+}
+
+TEST_F(LevelTest, Close_UnloadsTheWindow)
+{
+    basculer(4);
+    FrmCartoucheLevel::instance()->close();
+    // The window goes when its deferred deletion runs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(FrmCartoucheLevel::Charge());
+    EXPECT_FALSE(PbBFrmCartoucheLevelOuverte);
+    EXPECT_FALSE(FrmCartoucheLevel::TimerDeplacement()->isActive());
 }
