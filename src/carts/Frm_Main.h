@@ -266,6 +266,50 @@ public:
     void PushButtonMenu_DropDown(int16_t Index);
 
     // ---- Cart record loaders: showing and loading a cart, database songs, eject, swap, drops --
+    // Every loader resets the cart's record, fills it and ends with ChargerCartouche, which shows
+    // and loads the record only on an empty cart (status "0"); a caller that replaces a cart's
+    // content ejects it first (Btn_Eject_Click, declared above with ChargerSong).
+    //
+    // Shows the record Cartouches(n) on the cart's widgets and loads its sound (status "1"). The
+    // wait for the player is per cart and bounded (kDelaiChargementSonMs); a time-out is a failed
+    // load and the cart stays empty.
+    void ChargerCartouche(int16_t nCartouche);
+    static constexpr int32_t kDelaiChargementSonMs = 10000;
+    // The Eject button's handler: empties the cart (widgets, player, record) while the button is
+    // down; a playing cart is never emptied.
+    void SftButtonEject_Click(int16_t Index);
+    // The drop of a cart or of a playlist slot (origin in PbSDragSource) on cart n: the carts
+    // change places, or the slot's record is copied onto the cart. Refused while one plays.
+    void SwapCartouche(int16_t nCartouche);
+    // The release of a mouse button over cart n: takes the title picked in the search window
+    // (DragDropTitre), asking first when the cart holds a sound.
+    void PictureCartouche_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+    void ImagePochette_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+    void LabelCartoucheTitre_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+    void LabelCartoucheArtiste_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+    void LabelCartoucheChrono_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+    void PictureBMPCartouche_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+    // Drag-over of the six widgets of cart n; State 0 enter, 1 leave, 2 over. An enter records
+    // the drag's origin "C:" + n in PbSDragSource when none is recorded.
+    void PictureCartouche_DragOver(int16_t Index, int16_t State);
+    void ImagePochette_DragOver(int16_t Index, int16_t State);
+    void LabelCartoucheTitre_DragOver(int16_t Index, int16_t State);
+    void LabelCartoucheArtiste_DragOver(int16_t Index, int16_t State);
+    void LabelCartoucheChrono_DragOver(int16_t Index, int16_t State);
+    void PictureBMPCartouche_DragOver(int16_t Index, int16_t State);
+    // Drops of a cart or slot drag on the six widgets of cart n: each runs SwapCartouche(n).
+    void PictureCartouche_DragDrop(int16_t Index);
+    void ImagePochette_DragDrop(int16_t Index);
+    void LabelCartoucheTitre_DragDrop(int16_t Index);
+    void LabelCartoucheArtiste_DragDrop(int16_t Index);
+    void LabelCartoucheChrono_DragDrop(int16_t Index);
+    void PictureBMPCartouche_DragDrop(int16_t Index);
+    // Start-up, for each cart: the panel, cover, title, artist and chrono start a drag of the
+    // cart (automatic drag mode: a press and a move), and the six widgets take cart and slot
+    // drops and hand their mouse releases to PictureCartouche_MouseUp.
+    void DragModeAutomatiqueCartouche(int16_t nCartouche);
+    // The private drag format: its data is the origin, "C:n" (cart) or "L:n" (playlist slot).
+    static QString FormatGlisserCartouche();
 
     // ---- External sound files ----------------------------------------------------------------
     // ChargerFichierSonExterne (declared above with ChargerSong) puts a sound file from outside
@@ -373,6 +417,16 @@ extern int16_t BaseCourante;
 extern int16_t StationCourante;
 extern int16_t PbINoPremiereStation;
 extern int16_t PbINbStation;
+// Cart and playlist-slot drags: the origin of the drag under way, "C:" + cart or "L:" + slot
+// (decimal, no leading zero), empty when none is recorded.
+extern QString PbSDragSource;
+// A title picked in the search window waits for the next mouse release over a cart, a playlist
+// slot or a video player.
+extern bool DragDropTitre;
+// HOOK (communications window): the code of the title picked in the search window, by base; it
+// stands in for the caption of Frm_MainBis.LabelCodeMorceauSelectionne(base) until that window
+// holds those labels.
+extern std::array<QString, 5> PbSCodeMorceauSelectionne;
 // The sound folders of the suite's titles, by base 0..4, nature 0..12 and folder rank 0..9.
 using TypeTabDossiersSons = std::array<std::array<std::array<QString, 10>, 13>, 5>;
 extern TypeTabDossiersSons TabDossiersSons;

@@ -1,0 +1,602 @@
+// The cart loaders of the wall: a music-database title put on a cart (ChargerSong), a filled record
+// shown and loaded on its cart (ChargerCartouche, the step every loader ends with) and the eject
+// that empties a cart (SftButtonEject_Click, Btn_Eject_Click).
+//
+// A cart holds a sound exactly while its status (FrmDirectX.LabelCartStatus) is not "0" or empty:
+// no loader here writes a record over such a cart, so the record always describes what the
+// player holds and what the bank file will save.
+//
+// The load waits for the cart's own player to report its sound loaded, handling window events
+// meanwhile (timers, network and device handlers, drops may run); the wait is bounded on the
+// millisecond clock and a cart already loading refuses a second load until the first ends.
+#include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QThread>
+#include <QToolButton>
+
+#include "carts/Frm_Main.h"
+#include "carts/PictureBox.h"
+#include "carts/TypeCartouche.h"
+#include "common/Lib_Public.h"
+#include "common/Lib_Systeme.h"
+#include "common/PathMap.h"
+#include "common/VbLabel.h"
+#include "common/VbMsgBox.h"
+#include "common/VbNumber.h"
+#include "database/EnregistrementsBTR.h"
+#include "database/Lib_Data_Pervasive.h"
+#include "database/Lib_Data_Pervasive_2.h"
+#include "database/Lib_Public_Data.h"
+#include "database/Lib_Trelvin.h"
+#include "engine/FrmDirectX.h"
+#include "engine/Lib_DirectX.h"
+#include "engine/Lib_Trelvin.h"
+#include "network/Frm_MainBis.h"
+#include "platform/player/Amp3dj.h"
+#include "search/FrmRecherche.h"
+#include "settings/FrmSetup.h"
+#include "settings/VbControls.h"
+
+using Lib_Public::GestionErreur;
+
+namespace {
+
+// Carts whose load waits for their player: a second load of the same cart during the wait
+// (a drop, a network command) is refused instead of mixing two sounds in one record.
+std::array<bool, 24> g_chargementEnCours{};
+
+QString statutTexte(int16_t nCartouche)
+{
+    const StateLabel* statut = FrmDirectX::instance()->LabelCartStatus[static_cast<size_t>(nCartouche)];
+    return statut ? statut->Caption() : QString();
+}
+
+// The title kinds that never show a cover picture.
+bool sansPochette(const QString& sSongId)
+{
+    static const QStringList prefixes = {QStringLiteral("JIN"), QStringLiteral("LIN"), QStringLiteral("RUB"),
+                                         QStringLiteral("INF"), QStringLiteral("EMI"), QStringLiteral("ANN"),
+                                         QStringLiteral("CHR"), QStringLiteral("SPE"), QStringLiteral("PUB")};
+    return prefixes.contains(sSongId.left(3));
+}
+
+// A picture file of the shared image folder named by a database code: the code is outside input,
+// so it only ever names a file inside that folder.
+QString imagePartagee(const QString& sSousDossier, const QString& sCode)
+{
+    const QString nom = sCode.trimmed();
+    if (nom.isEmpty())
+        return QString();
+    const auto chemin = PathMap::safeChildPath(
+        Lib_Public::CheckRep(DossierShared) + QStringLiteral("Image/") + sSousDossier + QStringLiteral("/"),
+        nom + QStringLiteral(".jpg"));
+    return chemin ? *chemin : QString();
+}
+
+// A get-equal read on key 0 of a database file; the status.
+int16_t lireEgal(int16_t nBase, int16_t nStation, int16_t nFichier, const QString& sCle, const QString& sTag)
+{
+    BtrOP = kBtrGetEqual;
+    BtrNoCle = 0;
+    BtrNoFichier = nFichier;
+    BtrCle = sCle;
+    Lib_Data_Pervasive::BTRieve(nBase, BtrOP, BtrCle, BtrNoCle, BtrNoFichier, nStation, sTag);
+    return BtrStatus;
+}
+
+// Disconnects a temporary connection however the procedure leaves.
+struct ConnexionTemporaire {
+    QMetaObject::Connection connexion;
+    ~ConnexionTemporaire() { QObject::disconnect(connexion); }
+};
+
+}  // namespace
+
+// ---- Loading a database title ------------------------------------------------------------------
+
+void Frm_Main::ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode, int16_t nCartouche)
+{
+    GestionErreur err(QStringLiteral("Frm_Main:ChargerSong"));
+    const QString tag = err.Tag();
+    if (nCartouche < 0 || nCartouche > 23) {
+        err.Signaler(9);
+        return;
+    }
+    const auto n = static_cast<size_t>(nCartouche);
+
+    // A cart that holds a sound keeps it: its record must go on describing the sound its player
+    // holds (the callers eject first, asking when the Part of the caller says so).
+    bool refuse = false;
+    err.Pas(5, [&] {
+        if (Vb::Val(statutTexte(nCartouche)) != 0 || g_chargementEnCours[n]) {
+            refuse = true;
+            Lib_Public::TraceLog(-1, nCartouche, 0,
+                                 QStringLiteral("Warning: Cart not empty: Load refused: ") + sCode +
+                                     QStringLiteral(" |Sub: ") + tag);
+        }
+    });
+    if (refuse)
+        return;
+
+    // 1. The title's record.
+    TypeEnrMorceau morceau;
+    bool trouve = false;
+    err.Pas(10, [&] {
+        const int16_t status = lireEgal(nBase, nStation, 22, sCode, tag);
+        if (status == 0) {
+            morceau = EnrMorceau;
+            trouve = true;
+        } else if (status == 4) {
+            Vb::MsgBox(QStringLiteral("Morceau non trouvé: ") + sCode,
+                       Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
+        } else if (status != Btrieve::Status::RecordManagerInactive) {
+            // A closed file (stand-alone mode) was already reported by the call itself.
+            Lib_Data_Pervasive_2::ErreurBTrieve(nBase, 22, BtrCle, tag);
+        }
+    });
+    if (!trouve)
+        return;
+
+    // 2. and 3. Its sound file, which must exist and not be empty.
+    QString fichier;
+    bool sonPresent = false;
+    err.Pas(20, [&] {
+        int32_t duree = 0;
+        if (!Lib_Trelvin::ChargerDonneesSonMorceau(nBase, nStation, sCode, fichier, duree)) {
+            Vb::MsgBox(QStringLiteral("Impossible de charger le fichier son pour le Morceau: ") + sCode,
+                       Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
+            return;
+        }
+        err.Etape(30);
+        if (!Lib_Systeme::File_Exist(fichier, tag, true)) {
+            if (!PbBImportBanquesEnCours)
+                Vb::MsgBox(QStringLiteral("Fichier son non trouvé:\n\n") + fichier,
+                           Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
+            return;
+        }
+        sonPresent = true;
+    });
+    if (!sonPresent)
+        return;
+
+    // 4. to 8. From here on the record is rebuilt in full.
+    QString dossierEtNom;
+    err.Pas(40, [&] {
+        Lib_Public::EclateRepFicExt(fichier);
+        dossierEtNom = PbTRepFicExt.Rep + PbTRepFicExt.Fic;
+    });
+    err.Pas(50, [&] {
+        int16_t c = nCartouche;
+        FrmDirectX::instance()->InitCartouche(c);
+    });
+    TypeCartouche& cartouche = Cartouches[n];
+    err.Pas(60, [&] { cartouche.File.Sound = fichier; });
+    err.Pas(70, [&] {
+        // The song's own picture, else its first artist's, else none.
+        QString image = imagePartagee(QStringLiteral("Morceau"), sCode);
+        if (image.isEmpty() || !Lib_Systeme::File_Exist(image, tag, true)) {
+            image = imagePartagee(QStringLiteral("Artiste"), morceau.CodeArtiste1());
+            if (image.isEmpty() || !Lib_Systeme::File_Exist(image, tag, true))
+                image.clear();
+        }
+        cartouche.File.SoundImage = image;
+    });
+    err.Pas(80, [&] { cartouche.File.Spectre = dossierEtNom + QStringLiteral(".gpx"); });
+
+    // 9. The video and its picture.
+    err.Pas(90, [&] {
+        if (morceau.Video() != QStringLiteral("O"))
+            return;
+        if (lireEgal(nBase, nStation, 32, morceau.Code() + QStringLiteral("04"), tag) != 0)
+            return;
+        cartouche.File.Video =
+            FichierBanque::SansControles(EnrRenseignement.TexteRenseignement().left(100).trimmed());
+        if (Lib_Systeme::File_Exist(cartouche.File.Video, tag, true)) {
+            bool bFlag = true;
+            cartouche.VideoDuration = Lib_DirectX::VerificationDureeSon(cartouche.File.Video, tag, bFlag);
+            cartouche.File.VideoImage = cartouche.File.Video + QStringLiteral(".jpg");
+            if (!Lib_Systeme::File_Exist(cartouche.File.VideoImage, tag, true))
+                cartouche.File.VideoImage.clear();
+        } else if (!Lib_Systeme::File_Exist(cartouche.File.Video, tag, false)) {
+            cartouche.File.Video.clear();
+        }
+    });
+
+    // 10. to 15. Identity and texts. The texts lose their control characters: a title must never
+    // add a line to a bank file or to a datagram.
+    err.Pas(100, [&] { cartouche.SongId = TexteLargeurFixe(morceau.Code(), 8); });
+    err.Pas(110, [&] {
+        cartouche.SongLib = FichierBanque::SansControles(
+            Lib_Public::TitreDuMorceau(morceau.TitreComplet(), morceau.Version(), -1, 0).trimmed());
+    });
+    err.Pas(120, [&] {
+        cartouche.ArtistLib = FichierBanque::SansControles(Lib_Public::NomArtiste(
+            nBase, nStation, morceau.CodeArtiste1(), morceau.CodeArtiste2(), -1, 0, 0));
+    });
+    err.Pas(130, [&] {
+        if (morceau.TitreExport() != QStringLiteral("O"))
+            return;
+        if (lireEgal(nBase, nStation, 32, morceau.Code() + QStringLiteral("03"), tag) != 0)
+            return;
+        const QString texte = EnrRenseignement.TexteRenseignement();
+        if (!texte.left(100).trimmed().isEmpty())
+            cartouche.SongLibExport = FichierBanque::SansControles(texte.left(40).trimmed());
+    });
+    err.Pas(140, [&] {
+        cartouche.ArtistLibExport = FichierBanque::SansControles(Lib_Public::NomArtiste(
+            nBase, nStation, morceau.CodeArtiste1(), morceau.CodeArtiste2(), -1, 0, -1));
+    });
+    err.Pas(150, [&] { cartouche.CategoryId = TexteLargeurFixe(morceau.CodeCategorie(), 5); });
+
+    // 16. and 17. Duration, cue points and play duration.
+    err.Pas(160, [&] {
+        bool bFlag = true;
+        cartouche.SoundDuration = Lib_DirectX::VerificationDureeSon(cartouche.File.Sound, tag, bFlag);
+    });
+    err.Pas(170, [&] {
+        TypePointeursMorceau p;
+        int16_t nNoSend = 0;
+        int32_t lSend = 0;
+        int32_t lPitch = 0;
+        Lib_Trelvin::MorceauChargerPointeur(
+            nBase, nStation, sCode, cartouche.SoundDuration, p.FadeInPosition, p.FadeInDuration,
+            p.IntroPosition, p.FadeOutPosition, p.FadeOutDuration, p.StartNextPosition, p.LoopStartPosition,
+            p.LoopEndPosition, p.HookStartPosition, p.HookEndPosition, p.Level, nNoSend, lSend, lPitch, tag);
+        FusionPointeurs(cartouche, p);
+    });
+
+    // 18. Shown and loaded.
+    err.Pas(180, [&] { ChargerCartouche(nCartouche); });
+}
+
+// ---- Showing and loading a cart ------------------------------------------------------------------
+
+void Frm_Main::ChargerCartouche(int16_t nCartouche)
+{
+    GestionErreur err(QStringLiteral("Frm_Main:ChargerCartouche"));
+    const QString tag = err.Tag();
+    if (nCartouche < 0 || nCartouche > 23) {
+        err.Signaler(9);
+        return;
+    }
+    const auto n = static_cast<size_t>(nCartouche);
+    if (g_chargementEnCours[n]) {
+        Lib_Public::TraceLog(-1, nCartouche, 0,
+                             QStringLiteral("Warning: Cart already loading: No Action |Sub: ") + tag);
+        return;
+    }
+
+    // 1. and 2. Only an empty cart is shown and loaded.
+    err.Pas(10, [&] { Btn_Stop_Click(nCartouche, tag + QStringLiteral(":A")); });
+    if (statutTexte(nCartouche) != QStringLiteral("0"))
+        return;
+    const TypeCartouche& cartouche = Cartouches[n];
+    // 3. A record without a sound of positive duration shows nothing.
+    if (cartouche.SoundDuration <= 0)
+        return;
+
+    auto focus = [&] {
+        // 15. and 16.
+        err.Pas(150, [&] {
+            if (isVisible() && !isMinimized()) {
+                activateWindow();
+                setFocus();
+            }
+        });
+        err.Pas(160, [&] {
+            // HOOK (search window): when PbBFrmRechercheOuverte, its current result tab is 5 (the
+            // music log) and FrmRecherche.ListViewMainTitres(5) is visible, that list takes the
+            // focus; the search window does not have its result lists yet.
+        });
+    };
+
+    // 4. A sound file that is gone leaves the cart empty, without a message.
+    bool existe = false;
+    err.Pas(40, [&] { existe = Lib_Systeme::File_Exist(cartouche.File.Sound, tag, false); });
+    if (!existe) {
+        focus();
+        return;
+    }
+
+    // 5. Pre-load into the cart's own player, and wait for that player's loaded event.
+    bool charge = false;
+    int32_t resultat = 0;
+    const QString description = cartouche.ArtistLib + QStringLiteral(" - ") + cartouche.SongLib +
+                                QStringLiteral("\n\nImpossible de charger le fichier son :\n\n") +
+                                cartouche.File.Sound;
+    err.Pas(50, [&] {
+        ::Amp3dj* joueur = FrmDirectX::instance()->Amp3dj[n];
+        ConnexionTemporaire attente;
+        attente.connexion =
+            connect(joueur, &::Amp3dj::SoundLoaded, this, [&charge](int16_t nPlayer, int32_t) {
+                if (nPlayer == 0)
+                    charge = true;
+            });
+        PbBSonCharge = false;
+        resultat = joueur->LoadSoundFast(0, PathMap::toLocal(cartouche.File.Sound.trimmed()));
+        Lib_Public::TraceLog(-1, nCartouche, 0, QStringLiteral("LoadSoundFast"));
+        if (resultat != 0)
+            return;
+        g_chargementEnCours[n] = true;
+        Lib_Public::SablierOn(this);
+        const int64_t debut = Lib_Systeme::CompteurMilliSec();
+        while (!charge && !PbBQuitterApplication &&
+               Lib_Systeme::CompteurMilliSec() - debut <= kDelaiChargementSonMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (!charge)
+                QThread::msleep(1);
+        }
+        Lib_Public::SablierOff(this);
+        g_chargementEnCours[n] = false;
+        if (!charge && !PbBQuitterApplication) {
+            // The player never said it was ready: a failed load. It keeps no half-loaded sound.
+            Lib_Public::TraceLog(
+                -1, nCartouche, 0,
+                QStringLiteral("Err: LoadSoundFast: Time-out: %1 ms: ").arg(kDelaiChargementSonMs) +
+                    cartouche.File.Sound + QStringLiteral(" |Sub: ") + tag,
+                true);
+            joueur->CloseSound(0);
+        }
+    });
+    if (resultat != 0) {
+        err.Pas(55, [&] {
+            Vb::MsgBox(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle());
+            Lib_DirectX::AfficherErreurVODeveve(resultat, nCartouche, 0, QStringLiteral("LoadSoundFast"), tag,
+                                                true);
+        });
+        focus();
+        return;
+    }
+    if (PbBQuitterApplication)
+        return;
+    if (!charge) {
+        err.Pas(56,
+                [&] { Vb::MsgBox(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle()); });
+        focus();
+        return;
+    }
+    // Something that ran during the wait may have filled the cart meanwhile: it is not
+    // shown twice.
+    if (statutTexte(nCartouche) != QStringLiteral("0"))
+        return;
+
+    FrmSetup* setup = FrmSetup::instance();
+    const int16_t colonne = Lib_Trelvin::DetermineNoCol(nCartouche);
+
+    // 6. Buttons, all up and enabled (Loop only with both loop points).
+    err.Pas(60, [&] {
+        SftButtonNoCartouche[n]->setEnabled(true);
+        for (QToolButton* b : {SftButtonStop[n], SftButtonPlay[n], SftButtonPause[n], SftButtonLink[n]}) {
+            b->setChecked(false);
+            b->setEnabled(true);
+        }
+        SftButtonLoop[n]->setChecked(false);
+        SftButtonLoop[n]->setEnabled(cartouche.LoopStartPosition != 0 && cartouche.LoopEndPosition != 0);
+    });
+    err.Pas(61, [&] {
+        if (SftButtonLevel[n]->isChecked()) {
+            SftButtonLevel[n]->setChecked(false);
+            SftButtonLevel_Click(nCartouche);
+        }
+        SftButtonLevel[n]->setEnabled(true);
+    });
+    err.Pas(62, [&] {
+        if (setup->CheckColonnes[3]->Value() == 1) {
+            SftButtonStop[n]->hide();
+            SftButtonPlay[n]->show();
+        }
+        SftButtonEject[n]->setChecked(false);
+        SftButtonEject[n]->setEnabled(true);
+    });
+
+    // 7. and 8. Texts and cue boxes.
+    err.Pas(70, [&] {
+        LabelCartoucheArtiste[n]->show();
+        LabelCartoucheTitre[n]->show();
+    });
+    err.Pas(80, [&] {
+        const bool hook = cartouche.HookStartPosition != 0 && cartouche.HookEndPosition != 0;
+        CheckHook[n]->setVisible(hook);
+        if (!hook)
+            CheckHook[n]->setValue(0);
+        LabelCartoucheHook[n]->setVisible(hook);
+        const bool intro = cartouche.IntroPosition != 0;
+        CheckIntro[n]->setVisible(intro);
+        LabelCartoucheIntro[n]->setVisible(intro);
+        CheckPtxOff[n]->show();
+        CheckPtxOff[n]->setValue(0);
+        LabelCartouchePtxOff[n]->show();
+    });
+
+    // 9. and 10. Caption colours of the cue boxes; the button strip shown; file drops off.
+    err.Pas(90, [&] {
+        const int16_t i = DetermineIndexCouleurCartoucheChargee(cartouche.SongId);
+        const int32_t texte = setup->ColorPickerTexte[static_cast<size_t>(i)]->Color();
+        for (QLabel* l : {LabelCartoucheHook[n], LabelCartoucheIntro[n], LabelCartouchePtxOff[n]})
+            setForeColor(l, texte);
+    });
+    err.Pas(100, [&] {
+        PictureBoutons[n]->show();
+        PictureCartouche[n]->setProperty("OLEDropMode", 0);
+    });
+
+    // 11. Title and artist: a " & " of the text shows as an ampersand; a lone "&" is a label's
+    // access-key mark and does not show.
+    err.Pas(110, [&] {
+        QString artiste = cartouche.ArtistLib;
+        artiste.replace(QStringLiteral(" & "), QStringLiteral(" && "));
+        QString titre = cartouche.SongLib;
+        titre.replace(QStringLiteral(" & "), QStringLiteral(" && "));
+        LabelCartoucheArtiste[n]->clear();
+        Vb::SetLabelCaption(LabelCartoucheArtiste[n], artiste);
+        LabelCartoucheTitre[n]->clear();
+        Vb::SetLabelCaption(LabelCartoucheTitre[n], titre);
+    });
+
+    // 12. Cover picture: the song's (or its artist's), else the program's default picture.
+    err.Pas(120, [&] {
+        if (sansPochette(cartouche.SongId) || setup->CheckColonnes[6]->Value() != 1)
+            return;
+        QString image;
+        if (Lib_Systeme::File_Exist(cartouche.File.SoundImage, tag, false))
+            image = cartouche.File.SoundImage;
+        else if (const QString defaut = DossierApplication + QStringLiteral("KX7_Trelvin_Cartouche.bmp");
+                 Lib_Systeme::File_Exist(defaut, tag, false))
+            image = defaut;
+        if (image.isEmpty())
+            return;
+        const QImage picture(PathMap::toLocal(image));
+        if (picture.isNull()) {
+            Vb::MsgBox(QStringLiteral("Image non valide pour le fichier:\n\n") + cartouche.File.SoundImage,
+                       Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle());
+            ImagePochette[n]->hide();
+            return;
+        }
+        ImagePochette[n]->setPicture(picture);
+        ImagePochette[n]->show();
+    });
+
+    // 13. Colours of the loaded cart.
+    err.Pas(130, [&] {
+        PeindreCartouche(nCartouche, DetermineIndexCouleurCartoucheChargee(cartouche.SongId));
+        CouleurFondBoutons(nCartouche);
+    });
+
+    // 14. The engine's load (status "1", graph and chrono).
+    err.Pas(140, [&] {
+        int32_t fonduSortie = 0;
+        const auto niveau =
+            static_cast<float>(setup->SliderAnalogLevelOut[static_cast<size_t>(colonne)]->value());
+        Lib_DirectX::Out_LoadSound(nCartouche, 0, cartouche.File.Sound, cartouche.FadeInPosition,
+                                   cartouche.FadeInDuration, niveau, tag, fonduSortie);
+    });
+    err.Pas(141, [&] {
+        if (setup->CheckColonneAfficherDegrade[static_cast<size_t>(colonne)]->Value() == 1) {
+            PictureCartouche[n]->setPixmap(QPixmap());
+            InitAffichageButtonNoCartouche(nCartouche);
+        }
+    });
+    focus();
+}
+
+// ---- Ejecting a cart -----------------------------------------------------------------------------
+
+void Frm_Main::Btn_Eject_Click(int16_t nCartouche)
+{
+    GestionErreur err(QStringLiteral("Frm_Main:Btn_Eject_Click"));
+    err.Pas(10, [&] {
+        if (nCartouche < 0 || nCartouche > 23)
+            Lib_Public::Err_Raise(9);
+        QToolButton* eject = SftButtonEject[static_cast<size_t>(nCartouche)];
+        if (!eject->isEnabled())
+            return;
+        eject->setChecked(!eject->isChecked());
+        SftButtonEject_Click(nCartouche);
+    });
+}
+
+void Frm_Main::SftButtonEject_Click(int16_t Index)
+{
+    GestionErreur err(QStringLiteral("Frm_Main:SftButtonEject_Click"));
+    const QString tag = err.Tag();
+    if (Index < 0 || Index > 23) {
+        err.Signaler(9);
+        return;
+    }
+    const auto n = static_cast<size_t>(Index);
+    // 1. A click that releases the button does not eject.
+    if (!SftButtonEject[n]->isChecked())
+        return;
+    // A playing cart (or one whose load still waits for its player) is never emptied under its
+    // sound: the button goes back up and nothing else changes.
+    if (Vb::Val(statutTexte(Index)) == 3 || g_chargementEnCours[n]) {
+        err.Pas(5, [&] {
+            SftButtonEject[n]->setChecked(false);
+            Lib_Public::TraceLog(-1, Index, 0,
+                                 QStringLiteral("Warning: Cart playing: Eject refused |Sub: ") + tag);
+        });
+        return;
+    }
+
+    err.Pas(20, [&] { FrmDirectX::instance()->LabelCartStatus[n]->setCaption(QStringLiteral("0")); });
+    err.Pas(30, [&] { SftButtonStop[n]->setChecked(false); });
+    err.Pas(40, [&] {
+        Lib_Public::TraceLog(-1, Index, 0, QStringLiteral("Appel: SftButtonStop_Click: ") + tag);
+        SftButtonStop_Click(Index);
+    });
+    err.Pas(50, [&] { SftButtonStop[n]->setEnabled(false); });
+    err.Pas(60, [&] {
+        for (QToolButton* b : {SftButtonPlay[n], SftButtonPause[n], SftButtonLink[n], SftButtonLoop[n]}) {
+            b->setChecked(false);
+            b->setEnabled(false);
+        }
+    });
+    err.Pas(70, [&] {
+        if (SftButtonLevel[n]->isChecked()) {
+            SftButtonLevel[n]->setChecked(false);
+            SftButtonLevel_Click(Index);
+        }
+        SftButtonLevel[n]->setEnabled(false);
+    });
+    err.Pas(80, [&] { Lib_DirectX::Out_CloseSound(Index, 0, tag); });
+    err.Pas(90, [&] {
+        SftButtonEject[n]->setChecked(false);
+        SftButtonEject[n]->setEnabled(false);
+    });
+    err.Pas(100, [&] {
+        LabelCartoucheArtiste[n]->clear();
+        LabelCartoucheTitre[n]->clear();
+        LabelCartoucheChrono[n]->setText(QStringLiteral("00:00"));
+    });
+    err.Pas(110, [&] {
+        LabelCartoucheArtiste[n]->hide();
+        LabelCartoucheTitre[n]->hide();
+        LabelCartoucheChrono[n]->hide();
+        CheckHook[n]->hide();
+        CheckHook[n]->setValue(0);
+        LabelCartoucheHook[n]->hide();
+        // The Intro and Ptx Off boxes keep their ticks while hidden.
+        CheckIntro[n]->hide();
+        LabelCartoucheIntro[n]->hide();
+        CheckPtxOff[n]->hide();
+        LabelCartouchePtxOff[n]->hide();
+        PictureBMPCartouche[n]->hide();
+        PictureBMPIntro[n]->hide();
+        ImagePochette[n]->hide();
+        PictureBoutons[n]->hide();
+    });
+    err.Pas(120, [&] { PictureCartouche[n]->setProperty("OLEDropMode", 1); });
+    err.Pas(130, [&] {
+        const auto c = static_cast<size_t>(Lib_Trelvin::DetermineNoCol(Index));
+        FrmSetup* setup = FrmSetup::instance();
+        const int16_t degrade = setup->CheckColonneAfficherDegrade[c]->Value();
+        if (degrade == 1) {
+            const QList<QPixmap>& fonds = Frm_MainBis::instance()->ImageListFondCartouche();
+            const int32_t k = setup->ComboDegrade[c]->ListIndex();
+            if (k < 0 || k >= fonds.size())
+                Lib_Public::Err_Raise(35600);
+            PictureCartouche[n]->setPixmap(fonds[k]);
+        } else if (degrade == 0) {
+            const int32_t gris = 180 + 180 * 256 + 180 * 65536;
+            setBackColor(PictureCartouche[n], gris);
+            setBackColor(PictureBoutons[n], gris);
+        }
+    });
+    err.Pas(140, [&] {
+        SftButtonNoCartouche[n]->setEnabled(false);
+        SftButtonNoCartouche[n]->show();
+        SftButtonNoCartoucheRed[n]->hide();
+        setTag(SftButtonNoCartoucheRed[n], QString());
+    });
+    err.Pas(150, [&] { InitAffichageButtonNoCartouche(Index); });
+    err.Pas(160, [&] {
+        int16_t c = Index;
+        FrmDirectX::instance()->InitCartouche(c);
+    });
+    err.Pas(170, [&] {
+        if (isVisible() && !isMinimized())
+            setFocus();
+    });
+}
