@@ -189,8 +189,10 @@ bool ConvertSonV13V14(const QString& sExecutable,
         ErreurConversion = lignes.first();
         // The error file stays in the log folder for the operator; without a log folder (no
         // working folders yet) the trace alone tells it.
-        if (!DossierLog.isEmpty())
+        if (!DossierLog.isEmpty()) {
+            Lib_Systeme::VerificationEtCreationRepertoire(DossierLog, true);
             TextFile::writeLines(fichierErreur, lignes);
+        }
         for (const QString& ligne : lignes)
             trace(QStringLiteral("Err: Convert (V13/V14): ") + ligne);
     });
