@@ -152,12 +152,14 @@ TEST_F(SetupTest, Height_StaysAt9705TwipsWhateverResizesTheWindow)
     EXPECT_EQ(setup->width(), largeur);
 }
 
-// The main window's close runs the options window's unload, whose Cancel keeps the program running.
+// The main window's close (quit confirmed) runs the options window's unload, whose Cancel keeps
+// the program running.
 TEST_F(SetupTest, MainWindowClose_CancelAtTheQuestionKeepsRunning)
 {
     FrmSetup* setup = charger();
     setup->CheckColonnes[1]->setValue(1);
     BoxScript boites;
+    boites.answer(Vb::vbYes);
     boites.answer(Vb::vbCancel);
     QCloseEvent fermeture;
     QCoreApplication::sendEvent(Frm_Main::instance(), &fermeture);
