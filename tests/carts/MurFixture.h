@@ -21,7 +21,6 @@ protected:
     {
         MoteurTest::SetUp();
         Frm_Main* m = mur();
-        FrmSetup* s = FrmSetup::instance();
         for (int i : {3, 4, 5})
             option(i, 0);
         ConnexionRAMI = false;
