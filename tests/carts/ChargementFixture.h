@@ -106,8 +106,8 @@ protected:
         static bool fait = false;
         if (!fait) {
             QString erreur;
-            fait = DemoSuite::Creer(dossier.path() + QStringLiteral("/suite"), DemoSuite::OptionsRapides(), &s,
-                                    &erreur);
+            fait = DemoSuite::Creer(dossier.path() + QStringLiteral("/suite"), DemoSuite::OptionsRapides(),
+                                    &s, &erreur);
             if (!fait)
                 ADD_FAILURE() << "demo suite: " << erreur.toStdString();
         }
@@ -156,8 +156,7 @@ protected:
     {
         QString fichier;
         int32_t duree = 0;
-        ASSERT_TRUE(
-            Lib_Trelvin::ChargerDonneesSonMorceau(0, 1, QStringLiteral("00000001"), fichier, duree));
+        ASSERT_TRUE(Lib_Trelvin::ChargerDonneesSonMorceau(0, 1, QStringLiteral("00000001"), fichier, duree));
         Lib_Public::EclateRepFicExt(fichier);
         QFile::copy(fichier, PbTRepFicExt.Rep + code + PbTRepFicExt.Ext);
         QString cle = QStringLiteral("00000001");

@@ -25,9 +25,9 @@ TEST_F(ChargementTest, ChargerCartouche_ShowsTheRecordAndLoadsThePlayer)
     charger(4, r);
 
     EXPECT_EQ(moteur::statut(4), QStringLiteral("1"));
-    for (QToolButton* b : {m->SftButtonPlay[n(4)], m->SftButtonPause[n(4)], m->SftButtonStop[n(4)],
-                           m->SftButtonLink[n(4)], m->SftButtonLoop[n(4)], m->SftButtonLevel[n(4)],
-                           m->SftButtonEject[n(4)]}) {
+    for (QToolButton* b :
+         {m->SftButtonPlay[n(4)], m->SftButtonPause[n(4)], m->SftButtonStop[n(4)], m->SftButtonLink[n(4)],
+          m->SftButtonLoop[n(4)], m->SftButtonLevel[n(4)], m->SftButtonEject[n(4)]}) {
         EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     }
@@ -101,9 +101,10 @@ TEST_F(ChargementTest, ChargerCartouche_PlayerRefusalIsShownAndTheCartStaysEmpty
     charger(6, r);
     EXPECT_EQ(moteur::statut(6), QStringLiteral("0"));
     ASSERT_EQ(boxes.requests().size(), 1u);
-    EXPECT_EQ(boxes.requests()[0].prompt, QStringLiteral("Artiste - Titre\n\nImpossible de charger le fichier son "
-                                                         ":\n\n") +
-                                              r.File.Sound);
+    EXPECT_EQ(boxes.requests()[0].prompt,
+              QStringLiteral("Artiste - Titre\n\nImpossible de charger le fichier son "
+                             ":\n\n") +
+                  r.File.Sound);
     EXPECT_EQ(boxes.requests()[0].style & 0xF0, Vb::vbCritical);
     EXPECT_EQ(compterTraces(QStringLiteral("|LoadSoundFast |Sub: Frm_Main:ChargerCartouche")), 1);
 }
@@ -125,7 +126,8 @@ TEST_F(ChargementTest, ChargerCartouche_WaitForThePlayerIsBoundedAndATimeOutIsAF
     EXPECT_TRUE(fenetre()->PictureBoutons[n(7)]->isHidden());
     EXPECT_EQ(compterTraces(QStringLiteral("Time-out")), 1);
     ASSERT_EQ(boxes.requests().size(), 1u);
-    EXPECT_TRUE(boxes.requests()[0].prompt.contains(QStringLiteral("Impossible de charger le fichier son :")));
+    EXPECT_TRUE(
+        boxes.requests()[0].prompt.contains(QStringLiteral("Impossible de charger le fichier son :")));
     // Nothing half loaded stays in the player: the next load works.
     charger(7, Cartouches[n(7)]);
     EXPECT_EQ(moteur::statut(7), QStringLiteral("1"));
@@ -185,7 +187,8 @@ TEST_F(ChargementTest, ChargerCartouche_InvalidCoverIsShownAndHidden)
     EXPECT_EQ(moteur::statut(8), QStringLiteral("1"));
     EXPECT_TRUE(fenetre()->ImagePochette[n(8)]->isHidden());
     ASSERT_EQ(boxes.requests().size(), 1u);
-    EXPECT_EQ(boxes.requests()[0].prompt, QStringLiteral("Image non valide pour le fichier:\n\n") + r.File.SoundImage);
+    EXPECT_EQ(boxes.requests()[0].prompt,
+              QStringLiteral("Image non valide pour le fichier:\n\n") + r.File.SoundImage);
 }
 
 // ---- Eject ----------------------------------------------------------------------------------------
@@ -210,9 +213,9 @@ TEST_F(ChargementTest, Eject_ResetsWidgetsAndRecord)
     moteur::pomper();
 
     EXPECT_EQ(moteur::statut(9), QStringLiteral("0"));
-    for (QToolButton* b : {m->SftButtonPlay[n(9)], m->SftButtonPause[n(9)], m->SftButtonStop[n(9)],
-                           m->SftButtonLink[n(9)], m->SftButtonLoop[n(9)], m->SftButtonLevel[n(9)],
-                           m->SftButtonEject[n(9)]}) {
+    for (QToolButton* b :
+         {m->SftButtonPlay[n(9)], m->SftButtonPause[n(9)], m->SftButtonStop[n(9)], m->SftButtonLink[n(9)],
+          m->SftButtonLoop[n(9)], m->SftButtonLevel[n(9)], m->SftButtonEject[n(9)]}) {
         EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     }
@@ -306,8 +309,8 @@ TEST_F(ChargementBaseTest, ChargerSong_FillsTheCartFromTheDatabase)
     EXPECT_GT(r.StartNextPosition, r.FadeOutPosition);
     EXPECT_EQ(r.FadeOutAndStartNextPosition, 0);
     EXPECT_EQ(r.PlayDuration, Lib_Trelvin::DeterminePlayDurationCheckPtx(r.SoundDuration, r.StartNextPosition,
-                                                                          r.FadeOutPosition, r.FadeInPosition,
-                                                                          r.FadeInDuration));
+                                                                         r.FadeOutPosition, r.FadeInPosition,
+                                                                         r.FadeInDuration));
     EXPECT_FALSE(m->ImagePochette[n(3)]->isHidden());
     EXPECT_EQ(m->LabelCartoucheTitre[n(3)]->text(), r.SongLib);
 }
@@ -335,7 +338,8 @@ TEST_F(ChargementBaseTest, ChargerSong_ArtistPictureVideoAndControlCharacters)
     EXPECT_EQ(r.SongLib, QStringLiteral("Lignesuivantefin"));
     // A blank export title is no export title.
     EXPECT_TRUE(r.SongLibExport.isEmpty());
-    EXPECT_TRUE(r.File.SoundImage.endsWith(QStringLiteral("Image/Artiste/") + artiste + QStringLiteral(".jpg")));
+    EXPECT_TRUE(
+        r.File.SoundImage.endsWith(QStringLiteral("Image/Artiste/") + artiste + QStringLiteral(".jpg")));
     EXPECT_EQ(r.File.Video, video);
     EXPECT_EQ(r.File.VideoImage, video + QStringLiteral(".jpg"));
     EXPECT_NEAR(r.VideoDuration, 1500, 50);

@@ -8,8 +8,8 @@
 
 namespace {
 
-const QString kRefus =
-    QStringLiteral("Impossible d'intervertir les cartouches.\n\nIl y a au moins une cartouche en cours de jeu.");
+const QString kRefus = QStringLiteral(
+    "Impossible d'intervertir les cartouches.\n\nIl y a au moins une cartouche en cours de jeu.");
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "database/EnregistrementsBTR.h"
 #include "engine/FrmDirectX.h"
 #include "network/Frm_MainBis.h"
+#include "platform/player/AudioOutput.h"
 #include "settings/FrmSetup.h"
 #include "settings/VbControls.h"
 #include "support/BoxScript.h"
@@ -34,7 +35,22 @@ protected:
             setup_->TexteBanque[size_t(i)]->setText(QStringLiteral("Nom %1").arg(i));
         NoBanqueCourante = 0;
         Frm_Main* wall = Frm_Main::instance();
+        // The carts really load their sounds: the player host runs on the null backend.
+        static bool hote = false;
+        if (!hote) {
+            player::NullAudio::use({player::NullAudio::Device{}});
+            FrmDirectX::Load();
+            hote = true;
+        }
+        // External sounds keep their own file: no conversion, no waveform picture.
+        for (size_t k = 0; k < 4; ++k) {
+            setup_->CheckColonneConvertirSons[k]->setValue(0);
+            setup_->CheckColonneGenererGraphique[k]->setValue(0);
+        }
         for (size_t c = 0; c < 24; ++c) {
+            wall->SftButtonEject[c]->setEnabled(true);
+            wall->SftButtonEject[c]->setChecked(false);
+            wall->Btn_Eject_Click(static_cast<int16_t>(c));
             Cartouches[c] = TypeCartouche();
             FrmDirectX::instance()->LabelCartStatus[c]->setCaption(QStringLiteral("0"));
             wall->SftButtonLoop[c]->setChecked(false);
@@ -45,6 +61,7 @@ protected:
         // A cart the bank file filled is ejected before its record loads.
         Cartouches[0].SongId = QStringLiteral("OLD00001");
         FrmDirectX::instance()->LabelCartStatus[0]->setCaption(QStringLiteral("1"));
+        wall->SftButtonEject[0]->setEnabled(true);
         // An option changed before the import, and not saved by it.
         setup_->TexteStreamTitre[0]->setText(QStringLiteral("Flux pas enregistré"));
         PbBSetupModifie = true;
