@@ -79,6 +79,10 @@ Frm_Main::Frm_Main()
     }
     creerControlesCartouches();
     ConnecterControlesCartouches();
+    // Drags between carts and file drops from the file manager onto the panels.
+    for (int16_t i = 0; i < 24; ++i)
+        DragModeAutomatiqueCartouche(i);
+    InstallerDepotFichiersCartouches();
 
     creerMenus();
     brancherClavierEtBoutonsNo();

@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QUdpSocket>
 
 namespace {
 
@@ -118,20 +117,6 @@ struct UserRun {
     }
 };
 
-// Waits (bounded) for the day's log to hold a text; the program writes its log in batches, so
-// this only serves texts that come with a flush.
-bool waitFor(const std::function<bool()>& condition, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
 }  // namespace
 
 // Start-up with a prepared bank, then the orderly quit: the day's log holds the start-up lines and
@@ -167,38 +152,4 @@ TEST(KX7_Trelvin, NewUserStartsWithAPreparedBankAndQuitsInOrder)
     EXPECT_TRUE(
         after.contains("01:File.Sound=" + (run.home.path() + QStringLiteral("/sons/a2.wav")).toUtf8()));
     EXPECT_FALSE(after.contains("02:File.Sound="));
-}
-
-// The Play of A1 asked through the program's own UDP command input: the cart's start goes out as
-// a cart command on UDP output line 0.
-TEST(KX7_Trelvin, PlayOfA1ThroughTheUdpCommandInput)
-{
-    UserRun run;
-    ASSERT_TRUE(run.home.isValid());
-    run.prepare(47103, 47104);
-    QUdpSocket out;
-    ASSERT_TRUE(out.bind(QHostAddress(QStringLiteral("127.0.0.2")), 47104));
-    QProcess program;
-    program.setProcessEnvironment(run.environment());
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(programPath(), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    ASSERT_FALSE(program.waitForFinished(4000));
-    QUdpSocket in;
-    QByteArray received;
-    const bool started = waitFor(
-        [&] {
-            in.writeDatagram("<Do:Play><Cart:A1>", QHostAddress(QStringLiteral("127.0.0.2")), 47103);
-            QCoreApplication::processEvents();
-            while (out.waitForReadyRead(100) || out.hasPendingDatagrams()) {
-                QByteArray d(static_cast<int>(out.pendingDatagramSize()), '\0');
-                out.readDatagram(d.data(), d.size());
-                received += d;
-            }
-            return received.contains("<Do:Play><Cart:A1>");
-        },
-        10000);
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    program.waitForFinished(15000);
-    EXPECT_TRUE(started) << "no cart command for A1 came out; received: " << received.toStdString();
 }

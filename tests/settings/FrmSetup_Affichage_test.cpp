@@ -3,6 +3,8 @@
 // and the gradients of empty carts, the per-column defaults and the exclusivity matrix.
 #include <QFrame>
 #include <QLabel>
+#include <QTemporaryDir>
+#include <QFile>
 
 #include "SetupFixture.h"
 #include "carts/Lib_Convert.h"
@@ -140,12 +142,17 @@ TEST_F(SetupTest, ReducedDisplay_RefusedWhileACartPlays)
     EXPECT_TRUE(PbBSetupModifie);
 
     // Nothing playing: the four column boxes follow, and the bank is saved before the re-layout.
+    QTemporaryDir banques;
+    ASSERT_TRUE(banques.isValid());
+    const QString dossierBanques = DossierBanques;
+    DossierBanques = banques.path() + QStringLiteral("/");
     FrmDirectX::instance()->LabelCartStatus[8]->setCaption(QStringLiteral("1"));
     PbBFrmMainOuverte = true;
     setup->CheckColonnes[3]->setValue(1);
     for (int i = 7; i <= 10; ++i)
         EXPECT_EQ(setup->CheckColonnes[i]->Value(), 1);
-    EXPECT_EQ(compterTraces(QStringLiteral("GestionDesBanques: Action: 1 |Banque: 0")), 1);
+    EXPECT_TRUE(QFile::exists(DossierBanques + QStringLiteral("Banque_00.txt")));
+    DossierBanques = dossierBanques;
     EXPECT_FALSE(PbBResizeDemande);
     setup->CheckColonnes[9]->setValue(0);
     EXPECT_EQ(setup->CheckColonnes[3]->Value(), 1);
