@@ -275,6 +275,18 @@ public:
     // load and the cart stays empty.
     void ChargerCartouche(int16_t nCartouche);
     static constexpr int32_t kDelaiChargementSonMs = 10000;
+    // Fills the record Cartouches(n) from the music database title sCode, reporting through the
+    // caller's err; it neither shows nor loads the cart. A title or a sound file not found gives a
+    // message and false, and the record stays as it was. bControlerFichier: the sound file must
+    // exist (ChargerSong); a bank's refresh takes it unchecked, its "Fin" line loading it.
+    // numeroPas turns the fill's own step numbers (10 to 170) into the caller's; empty, they stand.
+    bool RemplirCartoucheMorceau(Lib_Public::GestionErreur& err,
+                                 int16_t nBase,
+                                 int16_t nStation,
+                                 const QString& sCode,
+                                 int16_t nCartouche,
+                                 bool bControlerFichier,
+                                 const std::function<int32_t(int32_t)>& numeroPas = {});
     // The Eject button's handler: empties the cart (widgets, player, record) while the button is
     // down; a playing cart is never emptied.
     void SftButtonEject_Click(int16_t Index);

@@ -23,19 +23,14 @@
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
-#include "common/PathMap.h"
 #include "common/TextFile.h"
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
-#include "database/EnregistrementsBTR.h"
 #include "database/Lib_Data_Pervasive.h"
-#include "database/Lib_Data_Pervasive_2.h"
 #include "database/Lib_Public_Data.h"
-#include "database/Lib_Trelvin.h"
 #include "devices/Frm05_MIDI.h"
 #include "devices/Lib_MIDI.h"
 #include "engine/FrmDirectX.h"
-#include "engine/Lib_DirectX.h"
 #include "settings/FrmSetup.h"
 #include "settings/VbControls.h"
 
@@ -106,118 +101,6 @@ bool baseMusicaleOuverte(int16_t nBase, int16_t nStation)
         if (ouverts[static_cast<size_t>(f)] != -1)
             return false;
     return true;
-}
-
-int16_t lireEgal(int16_t nBase, int16_t nStation, int16_t nFichier, const QString& sCle, const QString& sTag)
-{
-    BtrOP = kBtrGetEqual;
-    BtrNoCle = 0;
-    BtrNoFichier = nFichier;
-    BtrCle = sCle;
-    Lib_Data_Pervasive::BTRieve(nBase, BtrOP, BtrCle, BtrNoCle, BtrNoFichier, nStation, sTag);
-    return BtrStatus;
-}
-
-// A "SongId" line: the cart's record is filled from the music database as a title put on a cart
-// is, except that the sound file is taken without checking it (the cart's "Fin" line loads it,
-// and a missing file leaves the cart empty without a message) and the cart is not loaded here.
-// Not found, another status or no sound file: a message, and the record stays as it was.
-void rafraichirMorceau(Frm_Main* fenetre,
-                       GestionErreur& err,
-                       int16_t nBase,
-                       int16_t nStation,
-                       const QString& sCode,
-                       int16_t nCartouche)
-{
-    const QString tag = err.Tag();
-    const auto n = static_cast<size_t>(nCartouche);
-    const int boite = Vb::vbExclamation + Vb::vbMsgBoxSetForeground;
-    TypeEnrMorceau morceau;
-    const int16_t status = lireEgal(nBase, nStation, 22, sCode, tag);
-    if (status == 4) {
-        Vb::MsgBox(QStringLiteral("Morceau non trouvé: ") + sCode, boite, fenetre->windowTitle());
-        return;
-    }
-    if (status != 0) {
-        Lib_Data_Pervasive_2::ErreurBTrieve(nBase, 22, BtrCle, tag);
-        return;
-    }
-    morceau = EnrMorceau;
-    QString fichier;
-    int32_t duree = 0;
-    if (!Lib_Trelvin::ChargerDonneesSonMorceau(nBase, nStation, sCode, fichier, duree)) {
-        Vb::MsgBox(QStringLiteral("Impossible de charger le fichier son pour le Morceau: ") + sCode, boite,
-                   fenetre->windowTitle());
-        return;
-    }
-    Lib_Public::EclateRepFicExt(fichier);
-    const QString dossierEtNom = PbTRepFicExt.Rep + PbTRepFicExt.Fic;
-    int16_t c = nCartouche;
-    FrmDirectX::instance()->InitCartouche(c);
-    TypeCartouche& cartouche = Cartouches[n];
-    cartouche.File.Sound = fichier;
-    err.Pas(err.Ligne() + 1, [&] {
-        const auto image = [&](const QString& sSousDossier, const QString& sNom) -> QString {
-            if (sNom.trimmed().isEmpty())
-                return QString();
-            const auto chemin =
-                PathMap::safeChildPath(Lib_Public::CheckRep(DossierShared) + QStringLiteral("Image/") +
-                                           sSousDossier + QStringLiteral("/"),
-                                       sNom.trimmed() + QStringLiteral(".jpg"));
-            return chemin && Lib_Systeme::File_Exist(*chemin, tag, true) ? *chemin : QString();
-        };
-        cartouche.File.SoundImage = image(QStringLiteral("Morceau"), sCode);
-        if (cartouche.File.SoundImage.isEmpty())
-            cartouche.File.SoundImage = image(QStringLiteral("Artiste"), morceau.CodeArtiste1());
-    });
-    cartouche.File.Spectre = dossierEtNom + QStringLiteral(".gpx");
-    err.Pas(err.Ligne() + 1, [&] {
-        if (morceau.Video() != QStringLiteral("O") ||
-            lireEgal(nBase, nStation, 32, morceau.Code() + QStringLiteral("04"), tag) != 0)
-            return;
-        cartouche.File.Video =
-            FichierBanque::SansControles(EnrRenseignement.TexteRenseignement().left(100).trimmed());
-        if (Lib_Systeme::File_Exist(cartouche.File.Video, tag, true)) {
-            bool bFlag = true;
-            cartouche.VideoDuration = Lib_DirectX::VerificationDureeSon(cartouche.File.Video, tag, bFlag);
-            cartouche.File.VideoImage = cartouche.File.Video + QStringLiteral(".jpg");
-            if (!Lib_Systeme::File_Exist(cartouche.File.VideoImage, tag, true))
-                cartouche.File.VideoImage.clear();
-        } else if (!Lib_Systeme::File_Exist(cartouche.File.Video, tag, false)) {
-            cartouche.File.Video.clear();
-        }
-    });
-    cartouche.SongId = TexteLargeurFixe(morceau.Code(), 8);
-    err.Pas(err.Ligne() + 1, [&] {
-        cartouche.SongLib = FichierBanque::SansControles(
-            Lib_Public::TitreDuMorceau(morceau.TitreComplet(), morceau.Version(), -1, 0).trimmed());
-        cartouche.ArtistLib = FichierBanque::SansControles(Lib_Public::NomArtiste(
-            nBase, nStation, morceau.CodeArtiste1(), morceau.CodeArtiste2(), -1, 0, 0));
-    });
-    err.Pas(err.Ligne() + 1, [&] {
-        if (morceau.TitreExport() == QStringLiteral("O") &&
-            lireEgal(nBase, nStation, 32, morceau.Code() + QStringLiteral("03"), tag) == 0) {
-            const QString texte = EnrRenseignement.TexteRenseignement();
-            if (!texte.left(100).trimmed().isEmpty())
-                cartouche.SongLibExport = FichierBanque::SansControles(texte.left(40).trimmed());
-        }
-        cartouche.ArtistLibExport = FichierBanque::SansControles(Lib_Public::NomArtiste(
-            nBase, nStation, morceau.CodeArtiste1(), morceau.CodeArtiste2(), -1, 0, -1));
-    });
-    cartouche.CategoryId = TexteLargeurFixe(morceau.CodeCategorie(), 5);
-    err.Pas(err.Ligne() + 1, [&] {
-        bool bFlag = true;
-        cartouche.SoundDuration = Lib_DirectX::VerificationDureeSon(cartouche.File.Sound, tag, bFlag);
-        TypePointeursMorceau p;
-        int16_t nNoSend = 0;
-        int32_t lSend = 0;
-        int32_t lPitch = 0;
-        Lib_Trelvin::MorceauChargerPointeur(
-            nBase, nStation, sCode, cartouche.SoundDuration, p.FadeInPosition, p.FadeInDuration,
-            p.IntroPosition, p.FadeOutPosition, p.FadeOutDuration, p.StartNextPosition, p.LoopStartPosition,
-            p.LoopEndPosition, p.HookStartPosition, p.HookEndPosition, p.Level, nNoSend, lSend, lPitch, tag);
-        FusionPointeurs(cartouche, p);
-    });
 }
 
 // A change asked while a load or another change ran is started once the handler that is running
@@ -359,7 +242,21 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                         return;
                     case NatureCle::SongId:
                         if (baseOuverte) {
-                            rafraichirMorceau(this, err, nBase, nStation, ligne.Valeur, c);
+                            // The title is refreshed from the database as it is put on a cart,
+                            // except that its sound file is taken unchecked (the cart's "Fin"
+                            // line loads it, and a missing file leaves the cart empty without a
+                            // message) and the cart is not loaded here. The fill's steps are
+                            // numbered as sub-steps of this line's.
+                            const int32_t base = err.Ligne();
+                            RemplirCartoucheMorceau(err, nBase, nStation, ligne.Valeur, c, false,
+                                                    [base](int32_t nPas) {
+                                                        return nPas <= 60    ? base
+                                                               : nPas <= 80  ? base + 1
+                                                               : nPas <= 100 ? base + 2
+                                                               : nPas <= 120 ? base + 3
+                                                               : nPas <= 150 ? base + 4
+                                                                             : base + 5;
+                                                    });
                         } else {
                             // Stand-alone or a closed base: the title stays on its cart for the next
                             // save; it cannot be played until the database is there.

@@ -120,10 +120,32 @@ void Frm_Main::ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode
     if (refuse)
         return;
 
+    // 1. to 17. The record, rebuilt from the title.
+    if (!RemplirCartoucheMorceau(err, nBase, nStation, sCode, nCartouche, true))
+        return;
+
+    // 18. Shown and loaded.
+    err.Pas(180, [&] { ChargerCartouche(nCartouche); });
+}
+
+// ---- Filling a record from a database title ------------------------------------------------------
+
+bool Frm_Main::RemplirCartoucheMorceau(GestionErreur& err,
+                                       int16_t nBase,
+                                       int16_t nStation,
+                                       const QString& sCode,
+                                       int16_t nCartouche,
+                                       bool bControlerFichier,
+                                       const std::function<int32_t(int32_t)>& numeroPas)
+{
+    const QString tag = err.Tag();
+    const auto n = static_cast<size_t>(nCartouche);
+    const auto pas = [&numeroPas](int32_t nPas) { return numeroPas ? numeroPas(nPas) : nPas; };
+
     // 1. The title's record.
     TypeEnrMorceau morceau;
     bool trouve = false;
-    err.Pas(10, [&] {
+    err.Pas(pas(10), [&] {
         const int16_t status = lireEgal(nBase, nStation, 22, sCode, tag);
         if (status == 0) {
             morceau = EnrMorceau;
@@ -137,20 +159,20 @@ void Frm_Main::ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode
         }
     });
     if (!trouve)
-        return;
+        return false;
 
-    // 2. and 3. Its sound file, which must exist and not be empty.
+    // 2. and 3. Its sound file, which must exist and not be empty when the caller checks it.
     QString fichier;
     bool sonPresent = false;
-    err.Pas(20, [&] {
+    err.Pas(pas(20), [&] {
         int32_t duree = 0;
         if (!Lib_Trelvin::ChargerDonneesSonMorceau(nBase, nStation, sCode, fichier, duree)) {
             Vb::MsgBox(QStringLiteral("Impossible de charger le fichier son pour le Morceau: ") + sCode,
                        Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
             return;
         }
-        err.Etape(30);
-        if (!Lib_Systeme::File_Exist(fichier, tag, true)) {
+        err.Etape(pas(30));
+        if (bControlerFichier && !Lib_Systeme::File_Exist(fichier, tag, true)) {
             if (!PbBImportBanquesEnCours)
                 Vb::MsgBox(QStringLiteral("Fichier son non trouvé:\n\n") + fichier,
                            Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
@@ -159,21 +181,21 @@ void Frm_Main::ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode
         sonPresent = true;
     });
     if (!sonPresent)
-        return;
+        return false;
 
     // 4. to 8. From here on the record is rebuilt in full.
     QString dossierEtNom;
-    err.Pas(40, [&] {
+    err.Pas(pas(40), [&] {
         Lib_Public::EclateRepFicExt(fichier);
         dossierEtNom = PbTRepFicExt.Rep + PbTRepFicExt.Fic;
     });
-    err.Pas(50, [&] {
+    err.Pas(pas(50), [&] {
         int16_t c = nCartouche;
         FrmDirectX::instance()->InitCartouche(c);
     });
     TypeCartouche& cartouche = Cartouches[n];
-    err.Pas(60, [&] { cartouche.File.Sound = fichier; });
-    err.Pas(70, [&] {
+    err.Pas(pas(60), [&] { cartouche.File.Sound = fichier; });
+    err.Pas(pas(70), [&] {
         // The song's own picture, else its first artist's, else none.
         QString image = imagePartagee(QStringLiteral("Morceau"), sCode);
         if (image.isEmpty() || !Lib_Systeme::File_Exist(image, tag, true)) {
@@ -183,10 +205,10 @@ void Frm_Main::ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode
         }
         cartouche.File.SoundImage = image;
     });
-    err.Pas(80, [&] { cartouche.File.Spectre = dossierEtNom + QStringLiteral(".gpx"); });
+    err.Pas(pas(80), [&] { cartouche.File.Spectre = dossierEtNom + QStringLiteral(".gpx"); });
 
     // 9. The video and its picture.
-    err.Pas(90, [&] {
+    err.Pas(pas(90), [&] {
         if (morceau.Video() != QStringLiteral("O"))
             return;
         if (lireEgal(nBase, nStation, 32, morceau.Code() + QStringLiteral("04"), tag) != 0)
@@ -206,16 +228,16 @@ void Frm_Main::ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode
 
     // 10. to 15. Identity and texts. The texts lose their control characters: a title must never
     // add a line to a bank file or to a datagram.
-    err.Pas(100, [&] { cartouche.SongId = TexteLargeurFixe(morceau.Code(), 8); });
-    err.Pas(110, [&] {
+    err.Pas(pas(100), [&] { cartouche.SongId = TexteLargeurFixe(morceau.Code(), 8); });
+    err.Pas(pas(110), [&] {
         cartouche.SongLib = FichierBanque::SansControles(
             Lib_Public::TitreDuMorceau(morceau.TitreComplet(), morceau.Version(), -1, 0).trimmed());
     });
-    err.Pas(120, [&] {
+    err.Pas(pas(120), [&] {
         cartouche.ArtistLib = FichierBanque::SansControles(Lib_Public::NomArtiste(
             nBase, nStation, morceau.CodeArtiste1(), morceau.CodeArtiste2(), -1, 0, 0));
     });
-    err.Pas(130, [&] {
+    err.Pas(pas(130), [&] {
         if (morceau.TitreExport() != QStringLiteral("O"))
             return;
         if (lireEgal(nBase, nStation, 32, morceau.Code() + QStringLiteral("03"), tag) != 0)
@@ -224,18 +246,18 @@ void Frm_Main::ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode
         if (!texte.left(100).trimmed().isEmpty())
             cartouche.SongLibExport = FichierBanque::SansControles(texte.left(40).trimmed());
     });
-    err.Pas(140, [&] {
+    err.Pas(pas(140), [&] {
         cartouche.ArtistLibExport = FichierBanque::SansControles(Lib_Public::NomArtiste(
             nBase, nStation, morceau.CodeArtiste1(), morceau.CodeArtiste2(), -1, 0, -1));
     });
-    err.Pas(150, [&] { cartouche.CategoryId = TexteLargeurFixe(morceau.CodeCategorie(), 5); });
+    err.Pas(pas(150), [&] { cartouche.CategoryId = TexteLargeurFixe(morceau.CodeCategorie(), 5); });
 
     // 16. and 17. Duration, cue points and play duration.
-    err.Pas(160, [&] {
+    err.Pas(pas(160), [&] {
         bool bFlag = true;
         cartouche.SoundDuration = Lib_DirectX::VerificationDureeSon(cartouche.File.Sound, tag, bFlag);
     });
-    err.Pas(170, [&] {
+    err.Pas(pas(170), [&] {
         TypePointeursMorceau p;
         int16_t nNoSend = 0;
         int32_t lSend = 0;
@@ -246,9 +268,7 @@ void Frm_Main::ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode
             p.LoopEndPosition, p.HookStartPosition, p.HookEndPosition, p.Level, nNoSend, lSend, lPitch, tag);
         FusionPointeurs(cartouche, p);
     });
-
-    // 18. Shown and loaded.
-    err.Pas(180, [&] { ChargerCartouche(nCartouche); });
+    return true;
 }
 
 // ---- Showing and loading a cart ------------------------------------------------------------------
