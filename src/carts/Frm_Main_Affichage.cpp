@@ -17,6 +17,7 @@
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
+#include "common/PathMap.h"
 #include "common/WinColor.h"
 #include "database/Lib_Trelvin.h"
 #include "engine/FrmDirectX.h"
@@ -212,13 +213,18 @@ void Frm_Main::ChargerCartoucheAfficherSpectre(int16_t nCartouche)
             Lib_Trelvin::EnergieAffiche(*graphe, nombre, pixels, 0, g_energie, texte(kSlotSpectre));
         } else {
             graphe->Tag = QStringLiteral("1");
-            graphe->setPicture(QImage(cartouche.File.SpectreBMP));
+            // The same local path the existence test found (a Windows-made path, another case).
+            graphe->setPicture(QImage(PathMap::toLocal(cartouche.File.SpectreBMP.trimmed())));
             graphe->setVisible(true);
         }
     });
     err.Pas(50, [&] {
-        if (!tracable)
+        if (!tracable) {
+            // No intro bar is drawn over a waveform picture: a bar left from the cart's previous
+            // sound must not be shown while this one plays its intro.
+            barreIntro->Tag.clear();
             return;
+        }
         if (cartouche.IntroPosition > 23) {
             const int32_t m = valeurs(cartouche.IntroPosition);
             // Only the values the energy table holds.

@@ -1,9 +1,11 @@
 // The cart display: chrono texts, the colour slot of a loaded cart, the default envelope of a sound
 // without energy file or waveform picture, the waveform picture, a refused energy file, the intro
 // bar and the released look of a number button.
+#include <QDir>
 #include <QImage>
 
 #include "MurFixture.h"
+#include "common/PathMap.h"
 #include "common/WinColor.h"
 
 TEST_F(MurTest, Chrono_MinutesWithoutZerosSecondsOnTwoDigits)
@@ -91,15 +93,41 @@ TEST_F(MurTest, Graph_WaveformPictureWhenNoEnergyFileAndDefaultEnvelopeAfterward
     PictureBox* graphe = mur()->PictureBMPCartouche[6];
     graphe->resize(100, 20);
     graphe->hide();
+    // The cart's previous sound left an intro bar; none belongs to the picture.
+    c.IntroPosition = 500;
+    mur()->PictureBMPIntro[6]->Tag = QStringLiteral("1");
     mur()->ChargerCartoucheAfficherSpectre(6);
     EXPECT_EQ(graphe->Tag, QStringLiteral("1"));
     EXPECT_FALSE(graphe->isHidden());
     EXPECT_EQ(graphe->Point(50, 10), WinColor::fromQColor(QColor(0, 128, 255)));
+    EXPECT_TRUE(mur()->PictureBMPIntro[6]->Tag.isEmpty());
     // The picture gone: the tag is emptied and the default envelope drawn.
     c.File.SpectreBMP.clear();
     mur()->ChargerCartoucheAfficherSpectre(6);
     EXPECT_TRUE(graphe->Tag.isEmpty());
     EXPECT_EQ(graphe->Point(50, 0), fond(2));
+    c.IntroPosition = 0;
+}
+
+TEST_F(MurTest, Graph_WaveformPictureOfAWindowsMadePathIsShown)
+{
+    // A bank made on Windows: drive letter, backslashes and another case than the file on disk.
+    ASSERT_TRUE(QDir(dossier_.path()).mkpath(QStringLiteral("Formes")));
+    QImage image(50, 10, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 0));
+    ASSERT_TRUE(image.save(dossier_.path() + QStringLiteral("/Formes/Onde.bmp"), "BMP"));
+    const auto avant = PathMap::mappings();
+    PathMap::setMappings({{QStringLiteral("W:"), dossier_.path()}});
+    TypeCartouche& c = Cartouches[8];
+    c.SoundDuration = 3000;
+    c.File.Spectre.clear();
+    c.File.SpectreBMP = QStringLiteral("W:\\FORMES\\onde.BMP");
+    PictureBox* graphe = mur()->PictureBMPCartouche[8];
+    graphe->resize(100, 20);
+    mur()->ChargerCartoucheAfficherSpectre(8);
+    PathMap::setMappings(avant);
+    EXPECT_EQ(graphe->Tag, QStringLiteral("1"));
+    EXPECT_EQ(graphe->Point(50, 10), WinColor::fromQColor(QColor(200, 40, 0)));
 }
 
 TEST_F(MurTest, Graph_RefusedEnergyFileEndsTheDrawing)
