@@ -22,6 +22,7 @@
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
+#include "common/VirtualKey.h"
 #include "engine/FrmDirectX.h"
 #include "search/FrmRecherche.h"
 #include "settings/VbControls.h"
@@ -154,17 +155,8 @@ private:
 
     void relacher(QMouseEvent* e)
     {
-        const int16_t bouton = e->button() == Qt::LeftButton     ? 1
-                               : e->button() == Qt::RightButton  ? 2
-                               : e->button() == Qt::MiddleButton ? 4
-                                                                 : 0;
-        int16_t shift = 0;
-        if (e->modifiers() & Qt::ShiftModifier)
-            shift |= 1;
-        if (e->modifiers() & Qt::ControlModifier)
-            shift |= 2;
-        if (e->modifiers() & Qt::AltModifier)
-            shift |= 4;
+        const auto bouton = static_cast<int16_t>(VirtualKey::mouseButton(e->button()));
+        const auto shift = static_cast<int16_t>(VirtualKey::shiftMask(e->modifiers()));
         const auto x = static_cast<float>(e->position().x());
         const auto y = static_cast<float>(e->position().y());
         switch (element_) {

@@ -23,21 +23,6 @@ using Lib_Public::GestionErreur;
 
 namespace {
 
-// The mouse button as the original's events number it: 1 left, 2 right, 4 middle.
-int16_t boutonSouris(Qt::MouseButton bouton)
-{
-    switch (bouton) {
-        case Qt::LeftButton:
-            return 1;
-        case Qt::RightButton:
-            return 2;
-        case Qt::MiddleButton:
-            return 4;
-        default:
-            return 0;
-    }
-}
-
 // Turns the presses on the number buttons and their armed twins into their MouseDown handlers.
 class SourisBoutonsNo : public QObject {
 public:
@@ -60,7 +45,7 @@ protected:
         if (type == QEvent::MouseButtonDblClick)
             return true;
         const auto& souris = *static_cast<QMouseEvent*>(event);
-        const int16_t b = boutonSouris(souris.button());
+        const int16_t b = static_cast<int16_t>(VirtualKey::mouseButton(souris.button()));
         const auto shift = static_cast<int16_t>(VirtualKey::shiftMask(souris.modifiers()));
         const auto x = static_cast<float>(Twips::fromPixels(static_cast<int>(souris.position().x())));
         const auto y = static_cast<float>(Twips::fromPixels(static_cast<int>(souris.position().y())));

@@ -17,6 +17,7 @@
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
+#include "common/VirtualKey.h"
 #include "devices/Frm05_MIDI.h"
 #include "devices/Lib_MIDI.h"
 #include "devices/Lib_RAMI.h"
@@ -89,31 +90,41 @@ bool armee(const Frm_Main* fenetre, int16_t nCartouche)
     return !rouge->isHidden() && Frm_Main::Tag(rouge) == QStringLiteral("1");
 }
 
-// VB mouse button and shift codes of a Qt mouse event.
+// The Button and Shift arguments of the original's mouse handlers for a Qt mouse event.
 int16_t boutonVb(const QMouseEvent* e)
 {
-    switch (e->button()) {
-        case Qt::LeftButton:
-            return 1;
-        case Qt::RightButton:
-            return 2;
-        case Qt::MiddleButton:
-            return 4;
-        default:
-            return 0;
-    }
+    return static_cast<int16_t>(VirtualKey::mouseButton(e->button()));
 }
 int16_t shiftVb(const QMouseEvent* e)
 {
-    int16_t s = 0;
-    if (e->modifiers() & Qt::ShiftModifier)
-        s |= 1;
-    if (e->modifiers() & Qt::ControlModifier)
-        s |= 2;
-    if (e->modifiers() & Qt::AltModifier)
-        s |= 4;
-    return s;
+    return static_cast<int16_t>(VirtualKey::shiftMask(e->modifiers()));
 }
+
+// The framed trace lines of a cart button's handler: "Start" (step 10) once the cart number is
+// checked, "End" (step nPasFin) however the handler returns.
+class CadreTrace {
+public:
+    CadreTrace(GestionErreur& err, int16_t nCartouche, int32_t nPasFin)
+        : err_(err), cartouche_(nCartouche), pasFin_(nPasFin)
+    {
+        err_.Pas(10, [&] {
+            Lib_Public::TraceLogEncadre(-1, cartouche_, 0, err_.Tag() + QStringLiteral(": Start"));
+        });
+    }
+    ~CadreTrace()
+    {
+        err_.Pas(pasFin_, [&] {
+            Lib_Public::TraceLogEncadre(-1, cartouche_, 0, err_.Tag() + QStringLiteral(": End"));
+        });
+    }
+    CadreTrace(const CadreTrace&) = delete;
+    CadreTrace& operator=(const CadreTrace&) = delete;
+
+private:
+    GestionErreur& err_;
+    int16_t cartouche_;
+    int32_t pasFin_;
+};
 
 // The mouse events the cart controls raise beyond their clicks: the Play button's press (and the
 // end of that press), a click on a cue label, a press and a double-click on the waveform.
@@ -357,10 +368,7 @@ void Frm_Main::SftButtonPlay_Click(int16_t Index)
         return;
     }
     const auto n = static_cast<size_t>(Index);
-    err.Pas(10, [&] { Lib_Public::TraceLogEncadre(-1, Index, 0, tag + QStringLiteral(": Start")); });
-    auto fin = [&] {
-        err.Pas(990, [&] { Lib_Public::TraceLogEncadre(-1, Index, 0, tag + QStringLiteral(": End")); });
-    };
+    const CadreTrace cadre(err, Index, 990);
     QToolButton* play = SftButtonPlay[n];
     // The click that ends a press on a playing cart (a pause or a resume): Play stays down.
     if (Tag(play) == kMouseDown) {
@@ -368,10 +376,10 @@ void Frm_Main::SftButtonPlay_Click(int16_t Index)
             setTag(play, QString());
             play->setChecked(true);
         });
-        return fin();
+        return;
     }
     if (PbBQuitterApplication)
-        return fin();
+        return;
     TypeCartouche& cartouche = Cartouches[n];
     if (play->isChecked()) {
         // A start, in the start mode the toggles and cue boxes choose (first match wins).
@@ -414,7 +422,7 @@ void Frm_Main::SftButtonPlay_Click(int16_t Index)
                 play->setChecked(false);
                 Lib_Public::TraceLog(-1, Index, 0, QStringLiteral("Play: Start failed |Sub: ") + tag);
             });
-            return fin();
+            return;
         }
         err.Pas(60, [&] {
             // The console lamp only: its update never runs a cart handler again.
@@ -440,7 +448,7 @@ void Frm_Main::SftButtonPlay_Click(int16_t Index)
             if (!SftButtonLoop[n]->isChecked())
                 SftButtonLoop[n]->setEnabled(false);
         });
-        return fin();
+        return;
     }
     // Play up: the cart has stopped or is being stopped.
     err.Pas(110, [&] {
@@ -470,7 +478,6 @@ void Frm_Main::SftButtonPlay_Click(int16_t Index)
     });
     err.Pas(170, [&] { PbINoDerniereCartoucheJouee = Index; });
     err.Pas(180, [&] { PeindreCasesCartouche(Index); });
-    fin();
 }
 
 void Frm_Main::SftButtonPlay_MouseDown(int16_t Index,
@@ -505,7 +512,7 @@ void Frm_Main::SftButtonPause_Click(int16_t Index)
         return;
     }
     const auto n = static_cast<size_t>(Index);
-    err.Pas(10, [&] { Lib_Public::TraceLogEncadre(-1, Index, 0, tag + QStringLiteral(": Start")); });
+    const CadreTrace cadre(err, Index, 40);
     err.Pas(20, [&] {
         if (Vb::Val(statutCartouche(Index)) != 3)
             return;
@@ -524,7 +531,6 @@ void Frm_Main::SftButtonPause_Click(int16_t Index)
         Lib_MIDI::LaunchPad_Mini_CheckCartouchier(Index);
         Lib_MIDI::LaunchPad_Mini_SendChaineOut();
     });
-    err.Pas(40, [&] { Lib_Public::TraceLogEncadre(-1, Index, 0, tag + QStringLiteral(": End")); });
 }
 
 // ---- Stop ---------------------------------------------------------------------------------------
@@ -538,12 +544,9 @@ void Frm_Main::SftButtonStop_Click(int16_t Index)
         return;
     }
     const auto n = static_cast<size_t>(Index);
-    err.Pas(10, [&] { Lib_Public::TraceLogEncadre(-1, Index, 0, tag + QStringLiteral(": Start")); });
-    auto fin = [&] {
-        err.Pas(990, [&] { Lib_Public::TraceLogEncadre(-1, Index, 0, tag + QStringLiteral(": End")); });
-    };
+    const CadreTrace cadre(err, Index, 990);
     if (!SftButtonStop[n]->isChecked())
-        return fin();
+        return;
     const TypeCartouche& cartouche = Cartouches[n];
     err.Pas(20, [&] {
         // The console lamp only: its update never runs a cart handler again.
@@ -599,7 +602,7 @@ void Frm_Main::SftButtonStop_Click(int16_t Index)
                                    cartouche.FadeInDuration, niveau, tag, fonduSortie);
     });
     if (PbBQuitterApplication)
-        return fin();
+        return;
     err.Pas(110, [&] {
         if (FrmSetup::instance()->CheckColonnes[4]->Value() != 1 || !armee(this, Index))
             return;
@@ -618,5 +621,4 @@ void Frm_Main::SftButtonStop_Click(int16_t Index)
             if (candidate(k))
                 return Btn_No_Cart_Arm_Cart(k);
     });
-    fin();
 }

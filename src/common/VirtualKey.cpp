@@ -227,6 +227,20 @@ int shiftMask(Qt::KeyboardModifiers modifiers)
     return mask;
 }
 
+int mouseButton(Qt::MouseButton button)
+{
+    switch (button) {
+        case Qt::LeftButton:
+            return 1;
+        case Qt::RightButton:
+            return 2;
+        case Qt::MiddleButton:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
 Key fromEvent(const QKeyEvent& event)
 {
     return Key{fromQtKey(event.key(), event.modifiers(), event.nativeScanCode()),

@@ -1,5 +1,6 @@
 // The one place that turns Qt key events into the Windows virtual-key codes and shift masks the
-// program keeps in its shortcuts (RaccourciClavier) and receives from the network.
+// program keeps in its shortcuts (RaccourciClavier) and receives from the network, and Qt mouse
+// buttons into the original's button codes.
 #pragma once
 
 #include <QKeyEvent>
@@ -23,6 +24,10 @@ int fromQtKey(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode
 
 // 1 Shift, 2 Ctrl, 4 Alt; AltGr counts as neither.
 int shiftMask(Qt::KeyboardModifiers modifiers);
+
+// The mouse button as the original's mouse events number it: 1 left, 2 right, 4 middle, 0 any
+// other. With shiftMask it gives the Button and Shift arguments of the MouseDown/MouseUp handlers.
+int mouseButton(Qt::MouseButton button);
 
 Key fromEvent(const QKeyEvent& event);
 

@@ -62,6 +62,15 @@ TEST(VirtualKey, ShiftMaskIgnoresAltGrAndKeypad)
     EXPECT_EQ(VirtualKey::shiftMask(Qt::GroupSwitchModifier | Qt::KeypadModifier), 0);
 }
 
+TEST(VirtualKey, MouseButtonsGiveTheOriginalsCodesAndOthersNone)
+{
+    EXPECT_EQ(VirtualKey::mouseButton(Qt::LeftButton), 1);
+    EXPECT_EQ(VirtualKey::mouseButton(Qt::RightButton), 2);
+    EXPECT_EQ(VirtualKey::mouseButton(Qt::MiddleButton), 4);
+    EXPECT_EQ(VirtualKey::mouseButton(Qt::BackButton), 0);
+    EXPECT_EQ(VirtualKey::mouseButton(Qt::NoButton), 0);
+}
+
 TEST(VirtualKey, FromEvent)
 {
     const QKeyEvent ev(QEvent::KeyPress, Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
