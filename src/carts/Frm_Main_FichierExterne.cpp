@@ -109,6 +109,26 @@ bool copieVerifiee(const QString& sSource, const QString& sCopie)
     return true;
 }
 
+// Runs the drops that waited, one after the other, from the event loop. A drop that starts a load
+// hands the rest on when that load ends; one that loads nothing (a folder, a file gone, a "No" to
+// the question) hands them on at once, so no drop is left waiting for a load that never comes.
+void lancerDepotsEnAttente()
+{
+    if (g_depotsEnAttente.empty())
+        return;
+    QTimer::singleShot(0, Frm_Main::instance(), [] {
+        if (g_chargementEnCours || g_depotsEnAttente.empty())
+            return;
+        const auto [n, chemin] = g_depotsEnAttente.front();
+        g_depotsEnAttente.pop_front();
+        QMimeData donnees;
+        donnees.setUrls({QUrl::fromLocalFile(chemin)});
+        Frm_Main::instance()->PictureCartouche_OLEDragDrop(n, &donnees, 0, 0, 0, 0, 0);
+        if (!g_chargementEnCours)
+            lancerDepotsEnAttente();
+    });
+}
+
 // Marks the load under way for its whole run; at its end the drops that waited are posted.
 class GardeChargement {
 public:
@@ -116,16 +136,7 @@ public:
     ~GardeChargement()
     {
         g_chargementEnCours = false;
-        if (!g_depotsEnAttente.empty())
-            QTimer::singleShot(0, Frm_Main::instance(), [] {
-                if (g_chargementEnCours || g_depotsEnAttente.empty())
-                    return;
-                const auto [n, chemin] = g_depotsEnAttente.front();
-                g_depotsEnAttente.pop_front();
-                QMimeData donnees;
-                donnees.setUrls({QUrl::fromLocalFile(chemin)});
-                Frm_Main::instance()->PictureCartouche_OLEDragDrop(n, &donnees, 0, 0, 0, 0, 0);
-            });
+        lancerDepotsEnAttente();
     }
 };
 

@@ -1,0 +1,78 @@
+// File drops that arrive while an external sound file is loading: they wait for the load and then
+// run in order, also when one of them loads nothing.
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include "engine/MoteurFixture.h"
+#include "settings/VbControls.h"
+
+namespace {
+
+class DepotsFichiersTest : public MoteurTest {
+protected:
+    void SetUp() override
+    {
+        MoteurTest::SetUp();
+        Frm_Main* m = Frm_Main::instance();
+        FrmSetup* s = FrmSetup::instance();
+        for (size_t c = 0; c < 4; ++c) {
+            s->CheckColonneConvertirSons[c]->setValue(0);
+            s->CheckColonneGenererGraphique[c]->setValue(0);
+        }
+        DossierImages = dossier_.path() + QStringLiteral("/images/");
+        DossierConvert = dossier_.path() + QStringLiteral("/convert/");
+        for (int16_t c = 0; c < 24; ++c) {
+            const auto n = static_cast<size_t>(c);
+            m->SftButtonLevel[n]->setChecked(false);
+            m->SftButtonEject[n]->setEnabled(true);
+            m->SftButtonEject[n]->setChecked(false);
+            m->Btn_Eject_Click(c);
+            ASSERT_EQ(moteur::statut(c), QStringLiteral("0"));
+        }
+        moteur::pomper();
+    }
+
+    static void deposer(int16_t nCartouche, const QString& fichier)
+    {
+        QMimeData donnees;
+        donnees.setUrls({QUrl::fromLocalFile(fichier)});
+        Frm_Main::instance()->PictureCartouche_OLEDragDrop(nCartouche, &donnees, 0, 0, 0, 0, 0);
+    }
+};
+
+TEST_F(DepotsFichiersTest, DropsDuringALoadRunAfterItEvenWhenTheFirstLoadsNothing)
+{
+    Frm_Main* m = Frm_Main::instance();
+    const QString plein = son(QStringLiteral("Plein - Un.wav"), 1000);
+    const QString premier = son(QStringLiteral("Premier - Deux.wav"), 1000);
+    const QString attente = son(QStringLiteral("Attente - Trois.wav"), 1000);
+    m->ChargerFichierSonExterne(3, plein, QString(), QString());
+    moteur::pomper();
+    ASSERT_EQ(moteur::statut(3), QStringLiteral("1"));
+
+    // Two drops arrive while the load of cart 0 waits for its player: one on the loaded cart 3,
+    // whose question is answered No, then one on the empty cart 4.
+    bool pendant = false;
+    QTimer::singleShot(0, m, [&] {
+        pendant = Frm_Main::ChargementFichierExterneEnCours();
+        deposer(3, attente);
+        deposer(4, attente);
+    });
+    BoxScript boxes;
+    boxes.answer(Vb::vbNo);
+    m->ChargerFichierSonExterne(0, premier, QString(), QString());
+    ASSERT_TRUE(pendant);
+    for (int i = 0; i < 5; ++i)
+        moteur::pomper();
+
+    EXPECT_EQ(moteur::statut(0), QStringLiteral("1"));
+    EXPECT_EQ(Cartouches[0].File.Sound, premier);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].prompt, QStringLiteral("Voulez-vous vider la cartouche ?"));
+    EXPECT_EQ(Cartouches[3].File.Sound, plein);
+    EXPECT_EQ(moteur::statut(4), QStringLiteral("1"));
+    EXPECT_EQ(Cartouches[4].File.Sound, attente);
+}
+
+}  // namespace
