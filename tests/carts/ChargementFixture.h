@@ -33,7 +33,6 @@ protected:
     void SetUp() override
     {
         MoteurTest::SetUp();
-        Frm_Main* m = fenetre();
         FrmSetup* s = FrmSetup::instance();
         s->CheckColonnes[3]->setValue(0);
         s->CheckColonnes[6]->setValue(1);
@@ -42,16 +41,7 @@ protected:
         PbSDragSource.clear();
         DragDropTitre = false;
         DossierApplication = dossier_.path() + QStringLiteral("/");
-        for (int16_t c = 0; c < 24; ++c) {
-            const auto n = static_cast<size_t>(c);
-            m->SftButtonLevel[n]->setChecked(false);
-            m->SftButtonEject[n]->setEnabled(true);
-            m->SftButtonEject[n]->setChecked(false);
-            m->Btn_Eject_Click(c);
-            ASSERT_EQ(moteur::statut(c), QStringLiteral("0"));
-        }
-        moteur::pomper();
-        effacerTraces();
+        ejecterToutesLesCartouches();
     }
 
     static Frm_Main* fenetre() { return Frm_Main::instance(); }

@@ -19,6 +19,7 @@
 #include "common/TextFile.h"
 #include "network/Frm_MainBis.h"
 #include "platform/waveform/WaveformRenderer.h"
+#include "support/DossierDeSuite.h"
 
 namespace {
 
@@ -39,18 +40,13 @@ int pixelsDessines(const QImage& image, int x)
     return n;
 }
 
-class MontageTest : public ::testing::Test {
+class MontageTest : public SuiteAvecDossier<MontageTest> {
 protected:
     static void SetUpTestSuite()
     {
-        sons_ = new QTemporaryDir;
-        ASSERT_TRUE(SonsDeTest::ton(sons_->filePath(QStringLiteral("ton.wav"))));
-        ASSERT_TRUE(SonsDeTest::silence(sons_->filePath(QStringLiteral("silence.wav"))));
-    }
-    static void TearDownTestSuite()
-    {
-        delete sons_;
-        sons_ = nullptr;
+        SuiteAvecDossier::SetUpTestSuite();
+        ASSERT_TRUE(SonsDeTest::ton(fichierSuite("ton.wav")));
+        ASSERT_TRUE(SonsDeTest::silence(fichierSuite("silence.wav")));
     }
     void SetUp() override
     {
@@ -65,7 +61,6 @@ protected:
         Lib_Systeme::SetClockSource({});
     }
 
-    static QString son(const char* nom) { return sons_->filePath(QLatin1String(nom)); }
     QString chemin(const QString& nom) const { return dossier_.filePath(nom); }
 
     // One rendering as the loader does it: load, colour, sound, export, unload.
@@ -85,18 +80,15 @@ protected:
         return QImage(bmp, "BMP");
     }
 
-    static QTemporaryDir* sons_;
     QTemporaryDir dossier_;
     int n_ = 0;
 };
 
-QTemporaryDir* MontageTest::sons_ = nullptr;
-
 TEST_F(MontageTest, PictureSizeFromTwipsAndPeaksOfToneAgainstSilence)
 {
     // 3000 x 900 twips at 15 twips per pixel: 200 x 60 pixels.
-    const QImage tonalite = rendre(son("ton.wav"), -1, 3000, 900);
-    const QImage calme = rendre(son("silence.wav"), -1, 3000, 900);
+    const QImage tonalite = rendre(fichierSuite("ton.wav"), -1, 3000, 900);
+    const QImage calme = rendre(fichierSuite("silence.wav"), -1, 3000, 900);
     ASSERT_EQ(tonalite.size(), QSize(200, 60));
     ASSERT_EQ(calme.size(), QSize(200, 60));
     // A tone at 0.8 of full scale fills about 80 % of the height in every column; silence is a
@@ -106,7 +98,7 @@ TEST_F(MontageTest, PictureSizeFromTwipsAndPeaksOfToneAgainstSilence)
         EXPECT_LE(pixelsDessines(calme, x), 1) << x;
     }
     // Twips that are not a whole number of pixels round to the nearest: 232 twips are 15 pixels.
-    EXPECT_EQ(rendre(son("ton.wav"), -1, 225, 232).size(), QSize(15, 15));
+    EXPECT_EQ(rendre(fichierSuite("ton.wav"), -1, 225, 232).size(), QSize(15, 15));
 }
 
 TEST_F(MontageTest, ColourDefaultAndGiven)
@@ -117,7 +109,7 @@ TEST_F(MontageTest, ColourDefaultAndGiven)
     };
     const Case cas[] = {{-1, qRgb(103, 0, 1)}, {0x00FF00, qRgb(0, 255, 0)}, {0x0000FF, qRgb(255, 0, 0)}};
     for (const Case& c : cas) {
-        const QImage image = rendre(son("ton.wav"), c.couleur, 1500, 600);
+        const QImage image = rendre(fichierSuite("ton.wav"), c.couleur, 1500, 600);
         // The middle row is always drawn.
         EXPECT_EQ(image.pixel(50, 20) & 0xFFFFFF, c.attendue & 0xFFFFFF) << c.couleur;
         EXPECT_EQ(image.pixel(50, 0) & 0xFFFFFF, 0u) << c.couleur;  // black background above the peaks
@@ -159,7 +151,7 @@ TEST_F(MontageTest, AnalysisThatNeverEnds_FalseAtTheTimeLimitAndTheWorkerStops)
     int64_t maintenant = 0;
     Lib_Systeme::SetClockSource([&] { return commencee ? maintenant += 1000 : maintenant; });
     FrmMontage* montage = FrmMontage::instance();
-    EXPECT_FALSE(montage->ChargerFichierSon(son("ton.wav")));
+    EXPECT_FALSE(montage->ChargerFichierSon(fichierSuite("ton.wav")));
     EXPECT_GT(maintenant, FrmMontage::kAttenteAnalyseMs);
     EXPECT_LT(maintenant, FrmMontage::kAttenteAnalyseMs + 5000);
     FrmMontage::Unload();  // joins the worker
@@ -171,7 +163,7 @@ TEST_F(MontageTest, ExistingPicture_NeverReplaced)
     const QString bmp = chemin(QStringLiteral("pris.bmp"));
     ASSERT_TRUE(TextFile::writeAtomic(bmp, "ancien"));
     FrmMontage* montage = FrmMontage::instance();
-    ASSERT_TRUE(montage->ChargerFichierSon(son("ton.wav")));
+    ASSERT_TRUE(montage->ChargerFichierSon(fichierSuite("ton.wav")));
     EXPECT_FALSE(montage->ExporterFichierBMP(bmp, 3000, 900));
     QFile f(bmp);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

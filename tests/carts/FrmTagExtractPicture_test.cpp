@@ -13,50 +13,47 @@
 #include <gtest/gtest.h>
 
 #include "platform/tags/TagMedia.h"
+#include "support/DossierDeSuite.h"
 
 namespace {
 
-class FrmTagExtractPictureTest : public ::testing::Test {
+class FrmTagExtractPictureTest : public SuiteAvecDossier<FrmTagExtractPictureTest> {
 protected:
     static void SetUpTestSuite()
     {
-        dir_ = new QTemporaryDir();
-        ASSERT_TRUE(dir_->isValid());
-        ASSERT_TRUE(tagmedia::image(p("red.png"), QStringLiteral("red")));
-        ASSERT_TRUE(tagmedia::image(p("blue.jpg"), QStringLiteral("blue"), 24));
-        ASSERT_TRUE(tagmedia::image(p("green.png"), QStringLiteral("green"), 16));
-        ASSERT_TRUE(tagmedia::son(p("id3.mp3"), 1000, {QStringLiteral("title=T")}, {p("red.png")}, true));
-        ASSERT_TRUE(tagmedia::son(p("three.mp3"), 1000, {QStringLiteral("title=T")},
-                                  {p("red.png"), p("blue.jpg"), p("green.png")}));
-        ASSERT_TRUE(tagmedia::son(p("cover.m4a"), 1000, {QStringLiteral("title=M")}, {p("blue.jpg")}));
-        ASSERT_TRUE(tagmedia::son(p("notag.mp3"), 1000));
-        ASSERT_TRUE(tagmedia::son(p("vorbis.ogg"), 1000, {QStringLiteral("title=O")}));
+        SuiteAvecDossier::SetUpTestSuite();
+        ASSERT_TRUE(tagmedia::image(fichierSuite("red.png"), QStringLiteral("red")));
+        ASSERT_TRUE(tagmedia::image(fichierSuite("blue.jpg"), QStringLiteral("blue"), 24));
+        ASSERT_TRUE(tagmedia::image(fichierSuite("green.png"), QStringLiteral("green"), 16));
+        ASSERT_TRUE(tagmedia::son(fichierSuite("id3.mp3"), 1000, {QStringLiteral("title=T")},
+                                  {fichierSuite("red.png")}, true));
+        ASSERT_TRUE(
+            tagmedia::son(fichierSuite("three.mp3"), 1000, {QStringLiteral("title=T")},
+                          {fichierSuite("red.png"), fichierSuite("blue.jpg"), fichierSuite("green.png")}));
+        ASSERT_TRUE(tagmedia::son(fichierSuite("cover.m4a"), 1000, {QStringLiteral("title=M")},
+                                  {fichierSuite("blue.jpg")}));
+        ASSERT_TRUE(tagmedia::son(fichierSuite("notag.mp3"), 1000));
+        ASSERT_TRUE(tagmedia::son(fichierSuite("vorbis.ogg"), 1000, {QStringLiteral("title=O")}));
     }
     static void TearDownTestSuite()
     {
         FrmTagExtractPicture::Unload();
-        delete dir_;
-        dir_ = nullptr;
+        SuiteAvecDossier::TearDownTestSuite();
     }
     void TearDown() override { FrmTagExtractPicture::Unload(); }
-
-    static QString p(const char* name) { return dir_->filePath(QLatin1String(name)); }
 
     // Opens the file and waits (bounded) for the analysis the player's load event runs.
     static FrmTagExtractPicture* ouvrir(const char* name)
     {
         FrmTagExtractPicture* f = FrmTagExtractPicture::instance();
-        if (!f->ChargerFichierSon(p(name)))
+        if (!f->ChargerFichierSon(fichierSuite(name)))
             return nullptr;
         QDeadlineTimer limite(5000);
         while (!f->TagsAnalyses() && !limite.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return f->TagsAnalyses() ? f : nullptr;
     }
-
-    static QTemporaryDir* dir_;
 };
-QTemporaryDir* FrmTagExtractPictureTest::dir_ = nullptr;
 
 QStringList entrees(QComboBox* combo)
 {
@@ -76,7 +73,7 @@ TEST_F(FrmTagExtractPictureTest, Id3v2ChosenBeforeId3v1AndItsFirstPictureWritten
     EXPECT_FALSE(f->CommandPictureNext->isEnabled());
     EXPECT_FALSE(f->CommandPicturePrevious->isEnabled());
     EXPECT_TRUE(f->FramePictures->isEnabled());
-    const QString jpg = p("id3-cover.jpg");
+    const QString jpg = fichierSuite("id3-cover.jpg");
     ASSERT_TRUE(f->ExtraireFichierImage(jpg));
     const QImage image(jpg, "JPG");
     EXPECT_EQ(image.size(), QSize(32, 32));
@@ -104,8 +101,8 @@ TEST_F(FrmTagExtractPictureTest, StepsThroughThreePictures)
     f->CommandPictureNext_Click();
     verifier({"3/3", false, true});
     // The picture written is the current one: the third, 16 x 16.
-    ASSERT_TRUE(f->ExtraireFichierImage(p("third.jpg")));
-    EXPECT_EQ(QImage(p("third.jpg")).size(), QSize(16, 16));
+    ASSERT_TRUE(f->ExtraireFichierImage(fichierSuite("third.jpg")));
+    EXPECT_EQ(QImage(fichierSuite("third.jpg")).size(), QSize(16, 16));
     f->CommandPicturePrevious_Click();
     f->CommandPicturePrevious_Click();
     verifier({"1/3", true, false});
@@ -117,8 +114,8 @@ TEST_F(FrmTagExtractPictureTest, KindWithoutPicturesWritesNothingAndAnswersTrue)
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(entrees(f->ComboAvailableTags), (QStringList{"OGG Vorbis"}));
     EXPECT_FALSE(f->FramePictures->isEnabled());
-    EXPECT_TRUE(f->ExtraireFichierImage(p("ogg.jpg")));
-    EXPECT_FALSE(QFile::exists(p("ogg.jpg")));
+    EXPECT_TRUE(f->ExtraireFichierImage(fichierSuite("ogg.jpg")));
+    EXPECT_FALSE(QFile::exists(fichierSuite("ogg.jpg")));
     // The enabling rule: a sound with a duration enables the frame at the next tick.
     f->TimerMenuEnabler_Timer();
     EXPECT_TRUE(f->FramePictures->isEnabled());
@@ -134,11 +131,11 @@ TEST_F(FrmTagExtractPictureTest, NextFileStartsWithoutTheKindOfTheLastAndAFailed
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->ComboAvailableTags->count(), 0);
     EXPECT_TRUE(f->TagCourant().isEmpty());
-    EXPECT_TRUE(f->ExtraireFichierImage(p("notag.jpg")));
-    EXPECT_FALSE(QFile::exists(p("notag.jpg")));
+    EXPECT_TRUE(f->ExtraireFichierImage(fichierSuite("notag.jpg")));
+    EXPECT_FALSE(QFile::exists(fichierSuite("notag.jpg")));
 
-    EXPECT_FALSE(FrmTagExtractPicture::instance()->ChargerFichierSon(p("missing.mp3")));
-    EXPECT_FALSE(FrmTagExtractPicture::instance()->ChargerFichierSon(dir_->path()));
+    EXPECT_FALSE(FrmTagExtractPicture::instance()->ChargerFichierSon(fichierSuite("missing.mp3")));
+    EXPECT_FALSE(FrmTagExtractPicture::instance()->ChargerFichierSon(dossierSuite_->path()));
     EXPECT_EQ(FrmTagExtractPicture::instance()->LabelDisplayedPicture->text(), QStringLiteral("0/0"));
 }
 

@@ -22,7 +22,6 @@ protected:
     void SetUp() override
     {
         MoteurTest::SetUp();
-        Frm_Main* m = Frm_Main::instance();
         FrmSetup* s = FrmSetup::instance();
         for (size_t c = 0; c < 4; ++c) {
             s->CheckColonneConvertirSons[c]->setValue(0);
@@ -33,16 +32,7 @@ protected:
         QDir().mkpath(DossierImages);
         QDir().mkpath(DossierConvert);
         QDir().mkpath(dossier_.path() + QStringLiteral("/sons"));
-        for (int16_t c = 0; c < 24; ++c) {
-            const auto n = static_cast<size_t>(c);
-            m->SftButtonLevel[n]->setChecked(false);
-            m->SftButtonEject[n]->setEnabled(true);
-            m->SftButtonEject[n]->setChecked(false);
-            m->Btn_Eject_Click(c);
-            ASSERT_EQ(moteur::statut(c), QStringLiteral("0"));
-        }
-        moteur::pomper();
-        effacerTraces();
+        ejecterToutesLesCartouches();
     }
 
     QString chemin(const QString& nom) const { return dossier_.path() + QStringLiteral("/sons/") + nom; }

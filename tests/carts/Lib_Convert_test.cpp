@@ -20,6 +20,7 @@
 #include "network/Frm_MainBis.h"
 #include "platform/converter/FfmpegConverter.h"
 #include "platform/player/Amp3dj.h"
+#include "support/DossierDeSuite.h"
 
 namespace {
 
@@ -39,17 +40,12 @@ bool traceContient(const QString& texte)
     return false;
 }
 
-class ConvertTest : public ::testing::Test {
+class ConvertTest : public SuiteAvecDossier<ConvertTest> {
 protected:
     static void SetUpTestSuite()
     {
-        sons_ = new QTemporaryDir;
-        ASSERT_TRUE(SonsDeTest::ton(sons_->filePath(QStringLiteral("ton.wav"))));
-    }
-    static void TearDownTestSuite()
-    {
-        delete sons_;
-        sons_ = nullptr;
+        SuiteAvecDossier::SetUpTestSuite();
+        ASSERT_TRUE(SonsDeTest::ton(ton()));
     }
 
     void SetUp() override
@@ -69,7 +65,7 @@ protected:
         Lib_Systeme::SetClockSource({});
     }
 
-    static QString ton() { return sons_->filePath(QStringLiteral("ton.wav")); }
+    static QString ton() { return fichierSuite("ton.wav"); }
     QString chemin(const QString& nom) const { return dossier_.filePath(nom); }
 
     // A stand-in for ffmpeg: records its arguments and pid, then runs the given shell lines with
@@ -113,11 +109,8 @@ protected:
         return QDir(DossierConvert).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
-    static QTemporaryDir* sons_;
     QTemporaryDir dossier_;
 };
-
-QTemporaryDir* ConvertTest::sons_ = nullptr;
 
 TEST(FfmpegConverterArguments, CodecTable)
 {

@@ -176,6 +176,23 @@ protected:
 
     void TearDown() override { Lib_Systeme::SetClockSource({}); }
 
+    // Every cart ejected through the wall (Level up, Eject enabled and up, Btn_Eject_Click) and
+    // checked empty; then the events delivered and the traces cleared.
+    void ejecterToutesLesCartouches()
+    {
+        Frm_Main* m = Frm_Main::instance();
+        for (int16_t c = 0; c < 24; ++c) {
+            const auto n = static_cast<size_t>(c);
+            m->SftButtonLevel[n]->setChecked(false);
+            m->SftButtonEject[n]->setEnabled(true);
+            m->SftButtonEject[n]->setChecked(false);
+            m->Btn_Eject_Click(c);
+            ASSERT_EQ(moteur::statut(c), QStringLiteral("0"));
+        }
+        moteur::pomper();
+        effacerTraces();
+    }
+
     QString son(const QString& nom, int32_t ms, int16_t canaux = 2)
     {
         const QString chemin = dossier_.path() + QStringLiteral("/") + nom;
