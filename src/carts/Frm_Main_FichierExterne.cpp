@@ -285,6 +285,8 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
         return;
     }
 
+    // The bank the file was meant for: a change of bank during the waits takes the cart away.
+    const int16_t banque = NoBanqueCourante;
     QString S = sFichier;
     QString titre = sTitre;
     QString artiste = sArtiste;
@@ -479,7 +481,14 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
         }
     });
 
-    // 9. The record, unless the cart was filled while the load waited.
+    // 9. The record, unless the bank changed or the cart was filled while the load waited: the
+    // file must not land on a cart of another bank.
+    if (NoBanqueCourante != banque) {
+        trace(QStringLiteral(
+                  "ChargerFichierSonExterne: the bank changed meanwhile, nothing changed |Cartouche: ") +
+              QString::number(nCartouche) + QStringLiteral(" |File: ") + TexteSansControle(sFichier));
+        return;
+    }
     if (statutCartouche(nCartouche) != QStringLiteral("0")) {
         trace(QStringLiteral(
                   "ChargerFichierSonExterne: the cart was filled meanwhile, nothing changed |Cartouche: ") +

@@ -1,6 +1,8 @@
-// File drops that arrive while an external sound file is loading: they wait for the load and then
-// run in order, also when one of them loads nothing.
+// What happens while an external sound file loads: file drops wait for the load and then run in
+// order, also when one of them loads nothing; a change of bank takes the cart away from the load.
+#include <QDir>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
@@ -73,6 +75,36 @@ TEST_F(DepotsFichiersTest, DropsDuringALoadRunAfterItEvenWhenTheFirstLoadsNothin
     EXPECT_EQ(Cartouches[3].File.Sound, plein);
     EXPECT_EQ(moteur::statut(4), QStringLiteral("1"));
     EXPECT_EQ(Cartouches[4].File.Sound, attente);
+}
+
+TEST_F(DepotsFichiersTest, ABankChangeDuringTheLoadKeepsTheFileOffTheNewBank)
+{
+    Frm_Main* m = Frm_Main::instance();
+    QTemporaryDir banques;
+    ASSERT_TRUE(banques.isValid());
+    DossierBanques = banques.path() + QStringLiteral("/");
+    NoBanqueCourante = 0;
+    QDir().mkpath(DossierConvert);
+    // The waveform picture makes the load wait for its renderer.
+    FrmSetup::instance()->CheckColonneGenererGraphique[0]->setValue(1);
+    const QString s = son(QStringLiteral("Change - Banque.wav"), 1000);
+
+    bool pendant = false;
+    QTimer::singleShot(0, m, [&] {
+        pendant = Frm_Main::ChargementFichierExterneEnCours();
+        m->MnuBanqueLoad_Click(5);
+    });
+    m->ChargerFichierSonExterne(2, s, QString(), QString());
+    moteur::pomper();
+    ASSERT_TRUE(pendant);
+
+    EXPECT_EQ(NoBanqueCourante, 5);
+    EXPECT_EQ(moteur::statut(2), QStringLiteral("0"));
+    EXPECT_TRUE(Cartouches[2].File.Sound.isEmpty());
+    m->MnuBanqueLoad_Click(0);
+    moteur::pomper();
+    EXPECT_EQ(NoBanqueCourante, 0);
+    EXPECT_EQ(moteur::statut(2), QStringLiteral("0"));
 }
 
 }  // namespace
