@@ -162,12 +162,16 @@ protected:
         const QPointF p = souris->position();
         switch (cible.genre) {
             case Genre::Play:
-                if (type == QEvent::MouseButtonPress && controle->isEnabled()) {
+                // The second press of a double click is a press too: it pauses or resumes, and
+                // the click that follows it must find the mark.
+                if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
+                    controle->isEnabled()) {
                     fenetre_->SftButtonPlay_MouseDown(cible.index, boutonVb(souris), shiftVb(souris),
                                                       static_cast<float>(p.x()), static_cast<float>(p.y()));
-                } else if (type == QEvent::MouseButtonRelease && !controle->rect().contains(p.toPoint())) {
-                    // Released outside the button: no click follows, so the press's mark would
-                    // otherwise swallow the next Play.
+                } else if (type == QEvent::MouseButtonRelease &&
+                           (souris->button() != Qt::LeftButton || !controle->rect().contains(p.toPoint()))) {
+                    // No click follows a release outside the button or of another button than the
+                    // left one, so the press's mark would otherwise swallow the next Play.
                     if (Frm_Main::Tag(controle) == kMouseDown)
                         Frm_Main::setTag(controle, QString());
                 }
@@ -175,6 +179,16 @@ protected:
             case Genre::EtiquetteHook:
             case Genre::EtiquetteIntro:
             case Genre::EtiquettePtxOff:
+                // A double click is one click and a double click, not two clicks: the release
+                // that ends it toggles nothing.
+                if (type == QEvent::MouseButtonDblClick) {
+                    controle->setProperty("RelacheDoubleClic", true);
+                    break;
+                }
+                if (type == QEvent::MouseButtonRelease && controle->property("RelacheDoubleClic").toBool()) {
+                    controle->setProperty("RelacheDoubleClic", false);
+                    break;
+                }
                 if (type == QEvent::MouseButtonRelease && souris->button() == Qt::LeftButton &&
                     controle->rect().contains(p.toPoint())) {
                     if (cible.genre == Genre::EtiquetteHook)

@@ -46,6 +46,14 @@ TEST_F(MurTest, CueLabels_AClickTogglesTheBox)
     souris(intro, QEvent::MouseButtonRelease, QPointF(3, 3), Qt::RightButton);
     souris(intro, QEvent::MouseButtonRelease, QPointF(300, 3));
     EXPECT_EQ(mur()->CheckIntro[2]->Value(), 1);
+    // A double click is one click: the box toggles once.
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+        souris(intro, type, QPointF(3, 3));
+    EXPECT_EQ(mur()->CheckIntro[2]->Value(), 0);
+    souris(intro, QEvent::MouseButtonPress, QPointF(3, 3));
+    souris(intro, QEvent::MouseButtonRelease, QPointF(3, 3));
+    EXPECT_EQ(mur()->CheckIntro[2]->Value(), 1);
 }
 
 TEST_F(MurTest, ClickStart_StartsFromTheClickedPointWithoutAnnouncingIt)

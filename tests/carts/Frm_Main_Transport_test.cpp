@@ -148,25 +148,53 @@ TEST_F(MurTest, Pause_PressOnPlayPausesThenResumesWithoutRestarting)
     EXPECT_EQ(compterTraces(QStringLiteral("ResumeSound |Sub: Frm_Main:SftButtonPause_Click")), 1);
 }
 
-TEST_F(MurTest, Pause_PressReleasedOutsideDoesNotSwallowTheNextPlay)
+TEST_F(MurTest, Pause_PressWithoutAClickDoesNotSwallowTheNextPlay)
+{
+    // Presses after which no click comes: released outside the button, or of the right button.
+    struct Cas {
+        Qt::MouseButton bouton;
+        QPointF relache;
+    };
+    for (const Cas& c : {Cas{Qt::LeftButton, QPointF(200, 200)}, Cas{Qt::RightButton, QPointF(2, 2)},
+                         Cas{Qt::MiddleButton, QPointF(2, 2)}}) {
+        ASSERT_TRUE(chargerMur(0, 5000));
+        demarrer(0);
+        QToolButton* play = mur()->SftButtonPlay[0];
+        play->resize(20, 20);
+        souris(play, QEvent::MouseButtonPress, QPointF(2, 2), c.bouton);
+        souris(play, QEvent::MouseButtonRelease, c.relache, c.bouton);
+        pomper();
+        EXPECT_TRUE(mur()->SftButtonPause[0]->isChecked()) << c.bouton;
+        EXPECT_TRUE(Frm_Main::Tag(play).isEmpty()) << c.bouton;
+        // The stop shows the cart at rest (Play up) and a later start starts it.
+        arreter(0);
+        EXPECT_FALSE(play->isChecked()) << c.bouton;
+        EXPECT_TRUE(mur()->SftButtonEject[0]->isEnabled()) << c.bouton;
+        EXPECT_EQ(statut(0), QStringLiteral("1")) << c.bouton;
+        demarrer(0);
+        EXPECT_EQ(statut(0), QStringLiteral("3")) << c.bouton;
+        EXPECT_FALSE(mur()->SftButtonEject[0]->isEnabled()) << c.bouton;
+        arreter(0);
+    }
+}
+
+TEST_F(MurTest, Pause_DoubleClickOnPlayPausesAndResumesAndKeepsTheCartOnAir)
 {
     ASSERT_TRUE(chargerMur(0, 5000));
     demarrer(0);
     QToolButton* play = mur()->SftButtonPlay[0];
     play->resize(20, 20);
-    souris(play, QEvent::MouseButtonPress, QPointF(2, 2));
-    souris(play, QEvent::MouseButtonRelease, QPointF(200, 200));  // no click follows
+    const QPointF dedans(2, 2);
+    souris(play, QEvent::MouseButtonPress, dedans);
+    souris(play, QEvent::MouseButtonRelease, dedans);
+    souris(play, QEvent::MouseButtonDblClick, dedans);
+    souris(play, QEvent::MouseButtonRelease, dedans);
     pomper();
-    EXPECT_TRUE(mur()->SftButtonPause[0]->isChecked());
-    EXPECT_TRUE(Frm_Main::Tag(play).isEmpty());
-    // The stop shows the cart at rest (Play up) and a later start starts it.
-    arreter(0);
-    EXPECT_FALSE(play->isChecked());
-    EXPECT_TRUE(mur()->SftButtonEject[0]->isEnabled());
-    EXPECT_EQ(statut(0), QStringLiteral("1"));
-    demarrer(0);
-    EXPECT_EQ(statut(0), QStringLiteral("3"));
+    EXPECT_TRUE(play->isChecked());
+    EXPECT_FALSE(mur()->SftButtonPause[0]->isChecked());
     EXPECT_FALSE(mur()->SftButtonEject[0]->isEnabled());
+    EXPECT_EQ(statut(0), QStringLiteral("3"));
+    EXPECT_TRUE(Frm_Main::Tag(play).isEmpty());
 }
 
 TEST_F(MurTest, Pause_OnlyForAPlayingCartAndNothingDuringShutdown)
