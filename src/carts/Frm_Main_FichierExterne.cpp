@@ -112,6 +112,9 @@ bool copieVerifiee(const QString& sSource, const QString& sCopie)
 // Runs the drops that waited, one after the other, from the event loop. A drop that starts a load
 // hands the rest on when that load ends; one that loads nothing (a folder, a file gone, a "No" to
 // the question) hands them on at once, so no drop is left waiting for a load that never comes.
+// How often drops that wait for a bank load look again.
+constexpr int kAttenteBanqueMs = 50;
+
 void lancerDepotsEnAttente()
 {
     if (g_depotsEnAttente.empty())
@@ -119,6 +122,11 @@ void lancerDepotsEnAttente()
     QTimer::singleShot(0, Frm_Main::instance(), [] {
         if (g_chargementEnCours || g_depotsEnAttente.empty())
             return;
+        // A bank is being changed or loaded: the drops wait for the wall to hold it whole.
+        if (Frm_Main::ChangementBanqueEnCours()) {
+            QTimer::singleShot(kAttenteBanqueMs, Frm_Main::instance(), [] { lancerDepotsEnAttente(); });
+            return;
+        }
         const auto [n, chemin] = g_depotsEnAttente.front();
         g_depotsEnAttente.pop_front();
         QMimeData donnees;
@@ -552,8 +560,12 @@ void Frm_Main::PictureCartouche_OLEDragDrop(int16_t Index,
     });
     if (fin)
         return;
-    if (g_chargementEnCours) {
+    // During a load or a change of bank (whose waits run this drop) the drop waits its turn: a
+    // bank that loads must not have a file put on one of its carts halfway.
+    if (g_chargementEnCours || ChangementBanqueEnCours()) {
         g_depotsEnAttente.emplace_back(Index, chemin);
+        if (!g_chargementEnCours)
+            lancerDepotsEnAttente();
         return;
     }
     // A cart that holds a sound is emptied first, after the question; a playing cart is left.

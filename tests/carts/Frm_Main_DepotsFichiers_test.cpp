@@ -1,8 +1,10 @@
 // What happens while an external sound file loads: file drops wait for the load and then run in
 // order, also when one of them loads nothing; a change of bank takes the cart away from the load.
 #include <QDir>
+#include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -105,6 +107,49 @@ TEST_F(DepotsFichiersTest, ABankChangeDuringTheLoadKeepsTheFileOffTheNewBank)
     moteur::pomper();
     EXPECT_EQ(NoBanqueCourante, 0);
     EXPECT_EQ(moteur::statut(2), QStringLiteral("0"));
+}
+
+TEST_F(DepotsFichiersTest, ADropDuringABankLoadWaitsForTheWholeBank)
+{
+    Frm_Main* m = Frm_Main::instance();
+    QTemporaryDir banques;
+    ASSERT_TRUE(banques.isValid());
+    DossierBanques = banques.path() + QStringLiteral("/");
+    NoBanqueCourante = 0;
+    const QString a = son(QStringLiteral("Banque - A.wav"), 1000);
+    const QString b = son(QStringLiteral("Banque - B.wav"), 1000);
+    const QString depot = son(QStringLiteral("Depot - Fichier.wav"), 1000);
+    QStringList lignes;
+    lignes << QStringLiteral("00:File.Sound=") + a << QStringLiteral("00:SoundDuration=1000")
+           << QStringLiteral("00:Fin=1") << QStringLiteral("01:File.Sound=") + b
+           << QStringLiteral("01:SoundDuration=1000") << QStringLiteral("01:Fin=1");
+    QFile fichier(DossierBanques + QStringLiteral("Banque_00.txt"));
+    ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));
+    fichier.write(lignes.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+    fichier.close();
+
+    // The drop on cart 1 arrives while cart 0 of the bank waits for its player.
+    bool pendant = false;
+    QTimer::singleShot(0, m, [&] {
+        pendant = Frm_Main::ChangementBanqueEnCours();
+        deposer(1, depot);
+    });
+    BoxScript boxes;
+    boxes.answer(Vb::vbNo);
+    bool abandon = false;
+    m->GestionDesBanques(0, 0, abandon, 0, -1);
+    ASSERT_TRUE(pendant);
+    for (int i = 0; i < 100 && boxes.requests().empty(); ++i) {
+        QThread::msleep(60);
+        moteur::pomper();
+    }
+
+    // The bank is whole; the drop then finds cart 1 loaded and asks first.
+    EXPECT_EQ(moteur::statut(0), QStringLiteral("1"));
+    EXPECT_EQ(moteur::statut(1), QStringLiteral("1"));
+    EXPECT_EQ(Cartouches[1].File.Sound, b);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].prompt, QStringLiteral("Voulez-vous vider la cartouche ?"));
 }
 
 }  // namespace
