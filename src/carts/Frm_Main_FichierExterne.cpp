@@ -109,12 +109,12 @@ bool copieVerifiee(const QString& sSource, const QString& sCopie)
     return true;
 }
 
-// Runs the drops that waited, one after the other, from the event loop. A drop that starts a load
-// hands the rest on when that load ends; one that loads nothing (a folder, a file gone, a "No" to
-// the question) hands them on at once, so no drop is left waiting for a load that never comes.
 // How often drops that wait for a bank load look again.
 constexpr int kAttenteBanqueMs = 50;
 
+// Runs the drops that waited, one after the other, from the event loop. A drop that starts a load
+// hands the rest on when that load ends; one that loads nothing (a folder, a file gone, a "No" to
+// the question) hands them on at once, so no drop is left waiting for a load that never comes.
 void lancerDepotsEnAttente()
 {
     if (g_depotsEnAttente.empty())
