@@ -172,6 +172,10 @@ public:
     // instead of saving a wall that holds nothing yet.
     static bool DemarrageTermine();
 
+    // A trace line that is written also once the shutdown has begun (the trace log takes no line
+    // then): the shutdown's own progress and the failures of what it saves.
+    static void TracerPendantFermeture(const QString& sTexte, bool bIncident = false, int16_t nCode1 = -1);
+
     // ---- Cart transport entry points, display, cue toggles -----------------------------------
     // The Tag text of a control (dynamic property "Tag"): "1" on a shown armed twin
     // SftButtonNoCartoucheRed, "1" on SftButtonNoCartouche while its look is reset, "MouseDown"
@@ -280,13 +284,15 @@ public:
     // message and false, and the record stays as it was. bControlerFichier: the sound file must
     // exist (ChargerSong); a bank's refresh takes it unchecked, its "Fin" line loading it.
     // numeroPas turns the fill's own step numbers (10 to 170) into the caller's; empty, they stand.
+    // pbTitreInconnu, when given, tells a title the database does not have from other failures.
     bool RemplirCartoucheMorceau(Lib_Public::GestionErreur& err,
                                  int16_t nBase,
                                  int16_t nStation,
                                  const QString& sCode,
                                  int16_t nCartouche,
                                  bool bControlerFichier,
-                                 const std::function<int32_t(int32_t)>& numeroPas = {});
+                                 const std::function<int32_t(int32_t)>& numeroPas = {},
+                                 bool* pbTitreInconnu = nullptr);
     // The Eject button's handler: empties the cart (widgets, player, record) while the button is
     // down; a playing cart is never emptied.
     void SftButtonEject_Click(int16_t Index);

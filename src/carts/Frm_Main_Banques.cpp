@@ -65,9 +65,10 @@ QString statutTexte(int16_t nCartouche)
     return statut ? statut->Caption() : QString();
 }
 
+// The shutdown saves the bank: what goes wrong then must reach the trace log all the same.
 void tracer(const QString& sTexte, int16_t nCode1 = -1)
 {
-    Lib_Public::TraceLog(-1, nCode1, -1, sTexte);
+    Frm_Main::TracerPendantFermeture(sTexte, false, nCode1);
 }
 
 // HOOK (playlist window): the playlist window is a later piece of work. Once it exists, these
@@ -248,15 +249,30 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                             // message) and the cart is not loaded here. The fill's steps are
                             // numbered as sub-steps of this line's.
                             const int32_t base = err.Ligne();
-                            RemplirCartoucheMorceau(err, nBase, nStation, ligne.Valeur, c, false,
-                                                    [base](int32_t nPas) {
-                                                        return nPas <= 60    ? base
-                                                               : nPas <= 80  ? base + 1
-                                                               : nPas <= 100 ? base + 2
-                                                               : nPas <= 120 ? base + 3
-                                                               : nPas <= 150 ? base + 4
-                                                                             : base + 5;
-                                                    });
+                            const auto sousPas = [base](int32_t nPas) {
+                                return nPas <= 60    ? base
+                                       : nPas <= 80  ? base + 1
+                                       : nPas <= 100 ? base + 2
+                                       : nPas <= 120 ? base + 3
+                                       : nPas <= 150 ? base + 4
+                                                     : base + 5;
+                            };
+                            bool inconnu = false;
+                            const bool lu = RemplirCartoucheMorceau(err, nBase, nStation, ligne.Valeur, c,
+                                                                    false, sousPas, &inconnu);
+                            if (!lu && !inconnu) {
+                                // A title the database could not give this time (a locked file,
+                                // a passing failure) stays on its cart, as with a closed base: the
+                                // next save must not drop it from the bank. A title the database
+                                // does not have any more leaves the bank.
+                                int16_t vide = c;
+                                FrmDirectX::instance()->InitCartouche(vide);
+                                Cartouches[n].SongId = TexteLargeurFixe(ligne.Valeur, 8);
+                                tracer(QStringLiteral("Warning: Bank ") + nn(nBanque) +
+                                           QStringLiteral(": SongId ") + ligne.Valeur +
+                                           QStringLiteral(": kept: the title could not be read"),
+                                       c);
+                            }
                         } else {
                             // Stand-alone or a closed base: the title stays on its cart for the next
                             // save; it cannot be played until the database is there.

@@ -136,8 +136,11 @@ bool Frm_Main::RemplirCartoucheMorceau(GestionErreur& err,
                                        const QString& sCode,
                                        int16_t nCartouche,
                                        bool bControlerFichier,
-                                       const std::function<int32_t(int32_t)>& numeroPas)
+                                       const std::function<int32_t(int32_t)>& numeroPas,
+                                       bool* pbTitreInconnu)
 {
+    if (pbTitreInconnu)
+        *pbTitreInconnu = false;
     const QString tag = err.Tag();
     const auto n = static_cast<size_t>(nCartouche);
     const auto pas = [&numeroPas](int32_t nPas) { return numeroPas ? numeroPas(nPas) : nPas; };
@@ -151,6 +154,8 @@ bool Frm_Main::RemplirCartoucheMorceau(GestionErreur& err,
             morceau = EnrMorceau;
             trouve = true;
         } else if (status == 4) {
+            if (pbTitreInconnu)
+                *pbTitreInconnu = true;
             Vb::MsgBox(QStringLiteral("Morceau non trouvé: ") + sCode,
                        Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
         } else if (status != Btrieve::Status::RecordManagerInactive) {

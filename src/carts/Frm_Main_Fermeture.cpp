@@ -56,10 +56,7 @@ void finReelle()
 // synchronous call.
 void tracer(const QString& sTexte, bool bIncident = false)
 {
-    const bool quitter = PbBQuitterApplication;
-    PbBQuitterApplication = false;
-    Lib_Public::TraceLog(-1, -1, -1, sTexte, bIncident, -1, QString(), true);
-    PbBQuitterApplication = quitter;
+    Frm_Main::TracerPendantFermeture(sTexte, bIncident);
 }
 
 // One step of the shutdown: a failure is traced as an incident (the reporter is silent by now)
@@ -258,4 +255,12 @@ void Frm_Main::AfficherAPropos()
         fenetre->raise();
         fenetre->activateWindow();
     });
+}
+
+void Frm_Main::TracerPendantFermeture(const QString& sTexte, bool bIncident, int16_t nCode1)
+{
+    const bool quitter = PbBQuitterApplication;
+    PbBQuitterApplication = false;
+    Lib_Public::TraceLog(-1, nCode1, -1, sTexte, bIncident, -1, QString(), true);
+    PbBQuitterApplication = quitter;
 }

@@ -55,3 +55,35 @@ TEST_F(BanquesBaseTest, BankLoad_SongIdLineIsFilledFromTheDatabaseAndSavedBackAs
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), TextFile::encodeLines(lignes));
 }
+
+// A title the database has but cannot give a sound for this time stays in the bank (the next
+// save keeps its line), unlike a title the database does not have any more.
+TEST_F(BanquesBaseTest, BankLoad_TitleWhoseSoundCannotBeReadIsKeptForTheNextSave)
+{
+    QString code;
+    for (const QString& t : suite().titres)
+        if (t.startsWith(QStringLiteral("PUB")))
+            code = t;
+    if (code.isEmpty())
+        GTEST_SKIP() << "the demo suite has no advertisement title";
+    const QStringList lignes = {
+        QStringLiteral("00:SongId=") + code, QStringLiteral("00:Fin=1"),     QStringLiteral("00:BtnLink=0"),
+        QStringLiteral("00:BtnLoop=0"),      QStringLiteral("00:BtnHook=0"), QStringLiteral("00:BtnIntro=0"),
+        QStringLiteral("00:BtnPtxOff=0"),
+    };
+    ASSERT_TRUE(TextFile::writeLines(FichierBanque::NomFichier(4), lignes));
+    BoxScript boxes;
+    bool abandon = false;
+    Frm_Main::instance()->GestionDesBanques(0, 4, abandon, 0, -1);
+    moteur::pomper();
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].prompt,
+              QStringLiteral("Impossible de charger le fichier son pour le Morceau: ") + code);
+    EXPECT_EQ(Cartouches[0].SongId, TexteLargeurFixe(code, 8));
+    EXPECT_EQ(moteur::statut(0), QStringLiteral("0"));
+
+    Frm_Main::instance()->GestionDesBanques(1, 4, abandon, 0, -1);
+    QFile f(FichierBanque::NomFichier(4));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), TextFile::encodeLines(lignes));
+}

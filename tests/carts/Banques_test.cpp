@@ -519,3 +519,21 @@ TEST_F(BanquesTest, BankChange_AskedDuringALoadIsQueuedAndNoFileGetsAnotherBanks
     // Bank 5 was only loaded (it has no file yet): nothing was written under its name.
     EXPECT_FALSE(QFile::exists(fichier(5)));
 }
+
+TEST_F(BanquesTest, BankSave_FailureDuringTheShutdownIsStillTraced)
+{
+    // By the time the shutdown saves the bank, the options window is gone and the trace log
+    // takes no ordinary line any more.
+    ASSERT_TRUE(QDir().mkpath(fichier(12)));
+    ASSERT_TRUE(ecrire(fichier(12) + QStringLiteral("/garde.txt"), "x"));
+    Cartouches[0].File.Sound = wav_;
+    const bool setupOuverte = PbBFrmSetupOuverte;
+    PbBFrmSetupOuverte = false;
+    PbBQuitterApplication = true;
+    BoxScript boxes;
+    sauver(12);
+    PbBQuitterApplication = false;
+    PbBFrmSetupOuverte = setupOuverte;
+    EXPECT_GE(compterTraces(QStringLiteral("Err: Bank 12: not saved")), 1);
+    EXPECT_EQ(lire(fichier(12) + QStringLiteral("/garde.txt")), QByteArray("x"));
+}
