@@ -31,6 +31,7 @@
 #include "devices/Frm05_MIDI.h"
 #include "devices/Lib_MIDI.h"
 #include "engine/FrmDirectX.h"
+#include "playlist/FrmListeDiffusion.h"
 #include "settings/FrmSetup.h"
 #include "settings/VbControls.h"
 
@@ -71,16 +72,20 @@ void tracer(const QString& sTexte, int16_t nCode1 = -1)
     Frm_Main::TracerPendantFermeture(sTexte, false, nCode1);
 }
 
-// HOOK (playlist window): the playlist window is a later piece of work. Once it exists, these
-// three calls become PbBFrmListeDiffusionOuverte, its unload (which saves the playlist of the
-// bank still current) and its load and modeless show owned by the main window (which reads the
-// playlist of the new current bank). Until then the window is never open.
+// The playlist window around a change of bank: its unload writes the playlist of the bank still
+// current, its load reads the playlist of the new one.
 bool listeDiffusionOuverte()
 {
-    return false;
+    return PbBFrmListeDiffusionOuverte;
 }
-void fermerListeDiffusion() {}
-void ouvrirListeDiffusion(Frm_Main* /*proprietaire*/) {}
+void fermerListeDiffusion()
+{
+    FrmListeDiffusion::Unload();
+}
+void ouvrirListeDiffusion()
+{
+    FrmListeDiffusion::Afficher();
+}
 
 // HOOK (MIDI): the Launchpad's bank pads (old pad off, new pad lit, banks 0..7 only) are queued
 // by Lib_MIDI::LaunchPad_Mini_CheckBanques, which the device-control work builds; until then the
@@ -332,6 +337,11 @@ void Frm_Main::MnuBanque_Click(int16_t Index)
     GestionErreur err(QStringLiteral("Frm_Main:MnuBanque_Click"));
     if (Index < 1 || Index > 3)
         return;
+    // The playlist is never written or read again under one of its own operations' waits.
+    if (FrmListeDiffusion::Occupee()) {
+        FrmListeDiffusion::ApresOperations([this, Index] { MnuBanque_Click(Index); });
+        return;
+    }
     bool abandon = false;
     err.Pas(10, [&] { GestionDesBanques(Index, NoBanqueCourante, abandon, 0, -1); });
     if (abandon)
@@ -341,7 +351,7 @@ void Frm_Main::MnuBanque_Click(int16_t Index)
             return;
         fermerListeDiffusion();
         QCoreApplication::processEvents();
-        ouvrirListeDiffusion(this);
+        ouvrirListeDiffusion();
     });
 }
 
@@ -359,6 +369,12 @@ void Frm_Main::MnuBanqueLoad_Click(int16_t Index)
     if (g_changementEnCours || g_chargementEnCours) {
         g_banqueEnAttente = Index;
         tracer(QStringLiteral("Bank change to ") + nn(Index) + QStringLiteral(": queued: a bank is loading"));
+        return;
+    }
+    // A change asked while the playlist window reads, fills, shows or swaps a slot runs once that
+    // operation has returned: the playlist file of the old bank must get the whole playlist.
+    if (FrmListeDiffusion::Occupee()) {
+        FrmListeDiffusion::ApresOperations([this, Index] { MnuBanqueLoad_Click(Index); });
         return;
     }
     {
@@ -420,7 +436,7 @@ void Frm_Main::MnuBanqueLoad_Click(int16_t Index)
                 });
             }
             if (rouvrirListe)
-                err.Pas(80, [&] { ouvrirListeDiffusion(this); });
+                err.Pas(80, [&] { ouvrirListeDiffusion(); });
         }
     }
     lancerBanqueEnAttente(this);

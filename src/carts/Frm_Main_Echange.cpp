@@ -24,6 +24,7 @@
 #include "common/VbNumber.h"
 #include "common/VirtualKey.h"
 #include "engine/FrmDirectX.h"
+#include "playlist/FrmListeDiffusion.h"
 #include "search/FrmRecherche.h"
 #include "settings/VbControls.h"
 
@@ -540,8 +541,8 @@ void Frm_Main::PictureCartouche_MouseUp(int16_t Index,
         unsetCursor();
         if (PbBFrmRechercheOuverte)
             FrmRecherche::instance()->unsetCursor();
-        // HOOK (playlist window): when PbBFrmListeDiffusionOuverte, FrmListeDiffusion's mouse
-        // pointer goes back to the default too; the playlist window does not exist yet.
+        if (PbBFrmListeDiffusionOuverte)
+            FrmListeDiffusion::instance()->unsetCursor();
     });
     // 4. and 5. A loaded cart is emptied only after a Yes; a playing cart is left alone.
     err.Pas(40, [&] {

@@ -21,6 +21,7 @@
 #include "common/VbMsgBox.h"
 #include "devices/Lib_RAMI.h"
 #include "engine/FrmDirectX.h"
+#include "playlist/FrmListeDiffusion.h"
 #include "settings/FrmSetup.h"
 
 bool PbBQuitterDemande = false;
@@ -174,8 +175,13 @@ void Frm_Main::Form_Unload(int& Cancel)
                         Lib_RAMI::Data_Sended(c, r, kTag);
                     }
         });
-        // The playlist window comes with its own subsystem; until then there is no playlist to
-        // write here.
+        // The playlist is written while the player host still holds the slot statuses.
+        pas(130, [&] {
+            if (!PbBFrmListeDiffusionOuverte)
+                return;
+            progression(QStringLiteral("Trelvin: Fermeture en cours: FrmListeDiffusion"));
+            FrmListeDiffusion::Unload();
+        });
         pas(140, [&] {
             if (!PbBFrmDirectXOuverte)
                 return;

@@ -1,7 +1,7 @@
 // The cart wall's menu bar ("Fichier", "Banques", "?") and its toolbar of five buttons: they open
 // the program's other windows, start the desktop's file manager and the log viewer, and quit.
 //
-// Windows of subsystems this build does not have yet (music search, playlist, players, network
+// Windows of subsystems this build does not have yet (music search, players, network
 // commands, the latest-version check) keep their entries by name here: their menu items and toolbar
 // buttons are disabled, and their handlers, reached from elsewhere (the keyboard dispatcher, the
 // start-up's reopening of windows), only leave a trace line. The bank entries' handlers belong to
@@ -18,6 +18,7 @@
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
+#include "playlist/FrmListeDiffusion.h"
 #include "search/FrmRecherche.h"
 
 using Lib_Public::GestionErreur;
@@ -27,7 +28,7 @@ namespace {
 // The tool windows that exist in this build. A window that comes with a later subsystem turns its
 // flag on; its menu item and toolbar button are then enabled and its handler opens it.
 constexpr bool kRechercheDisponible = false;            // FrmRecherche, FrmRecherche.InitGeneral
-constexpr bool kListeDiffusionDisponible = false;       // FrmListeDiffusion
+constexpr bool kListeDiffusionDisponible = true;        // FrmListeDiffusion
 constexpr bool kPlayersDisponible = false;              // FrmMenu.MnuPlayerMain (Frm_MainVideo, FrmWebRadios)
 constexpr bool kCommandesReseauDisponible = false;      // FrmCommandesReseau
 constexpr bool kVerificationVersionDisponible = false;  // Frm_MainBis.Web_VerificationDerniereVersion
@@ -251,7 +252,7 @@ void Frm_Main::PushButtonMenu_Click(int16_t Index)
     err.Pas(10, [&] {
         switch (Index) {
             case 0:
-                tracerAbsente(err.Tag(), QStringLiteral("FrmListeDiffusion"));
+                FrmListeDiffusion::Afficher();
                 break;
             case 1:
                 PushButtonMenu_DropDown(1);

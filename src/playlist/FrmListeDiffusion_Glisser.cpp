@@ -1,0 +1,411 @@
+// What the operator does with filled slots: drag a slot onto another to swap the two, over the tab
+// strip to reach another tab, onto a cart of the wall to play it there (the wall copies the
+// record), and the number button that opens a slot in the sound editor.
+//
+// Slot drags are Qt drags in the wall's private format whose data is "L:n"; the origin is kept in
+// PbSDragSource, shared with the wall, and forgotten when the drag ends, wherever it ends. Drags in
+// that format that do not come from this program are ignored, and so are file drops.
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QToolButton>
+
+#include "carts/Frm_Main.h"
+#include "carts/TypeCartouche.h"
+#include "common/Lib_Public.h"
+#include "common/VirtualKey.h"
+#include "common/WinColor.h"
+#include "playlist/FrmListeDiffusion.h"
+#include "playlist/FrmListeDiffusion_Interne.h"
+
+using Lib_Public::GestionErreur;
+using namespace ListeDiffusion;
+
+namespace {
+
+constexpr int16_t kEntree = 0;
+constexpr int16_t kSortie = 1;
+constexpr int16_t kDessus = 2;
+
+enum class Element { Panneau, Pochette, Titre, Artiste, Chrono, Graphe };
+
+// A drag in the private format started inside this program.
+bool glisserInterne(const QDropEvent* e)
+{
+    return e->mimeData()->hasFormat(Frm_Main::FormatGlisserCartouche()) && e->source() != nullptr;
+}
+
+// Turns the Qt events of one widget of one slot into the window's handlers: a press and a move
+// start a drag of the slot, private-format drags entering, moving, leaving and dropping run the
+// drag-over and drop handlers, releases run the mouse-up handlers (not on the waveform).
+class FiltreGlisserLD : public QObject {
+public:
+    FiltreGlisserLD(FrmListeDiffusion* fenetre, int16_t nSlot, Element element, QObject* parent)
+        : QObject(parent), fenetre_(fenetre), slot_(nSlot), element_(element)
+    {
+    }
+
+    bool eventFilter(QObject* objet, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(objet);
+        if (!widget)
+            return false;
+        switch (event->type()) {
+            case QEvent::MouseButtonPress: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                appui_ = e->button() == Qt::LeftButton && !DragDropTitre;
+                depart_ = e->position().toPoint();
+                return false;
+            }
+            case QEvent::MouseMove: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (!appui_ || !(e->buttons() & Qt::LeftButton) ||
+                    (e->position().toPoint() - depart_).manhattanLength() < QApplication::startDragDistance())
+                    return false;
+                appui_ = false;
+                glisser(widget);
+                return true;
+            }
+            case QEvent::MouseButtonRelease: {
+                appui_ = false;
+                if (element_ != Element::Graphe)
+                    relacher(static_cast<QMouseEvent*>(event));
+                return false;
+            }
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* e = static_cast<QDragMoveEvent*>(event);
+                if (!glisserInterne(e))
+                    return false;
+                survol(event->type() == QEvent::DragEnter ? kEntree : kDessus);
+                e->acceptProposedAction();
+                return true;
+            }
+            case QEvent::DragLeave:
+                survol(kSortie);
+                return false;
+            case QEvent::Drop: {
+                auto* e = static_cast<QDropEvent*>(event);
+                if (!glisserInterne(e))
+                    return false;
+                e->acceptProposedAction();
+                deposer();
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+private:
+    void glisser(QWidget* widget)
+    {
+        auto* donnees = new QMimeData();
+        donnees->setData(Frm_Main::FormatGlisserCartouche(), QStringLiteral("L:%1").arg(slot_).toLatin1());
+        QPointer<QDrag> drag = new QDrag(widget);
+        drag->setMimeData(donnees);
+        drag->exec(Qt::MoveAction);
+        // The drag is over, wherever it was released.
+        PbSDragSource.clear();
+    }
+
+    void relacher(QMouseEvent* e)
+    {
+        const auto bouton = static_cast<int16_t>(VirtualKey::mouseButton(e->button()));
+        const auto shift = static_cast<int16_t>(VirtualKey::shiftMask(e->modifiers()));
+        const auto x = static_cast<float>(e->position().x());
+        const auto y = static_cast<float>(e->position().y());
+        switch (element_) {
+            case Element::Panneau:
+                fenetre_->PictureCartouche_MouseUp(slot_, bouton, shift, x, y);
+                break;
+            case Element::Pochette:
+                fenetre_->ImagePochette_MouseUp(slot_, bouton, shift, x, y);
+                break;
+            case Element::Titre:
+                fenetre_->LabelCartoucheTitre_MouseUp(slot_, bouton, shift, x, y);
+                break;
+            case Element::Artiste:
+                fenetre_->LabelCartoucheArtiste_MouseUp(slot_, bouton, shift, x, y);
+                break;
+            case Element::Chrono:
+                fenetre_->LabelCartoucheChrono_MouseUp(slot_, bouton, shift, x, y);
+                break;
+            case Element::Graphe:
+                break;
+        }
+    }
+
+    void survol(int16_t nEtat)
+    {
+        switch (element_) {
+            case Element::Panneau:
+                fenetre_->PictureCartouche_DragOver(slot_, nEtat);
+                break;
+            case Element::Pochette:
+                fenetre_->ImagePochette_DragOver(slot_, nEtat);
+                break;
+            case Element::Titre:
+                fenetre_->LabelCartoucheTitre_DragOver(slot_, nEtat);
+                break;
+            case Element::Artiste:
+                fenetre_->LabelCartoucheArtiste_DragOver(slot_, nEtat);
+                break;
+            case Element::Chrono:
+                fenetre_->LabelCartoucheChrono_DragOver(slot_, nEtat);
+                break;
+            case Element::Graphe:
+                fenetre_->PictureBMPCartouche_DragOver(slot_, nEtat);
+                break;
+        }
+    }
+
+    void deposer()
+    {
+        switch (element_) {
+            case Element::Panneau:
+                fenetre_->PictureCartouche_DragDrop(slot_);
+                break;
+            case Element::Pochette:
+                fenetre_->ImagePochette_DragDrop(slot_);
+                break;
+            case Element::Titre:
+                fenetre_->LabelCartoucheTitre_DragDrop(slot_);
+                break;
+            case Element::Artiste:
+                fenetre_->LabelCartoucheArtiste_DragDrop(slot_);
+                break;
+            case Element::Chrono:
+                fenetre_->LabelCartoucheChrono_DragDrop(slot_);
+                break;
+            case Element::Graphe:
+                fenetre_->PictureBMPCartouche_DragDrop(slot_);
+                break;
+        }
+    }
+
+    FrmListeDiffusion* fenetre_;
+    int16_t slot_;
+    Element element_;
+    bool appui_ = false;
+    QPoint depart_;
+};
+
+// The tab strip under a slot drag: every enter and move runs SftTabsLD_DragOver with the place in
+// twips from the strip's left edge. Nothing is dropped there.
+class FiltreOngletsLD : public QObject {
+public:
+    FiltreOngletsLD(FrmListeDiffusion* fenetre, QObject* parent) : QObject(parent), fenetre_(fenetre) {}
+
+    bool eventFilter(QObject* /*objet*/, QEvent* event) override
+    {
+        if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove)
+            return false;
+        auto* e = static_cast<QDragMoveEvent*>(event);
+        if (!glisserInterne(e))
+            return false;
+        const int x = static_cast<int>(e->position().x()) + fenetre_->OngletsLD->x();
+        fenetre_->SftTabsLD_DragOver(static_cast<float>(x * Twips::kPerPixel));
+        e->acceptProposedAction();
+        return true;
+    }
+
+private:
+    FrmListeDiffusion* fenetre_;
+};
+
+}  // namespace
+
+void FrmListeDiffusion::brancherGlisser()
+{
+    for (int16_t i = 0; i < 24; ++i) {
+        const auto n = static_cast<size_t>(i);
+        const std::pair<QWidget*, Element> elements[] = {
+            {PictureCartouche[n], Element::Panneau},    {ImagePochette[n], Element::Pochette},
+            {LabelCartoucheTitre[n], Element::Titre},   {LabelCartoucheArtiste[n], Element::Artiste},
+            {LabelCartoucheChrono[n], Element::Chrono}, {PictureBMPCartouche[n], Element::Graphe}};
+        for (const auto& [widget, element] : elements) {
+            widget->installEventFilter(new FiltreGlisserLD(this, i, element, widget));
+            widget->setAcceptDrops(true);
+        }
+    }
+    OngletsLD->installEventFilter(new FiltreOngletsLD(this, OngletsLD));
+}
+
+// ---- Drag origin and drops ------------------------------------------------------------------------
+
+void FrmListeDiffusion::PictureCartouche_DragOver(int16_t Index, int16_t State)
+{
+    GestionErreur err(QStringLiteral("FrmListeDiffusion:PictureCartouche_DragOver"));
+    err.Pas(10, [&] {
+        if (State == kEntree && PbSDragSource.isEmpty())
+            PbSDragSource = QStringLiteral("L:") + QString::number(Index);
+    });
+}
+
+void FrmListeDiffusion::ImagePochette_DragOver(int16_t Index, int16_t State)
+{
+    PictureCartouche_DragOver(Index, State);
+}
+
+void FrmListeDiffusion::LabelCartoucheArtiste_DragOver(int16_t Index, int16_t State)
+{
+    PictureCartouche_DragOver(Index, State);
+}
+
+void FrmListeDiffusion::LabelCartoucheChrono_DragOver(int16_t Index, int16_t State)
+{
+    PictureCartouche_DragOver(Index, State);
+}
+
+void FrmListeDiffusion::LabelCartoucheTitre_DragOver(int16_t Index, int16_t State)
+{
+    PictureCartouche_DragOver(Index, State);
+}
+
+void FrmListeDiffusion::PictureBMPCartouche_DragOver(int16_t Index, int16_t State)
+{
+    PictureCartouche_DragOver(Index, State);
+}
+
+void FrmListeDiffusion::PictureCartouche_DragDrop(int16_t Index)
+{
+    SwapLD(Index);
+}
+
+void FrmListeDiffusion::ImagePochette_DragDrop(int16_t Index)
+{
+    SwapLD(Index);
+}
+
+void FrmListeDiffusion::LabelCartoucheArtiste_DragDrop(int16_t Index)
+{
+    SwapLD(Index);
+}
+
+void FrmListeDiffusion::LabelCartoucheChrono_DragDrop(int16_t Index)
+{
+    SwapLD(Index);
+}
+
+void FrmListeDiffusion::LabelCartoucheTitre_DragDrop(int16_t Index)
+{
+    SwapLD(Index);
+}
+
+void FrmListeDiffusion::PictureBMPCartouche_DragDrop(int16_t Index)
+{
+    SwapLD(Index);
+}
+
+// ---- Swap ------------------------------------------------------------------------------------------
+
+void FrmListeDiffusion::SwapLD(int16_t n)
+{
+    // The origin is taken now: the drop has ended the drag, and a swap asked while another
+    // operation runs waits for it with its own origin.
+    const QString source = PbSDragSource;
+    PbSDragSource.clear();
+    ApresOperations([this, source, n] { echanger(source, n); });
+}
+
+void FrmListeDiffusion::echanger(const QString& sSource, int16_t n)
+{
+    GestionErreur err(QStringLiteral("FrmListeDiffusion:SwapLD"));
+    if (!PbBFrmListeDiffusionOuverte)
+        return;
+    if (n < 0 || n > 23) {
+        err.Signaler(9);
+        return;
+    }
+    if (!sSource.startsWith(QStringLiteral("L:")))
+        return;
+    // Only a whole slot number 0..23 names a slot: anything else would empty a slot for nothing.
+    static const QRegularExpression nombre(QStringLiteral("^[0-9]{1,2}$"));
+    const QString texte = sSource.mid(2);
+    if (!nombre.match(texte).hasMatch() || texte.toInt() > 23) {
+        err.Signaler(9, QStringLiteral("Playlist: drag origin: ") + sSource);
+        return;
+    }
+    const auto k = static_cast<int16_t>(texte.toInt());
+    if (k == n)
+        return;
+    Operation operation;
+    TypeCartouche copieK;
+    TypeCartouche copieN;
+    err.Pas(30, [&] {
+        copieK = CartouchesLD[static_cast<size_t>(k)];
+        copieN = CartouchesLD[static_cast<size_t>(n)];
+    });
+    err.Pas(40, [&] {
+        EjectLD(k);
+        EjectLD(n);
+    });
+    err.Pas(50, [&] {
+        CartouchesLD[static_cast<size_t>(k)] = copieN;
+        CartouchesLD[static_cast<size_t>(n)] = copieK;
+    });
+    err.Pas(60, [&] { ChargerLD(k); });
+    err.Pas(61, [&] { ChargerLD(n); });
+}
+
+// ---- Tabs ------------------------------------------------------------------------------------------
+
+void FrmListeDiffusion::SftTabsLD_DragOver(float X)
+{
+    GestionErreur err(QStringLiteral("FrmListeDiffusion:SftTabsLD_DragOver"));
+    err.Pas(10, [&] {
+        if (PbSDragSource.trimmed().isEmpty() || !PbSDragSource.startsWith(QStringLiteral("L:")))
+            return;
+        const int nbOnglets = OngletsLD->count();
+        if (nbOnglets < 1)
+            return;
+        const auto largeur = static_cast<float>(Twips::fromPixels(SftTabsLD->width()));
+        const auto w = static_cast<float>(std::nearbyint(largeur / static_cast<float>(nbOnglets)));
+        for (int i = 0; i < nbOnglets; ++i) {
+            const float gauche = static_cast<float>(i) * w;
+            if (gauche < X && gauche + w > X) {
+                setCurrentTab(i);
+                return;
+            }
+        }
+    });
+}
+
+// ---- The sound editor --------------------------------------------------------------------------------
+
+QString FrmListeDiffusion::LegendeEditeur(int16_t n) const
+{
+    const TypeCartouche& slot = CartouchesLD[static_cast<size_t>(n)];
+    return QStringLiteral("Liste de Diffusion ") + OngletsLD->tabText(n / 6) + QString::number(n % 6 + 1) +
+           QStringLiteral(" : ") + slot.ArtistLib + QStringLiteral(" - ") + slot.SongLib;
+}
+
+void FrmListeDiffusion::SftButtonNoCartouche_Click(int16_t Index)
+{
+    GestionErreur err(QStringLiteral("FrmListeDiffusion:SftButtonNoCartouche_Click"));
+    if (Index < 0 || Index > 23) {
+        err.Signaler(9);
+        return;
+    }
+    if (Frm_Main::Tag(SftButtonNoCartouche[static_cast<size_t>(Index)]) == QStringLiteral("1"))
+        return;
+    err.Pas(20, [&] {
+        const QString legendeEditeur = LegendeEditeur(Index);
+        // HOOK (sound editor): the editor window is loaded, shown modeless owned by the main window,
+        // captioned with legendeEditeur, and opens the slot with ChargerSonDansEditeur("L", Index).
+        // Until it exists the request is traced and the button goes back up.
+        Lib_Public::TraceLog(-1, Index, 0,
+                             QStringLiteral("Editor: not available in this build: ") + legendeEditeur +
+                                 QStringLiteral(" |Sub: ") + err.Tag());
+        InitAffichageButtonNoLD(Index);
+    });
+}
