@@ -1,0 +1,77 @@
+// The real program with a prepared playlist and the window set to open at start-up, ended by
+// SIGTERM: the playlist file comes back in its written form.
+#include <csignal>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void ecrire(const QString& fichier, const QByteArray& contenu)
+{
+    QDir().mkpath(QFileInfo(fichier).absolutePath());
+    QFile f(fichier);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(contenu);
+}
+
+}  // namespace
+
+TEST(KX7_Trelvin_ListeDiffusion, SigtermWithThePlaylistOpenKeepsItsFile)
+{
+    QTemporaryDir maison;
+    ASSERT_TRUE(maison.isValid());
+    const QString documents = maison.path() + QStringLiteral("/Documents/Trelvin/");
+    const QString son = maison.path() + QStringLiteral("/sons/t.wav");
+    QDir().mkpath(QFileInfo(son).absolutePath());
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("ffmpeg"),
+                          {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                           QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                           QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=2"), son}),
+        0);
+    // A file slot, a title kept while there is no database, a level written with a point.
+    const QByteArray playlist =
+        "02:File.Sound=" + son.toUtf8() +
+        "\r\n02:SongLib=Th\xE9 & caf\xE9\r\n02:SoundDuration=2000\r\n02:PlayDuration=2000\r\n"
+        "02:Level=-1.5\r\n02:Fin=1\r\n"
+        "15:SongId=00000042\r\n15:Fin=1\r\n";
+    ecrire(documents + QStringLiteral("Bank/Banque_LD_00.txt"), playlist);
+    ecrire(documents + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
+           "[FrmListeDiffusion]\r\nStatus=1\r\n");
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), maison.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), maison.path() + QStringLiteral("/.config"));
+    env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("KX7_AUDIO"), QStringLiteral("null"));
+    QProcess programme;
+    programme.setProcessEnvironment(env);
+    programme.setProcessChannelMode(QProcess::ForwardedChannels);
+    programme.start(QStringLiteral(KX7_PROGRAMME), {});
+    ASSERT_TRUE(programme.waitForStarted(10000));
+    ASSERT_FALSE(programme.waitForFinished(4000)) << "the program ended on its own";
+    ::kill(static_cast<pid_t>(programme.processId()), SIGTERM);
+    ASSERT_TRUE(programme.waitForFinished(15000)) << "SIGTERM did not end the program";
+    EXPECT_EQ(programme.exitCode(), 0);
+
+    QFile f(documents + QStringLiteral("Bank/Banque_LD_00.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), playlist);
+    // The window was open and written at the shutdown.
+    QFile journal(documents + QStringLiteral("Log/") +
+                  QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(journal.readAll().contains("Trelvin: Fermeture en cours: FrmListeDiffusion"));
+    // The settings key it opens by is never written by the window.
+    QFile ini(documents + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("Status=1"));
+}
