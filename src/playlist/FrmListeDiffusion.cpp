@@ -308,6 +308,10 @@ void FrmListeDiffusion::creerControles()
         pochette->setObjectName(QStringLiteral("ImagePochette_%1").arg(i));
         pochette->setGeometry(px(4680), px(630), px(900), px(900));
         ImagePochette[n] = pochette;
+        // Both pictures keep their size for good: the first showing of a slot drawn while the
+        // window was hidden must not start a new, empty drawing.
+        for (PictureBox* image : {graphe, pochette})
+            image->setAttribute(Qt::WA_PendingResizeEvent, false);
 
         auto* artiste = new AutoSizeLabel(QStringLiteral("Artiste du morceau"), panneau);
         artiste->setObjectName(QStringLiteral("LabelCartoucheArtiste_%1").arg(i));

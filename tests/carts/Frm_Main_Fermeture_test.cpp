@@ -18,6 +18,7 @@
 #include "common/VbMsgBox.h"
 #include "devices/Lib_RAMI.h"
 #include "engine/FrmDirectX.h"
+#include "playlist/FrmListeDiffusion.h"
 #include "engine/MoteurFixture.h"
 #include "network/Frm_MainBis.h"
 #include "settings/FrmSetup.h"
@@ -137,8 +138,7 @@ TEST_F(Fermeture, StartUp_InOrderStandAloneWithTheLastBankKeptInRange)
          {"Trelvin: Initialisation", "Trelvin: Initialisation: Look", "Trelvin: Initialisation: DirectX",
           "Trelvin: Initialisation: Setup: Before", "Trelvin: Initialisation: Setup: After",
           "Trelvin: Initialisation: Catégories", "Categories: not read: stand-alone mode",
-          "Trelvin: Initialisation: Dossiers son", "Trelvin: Initialisation: Boutons",
-          "Frm_Main:PushButtonMenu_Click"}) {
+          "Trelvin: Initialisation: Dossiers son", "Trelvin: Initialisation: Boutons"}) {
         qsizetype trouve = -1;
         for (qsizetype k = i; k < lignes.size() && trouve < 0; ++k)
             if (lignes[k].contains(QString::fromUtf8(etape)))
@@ -147,6 +147,8 @@ TEST_F(Fermeture, StartUp_InOrderStandAloneWithTheLastBankKeptInRange)
         if (trouve >= 0)
             i = trouve;
     }
+    // The playlist window was open at the last exit: it opens again.
+    EXPECT_TRUE(PbBFrmListeDiffusionOuverte);
 }
 
 TEST_F(Fermeture, CloseBox_CancelAtTheSaveQuestionKeepsEverythingRunning)

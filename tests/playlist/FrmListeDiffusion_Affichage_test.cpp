@@ -90,6 +90,21 @@ TEST_F(ListeTest, Fill_CoverIsTheSongsPictureElseItsFirstArtistsElseNone)
     EXPECT_FALSE(liste()->ImagePochette[3]->isHidden());
 }
 
+// A title without cue points starts the next item 100 ms before its end, and its chrono shows the
+// play duration up to that point (the merge table itself is the wall's, shared by every loader).
+TEST_F(ListeTest, Fill_TitleWithoutCuePointsStartsNextJustBeforeItsEnd)
+{
+    copierTitre(QStringLiteral("00000098"), QStringLiteral("Sans points"), false, false);
+    FrmListeDiffusion::Load();
+    deposerTitre(6, QStringLiteral("00000098"));
+    const TypeCartouche& slot = CartouchesLD[6];
+    ASSERT_GT(slot.SoundDuration, 1000);
+    EXPECT_EQ(slot.StartNextPosition, slot.SoundDuration - 100);
+    EXPECT_EQ(slot.FadeOutAndStartNextPosition, 0);
+    EXPECT_EQ(slot.PlayDuration, slot.SoundDuration - 100);
+    EXPECT_FALSE(liste()->LineStartNextBMP[6]->isHidden());
+}
+
 // Stand-alone mode: no database call, no box, a trace; the slot stays empty.
 TEST_F(ListeTest, Fill_WithTheDatabaseClosedTracesAndAsksNothing)
 {
@@ -262,6 +277,9 @@ TEST_F(ListeTest, Waveform_EnergyFileWinsOverTheBitmapWhichGoesOnReload)
     PictureBox* graphe = liste()->PictureBMPCartouche[0];
     EXPECT_EQ(graphe->Tag, QStringLiteral("1"));
     EXPECT_FALSE(graphe->isHidden());
+    // Drawn while the window was hidden, still there once it shows.
+    liste()->show();
+    moteur::pomper();
     EXPECT_EQ(graphe->Point(5, 5), 0x00FF0000);
 
     // With an energy file beside it, the energy file is drawn: the bitmap and its tag go.
@@ -272,6 +290,7 @@ TEST_F(ListeTest, Waveform_EnergyFileWinsOverTheBitmapWhichGoesOnReload)
     Lib_Trelvin::SetDossierEnergie(QString());
     EXPECT_EQ(graphe->Tag, QString());
     EXPECT_NE(graphe->Point(5, 5), 0x00FF0000);
+    liste()->hide();
 }
 
 TEST_F(ListeTest, Labels_ShrinkUntilTheyEndBeforeTheCover)
