@@ -201,6 +201,24 @@ TEST_F(ListeTest, Display_FailuresLeaveTheSlotEmptyOrTheCoverHidden)
     EXPECT_EQ(statutLD(4), QString());
 }
 
+// The pre-listen player never says it loaded: after the bound the load has failed, with its
+// message and an engine trace, and the slot stays empty.
+TEST_F(ListeTest, Display_LoadCheckEndsAfterItsBound)
+{
+    BoxScript boites;
+    CartouchesLD[0] = fiche(QStringLiteral("muet.wav"), 1000, QStringLiteral("Muet"));
+    ::Amp3dj* joueur = moteur::hote()->Amp3djPreEcoute;
+    const bool bloque = joueur->blockSignals(true);
+    Lib_Systeme::SetClockSource([this] { return horloge_ += 250; });
+    liste()->ChargerLD(0);
+    joueur->blockSignals(bloque);
+    EXPECT_EQ(statutLD(0), QStringLiteral("0"));
+    ASSERT_EQ(boites.requests().size(), 1u);
+    EXPECT_TRUE(
+        boites.requests()[0].prompt.startsWith(QStringLiteral("Artiste - Muet\n\nImpossible de charger")));
+    EXPECT_EQ(compterTraces(QStringLiteral("Err: LoadSoundFast: Time-out: 10000 ms")), 1);
+}
+
 TEST_F(ListeTest, Display_LabelsKeepTheirAmpersandsAndTheChronoRoundsHalvesToEven)
 {
     TypeCartouche r = fiche(QStringLiteral("a.wav"), 3000, QStringLiteral("Rock & Roll"));

@@ -187,6 +187,29 @@ TEST_F(ListeTest, TitleSlot_IsFilledFromTheDatabaseAndWrittenAsItsCode)
     EXPECT_EQ(lire(fichierLD(3)), enLignes({"04:SongId=00000001", "04:Level=-6", "04:Fin=1"}));
 }
 
+// A title whose sound the database cannot give this time keeps its block; one the database does
+// not have leaves the file.
+TEST_F(ListeTest, TitleSlot_KeptWhenItsSoundCannotBeFoundThisTime)
+{
+    // A title with no sound record: its sound file cannot be determined.
+    QString cle = QStringLiteral("00000001");
+    Lib_Data_Pervasive::BTRieve(0, kBtrGetEqual, cle, 0, 22, 1, QStringLiteral("Test"));
+    ASSERT_EQ(BtrStatus, 0);
+    EnrMorceau.setCode(QStringLiteral("00000097"));
+    Lib_Data_Pervasive::BTRieve(0, kBtrInsert, cle, 0, 22, 1, QStringLiteral("Test"));
+    ASSERT_EQ(BtrStatus, 0);
+    const QByteArray fichier = enLignes({"03:SongId=00000097", "03:Level=-2", "03:Fin=1"});
+    ecrire(fichierLD(4), fichier);
+    BoxScript boites;
+    liste()->GestionDesBanquesLD(0, 4);
+    ASSERT_EQ(boites.requests().size(), 1u);
+    EXPECT_EQ(boites.requests()[0].prompt,
+              QStringLiteral("Impossible de charger le fichier son pour le Morceau: 00000097"));
+    EXPECT_EQ(statutLD(3), QStringLiteral("0"));
+    liste()->GestionDesBanquesLD(1, 4);
+    EXPECT_EQ(lire(fichierLD(4)), fichier);
+}
+
 // An empty playlist is an empty file; slots read for one bank are never written into another's
 // file.
 TEST_F(ListeTest, Write_EmptyPlaylistAndAnotherBanksFile)
