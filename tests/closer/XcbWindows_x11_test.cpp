@@ -218,12 +218,14 @@ TEST(XcbWindows, PostMessageA_SignalsALocalProcessAndAsksOtherWindowsToClose)
     ASSERT_TRUE(display);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestWindow window(UniqueCaption("requête"), c.options);
+        const std::string caption = UniqueCaption("requête");
+        TestWindow window(caption, c.options);
         ASSERT_NE(window.id, 0u);
         display->PostMessageA(window.id);
         EXPECT_EQ(window.report(), std::optional<std::string>(c.expected));
-        const std::vector<WindowId> all = display->TopLevelWindows();
-        EXPECT_EQ(std::find(all.begin(), all.end(), window.id), all.end());
+        // By caption, not by id: once the window's client is gone, the server may hand the same id
+        // to a window of another client on the display (the closer's tests share one).
+        EXPECT_EQ(display->FindWindowA(caption), std::nullopt);
     }
 }
 
