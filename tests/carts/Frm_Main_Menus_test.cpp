@@ -94,7 +94,7 @@ TEST_F(MenusTest, ItemsShortcutsAndStates)
         EXPECT_EQ(c.item->isEnabled(), c.actif);
     }
 
-    // Toolbar: captions, tooltip, and only the two searches enabled in this build.
+    // Toolbar: captions, tooltip, and the two searches enabled.
     const char* legendes[] = {"Liste", "Player ", "Rechercher dans KX", "Rechercher des sons",
                               "Commandes réseau"};
     const bool actifs[] = {false, false, true, true, false};
