@@ -204,17 +204,31 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
         Drapeau chargement(g_chargementEnCours);
         bool present = false;
         err.Pas(10, [&] { present = Lib_Systeme::File_Exist(fichier, err.Tag(), true); });
-        for (int16_t i = 0; i < 24; ++i)
-            err.Pas(20, [&] { Btn_Eject_Click(i); });
+        // Every cart that holds a sound is emptied, whatever its Eject toggle shows: a toggle left
+        // down (or disabled) must not keep a cart of the old bank on the wall.
+        for (int16_t i = 0; i < 24; ++i) {
+            err.Pas(20, [&] {
+                QToolButton* eject = SftButtonEject[static_cast<size_t>(i)];
+                if (!eject->isEnabled() && Vb::Val(statutTexte(i)) == 0)
+                    return;
+                eject->setChecked(true);
+                SftButtonEject_Click(i);
+            });
+        }
         // A cart the eject left alone because it held no sound in its player may still hold a record
-        // (a sound that could not be loaded): it must not follow the wall into the next bank.
+        // (a sound that could not be loaded): it must not follow the wall into the next bank. Nor
+        // may a toggle or a box, hidden on an empty cart: only the file's lines set them again.
         for (int16_t i = 0; i < 24; ++i) {
             err.Pas(25, [&] {
-                const QString statut = statutTexte(i);
-                if (Vb::Val(statut) == 0) {
-                    int16_t c = i;
-                    FrmDirectX::instance()->InitCartouche(c);
-                }
+                const auto n = static_cast<size_t>(i);
+                if (Vb::Val(statutTexte(i)) != 0)
+                    return;
+                int16_t c = i;
+                FrmDirectX::instance()->InitCartouche(c);
+                SftButtonLink[n]->setChecked(false);
+                SftButtonLoop[n]->setChecked(false);
+                for (VbCheckBox* boite : {CheckHook[n], CheckIntro[n], CheckPtxOff[n]})
+                    boite->setValue(0);
             });
         }
         QStringList lignes;

@@ -198,14 +198,14 @@ void Frm_Main::Form_Unload(int& Cancel)
             progression(QStringLiteral("Trelvin: Fermeture en cours"));
             const QWidgetList fenetres = QApplication::topLevelWidgets();
             for (QWidget* fenetre : fenetres) {
-                // Menus and tool tips are parts of other windows, not windows of the program.
+                // A window of the program carries its own name, which begins with "Frm"; menus,
+                // tool tips and controls kept without a parent are parts of other windows.
+                const QString nom = fenetre->objectName();
                 const Qt::WindowType type = fenetre->windowType();
-                const bool autre = fenetre != this && fenetre->objectName() != QStringLiteral("FrmMsg") &&
-                                   type != Qt::Popup && type != Qt::ToolTip && !qobject_cast<QMenu*>(fenetre);
+                const bool autre = fenetre != this && nom != QStringLiteral("FrmMsg") &&
+                                   nom.startsWith(QStringLiteral("Frm")) && type != Qt::Popup &&
+                                   type != Qt::ToolTip && !qobject_cast<QMenu*>(fenetre);
                 if (autre) {
-                    const QString nom = fenetre->objectName().isEmpty()
-                                            ? QString::fromLatin1(fenetre->metaObject()->className())
-                                            : fenetre->objectName();
                     progression(QStringLiteral("Trelvin: Fermeture en cours: ") + nom);
                     fenetre->close();
                 }

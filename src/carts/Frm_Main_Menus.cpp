@@ -4,8 +4,9 @@
 // Windows of subsystems this build does not have yet (music search, players, network
 // commands, the latest-version check) keep their entries by name here: their menu items and toolbar
 // buttons are disabled, and their handlers, reached from elsewhere (the keyboard dispatcher, the
-// start-up's reopening of windows), only leave a trace line. The bank entries' handlers belong to
-// the bank management; only their items are made here.
+// start-up's reopening of windows), only leave a trace line. The music search's entries stay
+// enabled: without the suite they tell the user so. The bank entries' handlers belong to the bank
+// management; only their items are made here.
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
@@ -66,8 +67,8 @@ void Frm_Main::creerMenus()
     MnuFichierMain = barre->addMenu(QStringLiteral("Fichier"));
     MnuFichierMain->setObjectName(QStringLiteral("MnuFichierMain"));
     MnuRechercherKX = MnuFichierMain->addAction(QStringLiteral("Rechercher dans Veltaro..."));
+    // Enabled in both modes: without the suite it tells the user so, which needs no search window.
     MnuRechercherKX->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    MnuRechercherKX->setEnabled(kRechercheDisponible);
     connect(MnuRechercherKX, &QAction::triggered, this, [this] { MnuRechercherKX_Click(); });
     MnuRechercherPoste = MnuFichierMain->addAction(QStringLiteral("Rechercher sur le poste ou le réseau..."));
     MnuRechercherPoste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -131,8 +132,8 @@ void Frm_Main::creerMenus()
     const std::array<QString, 5> legendes = {
         QStringLiteral("Liste"), QStringLiteral("Player "), QStringLiteral("Rechercher dans KX"),
         QStringLiteral("Rechercher des sons"), QStringLiteral("Commandes réseau")};
-    const std::array<bool, 5> disponibles = {kListeDiffusionDisponible, kPlayersDisponible,
-                                             kRechercheDisponible, true, kCommandesReseauDisponible};
+    const std::array<bool, 5> disponibles = {kListeDiffusionDisponible, kPlayersDisponible, true, true,
+                                             kCommandesReseauDisponible};
     for (int16_t i = 0; i < 5; ++i) {
         const auto n = static_cast<size_t>(i);
         auto* bouton = new QToolButton(BarreMenu);

@@ -237,6 +237,8 @@ void Frm_Main::ConnecterControlesCartouches()
             connect(SftButtonStop[n], &QToolButton::clicked, this, [this, i] { SftButtonStop_Click(i); });
             connect(SftButtonLoop[n], &QToolButton::clicked, this, [this, i] { SftButtonLoop_Click(i); });
             connect(SftButtonLink[n], &QToolButton::clicked, this, [this, i] { SftButtonLink_Click(i); });
+            connect(SftButtonLevel[n], &QToolButton::clicked, this, [this, i] { SftButtonLevel_Click(i); });
+            connect(SftButtonEject[n], &QToolButton::clicked, this, [this, i] { SftButtonEject_Click(i); });
             // Cue boxes: their handlers run on every change of the value, by the user or by code.
             connect(CheckHook[n], &VbCheckBox::Click, this, [this, i] { CheckHook_Click(i); });
             connect(CheckIntro[n], &VbCheckBox::Click, this, [this, i] { CheckIntro_Click(i); });

@@ -253,9 +253,9 @@ void FrmSetup::Form_KeyDown(int16_t& KeyCode, int16_t Shift)
     err.Pas(10, [&] {
         bool utilisee = false;
         bool depuisReseau = false;
+        // The key goes on to the focused control whatever the dispatcher did with it: a shortcut
+        // typed into a text box fires and is typed too.
         Frm_Main::instance()->GestionClavier(KeyCode, Shift, utilisee, this, err.Tag(), depuisReseau);
-        if (utilisee)
-            KeyCode = 0;
     });
 }
 
@@ -269,9 +269,13 @@ bool FrmSetup::eventFilter(QObject* objet, QEvent* event)
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return false;
     auto* controle = qobject_cast<QWidget*>(objet);
-    // Seen once, on its way to the control that has the focus.
-    if (!controle || controle->window() != this ||
-        (controle != QApplication::focusWidget() && controle != this))
+    if (!controle || controle->window() != this)
+        return false;
+    // Seen once, on its way to the control that has the focus (or to the window when none has): a
+    // key that control ignores travels on to its parents and must not be dispatched again.
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* cible = (focus && focus->window() == this) ? focus : this;
+    if (controle != cible)
         return false;
     const VirtualKey::Key touche = VirtualKey::fromEvent(*static_cast<QKeyEvent*>(event));
     if (touche.KeyCode == 0)
@@ -281,7 +285,7 @@ bool FrmSetup::eventFilter(QObject* objet, QEvent* event)
         Form_KeyDown(code, static_cast<int16_t>(touche.Shift));
     else
         Form_KeyUp(code, static_cast<int16_t>(touche.Shift));
-    return code == 0;
+    return false;
 }
 
 void FrmSetup::Form_QueryUnload(int& Cancel, int UnloadMode)

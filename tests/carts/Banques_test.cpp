@@ -2,11 +2,13 @@
 // the reading of bank lines (untrimmed values, rounding, unknown and one-digit keys, missing or
 // odd "Fin" lines), saves from the records (a sound offline this time stays in its bank), the
 // atomic replacement and its failure, a title line without the database, the refusals and the
-// password of the change of bank, and a change asked in the middle of a bank load.
+// password of the change of bank, a change that empties every cart whatever its buttons show and
+// leaves no toggle of the old bank behind, and a change asked in the middle of a bank load.
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QTest>
 
 #include "carts/AutoSizeLabel.h"
 #include "carts/Frm_Main.h"
@@ -518,6 +520,81 @@ TEST_F(BanquesTest, BankChange_AskedDuringALoadIsQueuedAndNoFileGetsAnotherBanks
     EXPECT_EQ(lire(fichier(2)), TextFile::encodeLines(banque2));
     // Bank 5 was only loaded (it has no file yet): nothing was written under its name.
     EXPECT_FALSE(QFile::exists(fichier(5)));
+}
+
+TEST_F(BanquesTest, BankChange_EmptiesEveryCartWhateverItsEjectShows)
+{
+    const auto bloc = [&](int c) {
+        const QString p = Lib_Public::N2S(c, 2, 0, QStringLiteral("0")) + u':';
+        return QStringList{p + QStringLiteral("File.Sound=") + wav_, p + QStringLiteral("SoundDuration=2000"),
+                           p + QStringLiteral("Fin=1")};
+    };
+    poser(1, bloc(0) + bloc(2) + bloc(5));
+    charger(1);
+    for (int c : {0, 2, 5})
+        ASSERT_EQ(statut(c), QStringLiteral("1")) << c;
+    // The operator ejects A1 with its button; A3's Eject toggle is down and A6's disabled.
+    QTest::mouseClick(mur()->SftButtonEject[0], Qt::LeftButton);
+    pomper();
+    EXPECT_EQ(statut(0), QStringLiteral("0"));
+    mur()->SftButtonEject[2]->setChecked(true);
+    mur()->SftButtonEject[5]->setEnabled(false);
+
+    // Bank 2 has no file: the wall is empty after the change, and "Sauvegarder..." writes an
+    // empty bank.
+    mur()->MnuBanqueLoad_Click(2);
+    pomper();
+    ASSERT_EQ(NoBanqueCourante, 2);
+    for (int c = 0; c < 24; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(Vb::Val(statut(c)), 0);
+        EXPECT_FALSE(ContientUnSon(Cartouches[static_cast<size_t>(c)]));
+        EXPECT_TRUE(mur()->LabelCartoucheTitre[static_cast<size_t>(c)]->isHidden());
+    }
+    mur()->MnuBanque[1]->trigger();
+    EXPECT_EQ(lire(fichier(2)), QByteArray());
+    // Bank 1 kept the carts that were on the wall at the change, without the ejected one.
+    const QByteArray banque1 = lire(fichier(1));
+    EXPECT_FALSE(banque1.contains("00:"));
+    EXPECT_TRUE(banque1.startsWith("02:File.Sound="));
+    EXPECT_TRUE(banque1.contains("05:Fin=1"));
+}
+
+TEST_F(BanquesTest, BankChange_NoToggleOrBoxOfTheOldBankReachesTheNewOne)
+{
+    // Bank 1: carts 3 and 4 with every toggle and box on (hidden boxes keep their ticks when a
+    // cart is ejected).
+    QStringList banque1;
+    for (const char* c : {"03", "04"}) {
+        const QString p = QString::fromLatin1(c) + u':';
+        banque1 << p + QStringLiteral("File.Sound=") + wav_ << p + QStringLiteral("SoundDuration=2000")
+                << p + QStringLiteral("Fin=1");
+        for (const char* bouton : {"BtnLink", "BtnLoop", "BtnHook", "BtnIntro", "BtnPtxOff"})
+            banque1 << p + QString::fromLatin1(bouton) + QStringLiteral("=1");
+    }
+    poser(1, banque1);
+    charger(1);
+    ASSERT_EQ(mur()->CheckPtxOff[3]->Value(), 1);
+    ASSERT_EQ(mur()->CheckIntro[4]->Value(), 1);
+    // Bank 2: a title that cannot be played without the database on cart 3, a file cart on
+    // cart 4, every toggle off: the program writes them back as they are.
+    const QStringList banque2 = {
+        QStringLiteral("03:SongId=00012345"),    QStringLiteral("03:Fin=1"),
+        QStringLiteral("03:BtnLink=0"),          QStringLiteral("03:BtnLoop=0"),
+        QStringLiteral("03:BtnHook=0"),          QStringLiteral("03:BtnIntro=0"),
+        QStringLiteral("03:BtnPtxOff=0"),        QStringLiteral("04:File.Sound=") + wav_,
+        QStringLiteral("04:SoundDuration=2000"), QStringLiteral("04:Fin=1"),
+        QStringLiteral("04:BtnLink=0"),          QStringLiteral("04:BtnLoop=0"),
+        QStringLiteral("04:BtnHook=0"),          QStringLiteral("04:BtnIntro=0"),
+        QStringLiteral("04:BtnPtxOff=0"),
+    };
+    poser(2, banque2);
+    mur()->MnuBanqueLoad_Click(2);
+    pomper();
+    ASSERT_EQ(NoBanqueCourante, 2);
+    EXPECT_EQ(statut(4), QStringLiteral("1"));
+    sauver(2);
+    EXPECT_EQ(lire(fichier(2)), TextFile::encodeLines(banque2));
 }
 
 TEST_F(BanquesTest, BankSave_FailureDuringTheShutdownIsStillTraced)

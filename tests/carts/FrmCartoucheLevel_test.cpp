@@ -1,9 +1,10 @@
-// The cart level window: the Level toggle opens it over the cart's waveform with the cart's level
-// (one window at a time), the slider writes the cart's Level and the player's volume at once, a
-// bad cart number changes nothing, releasing the toggle closes it, and the follow timer keeps it
-// beside the main window.
+// The cart level window: a click on the Level toggle opens it over the cart's waveform with the
+// cart's level (one window at a time), the slider writes the cart's Level and the player's volume
+// at once, a bad cart number changes nothing, releasing the toggle closes it, and the follow timer
+// keeps it beside the main window.
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -34,12 +35,15 @@ protected:
         SetupTest::TearDown();
     }
 
-    // The user presses (or releases) the Level button of cart k.
+    // The user clicks the Level button of cart k (enabled, as on a loaded cart): it goes down and
+    // opens the window, or comes up and closes it.
     void basculer(int k)
     {
         QToolButton* b = principale_->SftButtonLevel[static_cast<size_t>(k)];
-        b->setChecked(!b->isChecked());
-        principale_->SftButtonLevel_Click(static_cast<int16_t>(k));
+        b->setEnabled(true);
+        const bool avant = b->isChecked();
+        QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_NE(b->isChecked(), avant);
     }
 
     Frm_Main* principale_ = nullptr;

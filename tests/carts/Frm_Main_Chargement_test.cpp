@@ -1,5 +1,7 @@
 // The cart loaders: a filled record shown and loaded (ChargerCartouche), a database title put on a
-// cart (ChargerSong) and the eject.
+// cart (ChargerSong) and the eject (its button's click and the entry for code).
+#include <QTest>
+
 #include "ChargementFixture.h"
 
 namespace {
@@ -238,6 +240,20 @@ TEST_F(ChargementTest, Eject_ResetsWidgetsAndRecord)
     EXPECT_EQ(Cartouches[n(9)].SongId, kAucun);
     EXPECT_TRUE(Cartouches[n(9)].AvertirCorvaneONAIR);
     EXPECT_EQ(compterTraces(QStringLiteral("Appel: SftButtonStop_Click: Frm_Main:SftButtonEject_Click")), 1);
+}
+
+TEST_F(ChargementTest, Eject_AClickOnTheButtonEmptiesTheCart)
+{
+    Frm_Main* m = fenetre();
+    charger(4, fiche(QStringLiteral("e.wav"), 2000, QStringLiteral("Sortie")));
+    ASSERT_EQ(moteur::statut(4), QStringLiteral("1"));
+    QTest::mouseClick(m->SftButtonEject[n(4)], Qt::LeftButton);
+    moteur::pomper();
+    EXPECT_EQ(moteur::statut(4), QStringLiteral("0"));
+    EXPECT_FALSE(m->SftButtonEject[n(4)]->isChecked());
+    EXPECT_FALSE(m->SftButtonEject[n(4)]->isEnabled());
+    EXPECT_TRUE(m->LabelCartoucheTitre[n(4)]->isHidden());
+    EXPECT_FALSE(ContientUnSon(Cartouches[n(4)]));
 }
 
 TEST_F(ChargementTest, Eject_GradientOfTheColumnOnTheEmptyPanel)

@@ -1,9 +1,12 @@
 // The keyboard dispatcher: cart shortcuts of the default table (start, stop, resume), network
 // command shortcuts, the keyboard mirror, the text-box rule, the menu keys of the other windows,
-// keys from the network kept away from the window commands, and the wall's key preview.
+// keys from the network kept away from the window commands, the wall's key preview, and keys
+// typed into the options window, which fire their shortcut and still reach the text box.
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "MurFixture.h"
@@ -355,5 +358,44 @@ TEST_F(ClavierTest, OptionsWindow_ForwardsAKeyPressOnce)
     pomper();
     EXPECT_EQ(statut(1), QStringLiteral("3"));
     EXPECT_EQ(compterTraces(QStringLiteral("Appel: SftButtonStop_Click: Frm_Main:GestionClavier")), 0);
+    arreter(1);
+}
+
+TEST_F(ClavierTest, OptionsWindow_AShortcutTypedIntoABankNameFiresAndIsTyped)
+{
+    ASSERT_TRUE(chargerMur(0, 5000));
+    entree(0, 0, 0, 1, 0);   // A1: Shift+A
+    entree(1, 0, 0, 0, 37);  // A2: F12, which a text box does not want
+    ASSERT_TRUE(chargerMur(1, 5000));
+    FrmSetup* s = FrmSetup::instance();
+    QLineEdit* nom = s->TexteBanque[3];
+    const QString avant = nom->text();
+    s->show();
+    for (int i = 0; i < s->SftTabsSetup->count(); ++i)
+        if (s->SftTabsSetup->widget(i)->isAncestorOf(nom))
+            s->SftTabsSetup->setCurrentIndex(i);
+    // From another window, as a user comes to the options window (the offscreen platform does
+    // not activate again a window it still holds as the focused one).
+    ASSERT_TRUE(activerAutre());
+    s->activateWindow();
+    nom->setFocus();
+    for (int i = 0; i < 200 && QApplication::focusWidget() != nom; ++i)
+        pomper();
+    ASSERT_EQ(QApplication::focusWidget(), nom);
+    nom->clear();
+
+    QTest::keyClick(nom, 'A', Qt::ShiftModifier);
+    pomper();
+    EXPECT_EQ(statut(0), QStringLiteral("3"));
+    EXPECT_EQ(nom->text(), QStringLiteral("A"));
+    // A key the box leaves to its window fires once: a start, not a start and a stop.
+    QTest::keyClick(nom, Qt::Key_F12);
+    pomper();
+    EXPECT_EQ(statut(1), QStringLiteral("3"));
+    EXPECT_EQ(compterTraces(QStringLiteral("Appel: SftButtonStop_Click: Frm_Main:GestionClavier")), 0);
+
+    nom->setText(avant);
+    PbBSetupModifie = false;
+    arreter(0);
     arreter(1);
 }

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -200,6 +201,8 @@ TEST_F(Fermeture, Shutdown_SavesBankAndLastTurnsCartLampsOffUnloadsWindowsAndFlu
     EtatLampesRAMI[0][6] = true;  // row 7: not a cart
     m->AfficherAPropos();
     ASSERT_TRUE(PbBFrmAboutOuverte);
+    // A control kept without a parent is a top-level widget, but no window of the program.
+    QLabel egare;
     Questions q;
     q.reponses = {Vb::vbYes};
     m->MnuQuitter_Click();
@@ -233,6 +236,17 @@ TEST_F(Fermeture, Shutdown_SavesBankAndLastTurnsCartLampsOffUnloadsWindowsAndFlu
     EXPECT_GE(debut, 0);
     EXPECT_GT(hote, debut);
     EXPECT_GT(fin, hote);
+    // The other windows are traced by their names as they are unloaded, and nothing else is.
+    const qsizetype autres = ligne(lignes, QStringLiteral("Trelvin: Fermeture en cours"), hote);
+    ASSERT_GT(autres, hote);
+    QStringList noms;
+    const QString prefixe = QStringLiteral("Trelvin: Fermeture en cours: ");
+    for (qsizetype i = autres + 1; i < fin; ++i)
+        if (const qsizetype p = lignes[i].indexOf(prefixe); p >= 0)
+            noms << lignes[i].mid(p + prefixe.size());
+    EXPECT_TRUE(noms.contains(QStringLiteral("FrmAbout"))) << noms.join(QLatin1Char(' ')).toStdString();
+    for (const QString& nom : noms)
+        EXPECT_TRUE(nom.startsWith(QStringLiteral("Frm"))) << nom.toStdString();
 }
 
 // Last: a quit on a signal leaves the boxes suppressed for the rest of the process.

@@ -1,10 +1,11 @@
 // The main menus and the toolbar: items, order, shortcuts and enabled states (windows this build
 // does not have are disabled), the bank tick that only moves on a done change, the messages
-// outside suite mode, the file manager on the remembered folder, the options toggle, and the No
-// answer to the quit question.
+// outside suite mode (through the key, the menu and the toolbar), the file manager on the
+// remembered folder, the options toggle, and the No answer to the quit question.
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QUrl>
 
 #include "MurFixture.h"
@@ -77,7 +78,7 @@ TEST_F(MenusTest, ItemsShortcutsAndStates)
         bool actif;
     };
     const Cas cas[] = {
-        {m->MnuRechercherKX, "Ctrl+R", false},  // the music search window is not in this build
+        {m->MnuRechercherKX, "Ctrl+R", true},
         {m->MnuRechercherPoste, "Ctrl+P", true},
         {m->MnuOptions, "Ctrl+O", true},
         {m->MnuRefresh, "", true},
@@ -93,10 +94,10 @@ TEST_F(MenusTest, ItemsShortcutsAndStates)
         EXPECT_EQ(c.item->isEnabled(), c.actif);
     }
 
-    // Toolbar: captions, tooltip, and only the playlist and the file search enabled in this build.
+    // Toolbar: captions, tooltip, and the playlist and both searches enabled.
     const char* legendes[] = {"Liste", "Player ", "Rechercher dans KX", "Rechercher des sons",
                               "Commandes réseau"};
-    const bool actifs[] = {true, false, false, true, false};
+    const bool actifs[] = {true, false, true, true, false};
     for (size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(m->PushButtonMenu[i]->text(), QString::fromUtf8(legendes[i]));
@@ -133,20 +134,28 @@ TEST_F(MenusTest, BankTick_MovesOnlyWithADoneChange)
 
 TEST_F(MenusTest, OutsideSuiteMode_SearchAndRefreshOnlyTellTheUser)
 {
+    // The search as the user asks for it: Ctrl+R on the wall, the menu item, toolbar button 2.
+    Frm_Main* m = mur();
+    m->show();
+    m->activateWindow();
+    for (int i = 0; i < 200 && QApplication::activeWindow() != m; ++i)
+        pomper();
+    ASSERT_EQ(QApplication::activeWindow(), m);
     BoxScript boites;
-    mur()->MnuRechercherKX_Click();
-    mur()->PushButtonMenu_Click(2);
-    mur()->MnuRefresh_Click();
-    ASSERT_EQ(boites.requests().size(), 3u);
-    for (size_t i : {0u, 1u}) {
+    QTest::keyClick(m, Qt::Key_R, Qt::ControlModifier);
+    m->MnuRechercherKX->trigger();
+    QTest::mouseClick(m->PushButtonMenu[2], Qt::LeftButton);
+    m->MnuRefresh->trigger();
+    ASSERT_EQ(boites.requests().size(), 4u);
+    for (size_t i : {0u, 1u, 2u}) {
         EXPECT_EQ(boites.requests()[i].prompt,
                   QStringLiteral(
                       "Vous ne pouvez accéder à cette partie car Veltaro n'est pas installé sur ce poste"));
         EXPECT_EQ(boites.requests()[i].style & 0xF0, Vb::vbExclamation);
     }
-    EXPECT_EQ(boites.requests()[2].prompt, QStringLiteral("Vous n'êtes pas dans l'environnement Veltaro."));
-    EXPECT_EQ(boites.requests()[2].style & 0xF0, Vb::vbCritical);
-    EXPECT_EQ(boites.requests()[2].title, mur()->windowTitle());
+    EXPECT_EQ(boites.requests()[3].prompt, QStringLiteral("Vous n'êtes pas dans l'environnement Veltaro."));
+    EXPECT_EQ(boites.requests()[3].style & 0xF0, Vb::vbCritical);
+    EXPECT_EQ(boites.requests()[3].title, mur()->windowTitle());
 
     // In suite mode the refresh asks first; No does nothing.
     boites.clear();

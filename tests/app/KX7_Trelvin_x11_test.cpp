@@ -1,4 +1,5 @@
-// The program as a whole: started as a user would, ended by a signal.
+// The program as a whole: started as a user would, ended by a signal. Runs on the Xvfb display,
+// where the end of the start-up shows: the splash window has gone and the wall is up.
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +21,20 @@ namespace {
 QString programPath()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KX7_Trelvin");
+}
+
+// True when the process shows a window whose caption matches the pattern (other tests may show
+// windows on the same display).
+bool showsWindow(qint64 pid, const QString& caption)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                  caption, QStringLiteral("getwindowpid"), QStringLiteral("%@")});
+    if (!search.waitForFinished(5000) || search.exitStatus() != QProcess::NormalExit)
+        return false;
+    const QList<QByteArray> pids = search.readAllStandardOutput().split('\n');
+    return pids.contains(QByteArray::number(pid));
 }
 
 }  // namespace
@@ -76,23 +92,31 @@ struct UserRun {
         f.write(content);
     }
 
-    // Two file carts on A1 and A2 of bank 0; UDP input line 0 on 127.0.0.2:udpIn, output line 0
-    // to 127.0.0.2:udpOut.
+    QString sound(int c) const { return home.path() + QStringLiteral("/sons/a%1.wav").arg(c + 1); }
+
+    // Two file carts on A1 and A2 of bank 0, written as the program writes a bank; UDP input line
+    // 0 on 127.0.0.2:udpIn, output line 0 to 127.0.0.2:udpOut.
     void prepare(quint16 udpIn, quint16 udpOut)
     {
-        const QString sons = home.path() + QStringLiteral("/sons/");
-        QDir().mkpath(sons);
-        ASSERT_TRUE(tone(sons + QStringLiteral("a1.wav"), 440));
-        ASSERT_TRUE(tone(sons + QStringLiteral("a2.wav"), 660));
+        QDir().mkpath(home.path() + QStringLiteral("/sons"));
+        ASSERT_TRUE(tone(sound(0), 440));
+        ASSERT_TRUE(tone(sound(1), 660));
         QByteArray b;
         for (int c = 0; c < 2; ++c) {
             const QByteArray n = "0" + QByteArray::number(c);
-            b += n + ":File.Sound=" + (sons + QStringLiteral("a%1.wav").arg(c + 1)).toUtf8() + "\r\n";
+            b += n + ":File.Sound=" + sound(c).toUtf8() + "\r\n";
             b += n + ":SongLib=Son " + QByteArray::number(c + 1) + "\r\n";
-            b += n + ":SoundDuration=3000\r\n" + n + ":PlayDuration=3000\r\n";
+            b += n + ":SoundDuration=3000\r\n" + n + ":PlayDuration=3000\r\n" + n + ":Fin=1\r\n";
+            for (const char* toggle : {"BtnLink", "BtnLoop", "BtnHook", "BtnIntro", "BtnPtxOff"})
+                b += n + ":" + toggle + "=0\r\n";
         }
         write(bank(), b);
         bankBefore = b;
+        // Dated in the past, so that the program's own save of the bank shows.
+        QFile f(bank());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            f.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime));
         write(settings(), "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(udpIn) +
                               "\r\nActif_0=1\r\n[UDP_OUT]\r\nIP_0=127.0.0.2\r\nPort_0=" +
                               QByteArray::number(udpOut) + "\r\nActif_0=1\r\n");
@@ -104,7 +128,7 @@ struct UserRun {
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
         env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("KX7_AUDIO"), QStringLiteral("null"));
         return env;
     }
@@ -120,7 +144,7 @@ struct UserRun {
 }  // namespace
 
 // Start-up with a prepared bank, then the orderly quit: the day's log holds the start-up lines and
-// both carts' loads, and the bank file is the same as before (the quit saves what it loaded).
+// both carts' loads into their players, and the quit saves the bank byte for byte as it was.
 TEST(KX7_Trelvin, NewUserStartsWithAPreparedBankAndQuitsInOrder)
 {
     UserRun run;
@@ -131,8 +155,18 @@ TEST(KX7_Trelvin, NewUserStartsWithAPreparedBankAndQuitsInOrder)
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(programPath(), {});
     ASSERT_TRUE(program.waitForStarted(10000));
-    // The log is written in batches: the run is given a bounded time, then asked to quit.
-    ASSERT_FALSE(program.waitForFinished(4000)) << "the program ended on its own";
+    // The start-up has ended (the bank is on the wall) once the splash window has gone and the
+    // wall is shown; a signal before that would abandon the start and save nothing.
+    const auto started = [&program] {
+        return showsWindow(program.processId(), QStringLiteral("^Veltaro: Trelvin")) &&
+               !showsWindow(program.processId(), QStringLiteral("^Veltaro$"));
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!started() && waited.elapsed() < 60000 && program.state() == QProcess::Running)
+        program.waitForFinished(100);
+    ASSERT_EQ(program.state(), QProcess::Running) << "the program ended on its own";
+    ASSERT_TRUE(started()) << "no end of the start-up within a minute";
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(15000)) << "SIGTERM did not end the program";
     EXPECT_EQ(program.exitCode(), 0);
@@ -140,16 +174,16 @@ TEST(KX7_Trelvin, NewUserStartsWithAPreparedBankAndQuitsInOrder)
     const QString log = run.log();
     for (const char* line :
          {"Trelvin: Initialisation: Look", "Trelvin: Initialisation: DirectX",
-          "Trelvin: Initialisation: Boutons", "---------- Frm_Main: Form_Unload: Start",
-          "Trelvin: Fermeture en cours: Close All", "---------- Frm_Main: Form_Unload: End"})
+          "Trelvin: Initialisation: Boutons", "SoundLoaded: Start: A1", "SoundLoaded: Start: A2",
+          "---------- Frm_Main: Form_Unload: Start", "Trelvin: Fermeture en cours: Close All",
+          "---------- Frm_Main: Form_Unload: End"})
         EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line;
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE(log.contains(QStringLiteral("SoundLoaded: ") + run.sound(c))) << c;
+    // The quit wrote the bank (it is new), and wrote it exactly as it was.
+    const QFileInfo saved(run.bank());
+    EXPECT_GT(saved.lastModified(), QDateTime(QDate(2020, 1, 1), QTime(0, 0)));
     QFile bank(run.bank());
     ASSERT_TRUE(bank.open(QIODevice::ReadOnly));
-    const QByteArray after = bank.readAll();
-    // The saved bank names the same two sounds on A1 and A2.
-    EXPECT_TRUE(
-        after.contains("00:File.Sound=" + (run.home.path() + QStringLiteral("/sons/a1.wav")).toUtf8()));
-    EXPECT_TRUE(
-        after.contains("01:File.Sound=" + (run.home.path() + QStringLiteral("/sons/a2.wav")).toUtf8()));
-    EXPECT_FALSE(after.contains("02:File.Sound="));
+    EXPECT_EQ(bank.readAll(), run.bankBefore);
 }
