@@ -1,5 +1,6 @@
 #include "common/Lib_Look.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -56,12 +57,24 @@ void colorerVivant(QPalette& palette, QPalette::ColorRole role, const QColor& co
     palette.setColor(QPalette::Inactive, role, couleur);
 }
 
-void peindreFond(QWidget* controle, int32_t couleur, QPalette::ColorRole role = QPalette::Window)
+// The back colour fills the control's own background role (the window's for most controls, the
+// button face's for check and option boxes), unless another role is named.
+void peindreFond(QWidget* controle, int32_t couleur, QPalette::ColorRole role = QPalette::NoRole)
 {
+    const bool arrierePlan = role == QPalette::NoRole;
+    if (arrierePlan)
+        role = controle->backgroundRole();
     QPalette palette = controle->palette();
     colorerVivant(palette, role, WinColor::toQColor(couleur));
     controle->setPalette(palette);
-    if (role == QPalette::Window)
+    // The field of a list or a text box is its viewport, which a window's style sheet may already
+    // have given a palette of its own: it gets the colour too.
+    if (auto* zone = qobject_cast<QAbstractScrollArea*>(controle)) {
+        QPalette champ = zone->viewport()->palette();
+        colorerVivant(champ, role, WinColor::toQColor(couleur));
+        zone->viewport()->setPalette(champ);
+    }
+    if (arrierePlan)
         controle->setAutoFillBackground(true);
     controle->setProperty(kProprieteCouleur, couleur);
 }

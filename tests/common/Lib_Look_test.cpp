@@ -124,18 +124,24 @@ int plusSombre(QWidget* controle)
 TEST(Lib_Look, DisabledControlsAreDrawnGreyLiveOnesKeepTheStyleColours)
 {
     InitGeneralLook(15);
+    // The controls stand in a frame, as in the options window.
     QWidget fenetre;
-    auto* layout = new QVBoxLayout(&fenetre);
-    auto* coche = new QCheckBox(QStringLiteral("Hook"), &fenetre);
-    auto* liste = new QListWidget(&fenetre);
+    auto* cadre = new QGroupBox(QStringLiteral("Colonne A"), &fenetre);
+    (new QVBoxLayout(&fenetre))->addWidget(cadre);
+    auto* layout = new QVBoxLayout(cadre);
+    auto* coche = new QCheckBox(QStringLiteral("Hook"), cadre);
+    auto* liste = new QListWidget(cadre);
     liste->addItem(QStringLiteral("Titre"));
-    auto* saisie = new QLineEdit(QStringLiteral("Texte"), &fenetre);
-    auto* bouton = new QToolButton(&fenetre);
+    auto* saisie = new QLineEdit(QStringLiteral("Texte"), cadre);
+    auto* bouton = new QToolButton(cadre);
     bouton->setText(QStringLiteral("Liste"));
     for (QWidget* w : std::initializer_list<QWidget*>{coche, liste, saisie, bouton})
         layout->addWidget(w);
-    LookFenetre(&fenetre);
+    // A window's layout has polished its controls before the look is applied.
     fenetre.resize(300, 300);
+    fenetre.show();
+    QApplication::processEvents();
+    LookFenetre(&fenetre);
 
     for (QPalette::ColorGroup groupe : {QPalette::Active, QPalette::Inactive}) {
         EXPECT_EQ(coche->palette().color(groupe, QPalette::Window), couleur(kGrisFenetre)) << groupe;
@@ -143,6 +149,14 @@ TEST(Lib_Look, DisabledControlsAreDrawnGreyLiveOnesKeepTheStyleColours)
         EXPECT_EQ(saisie->palette().color(groupe, QPalette::Base), couleur(kJauneSaisie)) << groupe;
         EXPECT_EQ(QApplication::palette().color(groupe, QPalette::ButtonText), QColor(Qt::black)) << groupe;
     }
+    // As drawn: the check box on the window grey, the list and the field on the entry yellow.
+    QApplication::processEvents();
+    auto fondDessine = [](QWidget* w) {
+        return w->grab().toImage().pixelColor(w->width() - 4, w->height() / 2);
+    };
+    EXPECT_EQ(fondDessine(coche), couleur(kGrisFenetre));
+    EXPECT_EQ(fondDessine(liste), couleur(kJauneSaisie));
+    EXPECT_EQ(fondDessine(saisie), couleur(kJauneSaisie));
     // A disabled field no longer looks like an entry field.
     EXPECT_NE(liste->palette().color(QPalette::Disabled, QPalette::Base), couleur(kJauneSaisie));
     EXPECT_NE(saisie->palette().color(QPalette::Disabled, QPalette::Base), couleur(kJauneSaisie));
