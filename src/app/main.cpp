@@ -3,6 +3,7 @@
 
 #include "carts/Frm_Main.h"
 #include "common/Fonts.h"
+#include "common/TraductionsQt.h"
 #include "common/UnixSignals.h"
 
 int main(int argc, char* argv[])
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
     // last window shown is not an end of its own.
     QApplication::setQuitOnLastWindowClosed(false);
     Fonts::installSubstitutions();
+    TraductionsQt::installer();
 
     // SIGTERM (the closer, the session) and SIGINT run the orderly shutdown without questions.
     UnixSignalWatcher signalWatcher;

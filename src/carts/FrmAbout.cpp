@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 
 #include "carts/Frm_Main.h"
@@ -146,7 +148,8 @@ void FrmAbout::Form_Unload()
 
 QString FrmAbout::TexteCopyRight(int nAnnee)
 {
-    return QStringLiteral("Copyright © 2003-%1 Quillmark. Tous droits réservés.").arg(nAnnee);
+    // The line has the width of the window right of the icon: the notice stays short.
+    return QStringLiteral("Copyright © 2003-%1 Quillmark").arg(nAnnee);
 }
 
 void FrmAbout::cmdOK_Click()
@@ -213,6 +216,25 @@ void FrmAbout::keyReleaseEvent(QKeyEvent* event)
     const VirtualKey::Key touche = VirtualKey::fromEvent(*event);
     int16_t code = static_cast<int16_t>(touche.KeyCode);
     Form_KeyUp(code, static_cast<int16_t>(touche.Shift));
+}
+
+void FrmAbout::showEvent(QShowEvent* event)
+{
+    if (!place_ && !event->spontaneous()) {
+        place_ = true;
+        const QWidget* proprietaire = parentWidget() ? parentWidget()->window() : nullptr;
+        QRect autour;
+        if (proprietaire && proprietaire->isVisible())
+            autour = proprietaire->frameGeometry();
+        else if (const QScreen* ecran = QGuiApplication::primaryScreen())
+            autour = ecran->availableGeometry();
+        if (autour.isValid()) {
+            QRect place(QPoint(0, 0), size());
+            place.moveCenter(autour.center());
+            move(Lib_Public::GarderDansLesEcrans(place).topLeft());
+        }
+    }
+    QWidget::showEvent(event);
 }
 
 void FrmAbout::closeEvent(QCloseEvent* event)

@@ -50,12 +50,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     FrmAbout();
     ~FrmAbout() override;
     bool Form_Load();
     void Form_Unload();
+    // The window is centred on its owner when it is first shown, then stays where the user puts it.
+    bool place_ = false;
 };
 
 // True while the about box is loaded.

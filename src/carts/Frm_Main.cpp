@@ -48,8 +48,9 @@ Frm_Main* Frm_Main::instance()
 
 Frm_Main::Frm_Main()
 {
+    // The saved place of the window is kept under this name.
+    setObjectName(QStringLiteral("Frm_Main"));
     setWindowTitle(QStringLiteral("Veltaro Trelvin"));
-    resize(1024, 700);
     // The incident list is placed with the rest of the cart wall's layout; until then it only
     // collects its entries.
     ListeIncidents[0] = new QListWidget(this);
@@ -86,6 +87,8 @@ Frm_Main::Frm_Main()
 
     creerMenus();
     brancherClavierEtBoutonsNo();
+    // The whole wall of normal size (design size, twips) until the options window sizes it.
+    resize(Twips::toPixels(22665), Twips::toPixels(15450));
 }
 
 void Frm_Main::Demarrer()

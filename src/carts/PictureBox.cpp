@@ -26,6 +26,7 @@ void PictureBox::setBackColor(int32_t couleur)
 
 void PictureBox::Cls()
 {
+    picture_ = QImage();
     image_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     image_.fill(WinColor::toQColor(BackColor()));
     update();
@@ -48,6 +49,7 @@ void PictureBox::setPicture(const QImage& picture)
         Cls();
         return;
     }
+    picture_ = picture;
     image_ = picture.scaled(size().expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                  .convertToFormat(QImage::Format_RGB32);
     update();
@@ -72,6 +74,22 @@ void PictureBox::paintEvent(QPaintEvent*)
 void PictureBox::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // A new size starts a new drawing: what was painted belonged to the old scale.
-    Cls();
+    // A widget sized while hidden gets its resize event when it is first shown: the image already
+    // has that size and stays as it is.
+    if (image_.isNull() || image_.size() == event->size())
+        return;
+    if (!picture_.isNull()) {
+        // A picture is stretched again to the new size (drawings over it are redrawn by their owner).
+        const QImage picture = picture_;
+        setPicture(picture);
+        return;
+    }
+    // A drawing keeps what was painted, at its place; the new room shows the back colour.
+    QImage agrandie(event->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    agrandie.fill(WinColor::toQColor(BackColor()));
+    QPainter peintre(&agrandie);
+    peintre.drawImage(0, 0, image_);
+    peintre.end();
+    image_ = agrandie;
+    update();
 }

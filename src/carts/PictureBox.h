@@ -1,6 +1,6 @@
 // A picture box as the cart wall's pictures use it: a persistent image that drawing calls paint
-// into and that survives repaints, a scale in pixels, a Tag text and a back colour (the dynamic
-// property "BackColor", a Windows colour number, as the window look reads it).
+// into and that survives repaints and resizes, a scale in pixels, a Tag text and a back colour (the
+// dynamic property "BackColor", a Windows colour number, as the window look reads it).
 #pragma once
 
 #include <cstdint>
@@ -40,4 +40,6 @@ protected:
 
 private:
     QImage image_;
+    // The picture last given to setPicture, kept to stretch it again to a new size.
+    QImage picture_;
 };

@@ -1,5 +1,6 @@
 #include "common/Lib_Look.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +24,8 @@
 #include "common/Lib_Public.h"
 #include "common/WinColor.h"
 
+#include <utility>
+
 int32_t PbIStyleLook = 0;
 
 namespace Lib_Look {
@@ -30,6 +33,8 @@ namespace {
 
 const char* const kProprieteType = "VbType";
 const char* const kProprieteCouleur = "BackColor";
+// The text of a disabled control.
+const QColor kTexteInerte(120, 120, 120);
 
 QString nomCouleur(int32_t couleur)
 {
@@ -44,12 +49,32 @@ int32_t couleurDeFond(const QWidget* controle, int32_t parDefaut)
     return valeur.isValid() ? static_cast<int32_t>(valeur.toLongLong()) : parDefaut;
 }
 
-void peindreFond(QWidget* controle, int32_t couleur, QPalette::ColorRole role = QPalette::Window)
+// A colour of the style for a live control: the active and inactive groups. A disabled control
+// keeps the program's disabled look, so that an operator sees at once why it does nothing.
+void colorerVivant(QPalette& palette, QPalette::ColorRole role, const QColor& couleur)
 {
+    palette.setColor(QPalette::Active, role, couleur);
+    palette.setColor(QPalette::Inactive, role, couleur);
+}
+
+// The back colour fills the control's own background role (the window's for most controls, the
+// button face's for check and option boxes), unless another role is named.
+void peindreFond(QWidget* controle, int32_t couleur, QPalette::ColorRole role = QPalette::NoRole)
+{
+    const bool arrierePlan = role == QPalette::NoRole;
+    if (arrierePlan)
+        role = controle->backgroundRole();
     QPalette palette = controle->palette();
-    palette.setColor(role, WinColor::toQColor(couleur));
+    colorerVivant(palette, role, WinColor::toQColor(couleur));
     controle->setPalette(palette);
-    if (role == QPalette::Window)
+    // The field of a list or a text box is its viewport, which a window's style sheet may already
+    // have given a palette of its own: it gets the colour too.
+    if (auto* zone = qobject_cast<QAbstractScrollArea*>(controle)) {
+        QPalette champ = zone->viewport()->palette();
+        colorerVivant(champ, role, WinColor::toQColor(couleur));
+        zone->viewport()->setPalette(champ);
+    }
+    if (arrierePlan)
         controle->setAutoFillBackground(true);
     controle->setProperty(kProprieteCouleur, couleur);
 }
@@ -80,9 +105,10 @@ void lookCadre(QWidget* cadre)
                        "margin-top: 1.4em; }"
                        "%1::title { subcontrol-origin: margin; subcontrol-position: top left; "
                        "padding: 1px 4px; color: black; background: qlineargradient(x1:0, y1:0, "
-                       "x2:0, y2:1, stop:0 %4, stop:1 %3); }")
+                       "x2:0, y2:1, stop:0 %4, stop:1 %3); }"
+                       "%1:disabled, %1::title:disabled { color: %5; }")
             .arg(selecteur, nomCouleur(kGrisFenetre), nomCouleur(kEnteteCadreFonce),
-                 nomCouleur(kEnteteCadreClair)));
+                 nomCouleur(kEnteteCadreClair), kTexteInerte.name()));
     peindreFond(cadre, kGrisFenetre);
 }
 
@@ -166,18 +192,40 @@ void InitGeneralLook(int32_t)
     });
     err.Pas(20, [&] {
         QPalette palette = QApplication::style()->standardPalette();
-        palette.setColor(QPalette::Window, WinColor::toQColor(kGrisFenetre));
-        palette.setColor(QPalette::WindowText, Qt::black);
-        palette.setColor(QPalette::Button, WinColor::toQColor(kOngletDebut));
-        palette.setColor(QPalette::ButtonText, Qt::black);
-        palette.setColor(QPalette::Base, Qt::white);
-        palette.setColor(QPalette::AlternateBase, WinColor::toQColor(kOngletDebut));
-        palette.setColor(QPalette::Text, Qt::black);
-        palette.setColor(QPalette::Highlight, WinColor::toQColor(kOngletActifFin));
-        palette.setColor(QPalette::HighlightedText, Qt::black);
-        palette.setColor(QPalette::ToolTipBase, WinColor::toQColor(kJauneSaisie));
-        palette.setColor(QPalette::ToolTipText, Qt::black);
-        palette.setColor(QPalette::Dark, WinColor::toQColor(kEnteteCadreFonce));
+        // The style's colours for live controls, in the active window and in the others alike.
+        const std::pair<QPalette::ColorRole, QColor> vivantes[] = {
+            {QPalette::Window, WinColor::toQColor(kGrisFenetre)},
+            {QPalette::WindowText, Qt::black},
+            {QPalette::Button, WinColor::toQColor(kOngletDebut)},
+            {QPalette::ButtonText, Qt::black},
+            {QPalette::Base, Qt::white},
+            {QPalette::AlternateBase, WinColor::toQColor(kOngletDebut)},
+            {QPalette::Text, Qt::black},
+            {QPalette::Highlight, WinColor::toQColor(kOngletActifFin)},
+            {QPalette::HighlightedText, Qt::black},
+            {QPalette::ToolTipBase, WinColor::toQColor(kJauneSaisie)},
+            {QPalette::ToolTipText, Qt::black},
+            {QPalette::Dark, WinColor::toQColor(kEnteteCadreFonce)},
+        };
+        for (const auto& [role, couleur] : vivantes)
+            colorerVivant(palette, role, couleur);
+        // Disabled controls: grey text on the window's grey, no raised face, a field that no
+        // longer looks like an entry, a faded selection.
+        const std::pair<QPalette::ColorRole, QColor> inertes[] = {
+            {QPalette::Window, WinColor::toQColor(kGrisFenetre)},
+            {QPalette::WindowText, kTexteInerte},
+            {QPalette::Button, WinColor::toQColor(kGrisFenetre)},
+            {QPalette::ButtonText, kTexteInerte},
+            {QPalette::Base, WinColor::toQColor(kGrisFenetre)},
+            {QPalette::AlternateBase, WinColor::toQColor(kGrisFenetre)},
+            {QPalette::Text, kTexteInerte},
+            {QPalette::Highlight, WinColor::toQColor(kOngletDebut)},
+            {QPalette::HighlightedText, kTexteInerte},
+            {QPalette::Light, Qt::white},
+            {QPalette::Dark, kTexteInerte},
+        };
+        for (const auto& [role, couleur] : inertes)
+            palette.setColor(QPalette::Disabled, role, couleur);
         QApplication::setPalette(palette);
         QApplication::setFont(QFont(QStringLiteral("Arial"), 8));
     });
@@ -228,7 +276,7 @@ void LookFenetre(QWidget* fenetre)
             } else if (type == QStringLiteral("ComboBox")) {
                 peindreFond(controle, kJauneSaisie, QPalette::Base);
                 QPalette palette = controle->palette();
-                palette.setColor(QPalette::Button, WinColor::toQColor(kJauneSaisie));
+                colorerVivant(palette, QPalette::Button, WinColor::toQColor(kJauneSaisie));
                 controle->setPalette(palette);
             } else if (type == QStringLiteral("Label")) {
                 controle->setAutoFillBackground(false);

@@ -644,10 +644,15 @@ void PositionFeuilleSauvegarde(QWidget* fenetre)
         err.Signaler(91);
         return;
     }
+    const QString nom = fenetre->objectName();
+    // Keys without the window's name would belong to no window (and to every unnamed one).
+    if (nom.isEmpty()) {
+        err.Signaler(5);
+        return;
+    }
     if (fenetre->isMinimized())
         return;
     const QString fichier = FichierPositions();
-    const QString nom = fenetre->objectName();
     const bool maximisee = fenetre->isMaximized();
     // A maximised window keeps the place it goes back to when restored.
     const QRect normale = maximisee ? fenetre->normalGeometry() : QRect(fenetre->pos(), fenetre->size());
@@ -706,8 +711,12 @@ void PositionFeuille(QWidget* fenetre)
         err.Signaler(91);
         return;
     }
-    const QString fichier = FichierPositions();
     const QString nom = fenetre->objectName();
+    if (nom.isEmpty()) {
+        err.Signaler(5);
+        return;
+    }
+    const QString fichier = FichierPositions();
     int etat = -1;
     double gauche = 0;
     double haut = 0;

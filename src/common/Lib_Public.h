@@ -443,7 +443,8 @@ void AfficherFrmMsg(int16_t nOuvrir, const QString& sTag);
 
 // ---------------------------------------------------------------------------------------------
 // Saved window positions: twips in DossierSettings/KX7_Trelvin/KX7_Trelvin_Positions.ini, section
-// "FrmPos", keys named after the window's objectName().
+// "FrmPos", keys named after the window's objectName() (an unnamed window is reported and neither
+// saved nor placed).
 
 QString FichierPositions();
 void PositionFeuilleSauvegarde(QWidget* fenetre);

@@ -60,10 +60,11 @@ void FrmSetup::chargerColonnes(GestionErreur& err)
             ComboNbCartouches->AddItem(QString::number(n));
     });
     err.Pas(err.Ligne() + 10, [&] {
+        // Six carts per column as soon as their window fits the screen's height.
         QString defaut = QStringLiteral("4");
         if (hauteurEcran_ <= 864)
             defaut = QStringLiteral("2");
-        else if (hauteurEcran_ <= 1490)
+        else if (hauteurEcran_ < Twips::toPixels(kHauteurCadre[4] + kMargeHauteur))
             defaut = QStringLiteral("3");
         ComboNbCartouches->setListIndex(
             DansLaListe(Lire(QStringLiteral("Colonnes"), QStringLiteral("NbLignes"), defaut),

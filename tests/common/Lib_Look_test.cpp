@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -105,4 +106,68 @@ TEST(Lib_Look, LookFenetre_ColoursByKind)
     EXPECT_EQ(TypeControle(combo->lineEdit()), QStringLiteral("TextBox"));
     EXPECT_EQ(TypeControle(new QLabel(&fenetre)), QStringLiteral("Label"));
     EXPECT_EQ(TypeControle(new QToolButton(&fenetre)), QString());
+}
+
+namespace {
+// The darkest grey of a control as it is drawn (its text, its lines).
+int plusSombre(QWidget* controle)
+{
+    const QImage image = controle->grab().toImage();
+    int minimum = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            minimum = std::min(minimum, qGray(image.pixel(x, y)));
+    return minimum;
+}
+}  // namespace
+
+TEST(Lib_Look, DisabledControlsAreDrawnGreyLiveOnesKeepTheStyleColours)
+{
+    InitGeneralLook(15);
+    // The controls stand in a frame, as in the options window.
+    QWidget fenetre;
+    auto* cadre = new QGroupBox(QStringLiteral("Colonne A"), &fenetre);
+    (new QVBoxLayout(&fenetre))->addWidget(cadre);
+    auto* layout = new QVBoxLayout(cadre);
+    auto* coche = new QCheckBox(QStringLiteral("Hook"), cadre);
+    auto* liste = new QListWidget(cadre);
+    liste->addItem(QStringLiteral("Titre"));
+    auto* saisie = new QLineEdit(QStringLiteral("Texte"), cadre);
+    auto* bouton = new QToolButton(cadre);
+    bouton->setText(QStringLiteral("Liste"));
+    for (QWidget* w : std::initializer_list<QWidget*>{coche, liste, saisie, bouton})
+        layout->addWidget(w);
+    // A window's layout has polished its controls before the look is applied.
+    fenetre.resize(300, 300);
+    fenetre.show();
+    QApplication::processEvents();
+    LookFenetre(&fenetre);
+
+    for (QPalette::ColorGroup groupe : {QPalette::Active, QPalette::Inactive}) {
+        EXPECT_EQ(coche->palette().color(groupe, QPalette::Window), couleur(kGrisFenetre)) << groupe;
+        EXPECT_EQ(liste->palette().color(groupe, QPalette::Base), couleur(kJauneSaisie)) << groupe;
+        EXPECT_EQ(saisie->palette().color(groupe, QPalette::Base), couleur(kJauneSaisie)) << groupe;
+        EXPECT_EQ(QApplication::palette().color(groupe, QPalette::ButtonText), QColor(Qt::black)) << groupe;
+    }
+    // As drawn: the check box on the window grey, the list and the field on the entry yellow.
+    QApplication::processEvents();
+    auto fondDessine = [](QWidget* w) {
+        return w->grab().toImage().pixelColor(w->width() - 4, w->height() / 2);
+    };
+    EXPECT_EQ(fondDessine(coche), couleur(kGrisFenetre));
+    EXPECT_EQ(fondDessine(liste), couleur(kJauneSaisie));
+    EXPECT_EQ(fondDessine(saisie), couleur(kJauneSaisie));
+    // A disabled field no longer looks like an entry field.
+    EXPECT_NE(liste->palette().color(QPalette::Disabled, QPalette::Base), couleur(kJauneSaisie));
+    EXPECT_NE(saisie->palette().color(QPalette::Disabled, QPalette::Base), couleur(kJauneSaisie));
+
+    // As drawn: black text when live, grey when disabled.
+    for (QWidget* w : std::initializer_list<QWidget*>{coche, liste, saisie, bouton}) {
+        const int vivant = plusSombre(w);
+        w->setEnabled(false);
+        const int inerte = plusSombre(w);
+        w->setEnabled(true);
+        EXPECT_LT(vivant, 60) << w->metaObject()->className();
+        EXPECT_GT(inerte, 90) << w->metaObject()->className();
+    }
 }

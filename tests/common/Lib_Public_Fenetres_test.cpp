@@ -283,6 +283,26 @@ TEST_F(PositionsTest, StateKey_MaximisedAndInvalid)
     EXPECT_TRUE(lignesTemp()[1].endsWith(QStringLiteral("Source:Lib_Public:PositionFeuille:10")));
 }
 
+TEST_F(PositionsTest, UnnamedWindow_ReportedNeitherSavedNorPlaced)
+{
+    ecrire(QStringLiteral("_Left"), 1500);
+    QWidget anonyme;
+    anonyme.resize(100, 100);
+    anonyme.move(ecran_.topLeft() + QPoint(40, 30));
+    Frm_MainBis::instance()->ListeLogTemp.Clear();
+    PositionFeuille(&anonyme);
+    EXPECT_EQ(anonyme.pos(), ecran_.topLeft() + QPoint(40, 30));
+    PositionFeuilleSauvegarde(&anonyme);
+    EXPECT_EQ(lire(QStringLiteral("_Left")), QStringLiteral("1500"));
+    EXPECT_EQ(lire(QStringLiteral("_Top")), QStringLiteral("absent"));
+    EXPECT_EQ(lire(QStringLiteral("_WindowState")), QStringLiteral("absent"));
+    const QStringList traces = lignesTemp();
+    qsizetype rapports = 0;
+    for (const QString& ligne : traces)
+        rapports += ligne.contains(QStringLiteral("Err: 5 (")) ? 1 : 0;
+    EXPECT_EQ(rapports, 2) << traces.join(QStringLiteral("\n")).toStdString();
+}
+
 TEST(Lib_Public_Fenetres, GarderDansLesEcrans)
 {
     const QRect ecran = QGuiApplication::primaryScreen()->availableGeometry();

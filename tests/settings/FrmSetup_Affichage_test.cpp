@@ -27,8 +27,9 @@ TEST_F(SetupTest, CartsPerColumn_DefaultFromTheScreenHeightAndStoredValueInRange
         {768, QString(), 2},
         {864, QString(), 2},
         {865, QString(), 3},
-        {1080, QString(), 3},
-        {1490, QString(), 3},
+        {1029, QString(), 3},
+        {1030, QString(), 4},  // the window of six carts per column (15450 twips) fits
+        {1080, QString(), 4},
         {1600, QString(), 4},
         {1080, QStringLiteral("9"), 4},
         {1080, QStringLiteral("-3"), 0},

@@ -64,7 +64,7 @@ TEST_F(SetupTest, FirstStart_DefaultsAreWrittenInTheSaveOrder)
         keysMsg +=
             n <= 26 ? QStringLiteral("101%1").arg(64 + n, 3, 10, QChar(u'0')) : QStringLiteral("101032");
     const Case cas[] = {
-        {"Colonnes", "NbLignes", "3"},
+        {"Colonnes", "NbLignes", "4"},  // six carts per column fit the fixture's 1200-pixel screen
         {"Cartouches", "LinkAll", "1"},
         {"Cartouches", "Pochette", "1"},
         {"BtnNoCartouche", "Action_1", "1"},
