@@ -99,27 +99,35 @@ TEST_F(ArretJackTest, StopButton_FadesTheSoundOutOverOneHundredMillisecondsWitho
         b->setEnabled(true);
         b->setChecked(false);
     }
+    ASSERT_TRUE(waitFor([] { return statut(0) == QStringLiteral("1"); }));
 
-    mur->SftButtonPlay[0]->click();
-    ASSERT_EQ(statut(0), QStringLiteral("3"));
-    ASSERT_TRUE(waitFor([] {
-        lecteur_->record(2400);
-        return lecteur_->peak(0) > 0.45f;
-    })) << "the cart is not heard on the reader";
-    // The steady level that reaches the port (the device's master volume applies).
-    const float niveau = lecteur_->at(lecteur_->frames() - 1, 0);
-
-    lecteur_->start(kRate);
-    ASSERT_TRUE(waitFor([] { return lecteur_->started(); }));
-    cliquer(mur->SftButtonStop[0]);
-    ASSERT_TRUE(lecteur_->finish());
-
-    const jack_test::FadeOut fade = jack_test::measureFadeOut(*lecteur_, 0, niveau);
+    // A server late while recording (no real-time scheduling on a busy machine) may lose a
+    // period of any client's sound: the Stop is heard again, a bounded number of times, until
+    // one recording is whole.
+    jack_test::FadeOut fade;
+    float niveau = 0;
+    bool entier = false;
+    for (int essai = 0; essai < 5 && !entier; ++essai) {
+        ASSERT_TRUE(waitFor([] { return statut(0) == QStringLiteral("1"); }));
+        cliquer(mur->SftButtonPlay[0]);
+        ASSERT_EQ(statut(0), QStringLiteral("3"));
+        ASSERT_TRUE(waitFor([] {
+            lecteur_->record(2400);
+            return lecteur_->peak(0) > 0.45f;
+        })) << "the cart is not heard on the reader";
+        // The steady level that reaches the port.
+        niveau = lecteur_->at(lecteur_->frames() - 1, 0);
+        lecteur_->start(kRate);
+        ASSERT_TRUE(waitFor([] { return lecteur_->started(); }));
+        cliquer(mur->SftButtonStop[0]);
+        ASSERT_TRUE(lecteur_->finish());
+        fade = jack_test::measureFadeOut(*lecteur_, 0, niveau);
+        entier = lecteur_->undisturbed();
+        std::printf("Stop on the JACK port: level %.4f, fade %.2f ms, half way %.4f, largest step %.6f%s\n",
+                    niveau, fade.ms, fade.middle, fade.largestStep, entier ? "" : " (server late)");
+    }
     ASSERT_TRUE(fade.found) << "the sound never fell silent";
-    std::printf("Stop on the JACK port: level %.4f, fade %.2f ms, half way %.4f, largest step %.6f%s\n",
-                niveau, fade.ms, fade.middle, fade.largestStep,
-                lecteur_->undisturbed() ? "" : " (server late)");
-    if (lecteur_->undisturbed()) {
+    if (entier) {
         EXPECT_NEAR(fade.ms, 100.0, 1.0);
         EXPECT_NEAR(fade.middle, niveau / 2, 0.01f);
         // The level over 4800 frames is about 0.0001 a frame; a sound replaced in the middle of
