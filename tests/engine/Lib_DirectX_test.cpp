@@ -671,3 +671,41 @@ TEST_F(MoteurTest, Stop_AStartDuringTheFadeStartsTheCartAgainAtOnce)
     EXPECT_EQ(etatPlayer(0), Amp3dj::Playing);
     EXPECT_GT(player::NullAudio::peak(0, 0), 0.49f);
 }
+
+TEST_F(MoteurTest, Stop_ACloseWaitsForTheFadeAndANewSoundForgetsIt)
+{
+    Frm_Main* m = Frm_Main::instance();
+    const QString niveau = sonConstant(QStringLiteral("niveau.wav"), 5000, 0.5);
+    Cartouches[0].SoundDuration = 5000;
+    ASSERT_TRUE(charger(0, niveau));
+    m->SftButtonPlay[0]->click();
+    avancer(200);
+    m->SftButtonStop[0]->click();
+    // A close asked during the fade (with the Stop button disabled, as an eject leaves it)
+    // replaces the reload and runs at the fade's end.
+    m->SftButtonStop[0]->setEnabled(false);
+    ASSERT_TRUE(Lib_DirectX::Out_CloseSound(0, 0, QStringLiteral("Test")));
+    EXPECT_EQ(etatPlayer(0), Amp3dj::Playing);
+    avancer(200);
+    EXPECT_EQ(dureeChargee(0), 0);
+    EXPECT_EQ(compterTraces(QStringLiteral("SoundClosed: A1")), 1);
+
+    // A sound the player is given directly during the fade (the wall's own loader does so)
+    // is the player's from then on: nothing that waited for the old fade touches it.
+    Cartouches[1].SoundDuration = 5000;
+    ASSERT_TRUE(charger(1, niveau));
+    m->SftButtonPlay[1]->click();
+    avancer(200);
+    m->SftButtonStop[1]->click();
+    ASSERT_EQ(hote()->Amp3dj[1]->LoadSoundFast(0, son(QStringLiteral("autre.wav"), 2000)), 0);
+    pomper();
+    m->SftButtonPlay[1]->click();
+    avancer(300);
+    // A start asked of the playing cart (a console or network start) plays on.
+    m->SftButtonPlay[1]->setChecked(true);
+    m->Btn_Play_Click(1);
+    pomper();
+    EXPECT_EQ(dureeChargee(1), 2000);
+    EXPECT_EQ(etatPlayer(1), Amp3dj::Playing);
+    EXPECT_EQ(compterTraces(QStringLiteral("VolumeSlideCompleted: Level: 0 : A2")), 0);
+}
