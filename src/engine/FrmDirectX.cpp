@@ -202,6 +202,12 @@ void FrmDirectX::ApresFonduArret(int16_t nCartouche, int16_t nPlayer, std::funct
         s->apresFondu = std::move(suite);
 }
 
+bool FrmDirectX::AttendFinDuFondu(int16_t nCartouche, int16_t nPlayer)
+{
+    const SuiviPlayer* s = fonduDuSon(nCartouche, nPlayer);
+    return s && s->apresFondu && FonduArretEnCours(nCartouche, nPlayer);
+}
+
 void FrmDirectX::TerminerFonduArret(int16_t nCartouche, int16_t nPlayer)
 {
     SuiviPlayer* s = fonduDuSon(nCartouche, nPlayer);

@@ -86,6 +86,8 @@ public:
     bool FonduArretEnCours(int16_t nCartouche, int16_t nPlayer);
     // Keeps the operation until the end of the fade (in place of one kept before).
     void ApresFonduArret(int16_t nCartouche, int16_t nPlayer, std::function<void()> suite);
+    // Whether an operation waits for the end of that fade.
+    bool AttendFinDuFondu(int16_t nCartouche, int16_t nPlayer);
     // The fade of the player's current sound is over: the operation that waited runs, except
     // while the program shuts down.
     void TerminerFonduArret(int16_t nCartouche, int16_t nPlayer);

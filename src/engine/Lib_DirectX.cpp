@@ -125,10 +125,11 @@ bool Out_PlaySound(int16_t nCartouche,
     }
     ::Amp3dj* c = controle(nCartouche);
     err.Pas(15, [&] {
-        // A start asked during the fade of a stop does not wait for it: the fading sound stops
-        // now, and the reload that waited for the fade's end runs before the start.
+        // A start asked during the fade of a stop that a reload waits for does not wait: the
+        // fading sound stops now, and the reload runs before the start. (A cart fading out at
+        // its own fade-out point still plays: a start of it plays on.)
         FrmDirectX* hote = FrmDirectX::instance();
-        if (!hote->FonduArretEnCours(nCartouche, nPlayer))
+        if (!hote->AttendFinDuFondu(nCartouche, nPlayer))
             return;
         TraceLog(-1, nCartouche, nPlayer, QStringLiteral("DirectXPlaySound: fade of the stop ended at once"));
         if (c->StopSound(nPlayer) == 0)

@@ -670,6 +670,18 @@ TEST_F(MoteurTest, Stop_AStartDuringTheFadeStartsTheCartAgainAtOnce)
     EXPECT_EQ(statut(0), QStringLiteral("3"));
     EXPECT_EQ(etatPlayer(0), Amp3dj::Playing);
     EXPECT_GT(player::NullAudio::peak(0, 0), 0.49f);
+
+    // A cart fading out at its own fade-out point is still on air: a start asked of it (a
+    // console or network start) plays on.
+    Cartouches[0].FadeOutDuration = 1000;
+    hote()->Amp3dj_TriggerReached(0, 0, 2);
+    avancer(300);
+    m->SftButtonPlay[0]->setChecked(true);
+    m->Btn_Play_Click(0);
+    avancer(100);
+    EXPECT_NEAR(positionPlayer(0), 910, 10);
+    EXPECT_EQ(statut(0), QStringLiteral("3"));
+    EXPECT_EQ(dureeChargee(0), 5000);
 }
 
 TEST_F(MoteurTest, Stop_ACloseWaitsForTheFadeAndANewSoundForgetsIt)

@@ -677,7 +677,7 @@ int32_t Amp3dj::SoundSerialGet(int16_t nPlayer)
     if (!p)
         return result(ErrNotInitialised);
     result(0);
-    return p->serial & 0x7FFFFFFF;
+    return static_cast<int32_t>(p->serial & 0x7FFFFFFFu);
 }
 
 int32_t Amp3dj::SoundPositionGet(int16_t nPlayer, double& dPositionMs)

@@ -29,7 +29,7 @@ public:
         int64_t durationMs = 0;
         int sourceChannels = 0;
         int fadeInMs = -1;                    // fade-in run at every start; none below 1 ms
-        int32_t serial = 0;                   // moved on by every load and every close
+        uint32_t serial = 0;                  // moved on by every load and every close
         std::map<int32_t, int32_t> triggers;  // number -> ms
     };
 
