@@ -1,6 +1,7 @@
 // Cart playback on the null backend: load, start (whole, range, loop), stop and fades with the
 // status labels, messages, cart commands on the UDP output lines (queued, never dropped), the
-// now-playing and RDS notices, levels, the position triggers and the column cut.
+// now-playing and RDS notices, levels, the position triggers, the column cut, and what Stop
+// does to the sound (a 100 ms fade without a jump, the reload at its end).
 #include <QListWidget>
 
 #include "MoteurFixture.h"
@@ -651,7 +652,7 @@ TEST_F(MoteurTest, Stop_FadesOutOverOneHundredMillisecondsWithoutAJumpAndReloads
     }
 }
 
-TEST_F(MoteurTest, Stop_AStartDuringTheFadeStartsTheCartAgainAtOnce)
+TEST_F(MoteurTest, Stop_AStartDuringTheStopsFadeStartsAgainAtOnceButAFadeOutPointPlaysOn)
 {
     Frm_Main* m = Frm_Main::instance();
     Cartouches[0].SoundDuration = 5000;
