@@ -158,6 +158,68 @@ void FrmDirectX::NoterArret(int16_t nCartouche, int16_t nPlayer)
     s.arretsAttendus.push_back(s.chargement);
 }
 
+// ---- Stops that fade ----------------------------------------------------------------------------
+
+FrmDirectX::SuiviPlayer* FrmDirectX::fonduDuSon(int16_t nCartouche, int16_t nPlayer)
+{
+    if (nCartouche < 0 || nCartouche > 23 || nPlayer < 0 || nPlayer > 1)
+        return nullptr;
+    SuiviPlayer& s = suivi_[static_cast<size_t>(nCartouche)][static_cast<size_t>(nPlayer)];
+    if (!s.fondu)
+        return nullptr;
+    if (Amp3dj[static_cast<size_t>(nCartouche)]->SoundSerialGet(nPlayer) != s.sonFondu) {
+        s.fondu = false;
+        s.apresFondu = nullptr;
+        return nullptr;
+    }
+    return &s;
+}
+
+void FrmDirectX::NoterFonduArret(int16_t nCartouche, int16_t nPlayer)
+{
+    if (nCartouche < 0 || nCartouche > 23 || nPlayer < 0 || nPlayer > 1)
+        return;
+    const int32_t son = Amp3dj[static_cast<size_t>(nCartouche)]->SoundSerialGet(nPlayer);
+    SuiviPlayer& s = suivi_[static_cast<size_t>(nCartouche)][static_cast<size_t>(nPlayer)];
+    // A second stop during the fade fades on from where the first one is: what waits still waits.
+    if (!s.fondu || s.sonFondu != son)
+        s.apresFondu = nullptr;
+    s.fondu = true;
+    s.sonFondu = son;
+}
+
+bool FrmDirectX::FonduArretEnCours(int16_t nCartouche, int16_t nPlayer)
+{
+    if (!fonduDuSon(nCartouche, nPlayer))
+        return false;
+    const int32_t etat = Amp3dj[static_cast<size_t>(nCartouche)]->GetPlayerStatus(nPlayer);
+    return etat == ::Amp3dj::Playing || etat == ::Amp3dj::Paused;
+}
+
+void FrmDirectX::ApresFonduArret(int16_t nCartouche, int16_t nPlayer, std::function<void()> suite)
+{
+    if (SuiviPlayer* s = fonduDuSon(nCartouche, nPlayer))
+        s->apresFondu = std::move(suite);
+}
+
+bool FrmDirectX::AttendFinDuFondu(int16_t nCartouche, int16_t nPlayer)
+{
+    const SuiviPlayer* s = fonduDuSon(nCartouche, nPlayer);
+    return s && s->apresFondu && FonduArretEnCours(nCartouche, nPlayer);
+}
+
+void FrmDirectX::TerminerFonduArret(int16_t nCartouche, int16_t nPlayer)
+{
+    SuiviPlayer* s = fonduDuSon(nCartouche, nPlayer);
+    if (!s)
+        return;
+    s->fondu = false;
+    std::function<void()> suite = std::move(s->apresFondu);
+    s->apresFondu = nullptr;
+    if (suite && !PbBQuitterApplication)
+        suite();
+}
+
 // ---- Player events ------------------------------------------------------------------------------
 
 void FrmDirectX::Amp3dj_SoundLoaded(int16_t Index, int16_t nPlayer, int32_t /*nInfo*/)
@@ -248,6 +310,8 @@ void FrmDirectX::Amp3dj_SoundDone(int16_t Index, int16_t nPlayer)
 {
     GestionErreur err(tagDe("Amp3dj_SoundDone"));
     err.Pas(10, [&] { TraceLog(-1, Index, nPlayer, QStringLiteral("SoundDone: ") + LibNoCart(Index)); });
+    // A sound that ends during the fade of its stop ends the fade: what waited for it runs.
+    err.Pas(15, [&] { TerminerFonduArret(Index, nPlayer); });
     err.Pas(20, [&] { Frm_Main::instance()->Btn_Stop_Click(Index, err.Tag() + QStringLiteral(":I")); });
 }
 
@@ -283,6 +347,8 @@ void FrmDirectX::Amp3dj_VolumeSlideCompleted(int16_t Index, int16_t nPlayer)
             Lib_DirectX::AfficherErreurVODeveve(r, Index, nPlayer, QStringLiteral("StopSound"), err.Tag(),
                                                 true);
     });
+    // The sound is silent and stopped: a reload that waited for the fade's end runs now.
+    err.Pas(40, [&] { TerminerFonduArret(Index, nPlayer); });
 }
 
 // ---- Status labels ------------------------------------------------------------------------------

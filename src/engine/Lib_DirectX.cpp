@@ -124,6 +124,18 @@ bool Out_PlaySound(int16_t nCartouche,
         return false;
     }
     ::Amp3dj* c = controle(nCartouche);
+    err.Pas(15, [&] {
+        // A start asked during the fade of a stop that a reload waits for does not wait: the
+        // fading sound stops now, and the reload runs before the start. (A cart fading out at
+        // its own fade-out point still plays: a start of it plays on.)
+        FrmDirectX* hote = FrmDirectX::instance();
+        if (!hote->AttendFinDuFondu(nCartouche, nPlayer))
+            return;
+        TraceLog(-1, nCartouche, nPlayer, QStringLiteral("DirectXPlaySound: fade of the stop ended at once"));
+        if (c->StopSound(nPlayer) == 0)
+            hote->NoterArret(nCartouche, nPlayer);
+        hote->TerminerFonduArret(nCartouche, nPlayer);
+    });
     bool ok = true;
     int32_t resultat = 0;
     const bool plage = !(lStart == 0 && lEnd == 0);
@@ -243,6 +255,27 @@ bool Out_LoadSound(int16_t nCartouche,
         return false;
     }
     ::Amp3dj* c = controle(nCartouche);
+    bool attend = false;
+    err.Pas(5, [&] {
+        FrmDirectX* hote = FrmDirectX::instance();
+        if (!hote->FonduArretEnCours(nCartouche, nPlayer))
+            return;
+        // Loading now would replace the sound in the middle of its fade: the load runs at the
+        // fade's end.
+        attend = true;
+        TraceLog(-1, nCartouche, nPlayer,
+                 QStringLiteral("LoadSoundFast waits for the end of the fade: ") + sFichier +
+                     QStringLiteral(" |Sub: ") + chaine);
+        hote->ApresFonduArret(nCartouche, nPlayer,
+                              [nCartouche, nPlayer, sFichier, lFadeInPosition, lFadeInDuration, sTag,
+                               fondu = lFadeOutDuration] {
+                                  int32_t fonduSortie = fondu;
+                                  Out_LoadSound(nCartouche, nPlayer, sFichier, lFadeInPosition,
+                                                lFadeInDuration, 0.0f, sTag, fonduSortie);
+                              });
+    });
+    if (attend)
+        return true;
     bool ok = true;
     for (int16_t t = 0; t <= 4; ++t)
         err.Pas(10, [&] { Out_TriggerRemove(nCartouche, nPlayer, t); });
@@ -370,7 +403,10 @@ bool Out_StopSound(int16_t nCartouche,
         return false;
     }
     ::Amp3dj* c = controle(nCartouche);
+    FrmDirectX* hote = FrmDirectX::instance();
     bool ok = false;
+    bool enFondu = false;
+    err.Pas(15, [&] { enFondu = hote->FonduArretEnCours(nCartouche, nPlayer); });
     err.Pas(20, [&] {
         if (lFadeOut <= 0)
             return;
@@ -398,7 +434,7 @@ bool Out_StopSound(int16_t nCartouche,
             const int32_t r = c->StopSound(nPlayer);
             TraceLog(-1, nCartouche, nPlayer, QStringLiteral("StopSound|Sub: ") + chaine);
             if (r == 0) {
-                FrmDirectX::instance()->NoterArret(nCartouche, nPlayer);
+                hote->NoterArret(nCartouche, nPlayer);
                 ok = true;
             } else if (r == -20) {
                 // A player that holds no sound is stopped: the stop has its effect, and the
@@ -407,6 +443,9 @@ bool Out_StopSound(int16_t nCartouche,
             } else if (r != -100 && r != -1) {
                 AfficherErreurVODeveve(r, nCartouche, nPlayer, QStringLiteral("StopSound"), chaine, true);
             }
+            // An immediate stop ends the fade of an earlier stop: what waited for it runs.
+            if (enFondu)
+                hote->TerminerFonduArret(nCartouche, nPlayer);
             return;
         }
         int32_t r = 0;
@@ -419,13 +458,15 @@ bool Out_StopSound(int16_t nCartouche,
         } else {
             r = c->SetSmoothingTimeLength(nPlayer, 0, lFadeOut);
         }
-        if (r == 0)
+        if (r == 0) {
             ok = true;
-        else if (r != -1)
+            hote->NoterFonduArret(nCartouche, nPlayer);
+        } else if (r != -1) {
             AfficherErreurVODeveve(r, nCartouche, nPlayer,
                                    ControlVersion >= 7 ? QStringLiteral("StreamVolumeSmoothingSet")
                                                        : QStringLiteral("SetSmoothingTimeLength"),
                                    chaine, true);
+        }
     });
     return ok;
 }
@@ -435,6 +476,20 @@ bool Out_CloseSound(int16_t nCartouche, int16_t nPlayer, const QString& sTag)
     const QString chaine = sTag + QStringLiteral(":Lib_DirectX:Out_CloseSound");
     GestionErreur err(chaine);
     bool ok = false;
+    bool attend = false;
+    err.Pas(5, [&] {
+        FrmDirectX* hote = FrmDirectX::instance();
+        if (!hote->FonduArretEnCours(nCartouche, nPlayer))
+            return;
+        // Closed at the fade's end, so that the fading sound is not cut short.
+        attend = true;
+        TraceLog(-1, nCartouche, nPlayer,
+                 QStringLiteral("CloseSound waits for the end of the fade |Sub: ") + chaine);
+        hote->ApresFonduArret(nCartouche, nPlayer,
+                              [nCartouche, nPlayer, sTag] { Out_CloseSound(nCartouche, nPlayer, sTag); });
+    });
+    if (attend)
+        return true;
     err.Pas(10, [&] {
         ::Amp3dj* c = controle(nCartouche);
         // Closing a sound that plays or is paused stops it first: that stop is the engine's too.

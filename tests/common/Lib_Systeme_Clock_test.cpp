@@ -99,11 +99,23 @@ TEST(Lib_Systeme_Clock, WaitOnDuration_HandlesWindowEventsWhileWaiting)
 
 TEST(Lib_Systeme_Clock, WaitOnDuration_ReturnsAtOnceAtShutdown)
 {
-    HorlogeDeTest horloge([] { return int64_t(0); });  // a clock that never moves
+    // A clock that stands still for 500 reads and then leaps a day: a wait that did not look at
+    // the shutdown would end only with the leap, after reading the clock 500 times.
+    int lectures = 0;
+    HorlogeDeTest horloge([&] { return ++lectures > 500 ? int64_t(86400000) : int64_t(0); });
     PbBQuitterApplication = true;
     WaitOnDuration(1000000);
     PbBQuitterApplication = false;
-    SUCCEED();
+    EXPECT_LE(lectures, 1);
+
+    // A shutdown asked by an event handled during the wait ends it at the next pass.
+    lectures = 0;
+    QTimer::singleShot(0, [] { PbBQuitterApplication = true; });
+    WaitOnDuration(1000000);
+    const bool arretVu = PbBQuitterApplication;
+    PbBQuitterApplication = false;
+    EXPECT_TRUE(arretVu);
+    EXPECT_LE(lectures, 3);
 }
 
 TEST(Lib_Systeme_Clock, WaitOnDuration_DoesNotSpinACore)

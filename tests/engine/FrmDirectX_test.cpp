@@ -262,8 +262,17 @@ TEST_F(MoteurTest, Chaining_DelayIsATimerOnTheMillisecondClock)
     EXPECT_TRUE(hote()->TimerStartNext[0]->isActive());
     EXPECT_EQ(Cartouches[0].StartNextDelay, 0);
     hote()->TimerStartNext[0]->stop();
-    // Another start during the delay cuts the exclusive columns as usual.
+    // Another start during the delay cuts the exclusive columns as usual: C1, whose column
+    // stops column D, stops D1.
     EXPECT_FALSE(PbBNePasCouperLesAutresCartouches);
+    FrmSetup::instance()->CheckExcluColD[2]->setValue(1);
+    ASSERT_TRUE(charger(12, f));
+    ASSERT_TRUE(charger(18, f));
+    ASSERT_TRUE(jouer(18));
+    ASSERT_TRUE(jouer(12));
+    avancer(200);
+    EXPECT_EQ(statut(18), QStringLiteral("1"));
+    EXPECT_EQ(statut(12), QStringLiteral("3"));
 
     horloge_ += 800;
     hote()->TimerStartNext_Timer(0);
@@ -286,20 +295,43 @@ TEST_F(MoteurTest, Chaining_DelayIsATimerOnTheMillisecondClock)
 
 TEST_F(MoteurTest, Chaining_TheChainedStartCutsOnlyAtTheEndOfItsFadeIn)
 {
-    FrmSetup::instance()->CheckExcluColA[0]->setValue(1);
-    const QString f = son(QStringLiteral("a.wav"), 5000);
-    ASSERT_TRUE(charger(0, f));
-    ASSERT_TRUE(charger(1, f));
-    ASSERT_TRUE(jouer(0));
-    mur()->SftButtonLink[0]->setChecked(true);
-    declencher(0, 1);
-    EXPECT_EQ(statut(1), QStringLiteral("3"));
-    EXPECT_EQ(statut(0), QStringLiteral("3"));
-    pomper();
-    // The chained cart's fade-in ended: the cart that started it is stopped anyway.
-    EXPECT_EQ(compterTraces(QStringLiteral("StopDisabled = True and changed to False : Cart stopped anyway")),
-              1);
-    EXPECT_EQ(statut(0), QStringLiteral("1"));
+    // A1 (4 s, start-next at 2000 ms, Link down) starts A2 in a column exclusive with itself.
+    // The chained start cuts nothing; the end of A2's fade-in cuts, and A1, which started it, is
+    // stopped anyway. Without a fade-in there is no end of a fade-in to wait for: A1 plays on
+    // and ends by itself.
+    struct Cas {
+        int32_t fonduEntree;
+        bool coupe;
+    };
+    for (const Cas& cas : {Cas{1500, true}, Cas{0, false}}) {
+        SetUp();
+        FrmSetup::instance()->CheckExcluColA[0]->setValue(1);
+        Cartouches[0].SoundDuration = 4000;
+        Cartouches[0].StartNextPosition = 2000;
+        ASSERT_TRUE(charger(0, son(QStringLiteral("a.wav"), 4000)));
+        Cartouches[1].SoundDuration = 5000;
+        Cartouches[1].FadeInDuration = cas.fonduEntree;
+        ASSERT_TRUE(charger(1, son(QStringLiteral("b.wav"), 5000)));
+        mur()->SftButtonLink[0]->setChecked(true);
+        mur()->SftButtonPlay[0]->click();
+        avancer(2000);
+        ASSERT_EQ(statut(1), QStringLiteral("3")) << cas.fonduEntree;
+        EXPECT_EQ(statut(0), QStringLiteral("3")) << cas.fonduEntree;
+        // A2 started at about 1980 ms: its fade-in runs until about 3480 ms.
+        avancer(1400);
+        EXPECT_EQ(statut(0), QStringLiteral("3")) << cas.fonduEntree;
+        avancer(300);
+        EXPECT_EQ(statut(0) == QStringLiteral("3"), !cas.coupe) << cas.fonduEntree;
+        EXPECT_EQ(
+            compterTraces(QStringLiteral("StopDisabled = True and changed to False : Cart stopped anyway")),
+            cas.coupe ? 1 : 0)
+            << cas.fonduEntree;
+        EXPECT_EQ(compterTraces(QStringLiteral("SoundDone: A1")), 0) << cas.fonduEntree;
+        avancer(500);
+        EXPECT_EQ(statut(0), QStringLiteral("1")) << cas.fonduEntree;
+        EXPECT_EQ(compterTraces(QStringLiteral("SoundDone: A1")), cas.coupe ? 0 : 1) << cas.fonduEntree;
+        EXPECT_EQ(statut(1), QStringLiteral("3")) << cas.fonduEntree;
+    }
 }
 
 TEST_F(MoteurTest, Chaining_FadeOutEndStopsThroughTheCartWall)

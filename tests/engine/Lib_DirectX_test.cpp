@@ -1,6 +1,7 @@
 // Cart playback on the null backend: load, start (whole, range, loop), stop and fades with the
 // status labels, messages, cart commands on the UDP output lines (queued, never dropped), the
-// now-playing and RDS notices, levels, the position triggers and the column cut.
+// now-playing and RDS notices, levels, the position triggers, the column cut, and what Stop
+// does to the sound (a 100 ms fade without a jump, the reload at its end).
 #include <QListWidget>
 
 #include "MoteurFixture.h"
@@ -464,38 +465,55 @@ TEST_F(MoteurTest, Cut_NoBoxTickedStopsNothing)
 
 TEST_F(MoteurTest, Cut_OwnColumnStopsTheOthersLowerRowFirstAndSparesTheStarter)
 {
-    exclusif(0, 0);
     const QString f = son(QStringLiteral("a.wav"), 5000);
-    for (int c : {1, 2, 3, 6})
+    for (int c : {0, 1, 2, 3, 6})
         ASSERT_TRUE(charger(c, f));
-    ASSERT_TRUE(jouer(2));
-    ASSERT_TRUE(jouer(1));             // cuts 2
-    ASSERT_TRUE(jouer(2));             // cuts 1
-    hote()->Amp3dj[2]->PauseSound(0);  // a paused cart counts as playing
+    // Three carts of column A play together while the column is not exclusive yet, one of
+    // them paused (it counts as playing), one that started another by chaining, and a cart of
+    // column B.
+    for (int c : {3, 1, 2, 6})
+        ASSERT_TRUE(jouer(c));
+    hote()->Amp3dj[2]->PauseSound(0);
     pomper();
-    ASSERT_TRUE(jouer(6));  // column B: not exclusive with A
-    ASSERT_TRUE(charger(0, f));
-    Cartouches[2].StopDisabled = true;
-    Frm_Main::instance()->SftButtonPlay[2]->setChecked(true);
-    Frm_Main::instance()->SftButtonStop[2]->setEnabled(false);
+    Frm_Main* m = Frm_Main::instance();
+    Cartouches[3].StopDisabled = true;
+    m->SftButtonPlay[3]->setChecked(true);
+    m->SftButtonStop[3]->setEnabled(false);
+    exclusif(0, 0);
+    // The order of the stops, and whether the cart stopped before was done with first.
+    std::vector<int> arrets;
+    bool unParUn = true;
+    for (int c : {1, 2, 3, 6})
+        QObject::connect(m->SftButtonStop[static_cast<size_t>(c)], &QToolButton::toggled, [&, c](bool bas) {
+            if (!bas)
+                return;
+            if (!arrets.empty() && m->SftButtonStop[static_cast<size_t>(arrets.back())]->isChecked())
+                unParUn = false;
+            arrets.push_back(c);
+        });
     effacerTraces();
-    ASSERT_TRUE(jouer(1));
     ASSERT_TRUE(jouer(0));
+    for (int c : {1, 2, 3, 6})
+        QObject::disconnect(m->SftButtonStop[static_cast<size_t>(c)], &QToolButton::toggled, nullptr,
+                            nullptr);
+    EXPECT_EQ(arrets, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(unParUn);
+    avancer(300);
     EXPECT_EQ(statut(0), QStringLiteral("3"));
     EXPECT_EQ(statut(1), QStringLiteral("1"));
     EXPECT_EQ(statut(2), QStringLiteral("1"));
     EXPECT_EQ(statut(3), QStringLiteral("1"));
     EXPECT_EQ(statut(6), QStringLiteral("3"));
-    EXPECT_FALSE(Cartouches[2].StopDisabled);
-    // Cart 2 (started another by chaining, Play down) first, then cart 1 when cart 0 starts.
-    QStringList appels = tracesAvec(QStringLiteral("|Sub: Lib_DirectX:CouperAutresCartouches"));
-    ASSERT_EQ(appels.size(), 2);
-    EXPECT_TRUE(appels[0].endsWith(QStringLiteral("CouperAutresCartouches:K1>Frm_Main:Btn_Stop_Click")));
+    EXPECT_FALSE(Cartouches[3].StopDisabled);
+    // Cart 3 started another by chaining and had its Play button down: stopped anyway.
+    const QStringList appels = tracesAvec(QStringLiteral("|Sub: Lib_DirectX:CouperAutresCartouches"));
+    ASSERT_EQ(appels.size(), 3);
+    EXPECT_TRUE(appels[0].endsWith(QStringLiteral("CouperAutresCartouches:K4>Frm_Main:Btn_Stop_Click")));
     EXPECT_TRUE(appels[1].endsWith(QStringLiteral("CouperAutresCartouches:K4>Frm_Main:Btn_Stop_Click")));
+    EXPECT_TRUE(appels[2].endsWith(QStringLiteral("CouperAutresCartouches:K1>Frm_Main:Btn_Stop_Click")));
     EXPECT_EQ(compterTraces(QStringLiteral("StopDisabled = True and changed to False : Cart stopped anyway")),
               1);
-    // Each start cuts at once and again at the end of its fade-in (0 ms here).
-    EXPECT_EQ(compterTraces(QStringLiteral("NoCart = CurrentCart And NoCol = CurrentCol (NoCol: 0)")), 4);
+    EXPECT_EQ(compterTraces(QStringLiteral("NoCart = CurrentCart And NoCol = CurrentCol (NoCol: 0)")), 1);
 }
 
 TEST_F(MoteurTest, Cut_TheMatrixIsNotSymmetric)
@@ -556,4 +574,151 @@ TEST_F(MoteurTest, Cut_AStartDuringACutGetsItsOwnCut)
     EXPECT_EQ(statut(6), QStringLiteral("1"));
     EXPECT_EQ(statut(12), QStringLiteral("3"));
     EXPECT_EQ(statut(18), QStringLiteral("1"));
+}
+
+// ---- What Stop does to the sound -----------------------------------------------------------------
+
+namespace {
+
+// Channel 0 of device 0 over the last advance.
+std::vector<float> canalGauche()
+{
+    const std::vector<float>& sortie = player::NullAudio::output(0);
+    std::vector<float> canal;
+    for (size_t i = 0; i < sortie.size(); i += 2)
+        canal.push_back(sortie[i]);
+    return canal;
+}
+
+}  // namespace
+
+TEST_F(MoteurTest, Stop_FadesOutOverOneHundredMillisecondsWithoutAJumpAndReloadsAtTheFadesEnd)
+{
+    Frm_Main* m = Frm_Main::instance();
+    // The Stop button, and the cut a start in an exclusive column makes.
+    for (const bool parCoupure : {false, true}) {
+        SetUp();
+        Cartouches[1].SoundDuration = 5000;
+        ASSERT_TRUE(charger(1, sonConstant(QStringLiteral("niveau.wav"), 5000, 0.5)));
+        m->SftButtonPlay[1]->click();
+        avancer(200);
+        ASSERT_EQ(statut(1), QStringLiteral("3"));
+        const float niveau = canalGauche().back();
+        ASSERT_GT(niveau, 0.49f);
+        if (parCoupure) {
+            exclusif(0, 0);
+            ASSERT_TRUE(charger(0, sonConstant(QStringLiteral("silence.wav"), 5000, 0.0)));
+            effacerTraces();
+            m->SftButtonPlay[0]->click();
+        } else {
+            effacerTraces();
+            m->SftButtonStop[1]->click();
+        }
+        player::NullAudio::advance(300);
+        const std::vector<float> canal = canalGauche();
+        size_t attenuee = canal.size();
+        size_t silence = 0;
+        float saut = 0;
+        for (size_t i = 0; i < canal.size(); ++i) {
+            if (attenuee == canal.size() && canal[i] < niveau - 1e-4f)
+                attenuee = i;
+            if (canal[i] != 0.0f)
+                silence = i + 1;
+            if (i > 0)
+                saut = std::max(saut, std::fabs(canal[i] - canal[i - 1]));
+        }
+        ASSERT_LT(attenuee, silence) << parCoupure;
+        EXPECT_NEAR((silence - attenuee) / 48.0, 100.0, 0.5) << parCoupure;
+        EXPECT_NEAR(canal[attenuee + 2400], niveau / 2, 0.01f) << parCoupure;
+        // A step of 0.0001 a frame; a sound replaced in its fade drops by all that is left.
+        EXPECT_LT(saut, 0.001f) << parCoupure;
+        // Reloaded once the fade has ended, and ready at its start.
+        EXPECT_EQ(compterTraces(QStringLiteral("VolumeSlideCompleted: Level: 0 : A2")), 1) << parCoupure;
+        const QStringList lignes = traces();
+        int fin = -1, rechargement = -1;
+        for (int i = 0; i < lignes.size(); ++i) {
+            if (lignes[i].contains(QStringLiteral("VolumeSlideCompleted: Level: 0 : A2")))
+                fin = i;
+            else if (lignes[i].contains(QStringLiteral("---> LoadSoundFast: ")) &&
+                     lignes[i].contains(QStringLiteral("niveau.wav")) && rechargement < 0)
+                rechargement = i;
+        }
+        EXPECT_GT(rechargement, fin) << parCoupure;
+        EXPECT_GE(fin, 0) << parCoupure;
+        EXPECT_EQ(statut(1), QStringLiteral("1")) << parCoupure;
+        EXPECT_EQ(etatPlayer(1), Amp3dj::Stopped);
+        EXPECT_EQ(dureeChargee(1), 5000);
+        EXPECT_EQ(positionPlayer(1), 0);
+    }
+}
+
+TEST_F(MoteurTest, Stop_AStartDuringTheStopsFadeStartsAgainAtOnceButAFadeOutPointPlaysOn)
+{
+    Frm_Main* m = Frm_Main::instance();
+    Cartouches[0].SoundDuration = 5000;
+    ASSERT_TRUE(charger(0, sonConstant(QStringLiteral("niveau.wav"), 5000, 0.5)));
+    m->SftButtonPlay[0]->click();
+    avancer(500);
+    m->SftButtonStop[0]->click();
+    avancer(40);
+    m->SftButtonPlay[0]->click();
+    avancer(10);
+    EXPECT_EQ(statut(0), QStringLiteral("3"));
+    EXPECT_NEAR(positionPlayer(0), 10, 6);
+    EXPECT_GT(player::NullAudio::peak(0, 0), 0.49f);
+    // The end of the old fade never comes to stop the new start.
+    avancer(500);
+    EXPECT_EQ(statut(0), QStringLiteral("3"));
+    EXPECT_EQ(etatPlayer(0), Amp3dj::Playing);
+    EXPECT_GT(player::NullAudio::peak(0, 0), 0.49f);
+
+    // A cart fading out at its own fade-out point is still on air: a start asked of it (a
+    // console or network start) plays on.
+    Cartouches[0].FadeOutDuration = 1000;
+    hote()->Amp3dj_TriggerReached(0, 0, 2);
+    avancer(300);
+    m->SftButtonPlay[0]->setChecked(true);
+    m->Btn_Play_Click(0);
+    avancer(100);
+    EXPECT_NEAR(positionPlayer(0), 910, 10);
+    EXPECT_EQ(statut(0), QStringLiteral("3"));
+    EXPECT_EQ(dureeChargee(0), 5000);
+}
+
+TEST_F(MoteurTest, Stop_ACloseWaitsForTheFadeAndANewSoundForgetsIt)
+{
+    Frm_Main* m = Frm_Main::instance();
+    const QString niveau = sonConstant(QStringLiteral("niveau.wav"), 5000, 0.5);
+    Cartouches[0].SoundDuration = 5000;
+    ASSERT_TRUE(charger(0, niveau));
+    m->SftButtonPlay[0]->click();
+    avancer(200);
+    m->SftButtonStop[0]->click();
+    // A close asked during the fade (with the Stop button disabled, as an eject leaves it)
+    // replaces the reload and runs at the fade's end.
+    m->SftButtonStop[0]->setEnabled(false);
+    ASSERT_TRUE(Lib_DirectX::Out_CloseSound(0, 0, QStringLiteral("Test")));
+    EXPECT_EQ(etatPlayer(0), Amp3dj::Playing);
+    avancer(200);
+    EXPECT_EQ(dureeChargee(0), 0);
+    EXPECT_EQ(compterTraces(QStringLiteral("SoundClosed: A1")), 1);
+
+    // A sound the player is given directly during the fade (the wall's own loader does so)
+    // is the player's from then on: nothing that waited for the old fade touches it.
+    Cartouches[1].SoundDuration = 5000;
+    ASSERT_TRUE(charger(1, niveau));
+    m->SftButtonPlay[1]->click();
+    avancer(200);
+    m->SftButtonStop[1]->click();
+    ASSERT_EQ(hote()->Amp3dj[1]->LoadSoundFast(0, son(QStringLiteral("autre.wav"), 2000)), 0);
+    pomper();
+    m->SftButtonPlay[1]->click();
+    avancer(300);
+    // A start asked of the playing cart (a console or network start) plays on.
+    m->SftButtonPlay[1]->setChecked(true);
+    m->Btn_Play_Click(1);
+    pomper();
+    EXPECT_EQ(dureeChargee(1), 2000);
+    EXPECT_EQ(etatPlayer(1), Amp3dj::Playing);
+    EXPECT_EQ(compterTraces(QStringLiteral("VolumeSlideCompleted: Level: 0 : A2")), 0);
 }

@@ -40,8 +40,12 @@ inline void PrintTo(const QString& texte, std::ostream* os)
 
 namespace moteur {
 
-// A 16-bit PCM WAV file of a sine at 48 kHz.
-inline bool ecrireWav(const QString& chemin, int32_t ms, int16_t canaux = 2, double amplitude = 0.5)
+// A 16-bit PCM WAV file at 48 kHz: a 440 Hz sine, or with frequence 0 a steady level.
+inline bool ecrireWav(const QString& chemin,
+                      int32_t ms,
+                      int16_t canaux = 2,
+                      double amplitude = 0.5,
+                      double frequence = 440.0)
 {
     QFile f(chemin);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -60,7 +64,8 @@ inline bool ecrireWav(const QString& chemin, int32_t ms, int16_t canaux = 2, dou
     s.writeRawData("data", 4);
     s << static_cast<quint32>(octets);
     for (int32_t i = 0; i < trames; ++i) {
-        const auto v = static_cast<qint16>(amplitude * 32767 * std::sin(2 * M_PI * 440.0 * i / taux));
+        const double onde = frequence > 0 ? std::sin(2 * M_PI * frequence * i / taux) : 1.0;
+        const auto v = static_cast<qint16>(amplitude * 32767 * onde);
         for (int c = 0; c < canaux; ++c)
             s << v;
     }
@@ -197,6 +202,14 @@ protected:
     {
         const QString chemin = dossier_.path() + QStringLiteral("/") + nom;
         EXPECT_TRUE(moteur::ecrireWav(chemin, ms, canaux));
+        return chemin;
+    }
+
+    // A steady level (a fade shows on it as a straight line).
+    QString sonConstant(const QString& nom, int32_t ms, double niveau)
+    {
+        const QString chemin = dossier_.path() + QStringLiteral("/") + nom;
+        EXPECT_TRUE(moteur::ecrireWav(chemin, ms, 2, niveau, 0.0));
         return chemin;
     }
 

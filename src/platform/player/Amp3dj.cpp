@@ -181,6 +181,7 @@ void ControlCore::closeSound(int16_t index, bool events)
     setEnvelope(v, 1.0f);
     p.triggers.clear();
     p.status = Status::NoSound;
+    ++p.serial;
     p.durationMs = 0;
     p.sourceChannels = 0;
     if (events) {
@@ -204,7 +205,6 @@ void ControlCore::start(int16_t index, Player& p, bool fromStop)
 {
     Voice& v = *p.voice;
     Amp3dj* self = &q;
-    bool slideDone = false;
     if (fromStop) {
         if (p.fadeInMs > 0) {
             setEnvelope(v, 0.0f);
@@ -213,8 +213,8 @@ void ControlCore::start(int16_t index, Player& p, bool fromStop)
             v.slideLeft = std::max<int64_t>(1, toFrames(p, p.fadeInMs));
             v.envelopeStep = 1.0f / static_cast<float>(v.slideLeft);
         } else {
+            // No fade-in, no slide: the sound starts at full volume and no slide ends.
             setEnvelope(v, 1.0f);
-            slideDone = p.fadeInMs == 0;
         }
     }
     // Requests made while it was parked were applied directly.
@@ -224,8 +224,6 @@ void ControlCore::start(int16_t index, Player& p, bool fromStop)
     v.state.store(Playing, std::memory_order_seq_cst);
     engine().wakeWorker();
     post([self, index] { emit self->SoundPlaying(index); });
-    if (slideDone)
-        post([self, index] { emit self->VolumeSlideCompleted(index, Amp3dj::SlideUp); });
 }
 
 void ControlCore::requestSlide(Player& p, int kind, int direction, int64_t frames)
@@ -484,6 +482,7 @@ int32_t Amp3dj::LoadSoundFast(int16_t nPlayer, const QString& sPath)
         p->sourceChannels = v.decoder->sourceChannels();
     }
     p->status = PlayerStatus::Stopped;
+    ++p->serial;
     core_->stopAtZero(*p);
     // A file that opens but yields no sound at all is no sound file.
     if (v.samples.readable() == 0) {
@@ -670,6 +669,15 @@ int32_t Amp3dj::GetPlayerStatus(int16_t nPlayer)
         default:
             return Stopped;
     }
+}
+
+int32_t Amp3dj::SoundSerialGet(int16_t nPlayer)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    result(0);
+    return static_cast<int32_t>(p->serial & 0x7FFFFFFFu);
 }
 
 int32_t Amp3dj::SoundPositionGet(int16_t nPlayer, double& dPositionMs)

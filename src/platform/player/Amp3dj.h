@@ -18,7 +18,7 @@
 //   LoadSoundFast  -> stopped at 0 ms (or where SeekSound put it), SoundLoaded posted
 //   PlaySound / PlaySoundRange -> playing, SoundPlaying posted; with a fade-in armed, the
 //                     slide starts and VolumeSlideCompleted(player, SlideUp) follows at its end
-//                     (at once for a 0 ms fade-in, right after SoundPlaying)
+//                     (a 0 ms fade-in is no slide: no event)
 //   PauseSound / ResumeSound -> SoundPaused / SoundPlaying
 //   end of the sound or of a range played once -> SoundDone; the player is then stopped at
 //                     0 ms with its sound still loaded and plays again on PlaySound
@@ -159,6 +159,9 @@ public:
     // --- State ---------------------------------------------------------------------------------
     // Status, or -1.
     int32_t GetPlayerStatus(int16_t nPlayer);
+    // A number that every load and every close of the player moves on (0 or more; -1 bad
+    // player): what was asked of one sound is recognised as not concerning the next.
+    int32_t SoundSerialGet(int16_t nPlayer);
     // Position in ms of what has been played (newer form through a double; older as result).
     int32_t SoundPositionGet(int16_t nPlayer, double& dPositionMs);
     int32_t GetSoundPosition(int16_t nPlayer);
@@ -188,8 +191,8 @@ public:
     int32_t StreamVolumeLevelGet(int16_t nPlayer, float& fLevel, int32_t nScale);
     // Smoothing: nDirection SlideUp (fade-in to full) or SlideDown (fade-out to silence) over
     // nDurationMs, nCurve accepted (linear), nMoment:
-    //   AtEachStart + SlideUp: arms a fade-in run by every start from stopped (0 ms included:
-    //                          its slide completes at once);
+    //   AtEachStart + SlideUp: arms a fade-in run by every start from stopped (0 ms: none,
+    //                          the sound starts at full volume and raises no slide event);
     //   Now: the slide starts on the playing sound now and raises VolumeSlideCompleted(player,
     //        nDirection) at its end; the player goes on playing (silent after a fade-out) until
     //        stopped. On a player that is not playing the slide completes at once.

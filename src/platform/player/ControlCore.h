@@ -28,7 +28,8 @@ public:
         Status status = Status::NoSound;
         int64_t durationMs = 0;
         int sourceChannels = 0;
-        int fadeInMs = -1;                    // fade-in armed at every start, -1 none
+        int fadeInMs = -1;                    // fade-in run at every start; none below 1 ms
+        uint32_t serial = 0;                  // moved on by every load and every close
         std::map<int32_t, int32_t> triggers;  // number -> ms
     };
 

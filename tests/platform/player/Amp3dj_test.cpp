@@ -350,17 +350,18 @@ TEST_F(Amp3djTest, Events_ComeInTheOrderThingsHappened)
                                           "Playing 0", "Stopped 0", "Closed 0"}));
 }
 
-TEST_F(Amp3djTest, FadeIn_RampsTheEnvelopeAndCompletesEvenAtZeroMilliseconds)
+TEST_F(Amp3djTest, FadeIn_RampsTheEnvelopeAndZeroMillisecondsIsNoSlide)
 {
     load("half.wav");
-    // Armed at 0 ms (what every load sets up): the slide completes at once, after the start.
+    // Armed at 0 ms (what every load sets up): full volume at once and no slide to complete,
+    // so nothing waiting for the end of a fade-in runs.
     ASSERT_EQ(control.StreamVolumeSmoothingSet(0, Amp3dj::SlideUp, 0, 1, Amp3dj::AtEachStart), 0);
     ASSERT_EQ(control.StreamVolumeDirectSoundBufferSet(0, 40, 0), 0);
     ASSERT_EQ(control.PlaySound(0), 0);
     EXPECT_TRUE(events.peek().isEmpty());
-    EXPECT_EQ(events.take(), (QStringList{"Playing 0", "Slide 0 1"}));
-    EXPECT_EQ(level(), 100.0f) << "the envelope, not the cart's volume of 40";
     NullAudio::advance(10);
+    EXPECT_EQ(events.take(), QStringList{"Playing 0"});
+    EXPECT_EQ(level(), 100.0f) << "the envelope, not the cart's volume of 40";
     EXPECT_NEAR(sample(0, 2, 0, 0), 0.5f * 0.4f, 1e-5);
 
     // A 500 ms fade-in: half way at 250 ms, full at 500 ms, one event at its end.
