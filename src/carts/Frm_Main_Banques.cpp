@@ -71,7 +71,7 @@ void tracer(const QString& sTexte, int16_t nCode1 = -1)
     Frm_Main::TracerPendantFermeture(sTexte, false, nCode1);
 }
 
-// HOOK (playlist window): the playlist window is a later piece of work. Once it exists, these
+// HOOK (playlist window): the program has no playlist window. Once it exists, these
 // three calls become PbBFrmListeDiffusionOuverte, its unload (which saves the playlist of the
 // bank still current) and its load and modeless show owned by the main window (which reads the
 // playlist of the new current bank). Until then the window is never open.

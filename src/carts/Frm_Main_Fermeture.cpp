@@ -174,7 +174,7 @@ void Frm_Main::Form_Unload(int& Cancel)
                         Lib_RAMI::Data_Sended(c, r, kTag);
                     }
         });
-        // The playlist window comes with its own subsystem; until then there is no playlist to
+        // The program has no playlist window, so there is no playlist to
         // write here.
         pas(140, [&] {
             if (!PbBFrmDirectXOuverte)

@@ -1,5 +1,5 @@
-// Lib_MIDI: MIDI device lists and the Launchpad Mini messages. So far only what the options
-// window calls; the device control issue builds the MIDI side.
+// Lib_MIDI: MIDI device lists and the Launchpad Mini messages: what the options window calls,
+// without a MIDI layer under it.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +9,10 @@
 namespace Lib_MIDI {
 
 // Lists the MIDI In and Out devices into the options window's lists ComboMIDIControler (0) and
-// (5) and selects the stored ones. Placeholder: there is no MIDI layer yet, the lists stay empty.
+// (5) and selects the stored ones. Without a MIDI layer the lists stay empty.
 void EnumMIDIDevices();
 
-// The text of a result code of the MIDI component. Placeholder: the code itself.
+// The text of a result code of the MIDI component: the code itself.
 QString LibErr(int32_t lCode);
 
 // One MIDI message as text: the status, a blank, data 1 on two digits, a blank, data 2

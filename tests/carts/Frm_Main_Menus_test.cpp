@@ -77,14 +77,14 @@ TEST_F(MenusTest, ItemsShortcutsAndStates)
         bool actif;
     };
     const Cas cas[] = {
-        {m->MnuRechercherKX, "Ctrl+R", false},  // the music search window is not in this build
+        {m->MnuRechercherKX, "Ctrl+R", false},  // the program has no music search window
         {m->MnuRechercherPoste, "Ctrl+P", true},
         {m->MnuOptions, "Ctrl+O", true},
         {m->MnuRefresh, "", true},
         {m->MnuLog, "", true},
         {m->MnuQuitter, "Ctrl+Q", true},
         {m->MnuWhatNews[0], "", true},
-        {m->MnuWhatNews[1], "", false},  // no latest-version check in this build
+        {m->MnuWhatNews[1], "", false},  // the program has no latest-version check
         {m->MnuAPropos, "", true},
     };
     for (const Cas& c : cas) {
@@ -93,7 +93,7 @@ TEST_F(MenusTest, ItemsShortcutsAndStates)
         EXPECT_EQ(c.item->isEnabled(), c.actif);
     }
 
-    // Toolbar: captions, tooltip, and only the file search enabled in this build.
+    // Toolbar: captions, tooltip, and only the file search enabled.
     const char* legendes[] = {"Liste", "Player ", "Rechercher dans KX", "Rechercher des sons",
                               "Commandes réseau"};
     const bool actifs[] = {false, false, false, true, false};
