@@ -534,6 +534,7 @@ bool OuvertureFichierBTrieve(int16_t nBase,
     bool ouvert = false;
     Btrieve::PositionBlock bloc = Btrieve::freshPositionBlock();
     bool appele = false;
+    bool finPendantAttente = false;  // the run ended during a wait: the operator is asked nothing
     err.Pas(10, [&] {
         const QFileInfo info(PathMap::toLocal(sChemin));
         if (!info.isFile() || info.isHidden()) {
@@ -570,8 +571,10 @@ bool OuvertureFichierBTrieve(int16_t nBase,
             if (!estStatutVerrou(BtrStatus) || ++compteur > kEssaisSilencieux)
                 break;
             Lib_Systeme::WaitOnDuration(1000);
-            if (PbBQuitterApplication)
+            if (PbBQuitterApplication) {
+                finPendantAttente = true;
                 break;
+            }
         }
     });
     if (BtrieveAbsent && !appele && BtrStatus != Btrieve::Status::FileNotFound)
@@ -582,7 +585,8 @@ bool OuvertureFichierBTrieve(int16_t nBase,
             if (BtrStatus == Btrieve::Status::FileNotFound)
                 ligne += QStringLiteral(" (") + sChemin + QStringLiteral(")");
             AjouterHistorique(nBase, ligne + finHistorique(lStation, 0, 0, sChemin));
-            Lib_Data_Pervasive_2::ErreurBTrieve(nBase, nFichier, sChemin, tag);
+            if (!finPendantAttente)
+                Lib_Data_Pervasive_2::ErreurBTrieve(nBase, nFichier, sChemin, tag);
             return;
         }
         retenirBloc(nBase, lStation, nFichier, bloc, lLongueur);

@@ -257,6 +257,7 @@ TEST_F(DefinitionsTest, FileLockedAtTheOpen_IsWaitedForAndOnlyALockThatOutlastsT
     std::vector<int64_t> ouvertures;
     sqlite3* verrou = nullptr;
     size_t liberation = 0;  // the attempt that finds the lock gone (0: never)
+    size_t quitter = 0;     // the attempt during which the run is asked to end (0: never)
     SetClientBTR([&](int16_t op, std::span<uint8_t, Btrieve::PositionBlockSize> bloc,
                      std::span<uint8_t> donnees, int32_t& longueur, std::span<uint8_t> cle,
                      int16_t longueurCle, int16_t noCle) -> int16_t {
@@ -264,6 +265,8 @@ TEST_F(DefinitionsTest, FileLockedAtTheOpen_IsWaitedForAndOnlyALockThatOutlastsT
             ouvertures.push_back(horloge);
             if (ouvertures.size() == liberation)
                 liberer(verrou);
+            if (ouvertures.size() == quitter)
+                PbBQuitterApplication = true;
         }
         return BTRCALL(op, bloc, donnees, longueur, cle, longueurCle, noCle);
     });
@@ -302,6 +305,21 @@ TEST_F(DefinitionsTest, FileLockedAtTheOpen_IsWaitedForAndOnlyALockThatOutlastsT
         ASSERT_EQ(boites.requests().size(), 1u);
         EXPECT_TRUE(boites.requests()[0].prompt.contains(QStringLiteral("Err: 85")));
         EXPECT_FALSE(PbBQuitterApplication);
+    }
+    {
+        SCOPED_TRACE("the run ends during the waits: no more attempts, nobody is asked anything");
+        BoxScript boites;
+        boites.answer(Vb::vbIgnore);
+        ouvertures.clear();
+        verrou = verrouiller(cheminB);
+        liberation = 0;
+        quitter = 2;
+        FichierPervasiveOuvrir(0, 2, 2, 22);
+        liberer(verrou);
+        EXPECT_EQ(FichiersBTROuverts[0][2][22], 0);
+        EXPECT_EQ(ouvertures.size(), 2u);
+        EXPECT_TRUE(boites.requests().empty());
+        PbBQuitterApplication = false;
     }
     Lib_Systeme::SetClockSource({});
     FichierPervasiveFermer(0, 1, 1, 22);
