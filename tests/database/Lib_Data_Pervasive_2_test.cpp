@@ -422,7 +422,7 @@ TEST_F(DefinitionsTest, Report_AbortAndNetworkStatusesRunTheOrderlyShutdown)
         SCOPED_TRACE(c.status);
         // The shutdown's end is counted instead of ending the test program.
         int fins = 0;
-        Frm_Main::SetFinProcessus([&] { ++fins; });
+        const Frm_Main::FinProcessus fin = Frm_Main::SetFinProcessus([&] { ++fins; });
         Frm_Main::ReinitialiserFermeture();
         Frm_MainBis::instance()->ListeLogTemp.Clear();
         BoxScript boites;
@@ -435,7 +435,7 @@ TEST_F(DefinitionsTest, Report_AbortAndNetworkStatusesRunTheOrderlyShutdown)
         EXPECT_EQ(
             Frm_MainBis::instance()->ListeLogTemp.lignes().filter(QStringLiteral("Network Pervasive")).size(),
             reseau ? 1 : 0);
-        Frm_Main::SetFinProcessus({});
+        Frm_Main::SetFinProcessus(fin);
     }
     Frm_Main::ReinitialiserFermeture();
 }

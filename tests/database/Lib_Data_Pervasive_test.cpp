@@ -151,7 +151,7 @@ TEST_F(EntreeTest, PersistentLock_AbortRunsTheOrderlyShutdownAndReturnsTheStatus
 {
     // The shutdown's end is counted instead of ending the test program.
     int fins = 0;
-    Frm_Main::SetFinProcessus([&] { ++fins; });
+    const Frm_Main::FinProcessus fin = Frm_Main::SetFinProcessus([&] { ++fins; });
     BoxScript boites;
     boites.answer(Vb::vbAbort);
     statuts_.assign(20, 84);
@@ -160,7 +160,7 @@ TEST_F(EntreeTest, PersistentLock_AbortRunsTheOrderlyShutdownAndReturnsTheStatus
     EXPECT_TRUE(PbBQuitterApplication);
     EXPECT_EQ(fins, 1);
     EXPECT_EQ(traces().filter(QStringLiteral("Frm_Main: Form_Unload: Start")).size(), 1);
-    Frm_Main::SetFinProcessus({});
+    Frm_Main::SetFinProcessus(fin);
     Frm_Main::ReinitialiserFermeture();
 }
 
