@@ -20,9 +20,9 @@ QString LibErr(int32_t lCode);
 QString LaunchPad_Mini_FormatChaineOut(const QString& sStatus, const QString& sData1, const QString& sData2);
 
 // Queues the messages that give cart nCartouche's two Launchpad pads the colours of its state;
-// sends nothing. Least form until the MIDI side is built: the cart is only remembered.
+// sends nothing. Without a MIDI layer the cart is only remembered.
 void LaunchPad_Mini_CheckCartouchier(int16_t nCartouche);
-// Sends every queued message at once; nothing when the queue is empty. Least form: traces the
+// Sends every queued message at once; nothing when the queue is empty. Without a MIDI layer: traces the
 // carts whose pads would be refreshed and empties the queue.
 void LaunchPad_Mini_SendChaineOut();
 

@@ -1,4 +1,4 @@
-// The main menus and the toolbar: items, order, shortcuts and enabled states (windows this build
+// The main menus and the toolbar: items, order, shortcuts and enabled states (windows the program
 // does not have are disabled), the bank tick that only moves on a done change, the messages
 // outside suite mode, the file manager on the remembered folder, the options toggle, and the No
 // answer to the quit question.
