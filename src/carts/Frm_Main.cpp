@@ -57,8 +57,8 @@ Frm_Main::Frm_Main()
     ListeIncidents[0]->setObjectName(QStringLiteral("ListeIncidents"));
     ListeIncidents[0]->hide();
 
-    // The column frames and cart panels at their design places (twips); the cart wall's own
-    // layout comes with its issue.
+    // The column frames and cart panels at their design places (twips); Form_Resize lays them
+    // out for the display mode.
     auto* mur = new QWidget(this);
     setCentralWidget(mur);
     for (int c = 0; c < 4; ++c) {

@@ -49,7 +49,7 @@ public:
     // "Options...": shows the options window (owned by this window) when hidden, hides it when shown.
     void MnuOptions_Click();
 
-    // Placeholders of the cart wall's own procedures, which its issue builds: the full re-layout
+    // The cart wall's own procedures: the full re-layout
     // (only while PbBResizeDemande is set), the repaint of a cart's number button, the bank file
     // procedure and the keyboard dispatcher.
     void Form_Resize();
@@ -62,8 +62,7 @@ public:
                         const QString& sTag,
                         bool& bDepuisReseau);
 
-    // ---- Music database, banks and the end of the run (least forms until the cart wall is built,
-    // see Frm_Main_Base.cpp) ----------------------------------------------------------------
+    // ---- Music database, banks and the end of the run -------------------------------------------
     // The cue-point lines over each cart's waveform picture (made by Lib_Trelvin::PointeurAffiche).
     std::array<LigneControle*, 24> LineStartPosBMP{};
     std::array<LigneControle*, 24> LineIntroBMP{};
@@ -85,8 +84,7 @@ public:
                                   const QString& sArtiste);
 
     // ---- What the audio engine reads and drives of each cart (index = cart 0..23) ------------
-    // Least forms until the cart wall is built: the controls exist with their design names and
-    // the entry points do the plain thing (see Frm_Main_Transport.cpp).
+    // The controls have their design names; the entry points are in Frm_Main_Transport.cpp.
     std::array<VbCheckBox*, 24> CheckPtxOff{};  // ticked: the cart's cue points do not act
     std::array<VbCheckBox*, 24> CheckHook{};    // ticked: the cart plays its hook
     std::array<VbCheckBox*, 24> CheckIntro{};

@@ -88,7 +88,7 @@ void ouvrirListeDiffusion()
 }
 
 // HOOK (MIDI): the Launchpad's bank pads (old pad off, new pad lit, banks 0..7 only) are queued
-// by Lib_MIDI::LaunchPad_Mini_CheckBanques, which the device-control work builds; until then the
+// by Lib_MIDI::LaunchPad_Mini_CheckBanques, which the program does not have: the
 // change is traced and whatever is queued is sent.
 void padsBanques(int16_t nAncienne, int16_t nNouvelle)
 {

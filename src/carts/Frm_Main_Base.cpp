@@ -1,7 +1,5 @@
-// The cart wall's share of the music database (current base and station, sound folders) and the
-// least forms of the entry points that the bank import and the database reports call: the change
-// of bank, eject, the two loaders and the orderly end of the run. The cart wall's own issue
-// replaces the least forms with the complete procedures.
+// The cart wall's share of the music database: the current base and station, the station range
+// of the open database and the suite's sound folders.
 #include <QAction>
 #include <QLineEdit>
 

@@ -57,12 +57,12 @@ void SendUDPInfoClavier(const QString& sTouches)
     });
 }
 
-// Launches network command n (0..39): the network commands window is not built yet.
+// Launches network command n (0..39): the program has no network commands window; traced.
 void LaunchCM(int16_t n)
 {
     Lib_Public::TraceLog(-1, -1, -1,
                          QStringLiteral("FrmCommandesReseau:LaunchCM: %1 |Network commands window not "
-                                        "available in this build")
+                                        "available")
                              .arg(n));
 }
 

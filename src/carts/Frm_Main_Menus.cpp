@@ -1,7 +1,7 @@
 // The cart wall's menu bar ("Fichier", "Banques", "?") and its toolbar of five buttons: they open
 // the program's other windows, start the desktop's file manager and the log viewer, and quit.
 //
-// Windows of subsystems this build does not have yet (music search, players, network
+// Windows the program does not have (players, network
 // commands, the latest-version check) keep their entries by name here: their menu items and toolbar
 // buttons are disabled, and their handlers, reached from elsewhere (the keyboard dispatcher, the
 // start-up's reopening of windows), only leave a trace line. The music search's entries stay
@@ -26,7 +26,7 @@ using Lib_Public::GestionErreur;
 
 namespace {
 
-// The tool windows that exist in this build. A window that comes with a later subsystem turns its
+// The tool windows the program has. A window added to the program turns its
 // flag on; its menu item and toolbar button are then enabled and its handler opens it.
 constexpr bool kRechercheDisponible = false;            // FrmRecherche, FrmRecherche.InitGeneral
 constexpr bool kListeDiffusionDisponible = true;        // FrmListeDiffusion
@@ -39,8 +39,8 @@ const QString kAdresseHistorique = QStringLiteral("https://veltaro.example/trelv
 
 void tracerAbsente(const QString& sTag, const QString& sFenetre)
 {
-    Lib_Public::TraceLog(
-        -1, -1, -1, sTag + QStringLiteral(": ") + sFenetre + QStringLiteral(": not available in this build"));
+    Lib_Public::TraceLog(-1, -1, -1,
+                         sTag + QStringLiteral(": ") + sFenetre + QStringLiteral(": not available"));
 }
 
 // A modeless tool window of the main window: restored when loaded and minimised (nothing else),

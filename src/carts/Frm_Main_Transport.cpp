@@ -366,10 +366,10 @@ void Frm_Main::Btn_No_Cart_Load_Editor(int16_t nCartouche)
         const QString legende = QStringLiteral("Cartouche ") + QChar(static_cast<char16_t>(u'A' + colonne)) +
                                 QString::number(nCartouche % 6 + 1) + QStringLiteral(" : ") +
                                 Cartouches[n].ArtistLib + QStringLiteral(" - ") + Cartouches[n].SongLib;
-        // The sound editor window comes with its own subsystem; until then the request is traced.
-        Lib_Public::TraceLog(-1, nCartouche, 0,
-                             QStringLiteral("Editor: not available in this build: ") + legende +
-                                 QStringLiteral(" |Sub: ") + err.Tag());
+        // The program has no sound editor window: the request is traced.
+        Lib_Public::TraceLog(
+            -1, nCartouche, 0,
+            QStringLiteral("Editor: not available: ") + legende + QStringLiteral(" |Sub: ") + err.Tag());
     });
 }
 

@@ -534,6 +534,7 @@ bool OuvertureFichierBTrieve(int16_t nBase,
     bool ouvert = false;
     Btrieve::PositionBlock bloc = Btrieve::freshPositionBlock();
     bool appele = false;
+    bool finPendantAttente = false;  // the run ended during a wait: the operator is asked nothing
     err.Pas(10, [&] {
         const QFileInfo info(PathMap::toLocal(sChemin));
         if (!info.isFile() || info.isHidden()) {
@@ -553,13 +554,28 @@ bool OuvertureFichierBTrieve(int16_t nBase,
         EnregistrementBTR* tampon = TamponFichierBTR(nFichier);
         if (!tampon)
             Lib_Public::Err_Raise(9);
-        QByteArray donnees = tampon->Octets();
-        QByteArray cle = tamponChemin(sChemin);
         err.Etape(30);
-        BtrStatus =
-            appelClient(Btrieve::Op::Open, bloc, donnees, lLongueur, cle, kLongueurCle, nModeOuverture);
-        tampon->setOctets(donnees);
-        appele = true;
+        // A file another station holds locked for a moment is waited for as the call entry waits
+        // for its reads (one second apart, a bounded number of times); giving up at once would
+        // leave it closed for the whole run. A lock that outlasts the attempts fails the open.
+        const int32_t longueurDemandee = lLongueur;
+        for (int16_t compteur = 0;;) {
+            bloc = Btrieve::freshPositionBlock();
+            lLongueur = longueurDemandee;
+            QByteArray donnees = tampon->Octets();
+            QByteArray cle = tamponChemin(sChemin);
+            BtrStatus =
+                appelClient(Btrieve::Op::Open, bloc, donnees, lLongueur, cle, kLongueurCle, nModeOuverture);
+            tampon->setOctets(donnees);
+            appele = true;
+            if (!estStatutVerrou(BtrStatus) || ++compteur > kEssaisSilencieux)
+                break;
+            Lib_Systeme::WaitOnDuration(1000);
+            if (PbBQuitterApplication) {
+                finPendantAttente = true;
+                break;
+            }
+        }
     });
     if (BtrieveAbsent && !appele && BtrStatus != Btrieve::Status::FileNotFound)
         return false;
@@ -569,7 +585,8 @@ bool OuvertureFichierBTrieve(int16_t nBase,
             if (BtrStatus == Btrieve::Status::FileNotFound)
                 ligne += QStringLiteral(" (") + sChemin + QStringLiteral(")");
             AjouterHistorique(nBase, ligne + finHistorique(lStation, 0, 0, sChemin));
-            Lib_Data_Pervasive_2::ErreurBTrieve(nBase, nFichier, sChemin, tag);
+            if (!finPendantAttente)
+                Lib_Data_Pervasive_2::ErreurBTrieve(nBase, nFichier, sChemin, tag);
             return;
         }
         retenirBloc(nBase, lStation, nFichier, bloc, lLongueur);

@@ -91,8 +91,9 @@ int16_t BTRieve_Reel(int16_t nFichier,
 // Traces a key text shorter than the key it is used for (a diagnostic only).
 void BTrieveTestCle(int16_t nOP, const QString& sCle, int16_t nNoCle, int16_t nFichier, const QString& sTag);
 
-// How many attempts the entry makes for a lock, conflict or transaction status before it tells
-// the operator (lock, transaction) or gives the status back (conflict).
+// How many times the entry waits on a lock, conflict or transaction status before it tells the
+// operator (lock, transaction) or gives the status back (conflict); an open waits as many times
+// on a lock before it fails.
 constexpr int16_t kEssaisSilencieux = 10;
 
 // ---- File names and creation ------------------------------------------------------------------
@@ -113,6 +114,9 @@ void FichierPervasiveOuvrir(int16_t nBase,
                             int16_t nDerniereStation,
                             int16_t nFichier,
                             int16_t nModeOuverture = 0);
+// The open of one file for one station: True when open. A file locked by another station is
+// tried again one second apart; a lock that outlasts kEssaisSilencieux waits, or any other
+// failure, is written into the history and reported, and the file stays closed.
 bool OuvertureFichierBTrieve(int16_t nBase,
                              int16_t nFichier,
                              const QString& sChemin,

@@ -9,7 +9,7 @@ bool PbBMIDIConnecte = false;
 
 int32_t ActiveDjConsole::Init(QWidget* /*fenetre*/)
 {
-    Lib_Public::TraceLog(-1, -1, -1, QStringLiteral("MIDI: No MIDI component in this build"));
+    Lib_Public::TraceLog(-1, -1, -1, QStringLiteral("MIDI: No MIDI component"));
     return 0;
 }
 

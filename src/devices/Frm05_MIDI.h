@@ -1,6 +1,5 @@
-// The MIDI window, which hosts the MIDI component. So far only what the options window uses of
-// it (its loaded flag, its interface timer, its send box and the component's start and reset);
-// the device control issue builds the window on the MIDI layer.
+// The MIDI window, which hosts the MIDI component: what the options window uses of it (its
+// loaded flag, its interface timer, its send box and the component's start and reset).
 #pragma once
 
 #include <cstdint>
@@ -10,8 +9,8 @@
 
 class QLineEdit;
 
-// Stand-in for the MIDI component until the MIDI layer exists: it starts without error and
-// knows no device, so MIDI stays off with its box grey.
+// The MIDI component without a MIDI layer under it: it starts without error and knows no
+// device, so MIDI stays off with its box grey.
 class ActiveDjConsole {
 public:
     // 0 on success.

@@ -1,7 +1,7 @@
 // The device-control procedures that live on the options window: the console link command, the
-// serial-line opening, the GPIO driver start and the MIDI panel's buttons. Placeholders until the
-// device control issue builds them on the serial, GPIO and MIDI layers: each says in a trace line
-// that the device is not available and lets the loading of the settings go on.
+// serial-line opening, the GPIO driver start and the MIDI panel's buttons. The program has no
+// serial, GPIO or MIDI layer under them: each says in a trace line that the device is not
+// available and lets the loading of the settings go on.
 #include <QPushButton>
 
 #include "common/Lib_Public.h"
@@ -13,7 +13,7 @@ using Lib_Public::TraceLog;
 void FrmSetup::CommandRAMICartII_Click(int Index)
 {
     if (Index == 0) {
-        TraceLog(-1, -1, -1, QStringLiteral("RAMI: CART: Console link not available in this build"));
+        TraceLog(-1, -1, -1, QStringLiteral("RAMI: CART: Console link not available"));
     } else if (Index == 1) {
         TraceLog(-1, -1, -1, QStringLiteral("RAMI: CART: Connection Closed"));
         ConnexionRAMI = false;
@@ -33,8 +33,7 @@ void FrmSetup::InitPortCOM(int16_t nLigne, bool bOuvrir)
                                      ComboCOMBitDonnees[nLigne]->Text().trimmed() + u',' +
                                      ComboCOMBitArret[nLigne]->Text().trimmed();
             TraceLog(-1, -1, -1, QStringLiteral("COM: Init Port #") + port + QStringLiteral(": ") + reglages);
-            TraceLog(-1, -1, -1,
-                     QStringLiteral("Err: COM: Serial lines not available in this build: Port #") + port);
+            TraceLog(-1, -1, -1, QStringLiteral("Err: COM: Serial lines not available: Port #") + port);
         } else {
             TraceLog(-1, -1, -1, QStringLiteral("COM: Port #") + port + QStringLiteral(" closed"));
         }
@@ -46,10 +45,10 @@ void FrmSetup::InitP8R8()
 {
     PvICardP8R8Nb = 0;
     PbBCarteP8R8Prete = false;
-    TraceLog(-1, -1, -1, QStringLiteral("P8R8: Err: GPIO board drivers not available in this build"));
+    TraceLog(-1, -1, -1, QStringLiteral("P8R8: Err: GPIO board drivers not available"));
 }
 
 void FrmSetup::CommandMIDI_Click(int Index)
 {
-    TraceLog(-1, -1, -1, QStringLiteral("MIDI: CommandMIDI %1: MIDI not available in this build").arg(Index));
+    TraceLog(-1, -1, -1, QStringLiteral("MIDI: CommandMIDI %1: MIDI not available").arg(Index));
 }

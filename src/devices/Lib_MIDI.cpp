@@ -19,7 +19,7 @@ void EnumMIDIDevices()
         FrmSetup* setup = FrmSetup::instance();
         setup->ComboMIDIControler[0]->Clear();
         setup->ComboMIDIControler[5]->Clear();
-        Lib_Public::TraceLog(-1, -1, -1, QStringLiteral("MIDI: No MIDI device list in this build"));
+        Lib_Public::TraceLog(-1, -1, -1, QStringLiteral("MIDI: No MIDI device list"));
     });
 }
 

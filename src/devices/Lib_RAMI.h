@@ -1,7 +1,6 @@
-// Lib_RAMI: the link to the RAMI Cartridge II console. So far the link state the options window
-// reads and the key lamps in their least form: the lamp states are kept and each lamp frame is
-// traced instead of sent (there is no console link in this build yet); the device control issue
-// builds the link and its frames.
+// Lib_RAMI: the link to the RAMI Cartridge II console: the link state the options window reads
+// and the key lamps. The lamp states are kept and each lamp frame is traced instead of sent, as
+// the program has no console link.
 #pragma once
 
 #include <array>

@@ -427,7 +427,7 @@ void Out_InitDirectXEditor()
 {
     GestionErreur err(QStringLiteral("Lib_DirectX:Out_InitDirectXEditor"));
     ControlVersionEditor = 0.0f;
-    // The sound-editor control is a layer of the program that this build does not hold yet:
+    // The program has no sound-editor control:
     // its version stays 0, and the look set-up asks again next time.
     err.Pas(10, [&] {
         TraceLog(-1, -1, -1,

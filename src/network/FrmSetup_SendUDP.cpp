@@ -1,6 +1,5 @@
-// The sender of the UDP output lines, in its least form until the network layer exists: the
-// line's tests, the trace of what is sent and the emptied data box are as designed; the datagram
-// itself is not sent yet (no output socket in this build).
+// The sender of the UDP output lines: the line's tests, the trace of what is sent and the emptied
+// data box; the datagram itself is not sent (the program has no output socket here).
 #include <QLineEdit>
 
 #include "carts/Frm_Main.h"

@@ -3,7 +3,7 @@
 namespace {
 // Winsock's "address family not supported": the nearest number for a layer that is not there.
 constexpr int32_t kPasDeCoucheUDP = 10047;
-const QString kTextePasDeCoucheUDP = QStringLiteral("UDP input lines are not available in this build");
+const QString kTextePasDeCoucheUDP = QStringLiteral("UDP input lines are not available");
 }  // namespace
 
 int32_t SocketWrench::Disconnect()

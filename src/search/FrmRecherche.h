@@ -1,6 +1,5 @@
-// The music search window. So far only what the options window uses of it: the window itself
-// (its size and its place above other windows), its re-layout entry and its loaded flag; the
-// music search issue builds the window.
+// The music search window: what the options window uses of it, the window itself (its size and
+// its place above other windows), its re-layout entry and its loaded flag.
 #pragma once
 
 #include <QWidget>

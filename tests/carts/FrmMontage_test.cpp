@@ -1,6 +1,6 @@
 // The waveform picture renderer: picture size from twips, peaks of a tone against silence, the
 // colour (default and given), an unreadable file refused at once, an analysis that does not end
-// abandoned at the time limit, and an existing picture never replaced.
+// abandoned at the time limit, an existing picture never replaced, and the picture's file mode.
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "SonsDeTest.h"
 #include "carts/FrmMontage.h"
@@ -172,6 +173,26 @@ TEST_F(MontageTest, ExistingPicture_NeverReplaced)
     // No temporary picture left beside it.
     EXPECT_EQ(QDir(dossier_.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("pris.bmp")});
+}
+
+TEST_F(MontageTest, Picture_TakesTheModeOfEveryFileTheProgramWrites)
+{
+    // 0666 less the umask, as the bank and settings files: never private to its owner, so a
+    // station reading the folder through a share can read it.
+    for (const mode_t masque : {mode_t(022), mode_t(002)}) {
+        SCOPED_TRACE(masque);
+        const QString bmp = chemin(QStringLiteral("mode%1.bmp").arg(masque, 0, 8));
+        const mode_t avant = ::umask(masque);
+        FrmMontage* montage = FrmMontage::instance();
+        const bool fait = montage->ChargerFichierSon(fichierSuite("ton.wav")) &&
+                          montage->ExporterFichierBMP(bmp, 3000, 900);
+        FrmMontage::Unload();
+        ::umask(avant);
+        ASSERT_TRUE(fait);
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(bmp).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~masque);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The main menus and the toolbar: items, order, shortcuts and enabled states (windows this build
+// The main menus and the toolbar: items, order, shortcuts and enabled states (windows the program
 // does not have are disabled), the bank tick that only moves on a done change, the messages
 // outside suite mode (through the key, the menu and the toolbar), the file manager on the
 // remembered folder, the options toggle, and the No answer to the quit question.
@@ -85,7 +85,7 @@ TEST_F(MenusTest, ItemsShortcutsAndStates)
         {m->MnuLog, "", true},
         {m->MnuQuitter, "Ctrl+Q", true},
         {m->MnuWhatNews[0], "", true},
-        {m->MnuWhatNews[1], "", false},  // no latest-version check in this build
+        {m->MnuWhatNews[1], "", false},  // the program has no latest-version check
         {m->MnuAPropos, "", true},
     };
     for (const Cas& c : cas) {

@@ -36,7 +36,7 @@ protected:
 
     static int editeur(int c)
     {
-        return compterTraces(QStringLiteral("Editor: not available in this build: Cartouche %1%2 : ")
+        return compterTraces(QStringLiteral("Editor: not available: Cartouche %1%2 : ")
                                  .arg(QChar(u'A' + c / 6))
                                  .arg(c % 6 + 1));
     }
@@ -84,9 +84,7 @@ TEST_F(NoCartoucheTest, Gestures_RunTheFirstActionTheOptionsGiveThem)
         // The No answer to the eject question leaves the cart loaded.
         EXPECT_EQ(statut(8), QStringLiteral("1"));
     }
-    EXPECT_EQ(
-        compterTraces(QStringLiteral("Editor: not available in this build: Cartouche B3 : Artiste - Titre")),
-        1);
+    EXPECT_EQ(compterTraces(QStringLiteral("Editor: not available: Cartouche B3 : Artiste - Titre")), 1);
 }
 
 TEST_F(NoCartoucheTest, MousePresses_ReachTheGesturesOnlyOnAnEnabledButtonWhoseTagIsNotOne)

@@ -10,12 +10,63 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 using namespace Lib_Systeme;
 
 namespace {
+
+// Root passes through file permissions by three capabilities (DAC override, DAC read-search,
+// file owner). While one of these lives the calling thread works without them in its effective
+// set, as an ordinary user does; they stay permitted and come back at its end. Capabilities
+// belong to a thread, and the file services run on the thread that calls them, so a protected
+// folder stops them under root too.
+class SansPassePartout {
+public:
+    SansPassePartout()
+    {
+        ok_ = ::syscall(SYS_capget, &entete_, avant_) == 0;
+        if (!ok_)
+            return;
+        __user_cap_data_struct sans[2] = {avant_[0], avant_[1]};
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            sans[cap / 32].effective &= ~(1u << (cap % 32));
+        ok_ = ::syscall(SYS_capset, &entete_, sans) == 0;
+    }
+    ~SansPassePartout()
+    {
+        if (ok_)
+            ::syscall(SYS_capset, &entete_, avant_);
+    }
+    SansPassePartout(const SansPassePartout&) = delete;
+    SansPassePartout& operator=(const SansPassePartout&) = delete;
+
+    bool ok() const { return ok_; }
+
+private:
+    __user_cap_header_struct entete_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct avant_[2]{};
+    bool ok_ = false;
+};
+
+// The folder refuses a new file to this thread: the protection the test relies on really holds.
+bool refuseUnFichier(const QString& dossier)
+{
+    const QByteArray essai = QFile::encodeName(dossier + QStringLiteral("/essai"));
+    const int fd = ::open(essai.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(essai.constData());
+        return false;
+    }
+    return errno == EACCES;
+}
 
 class Lib_Systeme_Files : public ::testing::Test {
 protected:
@@ -60,8 +111,6 @@ protected:
             n += ligne.contains(texte) ? 1 : 0;
         return n;
     }
-
-    static bool estRoot() { return ::geteuid() == 0; }
 
     QTemporaryDir dossier_;
     QStringList lectureSeule_;
@@ -170,11 +219,12 @@ TEST_F(Lib_Systeme_Files, File_Copy_FailureIsAnIncidentFollowedByTheFreeSpace)
 
 TEST_F(Lib_Systeme_Files, File_Copy_IntoProtectedFolderKeepsNothingBehind)
 {
-    if (estRoot())
-        GTEST_SKIP() << "permissions do not stop root";
     const QString source = creer(QStringLiteral("a.txt"));
     QDir().mkdir(chemin(QStringLiteral("ro")));
     lectureSeule(chemin(QStringLiteral("ro")));
+    const SansPassePartout sansPassePartout;
+    ASSERT_TRUE(sansPassePartout.ok());
+    ASSERT_TRUE(refuseUnFichier(chemin(QStringLiteral("ro"))));
     const QString cible = chemin(QStringLiteral("ro/b.txt"));
     EXPECT_FALSE(File_Copy(source, cible));
     EXPECT_EQ(compteTraces(QStringLiteral("File_Copy: Err: 5 |Source: ") + source +
@@ -222,10 +272,11 @@ TEST_F(Lib_Systeme_Files, File_Delete_NeverRemovesAFolderAndMatchesPatternsOnFil
 
 TEST_F(Lib_Systeme_Files, File_Delete_InProtectedFolderIsAnIncident)
 {
-    if (estRoot())
-        GTEST_SKIP() << "permissions do not stop root";
     const QString p = creer(QStringLiteral("ro/a.wav"));
     lectureSeule(chemin(QStringLiteral("ro")));
+    const SansPassePartout sansPassePartout;
+    ASSERT_TRUE(sansPassePartout.ok());
+    ASSERT_TRUE(refuseUnFichier(chemin(QStringLiteral("ro"))));
     EXPECT_FALSE(File_Delete(p, QStringLiteral("Test:Cas")));
     EXPECT_EQ(compteTraces(QStringLiteral("File_Delete: Err: 5 |") + p), 1);
     EXPECT_TRUE(QFile::exists(p));

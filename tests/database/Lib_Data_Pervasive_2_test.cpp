@@ -4,8 +4,10 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "SuiteDemo.h"
+#include "carts/Frm_Main.h"
 #include "common/Lib_Public.h"
 #include "database/EnregistrementsBTR.h"
 #include "network/Frm_MainBis.h"
@@ -200,6 +202,7 @@ TEST_F(DefinitionsTest, FailedOpen_WritesItsHistoryLineAndIsReported)
                     std::span<uint8_t>, int16_t, int16_t) -> int16_t { return 46; });
     BoxScript boites;
     boites.answer(Vb::vbIgnore);
+    boites.answer(Vb::vbIgnore);  // the report's default, Abort, would end the test program
     FichierPervasiveOuvrir(0, 1, 1, 22);
     EXPECT_EQ(FichiersBTROuverts[0][1][22], 0);
     const QString chemin = DossierData + QStringLiteral("KXDBA22.bt6");
@@ -219,6 +222,107 @@ TEST_F(DefinitionsTest, FailedOpen_WritesItsHistoryLineAndIsReported)
     EXPECT_TRUE(HistoriqueOperationsBTR[0][0].startsWith(QStringLiteral("S:00012 File:22 (") + DossierData));
     EXPECT_TRUE(boites.requests().back().prompt.contains(
         QStringLiteral("Err: 12: The MicroKernel cannot find the specified file (") + DossierData));
+}
+
+TEST_F(DefinitionsTest, FileLockedAtTheOpen_IsWaitedForAndOnlyALockThatOutlastsTheWaitsIsReported)
+{
+    QTemporaryDir dossier;
+    DossierData = dossier.path() + QStringLiteral("/");
+    InitStructureFichierBTR(22, true);
+    const QString cheminA = DossierData + NomFichierBTR(22, 0);
+    const QString cheminB = DossierData + NomFichierBTR(22, 1);
+    ASSERT_EQ(CreationStructureVide(cheminA), 0);
+    ASSERT_EQ(CreationStructureVide(cheminB), 0);
+
+    // Another station: a connection of its own holding the file's write lock, as a station that
+    // writes the file at that moment does.
+    auto verrouiller = [](const QString& chemin) {
+        sqlite3* autre = nullptr;
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(chemin).constData(), &autre), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(autre, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        return autre;
+    };
+    auto liberer = [](sqlite3*& autre) {
+        if (!autre)
+            return;
+        sqlite3_exec(autre, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(autre);
+        autre = nullptr;
+    };
+
+    // The real client answers; the test counts the opens and their times on the program's clock,
+    // which moves on every reading so that the waits end after a few passes.
+    int64_t horloge = 0;
+    Lib_Systeme::SetClockSource([&] { return horloge += 50; });
+    std::vector<int64_t> ouvertures;
+    sqlite3* verrou = nullptr;
+    size_t liberation = 0;  // the attempt that finds the lock gone (0: never)
+    size_t quitter = 0;     // the attempt during which the run is asked to end (0: never)
+    SetClientBTR([&](int16_t op, std::span<uint8_t, Btrieve::PositionBlockSize> bloc,
+                     std::span<uint8_t> donnees, int32_t& longueur, std::span<uint8_t> cle,
+                     int16_t longueurCle, int16_t noCle) -> int16_t {
+        if (op == Btrieve::Op::Open) {
+            ouvertures.push_back(horloge);
+            if (ouvertures.size() == liberation)
+                liberer(verrou);
+            if (ouvertures.size() == quitter)
+                PbBQuitterApplication = true;
+        }
+        return BTRCALL(op, bloc, donnees, longueur, cle, longueurCle, noCle);
+    });
+
+    {
+        SCOPED_TRACE("the lock goes during the waits: the file opens, nobody is told");
+        BoxScript boites;
+        boites.answer(Vb::vbIgnore);  // a box would be a fault; it must not end the program
+        verrou = verrouiller(cheminA);
+        liberation = 3;
+        FichierPervasiveOuvrir(0, 1, 1, 22);
+        liberer(verrou);
+        EXPECT_EQ(FichiersBTROuverts[0][1][22], -1);
+        ASSERT_EQ(ouvertures.size(), 3u);
+        for (size_t i = 1; i < ouvertures.size(); ++i)
+            EXPECT_GE(ouvertures[i] - ouvertures[i - 1], 1000);
+        EXPECT_TRUE(boites.requests().empty());
+        EXPECT_TRUE(HistoriqueOperationsBTR[0][0].isEmpty());
+        QString cle = QStringLiteral("00000001");
+        BTRieve(0, kBtrGetEqual, cle, 0, 22, 1, QStringLiteral("Test"));
+        EXPECT_EQ(BtrStatus, Btrieve::Status::KeyNotFound);  // the open file answers
+    }
+    {
+        SCOPED_TRACE("a lock that outlasts ten waits: the open fails as any failed open does");
+        BoxScript boites;
+        boites.answer(Vb::vbIgnore);
+        ouvertures.clear();
+        verrou = verrouiller(cheminB);
+        liberation = 0;
+        FichierPervasiveOuvrir(0, 2, 2, 22);
+        liberer(verrou);
+        EXPECT_EQ(FichiersBTROuverts[0][2][22], 0);
+        EXPECT_EQ(ouvertures.size(), 11u);
+        EXPECT_EQ(HistoriqueOperationsBTR[0][0],
+                  QStringLiteral("S:00085 File:22 Station:2 OP:00 K:00 [") + cheminB + QStringLiteral("]"));
+        ASSERT_EQ(boites.requests().size(), 1u);
+        EXPECT_TRUE(boites.requests()[0].prompt.contains(QStringLiteral("Err: 85")));
+        EXPECT_FALSE(PbBQuitterApplication);
+    }
+    {
+        SCOPED_TRACE("the run ends during the waits: no more attempts, nobody is asked anything");
+        BoxScript boites;
+        boites.answer(Vb::vbIgnore);
+        ouvertures.clear();
+        verrou = verrouiller(cheminB);
+        liberation = 0;
+        quitter = 2;
+        FichierPervasiveOuvrir(0, 2, 2, 22);
+        liberer(verrou);
+        EXPECT_EQ(FichiersBTROuverts[0][2][22], 0);
+        EXPECT_EQ(ouvertures.size(), 2u);
+        EXPECT_TRUE(boites.requests().empty());
+        PbBQuitterApplication = false;
+    }
+    Lib_Systeme::SetClockSource({});
+    FichierPervasiveFermer(0, 1, 1, 22);
 }
 
 TEST_F(DefinitionsTest, MissingClient_LeavesSuiteModeOnceReportedAndOpensNothing)
@@ -316,18 +420,24 @@ TEST_F(DefinitionsTest, Report_AbortAndNetworkStatusesRunTheOrderlyShutdown)
                                          {3050, Vb::vbIgnore, true},
                                          {3110, Vb::vbRetry, true}}) {
         SCOPED_TRACE(c.status);
-        PbBQuitterApplication = false;
+        // The shutdown's end is counted instead of ending the test program.
+        int fins = 0;
+        const Frm_Main::FinProcessus fin = Frm_Main::SetFinProcessus([&] { ++fins; });
+        Frm_Main::ReinitialiserFermeture();
         Frm_MainBis::instance()->ListeLogTemp.Clear();
         BoxScript boites;
         boites.answer(c.reponse);
         BtrStatus = c.status;
         ErreurBTrieve(0, 22, QString(), QString());
         EXPECT_EQ(PbBQuitterApplication, c.fin);
+        EXPECT_EQ(fins, c.fin ? 1 : 0);
         const bool reseau = c.status >= 3000;
         EXPECT_EQ(
             Frm_MainBis::instance()->ListeLogTemp.lignes().filter(QStringLiteral("Network Pervasive")).size(),
             reseau ? 1 : 0);
+        Frm_Main::SetFinProcessus(fin);
     }
+    Frm_Main::ReinitialiserFermeture();
 }
 
 }  // namespace

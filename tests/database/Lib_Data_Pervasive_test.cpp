@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "SuiteDemo.h"
+#include "carts/Frm_Main.h"
 #include "common/Lib_Public.h"
 #include "common/Win1252.h"
 #include "database/EnregistrementsBTR.h"
@@ -148,13 +149,19 @@ TEST_F(EntreeTest, PersistentLock_IsReportedFromTheEleventhFailure_RetryRetriesI
 
 TEST_F(EntreeTest, PersistentLock_AbortRunsTheOrderlyShutdownAndReturnsTheStatus)
 {
+    // The shutdown's end is counted instead of ending the test program.
+    int fins = 0;
+    const Frm_Main::FinProcessus fin = Frm_Main::SetFinProcessus([&] { ++fins; });
     BoxScript boites;
     boites.answer(Vb::vbAbort);
     statuts_.assign(20, 84);
     EXPECT_EQ(appeler(kBtrGetEqual), 84);
     EXPECT_EQ(appels_.size(), 11u);
     EXPECT_TRUE(PbBQuitterApplication);
-    EXPECT_TRUE(traces().filter(QStringLiteral("Form_Unload")).size() == 1);
+    EXPECT_EQ(fins, 1);
+    EXPECT_EQ(traces().filter(QStringLiteral("Frm_Main: Form_Unload: Start")).size(), 1);
+    Frm_Main::SetFinProcessus(fin);
+    Frm_Main::ReinitialiserFermeture();
 }
 
 TEST_F(EntreeTest, RetryPauses_LetTheWindowEventsRun)

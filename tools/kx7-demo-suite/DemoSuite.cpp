@@ -212,6 +212,7 @@ bool Creer(const QString& sDossier, const Options& options, Suite* pSuite, QStri
     suite.dossierShared = racine + QStringLiteral("Shared/");
     suite.dossierLog = racine + QStringLiteral("Log/");
     suite.dossierSettings = racine + QStringLiteral("Settings/");
+    suite.dossierBanques = suite.dossierLocal + QStringLiteral("KX7_Trelvin/Bank/");
     suite.dureeSonMs = static_cast<int32_t>(std::lround(options.dureeSon * 1000));
 
     auto echec = [&](const QString& texte) {
@@ -219,6 +220,18 @@ bool Creer(const QString& sDossier, const Options& options, Suite* pSuite, QStri
             *sErreur = texte;
         return false;
     };
+
+    // The suite is made whole in a new or empty folder, never over another one: a suite already
+    // there (its database, its banks, files someone put there) stays as it is.
+    const QFileInfo place(QDir(sDossier).absolutePath());
+    if (place.exists() && !place.isDir())
+        return echec(QStringLiteral("%1 n'est pas un dossier; rien n'a été fait")
+                         .arg(QDir::toNativeSeparators(racine)));
+    if (place.isDir() &&
+        !QDir(racine).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        return echec(QStringLiteral("le dossier %1 n'est pas vide; rien n'a été fait (donnez un dossier "
+                                    "nouveau ou vide)")
+                         .arg(QDir::toNativeSeparators(racine)));
 
     const QList<Genre> genres = {
         {QString(), options.nbTitresMusique, QStringLiteral("Dossiers_Sons_Mus"), QStringLiteral("Musique"),
@@ -233,6 +246,10 @@ bool Creer(const QString& sDossier, const Options& options, Suite* pSuite, QStri
          QStringLiteral("EXT"), QStringLiteral("s48")},
         {QStringLiteral("PRE"), 3, QStringLiteral("Dossiers_Sons_Pre"), QStringLiteral("Pre"),
          QStringLiteral("PRE"), QStringLiteral("s48")},
+        {QStringLiteral("LIN"), 4, QStringLiteral("Dossiers_Sons_Lin"), QStringLiteral("Liners"),
+         QStringLiteral("LIN"), QStringLiteral("wav")},
+        {QStringLiteral("RUB"), 4, QStringLiteral("Dossiers_Sons_Rub"), QStringLiteral("Rubriques"),
+         QStringLiteral("RUB"), QStringLiteral("s48")},
     };
     const QStringList categoriesMusique = {QStringLiteral("POP"), QStringLiteral("ROCK"),
                                            QStringLiteral("JAZZ"), QStringLiteral("CLASS")};
@@ -373,6 +390,8 @@ bool Creer(const QString& sDossier, const Options& options, Suite* pSuite, QStri
             categ.setLibelle(code == QStringLiteral("JIN")   ? QStringLiteral("Jingles")
                              : code == QStringLiteral("PUB") ? QStringLiteral("Publicités")
                              : code == QStringLiteral("INF") ? QStringLiteral("Informations")
+                             : code == QStringLiteral("LIN") ? QStringLiteral("Liners")
+                             : code == QStringLiteral("RUB") ? QStringLiteral("Rubriques")
                                                              : QStringLiteral("Musique ") + code.toLower());
             categ.setDonnees(622, 1,
                              code == QStringLiteral("CLASS") ? QStringLiteral("N") : QStringLiteral("O"));
@@ -612,6 +631,38 @@ bool Creer(const QString& sDossier, const Options& options, Suite* pSuite, QStri
              {QStringLiteral("MURAB"), QStringLiteral("CTAAB_Artiste"), QStringLiteral("Studio démo")}},
             &erreur))
         return echec(erreur);
+
+    // ---- Bank 0 of the cart wall ---------------------------------------------------------------------
+    // The bank the program loads at its first start: a few titles of the database on its carts,
+    // in the lines the program writes for a database song (its code, "Fin", the five toggles).
+    struct CartBanque {
+        int index;  // column x 6 + row - 1
+        QString code;
+    };
+    const QList<CartBanque> carts0 = {
+        {0, n2s(1, 8)},
+        {1, n2s(3, 8)},
+        {2, n2s(4, 8)},
+        {6, QStringLiteral("JIN00001")},
+        {7, QStringLiteral("LIN00001")},
+        {12, QStringLiteral("JIN00002")},
+        {13, QStringLiteral("INF00001")},
+        {18, QStringLiteral("RUB00001")},
+    };
+    QStringList banque;
+    for (const CartBanque& c : carts0) {
+        if (!suite.titres.contains(c.code))
+            continue;
+        const QString debut = n2s(c.index, 2) + QStringLiteral(":");
+        banque << debut + QStringLiteral("SongId=") + c.code.leftJustified(8, u' ')
+               << debut + QStringLiteral("Fin=1");
+        for (const char* bouton : {"BtnLink", "BtnLoop", "BtnHook", "BtnIntro", "BtnPtxOff"})
+            banque << debut + QLatin1String(bouton) + QStringLiteral("=0");
+    }
+    if (!QDir().mkpath(suite.dossierBanques))
+        return echec(QStringLiteral("dossier impossible à créer: ") + suite.dossierBanques);
+    if (!TextFile::writeLines(suite.dossierBanques + QStringLiteral("Banque_00.txt"), banque, &erreur))
+        return echec(QStringLiteral("banque 0 impossible à écrire: ") + erreur);
 
     if (options.sons)
         QDir(modeles).removeRecursively();

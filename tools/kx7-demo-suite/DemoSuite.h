@@ -1,12 +1,15 @@
 // A small, complete radio suite made from nothing, for trying suite mode and as the tests'
-// fixture: the suite's INI files with every folder inside the given folder, the catalogue marker
-// that switches the program to suite mode, a music database of one base and two stations
-// (artists, categories of several kinds, titles with cue points, station validity, additional
-// keys, a few programmed events, the sibling cart machine's bank records), short sound files made
-// with the ffmpeg command, and the sibling cart machine's two INI files.
+// fixture: the suite's INI files with every folder inside the given folder (a sound folder for
+// every kind of title the program checks at its start), the catalogue marker that switches the
+// program to suite mode, a music database of one base and two stations (artists, categories of
+// several kinds, titles with cue points, station validity, additional keys, a few programmed
+// events, the sibling cart machine's bank records), short sound files made with the ffmpeg
+// command, the sibling cart machine's two INI files, and bank 0 of the cart wall with a few
+// titles of the database on its carts, so that a first start shows a filled wall.
 //
 // It writes the database through the Btrieve client and the program's file definitions, so the
-// files are what the program itself opens. It never touches a folder other than the one given.
+// files are what the program itself opens. It never touches a folder other than the one given,
+// and refuses one that already holds anything.
 #pragma once
 
 #include <cstdint>
@@ -38,13 +41,14 @@ struct Suite {
     QString dossierShared;    // .../Shared/
     QString dossierLog;       // .../Log/
     QString dossierSettings;  // .../Settings/
+    QString dossierBanques;   // .../Local/KX7_Trelvin/Bank/ (the cart wall's bank files)
     QStringList titres;       // every title code, in insertion order
     QStringList artistes;     // every artist code
     int32_t dureeSonMs = 0;   // duration of the generated sound files
 };
 
-// Creates the suite in sDossier (made when missing; existing files of the suite are replaced).
-// False with a reason in *sErreur when something could not be made.
+// Creates the suite in sDossier, made when missing. A folder that holds anything is refused
+// untouched. False with a reason in *sErreur when the suite could not be made.
 bool Creer(const QString& sDossier,
            const Options& options,
            Suite* suite = nullptr,

@@ -1,4 +1,5 @@
-// kx7-demo-suite FOLDER [--rapide] [--sans-sons] [--titres N]: makes a small radio suite in FOLDER.
+// kx7-demo-suite FOLDER [--rapide] [--sans-sons] [--titres N]: makes a small radio suite in FOLDER,
+// a new or empty folder (one that holds anything is refused, with a non-zero exit).
 #include <cstdio>
 
 #include <QCommandLineParser>
@@ -16,7 +17,7 @@ int main(int argc, char** argv)
                        "sound files) in a folder, for trying suite mode."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("folder"),
-                                 QStringLiteral("the folder to fill (made when missing)"));
+                                 QStringLiteral("a new or empty folder (made when missing)"));
     const QCommandLineOption rapide(QStringLiteral("rapide"), QStringLiteral("a handful of titles only"));
     const QCommandLineOption sansSons(QStringLiteral("sans-sons"),
                                       QStringLiteral("no sound files (no ffmpeg)"));

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -577,6 +578,12 @@ int16_t BtrieveStore::create(Call& c)
     // so that a failed create leaves nothing behind and nothing existing is overwritten.
     const std::string temporary = path + ".kxcreate-" + std::to_string(::getpid());
     ::unlink(temporary.c_str());
+    // Made here, empty, so that it takes the mode of every file the program writes (0666 less the
+    // umask); SQLite would make it 0644 whatever the umask allows.
+    const int made = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (made < 0)
+        return Status::CreateIoError;
+    ::close(made);
     status = writeNewFile(temporary, spec);
     if (status == Status::Success)
         status = putInPlace(temporary, path, info.exists());

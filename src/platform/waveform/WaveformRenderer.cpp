@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QMetaObject>
 #include <QPainter>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include "platform/player/SoundDecoder.h"
 
@@ -202,16 +202,23 @@ int32_t WaveformRenderer::exportBitmap(const QString& path, int width, int heigh
         return kErrWrite;
     const QImage image = draw(peaks_, width, height, wave_, background_);
 
-    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.kx7-waveform-XXXXXX.bmp"));
-    if (!temporary.open())
+    // The temporary file is made like every other file the program writes (0666 less the umask),
+    // not private to its owner, and keeps that mode through the rename: stations that read the
+    // folder through a share can read the picture.
+    QFile temporary;
+    for (int attempt = 0; attempt < 16 && !temporary.isOpen(); ++attempt) {
+        temporary.setFileName(target.absolutePath() + QStringLiteral("/.kx7-waveform-") +
+                              QString::number(QRandomGenerator::global()->generate64(), 36) +
+                              QStringLiteral(".bmp"));
+        temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    }
+    if (!temporary.isOpen())
         return kErrWrite;
-    if (!image.save(&temporary, "BMP") || !temporary.flush())
-        return kErrWrite;
-    temporary.close();
-    // The rename never replaces a file; the temporary file is removed when it fails.
-    temporary.setAutoRemove(false);
     const QString written = temporary.fileName();
-    if (!QFile::rename(written, path)) {
+    const bool saved = image.save(&temporary, "BMP") && temporary.flush();
+    temporary.close();
+    // The rename never replaces a file; the temporary file is removed whenever it fails.
+    if (!saved || !QFile::rename(written, path)) {
         QFile::remove(written);
         return kErrWrite;
     }

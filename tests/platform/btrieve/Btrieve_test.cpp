@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -104,6 +105,22 @@ TEST_F(BtrieveStoreTest, CreateMakesOneFileUnderTheCallersNameHoldingTheLayout)
     sqlite3_close(db);
     EXPECT_EQ(indexes, QStringList({"btr_key0:1", "btr_key1:0", "btr_key2:0", "btr_key3:0", "btr_key4:0",
                                     "btr_key5:0"}));
+}
+
+TEST_F(BtrieveStoreTest, CreatedFileTakesTheModeOfEveryFileTheProgramWrites)
+{
+    // 0666 less the umask, as the program's text files, whatever mode SQLite would choose.
+    for (const mode_t mask : {mode_t(022), mode_t(002), mode_t(0)}) {
+        SCOPED_TRACE(mask);
+        const QString file = dir.filePath(QStringLiteral("KXDB0%1.bt6").arg(40 + mask));
+        const mode_t before = ::umask(mask);
+        const int16_t status = Client::create(file, BtrieveTest::titleSpec());
+        ::umask(before);
+        ASSERT_EQ(status, Status::Success);
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+    }
 }
 
 TEST_F(BtrieveStoreTest, GetEqualFindsTheRecordAndItsKeyOrAnswersNotFoundLeavingTheBuffers)
