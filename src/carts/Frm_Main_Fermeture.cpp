@@ -21,6 +21,7 @@
 #include "common/VbMsgBox.h"
 #include "devices/Lib_RAMI.h"
 #include "engine/FrmDirectX.h"
+#include "search/FrmRecherche.h"
 #include "settings/FrmSetup.h"
 
 bool PbBQuitterDemande = false;
@@ -181,6 +182,12 @@ void Frm_Main::Form_Unload(int& Cancel)
                 return;
             progression(QStringLiteral("Trelvin: Fermeture en cours: FrmDirectX"));
             FrmDirectX::Unload();
+        });
+        pas(145, [&] {
+            // Closing the search window only hides it: it is unloaded, so that it records whether
+            // it was shown and saves its columns, before the database it reads closes.
+            if (FrmRecherche::existe())
+                FrmRecherche::Decharger(1);
         });
         pas(150, [&] {
             if (!Environnement_KX)

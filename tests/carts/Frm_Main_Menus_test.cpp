@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "MurFixture.h"
+#include "search/FrmRecherche.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(MenusTest, ItemsShortcutsAndStates)
         bool actif;
     };
     const Cas cas[] = {
-        {m->MnuRechercherKX, "Ctrl+R", false},  // the music search window is not in this build
+        {m->MnuRechercherKX, "Ctrl+R", true},
         {m->MnuRechercherPoste, "Ctrl+P", true},
         {m->MnuOptions, "Ctrl+O", true},
         {m->MnuRefresh, "", true},
@@ -93,10 +94,10 @@ TEST_F(MenusTest, ItemsShortcutsAndStates)
         EXPECT_EQ(c.item->isEnabled(), c.actif);
     }
 
-    // Toolbar: captions, tooltip, and only the file search enabled in this build.
+    // Toolbar: captions, tooltip, and the two searches enabled in this build.
     const char* legendes[] = {"Liste", "Player ", "Rechercher dans KX", "Rechercher des sons",
                               "Commandes réseau"};
-    const bool actifs[] = {false, false, false, true, false};
+    const bool actifs[] = {false, false, true, true, false};
     for (size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(m->PushButtonMenu[i]->text(), QString::fromUtf8(legendes[i]));
@@ -156,7 +157,7 @@ TEST_F(MenusTest, OutsideSuiteMode_SearchAndRefreshOnlyTellTheUser)
     Environnement_KX = false;
     ASSERT_EQ(boites.requests().size(), 1u);
     EXPECT_EQ(boites.requests()[0].prompt, QStringLiteral("Voulez-vous rafraichir toutes les données ?"));
-    EXPECT_EQ(compterTraces(QStringLiteral("FrmRecherche.InitGeneral")), 0);
+    EXPECT_FALSE(FrmRecherche::existe());
 }
 
 TEST_F(MenusTest, SearchOnTheComputer_OpensTheRememberedFolderOrTheProgramFolder)
