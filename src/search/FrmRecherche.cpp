@@ -472,6 +472,8 @@ void FrmRecherche::initColonnes()
             }
             liste->setHeaderItem(enTete);
             liste->setSortingEnabled(false);
+            // A list starts in ascending order: the first header click sorts it descending.
+            entete->setSortIndicator(-1, Qt::AscendingOrder);
         });
         for (int j = 0; j < 5; ++j) {
             const auto c = static_cast<size_t>(j);
