@@ -31,7 +31,7 @@ TEST_F(RechercheTest, Layouts_GiveTheDesignNumbersInTwips)
         int largeur;  // window, pixels
         int hauteur;
         QRect barre, liste, purger;
-        int arbre;  // data tree height
+        int arbre;           // data tree height
         int largeurFenetre;  // twips after the layout
     };
     const Cas cas[] = {

@@ -18,7 +18,7 @@
 #include "search/Lib_Trelvin.h"
 
 class RechercheTest : public ChargementBaseTest {
-protected:
+public:
     void SetUp() override
     {
         ChargementBaseTest::SetUp();
