@@ -77,11 +77,11 @@ public:
         return c;
     }
 
-    // One record inserted into a file of station 1 (the record buffer filled by the caller).
-    static int16_t inserer(int16_t fichier)
+    // One record inserted into a file of a station (the record buffer filled by the caller).
+    static int16_t inserer(int16_t fichier, int16_t station = 1)
     {
         QString cle(255, u' ');
-        Lib_Data_Pervasive::BTRieve(0, kBtrInsert, cle, 0, fichier, 1, QStringLiteral("test"));
+        Lib_Data_Pervasive::BTRieve(0, kBtrInsert, cle, 0, fichier, station, QStringLiteral("test"));
         return BtrStatus;
     }
 
@@ -111,7 +111,7 @@ public:
         ASSERT_EQ(inserer(29), 0);
     }
 
-    // A category of station 1 ("O" active), with its station validity unless empty.
+    // A category of both stations ("O" active), with its station validity unless empty.
     static void categorie(const QString& code,
                           const QString& libelle,
                           const QString& actif = QStringLiteral("O"),
@@ -122,12 +122,16 @@ public:
         EnrTableCodes.setCode(code);
         EnrTableCodes.setLibelle(libelle);
         EnrTableCodes.setDonnees(622, 1, actif);
-        ASSERT_EQ(inserer(21), 0);
-        if (validite.isEmpty())
-            return;
-        EnrTableCodes.setType(QStringLiteral("CAT_2"));
-        EnrTableCodes.setDonnees(809, 10, validite);
-        ASSERT_EQ(inserer(21), 0);
+        const TypeEnrTableCodes categ = EnrTableCodes;
+        for (int16_t station : {1, 2}) {
+            EnrTableCodes = categ;
+            ASSERT_EQ(inserer(21, station), 0);
+            if (validite.isEmpty())
+                continue;
+            EnrTableCodes.setType(QStringLiteral("CAT_2"));
+            EnrTableCodes.setDonnees(809, 10, validite);
+            ASSERT_EQ(inserer(21, station), 0);
+        }
     }
 
     // Ticks a node of a check-tree as the user does (its propagation runs).
