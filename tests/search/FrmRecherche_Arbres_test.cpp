@@ -136,7 +136,7 @@ TEST_F(RechercheTest, NodeLoads_EachClassListsItsTitlesOnce)
         titre(QStringLiteral("JIN92001"), QStringLiteral("Envol jingle"), QStringLiteral("JIN"), 45);
     }
     // "E", "e", "É", "È", "Ë": each title once; other kinds and inactive categories out.
-    charger(QStringLiteral("SonTitMusL05"));
+    chargerNoeud(QStringLiteral("SonTitMusL05"));
     QStringList e = codes(0);
     for (const char* code : {"92000001", "92000002", "92000003", "92000004", "92000005"})
         EXPECT_EQ(e.count(QString::fromLatin1(code)), 1) << code;
@@ -159,23 +159,23 @@ TEST_F(RechercheTest, NodeLoads_EachClassListsItsTitlesOnce)
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.cle);
-        charger(QString::fromLatin1(c.cle));
+        chargerNoeud(QString::fromLatin1(c.cle));
         QStringList obtenu = codes(0);
         obtenu.sort();
         EXPECT_EQ(obtenu, c.attendu);
     }
     // A category lists its titles; an inactive one leaves the list as it was.
-    charger(QStringLiteral("SonCatMusROCK "));
+    chargerNoeud(QStringLiteral("SonCatMusROCK "));
     EXPECT_TRUE(codes(0).contains(QStringLiteral("92000004")));
     const QStringList rock = codes(0);
     ArbreNoeuds* a = rech()->TreeViewDonnees[0];
     ArbreNoeuds::setMarque(
         a->Ajouter(QStringLiteral("SonCatMus"), QStringLiteral("SonCatMusCLASS"), QStringLiteral("c"), 1),
         QStringLiteral("+"));
-    charger(QStringLiteral("SonCatMusCLASS"));
+    chargerNoeud(QStringLiteral("SonCatMusCLASS"));
     EXPECT_EQ(codes(0), rock);
     // A bank lists its titles.
-    charger(QStringLiteral("SonBnkBANKSB0001"));
+    chargerNoeud(QStringLiteral("SonBnkBANKSB0001"));
     EXPECT_TRUE(codes(0).contains(QStringLiteral("00000001")));
     for (const QString& code : codes(0))
         EXPECT_LE(code, QStringLiteral("00000004"));
@@ -183,18 +183,18 @@ TEST_F(RechercheTest, NodeLoads_EachClassListsItsTitlesOnce)
     effacerTraces();
     ArbreNoeuds::setMarque(a->Ajouter(QString(), QStringLiteral("Xyz"), QStringLiteral("x"), 1),
                            QStringLiteral("+"));
-    charger(QStringLiteral("Xyz"));
+    chargerNoeud(QStringLiteral("Xyz"));
     EXPECT_EQ(compterTraces(QStringLiteral("Key unknow: Xyz")), 1);
     const QStringList banque = codes(0);
-    charger(QStringLiteral("SonCatMus"));
+    chargerNoeud(QStringLiteral("SonCatMus"));
     EXPECT_EQ(codes(0), banque);
     // "Purger" unticked: the rows already there stay and are not repeated.
-    charger(QStringLiteral("SonTitMusL05"));
+    chargerNoeud(QStringLiteral("SonTitMusL05"));
     const int n = static_cast<int>(codes(0).size());
     rech()->CheckPurger->setValue(0);
-    charger(QStringLiteral("SonTitMusL05"));
+    chargerNoeud(QStringLiteral("SonTitMusL05"));
     EXPECT_EQ(codes(0).size(), n);
-    charger(QStringLiteral("SonTitMusL06"));
+    chargerNoeud(QStringLiteral("SonTitMusL06"));
     EXPECT_EQ(codes(0).size(), n + 1);
     EXPECT_EQ(codes(0).back(), QStringLiteral("92000006"));
 }

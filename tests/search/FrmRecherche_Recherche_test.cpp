@@ -188,7 +188,7 @@ TEST_F(RechercheTitresTest, Scans_OneAtATimeAndARefreshEndsTheRunningOne)
     ASSERT_TRUE(Balayage::EnCours());
     // A second search and a node load are refused while it runs.
     rech()->CommandChercher_Click(1);
-    charger(QStringLiteral("SonDur0000000030"));
+    chargerNoeud(QStringLiteral("SonDur0000000030"));
     EXPECT_EQ(compterTraces(QStringLiteral("Scan already running")), 2);
     // The refresh ends it before it rebuilds anything: nothing more comes into the lists.
     rech()->CommandChercher_Click(0);

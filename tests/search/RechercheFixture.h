@@ -144,7 +144,7 @@ public:
     }
 
     // Loads the data tree's node with that key as a left click on it does, and waits for the end.
-    static void charger(const QString& cle)
+    static void chargerNoeud(const QString& cle)
     {
         ArbreNoeuds* a = rech()->TreeViewDonnees[0];
         QTreeWidgetItem* n = a->NoeudCle(cle);
