@@ -230,6 +230,8 @@ void FrmRecherche::creerControles()
     SftTabsRecherche->setObjectName(QStringLiteral("SftTabsRecherche"));
     SftTabsRecherche->addTab(new QWidget(), QStringLiteral("Titre"));
     SftTabsRecherche->addTab(new QWidget(), QStringLiteral("Durée"));
+    // Its tabs sit below the form, so that the form's controls keep the design's places.
+    SftTabsRecherche->setTabPosition(QTabWidget::South);
     placerTwips(SftTabsRecherche, 45, 360, 5895, 3135);
 
     ComboRechercheLibelle = new VbComboBox(this);
