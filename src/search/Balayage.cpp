@@ -29,6 +29,7 @@ struct Etat {
 std::unique_ptr<Etat> g_etat;
 int32_t g_budgetMs = 20;
 int32_t g_tours = 0;
+int64_t g_dureeMaxTour = 0;
 // Every scan has its own number: a chunk scheduled for a scan that has ended since never runs.
 uint64_t g_generation = 0;
 
@@ -51,6 +52,7 @@ void preparerPasse(Etat& e)
 }
 
 void planifier();
+void tourMesure();
 
 // One chunk: reads until the budget is spent, the scan ends or Stop is seen.
 void tour()
@@ -75,8 +77,10 @@ void tour()
         BtrCle = e.premiereLecture ? p.sCleInf : e.derniereCle;
         BtrNoCle = p.nNoCle;
         BtrNoFichier = p.nFichier;
-        Lib_Data_Pervasive::BTRieve(e.base, BtrOP, BtrCle, BtrNoCle, BtrNoFichier, e.station, e.tag,
-                                    &e.curseur);
+        // The operations' history keeps a scan's first read; the get-nexts that follow it would
+        // only push the other operations of the base out of it.
+        Lib_Data_Pervasive::BTRieve(e.base, BtrOP, BtrCle, BtrNoCle, BtrNoFichier, e.station,
+                                    e.premiereLecture ? e.tag : QString(), &e.curseur);
         if (!g_etat)
             return;
         if (BtrStatus != 0) {
@@ -131,8 +135,15 @@ void planifier()
     const uint64_t generation = g_generation;
     QTimer::singleShot(0, [generation] {
         if (generation == g_generation)
-            tour();
+            tourMesure();
     });
+}
+
+void tourMesure()
+{
+    const int64_t debut = Lib_Systeme::CompteurMilliSec();
+    tour();
+    g_dureeMaxTour = std::max(g_dureeMaxTour, Lib_Systeme::CompteurMilliSec() - debut);
 }
 
 }  // namespace
@@ -156,9 +167,10 @@ bool Balayage::Demarrer(int16_t nBase,
     g_etat->fin = std::move(fin);
     g_etat->curseur = Btrieve::freshPositionBlock();
     g_tours = 0;
+    g_dureeMaxTour = 0;
     preparerPasse(*g_etat);
     // The first chunk runs at once: the first rows show without waiting for the event loop.
-    tour();
+    tourMesure();
     return true;
 }
 
@@ -201,6 +213,11 @@ int32_t Balayage::BudgetMs()
 int32_t Balayage::NbTours()
 {
     return g_tours;
+}
+
+int64_t Balayage::DureeMaxTourMs()
+{
+    return g_dureeMaxTour;
 }
 
 int Balayage::ComparerCles(const QString& s1, const QString& s2, bool bSansCasse, int32_t nLongueur)

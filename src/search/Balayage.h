@@ -54,8 +54,9 @@ public:
     // The chunk's time budget in ms (tests and benchmarks).
     static void SetBudgetMs(int32_t nMs);
     static int32_t BudgetMs();
-    // How many chunks the running or last scan ran.
+    // How many chunks the running or last scan ran, and the longest of them in ms.
     static int32_t NbTours();
+    static int64_t DureeMaxTourMs();
 
     // Compares two key texts as the store orders a key (folded when bSansCasse), over at most
     // nLongueur characters of each (0: whole texts).

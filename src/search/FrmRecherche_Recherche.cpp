@@ -31,12 +31,25 @@ namespace {
 const QString kTag = QStringLiteral("FrmRecherche:CommandChercher_Click");
 
 // A text folded as the store folds a key that ignores case (Windows-1252 letters to capitals).
-QString plier(const QString& sTexte)
+QByteArray plier(const QString& sTexte)
 {
     QByteArray octets = Win1252::encode(sTexte);
     for (char& c : octets)
         c = static_cast<char>(Btrieve::foldCase(static_cast<uint8_t>(c)));
-    return Win1252::decode(octets);
+    return octets;
+}
+
+// The 80 characters of the title and its continuation in EnrMorceau, folded, straight from the
+// record's bytes: the test every record of a "Contient" search goes through.
+QByteArray titrePlie()
+{
+    const QByteArray& octets = EnrMorceau.Octets();
+    QByteArray titre(80, ' ');
+    for (int i = 0; i < 40; ++i) {
+        titre[i] = static_cast<char>(Btrieve::foldCase(static_cast<uint8_t>(octets[23 + i])));
+        titre[40 + i] = static_cast<char>(Btrieve::foldCase(static_cast<uint8_t>(octets[289 + i])));
+    }
+    return titre;
 }
 
 }  // namespace
@@ -154,14 +167,19 @@ void FrmRecherche::rechercheTitre()
         p.sCleSup = QString(20, QChar(255));
     }
     // The key holds 20 characters: a longer text is also tested on the whole title.
-    const QString debutPlie = debut.size() > 20 ? plier(debut) : QString();
-    const QString cherche = plier(texte);
+    const QByteArray debutPlie = debut.size() > 20 ? plier(debut) : QByteArray();
+    const QByteArray cherche = plier(texte);
     QSet<QString> categoriesPliees;
     for (const QString& c : categoriesCochees_)
         categoriesPliees.insert(c.toUpper());
     p.traiter = [this, liste, base, station, contient, debutPlie, cherche, categoriesPliees] {
         if (!liste)
             return false;
+        // The text first: it turns most records away, and the tests that follow have no effect.
+        if (contient && !titrePlie().contains(cherche))
+            return true;
+        if (!contient && !debutPlie.isEmpty() && !titrePlie().startsWith(debutPlie))
+            return true;
         const QString code = EnrMorceau.Code();
         const int genre = GenreCodeTitre(code);
         if (genre < 0 || !genres_[0][static_cast<size_t>(genre)])
@@ -172,10 +190,6 @@ void FrmRecherche::rechercheTitre()
             EnrMorceau.Listable() != QStringLiteral("O"))
             return true;
         if (codesListes_.contains(code))
-            return true;
-        if (contient && !plier(EnrMorceau.TitreComplet()).contains(cherche))
-            return true;
-        if (!contient && !debutPlie.isEmpty() && !plier(EnrMorceau.TitreComplet()).startsWith(debutPlie))
             return true;
         ajouterLigneRecherche(liste, base, station);
         return true;
