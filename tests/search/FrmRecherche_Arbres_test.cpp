@@ -210,3 +210,36 @@ TEST_F(RechercheTest, ResultRows_DurationTextAndCategoryLabel)
     EXPECT_EQ(Lib_Trelvin::LibCategorie(0, 1, QStringLiteral("POP  ")), QStringLiteral("Musique pop"));
     EXPECT_EQ(Lib_Trelvin::LibCategorie(0, 1, QStringLiteral("QQ   ")), QStringLiteral("Catégorie: QQ   "));
 }
+
+TEST_F(RechercheTest, IconStrip_MissingOrOddLeavesTheTreesWithoutIcons)
+{
+    ArbreNoeuds* a = rech()->TreeViewDonnees[0];
+    const QString fichier = DossierApplication + QStringLiteral("KX7_Trelvin_Icones_TV.bmp");
+    struct Cas {
+        const char* nom;
+        QSize taille;  // empty: no file; (0, 0): a file that is no picture
+        bool icones;
+    };
+    const Cas cas[] = {{"absent", QSize(), false},
+                       {"not a picture", QSize(0, 0), false},
+                       {"too narrow", QSize(4, 16), false},
+                       {"a strip", QSize(128, 16), true}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        QFile::remove(fichier);
+        if (c.taille.isValid() && c.taille.isEmpty()) {
+            QFile f(fichier);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("BM not really");
+        } else if (c.taille.isValid()) {
+            QImage bande(c.taille, QImage::Format_RGB32);
+            bande.fill(Qt::white);
+            ASSERT_TRUE(bande.save(fichier, "BMP"));
+        }
+        rech()->InitGeneral();
+        EXPECT_EQ(a->AIcones(), c.icones);
+        EXPECT_EQ(a->NoeudCle(QStringLiteral("SonCat"))->icon(0).isNull(), !c.icones);
+        EXPECT_EQ(rech()->TreeViewRecherche[1]->AIcones(), c.icones);
+    }
+    QFile::remove(fichier);
+}
