@@ -87,7 +87,8 @@ void tour()
             if (BtrStatus == Btrieve::Status::EndOfFile) {
                 ++e.passe;
                 preparerPasse(e);
-                continue;
+                planifier();
+                return;
             }
             Lib_Public::TraceLog(-1, -1, -1,
                                  QStringLiteral("Err: Scan: File: ") + QString::number(p.nFichier) +
@@ -103,9 +104,11 @@ void tour()
         const bool avant =
             p.bTesterInf && Balayage::ComparerCles(cle, p.sCleInf, e.sansCasse, e.longueurCle) < 0;
         if (apres || avant) {
+            // The end of a key range is a chunk end: the window's events run between ranges.
             ++e.passe;
             preparerPasse(e);
-            continue;
+            planifier();
+            return;
         }
         e.derniereCle = BtrCle;
         bool continuer = true;
@@ -123,7 +126,8 @@ void tour()
         }
         ++lus;
         // The clock is read every few records: it costs more than a record's test.
-        if ((lus & 15) == 0 && Lib_Systeme::CompteurMilliSec() - debut >= g_budgetMs) {
+        if (p.bTourParEnregistrement ||
+            ((lus & 15) == 0 && Lib_Systeme::CompteurMilliSec() - debut >= g_budgetMs)) {
             planifier();
             return;
         }

@@ -1,8 +1,9 @@
 // The scans of the search window: a walk of one database file in key order over one or more key
 // ranges (a node load, a search, the music log, the artist passes), run on the user-interface
-// thread in chunks. A chunk reads records until its time budget is spent, then hands control back
-// to the event loop and the next chunk goes on from the scan's own cursor, so the window stays
-// live and Stop is seen after the current record; no chunk runs a nested event loop.
+// thread in chunks. A chunk reads records until its time budget is spent or its key range ends,
+// then hands control back to the event loop and the next chunk goes on from the scan's own cursor,
+// so the window stays live and Stop is seen after the current record; no chunk runs a nested
+// event loop.
 //
 // One scan at a time: a second one is refused with a trace. Any status other than 0 ends the
 // scan once (9 quietly, any other with one trace naming the file, the key and the status); a
@@ -24,9 +25,10 @@
 struct PasseBalayage {
     int16_t nFichier = 0;
     int16_t nNoCle = 0;
-    QString sCleInf;          // the first read (get greater or equal) starts here
-    QString sCleSup;          // the range ends past this key
-    bool bTesterInf = false;  // the range also ends below sCleInf (ranges of several initials)
+    QString sCleInf;                      // the first read (get greater or equal) starts here
+    QString sCleSup;                      // the range ends past this key
+    bool bTesterInf = false;              // the range also ends below sCleInf (ranges of several initials)
+    bool bTourParEnregistrement = false;  // the event loop runs after every record (music log)
     // Handles the record just read (in the file's record buffer); false ends the whole scan.
     std::function<bool()> traiter;
 };

@@ -15,7 +15,6 @@
 #include <functional>
 
 #include <QHash>
-#include <QPointer>
 #include <QRect>
 #include <QSet>
 #include <QWidget>
@@ -122,7 +121,6 @@ public:
     // The current display width of result-list column j (0..4) of list n in twips.
     int32_t LargeurColonneTwips(int nListe, int nColonne) const;
 
-    // The music log's start time (tests set a clock through Lib_Public::SetMaintenant).
     // Whether the window's database scans are running (tests wait on it).
     static bool BalayageEnCours();
 
@@ -139,8 +137,6 @@ protected:
 private:
     FrmRecherche();
     ~FrmRecherche() override;
-
-    friend class FrmRechercheAcces;
 
     void creerControles();
     void placerTwips(QWidget* controle, int32_t x, int32_t y, int32_t l, int32_t h);
@@ -169,10 +165,6 @@ private:
     QSet<QString> codesListes_;
     QSet<QString> categoriesCochees_;
     std::array<std::array<bool, 9>, 2> genres_{};
-    QString texteRecherche_;
-    bool rechercheContient_ = false;
-
-    int32_t dernierOngletLV_ = 0;
 };
 
 extern bool PbBFrmRechercheOuverte;

@@ -53,6 +53,7 @@ void FrmRecherche::conducteur()
     p.nNoCle = 0;
     p.sCleInf = debut;
     p.sCleSup = QString(19, QChar(255));
+    p.bTourParEnregistrement = true;
     p.traiter = [compteur, base, station] {
         if (EnrEvenementProgramme.TypeEvenement() != QStringLiteral("BL "))
             return true;

@@ -137,6 +137,8 @@ TEST_F(RechercheTest, NodeLoads_EachClassListsItsTitlesOnce)
     }
     // "E", "e", "É", "È", "Ë": each title once; other kinds and inactive categories out.
     chargerNoeud(QStringLiteral("SonTitMusL05"));
+    // The window's events ran between the ranges.
+    EXPECT_GE(Balayage::NbTours(), 5);
     QStringList e = codes(0);
     for (const char* code : {"92000001", "92000002", "92000003", "92000004", "92000005"})
         EXPECT_EQ(e.count(QString::fromLatin1(code)), 1) << code;

@@ -83,6 +83,8 @@ TEST_F(ConducteurTest, Log_BlockEventsOfTheLastQuarterOfAnHour)
     EXPECT_EQ(l->topLevelItemCount(), 1);
     rech()->SftTabsLV->setCurrentIndex(0);
     ouvrirConducteur(Vb::vbYes);
+    // The window's events ran after every record read.
+    EXPECT_GE(Balayage::NbTours(), 8);
     EXPECT_EQ(codes(5), QStringList({QStringLiteral("00000001"), QStringLiteral("00000003"),
                                      QStringLiteral("LIN93001")}));
     EXPECT_TRUE(l->topLevelItem(0)->text(1).startsWith(QStringLiteral("23:50:00  ")));
