@@ -1,10 +1,10 @@
 // The cart wall's menu bar ("Fichier", "Banques", "?") and its toolbar of five buttons: they open
 // the program's other windows, start the desktop's file manager and the log viewer, and quit.
 //
-// Windows of subsystems this build does not have yet (music search, playlist, players, network
-// commands, the latest-version check) keep their entries by name here: their menu items and toolbar
-// buttons are disabled, and their handlers, reached from elsewhere (the keyboard dispatcher, the
-// start-up's reopening of windows), only leave a trace line. The bank entries' handlers belong to
+// Windows of subsystems this build does not have yet (playlist, players, network commands, the
+// latest-version check) keep their entries by name here: their menu items and toolbar buttons are
+// disabled, and their handlers, reached from elsewhere (the keyboard dispatcher, the start-up's
+// reopening of windows), only leave a trace line. The bank entries' handlers belong to
 // the bank management; only their items are made here.
 #include <QAction>
 #include <QApplication>
