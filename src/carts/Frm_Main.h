@@ -439,10 +439,6 @@ extern QString PbSDragSource;
 // A title picked in the search window waits for the next mouse release over a cart, a playlist
 // slot or a video player.
 extern bool DragDropTitre;
-// HOOK (communications window): the code of the title picked in the search window, by base; it
-// stands in for the caption of Frm_MainBis.LabelCodeMorceauSelectionne(base) until that window
-// holds those labels.
-extern std::array<QString, 5> PbSCodeMorceauSelectionne;
 // The sound folders of the suite's titles, by base 0..4, nature 0..12 and folder rank 0..9.
 using TypeTabDossiersSons = std::array<std::array<std::array<QString, 10>, 13>, 5>;
 extern TypeTabDossiersSons TabDossiersSons;

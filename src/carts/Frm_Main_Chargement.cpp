@@ -13,8 +13,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QTabBar>
 #include <QThread>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include "carts/Frm_Main.h"
 #include "carts/PictureBox.h"
@@ -311,9 +313,13 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
             }
         });
         err.Pas(160, [&] {
-            // HOOK (search window): when PbBFrmRechercheOuverte, its current result tab is 5 (the
-            // music log) and FrmRecherche.ListViewMainTitres(5) is visible, that list takes the
-            // focus; the search window does not have its result lists yet.
+            // The music log keeps the keyboard when it is the search window's current list.
+            if (PbBFrmRechercheOuverte) {
+                FrmRecherche* recherche = FrmRecherche::instance();
+                if (recherche->SftTabsLV->currentIndex() == 5 &&
+                    recherche->ListViewMainTitres[5]->isVisible())
+                    recherche->ListViewMainTitres[5]->setFocus();
+            }
         });
     };
 

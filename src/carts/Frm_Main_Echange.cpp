@@ -24,6 +24,7 @@
 #include "common/VbNumber.h"
 #include "common/VirtualKey.h"
 #include "engine/FrmDirectX.h"
+#include "network/Frm_MainBis.h"
 #include "playlist/FrmListeDiffusion.h"
 #include "search/FrmRecherche.h"
 #include "settings/VbControls.h"
@@ -32,7 +33,6 @@ using Lib_Public::GestionErreur;
 
 QString PbSDragSource;
 bool DragDropTitre = false;
-std::array<QString, 5> PbSCodeMorceauSelectionne;
 
 namespace {
 
@@ -559,9 +559,10 @@ void Frm_Main::PictureCartouche_MouseUp(int16_t Index,
         return;
     // 6. The picked title onto the cart.
     err.Pas(60, [&] {
-        if (base < 0 || static_cast<size_t>(base) >= PbSCodeMorceauSelectionne.size())
+        const auto& codes = Frm_MainBis::instance()->LabelCodeMorceauSelectionne;
+        if (base < 0 || static_cast<size_t>(base) >= codes.size())
             Lib_Public::Err_Raise(9);
-        ChargerSong(base, station, PbSCodeMorceauSelectionne[static_cast<size_t>(base)], Index);
+        ChargerSong(base, station, codes[static_cast<size_t>(base)].Caption(), Index);
     });
 }
 

@@ -22,6 +22,7 @@
 #include "devices/Lib_RAMI.h"
 #include "engine/FrmDirectX.h"
 #include "playlist/FrmListeDiffusion.h"
+#include "search/FrmRecherche.h"
 #include "settings/FrmSetup.h"
 
 bool PbBQuitterDemande = false;
@@ -187,6 +188,12 @@ void Frm_Main::Form_Unload(int& Cancel)
                 return;
             progression(QStringLiteral("Trelvin: Fermeture en cours: FrmDirectX"));
             FrmDirectX::Unload();
+        });
+        pas(145, [&] {
+            // Closing the search window only hides it: it is unloaded, so that it records whether
+            // it was shown and saves its columns, before the database it reads closes.
+            if (FrmRecherche::existe())
+                FrmRecherche::Decharger(1);
         });
         pas(150, [&] {
             if (!Environnement_KX)

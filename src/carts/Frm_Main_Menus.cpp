@@ -28,7 +28,7 @@ namespace {
 
 // The tool windows the program has. A window added to the program turns its
 // flag on; its menu item and toolbar button are then enabled and its handler opens it.
-constexpr bool kRechercheDisponible = false;            // FrmRecherche, FrmRecherche.InitGeneral
+constexpr bool kRechercheDisponible = true;             // FrmRecherche, FrmRecherche.InitGeneral
 constexpr bool kListeDiffusionDisponible = true;        // FrmListeDiffusion
 constexpr bool kPlayersDisponible = false;              // FrmMenu.MnuPlayerMain (Frm_MainVideo, FrmWebRadios)
 constexpr bool kCommandesReseauDisponible = false;      // FrmCommandesReseau
@@ -195,8 +195,9 @@ void Frm_Main::MnuRefresh_Click()
         if (Vb::MsgBox(QStringLiteral("Voulez-vous rafraichir toutes les données ?"),
                        Vb::vbQuestion + Vb::vbYesNo + Vb::vbMsgBoxSetForeground, windowTitle()) != Vb::vbYes)
             return;
-        // The search window reloads its columns, station names and lists.
-        tracerAbsente(err.Tag(), QStringLiteral("FrmRecherche.InitGeneral"));
+        // The search window reloads its columns, station names and lists (loaded unshown when it
+        // is not loaded yet).
+        FrmRecherche::instance()->InitGeneral();
     });
 }
 

@@ -343,7 +343,8 @@ void BTRieve(int16_t nBase,
              int16_t nNoCle,
              int16_t nFichier,
              int32_t lStation,
-             const QString& sTag)
+             const QString& sTag,
+             Btrieve::PositionBlock* pCurseur)
 {
     const QString tag = kModule + QStringLiteral("BTRieve");
     GestionErreur err(tag);
@@ -393,14 +394,20 @@ void BTRieve(int16_t nBase,
             Btrieve::PositionBlock& blocFichier = BlocsPositionBTR[b][s][f];
             const quint32 curseur = cleCurseur(nBase, lStation, nFichier, nNoCle);
             Btrieve::PositionBlock bloc = blocFichier;
-            if (nOP == kBtrGetNext && g_curseurs.contains(curseur))
+            if (nOP == kBtrGetNext && pCurseur)
+                bloc = *pCurseur;
+            else if (nOP == kBtrGetNext && g_curseurs.contains(curseur))
                 bloc = g_curseurs.value(curseur);
             status = BTRieve_Reel(nFichier, nOP, bloc, longueur, sCle, nNoCle);
             BtrStatus = status;
             LongueursEnrBTR[f] = longueur;
             blocFichier = bloc;
-            if (status == 0 && estGet(nOP))
-                g_curseurs.insert(curseur, bloc);
+            if (status == 0 && estGet(nOP)) {
+                if (pCurseur)
+                    *pCurseur = bloc;
+                else
+                    g_curseurs.insert(curseur, bloc);
+            }
 
             if (status == Btrieve::Status::DifferentKeyNumber) {
                 if (nOP == kBtrGetNext && !repositionne) {
@@ -412,7 +419,10 @@ void BTRieve(int16_t nBase,
                     const int16_t egal =
                         BTRieve_Reel(nFichier, kBtrGetEqual, blocRepos, longueurRepos, cleRepos, nNoCle);
                     if (egal == 0) {
-                        g_curseurs.insert(curseur, blocRepos);
+                        if (pCurseur)
+                            *pCurseur = blocRepos;
+                        else
+                            g_curseurs.insert(curseur, blocRepos);
                         repositionne = true;
                         continue;
                     }

@@ -70,13 +70,17 @@ namespace Lib_Data_Pervasive {
 // BtrStatus, sCle and the record buffer. A base, station or file out of range, or a file not open
 // for that base and station, is refused with a status (20) and reported; nothing stops the
 // program.
+// A caller that walks a file in key order over several event-loop turns passes its own cursor
+// (pCurseur, filled by its first read): its Get Next then continues from that block whatever
+// other reads of the same file and key were made in between.
 void BTRieve(int16_t nBase,
              int16_t nOP,
              QString& sCle,
              int16_t nNoCle,
              int16_t nFichier,
              int32_t lStation,
-             const QString& sTag);
+             const QString& sTag,
+             Btrieve::PositionBlock* pCurseur = nullptr);
 
 // One client call on the record buffer of nFichier; the client's status. A file number without
 // a buffer, or a client that cannot be called, gives a non-zero status and leaves the buffers as

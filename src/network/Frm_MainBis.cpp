@@ -33,3 +33,26 @@ const QList<QPixmap>& Frm_MainBis::ImageListFondCartouche()
     }
     return fonds_;
 }
+
+// ==== Music search ===================================================================================
+
+const QPixmap& Frm_MainBis::ImageDragAndDrop()
+{
+    if (imageDragAndDrop_.isNull()) {
+        // A small disc with a note: a title being carried to a cart.
+        QPixmap image(32, 32);
+        image.fill(Qt::transparent);
+        QPainter peintre(&image);
+        peintre.setRenderHint(QPainter::Antialiasing);
+        peintre.setPen(QPen(Qt::black, 1));
+        peintre.setBrush(QColor(255, 210, 60));
+        peintre.drawEllipse(QRectF(6.5, 6.5, 24, 24));
+        peintre.setBrush(Qt::black);
+        peintre.drawEllipse(QRectF(12, 20, 6, 5));
+        peintre.drawRect(QRectF(17, 10, 1.5, 13));
+        peintre.drawLine(QPointF(0.5, 0.5), QPointF(6, 6));
+        peintre.end();
+        imageDragAndDrop_ = image;
+    }
+    return imageDragAndDrop_;
+}

@@ -12,6 +12,8 @@
 
 #include "common/Lib_Public.h"
 #include "network/SocketWrench.h"
+#include "search/ListeTrieeLocale.h"
+#include "settings/VbControls.h"
 
 class Frm_MainBis : public QObject {
     Q_OBJECT
@@ -34,7 +36,23 @@ public:
     // 1 grey, 2 yellow, 3 red and 4 blue gradients, as the gradient list of a column orders them.
     const QList<QPixmap>& ImageListFondCartouche();
 
+    // ==== Music search: hidden lists, labels and the drag picture =================================
+    // Scratch list kept sorted in the locale's order without regard to case: the search window
+    // stages its rows here.
+    ListeTrieeLocale ListeTriee;
+    // Category caches (filled by the search window's data tree build), by kind 0..8: the codes,
+    // their 30-character labels line for line, and the codes of the inactive categories.
+    std::array<ListeLignes, 9> ListeCategorie;
+    std::array<ListeLignes, 9> ListeCategorieData;
+    ListeLignes ListeCategorieInactive;
+    // The code of the title handed over from the search window, by base (element BaseCourante).
+    std::array<StateLabel, 2> LabelCodeMorceauSelectionne;
+    // The 32 x 32 drag picture shown as mouse pointer while a title is handed over.
+    const QPixmap& ImageDragAndDrop();
+    // ==== End of the music search's block ===========================================================
+
 private:
     Frm_MainBis();
     QList<QPixmap> fonds_;
+    QPixmap imageDragAndDrop_;
 };

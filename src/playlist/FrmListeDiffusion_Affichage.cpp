@@ -28,6 +28,7 @@
 #include "database/Lib_Trelvin.h"
 #include "engine/FrmDirectX.h"
 #include "engine/Lib_DirectX.h"
+#include "network/Frm_MainBis.h"
 #include "platform/player/Amp3dj.h"
 #include "playlist/FrmListeDiffusion.h"
 #include "playlist/FrmListeDiffusion_Interne.h"
@@ -109,10 +110,10 @@ void FrmListeDiffusion::PictureCartouche_MouseUp(int16_t Index,
     QString code;
     bool valide = false;
     err.Pas(50, [&] {
-        if (Index < 0 || Index > 23 || base < 0 ||
-            static_cast<size_t>(base) >= PbSCodeMorceauSelectionne.size())
+        const auto& codes = Frm_MainBis::instance()->LabelCodeMorceauSelectionne;
+        if (Index < 0 || Index > 23 || base < 0 || static_cast<size_t>(base) >= codes.size())
             Lib_Public::Err_Raise(9);
-        code = PbSCodeMorceauSelectionne[static_cast<size_t>(base)];
+        code = codes[static_cast<size_t>(base)].Caption();
         valide = true;
     });
     if (!valide)

@@ -25,6 +25,7 @@
 #include "common/WinColor.h"
 #include "playlist/FrmListeDiffusion.h"
 #include "playlist/FrmListeDiffusion_Interne.h"
+#include "search/FrmRecherche.h"
 
 using Lib_Public::GestionErreur;
 using namespace ListeDiffusion;
@@ -238,6 +239,27 @@ void FrmListeDiffusion::brancherGlisser()
         }
     }
     OngletsLD->installEventFilter(new FiltreOngletsLD(this, OngletsLD));
+
+    // A title handed over from the search window ends in the mouse-up of the slot it is released
+    // on (the search list keeps the mouse while its button is down, so it passes the release on).
+    using Handler = void (FrmListeDiffusion::*)(int16_t, int16_t, int16_t, float, float);
+    for (int16_t i = 0; i < 24; ++i) {
+        const auto n = static_cast<size_t>(i);
+        const std::pair<QWidget*, Handler> cibles[] = {
+            {PictureCartouche[n], &FrmListeDiffusion::PictureCartouche_MouseUp},
+            {ImagePochette[n], &FrmListeDiffusion::ImagePochette_MouseUp},
+            {LabelCartoucheTitre[n], &FrmListeDiffusion::LabelCartoucheTitre_MouseUp},
+            {LabelCartoucheArtiste[n], &FrmListeDiffusion::LabelCartoucheArtiste_MouseUp},
+            {LabelCartoucheChrono[n], &FrmListeDiffusion::LabelCartoucheChrono_MouseUp}};
+        for (const auto& [widget, handler] : cibles) {
+            QPointer<FrmListeDiffusion> fenetre(this);
+            FrmRecherche::EnregistrerCibleTitre(widget, [fenetre, handler, i](int16_t b, int16_t s, float x,
+                                                                             float y) {
+                if (fenetre)
+                    (fenetre.data()->*handler)(i, b, s, x, y);
+            });
+        }
+    }
 }
 
 // ---- Drag origin and drops ------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QMimeData>
 
 #include "ChargementFixture.h"
+#include "network/Frm_MainBis.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ protected:
     void choisir(const QString& code)
     {
         DragDropTitre = true;
-        PbSCodeMorceauSelectionne[0] = code;
+        Frm_MainBis::instance()->LabelCodeMorceauSelectionne[0].setCaption(code);
         fenetre()->setCursor(Qt::DragMoveCursor);
     }
 };
@@ -198,7 +199,7 @@ TEST_F(PriseTitreTest, ReleaseOverACart)
     Frm_Main* m = fenetre();
     BoxScript boxes;
     // No title picked: an ordinary click.
-    PbSCodeMorceauSelectionne[0] = QStringLiteral("00000002");
+    Frm_MainBis::instance()->LabelCodeMorceauSelectionne[0].setCaption(QStringLiteral("00000002"));
     m->PictureCartouche_MouseUp(0, 1, 0, 0, 0);
     EXPECT_EQ(moteur::statut(0), QStringLiteral("0"));
 

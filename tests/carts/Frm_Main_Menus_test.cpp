@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "MurFixture.h"
+#include "search/FrmRecherche.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ TEST_F(MenusTest, OutsideSuiteMode_SearchAndRefreshOnlyTellTheUser)
     Environnement_KX = false;
     ASSERT_EQ(boites.requests().size(), 1u);
     EXPECT_EQ(boites.requests()[0].prompt, QStringLiteral("Voulez-vous rafraichir toutes les données ?"));
-    EXPECT_EQ(compterTraces(QStringLiteral("FrmRecherche.InitGeneral")), 0);
+    EXPECT_FALSE(FrmRecherche::existe());
 }
 
 TEST_F(MenusTest, SearchOnTheComputer_OpensTheRememberedFolderOrTheProgramFolder)

@@ -8,6 +8,7 @@
 
 #include "ListeFixture.h"
 #include "database/EnregistrementsBTR.h"
+#include "network/Frm_MainBis.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ namespace {
 void deposerTitre(int n, const QString& code)
 {
     DragDropTitre = true;
-    PbSCodeMorceauSelectionne[0] = code;
+    Frm_MainBis::instance()->LabelCodeMorceauSelectionne[0].setCaption(code);
     FrmListeDiffusion::instance()->LabelCartoucheTitre_MouseUp(static_cast<int16_t>(n), 1, 0, 1, 1);
     moteur::pomper();
 }

@@ -1,0 +1,183 @@
+// The search window's three searches on a music database of 200,000 titles (varied titles,
+// categories and durations), every kind and category ticked: "Commence" with a prefix of about
+// 5 % of the titles, "Contient" with a text in about 1 % spread over the file, and a duration
+// range of about 5 %. Each run reports, besides its whole time (the search ended), the time until
+// the first return to the event loop with a row listed and its longest chunk.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "carts/Frm_Main.h"
+#include "common/Lib_Public.h"
+#include "common/Win1252.h"
+#include "database/EnregistrementsBTR.h"
+#include "database/Lib_Data_Pervasive.h"
+#include "database/Lib_Data_Pervasive_2.h"
+#include "search/ArbreNoeuds.h"
+#include "search/Balayage.h"
+#include "search/FrmRecherche.h"
+#include "settings/VbControls.h"
+
+namespace {
+
+constexpr int kTitres = 200000;
+const char* const kMots[] = {"Amour", "Nuit", "Soleil", "Pluie",  "Danse", "Route",  "Ville",
+                             "Feu",   "Mer",  "Ciel",   "Vent",   "Reve",  "Etoile", "Coeur",
+                             "Temps", "Lune", "Train",  "Jardin", "Neige", "Ombre"};
+const char* const kCategories[] = {"POP", "ROCK", "JAZZ", "FOLK", "SOUL"};
+
+int16_t appel(int16_t op, Btrieve::PositionBlock& bloc, EnregistrementBTR& enr, int16_t cle = 0)
+{
+    QByteArray tampon = Win1252::encode(QString(255, u' '));
+    int32_t longueur = enr.Longueur();
+    return BTRCALL(op, bloc, Btrieve::bytes(enr.Octets()), longueur, Btrieve::bytes(tampon), 255, cle);
+}
+
+struct Base {
+    QTemporaryDir dossier;
+
+    Base()
+    {
+        DossierData = dossier.path() + QStringLiteral("/Data/");
+        DossierSettings = dossier.path() + QStringLiteral("/Settings/");
+        DossierConfig = dossier.path() + QStringLiteral("/Config/");
+        QDir().mkpath(DossierData);
+        QDir().mkpath(DossierSettings);
+        Lib_Data_Pervasive_2::InitGeneralData();
+        for (int16_t f : {20, 21, 22, 26, 29, 35}) {
+            Lib_Data_Pervasive::InitStructureFichierBTR(f, false);
+            Lib_Data_Pervasive::CreationStructureVide(DossierData + Lib_Data_Pervasive::NomFichierBTR(f, 0));
+            Lib_Data_Pervasive::FichierPervasiveOuvrir(0, 1, 1, f);
+        }
+        BaseCourante = 0;
+        StationCourante = 1;
+        PbINoPremiereStation = 1;
+        PbINbStation = 1;
+        auto& blocs = BlocsPositionBTR[0][1];
+        Btrieve::PositionBlock controle = Btrieve::freshPositionBlock();
+        EnregistrementBTR vide(1);
+        appel(Btrieve::Op::BeginTransaction, controle, vide);
+        for (const char* c : kCategories) {
+            EnrTableCodes.Effacer();
+            EnrTableCodes.setType(QStringLiteral("CATEG"));
+            EnrTableCodes.setCode(QString::fromLatin1(c));
+            EnrTableCodes.setLibelle(QString::fromLatin1(c));
+            EnrTableCodes.setDonnees(622, 1, QStringLiteral("O"));
+            appel(Btrieve::Op::Insert, blocs[21], EnrTableCodes);
+        }
+        std::mt19937 hasard(7);
+        for (int i = 0; i < kTitres; ++i) {
+            const QString code = QStringLiteral("%1").arg(i, 8, 10, QChar(u'0'));
+            const int secondes = 60 + static_cast<int>(hasard() % 400);
+            EnrMorceau.Effacer();
+            EnrMorceau.setCode(code);
+            EnrMorceau.setCodeArtiste1(QStringLiteral("A%1").arg(hasard() % 2000, 4, 10, QChar(u'0')));
+            EnrMorceau.setTitre(
+                QString::fromLatin1(kMots[hasard() % 20]) + u' ' + QString::fromLatin1(kMots[hasard() % 20]) +
+                u' ' + QString::fromLatin1(kMots[hasard() % 20]) + u' ' + QString::number(hasard() % 1000));
+            EnrMorceau.setCodeCategorie(QString::fromLatin1(kCategories[hasard() % 5]));
+            EnrMorceau.setDureeSecondes(secondes);
+            EnrMorceau.setListable(QStringLiteral("O"));
+            EnrMorceau.setStationValidite05(QStringLiteral("     "));
+            appel(Btrieve::Op::Insert, blocs[22], EnrMorceau);
+            EnrCleComplementaire.Effacer();
+            EnrCleComplementaire.setTypeCle(QStringLiteral("DUREE"));
+            EnrCleComplementaire.setValeur(Lib_Public::N2S(secondes, 5, 0, QStringLiteral("0")));
+            EnrCleComplementaire.setCode(code);
+            appel(Btrieve::Op::Insert, blocs[29], EnrCleComplementaire);
+        }
+        appel(Btrieve::Op::EndTransaction, controle, vide);
+        Environnement_KX = true;
+        PbBFrmMainOuverte = true;
+    }
+};
+
+Base& base()
+{
+    static Base b;
+    return b;
+}
+
+// One search of the window; the first-row time and the longest chunk go to the counters.
+void rechercher(benchmark::State& state, int onglet, const QString& texte, int mode, int min, int max)
+{
+    base();
+    FrmRecherche* r = FrmRecherche::instance();
+    for (int k = 0; k < 2; ++k) {
+        ArbreNoeuds* arbre = r->TreeViewRecherche[static_cast<size_t>(k)];
+        for (int32_t i = 1; i <= 9; ++i)
+            arbre->setCoche(arbre->Noeud(i), false);
+        for (int32_t i = 1; i <= 9; ++i) {
+            QTreeWidgetItem* n = arbre->Noeud(i);
+            n->setCheckState(0, Qt::Checked);
+        }
+    }
+    r->TexteRechercheLibelle->setText(texte);
+    r->ComboRechercheLibelle->setListIndex(mode);
+    r->TexteDuree[0]->setText(QString::number(min));
+    r->TexteDuree[1]->setText(QString::number(max));
+    r->ComboPlage->setListIndex(0);
+    QTreeWidget* liste = r->ListViewMainTitres[0];
+    std::vector<double> premiers;
+    std::vector<double> chunks;
+    int lignes = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        double premier = -1;
+        r->CommandChercher_Click(static_cast<int16_t>(onglet));
+        if (liste->topLevelItemCount() > 0)
+            premier = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        while (Balayage::EnCours()) {
+            QCoreApplication::processEvents();
+            if (premier < 0 && liste->topLevelItemCount() > 0)
+                premier = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        }
+        state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
+        premiers.push_back(premier);
+        chunks.push_back(static_cast<double>(Balayage::DureeMaxTourMs()));
+        lignes = liste->topLevelItemCount();
+    }
+    std::sort(premiers.begin(), premiers.end());
+    std::sort(chunks.begin(), chunks.end());
+    state.counters["first_rows_ms_median"] = premiers[premiers.size() / 2];
+    state.counters["max_chunk_ms"] = chunks.back();
+    state.counters["rows"] = lignes;
+}
+
+}  // namespace
+
+static void BM_Commence(benchmark::State& state)
+{
+    rechercher(state, 0, QStringLiteral("Amour"), 0, 0, 0);
+}
+BENCHMARK(BM_Commence)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void BM_Contient(benchmark::State& state)
+{
+    rechercher(state, 0, QStringLiteral("Lune Train"), 1, 0, 0);
+}
+BENCHMARK(BM_Contient)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+static void BM_Duree(benchmark::State& state)
+{
+    rechercher(state, 1, QString(), 0, 200, 219);
+}
+BENCHMARK(BM_Duree)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,191 @@
+// The search window's frame: both layouts in twips, the result columns read, applied and written
+// back, the column sort, the station list, the result tabs and the refresh.
+#include "RechercheFixture.h"
+
+namespace {
+
+QString ini(const QString& section, const QString& cle)
+{
+    return Lib_Systeme::LectureIni(FrmSetup::FichierSettings(), section, cle, QStringLiteral("<absent>"));
+}
+
+void ecrireIni(const QString& section, const QString& cle, const QString& valeur)
+{
+    Lib_Systeme::EcritureIni(FrmSetup::FichierSettings(), section, cle, valeur);
+}
+
+void disposition(int valeur)
+{
+    VbCheckBox* b = FrmSetup::instance()->CheckColonnes[2];
+    b->blockSignals(true);
+    b->setValue(valeur);
+    b->blockSignals(false);
+}
+
+}  // namespace
+
+TEST_F(RechercheTest, Layouts_GiveTheDesignNumbersInTwips)
+{
+    struct Cas {
+        int affichage;
+        int largeur;  // window, pixels
+        int hauteur;
+        QRect barre, liste, purger;
+        int arbre;           // data tree height
+        int largeurFenetre;  // twips after the layout
+    };
+    const Cas cas[] = {
+        // Horizontal: lists beside the data tabs.
+        {0, 1158, 480, {6000, 0, 11190, 315}, {6000, 360, 11190, 6360}, {16335, 60, 915, 195}, 5740, 17370},
+        // Horizontal, narrower than the data tabs: widths of 0, never negative.
+        {0, 300, 480, {6000, 0, 0, 315}, {6000, 360, 0, 6360}, {3465, 60, 915, 195}, 5740, 4500},
+        // Vertical: lists below, the window as wide as the data tabs plus 60.
+        {1, 1158, 480, {0, 3630, 6000, 315}, {0, 3960, 6000, 3045}, {4965, 3690, 915, 195}, 2760, 6060},
+    };
+    FrmRecherche* r = rech();
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.affichage);
+        disposition(c.affichage);
+        // The window size as the user drags it.
+        r->resize(c.largeur, c.hauteur);
+        r->Resize();
+        EXPECT_EQ(r->Twips(r->SftTabsLV), c.barre);
+        for (QTreeWidget* l : r->ListViewMainTitres)
+            EXPECT_EQ(r->Twips(l), c.liste);
+        EXPECT_EQ(r->Twips(r->CheckPurger), c.purger);
+        EXPECT_EQ(r->Twips(r->TreeViewDonnees[0]).height(), c.arbre);
+        EXPECT_EQ(r->LargeurTwips(), c.largeurFenetre);
+    }
+    // Horizontal, the search tab shown: its tree takes the window's height.
+    disposition(0);
+    r->resize(1158, 480);
+    r->SftTabsDonnees->setCurrentIndex(1);
+    r->SftTabsRecherche->setCurrentIndex(1);
+    EXPECT_EQ(r->Twips(r->SftTabsRecherche).height(), 7200 - 480 - 480);
+    EXPECT_EQ(r->Twips(r->TreeViewRecherche[1]).height(), 6240 - 840 - 60);
+}
+
+TEST_F(RechercheTest, Columns_ReadAppliedToEveryListAndWrittenBackAsRead)
+{
+    struct Cas {
+        const char* pos;
+        const char* lrg;
+        std::array<int, 5> visuel;  // visual index of columns 1..5
+        std::array<int, 5> largeurs;
+    };
+    const Cas cas[] = {
+        {nullptr, nullptr, {0, 1, 2, 3, 4}, {700, 3000, 3000, 3000, 1000}},
+        // "Artiste", "Durée", "Titre", "Catégorie/Sujet", "Id".
+        {"0203010405", "0070003000030000300001000", {1, 2, 0, 3, 4}, {700, 3000, 3000, 3000, 1000}},
+        {"0301", "01234", {1, 0, 2, 3, 4}, {1234, 3000, 3000, 3000, 1000}},  // short texts
+        {"xx00-1", "abcde00000     0079999999", {0, 1, 2, 3, 4}, {700, 3000, 3000, 799, 99999}},
+        {"0909090909", "", {0, 1, 2, 3, 4}, {700, 3000, 3000, 3000, 1000}},  // out of range
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.pos ? c.pos : "absent");
+        if (c.pos) {
+            ecrireIni(QStringLiteral("Recherche"), QStringLiteral("ColPos"), QString::fromLatin1(c.pos));
+            ecrireIni(QStringLiteral("Recherche"), QStringLiteral("ColLrg"), QString::fromLatin1(c.lrg));
+        }
+        rech()->InitGeneral();
+        for (int l = 0; l < 6; ++l)
+            for (int j = 0; j < 5; ++j) {
+                EXPECT_EQ(rech()->ListViewMainTitres[static_cast<size_t>(l)]->header()->visualIndex(j),
+                          c.visuel[static_cast<size_t>(j)]);
+                EXPECT_EQ(rech()->LargeurColonneTwips(l, j), c.largeurs[static_cast<size_t>(j)]);
+            }
+        // Written back at the unload exactly as read (list 0 only).
+        rech()->ListViewMainTitres[3]->header()->moveSection(0, 4);
+        FrmRecherche::Decharger(1);
+        QString pos;
+        QString lrg;
+        for (int j = 0; j < 5; ++j) {
+            pos += Lib_Public::N2S(c.visuel[static_cast<size_t>(j)] + 1, 2, 0, QStringLiteral("0"));
+            lrg += Lib_Public::N2S(c.largeurs[static_cast<size_t>(j)], 5, 0, QStringLiteral("0"));
+        }
+        EXPECT_EQ(ini(QStringLiteral("Recherche"), QStringLiteral("ColPos")), pos);
+        EXPECT_EQ(ini(QStringLiteral("Recherche"), QStringLiteral("ColLrg")), lrg);
+        rech();
+    }
+    // A header dragged by the user in list 0 is saved.
+    rech()->ListViewMainTitres[0]->header()->resizeSection(1, 100);
+    FrmRecherche::Decharger(1);
+    EXPECT_EQ(ini(QStringLiteral("Recherche"), QStringLiteral("ColLrg")).mid(5, 5), QStringLiteral("01500"));
+}
+
+TEST_F(RechercheTest, HeaderClicks_FlipTheListsOrder)
+{
+    QTreeWidget* l = rech()->ListViewMainTitres[0];
+    for (const char* t : {"b", "c", "a"}) {
+        auto* r = new QTreeWidgetItem();
+        r->setText(1, QString::fromLatin1(t));
+        r->setText(2, QString::fromLatin1(t));
+        l->addTopLevelItem(r);
+    }
+    auto colonne = [&](int c) {
+        QString s;
+        for (int i = 0; i < l->topLevelItemCount(); ++i)
+            s += l->topLevelItem(i)->text(c);
+        return s;
+    };
+    // The list starts ascending: the first click on "Titre" sorts descending, the next ascending.
+    rech()->ListViewMainTitres_ColumnClick(0, 1);
+    EXPECT_EQ(colonne(1), QStringLiteral("cba"));
+    rech()->ListViewMainTitres_ColumnClick(0, 1);
+    EXPECT_EQ(colonne(1), QStringLiteral("abc"));
+    // Another header flips the order too.
+    rech()->ListViewMainTitres_ColumnClick(0, 2);
+    EXPECT_EQ(colonne(2), QStringLiteral("cba"));
+    // A row added afterwards joins the order.
+    auto* r = new QTreeWidgetItem();
+    r->setText(2, QStringLiteral("bb"));
+    l->addTopLevelItem(r);
+    EXPECT_EQ(colonne(2), QStringLiteral("cbbba"));
+}
+
+TEST_F(RechercheTest, StationListAndTabs)
+{
+    FrmRecherche* r = rech();
+    ASSERT_EQ(r->ComboStationFrmMain->ListCount(), 2);
+    r->ComboStationFrmMain->setListIndex(1);
+    EXPECT_EQ(StationCourante, 2);
+    r->ComboStationFrmMain->setListIndex(0);
+    EXPECT_EQ(StationCourante, 1);
+    // Tab switches show the tab's list only, and keep every list's rows.
+    r->ListViewMainTitres[2]->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("x")}));
+    r->SftTabsLV->setCurrentIndex(2);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(r->ListViewMainTitres[static_cast<size_t>(i)]->isVisibleTo(r), i == 2);
+    // A refresh empties every list and keeps the selected tab's list the visible one.
+    r->InitGeneral();
+    EXPECT_EQ(r->ListViewMainTitres[2]->topLevelItemCount(), 0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(r->ListViewMainTitres[static_cast<size_t>(i)]->isVisibleTo(r), i == 2);
+    // A station beyond the list is reported and kept.
+    StationCourante = 7;
+    r->InitGeneral();
+    EXPECT_EQ(StationCourante, 7);
+    EXPECT_EQ(r->ComboStationFrmMain->ListIndex(), -1);
+    StationCourante = 1;
+}
+
+TEST_F(RechercheTest, CloseBoxOnlyHides_ProgramEndWritesStatus)
+{
+    FrmRecherche* r = rech();
+    r->show();
+    r->close();
+    EXPECT_TRUE(PbBFrmRechercheOuverte);
+    EXPECT_FALSE(r->isVisible());
+    EXPECT_EQ(ini(QStringLiteral("FrmRecherche"), QStringLiteral("Status")), QStringLiteral("<absent>"));
+    FrmRecherche::Decharger(1);
+    EXPECT_FALSE(PbBFrmRechercheOuverte);
+    EXPECT_EQ(ini(QStringLiteral("FrmRecherche"), QStringLiteral("Status")), QStringLiteral("0"));
+    rech()->show();
+    FrmRecherche::Decharger(1);
+    EXPECT_EQ(ini(QStringLiteral("FrmRecherche"), QStringLiteral("Status")), QStringLiteral("1"));
+    // Without the cart wall the window does not load.
+    PbBFrmMainOuverte = false;
+    rech();
+    EXPECT_FALSE(PbBFrmRechercheOuverte);
+    PbBFrmMainOuverte = true;
+}
