@@ -27,9 +27,10 @@ TEST_F(RechercheTest, DataTree_NodesCachesAndARebuildThatChangesNothing)
 {
     ArbreNoeuds* a = rech()->TreeViewDonnees[0];
     Frm_MainBis* bis = Frm_MainBis::instance();
-    // The demo's categories: POP, ROCK, JAZZ (station 1 only), EXT and two of other kinds have a
-    // node; CLASS is inactive, PUB has no kind, PRE is left out; two banks.
-    EXPECT_EQ(a->NbNoeuds(), 284 + 6 + 2);
+    // The demo's categories: POP, ROCK, JAZZ (station 1 only), EXT and four of other kinds (liners
+    // and features among them) have a node; CLASS is inactive, PUB has no kind, PRE is left out;
+    // two banks.
+    EXPECT_EQ(a->NbNoeuds(), 284 + 8 + 2);
     EXPECT_EQ(enfants(a, QStringLiteral("SonCatMus")),
               QStringList({QStringLiteral("Musique ext"), QStringLiteral("Musique jazz"),
                            QStringLiteral("Musique pop"), QStringLiteral("Musique rock")}));
