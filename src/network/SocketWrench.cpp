@@ -1,27 +1,46 @@
 #include "network/SocketWrench.h"
 
-namespace {
-// Winsock's "address family not supported": the nearest number for a layer that is not there.
-constexpr int32_t kPasDeCoucheUDP = 10047;
-const QString kTextePasDeCoucheUDP = QStringLiteral("UDP input lines are not available in this build");
-}  // namespace
+#include <QHostInfo>
+
+#include "common/Win1252.h"
+
+SocketWrench::SocketWrench(int nIndex, QObject* parent) : QObject(parent), index_(nIndex)
+{
+    connect(&couche_, &UdpSocket::ReadyRead, this, [this] { emit OnRead(index_); });
+    connect(&couche_, &UdpSocket::Error, this, [this] { emit OnError(index_); });
+}
 
 int32_t SocketWrench::Disconnect()
 {
-    handle_ = -1;
-    return 0;
+    return couche_.Close();
 }
 
-int32_t SocketWrench::Resolve(const QString& /*sNom*/, QString& /*sAdresse*/)
+int32_t SocketWrench::Resolve(const QString& sNom, QString& sAdresse)
 {
-    derniereErreur_ = kPasDeCoucheUDP;
-    texteErreur_ = kTextePasDeCoucheUDP;
-    return -1;
+    const QHostInfo info = QHostInfo::fromName(sNom.trimmed());
+    if (info.error() != QHostInfo::NoError) {
+        couche_.SetError(11001, info.errorString());
+        return 11001;
+    }
+    for (const QHostAddress& adresse : info.addresses()) {
+        if (adresse.protocol() == QAbstractSocket::IPv4Protocol) {
+            sAdresse = adresse.toString();
+            return 0;
+        }
+    }
+    couche_.SetError(11004, QStringLiteral("The host name has no IPv4 address"));
+    return 11004;
 }
 
-int32_t SocketWrench::Bind(const QString& /*sAdresse*/, int32_t /*nPort*/)
+int32_t SocketWrench::Bind(const QString& sAdresse, int32_t nPort)
 {
-    derniereErreur_ = kPasDeCoucheUDP;
-    texteErreur_ = kTextePasDeCoucheUDP;
-    return -1;
+    return couche_.Bind(sAdresse, nPort);
+}
+
+int32_t SocketWrench::Read(QString& sDonnees, int32_t nMax)
+{
+    QByteArray octets;
+    const int32_t n = couche_.Read(octets, expediteur_, nMax, &taille_);
+    sDonnees = n > 0 ? Win1252::decode(octets) : QString();
+    return n;
 }

@@ -13,6 +13,7 @@
 #include "devices/Frm05_MIDI.h"
 #include "devices/Lib_MIDI.h"
 #include "devices/Lib_RAMI.h"
+#include "network/ErreursSocket.h"
 #include "network/Frm_MainBis.h"
 #include "settings/FrmSetup.h"
 #include "settings/FrmSetup_Interne.h"
@@ -78,6 +79,9 @@ void FrmSetup::chargerReseau(GestionErreur& err)
         err.Pas(err.Ligne() + 10, [&] {
             TexteUDPPortSource[n]->setText(
                 Lire(in, QStringLiteral("Port_%1").arg(n), QString::number(96 + n)));
+        });
+        err.Pas(err.Ligne() + 10, [&] {
+            TexteUDPAutorises[n]->setText(Lire(in, QStringLiteral("Allow_%1").arg(n), QString()));
         });
         // A ticked line is bound at once, before the next line's keys are read.
         err.Pas(err.Ligne() + 10, [&] {
@@ -260,6 +264,8 @@ void FrmSetup::sauverReseau(FrmSetupInterne::Ecrivain& e)
     };
     lignesUDP(QStringLiteral("UDP_OUT"), TexteUDPIPCible, TexteUDPPortCible, CheckReseauOut);
     lignesUDP(QStringLiteral("UDP_IN"), TexteUDPIPSource, TexteUDPPortSource, CheckReseau);
+    for (int n = 0; n < 4; ++n)
+        e.Ecrire(QStringLiteral("UDP_IN"), QStringLiteral("Allow_%1").arg(n), TexteUDPAutorises[n]->text());
     e.Ecrire(QStringLiteral("CorvaneONAIR"), QStringLiteral("Dossier"), TexteDossierCorvaneONAIR->text());
     e.Ecrire(QStringLiteral("CorvaneONAIR"), QStringLiteral("Adresse"), TexteCorvaneONAIRAdresse[0]->text());
     e.Ecrire(QStringLiteral("CorvaneONAIR"), QStringLiteral("Port"), TexteCorvaneONAIRPort[0]->text());
@@ -310,56 +316,109 @@ void FrmSetup::sauverReseau(FrmSetupInterne::Ecrivain& e)
 
 void FrmSetup::CheckReseau_Click(int Index)
 {
-    GestionErreur err(QStringLiteral("FrmSetup:CheckReseau_Click"));
-    const int n = Index;
-    SocketWrench& socket = Frm_MainBis::instance()->SocketWrenchUDPIn[static_cast<size_t>(n)];
-    err.Pas(10, [&] {
-        if (CheckReseau[n]->Value() == 1) {
-            QString adresse = TexteUDPIPSource[n]->text().trimmed();
-            if (adresse.isEmpty()) {
-                trace(QStringLiteral("Err: Unable to Check CheckReseau due to IP source is empty"));
-                // A line without an address listens nowhere: its box must not say it is active.
-                trace(QStringLiteral("Warning: UDP: Input line %1 unticked: no listen address").arg(n));
-                CheckReseau[n]->setValue(0);
-                return;
-            }
-            const auto port = Vb::CLng(Vb::Val(TexteUDPPortSource[n]->text()));
+    if (Index < 0 || Index > 3)
+        return;
+    const QString tag = QStringLiteral("FrmSetup:CheckReseau_Click");
+    GestionErreur err(tag);
+    const auto n = static_cast<size_t>(Index);
+    SocketWrench& socket = Frm_MainBis::instance()->SocketWrenchUDPIn[n];
+    QString adresse;
+    int32_t port = 0;
+    // A failure raised by a step is traced by its name when it is a socket failure.
+    auto pas = [&](int32_t nLigne, auto&& etape) {
+        err.Etape(nLigne);
+        try {
+            etape();
+        } catch (const std::exception& e) {
+            err.Enregistrer(e);
+            const QString nom = ErreursSocket::NomErreurSocket(PbLErrNumber);
+            if (nom.isEmpty())
+                err.Signaler();
+            else
+                TraceLog(-1, -1, -1,
+                         nom + adresse + QStringLiteral(":%1 |Idx: %2 |").arg(port).arg(Index) + tag, true);
+        }
+    };
+    const bool coche = CheckReseau[n]->Value() == 1;
+    if (!coche) {
+        pas(10, [&] {
             if (socket.Disconnect() == 0)
                 trace(QStringLiteral("UDP: SocketWrenchUDPIn.Disconnected"));
             else
-                trace(QStringLiteral("Err: UDP: SocketWrenchUDPIn.Disconnect: %1: ").arg(socket.LastError()) +
-                      socket.LastErrorString());
-            if (!adresse[0].isDigit()) {
-                QString resolue;
-                if (socket.Resolve(adresse, resolue) == 0) {
-                    trace(
-                        QStringLiteral("UDP: SocketWrenchUDPIn.Resolve: HostName changed to HostAddress: ") +
-                        adresse + QStringLiteral(" -> ") + resolue);
-                    adresse = resolue;
-                } else {
-                    trace(QStringLiteral("Warning: UDP: SocketWrenchUDPIn.Resolve: ") + adresse +
-                          QStringLiteral(": %1: ").arg(socket.LastError()) + socket.LastErrorString());
-                }
-            }
-            if (socket.Bind(adresse, port.value_or(0)) == 0) {
-                trace(QStringLiteral("UDP: SocketWrenchUDPIn.Binded to: ") + adresse +
-                      QStringLiteral(":%1").arg(port.value_or(0)));
-                TexteUDPIPSource[n]->setEnabled(false);
-                TexteUDPPortSource[n]->setEnabled(false);
-            } else {
-                trace(QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: ") + socket.LastErrorString());
-            }
-        } else {
-            socket.Disconnect();
+                TraceLog(-1, -1, -1,
+                         QStringLiteral("Err: UDP: SocketWrenchUDPIn(Index).Disconnect: %1: ")
+                                 .arg(socket.LastError()) +
+                             socket.LastErrorString(),
+                         true);
+        });
+        pas(20, [&] {
             TexteUDPIPSource[n]->setEnabled(true);
             TexteUDPPortSource[n]->setEnabled(true);
+        });
+    } else {
+        pas(30, [&] {
+            adresse = TexteUDPIPSource[n]->text();
+            port = Vb::CLng(Vb::Val(TexteUDPPortSource[n]->text())).value_or(0);
+        });
+        // A blank address binds nothing; the box stays ticked and the line is tried again at the
+        // next start.
+        if (adresse.trimmed().isEmpty()) {
+            trace(QStringLiteral("Err: Unable to Check CheckReseau due to IP source is empty"));
+        } else {
+            pas(40, [&] {
+                if (socket.Disconnect() == 0)
+                    trace(QStringLiteral("UDP: SocketWrenchUDPIn.Disconnected"));
+                else
+                    TraceLog(-1, -1, -1,
+                             QStringLiteral("Err: UDP: SocketWrenchUDPIn.Disconnect: %1: ")
+                                     .arg(socket.LastError()) +
+                                 socket.LastErrorString(),
+                             true);
+            });
+            if (socket.hSocket() == -1) {
+                pas(50, [&] {
+                    if (adresse.at(0).isDigit())
+                        return;
+                    QString resolue;
+                    if (socket.Resolve(adresse, resolue) == 0) {
+                        trace(QStringLiteral(
+                                  "UDP: SocketWrenchUDPIn.Resolve: HostName changed to HostAddress: ") +
+                              adresse + QStringLiteral(" to ") + resolue);
+                        adresse = resolue;
+                    } else {
+                        trace(QStringLiteral("Warning: UDP: SocketWrenchUDPIn.Resolve: %1: ")
+                                  .arg(socket.LastError()) +
+                              socket.LastErrorString() + QStringLiteral(" |Sub: ") + tag);
+                    }
+                });
+                pas(60, [&] {
+                    if (socket.Bind(adresse, port) != 0) {
+                        TraceLog(
+                            -1, -1, -1,
+                            QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: %1: ").arg(socket.LastError()) +
+                                socket.LastErrorString() + QStringLiteral(" |Address: ") + adresse +
+                                QStringLiteral(":%1 |Sub: ").arg(port) + tag,
+                            true);
+                        return;
+                    }
+                    trace(QStringLiteral("UDP: SocketWrenchUDPIn.Binded to: ") + adresse +
+                          QStringLiteral(":%1").arg(port));
+                    TexteUDPIPSource[n]->setEnabled(false);
+                    TexteUDPPortSource[n]->setEnabled(false);
+                });
+            }
         }
-    });
-    err.Pas(20, [&] {
+    }
+    pas(70, [&] {
         const bool verrou = !TexteUDPIPSource[n]->isEnabled();
         TexteUDPIPSource[n]->setReadOnly(verrou);
         TexteUDPPortSource[n]->setReadOnly(verrou);
     });
+    PbBSetupModifie = true;
+}
+
+void FrmSetup::TexteUDPAutorises_Change(int)
+{
     PbBSetupModifie = true;
 }
 
