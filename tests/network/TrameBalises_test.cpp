@@ -358,3 +358,28 @@ TEST_F(ReseauTest, Gpio_BitsOnlyWhileTheBridgeIsInUseAndFromItsAddress)
     for (VbCheckBox* b : s->ChckBoxP8R8Out)
         b->setValue(0);
 }
+
+TEST_F(ReseauTest, SongChanged_ReloadsTheLoadedCartsOfThatSongOnly)
+{
+    BoxScript boites;
+    const QString id = QStringLiteral("00001234");
+    ASSERT_TRUE(chargerMur(0, 5000, id));
+    ASSERT_TRUE(chargerMur(1, 5000, id));
+    ASSERT_TRUE(chargerMur(2, 5000, QStringLiteral("00004321")));
+    ASSERT_TRUE(chargerMur(3, 5000));  // a sound file: blank song id
+    demarrer(1);
+    recevoir(QStringLiteral("<Info:Changed>"));
+    recevoir(QStringLiteral("<Info:Changed><Song:        >"));
+    pomper();
+    EXPECT_EQ(statut(0), QStringLiteral("1"));
+    EXPECT_EQ(statut(3), QStringLiteral("1"));
+    recevoir(QStringLiteral("<Info:changed><Song:00001234>"));
+    pomper();
+    // Cart 0 was emptied to be filled again from the database (there is none here: it stays empty).
+    EXPECT_EQ(statut(0).isEmpty() ? QStringLiteral("0") : statut(0), QStringLiteral("0"));
+    EXPECT_EQ(statut(1), QStringLiteral("3"));
+    EXPECT_EQ(statut(2), QStringLiteral("1"));
+    EXPECT_EQ(statut(3), QStringLiteral("1"));
+    EXPECT_TRUE(boites.requests().empty());
+    arreter(1);
+}
