@@ -1,6 +1,7 @@
 // Network and device settings: their defaults, the UDP input lines started by the loading, the
 // serial lines and their column matrix, the GPIO lists, interval and driver retries, the RAMI
 // console box, MIDI without a device, and the exchange folder.
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -97,6 +98,8 @@ TEST_F(SetupTest, UdpInputLines_BoundDuringTheLoadAndABlankAddressKeptTicked)
 
     // A host name is resolved first; one that cannot be is still tried as it is.
     setup->CheckReseau[3]->setValue(1);
+    for (int i = 0; i < 500 && compterTraces(QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: ")) == 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(compterTraces(QStringLiteral("Warning: UDP: SocketWrenchUDPIn.Resolve: 11001: ")), 1);
     EXPECT_EQ(compterTraces(QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: 10049: ")), 1);
     setup->CheckReseau[2]->setValue(0);
