@@ -426,7 +426,7 @@ void FrmListeDiffusion::SftButtonNoCartouche_Click(int16_t Index)
         // captioned with legendeEditeur, and opens the slot with ChargerSonDansEditeur("L", Index).
         // Until it exists the request is traced and the button goes back up.
         Lib_Public::TraceLog(-1, Index, 0,
-                             QStringLiteral("Editor: not available in this build: ") + legendeEditeur +
+                             QStringLiteral("Editor: not available: ") + legendeEditeur +
                                  QStringLiteral(" |Sub: ") + err.Tag());
         InitAffichageButtonNoLD(Index);
     });

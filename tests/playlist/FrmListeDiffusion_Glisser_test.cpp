@@ -113,10 +113,10 @@ TEST_F(ListeTest, NumberButton_HandsTheSlotToTheEditorWithItsPlaceInTheCaption)
         EXPECT_FALSE(bouton->isChecked());
     }
     EXPECT_EQ(compterTraces(QStringLiteral(
-                  "Editor: not available in this build: Liste de Diffusion B4 : Artiste - Titre")),
+                  "Editor: not available: Liste de Diffusion B4 : Artiste - Titre")),
               1);
     EXPECT_EQ(compterTraces(QStringLiteral(
-                  "Editor: not available in this build: Liste de Diffusion D6 : Artiste - Titre")),
+                  "Editor: not available: Liste de Diffusion D6 : Artiste - Titre")),
               1);
     // The window's own reset of a button opens nothing.
     effacerTraces();
