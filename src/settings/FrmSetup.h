@@ -37,6 +37,8 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTcpSocket;
+class QUdpSocket;
 
 namespace FrmSetupInterne {
 class Ecrivain;
@@ -198,6 +200,9 @@ public:
     std::array<QPushButton*, 8> CmdRAMICol2{};
     std::array<QPushButton*, 8> CmdRAMICol3{};
     std::array<QPushButton*, 8> CmdRAMICol4{};
+    // The console link and its discovery socket (FrmSetup_Peripheriques.cpp).
+    QTcpSocket* SocketRAMITCP = nullptr;
+    QUdpSocket* SocketRAMIUDP = nullptr;
 
     std::array<VbComboBox*, 4> ComboCOMNoPort{};
     std::array<VbComboBox*, 4> ComboCOMVitesse{};
@@ -262,6 +267,17 @@ public:
     void CheckRAMICART_Click(int Index);
     void CommandRAMICartII_Click(int Index);  // device control
     void TexteRAMICartII_Change(int Index);
+    void CmdRAMICol1_Click(int Index);  // device control
+    void CmdRAMICol2_Click(int Index);  // device control
+    void CmdRAMICol3_Click(int Index);  // device control
+    void CmdRAMICol4_Click(int Index);  // device control
+    void SocketRAMITCP_Connect();       // device control
+    void SocketRAMITCP_Close();         // device control
+    void SocketRAMITCP_DataArrival();   // device control
+    void SocketRAMIUDP_DataArrival();   // device control
+    // Connects the console link to an address and port; a connect that fails or takes more than
+    // Lib_RAMI::kDelaiConnexionMs closes the link (device control).
+    void ConnecterSocketRAMI(const QString& sAdresse, uint16_t nPort);
     void InitPortCOM(int16_t nLigne, bool bOuvrir);  // device control
     void ComboCOMNoPort_Click(int Index);
     void ComboCOMVitesse_Click(int Index);
@@ -345,6 +361,10 @@ private:
     QWidget* creerPageStreamExport();
     QWidget* creerPageBanques();
     void connecterHandlers();
+    // The device controls' sockets, timers and handlers (FrmSetup_Peripheriques.cpp).
+    void creerPeripheriques();
+    void SocketRAMITCP_Error();
+    void echecConnexionRAMI(const QString& sRaison);
 
     // Loading stages.
     void etape(const QString& sTexte);
@@ -388,6 +408,12 @@ private:
     bool gardeCheckColonnes_ = false;
     bool gardeInterval_ = false;
     bool midiSansPeripherique_ = false;
+    // Console link: the connect time-out, the bytes of a frame not complete yet, the receive loop
+    // running, the clock of our last discovery broadcast (-1: none pending).
+    QTimer TimerRAMIConnexion;
+    QByteArray tamponRAMI_;
+    bool analyseRAMI_ = false;
+    int64_t decouverteRAMI_ = -1;
 };
 
 // True while the options window is loaded and its loading has finished.

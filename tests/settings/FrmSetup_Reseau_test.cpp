@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
 
 #include "SetupFixture.h"
 
@@ -203,16 +204,24 @@ TEST_F(SetupTest, RamiConsole_BoxStatesAndConnectionAtLoad)
     EXPECT_EQ(compterTraces(QStringLiteral("RAMI: CART:")), 0);
     FrmSetup::Unload();
 
+    // A console address on loopback with nothing listening: the connect is refused.
+    quint16 portLibre = 0;
+    {
+        QTcpServer serveur;
+        ASSERT_TRUE(serveur.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+        portLibre = serveur.serverPort();
+    }
     ecrireFichier(kDejaDemarre + QStringList{QStringLiteral("[RAMICartridgeII]"), QStringLiteral("Actif=1"),
-                                             QStringLiteral("IpAddress=10.1.1.9")});
+                                             QStringLiteral("IpAddress=127.0.0.2"),
+                                             QStringLiteral("IpPort=%1").arg(portLibre)});
     setup = charger();
     EXPECT_TRUE(setup->CommandRAMICartII[1]->isEnabled());
     EXPECT_TRUE(setup->CmdRAMICol4[7]->isEnabled());
     EXPECT_EQ(setup->CmdRAMICol4[7]->text(), QStringLiteral("D8"));
     EXPECT_EQ(setup->CmdRAMICol1[1]->text(), QStringLiteral("A2"));
     EXPECT_FALSE(setup->TexteRAMICartII[0]->isEnabled());
-    EXPECT_EQ(setup->TexteRAMICartII[0]->text(), QStringLiteral("10.1.1.9"));
-    EXPECT_EQ(compterTraces(QStringLiteral("RAMI: CART: Console link not available")), 1);
+    EXPECT_EQ(setup->TexteRAMICartII[0]->text(), QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(compterTraces(QStringLiteral("RAMI: CART: Connecting to 127.0.0.2:%1").arg(portLibre)), 1);
 
     // Unticking while linked closes the link.
     ConnexionRAMI = true;
