@@ -9,15 +9,20 @@
 #include <cmath>
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QNetworkDatagram>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#include "carts/Frm_Main.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
+#include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
+#include "devices/Frm05_MIDI.h"
+#include "devices/Lib_MIDI.h"
 #include "devices/Lib_RAMI.h"
 #include "engine/FrmDirectX.h"
 #include "settings/FrmSetup.h"
@@ -46,6 +51,9 @@ void FrmSetup::creerPeripheriques()
     connect(&TimerRAMIConnexion, &QTimer::timeout, this,
             [this] { echecConnexionRAMI(QStringLiteral("Time-out")); });
     connect(SocketRAMIUDP, &QUdpSocket::readyRead, this, &FrmSetup::SocketRAMIUDP_DataArrival);
+    for (int i : {0, 5})
+        connect(ComboMIDIControler[static_cast<size_t>(i)], &VbComboBox::Click, this,
+                [this, i] { ComboMIDIControler_Click(i); });
     const std::array<void (FrmSetup::*)(int), 4> miroirs = {
         &FrmSetup::CmdRAMICol1_Click, &FrmSetup::CmdRAMICol2_Click, &FrmSetup::CmdRAMICol3_Click,
         &FrmSetup::CmdRAMICol4_Click};
@@ -318,8 +326,8 @@ void FrmSetup::CmdRAMICol4_Click(int Index)
 }
 
 // =============================================================================================
-// Serial lines, GPIO driver and MIDI buttons: no device layer behind them yet, so each traces that
-// its device is not available and lets the loading of the settings go on.
+// Serial lines and GPIO driver: no device layer behind them yet, so each traces that its device is
+// not available and lets the loading of the settings go on.
 
 void FrmSetup::InitPortCOM(int16_t nLigne, bool bOuvrir)
 {
@@ -350,7 +358,116 @@ void FrmSetup::InitP8R8()
     TraceLog(-1, -1, -1, QStringLiteral("P8R8: Err: GPIO board drivers not available in this build"));
 }
 
+// =============================================================================================
+// MIDI devices
+
+void FrmSetup::ComboMIDIControler_Click(int Index)
+{
+    if (Index != 0 && Index != 5)
+        return;
+    GestionErreur err(QStringLiteral("FrmSetup:ComboMIDIControler_Click"), 0);
+    VbComboBox* liste = ComboMIDIControler[static_cast<size_t>(Index)];
+    if (liste->ListIndex() < 0)
+        return;
+    const QString produit = liste->List(liste->ListIndex());
+    (Index == 0 ? ProduitMIDIIn : ProduitMIDIOut) = produit;
+    // The list's own choice of its first line keeps the product the user chose in an earlier run.
+    if (Lib_MIDI::ChoixAutomatique())
+        return;
+    err.Pas(10, [&] {
+        Lib_Systeme::EcritureIni(FichierSettings(),
+                                 Index == 0 ? QStringLiteral("MIDI_In") : QStringLiteral("MIDI_Out"),
+                                 QStringLiteral("ProductLib"), produit);
+    });
+}
+
 void FrmSetup::CommandMIDI_Click(int Index)
 {
-    TraceLog(-1, -1, -1, QStringLiteral("MIDI: CommandMIDI %1: MIDI not available in this build").arg(Index));
+    if (PbBQuitterApplication)
+        return;
+    GestionErreur err(QStringLiteral("FrmSetup:CommandMIDI_Click"), 0);
+    if (Index >= 0 && Index <= 2 && ComboMIDIControler[0]->ListIndex() < 0) {
+        if (PbBFrmSetupOuverte)
+            err.Pas(10, [&] {
+                Vb::MsgBox(QStringLiteral("Vous devez d'abord sélectionner un Contrôleur MIDI In."),
+                           Vb::vbCritical + Vb::vbMsgBoxSetForeground, Frm_Main::instance()->windowTitle());
+            });
+        return;
+    }
+    Frm05_MIDI* fenetre = Frm05_MIDI::instance();
+    ActiveDjConsole& console = fenetre->ActiveMIDIConsole;
+    const QString reset = Lib_MIDI::LaunchPad_Mini_FormatChaineOut(QStringLiteral("B0"), QStringLiteral("00"),
+                                                                   QStringLiteral("00"));
+    // All pads off, sent while the Launchpad is still connected.
+    const auto eteindre = [&] {
+        if (!PbBMIDIConnecte)
+            return;
+        fenetre->ListeChaineOut.clear();
+        fenetre->TexteMIDIMsg->setText(reset);
+        Lib_MIDI::LaunchPad_Mini_SendChaineOut();
+    };
+    const auto fermer = [&] {
+        console.Close(NoDeviceMIDIIn);
+        console.Close(NoDeviceMIDIOut);
+        PbBMIDIConnecte = false;
+        fenetre->ListeChaineOut.clear();
+    };
+    const QString titre = Frm_Main::instance()->windowTitle();
+    switch (Index) {
+        case 1: {
+            // A second "Connecter" starts from closed devices, so no device is opened twice.
+            err.Pas(20, [&] { fermer(); });
+            int32_t r = 0;
+            err.Pas(30, [&] { r = console.Open(1, ComboMIDIControler[0]->ListIndex(), NoDeviceMIDIIn); });
+            if (r != 0) {
+                err.Pas(40, [&] {
+                    tracer(QStringLiteral("Err: MIDI: Unable to Open ") + ComboMIDIControler[0]->Text() +
+                           QStringLiteral(" |Error: ") + Lib_MIDI::LibErr(r));
+                    Vb::MsgBox(QStringLiteral("Echec à l'ouverture du contrôleur MIDI In."),
+                               Vb::vbCritical + Vb::vbMsgBoxSetForeground, titre);
+                });
+            }
+            if (ProduitMIDIIn != QStringLiteral("Launchpad Mini"))
+                return;
+            err.Pas(50, [&] { r = console.Open(0, ComboMIDIControler[5]->ListIndex(), NoDeviceMIDIOut); });
+            if (r != 0) {
+                err.Pas(60, [&] {
+                    tracer(QStringLiteral("Err: MIDI: Unable to Open ") + ComboMIDIControler[5]->Text() +
+                           QStringLiteral(" |Error: ") + Lib_MIDI::LibErr(r));
+                    Vb::MsgBox(QStringLiteral("Echec à l'ouverture du contrôleur MIDI Out."),
+                               Vb::vbCritical + Vb::vbMsgBoxSetForeground, titre);
+                });
+                return;
+            }
+            err.Pas(70, [&] {
+                PbBMIDIConnecte = true;
+                fenetre->ListeChaineOut.clear();
+                fenetre->TexteMIDIMsg->setText(reset);
+                fenetre->TexteMIDIMsg->setText(Lib_MIDI::LaunchPad_Mini_FormatChaineOut(
+                    QStringLiteral("B0"), QStringLiteral("00"), QStringLiteral("01")));
+                Lib_MIDI::LaunchPad_Mini_CheckBanques(-1, NoBanqueCourante);
+                for (int16_t c = 0; c < 24; ++c)
+                    Lib_MIDI::LaunchPad_Mini_CheckCartouchier(c);
+                Lib_MIDI::LaunchPad_Mini_SendChaineOut();
+            });
+            break;
+        }
+        case 2:
+            err.Pas(80, [&] { eteindre(); });
+            err.Pas(90, [&] { fermer(); });
+            break;
+        case 3:
+            err.Pas(100, [&] { eteindre(); });
+            err.Pas(110, [&] {
+                fermer();
+                console.Reset();
+                Lib_MIDI::EnumMIDIDevices();
+            });
+            break;
+        case 4:
+            err.Pas(120, [&] { ListeMIDILog->clear(); });
+            break;
+        default:
+            break;
+    }
 }

@@ -300,6 +300,7 @@ public:
     void TexteUDPPortCorvaneP8R8_Change();
     void CheckMIDI_Click(int Index);
     void CommandMIDI_Click(int Index);  // device control
+    void ComboMIDIControler_Click(int Index);  // device control
 
     // ---- Audio outputs: 0..3 the columns A..D, 4 the video players, 5 the web-radio player ----
     std::array<VbComboBox*, 6> ComboPeripheriqueOut{};
