@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "carts/Frm_Main.h"
+#include "common/IniFile.h"
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
 #include "devices/Lib_MIDI.h"
@@ -45,6 +46,14 @@ ActiveDjConsole::ActiveDjConsole(QObject* fenetre) : ports_(QStringLiteral("KX7_
 
 int32_t ActiveDjConsole::Init(QWidget*)
 {
+    // The user's own product names for MIDI clients: key = client name, value = product name.
+    const QString fichier = FrmSetup::FichierSettings();
+    if (!fichier.isEmpty())
+        for (const int sens : {midi::kEntree, midi::kSortie})
+            for (const auto& [client, produit] :
+                 IniFile::readSection(fichier, sens == midi::kEntree ? QStringLiteral("MIDI_Alias_In")
+                                                                     : QStringLiteral("MIDI_Alias_Out")))
+                ports_.SetAlias(sens, client, produit);
     return ports_.Init();
 }
 

@@ -6,8 +6,10 @@
 // closed, host lookup and connecting are connecting, connected is connected, bound is open. A
 // connect that fails (refused, unreachable, time-out) closes the socket at once, so the link never
 // stays in an error state and the next "Connecter" works.
+#include <algorithm>
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QNetworkDatagram>
@@ -21,9 +23,11 @@
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
+#include "common/Win1252.h"
 #include "devices/Frm05_MIDI.h"
 #include "devices/Lib_MIDI.h"
 #include "devices/Lib_RAMI.h"
+#include "devices/PortsCOM.h"
 #include "engine/FrmDirectX.h"
 #include "settings/FrmSetup.h"
 
@@ -51,6 +55,12 @@ void FrmSetup::creerPeripheriques()
     connect(&TimerRAMIConnexion, &QTimer::timeout, this,
             [this] { echecConnexionRAMI(QStringLiteral("Time-out")); });
     connect(SocketRAMIUDP, &QUdpSocket::readyRead, this, &FrmSetup::SocketRAMIUDP_DataArrival);
+    for (int i = 0; i < 4; ++i) {
+        connect(CommandPortCOMInit[static_cast<size_t>(i)], &QPushButton::clicked, this,
+                [this, i] { CommandPortCOMInit_Click(i); });
+        connect(CommandPortCOMSend[static_cast<size_t>(i)], &QPushButton::clicked, this,
+                [this, i] { CommandPortCOMSend_Click(i); });
+    }
     for (int i : {0, 5})
         connect(ComboMIDIControler[static_cast<size_t>(i)], &VbComboBox::Click, this,
                 [this, i] { ComboMIDIControler_Click(i); });
@@ -326,30 +336,102 @@ void FrmSetup::CmdRAMICol4_Click(int Index)
 }
 
 // =============================================================================================
-// Serial lines and GPIO driver: no device layer behind them yet, so each traces that its device is
-// not available and lets the loading of the settings go on.
+// Serial lines
 
 void FrmSetup::InitPortCOM(int16_t nLigne, bool bOuvrir)
 {
-    Lib_Public::GestionErreur err(QStringLiteral("FrmSetup:InitPortCOM"));
-    err.Pas(10, [&] {
-        if (nLigne < 0 || nLigne > 3)
-            Lib_Public::Err_Raise(9);
-        const QString port = ComboCOMNoPort[nLigne]->Text();
-        if (bOuvrir) {
-            const QString reglages = ComboCOMVitesse[nLigne]->Text().trimmed() + u',' +
-                                     ComboCOMParite[nLigne]->Text().trimmed() + u',' +
-                                     ComboCOMBitDonnees[nLigne]->Text().trimmed() + u',' +
-                                     ComboCOMBitArret[nLigne]->Text().trimmed();
-            TraceLog(-1, -1, -1, QStringLiteral("COM: Init Port #") + port + QStringLiteral(": ") + reglages);
+    if (nLigne < 0 || nLigne > 3)
+        return;
+    GestionErreur err(QStringLiteral("FrmSetup:InitPortCOM"));
+    const auto n = static_cast<size_t>(nLigne);
+    PortsCOM* lignes = PortsCOM::instance();
+    serie::MSComm* port = lignes->ComControl[n];
+    const auto numero = static_cast<int16_t>(std::clamp(Vb::Val(ComboCOMNoPort[n]->Text()), 0.0, 32767.0));
+    // A failure of the port: its incident or report, then the next step.
+    const auto echec = [&](int32_t code, int32_t etape) {
+        err.Etape(etape);
+        if (code == serie::kErrPortInvalide)
+            TraceLog(-1, -1, -1, QStringLiteral("Port COM non valide: N° de Port: %1").arg(numero), true);
+        else if (code == serie::kErrPortOccupe)
             TraceLog(-1, -1, -1,
-                     QStringLiteral("Err: COM: Serial lines not available in this build: Port #") + port);
+                     QStringLiteral("Port COM en cours d'utilisation: N° de Port: %1").arg(numero), true);
+        else
+            err.Signaler(code, port->DerniereErreur());
+        QCoreApplication::processEvents();
+    };
+    if (bOuvrir) {
+        err.Pas(10, [&] { port->setPortOpen(false); });
+        const QString reglages =
+            ComboCOMVitesse[n]->Text().trimmed() + u',' + ComboCOMParite[n]->Text().trimmed() + u',' +
+            ComboCOMBitDonnees[n]->Text().trimmed() + u',' + ComboCOMBitArret[n]->Text().trimmed();
+        Lib_Public::TraceLogEncadre(-1, -1, -1,
+                                    QStringLiteral("COM: Init Port #%1: ").arg(numero) + reglages);
+        port->setCommPort(numero);
+        int32_t code = port->setSettings(reglages);
+        if (code != 0) {
+            echec(code, 20);
         } else {
-            TraceLog(-1, -1, -1, QStringLiteral("COM: Port #") + port + QStringLiteral(" closed"));
+            code = port->setPortOpen(true);
+            if (code != 0)
+                echec(code, 30);
         }
-        CommandPortCOMInit[nLigne]->setText(QStringLiteral("Connecter"));
+        // The result is the port's real state.
+        TraceLog(-1, -1, -1,
+                 QStringLiteral("COM: Init Port #%1 Result: ").arg(numero) +
+                     (port->PortOpen() ? QStringLiteral("True") : QStringLiteral("False")) +
+                     QStringLiteral(" |OutBufferSize: %1").arg(port->OutBufferSize()));
+    } else {
+        err.Pas(40, [&] { port->setPortOpen(false); });
+        TraceLog(-1, -1, -1, QStringLiteral("COM: Port #%1 closed").arg(numero));
+    }
+    if (port->PortOpen())
+        lignes->TimerPortCOM[n]->start();
+    else
+        lignes->TimerPortCOM[n]->stop();
+    CommandPortCOMInit[n]->setText(lignes->TimerPortCOM[n]->isActive() ? QStringLiteral("Déconnecter")
+                                                                       : QStringLiteral("Connecter"));
+}
+
+void FrmSetup::CommandPortCOMInit_Click(int Index)
+{
+    if (Index < 0 || Index > 3)
+        return;
+    GestionErreur err(QStringLiteral("FrmSetup:CommandPortCOMInit_Click"));
+    err.Pas(10, [&] {
+        InitPortCOM(static_cast<int16_t>(Index),
+                    CommandPortCOMInit[static_cast<size_t>(Index)]->text() == QStringLiteral("Connecter"));
     });
 }
+
+void FrmSetup::CommandPortCOMSend_Click(int Index)
+{
+    if (Index < 0 || Index > 3)
+        return;
+    GestionErreur err(QStringLiteral("FrmSetup:CommandPortCOMSend_Click"));
+    const auto n = static_cast<size_t>(Index);
+    serie::MSComm* port = PortsCOM::instance()->ComControl[n];
+    const QString texte = TextePortCOMChaineAEnvoyer[n]->text();
+    err.Pas(10, [&] {
+        if (!port->PortOpen()) {
+            Vb::MsgBox(QStringLiteral("Port COM non ouvert."), Vb::vbExclamation,
+                       Frm_Main::instance()->windowTitle());
+            return;
+        }
+        if (texte.trimmed().isEmpty()) {
+            Vb::MsgBox(QStringLiteral("Chaine à envoyer vide."), Vb::vbExclamation,
+                       Frm_Main::instance()->windowTitle());
+            return;
+        }
+        tracer(QStringLiteral("COM: Port: %1").arg(port->CommPort()));
+        if (!port->Output(Win1252::encode(texte) + '\r'))
+            Lib_Public::Err_Raise(8020,
+                                  QStringLiteral("Error writing comm device: ") + port->DerniereErreur());
+        tracer(QStringLiteral("COM: Data sent: ") + texte);
+    });
+}
+
+// =============================================================================================
+// GPIO driver: no board layer behind it yet; it traces that the driver is not available.
 
 void FrmSetup::InitP8R8()
 {

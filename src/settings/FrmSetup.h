@@ -279,6 +279,8 @@ public:
     // Lib_RAMI::kDelaiConnexionMs closes the link (device control).
     void ConnecterSocketRAMI(const QString& sAdresse, uint16_t nPort);
     void InitPortCOM(int16_t nLigne, bool bOuvrir);  // device control
+    void CommandPortCOMInit_Click(int Index);        // device control
+    void CommandPortCOMSend_Click(int Index);        // device control
     void ComboCOMNoPort_Click(int Index);
     void ComboCOMVitesse_Click(int Index);
     void ComboCOMParite_Click(int Index);

@@ -105,18 +105,24 @@ TEST_F(SetupTest, SerialLines_OpenedOnceOnlyForTheirOwnTickedBox)
         {{QStringLiteral("[COM_COL_01]"), QStringLiteral("Actif_1=1000"), QStringLiteral("[COM_COL_02]"),
           QStringLiteral("Actif_1=1000"), QStringLiteral("NoPort=2"), QStringLiteral("[COM_COL_03]"),
           QStringLiteral("Actif_1=1000"), QStringLiteral("[COM_COL_04]"), QStringLiteral("Actif_1=1000")},
-         {QStringLiteral("COM: Init Port #1: 9600,N,8,1")},
+         {QStringLiteral("COM: Init Port #1: 9600,N,8,1"),
+          QStringLiteral("COM: Init Port #1 Result: False |OutBufferSize: 512")},
          {1, 0, 0, 0}},
         // Set in section 2 only: the later sections clear the box again, nothing is opened.
         {{QStringLiteral("[COM_COL_02]"), QStringLiteral("Actif_1=1")}, {}, {0, 0, 0, 0}},
         // Box B of line 1 (its own) and box A of line 1 (not its own).
         {{QStringLiteral("[COM_COL_04]"), QStringLiteral("Actif_2=11"), QStringLiteral("[COM_COL_02]"),
           QStringLiteral("NoPort=4"), QStringLiteral("Parite=e"), QStringLiteral("BitArret=1.5")},
-         {QStringLiteral("COM: Init Port #4: 9600,E,8,1.5")},
+         {QStringLiteral("COM: Init Port #4: 9600,E,8,1.5"),
+          QStringLiteral("COM: Init Port #4 Result: False |OutBufferSize: 512")},
          {0, 0, 0, 0}},
     };
+    // No serial device of the machine is opened: every port number names a missing device.
+    QStringList absents = {QStringLiteral("[PortsCOM]")};
+    for (int n = 1; n <= 9; ++n)
+        absents << QStringLiteral("COM%1=/dev/kx7-absent").arg(n);
     for (const Case& c : cas) {
-        ecrireFichier(kDejaDemarre + c.lignes);
+        ecrireFichier(kDejaDemarre + c.lignes + absents);
         Frm_MainBis::instance()->ListeLogTemp.Clear();
         FrmSetup* setup = charger();
         QStringList ouvertures;
