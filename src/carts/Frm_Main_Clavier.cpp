@@ -31,31 +31,7 @@ namespace {
 
 const QString kTag = QStringLiteral("Frm_Main:GestionClavier");
 
-// ---- Stand-ins for network messaging, which this build does not have yet ----------------------
-// They keep the names of the procedures the dispatcher calls (FrmSetup.SendUDPInfoClavier and
-// FrmCommandesReseau.LaunchCM); network messaging replaces them with the real ones.
-
-// The keyboard mirror on UDP output line 3: the message goes into the line's data box and, when the
-// line has a target, is traced as sent (there is no output socket yet to carry it).
-void SendUDPInfoClavier(const QString& sTouches)
-{
-    GestionErreur err(QStringLiteral("FrmSetup:SendUDPInfoClavier"));
-    FrmSetup* setup = FrmSetup::instance();
-    if (setup->CheckReseauOut[3]->Value() != 1)
-        return;
-    err.Pas(10, [&] {
-        setup->TexteUDPDonneeEnvoyees[3]->setText(QStringLiteral("<Info:Keyboard><Keys:") + sTouches +
-                                                  QStringLiteral(">"));
-    });
-    err.Pas(20, [&] {
-        const QString adresse = setup->TexteUDPIPCible[3]->text().trimmed();
-        const QString port = setup->TexteUDPPortCible[3]->text().trimmed();
-        if (adresse.isEmpty() || adresse == QStringLiteral("127.0.0.1") || port.isEmpty())
-            return;
-        Lib_Public::TraceLog(-1, -1, -1,
-                             QStringLiteral("UDP: Data sent: ") + setup->TexteUDPDonneeEnvoyees[3]->text());
-    });
-}
+// ---- Network commands -----------------------------------------------------------------------------
 
 // Launches network command n (0..39): the network commands window is not built yet.
 void LaunchCM(int16_t n)
@@ -271,7 +247,7 @@ void Frm_Main::GestionClavier(int16_t& KeyCode,
             return;
         const QString groupe = QString::number(ctrl) + QString::number(alt) + QString::number(shift) +
                                Lib_Public::N2S(k, 3, 0, QStringLiteral("0"));
-        SendUDPInfoClavier(groupe);
+        FrmSetup::instance()->SendUDPInfoClavier(groupe);
         bToucheUtilisee = true;
     });
 }

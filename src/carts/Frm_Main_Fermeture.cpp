@@ -21,6 +21,7 @@
 #include "common/VbMsgBox.h"
 #include "devices/Lib_RAMI.h"
 #include "engine/FrmDirectX.h"
+#include "network/Frm_MainBis.h"
 #include "playlist/FrmListeDiffusion.h"
 #include "settings/FrmSetup.h"
 
@@ -211,6 +212,8 @@ void Frm_Main::Form_Unload(int& Cancel)
                 }
                 QCoreApplication::processEvents();
             }
+            // The communications window is no widget: its sockets are closed here, with traces.
+            Frm_MainBis::instance()->Form_Unload();
             // Files are objects that close themselves here: nothing of the run is left open.
             progression(QStringLiteral("Trelvin: Fermeture en cours: Close All"));
         });

@@ -1,7 +1,38 @@
 #include "network/Frm_MainBis.h"
 
+#include <QHostInfo>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+
+#include "common/Lib_Public.h"
+#include "common/VbNumber.h"
+#include "common/Win1252.h"
+#include "network/TrameBalises.h"
+#include "settings/FrmSetup.h"
+
+using Lib_Public::GestionErreur;
+using Lib_Public::TraceLog;
+
+namespace {
+
+constexpr int kSortiePont = 4;
+constexpr int32_t kTailleMaxDatagramme = 1024;
+const QString kTagEnvoi = QStringLiteral("Frm_MainBis:SendDataUDPSocketWrenchOut");
+const QString kTagPont = QStringLiteral("Frm_MainBis:SendDataUDPSocketWrenchOutCorvaneP8R8");
+const QString kTagLecture = QStringLiteral("Frm_MainBis:SocketWrenchUDPIn_OnRead");
+
+void trace(const QString& sTexte, bool bIncident = false)
+{
+    TraceLog(-1, -1, -1, sTexte, bIncident);
+}
+
+QString erreur(const SocketWrench& socket)
+{
+    return QStringLiteral("%1: ").arg(socket.LastError()) + socket.LastErrorString();
+}
+
+}  // namespace
 
 Frm_MainBis* Frm_MainBis::instance()
 {
@@ -12,6 +43,304 @@ Frm_MainBis* Frm_MainBis::instance()
 Frm_MainBis::Frm_MainBis()
 {
     setObjectName(QStringLiteral("Frm_MainBis"));
+    for (size_t i = 0; i < SocketWrenchUDPIn.size(); ++i) {
+        SocketWrenchUDPIn[i].setIndex(static_cast<int>(i));
+        connect(&SocketWrenchUDPIn[i], &SocketWrench::OnRead, this, &Frm_MainBis::SocketWrenchUDPIn_OnRead);
+        connect(&SocketWrenchUDPIn[i], &SocketWrench::OnError, this, &Frm_MainBis::SocketWrenchUDPIn_OnError);
+        SocketWrenchUDPOut[i].setIndex(static_cast<int>(i));
+        Sortie& sortie = sorties_[i];
+        sortie.socket = &SocketWrenchUDPOut[i];
+        sortie.derniereAdresse = &PvSDerniereAdresseOut[i];
+        sortie.dernierPort = &PvLDernierPortOut[i];
+        sortie.nom = QStringLiteral("SocketWrenchUDPOut");
+    }
+    Sortie& pont = sorties_[kSortiePont];
+    pont.socket = &SocketWrenchUDPCorvaneP8R8;
+    pont.derniereAdresse = &PvSDerniereAdresseP8R8;
+    pont.dernierPort = &PvLDernierPortP8R8;
+    pont.nom = QStringLiteral("SocketWrenchUDPCorvaneP8R8");
+}
+
+// =============================================================================================
+// Receive path
+
+bool Frm_MainBis::expediteurAutorise(int Index, const QHostAddress& expediteur) const
+{
+    const QString liste = FrmSetup::instance()->TexteUDPAutorises[static_cast<size_t>(Index)]->text();
+    if (liste.trimmed().isEmpty())
+        return true;
+    for (const QString& entree : liste.split(u',')) {
+        const QHostAddress permise(entree.trimmed());
+        if (!permise.isNull() && permise.isEqual(expediteur, QHostAddress::ConvertV4MappedToIPv4))
+            return true;
+    }
+    return false;
+}
+
+void Frm_MainBis::SocketWrenchUDPIn_OnRead(int Index)
+{
+    if (Index < 0 || Index > 3)
+        return;
+    const auto i = static_cast<size_t>(Index);
+    SocketWrench& socket = SocketWrenchUDPIn[i];
+    GestionErreur err(kTagLecture);
+    // Every datagram waiting is read: the notification comes once for all of them.
+    while (!PbBQuitterApplication && socket.DatagrammeEnAttente()) {
+        QString texte;
+        int32_t n = -1;
+        if (!err.Pas(10, [&] { n = socket.Read(texte, kTailleMaxDatagramme); }))
+            return;
+        if (n == -1) {
+            err.Pas(20, [&] {
+                if (socket.LastError() == 10054)
+                    trace(QStringLiteral(
+                              "Warning: UDP: SocketWrenchUDPIn_OnRead: There is no server running on "
+                              "the specified host address and/or port number"),
+                          true);
+                // The line stays bound: a peer that was away does not leave it deaf.
+                trace(QStringLiteral("Warning: UDP: SocketWrenchUDPIn_OnRead: ") + erreur(socket),
+                      socket.LastError() != 10054);
+            });
+            continue;
+        }
+        if (n < 1)
+            continue;
+        const QHostAddress expediteur = socket.Expediteur();
+        if (!expediteurAutorise(Index, expediteur)) {
+            trace(QStringLiteral("Warning: UDP: SocketWrenchUDPIn_OnRead: Sender not allowed on line %1: ")
+                      .arg(Index) +
+                  expediteur.toString() + QStringLiteral(" |Data dropped"));
+            continue;
+        }
+        if (socket.TailleLue() > kTailleMaxDatagramme)
+            trace(QStringLiteral(
+                      "Warning: UDP: SocketWrenchUDPIn_OnRead: Datagram of %1 bytes cut to %2 |Idx: %3")
+                      .arg(socket.TailleLue())
+                      .arg(kTailleMaxDatagramme)
+                      .arg(Index));
+        err.Pas(30, [&] {
+            trace(QStringLiteral("UDP: OnRead: Data read from the SocketWrenchUDPIn: ") +
+                  TrameBalises::TexteLisible(texte));
+        });
+        if (texte.trimmed().isEmpty())
+            continue;
+        err.Pas(40, [&] {
+            FrmSetup* setup = FrmSetup::instance();
+            setup->TexteUDPDonneeRecues[i]->setText(TrameBalises::TexteLisible(texte));
+            // The parser runs inside the second assignment and reads the sender from here.
+            origineIn_[i] = expediteur;
+            setup->LabelDataArrivalUDP[i]->setCaption(QString());
+            setup->LabelDataArrivalUDP[i]->setCaption(texte);
+        });
+        origineIn_[i] = QHostAddress();
+    }
+}
+
+void Frm_MainBis::SocketWrenchUDPIn_OnError(int Index)
+{
+    trace(QStringLiteral("UDP: SocketWrenchUDPIn_OnError: Index: %1").arg(Index));
+}
+
+// =============================================================================================
+// Senders
+
+void Frm_MainBis::SendDataUDPSocketWrenchOut(int16_t Index,
+                                             const QString& HostName,
+                                             int32_t Port,
+                                             const QString& Data,
+                                             int16_t NbSend,
+                                             int32_t /*PauseMs*/,
+                                             FinEnvoi fin,
+                                             const QHostAddress& origine)
+{
+    GestionErreur err(kTagEnvoi);
+    if (Index < 0 || Index > 3) {
+        err.Signaler(9);
+        if (fin)
+            fin(false);
+        return;
+    }
+    if (HostName.trimmed().isEmpty()) {
+        if (fin)
+            fin(false);
+        return;
+    }
+    Sortie& sortie = sorties_[static_cast<size_t>(Index)];
+    sortie.file.push_back(Envoi{HostName, Port, Data, NbSend, std::move(fin), origine});
+    envoyerFile(Index);
+}
+
+void Frm_MainBis::SendDataUDPSocketWrenchOutCorvaneP8R8(const QString& Data)
+{
+    GestionErreur err(kTagPont);
+    QString hote;
+    int32_t port = 0;
+    err.Pas(10, [&] {
+        FrmSetup* setup = FrmSetup::instance();
+        hote = setup->TexteUDPAdresseP8R8->text();
+        port = Vb::CLng(Vb::Val(setup->TexteUDPPortCorvaneP8R8->text())).value_or(0);
+    });
+    if (hote.trimmed().isEmpty())
+        return;
+    sorties_[kSortiePont].file.push_back(Envoi{hote, port, Data, 1, nullptr, QHostAddress()});
+    envoyerFile(kSortiePont);
+}
+
+void Frm_MainBis::envoyerFile(int nSortie)
+{
+    Sortie& sortie = sorties_[static_cast<size_t>(nSortie)];
+    const bool pont = nSortie == kSortiePont;
+    while (!sortie.resolutionEnCours && !sortie.file.empty()) {
+        Envoi& envoi = sortie.file.front();
+        // An address written with blanks around it is an address all the same.
+        if (!QHostAddress(envoi.hote.trimmed()).isNull())
+            envoi.hote = envoi.hote.trimmed();
+        if (!envoi.hote.isEmpty() && !envoi.hote.at(0).isDigit()) {
+            // The name is looked up without holding the window; this socket's datagrams wait.
+            sortie.resolutionEnCours = true;
+            QHostInfo::lookupHost(envoi.hote.trimmed(), this, [this, nSortie, pont](const QHostInfo& info) {
+                Sortie& s = sorties_[static_cast<size_t>(nSortie)];
+                s.resolutionEnCours = false;
+                if (s.file.empty())
+                    return;
+                Envoi& e = s.file.front();
+                QString adresse;
+                for (const QHostAddress& a : info.addresses())
+                    if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                        adresse = a.toString();
+                        break;
+                    }
+                if (info.error() == QHostInfo::NoError && !adresse.isEmpty()) {
+                    trace(QStringLiteral("UDP: ") + s.nom +
+                          QStringLiteral(".Resolve: HostName changed to HostAddress: ") + e.hote +
+                          QStringLiteral(" to ") + adresse);
+                    e.hote = adresse;
+                } else {
+                    trace(QStringLiteral("Warning: UDP: ") + s.nom + QStringLiteral(".Resolve: 11001: ") +
+                          info.errorString() + QStringLiteral(" |Sub: ") + (pont ? kTagPont : kTagEnvoi));
+                    // The name stays: the connection below refuses it.
+                    e.nonResolu = true;
+                }
+                Envoi envoi = std::move(s.file.front());
+                s.file.pop_front();
+                ecrire(nSortie, envoi);
+                envoyerFile(nSortie);
+            });
+            return;
+        }
+        Envoi courant = std::move(envoi);
+        sortie.file.pop_front();
+        ecrire(nSortie, courant);
+    }
+}
+
+void Frm_MainBis::ecrire(int nSortie, Envoi& envoi)
+{
+    Sortie& sortie = sorties_[static_cast<size_t>(nSortie)];
+    const bool pont = nSortie == kSortiePont;
+    const QString& tag = pont ? kTagPont : kTagEnvoi;
+    GestionErreur err(tag);
+    bool envoye = false;
+    const QString& hote = envoi.hote;
+    const bool nonResolu = envoi.nonResolu;
+    err.Pas(10, [&] {
+        if (hote == QStringLiteral("127.0.0.1"))
+            return;
+        const QHostAddress cible(hote.trimmed());
+        if (!envoi.origine.isNull() && !cible.isNull() &&
+            cible.isEqual(envoi.origine, QHostAddress::ConvertV4MappedToIPv4)) {
+            trace(QStringLiteral("UDP: ") + sortie.nom +
+                  QStringLiteral(".Write: Not sent back to the sender of "
+                                 "the order: ") +
+                  hote + QStringLiteral(":%1 |Data: ").arg(envoi.port) +
+                  TrameBalises::TexteLisible(envoi.donnees));
+            return;
+        }
+        const QString echec = pont ? QStringLiteral("Err: UDP: ") : QStringLiteral("Warning: UDP: ");
+        SocketWrench& socket = *sortie.socket;
+        if (sortie.connecte && (hote != *sortie.derniereAdresse || envoi.port != *sortie.dernierPort)) {
+            sortie.connecte = false;
+            trace(QStringLiteral("UDP: ") + sortie.nom + QStringLiteral(".Disconnected"));
+        }
+        if (!sortie.connecte) {
+            if (cible.isNull() || nonResolu || envoi.port < 0 || envoi.port > 65535) {
+                socket.Couche().SetError(nonResolu || cible.isNull() ? 11001 : 10049,
+                                         cible.isNull() ? QStringLiteral("Host not found")
+                                                        : QStringLiteral("The port is not valid"));
+                trace(echec + sortie.nom + QStringLiteral(".Connect: ") + erreur(socket) +
+                      QStringLiteral(" |Sub: ") + tag);
+                return;
+            }
+            sortie.connecte = true;
+            trace(QStringLiteral("UDP: ") + sortie.nom + QStringLiteral(".Connected to: ") + hote +
+                  QStringLiteral(":%1").arg(envoi.port));
+        }
+        const QByteArray charge = Win1252::encode(envoi.donnees.trimmed().left(kTailleMaxDatagramme));
+        const int nb = pont ? 1 : envoi.nbEnvois;
+        bool tous = nb > 0;
+        for (int k = 1; k <= nb; ++k) {
+            if (socket.Couche().WriteTo(charge, cible, envoi.port) == -1) {
+                tous = false;
+                if (pont)
+                    trace(QStringLiteral("Err: UDP: SocketWrenchUDPCorvaneP8R8.Write: ") + erreur(socket),
+                          true);
+                else
+                    trace(QStringLiteral("Warning: UDP: SocketWrenchUDPOut.Write: ") + erreur(socket) +
+                              QStringLiteral(" |NoSend: %1/%2").arg(k).arg(nb),
+                          true);
+                continue;
+            }
+            QString ligne = QStringLiteral("UDP: ") + sortie.nom + QStringLiteral(".Write: Data Sent to: ") +
+                            hote + QStringLiteral(":%1 |Data: ").arg(envoi.port) +
+                            TrameBalises::TexteLisible(envoi.donnees);
+            if (!pont)
+                ligne += QStringLiteral(" |NoSend: %1/%2").arg(k).arg(nb);
+            trace(ligne);
+            *sortie.derniereAdresse = hote;
+            *sortie.dernierPort = envoi.port;
+        }
+        envoye = tous;
+    });
+    if (envoi.fin)
+        err.Pas(20, [&] { envoi.fin(envoye); });
+}
+
+void Frm_MainBis::ReinitialiserEnvois()
+{
+    for (Sortie& sortie : sorties_) {
+        sortie.connecte = false;
+        sortie.resolutionEnCours = false;
+        sortie.file.clear();
+        sortie.derniereAdresse->clear();
+        *sortie.dernierPort = 0;
+    }
+}
+
+// =============================================================================================
+// End of the run
+
+void Frm_MainBis::Form_Unload()
+{
+    GestionErreur err(QStringLiteral("Frm_MainBis:Form_Unload"));
+    for (SocketWrench& socket : SocketWrenchUDPIn)
+        err.Pas(10, [&] {
+            if (socket.hSocket() == -1)
+                return;
+            if (socket.Disconnect() == 0)
+                trace(QStringLiteral("UDP: SocketWrenchUDPIn.Disconnect: True"));
+            else
+                trace(QStringLiteral("Err: UDP: SocketWrenchUDPIn.Disconnect: ") + erreur(socket));
+        });
+    for (size_t i = 0; i < SocketWrenchUDPOut.size(); ++i)
+        err.Pas(20, [&] {
+            Sortie& sortie = sorties_[i];
+            sortie.file.clear();
+            if (!sortie.connecte)
+                return;
+            sortie.connecte = false;
+            SocketWrenchUDPOut[i].Disconnect();
+            trace(QStringLiteral("UDP: SocketWrenchUDPOut.Disconnect: True"));
+        });
 }
 
 const QList<QPixmap>& Frm_MainBis::ImageListFondCartouche()

@@ -1,11 +1,19 @@
 // The hidden communications window: hosts the network, serial and HTTP channels and a few hidden
-// tables shared by other windows. It is a plain object, never shown. So far it holds the trace
-// buffer used before the options window is loaded, the sockets of the UDP input lines and the
-// background pictures of empty carts.
+// tables shared by other windows. It is a plain object, never shown. It holds the trace buffer used
+// before the options window is loaded, the UDP sockets of the input and output lines with their
+// receive path and senders, and the background pictures of empty carts.
+//
+// Datagrams leave at once, in order per socket: a host name is looked up without holding the
+// user-interface thread, and the datagrams of that socket wait in its queue meanwhile. Nothing
+// here waits with the window events handled, so no other handler runs in the middle of a send.
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
 
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPixmap>
@@ -29,6 +37,51 @@ public:
 
     // Sockets of the UDP input lines 0..3, bound by the options window's line boxes.
     std::array<SocketWrench, 4> SocketWrenchUDPIn;
+    // UDP output sockets: socket i carries output line i and network-command destination i; socket
+    // 0 also the now-playing check and the RDS title.
+    std::array<SocketWrench, 4> SocketWrenchUDPOut;
+    // The sender towards the GPIO bridge program.
+    SocketWrench SocketWrenchUDPCorvaneP8R8;
+
+    // Host (after name resolution) and port of the last successful write of each output socket, and
+    // of the bridge socket.
+    std::array<QString, 4> PvSDerniereAdresseOut;
+    std::array<int32_t, 4> PvLDernierPortOut{};
+    QString PvSDerniereAdresseP8R8;
+    int32_t PvLDernierPortP8R8 = 0;
+
+    // The receive path of input line Index: drains every waiting datagram and hands each one that
+    // is not blank to the tag-message parser through FrmSetup.LabelDataArrivalUDP(Index).
+    void SocketWrenchUDPIn_OnRead(int Index);
+    void SocketWrenchUDPIn_OnError(int Index);
+
+    // Told when a send ends: true when the datagram left (every repetition written).
+    using FinEnvoi = std::function<void(bool bEnvoye)>;
+
+    // Sends Data (trimmed, cut after 1024 characters) NbSend times to HostName:Port through output
+    // socket Index. A host name is resolved first; "127.0.0.1" and a blank host send nothing. The
+    // outcome is traced; PauseMs is kept for the callers' sake, no send waits. When origine is an
+    // address, a target that resolves to it is skipped (a cart command is not echoed to the program
+    // whose order caused it). fin, when given, is called once the send is done or given up.
+    void SendDataUDPSocketWrenchOut(int16_t Index,
+                                    const QString& HostName,
+                                    int32_t Port,
+                                    const QString& Data,
+                                    int16_t NbSend,
+                                    int32_t PauseMs,
+                                    FinEnvoi fin = nullptr,
+                                    const QHostAddress& origine = QHostAddress());
+    // Sends a message to the GPIO bridge program (address and port of the options window).
+    void SendDataUDPSocketWrenchOutCorvaneP8R8(const QString& Data);
+
+    // The sender address of the datagram being handed over on input line Index (null otherwise).
+    const QHostAddress& OrigineUDPIn(int Index) const { return origineIn_[static_cast<size_t>(Index)]; }
+
+    // The end of the run: every open input and output socket is disconnected, with traces.
+    void Form_Unload();
+
+    // Forgets the output memories and queues (tests start each case from a new window's state).
+    void ReinitialiserEnvois();
 
     // Background pictures of empty carts, 375 x 157 pixels: picture n (1..6) is element n - 1;
     // 1 grey, 2 yellow, 3 red and 4 blue gradients, as the gradient list of a column orders them.
@@ -36,5 +89,31 @@ public:
 
 private:
     Frm_MainBis();
+
+    struct Envoi {
+        QString hote;
+        int32_t port = 0;
+        QString donnees;
+        int16_t nbEnvois = 1;
+        FinEnvoi fin;
+        QHostAddress origine;
+        bool nonResolu = false;  // a host name the look-up did not answer
+    };
+    // Sockets 0..3 are the output sockets, 4 the bridge socket.
+    struct Sortie {
+        SocketWrench* socket = nullptr;
+        QString* derniereAdresse = nullptr;
+        int32_t* dernierPort = nullptr;
+        QString nom;  // as the traces name the socket
+        bool connecte = false;
+        bool resolutionEnCours = false;
+        std::deque<Envoi> file;
+    };
+    void envoyerFile(int nSortie);
+    void ecrire(int nSortie, Envoi& envoi);
+    bool expediteurAutorise(int Index, const QHostAddress& expediteur) const;
+
     QList<QPixmap> fonds_;
+    std::array<Sortie, 5> sorties_;
+    std::array<QHostAddress, 4> origineIn_;
 };

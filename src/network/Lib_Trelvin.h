@@ -1,14 +1,51 @@
 // Lib_Trelvin, the network messaging's part of the module: the notices sent when a cart starts.
-// Least forms until the network messaging is built: each only traces that it was asked.
+//  - SendData_ON_AIR stores the now-playing record (file 55 of the music database of the current
+//    base and station) and then tells the on-air display program by the datagram "Check KXDBx55";
+//  - SendData_Titrage_RDS sends the RDS title datagram of a title whose category is exported.
+// Both leave through output socket 0 of the communications window, to the addresses of the options
+// window. A now-playing notice asked while another one is being stored (the database waits with the
+// window events handled) waits, with its own start time and record, until that one has ended.
+// Threads: the user-interface thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+#include <QDateTime>
+#include <QString>
 
 namespace Lib_Trelvin {
 
-// The now-playing notice of a starting cart (on-air record and datagram).
+// The now-playing notice of a starting cart (on-air record and check datagram).
 void SendData_ON_AIR(int16_t nCartouche);
 // The RDS title datagram of a starting cart.
 void SendData_Titrage_RDS(int16_t nCartouche);
+
+// The texts of the notices, from a cart record's values (">" inside a value is written "›", so
+// that it cannot end its tag at the receiver).
+QString MessageOnAir(const QDateTime& debut,
+                     int16_t nStation,
+                     const QString& sSongId,
+                     int32_t lCouleurTexte,
+                     int32_t lCouleurFond,
+                     const QString& sSongLib,
+                     const QString& sSongLibExport);
+QString MessageTitrageRDS(int16_t nStation,
+                          const QString& sArtiste,
+                          const QString& sTitre,
+                          int32_t lPlayDuration,
+                          const QDateTime& maintenant,
+                          const QString& sSongId);
+
+// The colour slot of the now-playing notice for a song id, or -1 when the title is not announced.
+int16_t SlotCouleurOnAir(const QString& sSongId);
+
+// Tests give the date and time the notices take as "now"; an empty function restores the system's.
+// Returns the source it replaces.
+using SourceHeure = std::function<QDateTime()>;
+SourceHeure SetSourceHeure(SourceHeure source);
+
+// True while a now-playing notice is being built and sent.
+extern bool PvBEnvoiOnAirEnCours;
 
 }  // namespace Lib_Trelvin

@@ -1,27 +1,27 @@
 #include "network/SocketWrench.h"
 
-namespace {
-// Winsock's "address family not supported": the nearest number for a layer that is not there.
-constexpr int32_t kPasDeCoucheUDP = 10047;
-const QString kTextePasDeCoucheUDP = QStringLiteral("UDP input lines are not available in this build");
-}  // namespace
+#include "common/Win1252.h"
+
+SocketWrench::SocketWrench(int nIndex, QObject* parent) : QObject(parent), index_(nIndex)
+{
+    connect(&couche_, &UdpSocket::ReadyRead, this, [this] { emit OnRead(index_); });
+    connect(&couche_, &UdpSocket::Error, this, [this] { emit OnError(index_); });
+}
 
 int32_t SocketWrench::Disconnect()
 {
-    handle_ = -1;
-    return 0;
+    return couche_.Close();
 }
 
-int32_t SocketWrench::Resolve(const QString& /*sNom*/, QString& /*sAdresse*/)
+int32_t SocketWrench::Bind(const QString& sAdresse, int32_t nPort)
 {
-    derniereErreur_ = kPasDeCoucheUDP;
-    texteErreur_ = kTextePasDeCoucheUDP;
-    return -1;
+    return couche_.Bind(sAdresse, nPort);
 }
 
-int32_t SocketWrench::Bind(const QString& /*sAdresse*/, int32_t /*nPort*/)
+int32_t SocketWrench::Read(QString& sDonnees, int32_t nMax)
 {
-    derniereErreur_ = kPasDeCoucheUDP;
-    texteErreur_ = kTextePasDeCoucheUDP;
-    return -1;
+    QByteArray octets;
+    const int32_t n = couche_.Read(octets, expediteur_, nMax, &taille_);
+    sDonnees = n > 0 ? Win1252::decode(octets) : QString();
+    return n;
 }

@@ -1,29 +1,56 @@
-// Stand-in for the UDP socket control of the communications window, with the operations the
-// options window's input-line box uses. Until the network layer exists nothing is bound: Bind
-// answers a failure with a text that says why, so the options window traces it and the loading
-// goes on.
+// The UDP socket control of the communications window, with the operations and results the
+// network messaging calls it by: the socket handle (-1 while none is held), Bind, Disconnect,
+// the read of one datagram and the last failure's number and text. It stands on the
+// UDP layer (platform/net) and raises OnRead and OnError with its index in its array.
+//
+// Threads: the user-interface thread only; the events come from the event loop, never from inside
+// the call that caused them.
 #pragma once
 
 #include <cstdint>
 
+#include <QHostAddress>
+#include <QObject>
 #include <QString>
 
-class SocketWrench {
+#include "platform/net/UdpSocket.h"
+
+class SocketWrench : public QObject {
+    Q_OBJECT
 public:
+    explicit SocketWrench(int nIndex = 0, QObject* parent = nullptr);
+
+    int Index() const { return index_; }
+    void setIndex(int nIndex) { index_ = nIndex; }
+
     // -1 while the control holds no socket.
-    int32_t hSocket() const { return handle_; }
-    int32_t LastError() const { return derniereErreur_; }
-    const QString& LastErrorString() const { return texteErreur_; }
+    int64_t hSocket() const { return couche_.Handle(); }
+    int32_t LastError() const { return couche_.LastError(); }
+    const QString& LastErrorString() const { return couche_.LastErrorString(); }
 
     // 0 on success; the handle is -1 afterwards.
     int32_t Disconnect();
-    // 0 when the host name was resolved (sAdresse then holds the dotted address).
-    int32_t Resolve(const QString& sNom, QString& sAdresse);
-    // Binds the socket for UDP (protocol 17) on the address and port: 0 on success.
+    // Binds the socket for UDP (protocol 17) on exactly the address and port: 0 on success, else
+    // the failure number (also LastError).
     int32_t Bind(const QString& sAdresse, int32_t nPort);
 
+    bool DatagrammeEnAttente() const { return couche_.HasPendingDatagram(); }
+    // Reads the next datagram as Windows-1252 text, cut to nMax bytes: the number of bytes read,
+    // or -1. Its sender and whole size are kept (Expediteur, TailleLue).
+    int32_t Read(QString& sDonnees, int32_t nMax);
+    const QHostAddress& Expediteur() const { return expediteur_; }
+    int32_t TailleLue() const { return taille_; }
+
+    // The layer itself, for the senders that write unconnected datagrams.
+    UdpSocket& Couche() { return couche_; }
+
+signals:
+    void OnRead(int Index);
+    void OnError(int Index);
+
 private:
-    int32_t handle_ = -1;
-    int32_t derniereErreur_ = 0;
-    QString texteErreur_;
+    int index_;
+    UdpSocket couche_;
+    QHostAddress expediteur_;
+    int32_t taille_ = 0;
 };

@@ -184,6 +184,8 @@ public:
     std::array<QLineEdit*, 4> TexteUDPPortSource{};
     std::array<QLineEdit*, 4> TexteUDPDonneeRecues{};
     std::array<VbCheckBox*, 4> CheckReseau{};
+    // Per input line, the senders allowed ("," between addresses; empty: any sender).
+    std::array<QLineEdit*, 4> TexteUDPAutorises{};
     // Hand-over labels of the UDP input lines 0..3 (4 and 5 unused); their Change is the parser.
     std::array<StateLabel*, 6> LabelDataArrivalUDP{};
     QLineEdit* TextTest = nullptr;
@@ -253,6 +255,14 @@ public:
     void CheckReseauOut_Click(int Index);
     // Sends the data box of UDP output line Index when the line is usable (network messaging).
     void SendUDP(int16_t Index, bool bVerbose);
+    void BtnUDPSend_Click(int Index);
+    // The keyboard mirror on UDP output line 3.
+    void SendUDPInfoClavier(const QString& sTouches);
+    // The value of the tag whose search text ("<Name:") is given, or the default.
+    static QString ExtraireBalise(const QString& sTrame, const QString& sBalise, const QString& sDefaut);
+    // The tag-message parser: runs on every change of hand-over label Index.
+    void LabelDataArrivalUDP_Change(int Index);
+    void TexteUDPAutorises_Change(int Index);
     void TexteUDPIPCible_Change(int Index);
     void TexteUDPPortCible_Change(int Index);
     void TexteUDPIPSource_Change(int Index);

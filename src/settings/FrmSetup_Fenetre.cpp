@@ -321,6 +321,7 @@ QWidget* FrmSetup::creerPageUDP()
     gi->addWidget(etiquette(QStringLiteral("Adresse d'écoute")), 0, 0);
     gi->addWidget(etiquette(QStringLiteral("Port")), 0, 1);
     gi->addWidget(etiquette(QStringLiteral("Données reçues")), 0, 3);
+    gi->addWidget(etiquette(QStringLiteral("Expéditeurs autorisés")), 0, 4);
     for (int n = 0; n < 4; ++n) {
         const auto k = static_cast<size_t>(n);
         TexteUDPIPSource[k] = nommer(new QLineEdit, QStringLiteral("TexteUDPIPSource"), n);
@@ -332,6 +333,10 @@ QWidget* FrmSetup::creerPageUDP()
         gi->addWidget(TexteUDPPortSource[k], n + 1, 1);
         gi->addWidget(CheckReseau[k], n + 1, 2);
         gi->addWidget(TexteUDPDonneeRecues[k], n + 1, 3);
+        TexteUDPAutorises[k] = nommer(new QLineEdit, QStringLiteral("TexteUDPAutorises"), n);
+        TexteUDPAutorises[k]->setToolTip(
+            QStringLiteral("Adresses séparées par \",\" ; vide : tout expéditeur"));
+        gi->addWidget(TexteUDPAutorises[k], n + 1, 4);
     }
     v->addWidget(entrees);
 
@@ -779,6 +784,13 @@ void FrmSetup::connecterHandlers()
     texteParIndex(TexteUDPPortCible, &S::TexteUDPPortCible_Change);
     texteParIndex(TexteUDPIPSource, &S::TexteUDPIPSource_Change);
     texteParIndex(TexteUDPPortSource, &S::TexteUDPPortSource_Change);
+    texteParIndex(TexteUDPAutorises, &S::TexteUDPAutorises_Change);
+    for (size_t i = 0; i < BtnUDPSend.size(); ++i)
+        connect(BtnUDPSend[i], &QPushButton::clicked, this,
+                [this, i] { BtnUDPSend_Click(static_cast<int>(i)); });
+    for (size_t i = 0; i < LabelDataArrivalUDP.size(); ++i)
+        connect(LabelDataArrivalUDP[i], &StateLabel::Change, this,
+                [this, i] { LabelDataArrivalUDP_Change(static_cast<int>(i)); });
     texteParIndex(TexteCorvaneONAIRAdresse, &S::TexteCorvaneONAIRAdresse_Change);
     texteParIndex(TexteCorvaneONAIRPort, &S::TexteCorvaneONAIRPort_Change);
     connect(TexteDossierCorvaneONAIR, &QLineEdit::textChanged, this, &S::TexteDossierCorvaneONAIR_Change);

@@ -3,6 +3,7 @@
 // loading starts what they configure through the handlers of their controls.
 #include <algorithm>
 
+#include <QHostInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -13,6 +14,7 @@
 #include "devices/Frm05_MIDI.h"
 #include "devices/Lib_MIDI.h"
 #include "devices/Lib_RAMI.h"
+#include "network/ErreursSocket.h"
 #include "network/Frm_MainBis.h"
 #include "settings/FrmSetup.h"
 #include "settings/FrmSetup_Interne.h"
@@ -42,6 +44,50 @@ QString lettre(int nColonne)
 void trace(const QString& sTexte)
 {
     TraceLog(-1, -1, -1, sTexte);
+}
+
+const QString kTagCheckReseau = QStringLiteral("FrmSetup:CheckReseau_Click");
+
+// Per input line, the number of the last binding asked (a late host-name answer is dropped).
+std::array<uint32_t, 4> g_demandesLigne{};
+
+// The dotted address of a host name's answer, traced; the name itself when it has none.
+QString resoudre(const QString& sNom, const QHostInfo& info)
+{
+    for (const QHostAddress& a : info.addresses())
+        if (info.error() == QHostInfo::NoError && a.protocol() == QAbstractSocket::IPv4Protocol) {
+            trace(QStringLiteral("UDP: SocketWrenchUDPIn.Resolve: HostName changed to HostAddress: ") + sNom +
+                  QStringLiteral(" to ") + a.toString());
+            return a.toString();
+        }
+    trace(QStringLiteral("Warning: UDP: SocketWrenchUDPIn.Resolve: 11001: ") + info.errorString() +
+          QStringLiteral(" |Sub: ") + kTagCheckReseau);
+    return sNom;
+}
+
+// Binds input line n on the address and port; bound, its address and port boxes are locked.
+void lierLigneUDP(FrmSetup* setup, size_t n, const QString& sAdresse, int32_t nPort)
+{
+    GestionErreur err(kTagCheckReseau);
+    SocketWrench& socket = Frm_MainBis::instance()->SocketWrenchUDPIn[n];
+    err.Pas(60, [&] {
+        if (socket.hSocket() != -1)
+            return;
+        if (socket.Bind(sAdresse, nPort) != 0) {
+            TraceLog(-1, -1, -1,
+                     QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: %1: ").arg(socket.LastError()) +
+                         socket.LastErrorString() + QStringLiteral(" |Address: ") + sAdresse +
+                         QStringLiteral(":%1 |Sub: ").arg(nPort) + kTagCheckReseau,
+                     true);
+            return;
+        }
+        trace(QStringLiteral("UDP: SocketWrenchUDPIn.Binded to: ") + sAdresse +
+              QStringLiteral(":%1").arg(nPort));
+        setup->TexteUDPIPSource[n]->setEnabled(false);
+        setup->TexteUDPPortSource[n]->setEnabled(false);
+        setup->TexteUDPIPSource[n]->setReadOnly(true);
+        setup->TexteUDPPortSource[n]->setReadOnly(true);
+    });
 }
 
 }  // namespace
@@ -78,6 +124,9 @@ void FrmSetup::chargerReseau(GestionErreur& err)
         err.Pas(err.Ligne() + 10, [&] {
             TexteUDPPortSource[n]->setText(
                 Lire(in, QStringLiteral("Port_%1").arg(n), QString::number(96 + n)));
+        });
+        err.Pas(err.Ligne() + 10, [&] {
+            TexteUDPAutorises[n]->setText(Lire(in, QStringLiteral("Allow_%1").arg(n), QString()));
         });
         // A ticked line is bound at once, before the next line's keys are read.
         err.Pas(err.Ligne() + 10, [&] {
@@ -260,6 +309,8 @@ void FrmSetup::sauverReseau(FrmSetupInterne::Ecrivain& e)
     };
     lignesUDP(QStringLiteral("UDP_OUT"), TexteUDPIPCible, TexteUDPPortCible, CheckReseauOut);
     lignesUDP(QStringLiteral("UDP_IN"), TexteUDPIPSource, TexteUDPPortSource, CheckReseau);
+    for (int n = 0; n < 4; ++n)
+        e.Ecrire(QStringLiteral("UDP_IN"), QStringLiteral("Allow_%1").arg(n), TexteUDPAutorises[n]->text());
     e.Ecrire(QStringLiteral("CorvaneONAIR"), QStringLiteral("Dossier"), TexteDossierCorvaneONAIR->text());
     e.Ecrire(QStringLiteral("CorvaneONAIR"), QStringLiteral("Adresse"), TexteCorvaneONAIRAdresse[0]->text());
     e.Ecrire(QStringLiteral("CorvaneONAIR"), QStringLiteral("Port"), TexteCorvaneONAIRPort[0]->text());
@@ -310,56 +361,93 @@ void FrmSetup::sauverReseau(FrmSetupInterne::Ecrivain& e)
 
 void FrmSetup::CheckReseau_Click(int Index)
 {
-    GestionErreur err(QStringLiteral("FrmSetup:CheckReseau_Click"));
-    const int n = Index;
-    SocketWrench& socket = Frm_MainBis::instance()->SocketWrenchUDPIn[static_cast<size_t>(n)];
-    err.Pas(10, [&] {
-        if (CheckReseau[n]->Value() == 1) {
-            QString adresse = TexteUDPIPSource[n]->text().trimmed();
-            if (adresse.isEmpty()) {
-                trace(QStringLiteral("Err: Unable to Check CheckReseau due to IP source is empty"));
-                // A line without an address listens nowhere: its box must not say it is active.
-                trace(QStringLiteral("Warning: UDP: Input line %1 unticked: no listen address").arg(n));
-                CheckReseau[n]->setValue(0);
-                return;
-            }
-            const auto port = Vb::CLng(Vb::Val(TexteUDPPortSource[n]->text()));
+    if (Index < 0 || Index > 3)
+        return;
+    const QString& tag = kTagCheckReseau;
+    GestionErreur err(tag);
+    const auto n = static_cast<size_t>(Index);
+    SocketWrench& socket = Frm_MainBis::instance()->SocketWrenchUDPIn[n];
+    QString adresse;
+    int32_t port = 0;
+    // A failure raised by a step is traced by its name when it is a socket failure.
+    auto pas = [&](int32_t nLigne, auto&& etape) {
+        err.Etape(nLigne);
+        try {
+            etape();
+        } catch (const std::exception& e) {
+            err.Enregistrer(e);
+            const QString nom = ErreursSocket::NomErreurSocket(PbLErrNumber);
+            if (nom.isEmpty())
+                err.Signaler();
+            else
+                TraceLog(-1, -1, -1,
+                         nom + adresse + QStringLiteral(":%1 |Idx: %2 |").arg(port).arg(Index) + tag, true);
+        }
+    };
+    const bool coche = CheckReseau[n]->Value() == 1;
+    ++g_demandesLigne[n];
+    if (!coche) {
+        pas(10, [&] {
             if (socket.Disconnect() == 0)
                 trace(QStringLiteral("UDP: SocketWrenchUDPIn.Disconnected"));
             else
-                trace(QStringLiteral("Err: UDP: SocketWrenchUDPIn.Disconnect: %1: ").arg(socket.LastError()) +
-                      socket.LastErrorString());
-            if (!adresse[0].isDigit()) {
-                QString resolue;
-                if (socket.Resolve(adresse, resolue) == 0) {
-                    trace(
-                        QStringLiteral("UDP: SocketWrenchUDPIn.Resolve: HostName changed to HostAddress: ") +
-                        adresse + QStringLiteral(" -> ") + resolue);
-                    adresse = resolue;
-                } else {
-                    trace(QStringLiteral("Warning: UDP: SocketWrenchUDPIn.Resolve: ") + adresse +
-                          QStringLiteral(": %1: ").arg(socket.LastError()) + socket.LastErrorString());
-                }
-            }
-            if (socket.Bind(adresse, port.value_or(0)) == 0) {
-                trace(QStringLiteral("UDP: SocketWrenchUDPIn.Binded to: ") + adresse +
-                      QStringLiteral(":%1").arg(port.value_or(0)));
-                TexteUDPIPSource[n]->setEnabled(false);
-                TexteUDPPortSource[n]->setEnabled(false);
-            } else {
-                trace(QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: ") + socket.LastErrorString());
-            }
-        } else {
-            socket.Disconnect();
+                TraceLog(-1, -1, -1,
+                         QStringLiteral("Err: UDP: SocketWrenchUDPIn(Index).Disconnect: %1: ")
+                                 .arg(socket.LastError()) +
+                             socket.LastErrorString(),
+                         true);
+        });
+        pas(20, [&] {
             TexteUDPIPSource[n]->setEnabled(true);
             TexteUDPPortSource[n]->setEnabled(true);
+        });
+    } else {
+        pas(30, [&] {
+            adresse = TexteUDPIPSource[n]->text();
+            port = Vb::CLng(Vb::Val(TexteUDPPortSource[n]->text())).value_or(0);
+        });
+        // A blank address binds nothing; the box stays ticked and the line is tried again at the
+        // next start.
+        if (adresse.trimmed().isEmpty()) {
+            trace(QStringLiteral("Err: Unable to Check CheckReseau due to IP source is empty"));
+        } else {
+            pas(40, [&] {
+                if (socket.Disconnect() == 0)
+                    trace(QStringLiteral("UDP: SocketWrenchUDPIn.Disconnected"));
+                else
+                    TraceLog(-1, -1, -1,
+                             QStringLiteral("Err: UDP: SocketWrenchUDPIn.Disconnect: %1: ")
+                                     .arg(socket.LastError()) +
+                                 socket.LastErrorString(),
+                             true);
+            });
+            if (socket.hSocket() == -1) {
+                if (!adresse.at(0).isDigit()) {
+                    // A host name is looked up without holding the window: the line binds when the
+                    // answer comes, unless it was unticked or ticked again meanwhile.
+                    const uint32_t demande = ++g_demandesLigne[n];
+                    QHostInfo::lookupHost(
+                        adresse.trimmed(), this, [this, n, adresse, port, demande](const QHostInfo& info) {
+                            if (demande != g_demandesLigne[n] || CheckReseau[n]->Value() != 1)
+                                return;
+                            lierLigneUDP(this, n, resoudre(adresse, info), port);
+                        });
+                } else {
+                    pas(60, [&] { lierLigneUDP(this, n, adresse, port); });
+                }
+            }
         }
-    });
-    err.Pas(20, [&] {
+    }
+    pas(70, [&] {
         const bool verrou = !TexteUDPIPSource[n]->isEnabled();
         TexteUDPIPSource[n]->setReadOnly(verrou);
         TexteUDPPortSource[n]->setReadOnly(verrou);
     });
+    PbBSetupModifie = true;
+}
+
+void FrmSetup::TexteUDPAutorises_Change(int)
+{
     PbBSetupModifie = true;
 }
 

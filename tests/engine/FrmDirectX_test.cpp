@@ -502,8 +502,8 @@ TEST_F(MoteurTest, Display_ShutdownStopsTheTimer)
 TEST_F(MoteurTest, Unload_CancelKeepsEverythingElseStopsAllWithoutCommands)
 {
     FrmSetup::instance()->CheckReseauOut[0]->setValue(1);
-    FrmSetup::instance()->TexteUDPIPCible[0]->setText(QStringLiteral("10.0.0.5"));
-    FrmSetup::instance()->TexteUDPPortCible[0]->setText(QStringLiteral("96"));
+    FrmSetup::instance()->TexteUDPIPCible[0]->setText(QStringLiteral("127.0.0.2"));
+    FrmSetup::instance()->TexteUDPPortCible[0]->setText(QStringLiteral("5999"));
     ASSERT_TRUE(charger(3, son(QStringLiteral("a.wav"), 5000)));
     ASSERT_TRUE(jouer(3));
     hote()->TimerMain->start();

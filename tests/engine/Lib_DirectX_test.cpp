@@ -225,22 +225,22 @@ TEST_F(MoteurTest, FadeOut_ShortenedToWhatRemainsAndImmediateWhenPaused)
 
 TEST_F(MoteurTest, CartCommands_GoToTheUsableLinesOnly)
 {
-    activerLigne(0, QStringLiteral(" 10.0.0.5 "), QStringLiteral("96"));
-    activerLigne(1, QStringLiteral("127.0.0.1"), QStringLiteral("97"));
-    activerLigne(2, QStringLiteral("10.0.0.7"), QStringLiteral("98"), 0);
-    activerLigne(3, QStringLiteral("10.0.0.8"), QStringLiteral("99"));
+    activerLigne(0, QStringLiteral(" 127.0.0.2 "), QStringLiteral("47096"));
+    activerLigne(1, QStringLiteral("127.0.0.1"), QStringLiteral("47097"));
+    activerLigne(2, QStringLiteral("127.0.0.3"), QStringLiteral("47098"), 0);
+    activerLigne(3, QStringLiteral("127.0.0.4"), QStringLiteral("47099"));
     ASSERT_TRUE(charger(8, son(QStringLiteral("a.wav"), 3000)));
     ASSERT_TRUE(jouer(8));
     ASSERT_TRUE(Lib_DirectX::Out_StopSound(8, 0, 1, 2, 0, QStringLiteral("Test")));
     EXPECT_EQ(
         tracesAvec(QStringLiteral("UDP: Send Data:")),
-        (QStringList{QStringLiteral("UDP: Send Data: <Do:Play><Cart:B3> |To:  10.0.0.5 :96 |SocketUDP: 0"),
-                     QStringLiteral("UDP: Send Data: <Do:Play><Cart:B3> |To: 10.0.0.8:99 |SocketUDP: 3"),
-                     QStringLiteral("UDP: Send Data: <Do:Stop><Cart:B3> |To:  10.0.0.5 :96 |SocketUDP: 0"),
-                     QStringLiteral("UDP: Send Data: <Do:Stop><Cart:B3> |To: 10.0.0.8:99 |SocketUDP: 3")}));
+        (QStringList{QStringLiteral("UDP: Send Data: <Do:Play><Cart:B3> |To:  127.0.0.2 :47096 |SocketUDP: 0"),
+                     QStringLiteral("UDP: Send Data: <Do:Play><Cart:B3> |To: 127.0.0.4:47099 |SocketUDP: 3"),
+                     QStringLiteral("UDP: Send Data: <Do:Stop><Cart:B3> |To:  127.0.0.2 :47096 |SocketUDP: 0"),
+                     QStringLiteral("UDP: Send Data: <Do:Stop><Cart:B3> |To: 127.0.0.4:47099 |SocketUDP: 3")}));
     // A blank port, a negative column or row, or the shutdown: nothing goes out, the cart still plays.
     pomper();
-    activerLigne(3, QStringLiteral("10.0.0.8"), QStringLiteral(" "));
+    activerLigne(3, QStringLiteral("127.0.0.4"), QStringLiteral(" "));
     effacerTraces();
     int32_t debut = 0, fin = 0;
     bool boucle = false, enchainer = false;
@@ -253,8 +253,8 @@ TEST_F(MoteurTest, CartCommands_GoToTheUsableLinesOnly)
 
 TEST_F(MoteurTest, CartCommands_AStartOrStopDuringASendIsQueuedInOrder)
 {
-    activerLigne(0, QStringLiteral("10.0.0.5"), QStringLiteral("96"));
-    activerLigne(3, QStringLiteral("10.0.0.8"), QStringLiteral("99"));
+    activerLigne(0, QStringLiteral("127.0.0.2"), QStringLiteral("47096"));
+    activerLigne(3, QStringLiteral("127.0.0.4"), QStringLiteral("47099"));
     ASSERT_TRUE(charger(0, son(QStringLiteral("a.wav"), 3000)));
     ASSERT_TRUE(charger(1, son(QStringLiteral("b.wav"), 3000)));
     ASSERT_TRUE(charger(6, son(QStringLiteral("c.wav"), 3000)));
@@ -293,11 +293,13 @@ TEST_F(MoteurTest, Notices_NowPlayingAndRdsByColumnHookAndFlag)
     s->CheckColonneCorvaneONAIR[1]->setValue(1);
     s->CheckColonneTitrageRDS[1]->setValue(1);
     ASSERT_TRUE(charger(7, son(QStringLiteral("a.wav"), 3000)));
+    // A music title of a category not exported: each notice leaves one trace line of its own.
+    Cartouches[7].SongId = QStringLiteral("00000007");
     ASSERT_TRUE(jouer(7));
     EXPECT_EQ(compterTraces(QStringLiteral("AvertirCorvaneONAIR: True")), 1);
     EXPECT_EQ(compterTraces(QStringLiteral("CheckColonneCorvaneONAIR: Checked")), 1);
     EXPECT_EQ(compterTraces(QStringLiteral("SendData_ON_AIR")), 1);
-    EXPECT_EQ(compterTraces(QStringLiteral("SendData_Titrage_RDS")), 1);
+    EXPECT_EQ(compterTraces(QStringLiteral("Titrage RDS: Category not exported")), 1);
 
     // The hook box: RDS only.
     effacerTraces();
@@ -305,7 +307,7 @@ TEST_F(MoteurTest, Notices_NowPlayingAndRdsByColumnHookAndFlag)
     ASSERT_TRUE(jouer(7));
     Frm_Main::instance()->CheckHook[7]->setValue(0);
     EXPECT_EQ(compterTraces(QStringLiteral("SendData_ON_AIR")), 0);
-    EXPECT_EQ(compterTraces(QStringLiteral("SendData_Titrage_RDS")), 1);
+    EXPECT_EQ(compterTraces(QStringLiteral("Titrage RDS: Category not exported")), 1);
 
     // A cleared flag suppresses the now-playing notice of one start; RDS follows the column given.
     effacerTraces();
@@ -316,7 +318,7 @@ TEST_F(MoteurTest, Notices_NowPlayingAndRdsByColumnHookAndFlag)
     EXPECT_TRUE(Cartouches[7].AvertirCorvaneONAIR);
     EXPECT_EQ(compterTraces(QStringLiteral("AvertirCorvaneONAIR: False")), 1);
     EXPECT_EQ(compterTraces(QStringLiteral("SendData_ON_AIR")), 0);
-    EXPECT_EQ(compterTraces(QStringLiteral("SendData_Titrage_RDS")), 0);
+    EXPECT_EQ(compterTraces(QStringLiteral("Titrage RDS: Category not exported")), 0);
 
     // Column unticked.
     effacerTraces();

@@ -1,10 +1,13 @@
 // Network and device settings: their defaults, the UDP input lines started by the loading, the
 // serial lines and their column matrix, the GPIO lists, interval and driver retries, the RAMI
 // console box, MIDI without a device, and the exchange folder.
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QUdpSocket>
 
 #include "SetupFixture.h"
 
@@ -62,35 +65,50 @@ TEST_F(SetupTest, NetworkAndDevices_DefaultsWithoutTheirSections)
     EXPECT_EQ(cle(QStringLiteral("MIDI"), QStringLiteral("Actif")), QStringLiteral("<absent>"));
 }
 
-TEST_F(SetupTest, UdpInputLines_BoundDuringTheLoadAndBlankAddressUnticked)
+TEST_F(SetupTest, UdpInputLines_BoundDuringTheLoadAndABlankAddressKeptTicked)
 {
+    const quint16 port = [] {
+        QUdpSocket libre;
+        libre.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0);
+        return libre.localPort();
+    }();
     ecrireFichier(kDejaDemarre + QStringList{QStringLiteral("[UDP_IN]"), QStringLiteral("IP_0="),
                                              QStringLiteral("Actif_0=1"), QStringLiteral("IP_2=127.0.0.2"),
-                                             QStringLiteral("Port_2=9002"), QStringLiteral("Actif_2=1"),
-                                             QStringLiteral("IP_3=studio-pc"), QStringLiteral("Actif_3=2")});
+                                             QStringLiteral("Port_2=%1").arg(port),
+                                             QStringLiteral("Actif_2=1"), QStringLiteral("Allow_2=127.0.0.3"),
+                                             QStringLiteral("IP_3=studio-pc.invalid"),
+                                             QStringLiteral("Actif_3=2")});
     FrmSetup* setup = charger();
-    // A line without an address listens nowhere, and its box says so.
-    EXPECT_EQ(setup->CheckReseau[0]->Value(), 0);
+    // A line without an address is not bound and stays ticked: it is tried again at the next start.
+    EXPECT_EQ(setup->CheckReseau[0]->Value(), 1);
     EXPECT_EQ(compterTraces(QStringLiteral("Err: Unable to Check CheckReseau due to IP source is empty")), 1);
-    EXPECT_EQ(compterTraces(QStringLiteral("Warning: UDP: Input line 0 unticked: no listen address")), 1);
-    // Line 2 is asked to bind on its own address and port.
+    EXPECT_TRUE(setup->TexteUDPIPSource[0]->isEnabled());
+    // Line 2 listens on its own address and port, and its boxes are locked.
     EXPECT_EQ(setup->CheckReseau[2]->Value(), 1);
-    EXPECT_EQ(compterTraces(QStringLiteral("UDP: SocketWrenchUDPIn.Disconnected")), 1);
-    EXPECT_EQ(compterTraces(QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: ")), 1);
-    // The binding failed: the address and port stay editable.
-    EXPECT_TRUE(setup->TexteUDPIPSource[2]->isEnabled());
-    EXPECT_FALSE(setup->TexteUDPIPSource[2]->isReadOnly());
+    EXPECT_EQ(compterTraces(QStringLiteral("UDP: SocketWrenchUDPIn.Binded to: 127.0.0.2:%1").arg(port)), 1);
+    EXPECT_FALSE(setup->TexteUDPIPSource[2]->isEnabled());
+    EXPECT_TRUE(setup->TexteUDPPortSource[2]->isReadOnly());
+    EXPECT_EQ(setup->TexteUDPAutorises[2]->text(), QStringLiteral("127.0.0.3"));
     // A grey box binds nothing and is saved grey.
     EXPECT_EQ(setup->CheckReseau[3]->Value(), 2);
     EXPECT_FALSE(PbBSetupModifie);
     ASSERT_TRUE(setup->SaveSettings());
     EXPECT_EQ(cle(QStringLiteral("UDP_IN"), QStringLiteral("Actif_3")), QStringLiteral("2"));
-    EXPECT_EQ(cle(QStringLiteral("UDP_IN"), QStringLiteral("Actif_0")), QStringLiteral("0"));
+    EXPECT_EQ(cle(QStringLiteral("UDP_IN"), QStringLiteral("Actif_0")), QStringLiteral("1"));
     EXPECT_EQ(cle(QStringLiteral("UDP_IN"), QStringLiteral("IP_0")), QString());
+    EXPECT_EQ(cle(QStringLiteral("UDP_IN"), QStringLiteral("Allow_2")), QStringLiteral("127.0.0.3"));
 
-    // A host name is resolved first; without a network layer it is used as it is.
+    // A host name is resolved first; one that cannot be is still tried as it is.
     setup->CheckReseau[3]->setValue(1);
-    EXPECT_EQ(compterTraces(QStringLiteral("Warning: UDP: SocketWrenchUDPIn.Resolve: studio-pc")), 1);
+    QElapsedTimer attente;
+    attente.start();
+    while (compterTraces(QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: ")) == 0 &&
+           attente.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(compterTraces(QStringLiteral("Warning: UDP: SocketWrenchUDPIn.Resolve: 11001: ")), 1);
+    EXPECT_EQ(compterTraces(QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: 10049: ")), 1);
+    setup->CheckReseau[2]->setValue(0);
+    EXPECT_EQ(Frm_MainBis::instance()->SocketWrenchUDPIn[2].hSocket(), -1);
 }
 
 TEST_F(SetupTest, SerialLines_OpenedOnceOnlyForTheirOwnTickedBox)
@@ -277,4 +295,29 @@ TEST_F(SetupTest, ExchangeFolder_CreatedWhenEditingEnds)
     setup->TexteDossierCorvaneONAIR->setText(autre);
     ASSERT_TRUE(setup->SaveSettings());
     EXPECT_TRUE(QDir(autre).exists());
+}
+
+// The "..." button: a cancelled picker changes nothing; a chosen folder is shown with its closing
+// "/" and made with its missing parents.
+TEST_F(SetupTest, ExchangeFolder_ChosenWithTheFolderButton)
+{
+    FrmSetup* setup = charger();
+    const QString avant = dossier_.path() + QStringLiteral("/avant/");
+    setup->TexteDossierCorvaneONAIR->setText(avant);
+    const QString choisi = dossier_.path() + QStringLiteral("/a/b");
+    QString reponse;  // cancelled
+    QString depart;
+    auto ancien = Lib_Systeme::SetFolderSelectHook([&](const QString& sDossier, const QString&) {
+        depart = sDossier;
+        return reponse;
+    });
+    setup->CommandDossierCorvaneONAIR_Click();
+    EXPECT_EQ(depart, avant);
+    EXPECT_EQ(setup->TexteDossierCorvaneONAIR->text(), avant);
+    EXPECT_FALSE(QDir(avant).exists());
+    reponse = choisi;
+    setup->CommandDossierCorvaneONAIR_Click();
+    Lib_Systeme::SetFolderSelectHook(ancien);
+    EXPECT_EQ(setup->TexteDossierCorvaneONAIR->text(), choisi + QStringLiteral("/"));
+    EXPECT_TRUE(QDir(choisi).exists());
 }

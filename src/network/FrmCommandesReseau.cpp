@@ -1,0 +1,3 @@
+#include "network/FrmCommandesReseau.h"
+
+bool PbBFrmCommandesReseauOuverte = false;

@@ -1,0 +1,224 @@
+// The tag reader and the receive entry of one tag message (see network/TrameBalises.h).
+#include "carts/Frm_Main.h"
+#include "common/Lib_Public.h"
+#include "common/Lib_Systeme.h"
+#include "common/VbMsgBox.h"
+#include "common/VbNumber.h"
+#include "network/Frm_MainBis.h"
+#include "network/TrameBalises.h"
+#include "settings/FrmSetup.h"
+
+using Lib_Public::GestionErreur;
+
+namespace {
+
+void trace(const QString& sTexte, bool bIncident = false)
+{
+    Lib_Public::TraceLog(-1, -1, -1, sTexte, bIncident);
+}
+
+QHostAddress g_origine;
+bool g_ordreEnCours = false;
+Vb::BoxHook g_hookPrecedent;
+
+// A box asked by a procedure that an order runs is not shown: it is traced and answered as offered
+// (an input box, a password prompt for one, is cancelled).
+Vb::BoxAnswer repondreSansBoite(const Vb::BoxRequest& requete)
+{
+    Vb::BoxAnswer reponse;
+    if (requete.kind == Vb::BoxRequest::Kind::Input) {
+        reponse.button = Vb::vbCancel;
+        trace(QStringLiteral("Warning: UDP: Input box not shown during a network order: ") +
+                  TrameBalises::TexteLisible(requete.prompt) + QStringLiteral(" |Answer: Cancel"),
+              true);
+    } else {
+        reponse.button = Vb::DefaultButton(requete.style);
+        trace(QStringLiteral("Warning: UDP: Message box not shown during a network order: ") +
+                  TrameBalises::TexteLisible(requete.prompt) +
+                  QStringLiteral(" |Answer: %1").arg(reponse.button),
+              true);
+    }
+    return reponse;
+}
+
+// One message past the busy test: the repeat rule, then the tags and the action.
+void traiterMessage(FrmSetup* setup,
+                    const TrameBalises::MessageRecu& message,
+                    int16_t nBase,
+                    int16_t nStation)
+{
+    using TrameBalises::ValeursTrame;
+    TrameBalises::EtatReceptionUDP& etat = TrameBalises::Etat();
+    GestionErreur err(QStringLiteral("FrmSetup:LabelDataArrivalUDP_Change"));
+    const QString& texte = message.texte;
+    bool repetition = false;
+    err.Pas(50, [&] {
+        if (texte == etat.DerniereTrame) {
+            const int64_t ecoule = message.arrivee - etat.InstantDerniereTrame;
+            if (ecoule < TrameBalises::kDelaiRepetition) {
+                repetition = true;
+                trace(QStringLiteral("UDP: Receipt: ") + TrameBalises::TexteLisible(texte) +
+                      QStringLiteral(" |But same previous data received since %1 ms |Receipt aborted")
+                          .arg(ecoule));
+            }
+        } else {
+            etat.DerniereTrame = texte;
+        }
+        etat.InstantDerniereTrame = message.arrivee;
+    });
+    if (!repetition) {
+        ValeursTrame v;
+        err.Pas(80, [&] {
+            trace(QStringLiteral("UDP: Receipt: ") + TrameBalises::TexteLisible(texte));
+            const QString vide;
+            auto balise = [&](const char* nom) {
+                return FrmSetup::ExtraireBalise(texte, QString::fromLatin1(nom), vide);
+            };
+            v.Do = balise("<Do:");
+            v.Info = balise("<Info:");
+            v.Cart = balise("<Cart:").toUpper();
+            v.CartMsg = balise("<CartMsg:").toUpper();
+            const QString banque = balise("<Bank:");
+            const auto nombre = Vb::CInt(Vb::Val(banque));
+            if (nombre)
+                v.Bank = *nombre;
+            else
+                trace(QStringLiteral("Warning: UDP: Bank value out of range, taken as absent: ") +
+                      TrameBalises::TexteLisible(banque));
+            v.Song = Lib_Public::CompleterADroite(balise("<Song:"), QStringLiteral(" "), 8);
+            v.SoundFile = balise("<SoundFile:");
+            v.CorvaneP8R8In = balise("<CorvaneP8R8In:");
+            v.CorvaneP8R8Out = balise("<CorvaneP8R8Out:");
+        });
+        err.Pas(85, [&] {
+            TrameBalises::PorteeOrdre portee(message.origine);
+            TrameBalises::TraiterTrameBalises(texte, v, nBase, nStation);
+        });
+    }
+    err.Pas(90, [&] {
+        StateLabel* label = setup->LabelDataArrivalUDP[static_cast<size_t>(message.index)];
+        if (label->Caption() == texte)
+            label->setCaption(QString());
+    });
+}
+
+}  // namespace
+
+namespace TrameBalises {
+
+EtatReceptionUDP& Etat()
+{
+    static EtatReceptionUDP etat;
+    return etat;
+}
+
+QString TexteLisible(const QString& sTexte)
+{
+    QString resultat;
+    resultat.reserve(sTexte.size());
+    for (const QChar c : sTexte) {
+        const char16_t u = c.unicode();
+        if (u == u'\r')
+            resultat += QStringLiteral("\\r");
+        else if (u == u'\n')
+            resultat += QStringLiteral("\\n");
+        else if (u == 0)
+            resultat += QStringLiteral("\\0");
+        else if (u < 0x20 || u == 0x7F)
+            resultat += QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, u'0');
+        else
+            resultat += c;
+    }
+    return resultat;
+}
+
+const QHostAddress& OrigineCourante()
+{
+    return g_origine;
+}
+
+bool OrdreEnCours()
+{
+    return g_ordreEnCours;
+}
+
+PorteeOrdre::PorteeOrdre(const QHostAddress& origine)
+    : precedente_(g_origine), enCoursPrecedent_(g_ordreEnCours)
+{
+    g_origine = origine;
+    g_ordreEnCours = true;
+    if (!enCoursPrecedent_)
+        g_hookPrecedent = Vb::SetBoxHook(repondreSansBoite);
+}
+
+PorteeOrdre::~PorteeOrdre()
+{
+    if (!enCoursPrecedent_)
+        Vb::SetBoxHook(std::move(g_hookPrecedent));
+    g_origine = precedente_;
+    g_ordreEnCours = enCoursPrecedent_;
+}
+
+}  // namespace TrameBalises
+
+QString FrmSetup::ExtraireBalise(const QString& sTrame, const QString& sBalise, const QString& sDefaut)
+{
+    GestionErreur err(QStringLiteral("FrmSetup:ExtraireBalise"));
+    QString resultat = sDefaut;
+    err.Pas(10, [&] {
+        if (sTrame.trimmed().isEmpty() || sBalise.isEmpty())
+            return;
+        // The search runs on the text itself: upper-casing it first would move the positions
+        // ("ß" becomes "SS").
+        const qsizetype p = sTrame.indexOf(sBalise, 0, Qt::CaseInsensitive);
+        if (p < 0)
+            return;
+        const qsizetype q = sTrame.indexOf(u'>', p + 1);
+        if (q < 0)
+            return;
+        const qsizetype debut = p + sBalise.size();
+        resultat = q >= debut ? sTrame.mid(debut, q - debut) : QString();
+    });
+    return resultat;
+}
+
+void FrmSetup::LabelDataArrivalUDP_Change(int Index)
+{
+    if (Index < 0 || Index >= static_cast<int>(LabelDataArrivalUDP.size()))
+        return;
+    TrameBalises::EtatReceptionUDP& etat = TrameBalises::Etat();
+    GestionErreur err(QStringLiteral("FrmSetup:LabelDataArrivalUDP_Change"));
+    const int16_t base = BaseCourante;
+    const int16_t station = StationCourante;
+    const QString texte = LabelDataArrivalUDP[static_cast<size_t>(Index)]->Caption();
+    if (texte.trimmed().isEmpty())
+        return;
+    TrameBalises::MessageRecu message;
+    err.Pas(10, [&] {
+        message.texte = texte;
+        message.index = Index;
+        message.arrivee = Lib_Systeme::CompteurMilliSec();
+        if (Index < 4)
+            message.origine = Frm_MainBis::instance()->OrigineUDPIn(Index);
+    });
+    if (etat.TraitementEnCours) {
+        // The running message ends first; this one waits its turn, unless the queue is full.
+        if (etat.FileAttente.size() >= TrameBalises::kTailleFileAttente) {
+            trace(QStringLiteral("UDP: Receipt: ") + TrameBalises::TexteLisible(texte) +
+                  QStringLiteral(" |But already InProcess"));
+            return;
+        }
+        trace(QStringLiteral("UDP: Receipt: ") + TrameBalises::TexteLisible(texte) +
+              QStringLiteral(" |Queued while another message is handled"));
+        etat.FileAttente.push_back(message);
+        return;
+    }
+    etat.TraitementEnCours = true;
+    traiterMessage(this, message, base, station);
+    while (!etat.FileAttente.empty()) {
+        const TrameBalises::MessageRecu suivant = etat.FileAttente.front();
+        etat.FileAttente.pop_front();
+        traiterMessage(this, suivant, BaseCourante, StationCourante);
+    }
+    etat.TraitementEnCours = false;
+}

@@ -1,0 +1,288 @@
+// The actions of one accepted tag message (see network/TrameBalises.h): GPIO bits, song changed,
+// keyboard, web stream, cart or bank, network command; the first form the message matches is the
+// one carried out.
+#include <memory>
+
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "carts/Frm_Main.h"
+#include "carts/TypeCartouche.h"
+#include "common/Lib_Public.h"
+#include "common/Lib_Systeme.h"
+#include "common/VbNumber.h"
+#include "engine/FrmDirectX.h"
+#include "network/FrmCommandesReseau.h"
+#include "network/TrameBalises.h"
+#include "settings/FrmSetup.h"
+#include "video/FrmWebRadios.h"
+
+using Lib_Public::GestionErreur;
+
+namespace {
+
+const QString kTagAppelantUDP = QStringLiteral("FrmSetup:LabelDataArrivalUDP_Change");
+
+void trace(const QString& sTexte)
+{
+    Lib_Public::TraceLog(-1, -1, -1, sTexte);
+}
+
+// ---- The web-radio window is not built yet: its entry points trace what they were asked ------
+
+void AfficherFrmWebRadios()
+{
+    trace(QStringLiteral("FrmWebRadios:Show: Web-radio window not available"));
+}
+
+void LancerFlux(int16_t nFlux)
+{
+    trace(QStringLiteral("FrmWebRadios:LancerFlux: %1 |Web-radio window not available").arg(nFlux));
+}
+
+void StopperFlux()
+{
+    trace(QStringLiteral("FrmWebRadios:StopperFlux |Web-radio window not available"));
+}
+
+// ---- Forms ------------------------------------------------------------------------------------
+
+constexpr int kNbPresetsFlux = 5;
+// The longest fade-out an eject order waits for.
+constexpr int64_t kAttenteEjectionMax = 30000;
+
+int16_t statutCartouche(int nCartouche)
+{
+    if (nCartouche < 0 || nCartouche > 23)
+        return 0;
+    const auto valeur = Vb::CInt(
+        Vb::Val(FrmDirectX::instance()->LabelCartStatus[static_cast<size_t>(nCartouche)]->Caption()));
+    return valeur.value_or(0);
+}
+
+// The GPIO bridge program alone may set the GPIO bits, and only while the bridge is in use.
+bool pontAutorise(const char* sBalise)
+{
+    FrmSetup* setup = FrmSetup::instance();
+    const QHostAddress& origine = TrameBalises::OrigineCourante();
+    bool autorise = setup->CheckUseCorvaneP8R8->Value() == 1;
+    if (autorise && !origine.isNull()) {
+        const QHostAddress pont(setup->TexteUDPAdresseP8R8->text().trimmed());
+        autorise = !pont.isNull() && pont.isEqual(origine, QHostAddress::ConvertV4MappedToIPv4);
+    }
+    if (!autorise)
+        trace(QStringLiteral("Warning: UDP: ") + QString::fromLatin1(sBalise) +
+              QStringLiteral(" ignored: the bridge is not in use or the sender is not its address: ") +
+              (origine.isNull() ? QStringLiteral("local") : origine.toString()));
+    return autorise;
+}
+
+void bitsGPIO(const QString& sValeur, const std::array<VbCheckBox*, 16>& boites)
+{
+    for (qsizetype k = 1; k <= sValeur.size(); ++k) {
+        if (k - 1 >= static_cast<qsizetype>(boites.size()))
+            break;
+        const bool un = Vb::Val(sValeur.mid(k - 1, 1)) == 1.0;
+        boites[static_cast<size_t>(k - 1)]->setValue(un ? 1 : 0);
+    }
+}
+
+void morceauChange(const TrameBalises::ValeursTrame& v, int16_t nBase, int16_t nStation)
+{
+    if (v.Song.trimmed().isEmpty())
+        return;
+    Frm_Main* mur = Frm_Main::instance();
+    for (int16_t i = 0; i < 24; ++i) {
+        if (Cartouches[static_cast<size_t>(i)].SongId != v.Song)
+            continue;
+        const int16_t statut = statutCartouche(i);
+        if (statut == 1 || statut == 2 || statut == 4) {
+            mur->Btn_Eject_Click(i);
+            mur->ChargerSong(nBase, nStation, v.Song, i);
+        }
+    }
+}
+
+void clavier(const QString& sTrame)
+{
+    const QString touches = FrmSetup::ExtraireBalise(sTrame, QStringLiteral("<Keys:"), QString());
+    if (touches.trimmed().isEmpty())
+        return;
+    trace(QStringLiteral("UDP: Info: 'Keyboard' Keys: ") + TrameBalises::TexteLisible(touches));
+    int16_t masque = 0;
+    if (touches.mid(0, 1) == QStringLiteral("1"))
+        masque += 2;
+    if (touches.mid(1, 1) == QStringLiteral("1"))
+        masque += 4;
+    if (touches.mid(2, 1) == QStringLiteral("1"))
+        masque += 1;
+    int16_t code = Vb::CInt(Vb::Val(touches.mid(3, 3))).value_or(0);
+    const bool ctrl = PbBCtrl, alt = PbBAlt, shift = PbBShift;
+    bool utilisee = false;
+    bool depuisReseau = true;
+    Frm_Main::instance()->GestionClavier(code, masque, utilisee, FrmSetup::instance(), kTagAppelantUDP,
+                                         depuisReseau);
+    PbBCtrl = ctrl;
+    PbBAlt = alt;
+    PbBShift = shift;
+}
+
+void web(const QString& sTrame, const TrameBalises::ValeursTrame& v)
+{
+    AfficherFrmWebRadios();
+    const QString flux = FrmSetup::ExtraireBalise(sTrame, QStringLiteral("<Flux:"), QString());
+    // A value beyond 16 bits is taken as no Flux.
+    const int16_t n = Vb::CInt(Vb::Val(flux) - 1).value_or(-1);
+    trace(QStringLiteral("UDP: CodeCartouche: ") + TrameBalises::TexteLisible(v.Cart) +
+          QStringLiteral(" NoFlux: %1").arg(n));
+    if (n < 0)
+        return;
+    const QString action = v.Do.toUpper();
+    if (action == QStringLiteral("PLAY")) {
+        if (n >= kNbPresetsFlux) {
+            trace(QStringLiteral("Warning: UDP: Web Play: No preset stream %1").arg(n + 1));
+            return;
+        }
+        trace(QStringLiteral("UDP: Web Play: Start"));
+        LancerFlux(n);
+        trace(QStringLiteral("UDP: Web Play: End"));
+    } else if (action == QStringLiteral("STOP")) {
+        trace(QStringLiteral("UDP: Web Stop: Start"));
+        StopperFlux();
+        trace(QStringLiteral("UDP: Web Stop: End"));
+    }
+}
+
+// Stops a playing cart, then empties it once its stop has run out (the wall never ejects a cart
+// under its sound, and the stop may fade out). The eject waits for the end of a fade, not more.
+void arreterEtEjecter(int16_t n, const QString& sTag)
+{
+    Frm_Main* mur = Frm_Main::instance();
+    StateLabel* statut = FrmDirectX::instance()->LabelCartStatus[static_cast<size_t>(n)];
+    mur->Btn_Stop_Click(n, sTag);
+    if (statutCartouche(n) != 3) {
+        mur->Btn_Eject_Click(n);
+        return;
+    }
+    const int64_t limite = Lib_Systeme::CompteurMilliSec() + kAttenteEjectionMax;
+    auto connexion = std::make_shared<QMetaObject::Connection>();
+    *connexion = QObject::connect(statut, &StateLabel::Change, statut, [n, connexion, limite] {
+        const int16_t s = statutCartouche(n);
+        if (s == 3)
+            return;
+        QObject::disconnect(*connexion);
+        if ((s == 1 || s == 2 || s == 4) && Lib_Systeme::CompteurMilliSec() <= limite)
+            Frm_Main::instance()->Btn_Eject_Click(n);
+    });
+}
+
+void cartouche(const TrameBalises::ValeursTrame& v)
+{
+    const QString& adresse = v.Cart;
+    const int colonne = adresse.isEmpty() ? 0 : adresse.at(0).unicode() - 64;
+    const QChar chiffre = adresse.size() >= 2 ? adresse.at(1) : QChar();
+    const int ligne = chiffre.isDigit() ? static_cast<int>(Vb::Val(QString(chiffre))) : 0;
+    int index = -1;
+    switch (colonne) {
+        case 1:
+            index = ligne - 1;
+            break;
+        case 2:
+            index = ligne + 5;
+            break;
+        case 3:
+            index = ligne + 11;
+            break;
+        case 4:
+            index = ligne + 17;
+            break;
+        default:
+            break;
+    }
+    const int16_t statut = index >= 0 ? statutCartouche(index) : 0;
+    const QString action = index == -1 ? QString() : v.Do;
+    if (action.trimmed().isEmpty())
+        return;
+    const QString mot = action.toUpper();
+    const bool ligneValide = ligne >= 1 && ligne <= 6;
+    const bool charge = statut == 1 || statut == 2 || statut == 4;
+    const auto n = static_cast<int16_t>(index);
+    Frm_Main* mur = Frm_Main::instance();
+    auto viderCartouche = [&](const char* sSuffixe) {
+        if (!ligneValide)
+            return;
+        if (statut == 3)
+            arreterEtEjecter(n, kTagAppelantUDP + QString::fromLatin1(sSuffixe));
+        else if (charge)
+            mur->Btn_Eject_Click(n);
+    };
+    if (mot == QStringLiteral("LOAD")) {
+        viderCartouche(":E");
+    } else if (mot == QStringLiteral("PLAY")) {
+        if (!ligneValide)
+            return;
+        QToolButton* play = mur->SftButtonPlay[static_cast<size_t>(n)];
+        if (charge) {
+            play->setChecked(true);
+            mur->Btn_Play_Click(n);
+        } else if (statut == 3 && play->isChecked()) {
+            mur->Btn_Pause_Click(n);
+        }
+    } else if (mot == QStringLiteral("STOP")) {
+        if (ligneValide && statut == 3)
+            mur->Btn_Stop_Click(n, kTagAppelantUDP + QStringLiteral(":F"));
+    } else if (mot == QStringLiteral("UNLOAD") || mot == QStringLiteral("EJECT")) {
+        viderCartouche(":G");
+    } else if (mot == QStringLiteral("LOCK") || mot == QStringLiteral("UNLOCK") ||
+               mot == QStringLiteral("LOCKBNK")) {
+        // Recognised words that ask for nothing.
+    } else if (mot == QStringLiteral("CHANGE")) {
+        const int banque = v.Bank - 1;
+        if (banque < 0 || banque > static_cast<int>(mur->MnuBanqueLoad.size()) - 1)
+            return;
+        // A protected bank needs its password, which an order from the network cannot give.
+        if (!FrmSetup::instance()->TexteBanquePW[static_cast<size_t>(banque)]->text().isEmpty()) {
+            Lib_Public::TraceLog(
+                -1, -1, -1,
+                QStringLiteral("Warning: UDP: Change: Bank %1 is protected by a password |Refused")
+                    .arg(banque + 1),
+                true);
+            return;
+        }
+        mur->MnuBanqueLoad_Click(static_cast<int16_t>(banque));
+    } else {
+        trace(QStringLiteral("UDP: Unknow action: '") + TrameBalises::TexteLisible(action) +
+              QStringLiteral("'"));
+    }
+}
+
+}  // namespace
+
+namespace TrameBalises {
+
+void TraiterTrameBalises(const QString& sTrame, const ValeursTrame& v, int16_t nBase, int16_t nStation)
+{
+    GestionErreur err(kTagAppelantUDP);
+    err.Pas(100, [&] {
+        FrmSetup* setup = FrmSetup::instance();
+        if (!v.CorvaneP8R8Out.trimmed().isEmpty() && pontAutorise("CorvaneP8R8Out")) {
+            bitsGPIO(v.CorvaneP8R8Out, setup->ChckBoxP8R8Out);
+        } else if (!v.CorvaneP8R8In.trimmed().isEmpty() && pontAutorise("CorvaneP8R8In")) {
+            bitsGPIO(v.CorvaneP8R8In, setup->ChckBoxP8R8In);
+        } else if (v.Info.compare(QStringLiteral("Changed"), Qt::CaseInsensitive) == 0) {
+            morceauChange(v, nBase, nStation);
+        } else if (v.Info.compare(QStringLiteral("Keyboard"), Qt::CaseInsensitive) == 0) {
+            clavier(sTrame);
+        } else if (!v.Cart.isEmpty()) {
+            if (v.Cart.compare(QStringLiteral("Web"), Qt::CaseInsensitive) == 0)
+                web(sTrame, v);
+            else
+                cartouche(v);
+        } else if (!v.CartMsg.isEmpty()) {
+            if (!PbBFrmCommandesReseauOuverte)
+                trace(QStringLiteral("UDP: FrmCommandesReseau not loaded"));
+        }
+    });
+}
+
+}  // namespace TrameBalises

@@ -1,0 +1,85 @@
+// The receive side of the tag messages (TrameBalises): "<Name:value>" tags in one datagram.
+//
+// FrmSetup.LabelDataArrivalUDP_Change (FrmSetup_LabelDataArrivalUDP.cpp) is the entry of one
+// message: it drops a repeat of the same text within 250 ms, reads the tags with
+// FrmSetup.ExtraireBalise and hands them to TraiterTrameBalises, which carries out at most one
+// action through the public entry points of the windows it reaches.
+//
+// A message that arrives while another one is handled (an action may wait with the window events
+// handled) waits in a queue of 64, in arrival order, and is handled as soon as the running one
+// ends; its arrival time is the one the repeat rule uses.
+//
+// While an order is handled, no modal box is put in front of the operator: the boxes of the called
+// procedures become incident trace lines and take their default answer. The sender of the order
+// is known while it is handled, so the cart commands it causes are not sent back to it.
+//
+// Threads: the user-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include <QHostAddress>
+#include <QString>
+
+namespace TrameBalises {
+
+// The text with its control characters written visibly ("\r", "\n", "\0", "\x1B"), so that one
+// datagram is one trace line.
+QString TexteLisible(const QString& sTexte);
+
+struct MessageRecu {
+    QString texte;
+    int index = 0;         // the hand-over label (input line)
+    int64_t arrivee = 0;   // Lib_Systeme.CompteurMilliSec when it reached the parser
+    QHostAddress origine;  // its sender; null for the Test button
+};
+
+// The reception state, one for every input line and the Test button.
+struct EtatReceptionUDP {
+    QString DerniereTrame;
+    int64_t InstantDerniereTrame = 0;
+    bool TraitementEnCours = false;
+    std::deque<MessageRecu> FileAttente;
+};
+EtatReceptionUDP& Etat();
+
+constexpr size_t kTailleFileAttente = 64;
+constexpr int64_t kDelaiRepetition = 250;
+
+// The values of one accepted message, as the parser reads them.
+struct ValeursTrame {
+    QString Do;
+    QString Info;
+    QString Cart;      // upper-cased
+    QString CartMsg;   // upper-cased
+    int16_t Bank = 0;  // 0 when absent or not a 16-bit number
+    QString Song;      // exactly 8 characters
+    QString SoundFile;
+    QString CorvaneP8R8In;
+    QString CorvaneP8R8Out;
+};
+
+// Carries out the one action the message asks for (GPIO bits, song changed, keyboard, web stream,
+// cart or bank, network command), or nothing.
+void TraiterTrameBalises(const QString& sTrame, const ValeursTrame& v, int16_t nBase, int16_t nStation);
+
+// The sender of the order being handled; null outside an order and for the Test button.
+const QHostAddress& OrigineCourante();
+// True while a received order is being carried out.
+bool OrdreEnCours();
+
+// Sets the sender and the no-box rule for the time of one order.
+class PorteeOrdre {
+public:
+    explicit PorteeOrdre(const QHostAddress& origine);
+    ~PorteeOrdre();
+    PorteeOrdre(const PorteeOrdre&) = delete;
+    PorteeOrdre& operator=(const PorteeOrdre&) = delete;
+
+private:
+    QHostAddress precedente_;
+    bool enCoursPrecedent_;
+};
+
+}  // namespace TrameBalises
