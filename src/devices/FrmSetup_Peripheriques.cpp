@@ -61,6 +61,12 @@ void FrmSetup::creerPeripheriques()
         connect(CommandPortCOMSend[static_cast<size_t>(i)], &QPushButton::clicked, this,
                 [this, i] { CommandPortCOMSend_Click(i); });
     }
+    for (int b = 0; b < 16; ++b) {
+        connect(ChckBoxP8R8In[static_cast<size_t>(b)], &VbCheckBox::Click, this,
+                [this, b] { ChckBoxP8R8In_Click(b); });
+        connect(ChckBoxP8R8Out[static_cast<size_t>(b)], &VbCheckBox::Click, this,
+                [this, b] { ChckBoxP8R8Out_Click(b); });
+    }
     for (int i : {0, 5})
         connect(ComboMIDIControler[static_cast<size_t>(i)], &VbComboBox::Click, this,
                 [this, i] { ComboMIDIControler_Click(i); });

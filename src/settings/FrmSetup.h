@@ -310,6 +310,12 @@ public:
     void CheckUseCorvaneP8R8_Click();
     void TexteUDPAdresseP8R8_Change();
     void TexteUDPPortCorvaneP8R8_Change();
+    // GPIO input logic and outputs (FrmSetup_GPIO.cpp).
+    void ChckBoxP8R8In_Click(int Index);   // device control
+    void ChckBoxP8R8Out_Click(int Index);  // device control
+    // Writes the outputs: to the bridge, the outputs that changed since they were last sent (all 16
+    // when bEtatComplet); nothing else here while no local board is driven.
+    void SendP8R8(bool bEtatComplet = false);  // device control
     void CheckMIDI_Click(int Index);
     void CommandMIDI_Click(int Index);  // device control
     void ComboMIDIControler_Click(int Index);  // device control
