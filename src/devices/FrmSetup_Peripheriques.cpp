@@ -84,6 +84,19 @@ void FrmSetup::creerPeripheriques()
         }
 }
 
+void FrmSetup::fermerPeripheriques()
+{
+    TimerRAMIConnexion.stop();
+    for (QAbstractSocket* socket :
+         {static_cast<QAbstractSocket*>(SocketRAMITCP), static_cast<QAbstractSocket*>(SocketRAMIUDP)}) {
+        if (socket == nullptr)
+            continue;
+        socket->disconnect(this);
+        socket->abort();
+    }
+    ConnexionRAMI = false;
+}
+
 // =============================================================================================
 // RAMI console link
 

@@ -382,6 +382,8 @@ private:
     void connecterHandlers();
     // The device controls' sockets, timers and handlers (FrmSetup_Peripheriques.cpp).
     void creerPeripheriques();
+    // Closes the device sockets without their events, before the window's members go.
+    void fermerPeripheriques();
     void SocketRAMITCP_Error();
     void echecConnexionRAMI(const QString& sRaison);
 
