@@ -45,8 +45,8 @@ void tracer(const QString& sTexte)
 
 void FrmSetup::creerPeripheriques()
 {
-    SocketRAMITCP = new QTcpSocket(this);
-    SocketRAMIUDP = new QUdpSocket(this);
+    SocketRAMITCP = Lib_RAMI::SocketTCP();
+    SocketRAMIUDP = Lib_RAMI::SocketUDP();
     TimerRAMIConnexion.setSingleShot(true);
     connect(SocketRAMITCP, &QTcpSocket::connected, this, &FrmSetup::SocketRAMITCP_Connect);
     connect(SocketRAMITCP, &QTcpSocket::disconnected, this, &FrmSetup::SocketRAMITCP_Close);
@@ -86,15 +86,10 @@ void FrmSetup::creerPeripheriques()
 
 void FrmSetup::fermerPeripheriques()
 {
+    // The link stays up for the cart wall's lamps; only this window's handlers leave it.
     TimerRAMIConnexion.stop();
-    for (QAbstractSocket* socket :
-         {static_cast<QAbstractSocket*>(SocketRAMITCP), static_cast<QAbstractSocket*>(SocketRAMIUDP)}) {
-        if (socket == nullptr)
-            continue;
-        socket->disconnect(this);
-        socket->abort();
-    }
-    ConnexionRAMI = false;
+    SocketRAMITCP->disconnect(this);
+    SocketRAMIUDP->disconnect(this);
 }
 
 // =============================================================================================

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QToolButton>
+#include <QUdpSocket>
 
 #include "carts/Frm_Main.h"
 #include "common/Lib_Public.h"
@@ -55,6 +56,18 @@ const QIcon& image(bool bAllumee)
 }
 
 }  // namespace
+
+QTcpSocket* SocketTCP()
+{
+    static QTcpSocket* socket = new QTcpSocket();
+    return socket;
+}
+
+QUdpSocket* SocketUDP()
+{
+    static QUdpSocket* socket = new QUdpSocket();
+    return socket;
+}
 
 const ReseauRAMI& Reseau()
 {
@@ -112,15 +125,12 @@ void Data_SendedAction(int16_t nColonne, int16_t nLigne, const QString& sTag)
                sTag);
         return;
     }
-    if (!FrmSetup::Charge())
-        return;
     Lib_Public::GestionErreur err(QStringLiteral("Lib_RAMI:Data_SendedAction"));
     const char trame[3] = {static_cast<char>(0x80 + nColonne),
                            static_cast<char>(nLigne * 16 + (lampe(nColonne, nLigne) ? 1 : 0)), 0x21};
     err.Pas(10, [&] {
-        QTcpSocket* socket = FrmSetup::instance()->SocketRAMITCP;
-        if (socket == nullptr || socket->state() != QAbstractSocket::ConnectedState ||
-            socket->write(trame, 3) != 3)
+        QTcpSocket* socket = SocketTCP();
+        if (socket->state() != QAbstractSocket::ConnectedState || socket->write(trame, 3) != 3)
             Lib_Public::Err_Raise(40006, QStringLiteral("Wrong protocol or connection state for the "
                                                         "requested transaction or request"));
     });

@@ -13,6 +13,9 @@
 #include <QHostAddress>
 #include <QString>
 
+class QTcpSocket;
+class QUdpSocket;
+
 // True while the console link is up (TCP connected). Nothing is sent nor decoded while it is False.
 extern bool ConnexionRAMI;
 // The address the last discovery answer came from.
@@ -62,6 +65,12 @@ void Data_SendedAction(int16_t nColonne, int16_t nLigne, const QString& sTag);
 // One key frame from the console (its first two bytes): column = low nibble of the first, row =
 // high nibble of the second; Change_Button then Data_Sended. Nothing once the shutdown has begun.
 void Data_Recepted(int16_t nOctet1, int16_t nOctet2);
+
+// The link and discovery sockets. They live for the whole run, apart from the options window that
+// handles their events: the cart wall darkens its lamps at the end of the run after that window is
+// gone.
+QTcpSocket* SocketTCP();
+QUdpSocket* SocketUDP();
 
 // Reconnects the link to AdresseConsoleRAMI on the console port (never during the shutdown).
 void ConnectToServer();

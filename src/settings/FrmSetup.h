@@ -202,7 +202,8 @@ public:
     std::array<QPushButton*, 8> CmdRAMICol2{};
     std::array<QPushButton*, 8> CmdRAMICol3{};
     std::array<QPushButton*, 8> CmdRAMICol4{};
-    // The console link and its discovery socket (FrmSetup_Peripheriques.cpp).
+    // The console link and its discovery socket (FrmSetup_Peripheriques.cpp); they outlive the
+    // window (Lib_RAMI::SocketTCP, SocketUDP).
     QTcpSocket* SocketRAMITCP = nullptr;
     QUdpSocket* SocketRAMIUDP = nullptr;
 
@@ -382,7 +383,7 @@ private:
     void connecterHandlers();
     // The device controls' sockets, timers and handlers (FrmSetup_Peripheriques.cpp).
     void creerPeripheriques();
-    // Closes the device sockets without their events, before the window's members go.
+    // Detaches the device sockets from the window's handlers, before the window's members go.
     void fermerPeripheriques();
     void SocketRAMITCP_Error();
     void echecConnexionRAMI(const QString& sRaison);
