@@ -87,12 +87,10 @@ void ouvrirListeDiffusion()
     FrmListeDiffusion::Afficher();
 }
 
-// HOOK (MIDI): the Launchpad's bank pads (old pad off, new pad lit, banks 0..7 only) are queued
-// by Lib_MIDI::LaunchPad_Mini_CheckBanques, which the program does not have: the
-// change is traced and whatever is queued is sent.
+// The Launchpad's bank pads: the old bank's pad off, the new one lit (banks 0..7 have pads).
 void padsBanques(int16_t nAncienne, int16_t nNouvelle)
 {
-    tracer(QStringLiteral("Launchpad: bank pads: %1 -> %2").arg(nAncienne).arg(nNouvelle));
+    Lib_MIDI::LaunchPad_Mini_CheckBanques(nAncienne, nNouvelle);
     Lib_MIDI::LaunchPad_Mini_SendChaineOut();
 }
 

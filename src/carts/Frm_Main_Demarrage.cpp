@@ -395,9 +395,9 @@ void Frm_Main::Form_Load()
     });
     err.Pas(180, [&] {
         // The Launchpad's bank pads follow the change of bank from the one held before.
-        if (PbBMIDIConnecte && banqueAvant != NoBanqueCourante)
-            TraceLog(-1, -1, -1,
-                     QStringLiteral("Launchpad: bank pads: %1 -> %2").arg(banqueAvant).arg(NoBanqueCourante));
+        if (!PbBMIDIConnecte)
+            return;
+        Lib_MIDI::LaunchPad_Mini_CheckBanques(banqueAvant, NoBanqueCourante);
         Lib_MIDI::LaunchPad_Mini_SendChaineOut();
     });
     err.Pas(190, [&] {

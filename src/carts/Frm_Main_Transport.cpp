@@ -444,7 +444,7 @@ void Frm_Main::SftButtonPlay_Click(int16_t Index)
             // The console lamp only: its update never runs a cart handler again.
             if (ConnexionRAMI && !lampeAllumee(Index)) {
                 Lib_RAMI::Change_Button(colonneConsole(Index), ligneConsole(Index));
-                Lib_RAMI::EnvoyerTrameLampe(colonneConsole(Index), ligneConsole(Index), tag);
+                Lib_RAMI::Data_SendedAction(colonneConsole(Index), ligneConsole(Index), tag);
             }
         });
         err.Pas(70, [&] {
@@ -568,7 +568,7 @@ void Frm_Main::SftButtonStop_Click(int16_t Index)
         // The console lamp only: its update never runs a cart handler again.
         if (ConnexionRAMI && lampeAllumee(Index)) {
             Lib_RAMI::Change_Button(colonneConsole(Index), ligneConsole(Index));
-            Lib_RAMI::EnvoyerTrameLampe(colonneConsole(Index), ligneConsole(Index), tag);
+            Lib_RAMI::Data_SendedAction(colonneConsole(Index), ligneConsole(Index), tag);
         }
     });
     err.Pas(30, [&] {

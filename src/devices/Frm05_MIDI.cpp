@@ -1,30 +1,323 @@
 #include "devices/Frm05_MIDI.h"
 
-#include <QLineEdit>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
 
+#include "carts/Frm_Main.h"
+#include "common/IniFile.h"
 #include "common/Lib_Public.h"
+#include "common/VbMsgBox.h"
+#include "devices/Lib_MIDI.h"
+#include "settings/FrmSetup.h"
+#include "settings/VbControls.h"
 
 bool PbBFrm05_MIDIOuverte = false;
 bool PbBMIDIConnecte = false;
+int16_t NoDeviceMIDIIn = 0;
+int16_t NoDeviceMIDIOut = 0;
+QString ProduitMIDIIn;
+QString ProduitMIDIOut;
 
-int32_t ActiveDjConsole::Init(QWidget* /*fenetre*/)
+namespace {
+
+Frm05_MIDI* g_instance = nullptr;
+
+// The largest text the send box takes, in bytes.
+constexpr int kOctetsMax = 257;
+
+void tracer(const QString& sTexte)
 {
-    Lib_Public::TraceLog(-1, -1, -1, QStringLiteral("MIDI: No MIDI component"));
-    return 0;
+    Lib_Public::TraceLog(-1, -1, -1, sTexte);
 }
 
-void ActiveDjConsole::Reset() {}
+QString hex2(int nValeur)
+{
+    return Lib_Public::CompleterAGauche(QString::number(nValeur, 16).toUpper(), QStringLiteral("0"), 2);
+}
+
+}  // namespace
+
+// ---- The MIDI component ---------------------------------------------------------------------
+
+ActiveDjConsole::ActiveDjConsole(QObject* fenetre) : ports_(QStringLiteral("KX7_Trelvin"), fenetre) {}
+
+int32_t ActiveDjConsole::Init(QWidget*)
+{
+    // The user's own product names for MIDI clients: key = client name, value = product name.
+    const QString fichier = FrmSetup::FichierSettings();
+    if (!fichier.isEmpty())
+        for (const int sens : {midi::kEntree, midi::kSortie})
+            for (const auto& [client, produit] :
+                 IniFile::readSection(fichier, sens == midi::kEntree ? QStringLiteral("MIDI_Alias_In")
+                                                                     : QStringLiteral("MIDI_Alias_Out")))
+                ports_.SetAlias(sens, client, produit);
+    return ports_.Init();
+}
+
+void ActiveDjConsole::Reset()
+{
+    ports_.Reset();
+}
+
+int32_t ActiveDjConsole::CountGet(int16_t nSens) const
+{
+    return ports_.CountGet(nSens);
+}
+
+QString ActiveDjConsole::Description(int16_t nSens, int32_t nIndex) const
+{
+    return ports_.Description(nSens, nIndex);
+}
+
+int32_t ActiveDjConsole::Open(int16_t nSens, int32_t nIndex, int16_t& nIdentifiant)
+{
+    return ports_.Open(nSens, nIndex, nIdentifiant);
+}
+
+void ActiveDjConsole::Close(int16_t nIdentifiant)
+{
+    ports_.Close(nIdentifiant);
+}
+
+bool ActiveDjConsole::IsOpen(int16_t nIdentifiant) const
+{
+    return ports_.IsOpen(nIdentifiant);
+}
+
+int32_t ActiveDjConsole::Send(int16_t nIdentifiant, const uint8_t* octets, int32_t nNombre)
+{
+    return ports_.Send(nIdentifiant, octets, nNombre);
+}
+
+void TexteEnvoiMIDI::setText(const QString& sTexte)
+{
+    {
+        const QSignalBlocker bloqueur(this);
+        QLineEdit::setText(sTexte);
+    }
+    emit Change();
+}
+
+// ---- The window -----------------------------------------------------------------------------
 
 Frm05_MIDI* Frm05_MIDI::instance()
 {
-    static Frm05_MIDI* fenetre = new Frm05_MIDI();
-    return fenetre;
+    if (g_instance == nullptr)
+        new Frm05_MIDI();
+    return g_instance;
 }
 
-Frm05_MIDI::Frm05_MIDI()
+bool Frm05_MIDI::Charge()
 {
+    return g_instance != nullptr;
+}
+
+Frm05_MIDI::Frm05_MIDI() : ActiveMIDIConsole(this)
+{
+    g_instance = this;
     setObjectName(QStringLiteral("Frm05_MIDI"));
-    TexteMIDIMsg = new QLineEdit(this);
+    setWindowTitle(QStringLiteral("MIDI"));
+    TexteMIDIMsg = new TexteEnvoiMIDI(this);
+    connect(TexteMIDIMsg, &TexteEnvoiMIDI::Change, this, &Frm05_MIDI::TexteMIDIMsg_Change);
+    connect(TexteMIDIMsg, &QLineEdit::textEdited, this, &Frm05_MIDI::TexteMIDIMsg_Change);
     TimerUI.setInterval(1000);
+    connect(&TimerUI, &QTimer::timeout, this, &Frm05_MIDI::TimerUI_Timer);
+    midi::MidiPorts* ports = &ActiveMIDIConsole.Ports();
+    connect(ports, &midi::MidiPorts::MessageReceived, this, [this](int16_t id, const QByteArray& m) {
+        ActiveMIDIConsole_MidiDevicesEventReceived(id, m, 0);
+    });
+    connect(ports, &midi::MidiPorts::ConfigChanged, this,
+            &Frm05_MIDI::ActiveMIDIConsole_MidiDevicesConfigChanged);
+    connect(ports, &midi::MidiPorts::OpenRemoved, this,
+            &Frm05_MIDI::ActiveMIDIConsole_MidiDevicesOpenRemoved);
     PbBFrm05_MIDIOuverte = true;
+}
+
+Frm05_MIDI::~Frm05_MIDI()
+{
+    PbBFrm05_MIDIOuverte = false;
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+void Frm05_MIDI::TexteMIDIMsg_Change()
+{
+    Lib_Public::GestionErreur err(QStringLiteral("Frm05_MIDI:TexteMIDIMsg_Change"));
+    const QString texte = TexteMIDIMsg->text();
+    // Runs of blanks separate the bytes; the whole text is refused when one token is not a byte in
+    // one or two hexadecimal digits, or when it holds more bytes than the buffer.
+    const QStringList jetons = texte.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (jetons.isEmpty())
+        return;
+    const auto refuser = [&](const QString& sRaison) {
+        tracer(QStringLiteral("Err: MIDI: Unable to send data: ") + texte + QStringLiteral(" |Error: ") +
+               sRaison);
+    };
+    if (jetons.size() > kOctetsMax) {
+        refuser(QStringLiteral("more than %1 bytes").arg(kOctetsMax));
+        return;
+    }
+    static const QRegularExpression kOctet(QStringLiteral("^[0-9A-Fa-f]{1,2}$"));
+    std::vector<uint8_t> octets;
+    for (const QString& j : jetons) {
+        if (!kOctet.match(j).hasMatch()) {
+            refuser(QStringLiteral("not a byte: ") + j);
+            return;
+        }
+        octets.push_back(static_cast<uint8_t>(j.toUInt(nullptr, 16)));
+    }
+    err.Pas(10, [&] {
+        const int32_t r =
+            ActiveMIDIConsole.Send(NoDeviceMIDIOut, octets.data(), static_cast<int32_t>(octets.size()));
+        if (r != 0)
+            tracer(QStringLiteral("Err: MIDI: Unable to send data: ") + texte + QStringLiteral(" |Error: ") +
+                   QString::number(r));
+    });
+}
+
+void Frm05_MIDI::ActiveMIDIConsole_MidiDevicesEventReceived(int16_t,
+                                                            const QByteArray& message,
+                                                            int32_t nValeur)
+{
+    if (PbBQuitterApplication || nValeur != 0 || message.isEmpty())
+        return;
+    Lib_Public::GestionErreur err(QStringLiteral("Frm05_MIDI:ActiveMIDIConsole_MidiDevicesEventReceived"));
+    const auto statut = static_cast<uint8_t>(message[0]);
+    const int valeurs[4] = {statut & 0xF0, statut & 0x0F,
+                            message.size() > 1 ? static_cast<uint8_t>(message[1]) : 0,
+                            message.size() > 2 ? static_cast<uint8_t>(message[2]) : 0};
+    QString hex[4];
+    for (int i = 0; i < 4; ++i)
+        hex[i] = hex2(valeurs[i]);
+    err.Pas(10, [&] {
+        if (!FrmSetup::Charge())
+            return;
+        const auto& cellules = FrmSetup::instance()->LabelMIDIData;
+        for (int ligne = 0; ligne < 4; ++ligne) {
+            int16_t chiffres = 8;
+            const int v = valeurs[ligne];
+            QString explicite = QString::number(v);
+            if (ligne == 0)
+                explicite = Lib_MIDI::CommandToExplicit(v);
+            else if (ligne == 1)
+                explicite = Lib_MIDI::ChannelToExplicit(v);
+            const QString textes[4] = {Lib_MIDI::DecToBin(v, chiffres), hex[ligne], QString::number(v),
+                                       explicite};
+            for (int colonne = 0; colonne < 4; ++colonne)
+                cellules[static_cast<size_t>(4 * ligne + colonne)]->setText(textes[colonne]);
+        }
+    });
+    err.Pas(20, [&] {
+        tracer(QStringLiteral("MIDI: Receipt: ") + hex[0] + u' ' + hex[1] + u' ' + hex[2] + u' ' + hex[3]);
+    });
+    err.Pas(30, [&] {
+        if (ProduitMIDIIn == QStringLiteral("Launchpad Mini"))
+            padsLaunchPad(hex[0], hex[2], hex[3]);
+    });
+}
+
+void Frm05_MIDI::padsLaunchPad(const QString& sCommande, const QString& sData1, QString sData2)
+{
+    Lib_Public::GestionErreur err(QStringLiteral("Frm05_MIDI:ActiveMIDIConsole_MidiDevicesEventReceived"));
+    FrmSetup* setup = FrmSetup::instance();
+    if (setup->CheckMIDI[1]->Value() == 1)
+        sData2 = sData2 == QStringLiteral("00") ? QStringLiteral("7F") : QStringLiteral("00");
+    if (sData2 != QStringLiteral("7F") || sCommande != QStringLiteral("90"))
+        return;
+    bool ok = false;
+    const int note = sData1.toInt(&ok, 16);
+    if (!ok || note < 0 || note > 0x7F)
+        return;
+    const int ligne = note / 16;
+    const int colonne = note % 16;
+    Frm_Main* mur = Frm_Main::instance();
+    if (colonne == 8) {
+        err.Pas(10, [&] { mur->MnuBanqueLoad_Click(static_cast<int16_t>(ligne)); });
+        return;
+    }
+    if (ligne > 5 || colonne > 7)
+        return;
+    const auto cartouche = static_cast<int16_t>(6 * (colonne / 2) + ligne);
+    const auto c = static_cast<size_t>(cartouche);
+    const bool play = colonne % 2 == 1;
+    const QString lettre = QString(QChar(u'A' + colonne / 2 + (play ? 4 : 0)));
+    const auto tracerStop = [&] {
+        Lib_Public::TraceLog(
+            -1, cartouche, 0,
+            QStringLiteral("Appel: SftButtonStop_Click:") + lettre + QStringLiteral(": ") + err.Tag());
+    };
+    err.Pas(20, [&] {
+        if (!play) {
+            mur->SftButtonStop[c]->setChecked(!mur->SftButtonStop[c]->isChecked());
+            tracerStop();
+            mur->SftButtonStop_Click(cartouche);
+            return;
+        }
+        if (!mur->SftButtonPlay[c]->isChecked()) {
+            mur->SftButtonPlay[c]->setChecked(true);
+            mur->SftButtonPlay_Click(cartouche);
+            return;
+        }
+        const int16_t pause = setup->CheckMIDI[2]->Value();
+        if (pause == 1) {
+            mur->SftButtonPause[c]->setChecked(!mur->SftButtonPause[c]->isChecked());
+            mur->SftButtonPause_Click(cartouche);
+        } else if (pause == 0) {
+            mur->SftButtonStop[c]->setChecked(true);
+            tracerStop();
+            mur->SftButtonStop_Click(cartouche);
+        }
+    });
+}
+
+void Frm05_MIDI::ActiveMIDIConsole_MidiDevicesConfigChanged(int32_t nCode)
+{
+    if (PbBQuitterApplication || nCode != 2)
+        return;
+    Lib_Public::GestionErreur err(QStringLiteral("Frm05_MIDI:ActiveMIDIConsole_MidiDevicesConfigChanged"));
+    err.Pas(10, [&] {
+        const int reponse = Vb::MsgBox(
+            QStringLiteral("La configuration MIDI a changé: voulez-vous la réinitialiser dans le Trelvin ?"),
+            Vb::vbYesNo + Vb::vbQuestion + Vb::vbMsgBoxSetForeground, Frm_Main::instance()->windowTitle());
+        // The lists are read again; the open devices stay open, so a connected Launchpad keeps working.
+        if (reponse == Vb::vbYes)
+            Lib_MIDI::EnumMIDIDevices();
+    });
+}
+
+void Frm05_MIDI::ActiveMIDIConsole_MidiDevicesOpenRemoved(int32_t nSens, int32_t, const QString& sNom)
+{
+    Lib_Public::GestionErreur err(QStringLiteral("Frm05_MIDI:ActiveMIDIConsole_MidiDevicesOpenRemoved"));
+    // A device that went away leaves nothing open behind it: the Launchpad is no longer connected.
+    err.Pas(10, [&] {
+        ActiveMIDIConsole.Close(NoDeviceMIDIIn);
+        ActiveMIDIConsole.Close(NoDeviceMIDIOut);
+        PbBMIDIConnecte = false;
+        ListeChaineOut.clear();
+    });
+    if (nSens != 1)
+        return;
+    tracer(QStringLiteral("MIDI: Device removed: ") + sNom);
+    if (PbBQuitterApplication)
+        return;
+    err.Pas(20, [&] {
+        Vb::MsgBox(QStringLiteral("Contrôleur MIDI retiré: ") + sNom, Vb::vbInformation,
+                   QCoreApplication::applicationName());
+    });
+}
+
+void Frm05_MIDI::TimerUI_Timer()
+{
+    if (PbBQuitterApplication || !FrmSetup::Charge())
+        return;
+    Lib_Public::GestionErreur err(QStringLiteral("Frm05_MIDI:TimerUI_Timer"));
+    err.Pas(10, [&] {
+        const bool ouvert = ActiveMIDIConsole.IsOpen(NoDeviceMIDIIn);
+        FrmSetup* setup = FrmSetup::instance();
+        setup->CommandMIDI[1]->setEnabled(!ouvert);
+        setup->CommandMIDI[2]->setEnabled(ouvert);
+    });
 }

@@ -1,22 +1,53 @@
-// The MIDI window, which hosts the MIDI component: what the options window uses of it (its
-// loaded flag, its interface timer, its send box and the component's start and reset).
+// The MIDI window: a hidden window that hosts the MIDI component and both ends of the MIDI path.
+// Every text written into its send box is sent at once to the open MIDI Out device; the Launchpad
+// operations queue their messages in ListeChaineOut. Every received message fills the options
+// window's MIDI monitor, is traced and, for a Launchpad Mini, runs the pad mapping. It also answers
+// changes of the machine's MIDI devices and, every second, shows the MIDI In state on the options
+// window's buttons. Created when MIDI is first switched on, then loaded for the whole run.
 #pragma once
 
 #include <cstdint>
 
+#include <QLineEdit>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
-class QLineEdit;
+#include "platform/midi/MidiPorts.h"
 
-// The MIDI component without a MIDI layer under it: it starts without error and knows no
-// device, so MIDI stays off with its box grey.
+// The MIDI component: the device lists, opening and closing, output and input events of the MIDI
+// layer, with the component's result codes (0 success; texts in Lib_MIDI::LibErr).
 class ActiveDjConsole {
 public:
-    // 0 on success.
+    explicit ActiveDjConsole(QObject* fenetre);
+
+    // Starts the MIDI systems and lists the devices; 0 on success (also when there is no device).
     int32_t Init(QWidget* fenetre);
-    // Releases the devices (the end of the MIDI panel's "Reset").
+    // Closes every device and starts the device handling afresh.
     void Reset();
+    // Direction 1 In, 0 Out.
+    int32_t CountGet(int16_t nSens) const;
+    QString Description(int16_t nSens, int32_t nIndex) const;
+    int32_t Open(int16_t nSens, int32_t nIndex, int16_t& nIdentifiant);
+    void Close(int16_t nIdentifiant);
+    bool IsOpen(int16_t nIdentifiant) const;
+    int32_t Send(int16_t nIdentifiant, const uint8_t* octets, int32_t nNombre);
+
+    midi::MidiPorts& Ports() { return ports_; }
+
+private:
+    midi::MidiPorts ports_;
+};
+
+// The send box: writing a text from code runs the send handler every time, also for the text it
+// already holds.
+class TexteEnvoiMIDI : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+    void setText(const QString& sTexte);
+signals:
+    void Change();
 };
 
 class Frm05_MIDI : public QWidget {
@@ -24,18 +55,39 @@ class Frm05_MIDI : public QWidget {
 public:
     // Referring to the window loads it (hidden).
     static Frm05_MIDI* instance();
+    // True when the window exists; never creates it.
+    static bool Charge();
 
     ActiveDjConsole ActiveMIDIConsole;
-    // Each new text (hexadecimal bytes separated by blanks) is sent to the open MIDI Out device.
-    QLineEdit* TexteMIDIMsg = nullptr;
+    // Each text written (hexadecimal bytes separated by blanks) is sent to the open MIDI Out device.
+    TexteEnvoiMIDI* TexteMIDIMsg = nullptr;
+    // The Launchpad output queue, first in, first out.
+    QStringList ListeChaineOut;
     // One-second refresh of the MIDI buttons, running while MIDI is on.
     QTimer TimerUI;
 
+    void TexteMIDIMsg_Change();
+    void ActiveMIDIConsole_MidiDevicesEventReceived(int16_t nIdentifiant,
+                                                    const QByteArray& message,
+                                                    int32_t nValeur);
+    void ActiveMIDIConsole_MidiDevicesConfigChanged(int32_t nCode);
+    void ActiveMIDIConsole_MidiDevicesOpenRemoved(int32_t nSens, int32_t nValeur, const QString& sNom);
+    void TimerUI_Timer();
+
 private:
     Frm05_MIDI();
+    ~Frm05_MIDI() override;
+    // The pad mapping of a Launchpad Mini for one message (texts of two hexadecimal digits).
+    void padsLaunchPad(const QString& sCommande, const QString& sData1, QString sData2);
 };
 
 // True while the MIDI window is loaded.
 extern bool PbBFrm05_MIDIOuverte;
 // True while a Launchpad Mini is connected (its MIDI Out device open).
 extern bool PbBMIDIConnecte;
+// Identifiers of the open MIDI In and Out devices (given by the MIDI component).
+extern int16_t NoDeviceMIDIIn;
+extern int16_t NoDeviceMIDIOut;
+// Product names of the chosen MIDI In and Out devices.
+extern QString ProduitMIDIIn;
+extern QString ProduitMIDIOut;

@@ -1,18 +1,28 @@
 #include "devices/Lib_RAMI.h"
 
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTcpSocket>
 #include <QToolButton>
+#include <QUdpSocket>
 
 #include "carts/Frm_Main.h"
 #include "common/Lib_Public.h"
 #include "common/VbNumber.h"
 #include "engine/FrmDirectX.h"
+#include "settings/FrmSetup.h"
 #include "settings/VbControls.h"
 
 bool ConnexionRAMI = false;
+QString AdresseConsoleRAMI;
 std::array<std::array<bool, 8>, 4> EtatLampesRAMI{};
 
 namespace Lib_RAMI {
 namespace {
+
+ReseauRAMI g_reseau;
 
 bool touche(int16_t nColonne, int16_t nLigne)
 {
@@ -24,13 +34,71 @@ bool& lampe(int16_t nColonne, int16_t nLigne)
     return EtatLampesRAMI[static_cast<size_t>(nColonne - 1)][static_cast<size_t>(nLigne - 1)];
 }
 
+void tracer(const QString& sTexte)
+{
+    Lib_Public::TraceLog(-1, -1, -1, sTexte);
+}
+
+// The two pictures of the mirror keys: a lit key and a dark key.
+const QIcon& image(bool bAllumee)
+{
+    static const QIcon allumee = [] {
+        QPixmap p(14, 14);
+        p.fill(QColor(255, 176, 0));
+        return QIcon(p);
+    }();
+    static const QIcon eteinte = [] {
+        QPixmap p(14, 14);
+        p.fill(QColor(70, 70, 70));
+        return QIcon(p);
+    }();
+    return bAllumee ? allumee : eteinte;
+}
+
 }  // namespace
+
+QTcpSocket* SocketTCP()
+{
+    static QTcpSocket* socket = new QTcpSocket();
+    return socket;
+}
+
+QUdpSocket* SocketUDP()
+{
+    static QUdpSocket* socket = new QUdpSocket();
+    return socket;
+}
+
+const ReseauRAMI& Reseau()
+{
+    return g_reseau;
+}
+
+void SetReseau(const ReseauRAMI& reseau)
+{
+    g_reseau = reseau;
+}
+
+void AfficherToucheMiroir(int16_t nColonne, int16_t nLigne, bool bAllumee)
+{
+    if (!touche(nColonne, nLigne) || !FrmSetup::Charge())
+        return;
+    FrmSetup* setup = FrmSetup::instance();
+    const std::array<const std::array<QPushButton*, 8>*, 4> colonnes = {
+        &setup->CmdRAMICol1, &setup->CmdRAMICol2, &setup->CmdRAMICol3, &setup->CmdRAMICol4};
+    QPushButton* bouton = (*colonnes[static_cast<size_t>(nColonne - 1)])[static_cast<size_t>(nLigne - 1)];
+    if (bouton == nullptr)
+        return;
+    bouton->setIcon(image(bAllumee));
+    bouton->setProperty("Allumee", bAllumee);
+}
 
 void Change_Button(int16_t nColonne, int16_t nLigne)
 {
-    Lib_Public::GestionErreur err(QStringLiteral("Lib_RAMI:Change_Button"));
+    // The shutdown's lamps-off step still comes here; every other caller stops at the shutdown.
     if (!ConnexionRAMI)
         return;
+    Lib_Public::GestionErreur err(QStringLiteral("Lib_RAMI:Change_Button"));
     err.Pas(10, [&] {
         if (nColonne == 0 && nLigne == 0) {
             for (int16_t c = 1; c <= 4; ++c)
@@ -39,35 +107,49 @@ void Change_Button(int16_t nColonne, int16_t nLigne)
                         Data_Sended(c, l, err.Tag());
             return;
         }
-        if (touche(nColonne, nLigne))
-            lampe(nColonne, nLigne) = !lampe(nColonne, nLigne);
+        if (!touche(nColonne, nLigne))
+            return;
+        lampe(nColonne, nLigne) = !lampe(nColonne, nLigne);
+        AfficherToucheMiroir(nColonne, nLigne, lampe(nColonne, nLigne));
     });
 }
 
-void EnvoyerTrameLampe(int16_t nColonne, int16_t nLigne, const QString& sTag)
+void Data_SendedAction(int16_t nColonne, int16_t nLigne, const QString& sTag)
 {
-    Lib_Public::GestionErreur err(QStringLiteral("Lib_RAMI:EnvoyerTrameLampe"));
-    if (!ConnexionRAMI || !touche(nColonne, nLigne))
+    if (!ConnexionRAMI)
         return;
+    if (!touche(nColonne, nLigne)) {
+        tracer(QStringLiteral("RAMI: Warning: No key %1.%2 on the console: nothing sent |Sub: ")
+                   .arg(nColonne)
+                   .arg(nLigne) +
+               sTag);
+        return;
+    }
+    Lib_Public::GestionErreur err(QStringLiteral("Lib_RAMI:Data_SendedAction"));
+    const char trame[3] = {static_cast<char>(0x80 + nColonne),
+                           static_cast<char>(nLigne * 16 + (lampe(nColonne, nLigne) ? 1 : 0)), 0x21};
     err.Pas(10, [&] {
-        const int octet2 = nLigne * 16 + (lampe(nColonne, nLigne) ? 1 : 0);
-        const QString trame = QStringLiteral("%1 %2 21")
-                                  .arg(0x80 + nColonne, 2, 16, QLatin1Char('0'))
-                                  .arg(octet2, 2, 16, QLatin1Char('0'))
-                                  .toUpper();
-        Lib_Public::TraceLog(
-            -1, nColonne, nLigne,
-            QStringLiteral("RAMI: CART: Frame: ") + trame + QStringLiteral(" |Sub: ") + sTag);
+        QTcpSocket* socket = SocketTCP();
+        if (socket->state() != QAbstractSocket::ConnectedState || socket->write(trame, 3) != 3)
+            Lib_Public::Err_Raise(40006, QStringLiteral("Wrong protocol or connection state for the "
+                                                        "requested transaction or request"));
     });
+    tracer(QStringLiteral("RAMI: SendData: %1.%2.%3 |Sub: ")
+               .arg(static_cast<uint8_t>(trame[0]))
+               .arg(static_cast<uint8_t>(trame[1]))
+               .arg(static_cast<uint8_t>(trame[2])) +
+           sTag);
 }
 
 void Data_Sended(int16_t nColonne, int16_t nLigne, const QString& sTag)
 {
-    Lib_Public::GestionErreur err(QStringLiteral("Lib_RAMI:Data_Sended"));
-    if (!ConnexionRAMI || !touche(nColonne, nLigne))
+    if (!ConnexionRAMI)
         return;
-    err.Pas(10, [&] { EnvoyerTrameLampe(nColonne, nLigne, sTag); });
-    if (nLigne > 6 || PbBQuitterApplication)
+    Lib_Public::GestionErreur err(QStringLiteral("Lib_RAMI:Data_Sended"));
+    err.Pas(10,
+            [&] { Data_SendedAction(nColonne, nLigne, sTag + QStringLiteral(":Lib_RAMI:Data_Sended:A")); });
+    // Rows 7 and 8 have no cart; during the shutdown only the lamps go dark, no cart is touched.
+    if (!touche(nColonne, nLigne) || nLigne > 6 || PbBQuitterApplication)
         return;
     err.Pas(20, [&] {
         const auto cartouche = static_cast<int16_t>((nColonne - 1) * 6 + nLigne - 1);
@@ -75,16 +157,38 @@ void Data_Sended(int16_t nColonne, int16_t nLigne, const QString& sTag)
             Vb::Val(FrmDirectX::instance()->LabelCartStatus[static_cast<size_t>(cartouche)]->Caption());
         Frm_Main* principale = Frm_Main::instance();
         const bool allumee = lampe(nColonne, nLigne);
-        if ((etat == 0 || etat > 4) && allumee) {
+        if (etat == 0 && allumee) {
             Change_Button(nColonne, nLigne);
-            EnvoyerTrameLampe(nColonne, nLigne, sTag);
+            Data_SendedAction(nColonne, nLigne, sTag + QStringLiteral(":Lib_RAMI:Data_Sended:B"));
         } else if ((etat == 1 || etat == 2 || etat == 4) && allumee) {
             principale->SftButtonPlay[static_cast<size_t>(cartouche)]->setChecked(true);
             principale->Btn_Play_Click(cartouche);
         } else if (etat == 3 && !allumee) {
             principale->Btn_Stop_Click(cartouche, QStringLiteral("Lib_RAMI:Data_Sended:L"));
+        } else if (etat != 1 && etat != 2 && etat != 3 && etat != 4 && allumee) {
+            Change_Button(nColonne, nLigne);
+            Data_SendedAction(nColonne, nLigne, sTag + QStringLiteral(":Lib_RAMI:Data_Sended:C"));
         }
     });
+}
+
+void Data_Recepted(int16_t nOctet1, int16_t nOctet2)
+{
+    if (!ConnexionRAMI || PbBQuitterApplication)
+        return;
+    const auto colonne = static_cast<int16_t>(nOctet1 & 0x0F);
+    const auto ligne = static_cast<int16_t>((nOctet2 & 0xF0) / 16);
+    Lib_Public::GestionErreur err(QStringLiteral("Lib_RAMI:Data_Recepted"));
+    err.Pas(10, [&] { Change_Button(colonne, ligne); });
+    err.Pas(20, [&] { Data_Sended(colonne, ligne, err.Tag()); });
+}
+
+void ConnectToServer()
+{
+    if (PbBQuitterApplication)
+        return;
+    Lib_Public::GestionErreur err(QStringLiteral("Lib_RAMI:ConnectToServer"));
+    err.Pas(10, [&] { FrmSetup::instance()->ConnecterSocketRAMI(AdresseConsoleRAMI, g_reseau.PortConsole); });
 }
 
 }  // namespace Lib_RAMI

@@ -167,6 +167,7 @@ FrmSetup::FrmSetup()
 
 FrmSetup::~FrmSetup()
 {
+    fermerPeripheriques();
     PbBFrmSetupOuverte = false;
     if (g_instance == this)
         g_instance = nullptr;

@@ -37,6 +37,8 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTcpSocket;
+class QUdpSocket;
 
 namespace FrmSetupInterne {
 class Ecrivain;
@@ -200,6 +202,10 @@ public:
     std::array<QPushButton*, 8> CmdRAMICol2{};
     std::array<QPushButton*, 8> CmdRAMICol3{};
     std::array<QPushButton*, 8> CmdRAMICol4{};
+    // The console link and its discovery socket (FrmSetup_Peripheriques.cpp); they outlive the
+    // window (Lib_RAMI::SocketTCP, SocketUDP).
+    QTcpSocket* SocketRAMITCP = nullptr;
+    QUdpSocket* SocketRAMIUDP = nullptr;
 
     std::array<VbComboBox*, 4> ComboCOMNoPort{};
     std::array<VbComboBox*, 4> ComboCOMVitesse{};
@@ -272,7 +278,20 @@ public:
     void CheckRAMICART_Click(int Index);
     void CommandRAMICartII_Click(int Index);  // device control
     void TexteRAMICartII_Change(int Index);
+    void CmdRAMICol1_Click(int Index);  // device control
+    void CmdRAMICol2_Click(int Index);  // device control
+    void CmdRAMICol3_Click(int Index);  // device control
+    void CmdRAMICol4_Click(int Index);  // device control
+    void SocketRAMITCP_Connect();       // device control
+    void SocketRAMITCP_Close();         // device control
+    void SocketRAMITCP_DataArrival();   // device control
+    void SocketRAMIUDP_DataArrival();   // device control
+    // Connects the console link to an address and port; a connect that fails or takes more than
+    // Lib_RAMI::kDelaiConnexionMs closes the link (device control).
+    void ConnecterSocketRAMI(const QString& sAdresse, uint16_t nPort);
     void InitPortCOM(int16_t nLigne, bool bOuvrir);  // device control
+    void CommandPortCOMInit_Click(int Index);        // device control
+    void CommandPortCOMSend_Click(int Index);        // device control
     void ComboCOMNoPort_Click(int Index);
     void ComboCOMVitesse_Click(int Index);
     void ComboCOMParite_Click(int Index);
@@ -292,8 +311,15 @@ public:
     void CheckUseCorvaneP8R8_Click();
     void TexteUDPAdresseP8R8_Change();
     void TexteUDPPortCorvaneP8R8_Change();
+    // GPIO input logic and outputs (FrmSetup_GPIO.cpp).
+    void ChckBoxP8R8In_Click(int Index);   // device control
+    void ChckBoxP8R8Out_Click(int Index);  // device control
+    // Writes the outputs: to the bridge, the outputs that changed since they were last sent (all 16
+    // when bEtatComplet); nothing else here while no local board is driven.
+    void SendP8R8(bool bEtatComplet = false);  // device control
     void CheckMIDI_Click(int Index);
     void CommandMIDI_Click(int Index);  // device control
+    void ComboMIDIControler_Click(int Index);  // device control
 
     // ---- Audio outputs: 0..3 the columns A..D, 4 the video players, 5 the web-radio player ----
     std::array<VbComboBox*, 6> ComboPeripheriqueOut{};
@@ -355,6 +381,12 @@ private:
     QWidget* creerPageStreamExport();
     QWidget* creerPageBanques();
     void connecterHandlers();
+    // The device controls' sockets, timers and handlers (FrmSetup_Peripheriques.cpp).
+    void creerPeripheriques();
+    // Detaches the device sockets from the window's handlers, before the window's members go.
+    void fermerPeripheriques();
+    void SocketRAMITCP_Error();
+    void echecConnexionRAMI(const QString& sRaison);
 
     // Loading stages.
     void etape(const QString& sTexte);
@@ -398,6 +430,12 @@ private:
     bool gardeCheckColonnes_ = false;
     bool gardeInterval_ = false;
     bool midiSansPeripherique_ = false;
+    // Console link: the connect time-out, the bytes of a frame not complete yet, the receive loop
+    // running, the clock of our last discovery broadcast (-1: none pending).
+    QTimer TimerRAMIConnexion;
+    QByteArray tamponRAMI_;
+    bool analyseRAMI_ = false;
+    int64_t decouverteRAMI_ = -1;
 };
 
 // True while the options window is loaded and its loading has finished.

@@ -839,4 +839,6 @@ void FrmSetup::connecterHandlers()
     texteParIndex(TexteBanque, &S::TexteBanque_Change);
     texteParIndex(TexteBanquePW, &S::TexteBanquePW_Change);
     boutonParIndex(CommandBanquePW, &S::CommandBanquePW_Click);
+
+    creerPeripheriques();
 }

@@ -684,6 +684,9 @@ void FrmSetup::ComboP8R8ColArmerSuivante_Click(int)
 void FrmSetup::CheckUseCorvaneP8R8_Click()
 {
     PbBSetupModifie = true;
+    // The bridge learns the whole output state when it takes over, not only the next change.
+    if (CheckUseCorvaneP8R8->Value() == 1 && PbBFrmSetupOuverte && !PbBQuitterApplication)
+        SendP8R8(true);
 }
 
 void FrmSetup::TexteUDPAdresseP8R8_Change()

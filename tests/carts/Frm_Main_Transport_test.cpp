@@ -389,13 +389,13 @@ TEST_F(MurTest, ConsoleLamp_FollowsStartAndStopWithoutReenteringPlay)
     ASSERT_TRUE(chargerMur(7, 3000));
     demarrer(7);
     EXPECT_TRUE(EtatLampesRAMI[1][1]);
-    EXPECT_EQ(compterTraces(QStringLiteral("RAMI: CART: Frame: 82 21 21")), 1);
+    EXPECT_EQ(compterTraces(QStringLiteral("RAMI: SendData: 130.33.33")), 1);
     EXPECT_EQ(compterStartPlay(), 1);
     EXPECT_EQ(compterTraces(QStringLiteral("UDP: Send Data: <Do:Play><Cart:B2>")), 1);
     effacerTraces();
     arreter(7);
     EXPECT_FALSE(EtatLampesRAMI[1][1]);
-    EXPECT_EQ(compterTraces(QStringLiteral("RAMI: CART: Frame: 82 20 21")), 1);
+    EXPECT_EQ(compterTraces(QStringLiteral("RAMI: SendData: 130.32.33")), 1);
     EXPECT_EQ(compterTraces(QStringLiteral("Frm_Main:SftButtonStop_Click: Start")), 1);
     EXPECT_EQ(compterTraces(QStringLiteral("<Do:Play>")), 0);
 }
@@ -425,6 +425,6 @@ TEST_F(MurTest, FailedStart_IsNeitherShownOnAirNorAnnounced)
     EXPECT_TRUE(Cartouches[13].AvertirCorvaneONAIR);
     EXPECT_EQ(compterTraces(QStringLiteral("<Do:Play>")), 0);
     EXPECT_EQ(compterTraces(QStringLiteral("SendData")), 0);
-    EXPECT_EQ(compterTraces(QStringLiteral("RAMI: CART: Frame")), 0);
+    EXPECT_EQ(compterTraces(QStringLiteral("RAMI: SendData")), 0);
     EXPECT_EQ(boites.requests().size(), 1u);  // the engine's own report of the refusal
 }

@@ -111,14 +111,17 @@ TEST_F(MoteurTest, Events_PlayingPausedAndLoaded)
 TEST_F(MoteurTest, StatusChange_RefreshesThePadsWhileMidiIsConnected)
 {
     hote()->LabelCartStatus[5]->setCaption(QStringLiteral("1"));
-    EXPECT_EQ(compterTraces(QStringLiteral("MIDI: Pads")), 0);
+    EXPECT_EQ(compterTraces(QStringLiteral("MIDI:")), 0);
     PbBMIDIConnecte = true;
     hote()->LabelCartStatus[5]->setCaption(QStringLiteral("3"));
     hote()->LabelCartStatus[5]->setCaption(QString());
     PbBQuitterApplication = true;
     hote()->LabelCartStatus[5]->setCaption(QStringLiteral("1"));
     PbBQuitterApplication = false;
-    EXPECT_EQ(compterTraces(QStringLiteral("MIDI: Pads of carts: 5")), 2);
+    // No Launchpad is open here: the one batch (cart 5 playing; an empty status queues nothing)
+    // reaches the send box, whose refusal names it.
+    EXPECT_EQ(tracesAvec(QStringLiteral("MIDI:")),
+              QStringList{QStringLiteral("MIDI: Unable to send data: 90 50 0F 90 51 3C |Error: -9")});
 }
 
 TEST_F(MoteurTest, LoadOnAColumnWithChannels_RefillsItsChannelListWithoutMarkingTheOptions)

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QUdpSocket>
 
 #include "SetupFixture.h"
@@ -122,18 +123,24 @@ TEST_F(SetupTest, SerialLines_OpenedOnceOnlyForTheirOwnTickedBox)
         {{QStringLiteral("[COM_COL_01]"), QStringLiteral("Actif_1=1000"), QStringLiteral("[COM_COL_02]"),
           QStringLiteral("Actif_1=1000"), QStringLiteral("NoPort=2"), QStringLiteral("[COM_COL_03]"),
           QStringLiteral("Actif_1=1000"), QStringLiteral("[COM_COL_04]"), QStringLiteral("Actif_1=1000")},
-         {QStringLiteral("COM: Init Port #1: 9600,N,8,1")},
+         {QStringLiteral("COM: Init Port #1: 9600,N,8,1"),
+          QStringLiteral("COM: Init Port #1 Result: False |OutBufferSize: 512")},
          {1, 0, 0, 0}},
         // Set in section 2 only: the later sections clear the box again, nothing is opened.
         {{QStringLiteral("[COM_COL_02]"), QStringLiteral("Actif_1=1")}, {}, {0, 0, 0, 0}},
         // Box B of line 1 (its own) and box A of line 1 (not its own).
         {{QStringLiteral("[COM_COL_04]"), QStringLiteral("Actif_2=11"), QStringLiteral("[COM_COL_02]"),
           QStringLiteral("NoPort=4"), QStringLiteral("Parite=e"), QStringLiteral("BitArret=1.5")},
-         {QStringLiteral("COM: Init Port #4: 9600,E,8,1.5")},
+         {QStringLiteral("COM: Init Port #4: 9600,E,8,1.5"),
+          QStringLiteral("COM: Init Port #4 Result: False |OutBufferSize: 512")},
          {0, 0, 0, 0}},
     };
+    // No serial device of the machine is opened: every port number names a missing device.
+    QStringList absents = {QStringLiteral("[PortsCOM]")};
+    for (int n = 1; n <= 9; ++n)
+        absents << QStringLiteral("COM%1=/dev/kx7-absent").arg(n);
     for (const Case& c : cas) {
-        ecrireFichier(kDejaDemarre + c.lignes);
+        ecrireFichier(kDejaDemarre + c.lignes + absents);
         Frm_MainBis::instance()->ListeLogTemp.Clear();
         FrmSetup* setup = charger();
         QStringList ouvertures;
@@ -221,16 +228,24 @@ TEST_F(SetupTest, RamiConsole_BoxStatesAndConnectionAtLoad)
     EXPECT_EQ(compterTraces(QStringLiteral("RAMI: CART:")), 0);
     FrmSetup::Unload();
 
+    // A console address on loopback with nothing listening: the connect is refused.
+    quint16 portLibre = 0;
+    {
+        QTcpServer serveur;
+        ASSERT_TRUE(serveur.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+        portLibre = serveur.serverPort();
+    }
     ecrireFichier(kDejaDemarre + QStringList{QStringLiteral("[RAMICartridgeII]"), QStringLiteral("Actif=1"),
-                                             QStringLiteral("IpAddress=10.1.1.9")});
+                                             QStringLiteral("IpAddress=127.0.0.2"),
+                                             QStringLiteral("IpPort=%1").arg(portLibre)});
     setup = charger();
     EXPECT_TRUE(setup->CommandRAMICartII[1]->isEnabled());
     EXPECT_TRUE(setup->CmdRAMICol4[7]->isEnabled());
     EXPECT_EQ(setup->CmdRAMICol4[7]->text(), QStringLiteral("D8"));
     EXPECT_EQ(setup->CmdRAMICol1[1]->text(), QStringLiteral("A2"));
     EXPECT_FALSE(setup->TexteRAMICartII[0]->isEnabled());
-    EXPECT_EQ(setup->TexteRAMICartII[0]->text(), QStringLiteral("10.1.1.9"));
-    EXPECT_EQ(compterTraces(QStringLiteral("RAMI: CART: Console link not available")), 1);
+    EXPECT_EQ(setup->TexteRAMICartII[0]->text(), QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(compterTraces(QStringLiteral("RAMI: CART: Connecting to 127.0.0.2:%1").arg(portLibre)), 1);
 
     // Unticking while linked closes the link.
     ConnexionRAMI = true;

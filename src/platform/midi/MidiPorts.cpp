@@ -1,0 +1,362 @@
+#include "platform/midi/MidiPorts.h"
+
+#include <algorithm>
+
+#include <rtmidi/RtMidi.h>
+
+namespace midi {
+
+namespace {
+
+// The names under which the supported devices show on Linux (their MIDI client names), per
+// direction: 0 Out, 1 In.
+const QHash<QString, QString> kAliasInternes[2] = {
+    {{QStringLiteral("Launchpad Mini"), QStringLiteral("Launchpad Mini")},
+     {QStringLiteral("nanoKONTROL2"), QStringLiteral("nanoKONTROL2 1 CTRL")}},
+    {{QStringLiteral("Launchpad Mini"), QStringLiteral("Launchpad Mini")},
+     {QStringLiteral("nanoKONTROL2"), QStringLiteral("nanoKONTROL2 1 SLIDER/KNOB")}},
+};
+
+// RtMidi reports through this callback instead of printing or throwing (after construction).
+void ignorerErreur(RtMidiError::Type, const std::string&, void*) {}
+
+// Length of a channel message by its status byte.
+int longueurCanal(uint8_t statut)
+{
+    const uint8_t type = statut & 0xF0;
+    return (type == 0xC0 || type == 0xD0) ? 2 : 3;
+}
+
+int longueurSysteme(uint8_t statut)
+{
+    switch (statut) {
+        case 0xF1:
+        case 0xF3:
+            return 2;
+        case 0xF2:
+            return 3;
+        default:
+            return 1;
+    }
+}
+
+}  // namespace
+
+std::vector<QByteArray> DecouperMessages(const QByteArray& octets)
+{
+    std::vector<QByteArray> messages;
+    uint8_t courant = 0;  // running status (channel messages only)
+    qsizetype i = 0;
+    const qsizetype n = octets.size();
+    while (i < n) {
+        const auto b = static_cast<uint8_t>(octets[i]);
+        if (b == 0xF0) {
+            const qsizetype fin = octets.indexOf(static_cast<char>(0xF7), i + 1);
+            if (fin < 0)
+                break;
+            messages.push_back(octets.mid(i, fin - i + 1));
+            i = fin + 1;
+            courant = 0;
+            continue;
+        }
+        if (b >= 0xF1) {
+            const int l = longueurSysteme(b);
+            if (i + l > n)
+                break;
+            messages.push_back(octets.mid(i, l));
+            i += l;
+            if (b < 0xF8)
+                courant = 0;
+            continue;
+        }
+        if (b >= 0x80) {
+            courant = b;
+            ++i;
+        } else if (courant == 0) {
+            ++i;  // a data byte without a status: nothing to send it with
+            continue;
+        }
+        // The data bytes of the message; a real-time byte in between goes out on its own, a new
+        // status byte cuts the message short (it is dropped).
+        const int longueur = longueurCanal(courant);
+        QByteArray message(1, static_cast<char>(courant));
+        while (message.size() < longueur && i < n) {
+            const auto d = static_cast<uint8_t>(octets[i]);
+            if (d >= 0xF8) {
+                messages.emplace_back(1, static_cast<char>(d));
+                ++i;
+                continue;
+            }
+            if (d >= 0x80)
+                break;
+            message.append(static_cast<char>(d));
+            ++i;
+        }
+        if (message.size() == longueur)
+            messages.push_back(message);
+    }
+    return messages;
+}
+
+struct MidiPorts::Port {
+    int api = 0;
+    std::string nom;
+    QString produit;
+};
+
+struct MidiPorts::Sonde {
+    int api = 0;
+    std::unique_ptr<RtMidiIn> entree;
+    std::unique_ptr<RtMidiOut> sortie;
+};
+
+struct MidiPorts::Ouvert {
+    MidiPorts* proprietaire = nullptr;
+    int16_t id = 0;
+    int sens = kEntree;
+    int api = 0;
+    std::string nom;
+    QString produit;
+    std::unique_ptr<RtMidiIn> entree;
+    std::unique_ptr<RtMidiOut> sortie;
+};
+
+namespace {
+
+void recevoir(double, std::vector<unsigned char>* message, void* donnees)
+{
+    auto* ouvert = static_cast<MidiPorts::Ouvert*>(donnees);
+    if (message == nullptr || message->empty())
+        return;
+    QByteArray octets(reinterpret_cast<const char*>(message->data()),
+                      static_cast<qsizetype>(message->size()));
+    MidiPorts* p = ouvert->proprietaire;
+    const int16_t id = ouvert->id;
+    QMetaObject::invokeMethod(
+        p, [p, id, octets] { emit p->MessageReceived(id, octets); }, Qt::QueuedConnection);
+}
+
+template <class T>
+std::unique_ptr<T> creer(int api, const std::string& client)
+{
+    try {
+        auto r = std::make_unique<T>(static_cast<RtMidi::Api>(api), client);
+        r->setErrorCallback(&ignorerErreur, nullptr);
+        return r;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+MidiPorts::MidiPorts(const QString& sClient, QObject* parent) : QObject(parent), client_(sClient)
+{
+    scrutation_.setInterval(1000);
+    connect(&scrutation_, &QTimer::timeout, this, &MidiPorts::Scruter);
+}
+
+MidiPorts::~MidiPorts()
+{
+    fermerTout();
+}
+
+void MidiPorts::fermerTout()
+{
+    ouverts_.clear();
+}
+
+int32_t MidiPorts::Init()
+{
+    fermerTout();
+    apis_.clear();
+    sondes_.clear();
+    // Each system is tried on its own: without an ALSA sequencer RtMidi's constructor throws.
+    std::vector<RtMidi::Api> compilees;
+    RtMidi::getCompiledApi(compilees);
+    for (const RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
+        if (std::find(compilees.begin(), compilees.end(), api) == compilees.end())
+            continue;
+        auto sonde = std::make_unique<Sonde>();
+        sonde->api = api;
+        sonde->entree = creer<RtMidiIn>(api, client_.toStdString());
+        sonde->sortie = creer<RtMidiOut>(api, client_.toStdString());
+        if (sonde->entree == nullptr || sonde->sortie == nullptr)
+            continue;
+        apis_.push_back(api);
+        sondes_.push_back(std::move(sonde));
+    }
+    entrees_ = lister(kEntree);
+    sorties_ = lister(kSortie);
+    scrutation_.start();
+    return kOk;
+}
+
+void MidiPorts::Reset()
+{
+    fermerTout();
+    entrees_ = lister(kEntree);
+    sorties_ = lister(kSortie);
+}
+
+void MidiPorts::SetAlias(int nSens, const QString& sClient, const QString& sProduit)
+{
+    if (nSens == kEntree || nSens == kSortie)
+        alias_[nSens].insert(sClient, sProduit);
+}
+
+QString MidiPorts::produit(int nSens, const QString& sNomPort) const
+{
+    const QString client = sNomPort.section(u':', 0, 0);
+    const auto a = alias_[nSens].constFind(client);
+    if (a != alias_[nSens].constEnd())
+        return *a;
+    const auto b = kAliasInternes[nSens].constFind(client);
+    if (b != kAliasInternes[nSens].constEnd())
+        return *b;
+    return client;
+}
+
+std::vector<MidiPorts::Port> MidiPorts::lister(int nSens)
+{
+    std::vector<Port> ports;
+    for (const auto& s : sondes_) {
+        RtMidi* sonde = nSens == kEntree ? static_cast<RtMidi*>(s->entree.get()) : s->sortie.get();
+        try {
+            const unsigned n = sonde->getPortCount();
+            for (unsigned i = 0; i < n; ++i) {
+                const std::string nom = sonde->getPortName(i);
+                const QString texte = QString::fromStdString(nom);
+                if (texte.isEmpty() || texte.startsWith(client_))
+                    continue;
+                ports.push_back({s->api, nom, produit(nSens, texte)});
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    return ports;
+}
+
+int32_t MidiPorts::CountGet(int nSens) const
+{
+    return static_cast<int32_t>(nSens == kEntree ? entrees_.size() : sorties_.size());
+}
+
+QString MidiPorts::Description(int nSens, int nIndex) const
+{
+    const std::vector<Port>& ports = nSens == kEntree ? entrees_ : sorties_;
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= ports.size())
+        return QString();
+    return ports[static_cast<size_t>(nIndex)].produit;
+}
+
+int32_t MidiPorts::Open(int nSens, int nIndex, int16_t& nIdentifiant)
+{
+    const std::vector<Port>& ports = nSens == kEntree ? entrees_ : sorties_;
+    if ((nSens != kEntree && nSens != kSortie) || nIndex < 0 || static_cast<size_t>(nIndex) >= ports.size())
+        return kErrPeripherique;
+    const Port port = ports[static_cast<size_t>(nIndex)];
+    auto ouvert = std::make_unique<Ouvert>();
+    ouvert->proprietaire = this;
+    ouvert->id = prochainId_;
+    ouvert->sens = nSens;
+    ouvert->api = port.api;
+    ouvert->nom = port.nom;
+    ouvert->produit = port.produit;
+    try {
+        RtMidi* r = nullptr;
+        if (nSens == kEntree) {
+            ouvert->entree = creer<RtMidiIn>(port.api, client_.toStdString());
+            r = ouvert->entree.get();
+        } else {
+            ouvert->sortie = creer<RtMidiOut>(port.api, client_.toStdString());
+            r = ouvert->sortie.get();
+        }
+        if (r == nullptr)
+            return kErrPeripherique;
+        // The list may have moved since it was read: the device is found again by its name.
+        const unsigned n = r->getPortCount();
+        unsigned trouve = n;
+        for (unsigned i = 0; i < n && trouve == n; ++i)
+            if (r->getPortName(i) == port.nom)
+                trouve = i;
+        if (trouve == n)
+            return kErrPeripherique;
+        if (ouvert->entree) {
+            ouvert->entree->ignoreTypes(true, true, true);
+            ouvert->entree->setCallback(&recevoir, ouvert.get());
+            ouvert->entree->openPort(trouve, "In");
+        } else {
+            ouvert->sortie->openPort(trouve, "Out");
+        }
+        if (!r->isPortOpen())
+            return kErrPeripherique;
+    } catch (const std::exception&) {
+        return kErrPeripherique;
+    }
+    nIdentifiant = prochainId_++;
+    ouverts_[nIdentifiant] = std::move(ouvert);
+    return kOk;
+}
+
+void MidiPorts::Close(int16_t nIdentifiant)
+{
+    ouverts_.erase(nIdentifiant);
+}
+
+bool MidiPorts::IsOpen(int16_t nIdentifiant) const
+{
+    return ouverts_.count(nIdentifiant) != 0;
+}
+
+int32_t MidiPorts::Send(int16_t nIdentifiant, const uint8_t* octets, int nNombre)
+{
+    const auto o = ouverts_.find(nIdentifiant);
+    if (o == ouverts_.end() || !o->second->sortie)
+        return kErrFerme;
+    if (octets == nullptr || nNombre <= 0)
+        return kErrValeur;
+    try {
+        for (const QByteArray& m :
+             DecouperMessages(QByteArray(reinterpret_cast<const char*>(octets), nNombre)))
+            o->second->sortie->sendMessage(reinterpret_cast<const unsigned char*>(m.constData()),
+                                           static_cast<size_t>(m.size()));
+    } catch (const std::exception&) {
+        return kErrInconnue;
+    }
+    return kOk;
+}
+
+void MidiPorts::SetPeriodeScrutation(int nMs)
+{
+    scrutation_.setInterval(nMs);
+}
+
+void MidiPorts::Scruter()
+{
+    const std::vector<Port> entrees = lister(kEntree);
+    const std::vector<Port> sorties = lister(kSortie);
+    const auto noms = [](const std::vector<Port>& ports) {
+        std::vector<std::string> v;
+        for (const Port& p : ports)
+            v.push_back(p.nom);
+        return v;
+    };
+    const bool change = noms(entrees) != noms(entrees_) || noms(sorties) != noms(sorties_);
+    entrees_ = entrees;
+    sorties_ = sorties;
+    std::vector<std::pair<int, QString>> partis;
+    for (const auto& [id, o] : ouverts_) {
+        const std::vector<Port>& ports = o->sens == kEntree ? entrees_ : sorties_;
+        const bool present =
+            std::any_of(ports.begin(), ports.end(), [&](const Port& p) { return p.nom == o->nom; });
+        if (!present)
+            partis.emplace_back(o->sens, o->produit);
+    }
+    for (const auto& [sens, nom] : partis)
+        emit OpenRemoved(sens, 0, nom);
+    if (change)
+        emit ConfigChanged(2);
+}
+
+}  // namespace midi

@@ -1,0 +1,183 @@
+// MIDI through a real MIDI system: a JACK client named "Launchpad Mini" on the test JACK server
+// plays the device. The program lists it in both lists (its own ports never), connects and lights
+// the pads, a pad press plays a cart whose pads then turn amber, and the device going away ends the
+// connection.
+#include <mutex>
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include "ConsoleFactice.h"
+#include "carts/MurFixture.h"
+#include "devices/Frm05_MIDI.h"
+#include "devices/Lib_MIDI.h"
+#include "support/BoxScript.h"
+
+namespace {
+
+// A JACK MIDI client with one output (what it plays) and one input (what it receives).
+class ClientMidi {
+public:
+    explicit ClientMidi(const char* nom)
+    {
+        client_ = jack_client_open(nom, JackNoStartServer, nullptr);
+        if (client_ == nullptr)
+            return;
+        sortie_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        entree_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client_, &ClientMidi::traiter, this);
+        jack_activate(client_);
+    }
+    ~ClientMidi() { fermer(); }
+
+    bool ouvert() const { return client_ != nullptr; }
+    void fermer()
+    {
+        if (client_ == nullptr)
+            return;
+        jack_deactivate(client_);
+        jack_client_close(client_);
+        client_ = nullptr;
+    }
+
+    void jouer(const QByteArray& message)
+    {
+        const std::lock_guard<std::mutex> verrou(mutex_);
+        aJouer_.push_back(message);
+    }
+    // The messages received so far, one hex text each.
+    QStringList recus()
+    {
+        const std::lock_guard<std::mutex> verrou(mutex_);
+        return recus_;
+    }
+    void oublier()
+    {
+        const std::lock_guard<std::mutex> verrou(mutex_);
+        recus_.clear();
+    }
+
+private:
+    static int traiter(jack_nframes_t trames, void* arg)
+    {
+        auto* self = static_cast<ClientMidi*>(arg);
+        void* in = jack_port_get_buffer(self->entree_, trames);
+        void* out = jack_port_get_buffer(self->sortie_, trames);
+        jack_midi_clear_buffer(out);
+        const std::lock_guard<std::mutex> verrou(self->mutex_);
+        const jack_nframes_t n = jack_midi_get_event_count(in);
+        for (jack_nframes_t i = 0; i < n; ++i) {
+            jack_midi_event_t e;
+            if (jack_midi_event_get(&e, in, i) == 0)
+                self->recus_ << QString::fromLatin1(
+                    QByteArray(reinterpret_cast<const char*>(e.buffer), static_cast<qsizetype>(e.size))
+                        .toHex(' '));
+        }
+        for (const QByteArray& m : self->aJouer_)
+            jack_midi_event_write(out, 0, reinterpret_cast<const jack_midi_data_t*>(m.constData()),
+                                  static_cast<size_t>(m.size()));
+        self->aJouer_.clear();
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* sortie_ = nullptr;
+    jack_port_t* entree_ = nullptr;
+    std::mutex mutex_;
+    std::vector<QByteArray> aJouer_;
+    QStringList recus_;
+};
+
+}  // namespace
+
+class MidiJackTest : public MurTest {
+protected:
+    void SetUp() override
+    {
+        MurTest::SetUp();
+        ASSERT_TRUE(launchpad_.ouvert());
+        NoBanqueCourante = 0;
+        const QString ini = FrmSetup::FichierSettings();
+        Lib_Systeme::EcritureIni(ini, QStringLiteral("MIDI_In"), QStringLiteral("ProductLib"),
+                                 QStringLiteral("Launchpad Mini"));
+        Lib_Systeme::EcritureIni(ini, QStringLiteral("MIDI_Out"), QStringLiteral("ProductLib"),
+                                 QStringLiteral("Launchpad Mini"));
+    }
+    void TearDown() override
+    {
+        FrmSetup::instance()->CommandMIDI_Click(2);
+        FrmSetup::instance()->CheckMIDI[0]->setValue(0);
+        MurTest::TearDown();
+    }
+
+    static QStringList liste(int i)
+    {
+        QStringList lignes;
+        const VbComboBox* l = FrmSetup::instance()->ComboMIDIControler[static_cast<size_t>(i)];
+        for (int k = 0; k < l->ListCount(); ++k)
+            lignes << l->List(k);
+        return lignes;
+    }
+
+    ClientMidi launchpad_{"Launchpad Mini"};
+};
+
+TEST_F(MidiJackTest, Launchpad_ConnectLightsThePadsAndAPadPlaysACart)
+{
+    BoxScript boites;
+    ASSERT_TRUE(chargerMur(0, 3000));
+    FrmSetup::instance()->CheckMIDI[0]->setValue(1);
+    EXPECT_TRUE(liste(0).contains(QStringLiteral("Launchpad Mini")));
+    EXPECT_TRUE(liste(5).contains(QStringLiteral("Launchpad Mini")));
+    for (int i : {0, 5})
+        for (const QString& ligne : liste(i))
+            EXPECT_FALSE(ligne.startsWith(QStringLiteral("KX7_Trelvin"))) << ligne.toStdString();
+    EXPECT_EQ(ProduitMIDIIn, QStringLiteral("Launchpad Mini"));
+    ASSERT_TRUE(PbBMIDIConnecte);
+
+    // The reset, the X-Y layout, then one batch: the current bank's pad and the loaded cart's pads.
+    const QStringList depart = {QStringLiteral("b0 00 00"), QStringLiteral("b0 00 01"),
+                                QStringLiteral("90 08 3f"), QStringLiteral("90 00 0f"),
+                                QStringLiteral("90 01 3c")};
+    ASSERT_TRUE(attendreQue([&] { return launchpad_.recus().size() >= depart.size(); }));
+    EXPECT_EQ(launchpad_.recus(), depart);
+    launchpad_.oublier();
+
+    // The Play pad of A1: the cart plays and its pads show it.
+    launchpad_.jouer(QByteArray::fromHex("90017f"));
+    ASSERT_TRUE(attendreQue([] { return statut(0) == QStringLiteral("3"); }));
+    ASSERT_TRUE(attendreQue([&] { return launchpad_.recus().size() >= 2; }));
+    EXPECT_EQ(launchpad_.recus(), (QStringList{QStringLiteral("90 00 0f"), QStringLiteral("90 01 3f")}));
+    EXPECT_EQ(compterTraces(QStringLiteral("MIDI: Receipt: 90 00 01 7F")), 1);
+    EXPECT_TRUE(boites.requests().empty());
+    arreter(0);
+
+    // "Connecter" again closes first and lights the board again; a second start of the layer works.
+    FrmSetup::instance()->CommandMIDI_Click(1);
+    EXPECT_TRUE(PbBMIDIConnecte);
+    EXPECT_EQ(Frm05_MIDI::instance()->ActiveMIDIConsole.Init(Frm05_MIDI::instance()), 0);
+    EXPECT_GE(Frm05_MIDI::instance()->ActiveMIDIConsole.CountGet(1), 1);
+}
+
+TEST_F(MidiJackTest, DeviceRemoved_EndsTheConnection)
+{
+    BoxScript boites;
+    boites.answer(Vb::vbOK);
+    boites.answer(Vb::vbNo);
+    FrmSetup::instance()->CheckMIDI[0]->setValue(1);
+    ASSERT_TRUE(PbBMIDIConnecte);
+    const int16_t entree = NoDeviceMIDIIn;
+    launchpad_.fermer();
+    Frm05_MIDI::instance()->ActiveMIDIConsole.Ports().Scruter();
+    EXPECT_FALSE(PbBMIDIConnecte);
+    EXPECT_FALSE(Frm05_MIDI::instance()->ActiveMIDIConsole.IsOpen(entree));
+    EXPECT_EQ(compterTraces(QStringLiteral("MIDI: Device removed: Launchpad Mini")), 1);
+    ASSERT_GE(boites.requests().size(), 2u);
+    EXPECT_EQ(boites.requests()[0].prompt, QStringLiteral("Contrôleur MIDI retiré: Launchpad Mini"));
+    EXPECT_EQ(
+        boites.requests().back().prompt,
+        QStringLiteral("La configuration MIDI a changé: voulez-vous la réinitialiser dans le Trelvin ?"));
+    // A device index that does not exist is refused with the component's code.
+    int16_t id = 0;
+    EXPECT_EQ(Frm05_MIDI::instance()->ActiveMIDIConsole.Open(0, -1, id), -5);
+}
