@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "carts/Frm_Main.h"
+#include "carts/TitreCartouche.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -39,6 +40,8 @@
 using Lib_Public::GestionErreur;
 using namespace ListeDiffusion;
 
+using namespace TitreCartouche;
+
 namespace {
 
 constexpr int kSlotSpectre = 2;      // background and envelope of the waveform
@@ -60,15 +63,6 @@ int32_t texte(int slot)
 int32_t fond(int slot)
 {
     return FrmSetup::instance()->ColorPickerFond[static_cast<size_t>(slot)]->Color();
-}
-
-// The title kinds that never show a cover.
-bool sansPochette(const QString& sSongId)
-{
-    static const QStringList prefixes = {QStringLiteral("JIN"), QStringLiteral("LIN"), QStringLiteral("RUB"),
-                                         QStringLiteral("INF"), QStringLiteral("EMI"), QStringLiteral("ANN"),
-                                         QStringLiteral("CHR"), QStringLiteral("SPE"), QStringLiteral("PUB")};
-    return prefixes.contains(sSongId.left(3));
 }
 
 void setPointSize(QWidget* w, double points)
@@ -289,36 +283,10 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
         PictureCartouche[k]->setProperty("OLEDropMode", 0);
     });
     // A " & " of the text shows as an ampersand; a lone "&" is a label's access-key mark.
-    err.Pas(80, [&] {
-        QString artiste = slot.ArtistLib;
-        artiste.replace(QStringLiteral(" & "), QStringLiteral(" && "));
-        QString titre = slot.SongLib;
-        titre.replace(QStringLiteral(" & "), QStringLiteral(" && "));
-        LabelCartoucheArtiste[k]->clear();
-        Vb::SetLabelCaption(LabelCartoucheArtiste[k], artiste);
-        LabelCartoucheTitre[k]->clear();
-        Vb::SetLabelCaption(LabelCartoucheTitre[k], titre);
-    });
+    err.Pas(80, [&] { afficherTextes(LabelCartoucheArtiste[k], LabelCartoucheTitre[k], slot); });
     err.Pas(100, [&] {
-        if (sansPochette(slot.SongId) || FrmSetup::instance()->CheckColonnes[6]->Value() != 1)
-            return;
-        QString image;
-        if (Lib_Systeme::File_Exist(slot.File.SoundImage, tag, false))
-            image = slot.File.SoundImage;
-        else if (const QString defaut = DossierApplication + QStringLiteral("KX7_Trelvin_Cartouche.bmp");
-                 Lib_Systeme::File_Exist(defaut, tag, false))
-            image = defaut;
-        if (image.isEmpty())
-            return;
-        const QImage picture(PathMap::toLocal(image.trimmed()));
-        if (picture.isNull()) {
-            Vb::MsgBox(QStringLiteral("Image non valide pour le fichier:\n\n") + slot.File.SoundImage,
-                       Vb::vbCritical + Vb::vbMsgBoxSetForeground, mur->windowTitle());
-            ImagePochette[k]->hide();
-            return;
-        }
-        ImagePochette[k]->setPicture(picture);
-        ImagePochette[k]->show();
+        if (const QString image = pochette(slot, tag); !image.isEmpty())
+            montrerPochette(ImagePochette[k], image.trimmed(), slot.File.SoundImage, mur->windowTitle());
     });
     err.Pas(110, [&] {
         ChargerLDAfficherSpectre(n);
