@@ -58,12 +58,6 @@ QString statutTexte(int16_t nCartouche)
     return statut ? statut->Caption() : QString();
 }
 
-// Disconnects a temporary connection however the procedure leaves.
-struct ConnexionTemporaire {
-    QMetaObject::Connection connexion;
-    ~ConnexionTemporaire() { QObject::disconnect(connexion); }
-};
-
 }  // namespace
 
 // ---- Loading a database title ------------------------------------------------------------------
@@ -302,38 +296,11 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
                                 QStringLiteral("\n\nImpossible de charger le fichier son :\n\n") +
                                 cartouche.File.Sound;
     err.Pas(50, [&] {
-        ::Amp3dj* joueur = FrmDirectX::instance()->Amp3dj[n];
-        ConnexionTemporaire attente;
-        attente.connexion =
-            connect(joueur, &::Amp3dj::SoundLoaded, this, [&charge](int16_t nPlayer, int32_t) {
-                if (nPlayer == 0)
-                    charge = true;
-            });
-        PbBSonCharge = false;
-        resultat = joueur->LoadSoundFast(0, PathMap::toLocal(cartouche.File.Sound.trimmed()));
-        Lib_Public::TraceLog(-1, nCartouche, 0, QStringLiteral("LoadSoundFast"));
-        if (resultat != 0)
-            return;
-        g_chargementEnCours[n] = true;
-        Lib_Public::SablierOn(this);
-        const int64_t debut = Lib_Systeme::CompteurMilliSec();
-        while (!charge && !PbBQuitterApplication &&
-               Lib_Systeme::CompteurMilliSec() - debut <= kDelaiChargementSonMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (!charge)
-                QThread::msleep(1);
-        }
-        Lib_Public::SablierOff(this);
-        g_chargementEnCours[n] = false;
-        if (!charge && !PbBQuitterApplication) {
-            // The player never said it was ready: a failed load. It keeps no half-loaded sound.
-            Lib_Public::TraceLog(
-                -1, nCartouche, 0,
-                QStringLiteral("Err: LoadSoundFast: Time-out: %1 ms: ").arg(kDelaiChargementSonMs) +
-                    cartouche.File.Sound + QStringLiteral(" |Sub: ") + tag,
-                true);
-            joueur->CloseSound(0);
-        }
+        const Prechargement p =
+            precharger(FrmDirectX::instance()->Amp3dj[n], cartouche.File.Sound, nCartouche,
+                       kDelaiChargementSonMs, this, this, &g_chargementEnCours[n], tag);
+        resultat = p.resultat;
+        charge = p.charge;
     });
     if (resultat != 0) {
         err.Pas(55, [&] {

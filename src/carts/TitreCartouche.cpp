@@ -1,8 +1,10 @@
 #include "carts/TitreCartouche.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QStringList>
+#include <QThread>
 
 #include "carts/Frm_Main.h"
 #include "carts/PictureBox.h"
@@ -13,6 +15,8 @@
 #include "common/VbLabel.h"
 #include "common/VbMsgBox.h"
 #include "database/Lib_Data_Pervasive.h"
+#include "engine/FrmDirectX.h"
+#include "platform/player/Amp3dj.h"
 #include "settings/FrmSetup.h"
 #include "settings/VbControls.h"
 
@@ -31,6 +35,12 @@ QString imagePartagee(const QString& sSousDossier, const QString& sCode)
         nom + QStringLiteral(".jpg"));
     return chemin ? *chemin : QString();
 }
+
+// Disconnects a temporary connection however the procedure leaves.
+struct ConnexionTemporaire {
+    QMetaObject::Connection connexion;
+    ~ConnexionTemporaire() { QObject::disconnect(connexion); }
+};
 
 }  // namespace
 
@@ -61,6 +71,50 @@ QString imageDuMorceau(const QString& sCode, const QString& sCodeArtiste1, const
             image.clear();
     }
     return image;
+}
+
+Prechargement precharger(Amp3dj* joueur,
+                         const QString& sFichier,
+                         int16_t nIndex,
+                         int32_t nDelaiMs,
+                         QObject* contexte,
+                         QWidget* sablier,
+                         bool* enCours,
+                         const QString& sTag)
+{
+    Prechargement p;
+    bool& charge = p.charge;
+    ConnexionTemporaire attente;
+    attente.connexion =
+        QObject::connect(joueur, &::Amp3dj::SoundLoaded, contexte, [&charge](int16_t nPlayer, int32_t) {
+            if (nPlayer == 0)
+                charge = true;
+        });
+    PbBSonCharge = false;
+    p.resultat = joueur->LoadSoundFast(0, PathMap::toLocal(sFichier.trimmed()));
+    Lib_Public::TraceLog(-1, nIndex, 0, QStringLiteral("LoadSoundFast"));
+    if (p.resultat != 0)
+        return p;
+    if (enCours)
+        *enCours = true;
+    Lib_Public::SablierOn(sablier);
+    const int64_t debut = Lib_Systeme::CompteurMilliSec();
+    while (!charge && !PbBQuitterApplication && Lib_Systeme::CompteurMilliSec() - debut <= nDelaiMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!charge)
+            QThread::msleep(1);
+    }
+    Lib_Public::SablierOff(sablier);
+    if (enCours)
+        *enCours = false;
+    if (!charge && !PbBQuitterApplication) {
+        Lib_Public::TraceLog(-1, nIndex, 0,
+                             QStringLiteral("Err: LoadSoundFast: Time-out: %1 ms: ").arg(nDelaiMs) +
+                                 sFichier + QStringLiteral(" |Sub: ") + sTag,
+                             true);
+        joueur->CloseSound(0);
+    }
+    return p;
 }
 
 void afficherTextes(QLabel* artiste, QLabel* titre, const TypeCartouche& cartouche)

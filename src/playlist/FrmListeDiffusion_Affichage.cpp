@@ -72,11 +72,6 @@ void setPointSize(QWidget* w, double points)
     w->setFont(police);
 }
 
-struct ConnexionTemporaire {
-    QMetaObject::Connection connexion;
-    ~ConnexionTemporaire() { QObject::disconnect(connexion); }
-};
-
 }  // namespace
 
 // ---- A title from the music search -----------------------------------------------------------------
@@ -226,35 +221,10 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
                                 QStringLiteral("\n\nImpossible de charger le fichier son :\n\n") +
                                 slot.File.Sound;
     err.Pas(40, [&] {
-        ::Amp3dj* joueur = FrmDirectX::instance()->Amp3djPreEcoute;
-        ConnexionTemporaire attente;
-        attente.connexion =
-            connect(joueur, &::Amp3dj::SoundLoaded, this, [&charge](int16_t nPlayer, int32_t) {
-                if (nPlayer == 0)
-                    charge = true;
-            });
-        PbBSonCharge = false;
-        resultat = joueur->LoadSoundFast(0, PathMap::toLocal(slot.File.Sound.trimmed()));
-        Lib_Public::TraceLog(-1, n, 0, QStringLiteral("LoadSoundFast"));
-        if (resultat != 0)
-            return;
-        Lib_Public::SablierOn(mur);
-        const int64_t debut = Lib_Systeme::CompteurMilliSec();
-        while (!charge && !PbBQuitterApplication &&
-               Lib_Systeme::CompteurMilliSec() - debut <= kDelaiChargementSonMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (!charge)
-                QThread::msleep(1);
-        }
-        Lib_Public::SablierOff(mur);
-        if (!charge && !PbBQuitterApplication) {
-            Lib_Public::TraceLog(
-                -1, n, 0,
-                QStringLiteral("Err: LoadSoundFast: Time-out: %1 ms: ").arg(kDelaiChargementSonMs) +
-                    slot.File.Sound + QStringLiteral(" |Sub: ") + tag,
-                true);
-            joueur->CloseSound(0);
-        }
+        const Prechargement p = precharger(FrmDirectX::instance()->Amp3djPreEcoute, slot.File.Sound, n,
+                                           kDelaiChargementSonMs, this, mur, nullptr, tag);
+        resultat = p.resultat;
+        charge = p.charge;
     });
     if (resultat != 0) {
         err.Pas(50, [&] {
