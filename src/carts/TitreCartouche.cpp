@@ -44,6 +44,17 @@ struct ConnexionTemporaire {
 
 }  // namespace
 
+bool baseMusicaleOuverte(int16_t nBase, int16_t nStation)
+{
+    if (BtrieveAbsent || nBase < 0 || nBase >= kNbBasesBTR || nStation < 1 || nStation > kNbStationsBTR)
+        return false;
+    const auto& ouverts = FichiersBTROuverts[static_cast<size_t>(nBase)][static_cast<size_t>(nStation)];
+    for (int f : {22, 26, 31, 32})
+        if (ouverts[static_cast<size_t>(f)] != -1)
+            return false;
+    return true;
+}
+
 int16_t lireEgal(int16_t nBase, int16_t nStation, int16_t nFichier, const QString& sCle, const QString& sTag)
 {
     BtrOP = kBtrGetEqual;

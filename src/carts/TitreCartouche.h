@@ -15,6 +15,10 @@ struct TypeCartouche;
 
 namespace TitreCartouche {
 
+// True when the title file of the base is open for the station: without it (stand-alone mode, a
+// base that failed to open) a database read would end the program, so none is made.
+bool baseMusicaleOuverte(int16_t nBase, int16_t nStation);
+
 // A get-equal read on key 0 of a database file; the status.
 int16_t lireEgal(int16_t nBase, int16_t nStation, int16_t nFichier, const QString& sCle, const QString& sTag);
 

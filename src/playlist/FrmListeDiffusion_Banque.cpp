@@ -60,17 +60,6 @@ void garderCode(int16_t n, const QString& sCode)
 
 }  // namespace
 
-bool ListeDiffusion::baseMusicaleOuverte(int16_t nBase, int16_t nStation)
-{
-    if (BtrieveAbsent || nBase < 0 || nBase >= kNbBasesBTR || nStation < 1 || nStation > kNbStationsBTR)
-        return false;
-    const auto& ouverts = FichiersBTROuverts[static_cast<size_t>(nBase)][static_cast<size_t>(nStation)];
-    for (int f : {22, 26, 31, 32})
-        if (ouverts[static_cast<size_t>(f)] != -1)
-            return false;
-    return true;
-}
-
 QString FrmListeDiffusion::NomFichierLD(int16_t nBanque)
 {
     return DossierBanques + QStringLiteral("Banque_LD_") + nn(nBanque) + QStringLiteral(".txt");
