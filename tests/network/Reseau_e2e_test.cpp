@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
+#include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 
 using namespace ProgrammeReel;
@@ -31,19 +32,6 @@ quint16 portLibre()
     QUdpSocket s;
     s.bind(kProgramme, 0);
     return s.localPort();
-}
-
-template <class F>
-bool attendre(int ms, F&& condition)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
 }
 
 }  // namespace
@@ -79,11 +67,14 @@ TEST(ReseauProgramme, APlayOrderStartsA1AndItsPlayCommandComesBack)
     ASSERT_TRUE(p.waitForStarted(10000));
 
     // The line is bound once the program holds its port.
-    ASSERT_TRUE(attendre(30000, [&] {
-        QUdpSocket sonde;
-        return !sonde.bind(kProgramme, entree, QAbstractSocket::DontShareAddress) &&
-               sonde.error() == QAbstractSocket::AddressInUseError;
-    })) << "input line 0 was not bound";
+    ASSERT_TRUE(attendre(
+        [&] {
+            QUdpSocket sonde;
+            return !sonde.bind(kProgramme, entree, QAbstractSocket::DontShareAddress) &&
+                   sonde.error() == QAbstractSocket::AddressInUseError;
+        },
+        30000))
+        << "input line 0 was not bound";
     // A1 plays once its bank is loaded: the order is given again each second until A1 answers.
     QStringList recus;
     auto lire = [&] {
@@ -91,10 +82,12 @@ TEST(ReseauProgramme, APlayOrderStartsA1AndItsPlayCommandComesBack)
             recus << QString::fromLatin1(antenne.receiveDatagram().data());
         return !recus.isEmpty();
     };
-    const bool joue = attendre(30000, [&] {
-        regie.writeDatagram(QByteArray("<Do:Play><Cart:A1>"), kProgramme, entree);
-        return attendre(1000, lire);
-    });
+    const bool joue = attendre(
+        [&] {
+            regie.writeDatagram(QByteArray("<Do:Play><Cart:A1>"), kProgramme, entree);
+            return attendre(lire, 1000);
+        },
+        30000);
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(15000)) << "SIGTERM did not end the program";
     ASSERT_TRUE(joue) << "no play command came back";
