@@ -4,6 +4,8 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -13,9 +15,12 @@
 #include <QProcess>
 #include <QString>
 
+#include "carts/Frm_Main.h"
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
+#include "engine/FrmDirectX.h"
 #include "platform/player/AudioOutput.h"
+#include "settings/VbControls.h"
 
 namespace BancCommun {
 
@@ -85,6 +90,38 @@ inline double percentile(std::vector<double> values, double p)
 {
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, static_cast<size_t>(p * (values.size() - 1) + 0.5))];
+}
+
+// True when all 24 status labels read "1" (loaded).
+inline bool tousAUn(const std::array<StateLabel*, 24>& statuts)
+{
+    for (StateLabel* statut : statuts)
+        if (!statut || statut->Caption() != QStringLiteral("1"))
+            return false;
+    return true;
+}
+
+// The change of bank as the operator asks it, banks 1 and 2 taking turns: each iteration's time
+// runs from Frm_Main::MnuBanqueLoad_Click to `charges` holding (at most 30 seconds, or the
+// benchmark stops with `echec`).
+template <class F>
+void mesurerChangementDeBanque(benchmark::State& state, F&& charges, const char* echec)
+{
+    Frm_Main* mur = Frm_Main::instance();
+    for (auto _ : state) {
+        const int16_t cible = NoBanqueCourante == 1 ? 2 : 1;
+        const auto debut = std::chrono::steady_clock::now();
+        mur->MnuBanqueLoad_Click(cible);
+        const auto limite = debut + std::chrono::seconds(30);
+        while (!charges() && std::chrono::steady_clock::now() < limite)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const auto fin = std::chrono::steady_clock::now();
+        if (!charges() || NoBanqueCourante != cible) {
+            state.SkipWithError(echec);
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(fin - debut).count());
+    }
 }
 
 }  // namespace BancCommun

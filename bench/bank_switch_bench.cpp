@@ -62,35 +62,15 @@ bool preparer()
     return true;
 }
 
-bool tousCharges()
-{
-    for (StateLabel* statut : FrmDirectX::instance()->LabelCartStatus)
-        if (!statut || statut->Caption() != QStringLiteral("1"))
-            return false;
-    return true;
-}
-
 void BM_ChangementDeBanque24Cartouches(benchmark::State& state)
 {
     if (!g_pret) {
         state.SkipWithError("set-up failed (ffmpeg, banks folder or player host)");
         return;
     }
-    Frm_Main* mur = Frm_Main::instance();
-    for (auto _ : state) {
-        const int16_t cible = NoBanqueCourante == 1 ? 2 : 1;
-        const auto debut = std::chrono::steady_clock::now();
-        mur->MnuBanqueLoad_Click(cible);
-        const auto limite = debut + std::chrono::seconds(30);
-        while (!tousCharges() && std::chrono::steady_clock::now() < limite)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        const auto fin = std::chrono::steady_clock::now();
-        if (!tousCharges() || NoBanqueCourante != cible) {
-            state.SkipWithError("the new bank did not reach status 1 on all 24 carts");
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(fin - debut).count());
-    }
+    BancCommun::mesurerChangementDeBanque(
+        state, [] { return BancCommun::tousAUn(FrmDirectX::instance()->LabelCartStatus); },
+        "the new bank did not reach status 1 on all 24 carts");
 }
 BENCHMARK(BM_ChangementDeBanque24Cartouches)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -91,39 +91,20 @@ bool preparer()
     return true;
 }
 
-bool tousCharges()
-{
-    for (StateLabel* statut : FrmDirectX::instance()->LabelCartStatus)
-        if (!statut || statut->Caption() != QStringLiteral("1"))
-            return false;
-    for (StateLabel* statut : FrmDirectX::instance()->LabelLDStatus)
-        if (!statut || statut->Caption() != QStringLiteral("1"))
-            return false;
-    return true;
-}
-
 void BM_ChangementDeBanqueAvecListe(benchmark::State& state)
 {
     if (!g_pret) {
         state.SkipWithError("set-up failed (ffmpeg, banks folder or player host)");
         return;
     }
-    Frm_Main* mur = Frm_Main::instance();
     NoBanqueCourante = 1;
-    for (auto _ : state) {
-        const int16_t cible = NoBanqueCourante == 1 ? 2 : 1;
-        const auto debut = std::chrono::steady_clock::now();
-        mur->MnuBanqueLoad_Click(cible);
-        const auto limite = debut + std::chrono::seconds(30);
-        while (!tousCharges() && std::chrono::steady_clock::now() < limite)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        const auto fin = std::chrono::steady_clock::now();
-        if (!tousCharges() || NoBanqueCourante != cible) {
-            state.SkipWithError("the new bank did not reach status 1 on all carts and slots");
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(fin - debut).count());
-    }
+    BancCommun::mesurerChangementDeBanque(
+        state,
+        [] {
+            return BancCommun::tousAUn(FrmDirectX::instance()->LabelCartStatus) &&
+                   BancCommun::tousAUn(FrmDirectX::instance()->LabelLDStatus);
+        },
+        "the new bank did not reach status 1 on all carts and slots");
 }
 BENCHMARK(BM_ChangementDeBanqueAvecListe)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
