@@ -22,8 +22,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "BancCommun.h"
 #include "platform/player/Amp3dj.h"
 #include "platform/player/AudioOutput.h"
+
+using BancCommun::jackDevice;
+using BancCommun::percentile;
 
 namespace {
 
@@ -81,28 +85,6 @@ void pumpEvents(int ms)
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } while (std::chrono::steady_clock::now() < until);
-}
-
-// Switches to PortAudio and finds the JACK server's own playback device ("system"); -1 without
-// a server.
-int jackDevice()
-{
-    jack_client_t* probe = jack_client_open("kx7-bench-probe", JackNoStartServer, nullptr);
-    if (!probe)
-        return -1;
-    jack_client_close(probe);
-    player::useBackend(player::Backend::PortAudio);
-    const std::vector<player::OutputDeviceInfo> devices = player::outputDevices();
-    for (size_t i = 0; i < devices.size(); ++i)
-        if (devices[i].driverType == 1 && devices[i].description == QLatin1String("system"))
-            return static_cast<int>(i);
-    return -1;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(p * (values.size() - 1) + 0.5))];
 }
 
 void BM_LoadSoundFast5MinMp3(benchmark::State& state)

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
+#include "BancCommun.h"
 #include "carts/Frm_Main.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
@@ -31,6 +32,9 @@
 #include "settings/FrmSetup.h"
 #include "settings/VbControls.h"
 
+using BancCommun::jackDevice;
+using BancCommun::percentile;
+
 namespace {
 
 QTemporaryDir* g_dir = nullptr;
@@ -40,26 +44,6 @@ QString g_erreur;
 const int kNbDeparts = qEnvironmentVariableIntValue("KX7_BENCH_DEPARTS") > 0
                            ? qEnvironmentVariableIntValue("KX7_BENCH_DEPARTS")
                            : 300;
-
-int jackDevice()
-{
-    jack_client_t* probe = jack_client_open("kx7-bench-probe", JackNoStartServer, nullptr);
-    if (!probe)
-        return -1;
-    jack_client_close(probe);
-    player::useBackend(player::Backend::PortAudio);
-    const std::vector<player::OutputDeviceInfo> devices = player::outputDevices();
-    for (size_t i = 0; i < devices.size(); ++i)
-        if (devices[i].driverType == 1 && devices[i].description == QLatin1String("system"))
-            return static_cast<int>(i);
-    return -1;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(p * (values.size() - 1) + 0.5))];
-}
 
 template <class F>
 bool attendre(int ms, F&& condition)
@@ -173,15 +157,9 @@ BENCHMARK(BM_FireLatencyUdpJack)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KX7_Trelvin"));
-    Vb::SuppressBoxes();
+    BancCommun::Application application(argc, argv, false);
     preparer();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PbBQuitterApplication = true;
+    BancCommun::Application::executer(argc, argv);
     delete g_dir;
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "BancCommun.h"
 #include "carts/Frm_Main.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -40,18 +41,11 @@ BENCHMARK(BM_ReceptionTrameBalises)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ::setenv("KX7_AUDIO", "null", 0);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KX7_Trelvin"));
-    Vb::SuppressBoxes();
+    BancCommun::Application application(argc, argv, true);
     QTemporaryDir dossier;
     DossierSettings = dossier.path() + QStringLiteral("/");
     DossierLog = dossier.path() + QStringLiteral("/Log/");
     FrmSetup::instance();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PbBQuitterApplication = true;
+    BancCommun::Application::executer(argc, argv);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "BancCommun.h"
 #include "carts/Frm_Main.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
@@ -27,15 +28,6 @@ namespace {
 QTemporaryDir* g_dir = nullptr;
 bool g_pret = false;
 
-bool faireMp3(const QString& chemin)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                            "sine=frequency=440:sample_rate=44100:duration=180", "-ac", "2",
-                                            "-c:a", "libmp3lame", "-b:a", "192k", chemin});
-    return ffmpeg.waitForFinished(600000) && ffmpeg.exitCode() == 0;
-}
-
 // Two banks (1 and 2) of 24 file carts, each cart its own copy of a 3-minute MP3.
 bool preparer()
 {
@@ -46,7 +38,7 @@ bool preparer()
     DossierSettings = racine;
     DossierBanques = racine;
     const QString modele = racine + QStringLiteral("modele.mp3");
-    if (!faireMp3(modele))
+    if (!BancCommun::faireMp3(modele))
         return false;
     for (int banque = 1; banque <= 2; ++banque) {
         QStringList lignes;
@@ -70,35 +62,15 @@ bool preparer()
     return true;
 }
 
-bool tousCharges()
-{
-    for (StateLabel* statut : FrmDirectX::instance()->LabelCartStatus)
-        if (!statut || statut->Caption() != QStringLiteral("1"))
-            return false;
-    return true;
-}
-
 void BM_ChangementDeBanque24Cartouches(benchmark::State& state)
 {
     if (!g_pret) {
         state.SkipWithError("set-up failed (ffmpeg, banks folder or player host)");
         return;
     }
-    Frm_Main* mur = Frm_Main::instance();
-    for (auto _ : state) {
-        const int16_t cible = NoBanqueCourante == 1 ? 2 : 1;
-        const auto debut = std::chrono::steady_clock::now();
-        mur->MnuBanqueLoad_Click(cible);
-        const auto limite = debut + std::chrono::seconds(30);
-        while (!tousCharges() && std::chrono::steady_clock::now() < limite)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        const auto fin = std::chrono::steady_clock::now();
-        if (!tousCharges() || NoBanqueCourante != cible) {
-            state.SkipWithError("the new bank did not reach status 1 on all 24 carts");
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(fin - debut).count());
-    }
+    BancCommun::mesurerChangementDeBanque(
+        state, [] { return BancCommun::tousAUn(FrmDirectX::instance()->LabelCartStatus); },
+        "the new bank did not reach status 1 on all 24 carts");
 }
 BENCHMARK(BM_ChangementDeBanque24Cartouches)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -106,17 +78,9 @@ BENCHMARK(BM_ChangementDeBanque24Cartouches)->UseManualTime()->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ::setenv("KX7_AUDIO", "null", 0);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KX7_Trelvin"));
-    // Nobody answers a box here: one would show its default answer and go on.
-    Vb::SuppressBoxes();
+    BancCommun::Application application(argc, argv, true);
     g_pret = preparer();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PbBQuitterApplication = true;
+    BancCommun::Application::executer(argc, argv);
     delete g_dir;
     return 0;
 }

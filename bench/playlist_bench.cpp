@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "BancCommun.h"
 #include "DemoSuite.h"
 #include "carts/Frm_Main.h"
 #include "carts/TypeCartouche.h"
@@ -36,15 +37,6 @@ namespace {
 QTemporaryDir* g_dir = nullptr;
 bool g_pret = false;
 bool g_suitePrete = false;
-
-bool faireMp3(const QString& chemin)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                            "sine=frequency=440:sample_rate=44100:duration=180", "-ac", "2",
-                                            "-c:a", "libmp3lame", "-b:a", "192k", chemin});
-    return ffmpeg.waitForFinished(600000) && ffmpeg.exitCode() == 0;
-}
 
 QStringList bloc(int n, const QString& son)
 {
@@ -69,7 +61,7 @@ bool preparer()
     DossierBanques = racine;
     Lib_Trelvin::SetDossierEnergie(racine);
     const QString modele = racine + QStringLiteral("modele.mp3");
-    if (!faireMp3(modele))
+    if (!BancCommun::faireMp3(modele))
         return false;
     for (int banque = 1; banque <= 2; ++banque) {
         QStringList cartes;
@@ -99,39 +91,20 @@ bool preparer()
     return true;
 }
 
-bool tousCharges()
-{
-    for (StateLabel* statut : FrmDirectX::instance()->LabelCartStatus)
-        if (!statut || statut->Caption() != QStringLiteral("1"))
-            return false;
-    for (StateLabel* statut : FrmDirectX::instance()->LabelLDStatus)
-        if (!statut || statut->Caption() != QStringLiteral("1"))
-            return false;
-    return true;
-}
-
 void BM_ChangementDeBanqueAvecListe(benchmark::State& state)
 {
     if (!g_pret) {
         state.SkipWithError("set-up failed (ffmpeg, banks folder or player host)");
         return;
     }
-    Frm_Main* mur = Frm_Main::instance();
     NoBanqueCourante = 1;
-    for (auto _ : state) {
-        const int16_t cible = NoBanqueCourante == 1 ? 2 : 1;
-        const auto debut = std::chrono::steady_clock::now();
-        mur->MnuBanqueLoad_Click(cible);
-        const auto limite = debut + std::chrono::seconds(30);
-        while (!tousCharges() && std::chrono::steady_clock::now() < limite)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        const auto fin = std::chrono::steady_clock::now();
-        if (!tousCharges() || NoBanqueCourante != cible) {
-            state.SkipWithError("the new bank did not reach status 1 on all carts and slots");
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(fin - debut).count());
-    }
+    BancCommun::mesurerChangementDeBanque(
+        state,
+        [] {
+            return BancCommun::tousAUn(FrmDirectX::instance()->LabelCartStatus) &&
+                   BancCommun::tousAUn(FrmDirectX::instance()->LabelLDStatus);
+        },
+        "the new bank did not reach status 1 on all carts and slots");
 }
 BENCHMARK(BM_ChangementDeBanqueAvecListe)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -197,18 +170,10 @@ BENCHMARK(BM_OuvertureListe24Titres)->UseManualTime()->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ::setenv("KX7_AUDIO", "null", 0);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KX7_Trelvin"));
-    // Nobody answers a box here: one would show its default answer and go on.
-    Vb::SuppressBoxes();
+    BancCommun::Application application(argc, argv, true);
     g_pret = preparer();
     g_suitePrete = g_pret && preparerSuite();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PbBQuitterApplication = true;
+    BancCommun::Application::executer(argc, argv);
     delete g_dir;
     return 0;
 }

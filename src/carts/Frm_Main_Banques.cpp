@@ -20,6 +20,7 @@
 
 #include "carts/AutoSizeLabel.h"
 #include "carts/Frm_Main.h"
+#include "carts/TitreCartouche.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -37,6 +38,7 @@
 
 using Lib_Public::GestionErreur;
 using Lib_Public::N2S;
+using TitreCartouche::baseMusicaleOuverte;
 
 namespace {
 
@@ -92,19 +94,6 @@ void padsBanques(int16_t nAncienne, int16_t nNouvelle)
 {
     Lib_MIDI::LaunchPad_Mini_CheckBanques(nAncienne, nNouvelle);
     Lib_MIDI::LaunchPad_Mini_SendChaineOut();
-}
-
-// True when the title file of the base is open for the station: without it (stand-alone mode, a
-// base that failed to open) a database read would end the program.
-bool baseMusicaleOuverte(int16_t nBase, int16_t nStation)
-{
-    if (BtrieveAbsent || nBase < 0 || nBase >= kNbBasesBTR || nStation < 1 || nStation > kNbStationsBTR)
-        return false;
-    const auto& ouverts = FichiersBTROuverts[static_cast<size_t>(nBase)][static_cast<size_t>(nStation)];
-    for (int f : {22, 26, 31, 32})
-        if (ouverts[static_cast<size_t>(f)] != -1)
-            return false;
-    return true;
 }
 
 // A change asked while a load or another change ran is started once the handler that is running

@@ -20,6 +20,7 @@
 
 #include "carts/Frm_Main.h"
 #include "carts/PictureBox.h"
+#include "carts/TitreCartouche.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -43,6 +44,8 @@
 
 using Lib_Public::GestionErreur;
 
+using namespace TitreCartouche;
+
 namespace {
 
 // Carts whose load waits for their player: a second load of the same cart during the wait
@@ -54,45 +57,6 @@ QString statutTexte(int16_t nCartouche)
     const StateLabel* statut = FrmDirectX::instance()->LabelCartStatus[static_cast<size_t>(nCartouche)];
     return statut ? statut->Caption() : QString();
 }
-
-// The title kinds that never show a cover picture.
-bool sansPochette(const QString& sSongId)
-{
-    static const QStringList prefixes = {QStringLiteral("JIN"), QStringLiteral("LIN"), QStringLiteral("RUB"),
-                                         QStringLiteral("INF"), QStringLiteral("EMI"), QStringLiteral("ANN"),
-                                         QStringLiteral("CHR"), QStringLiteral("SPE"), QStringLiteral("PUB")};
-    return prefixes.contains(sSongId.left(3));
-}
-
-// A picture file of the shared image folder named by a database code: the code is outside input,
-// so it only ever names a file inside that folder.
-QString imagePartagee(const QString& sSousDossier, const QString& sCode)
-{
-    const QString nom = sCode.trimmed();
-    if (nom.isEmpty())
-        return QString();
-    const auto chemin = PathMap::safeChildPath(
-        Lib_Public::CheckRep(DossierShared) + QStringLiteral("Image/") + sSousDossier + QStringLiteral("/"),
-        nom + QStringLiteral(".jpg"));
-    return chemin ? *chemin : QString();
-}
-
-// A get-equal read on key 0 of a database file; the status.
-int16_t lireEgal(int16_t nBase, int16_t nStation, int16_t nFichier, const QString& sCle, const QString& sTag)
-{
-    BtrOP = kBtrGetEqual;
-    BtrNoCle = 0;
-    BtrNoFichier = nFichier;
-    BtrCle = sCle;
-    Lib_Data_Pervasive::BTRieve(nBase, BtrOP, BtrCle, BtrNoCle, BtrNoFichier, nStation, sTag);
-    return BtrStatus;
-}
-
-// Disconnects a temporary connection however the procedure leaves.
-struct ConnexionTemporaire {
-    QMetaObject::Connection connexion;
-    ~ConnexionTemporaire() { QObject::disconnect(connexion); }
-};
 
 }  // namespace
 
@@ -204,13 +168,7 @@ bool Frm_Main::RemplirCartoucheMorceau(GestionErreur& err,
     err.Pas(pas(60), [&] { cartouche.File.Sound = fichier; });
     err.Pas(pas(70), [&] {
         // The song's own picture, else its first artist's, else none.
-        QString image = imagePartagee(QStringLiteral("Morceau"), sCode);
-        if (image.isEmpty() || !Lib_Systeme::File_Exist(image, tag, true)) {
-            image = imagePartagee(QStringLiteral("Artiste"), morceau.CodeArtiste1());
-            if (image.isEmpty() || !Lib_Systeme::File_Exist(image, tag, true))
-                image.clear();
-        }
-        cartouche.File.SoundImage = image;
+        cartouche.File.SoundImage = imageDuMorceau(sCode, morceau.CodeArtiste1(), tag);
     });
     err.Pas(pas(80), [&] { cartouche.File.Spectre = dossierEtNom + QStringLiteral(".gpx"); });
 
@@ -338,38 +296,11 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
                                 QStringLiteral("\n\nImpossible de charger le fichier son :\n\n") +
                                 cartouche.File.Sound;
     err.Pas(50, [&] {
-        ::Amp3dj* joueur = FrmDirectX::instance()->Amp3dj[n];
-        ConnexionTemporaire attente;
-        attente.connexion =
-            connect(joueur, &::Amp3dj::SoundLoaded, this, [&charge](int16_t nPlayer, int32_t) {
-                if (nPlayer == 0)
-                    charge = true;
-            });
-        PbBSonCharge = false;
-        resultat = joueur->LoadSoundFast(0, PathMap::toLocal(cartouche.File.Sound.trimmed()));
-        Lib_Public::TraceLog(-1, nCartouche, 0, QStringLiteral("LoadSoundFast"));
-        if (resultat != 0)
-            return;
-        g_chargementEnCours[n] = true;
-        Lib_Public::SablierOn(this);
-        const int64_t debut = Lib_Systeme::CompteurMilliSec();
-        while (!charge && !PbBQuitterApplication &&
-               Lib_Systeme::CompteurMilliSec() - debut <= kDelaiChargementSonMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (!charge)
-                QThread::msleep(1);
-        }
-        Lib_Public::SablierOff(this);
-        g_chargementEnCours[n] = false;
-        if (!charge && !PbBQuitterApplication) {
-            // The player never said it was ready: a failed load. It keeps no half-loaded sound.
-            Lib_Public::TraceLog(
-                -1, nCartouche, 0,
-                QStringLiteral("Err: LoadSoundFast: Time-out: %1 ms: ").arg(kDelaiChargementSonMs) +
-                    cartouche.File.Sound + QStringLiteral(" |Sub: ") + tag,
-                true);
-            joueur->CloseSound(0);
-        }
+        const Prechargement p =
+            precharger(FrmDirectX::instance()->Amp3dj[n], cartouche.File.Sound, nCartouche,
+                       kDelaiChargementSonMs, this, this, &g_chargementEnCours[n], tag);
+        resultat = p.resultat;
+        charge = p.charge;
     });
     if (resultat != 0) {
         err.Pas(55, [&] {
@@ -455,38 +386,12 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
 
     // 11. Title and artist: a " & " of the text shows as an ampersand; a lone "&" is a label's
     // access-key mark and does not show.
-    err.Pas(110, [&] {
-        QString artiste = cartouche.ArtistLib;
-        artiste.replace(QStringLiteral(" & "), QStringLiteral(" && "));
-        QString titre = cartouche.SongLib;
-        titre.replace(QStringLiteral(" & "), QStringLiteral(" && "));
-        LabelCartoucheArtiste[n]->clear();
-        Vb::SetLabelCaption(LabelCartoucheArtiste[n], artiste);
-        LabelCartoucheTitre[n]->clear();
-        Vb::SetLabelCaption(LabelCartoucheTitre[n], titre);
-    });
+    err.Pas(110, [&] { afficherTextes(LabelCartoucheArtiste[n], LabelCartoucheTitre[n], cartouche); });
 
     // 12. Cover picture: the song's (or its artist's), else the program's default picture.
     err.Pas(120, [&] {
-        if (sansPochette(cartouche.SongId) || setup->CheckColonnes[6]->Value() != 1)
-            return;
-        QString image;
-        if (Lib_Systeme::File_Exist(cartouche.File.SoundImage, tag, false))
-            image = cartouche.File.SoundImage;
-        else if (const QString defaut = DossierApplication + QStringLiteral("KX7_Trelvin_Cartouche.bmp");
-                 Lib_Systeme::File_Exist(defaut, tag, false))
-            image = defaut;
-        if (image.isEmpty())
-            return;
-        const QImage picture(PathMap::toLocal(image));
-        if (picture.isNull()) {
-            Vb::MsgBox(QStringLiteral("Image non valide pour le fichier:\n\n") + cartouche.File.SoundImage,
-                       Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle());
-            ImagePochette[n]->hide();
-            return;
-        }
-        ImagePochette[n]->setPicture(picture);
-        ImagePochette[n]->show();
+        if (const QString image = pochette(cartouche, tag); !image.isEmpty())
+            montrerPochette(ImagePochette[n], image, cartouche.File.SoundImage, windowTitle());
     });
 
     // 13. Colours of the loaded cart.

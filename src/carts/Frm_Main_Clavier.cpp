@@ -74,18 +74,7 @@ public:
 protected:
     bool eventFilter(QObject* objet, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
-            return false;
-        auto* controle = qobject_cast<QWidget*>(objet);
-        if (!controle || controle->window() != fenetre_)
-            return false;
-        // A key a control ignores travels on to its parents: only its first stop counts.
-        QWidget* focus = QApplication::focusWidget();
-        QWidget* cible = (focus && focus->window() == fenetre_) ? focus : fenetre_;
-        if (controle != cible)
-            return false;
-        const auto& evenement = *static_cast<QKeyEvent*>(event);
-        const VirtualKey::Key touche = VirtualKey::fromEvent(evenement);
+        const VirtualKey::Key touche = VirtualKey::firstStopInWindow(objet, event, fenetre_);
         if (touche.KeyCode == 0)
             return false;
         auto code = static_cast<int16_t>(touche.KeyCode);

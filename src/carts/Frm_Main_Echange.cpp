@@ -6,23 +6,16 @@
 // "L:n"); the origin is also kept in PbSDragSource, which the playlist window shares, so that a
 // drop knows where the drag began. A drag started on a cart forgets its origin when it ends,
 // wherever it was released. Everything runs on the user-interface thread.
-#include <QApplication>
-#include <QDrag>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QLabel>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QPointer>
 #include <QToolButton>
 
+#include "carts/FiltreGlisserCartouche.h"
 #include "carts/Frm_Main.h"
 #include "carts/PictureBox.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
-#include "common/VirtualKey.h"
 #include "engine/FrmDirectX.h"
 #include "network/Frm_MainBis.h"
 #include "playlist/FrmListeDiffusion.h"
@@ -36,10 +29,8 @@ bool DragDropTitre = false;
 
 namespace {
 
-// VB's drag-over states.
-constexpr int16_t kEntree = 0;
-constexpr int16_t kSortie = 1;
-constexpr int16_t kDessus = 2;
+using GlisserCartouche::Element;
+using GlisserCartouche::kEntree;
 
 // The numeric value of a cart's status text: 0 empty, 1 (2, 4) loaded, 3 playing.
 double valeurStatut(int16_t nCartouche)
@@ -62,180 +53,9 @@ struct EtatBoutons {
     int16_t ptxOff = 0;
 };
 
-// Which widget of a cart an event filter serves.
-enum class Element { Panneau, Pochette, Titre, Artiste, Chrono, Graphe };
-
-// Turns the Qt events of one widget of one cart into the cart wall's handlers: presses and
-// moves start a drag of the cart (automatic drag mode), drags entering, moving, leaving and
-// dropping in the private format run the drag-over and drop handlers, and releases run the
-// mouse-up handlers. Every other event, file drops included, goes on to the widget untouched.
-class FiltreGlisser : public QObject {
-public:
-    FiltreGlisser(Frm_Main* fenetre, int16_t nCartouche, Element element, QObject* parent)
-        : QObject(parent), fenetre_(fenetre), cartouche_(nCartouche), element_(element)
-    {
-    }
-
-    bool eventFilter(QObject* objet, QEvent* event) override
-    {
-        auto* widget = qobject_cast<QWidget*>(objet);
-        if (!widget)
-            return false;
-        switch (event->type()) {
-            case QEvent::MouseButtonPress: {
-                auto* e = static_cast<QMouseEvent*>(event);
-                appui_ = e->button() == Qt::LeftButton && element_ != Element::Graphe &&
-                         widget->property("DragMode").toInt() == 1 && !DragDropTitre;
-                depart_ = e->position().toPoint();
-                return false;
-            }
-            case QEvent::MouseMove: {
-                auto* e = static_cast<QMouseEvent*>(event);
-                if (!appui_ || !(e->buttons() & Qt::LeftButton) ||
-                    (e->position().toPoint() - depart_).manhattanLength() < QApplication::startDragDistance())
-                    return false;
-                appui_ = false;
-                glisser(widget);
-                return true;
-            }
-            case QEvent::MouseButtonRelease: {
-                appui_ = false;
-                auto* e = static_cast<QMouseEvent*>(event);
-                relacher(e);
-                return false;
-            }
-            case QEvent::DragEnter: {
-                auto* e = static_cast<QDragEnterEvent*>(event);
-                if (!e->mimeData()->hasFormat(Frm_Main::FormatGlisserCartouche()))
-                    return false;
-                // The origin the drag carries is recorded when none is: the first enter of a drag
-                // is on its own widget, so this is the cart (or slot) where it began.
-                if (PbSDragSource.isEmpty())
-                    PbSDragSource =
-                        QString::fromLatin1(e->mimeData()->data(Frm_Main::FormatGlisserCartouche()));
-                survol(kEntree);
-                e->acceptProposedAction();
-                return true;
-            }
-            case QEvent::DragMove: {
-                auto* e = static_cast<QDragMoveEvent*>(event);
-                if (!e->mimeData()->hasFormat(Frm_Main::FormatGlisserCartouche()))
-                    return false;
-                survol(kDessus);
-                e->acceptProposedAction();
-                return true;
-            }
-            case QEvent::DragLeave:
-                survol(kSortie);
-                return false;
-            case QEvent::Drop: {
-                auto* e = static_cast<QDropEvent*>(event);
-                if (!e->mimeData()->hasFormat(Frm_Main::FormatGlisserCartouche()))
-                    return false;
-                e->acceptProposedAction();
-                deposer();
-                return true;
-            }
-            default:
-                return false;
-        }
-    }
-
-private:
-    void glisser(QWidget* widget)
-    {
-        auto* donnees = new QMimeData();
-        donnees->setData(Frm_Main::FormatGlisserCartouche(),
-                         QStringLiteral("C:%1").arg(cartouche_).toLatin1());
-        QPointer<QDrag> drag = new QDrag(widget);
-        drag->setMimeData(donnees);
-        drag->exec(Qt::MoveAction);
-        // The drag is over, wherever it was released: its origin does not wait for the next one.
-        PbSDragSource.clear();
-    }
-
-    void relacher(QMouseEvent* e)
-    {
-        const auto bouton = static_cast<int16_t>(VirtualKey::mouseButton(e->button()));
-        const auto shift = static_cast<int16_t>(VirtualKey::shiftMask(e->modifiers()));
-        const auto x = static_cast<float>(e->position().x());
-        const auto y = static_cast<float>(e->position().y());
-        switch (element_) {
-            case Element::Panneau:
-                fenetre_->PictureCartouche_MouseUp(cartouche_, bouton, shift, x, y);
-                break;
-            case Element::Pochette:
-                fenetre_->ImagePochette_MouseUp(cartouche_, bouton, shift, x, y);
-                break;
-            case Element::Titre:
-                fenetre_->LabelCartoucheTitre_MouseUp(cartouche_, bouton, shift, x, y);
-                break;
-            case Element::Artiste:
-                fenetre_->LabelCartoucheArtiste_MouseUp(cartouche_, bouton, shift, x, y);
-                break;
-            case Element::Chrono:
-                fenetre_->LabelCartoucheChrono_MouseUp(cartouche_, bouton, shift, x, y);
-                break;
-            case Element::Graphe:
-                fenetre_->PictureBMPCartouche_MouseUp(cartouche_, bouton, shift, x, y);
-                break;
-        }
-    }
-
-    void survol(int16_t nEtat)
-    {
-        switch (element_) {
-            case Element::Panneau:
-                fenetre_->PictureCartouche_DragOver(cartouche_, nEtat);
-                break;
-            case Element::Pochette:
-                fenetre_->ImagePochette_DragOver(cartouche_, nEtat);
-                break;
-            case Element::Titre:
-                fenetre_->LabelCartoucheTitre_DragOver(cartouche_, nEtat);
-                break;
-            case Element::Artiste:
-                fenetre_->LabelCartoucheArtiste_DragOver(cartouche_, nEtat);
-                break;
-            case Element::Chrono:
-                fenetre_->LabelCartoucheChrono_DragOver(cartouche_, nEtat);
-                break;
-            case Element::Graphe:
-                fenetre_->PictureBMPCartouche_DragOver(cartouche_, nEtat);
-                break;
-        }
-    }
-
-    void deposer()
-    {
-        switch (element_) {
-            case Element::Panneau:
-                fenetre_->PictureCartouche_DragDrop(cartouche_);
-                break;
-            case Element::Pochette:
-                fenetre_->ImagePochette_DragDrop(cartouche_);
-                break;
-            case Element::Titre:
-                fenetre_->LabelCartoucheTitre_DragDrop(cartouche_);
-                break;
-            case Element::Artiste:
-                fenetre_->LabelCartoucheArtiste_DragDrop(cartouche_);
-                break;
-            case Element::Chrono:
-                fenetre_->LabelCartoucheChrono_DragDrop(cartouche_);
-                break;
-            case Element::Graphe:
-                fenetre_->PictureBMPCartouche_DragDrop(cartouche_);
-                break;
-        }
-    }
-
-    Frm_Main* fenetre_;
-    int16_t cartouche_;
-    Element element_;
-    bool appui_ = false;
-    QPoint depart_;
-};
+// The wall's cart drags: they carry "C:n", start only on the widgets in automatic drag mode, take
+// drags in the private format from anywhere, and record the origin a drag carries on its first enter.
+constexpr GlisserCartouche::Regles kReglesGlisser{'C', true, false, true};
 
 }  // namespace
 
@@ -260,7 +80,8 @@ void Frm_Main::DragModeAutomatiqueCartouche(int16_t nCartouche)
             if (widget->property("FiltreGlisser").toBool())
                 continue;
             widget->setProperty("FiltreGlisser", true);
-            widget->installEventFilter(new FiltreGlisser(this, nCartouche, element, widget));
+            widget->installEventFilter(
+                new GlisserCartouche::Filtre<Frm_Main>(this, nCartouche, element, kReglesGlisser, widget));
             widget->setAcceptDrops(true);
             // The waveform picture keeps its presses for the clicked start.
             if (element != Element::Graphe)

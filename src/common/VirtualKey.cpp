@@ -1,5 +1,8 @@
 #include "common/VirtualKey.h"
 
+#include <QApplication>
+#include <QWidget>
+
 namespace VirtualKey {
 namespace {
 
@@ -245,6 +248,20 @@ Key fromEvent(const QKeyEvent& event)
 {
     return Key{fromQtKey(event.key(), event.modifiers(), event.nativeScanCode()),
                shiftMask(event.modifiers())};
+}
+
+Key firstStopInWindow(const QObject* object, const QEvent* event, const QWidget* window)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return {};
+    const auto* control = qobject_cast<const QWidget*>(object);
+    if (!control || control->window() != window)
+        return {};
+    const QWidget* focus = QApplication::focusWidget();
+    const QWidget* target = (focus && focus->window() == window) ? focus : window;
+    if (control != target)
+        return {};
+    return fromEvent(*static_cast<const QKeyEvent*>(event));
 }
 
 }  // namespace VirtualKey

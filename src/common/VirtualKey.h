@@ -5,6 +5,8 @@
 
 #include <QKeyEvent>
 
+class QWidget;
+
 namespace VirtualKey {
 
 // Modifier bits of the shift mask.
@@ -30,5 +32,12 @@ int shiftMask(Qt::KeyboardModifiers modifiers);
 int mouseButton(Qt::MouseButton button);
 
 Key fromEvent(const QKeyEvent& event);
+
+// For an event filter installed on the application that sees each key event of one window once,
+// on its way to the control that has the focus (or to the window when none has): the key of a key
+// press or release at that first stop (a key a control ignores travels on to its parents, and only
+// its first stop counts). KeyCode is 0 for every other event, any other window's, any later stop
+// and a key with no virtual-key code.
+Key firstStopInWindow(const QObject* object, const QEvent* event, const QWidget* window);
 
 }  // namespace VirtualKey

@@ -77,16 +77,7 @@ public:
 protected:
     bool eventFilter(QObject* objet, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
-            return false;
-        auto* controle = qobject_cast<QWidget*>(objet);
-        if (!controle || controle->window() != fenetre_)
-            return false;
-        QWidget* focus = QApplication::focusWidget();
-        QWidget* cible = (focus && focus->window() == fenetre_) ? focus : fenetre_;
-        if (controle != cible)
-            return false;
-        const VirtualKey::Key touche = VirtualKey::fromEvent(*static_cast<QKeyEvent*>(event));
+        const VirtualKey::Key touche = VirtualKey::firstStopInWindow(objet, event, fenetre_);
         if (touche.KeyCode == 0)
             return false;
         auto code = static_cast<int16_t>(touche.KeyCode);

@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "carts/Frm_Main.h"
+#include "carts/TitreCartouche.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -38,6 +39,8 @@
 
 using Lib_Public::GestionErreur;
 using namespace ListeDiffusion;
+
+using namespace TitreCartouche;
 
 namespace {
 
@@ -62,26 +65,12 @@ int32_t fond(int slot)
     return FrmSetup::instance()->ColorPickerFond[static_cast<size_t>(slot)]->Color();
 }
 
-// The title kinds that never show a cover.
-bool sansPochette(const QString& sSongId)
-{
-    static const QStringList prefixes = {QStringLiteral("JIN"), QStringLiteral("LIN"), QStringLiteral("RUB"),
-                                         QStringLiteral("INF"), QStringLiteral("EMI"), QStringLiteral("ANN"),
-                                         QStringLiteral("CHR"), QStringLiteral("SPE"), QStringLiteral("PUB")};
-    return prefixes.contains(sSongId.left(3));
-}
-
 void setPointSize(QWidget* w, double points)
 {
     QFont police = w->font();
     police.setPointSizeF(points);
     w->setFont(police);
 }
-
-struct ConnexionTemporaire {
-    QMetaObject::Connection connexion;
-    ~ConnexionTemporaire() { QObject::disconnect(connexion); }
-};
 
 }  // namespace
 
@@ -232,35 +221,10 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
                                 QStringLiteral("\n\nImpossible de charger le fichier son :\n\n") +
                                 slot.File.Sound;
     err.Pas(40, [&] {
-        ::Amp3dj* joueur = FrmDirectX::instance()->Amp3djPreEcoute;
-        ConnexionTemporaire attente;
-        attente.connexion =
-            connect(joueur, &::Amp3dj::SoundLoaded, this, [&charge](int16_t nPlayer, int32_t) {
-                if (nPlayer == 0)
-                    charge = true;
-            });
-        PbBSonCharge = false;
-        resultat = joueur->LoadSoundFast(0, PathMap::toLocal(slot.File.Sound.trimmed()));
-        Lib_Public::TraceLog(-1, n, 0, QStringLiteral("LoadSoundFast"));
-        if (resultat != 0)
-            return;
-        Lib_Public::SablierOn(mur);
-        const int64_t debut = Lib_Systeme::CompteurMilliSec();
-        while (!charge && !PbBQuitterApplication &&
-               Lib_Systeme::CompteurMilliSec() - debut <= kDelaiChargementSonMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (!charge)
-                QThread::msleep(1);
-        }
-        Lib_Public::SablierOff(mur);
-        if (!charge && !PbBQuitterApplication) {
-            Lib_Public::TraceLog(
-                -1, n, 0,
-                QStringLiteral("Err: LoadSoundFast: Time-out: %1 ms: ").arg(kDelaiChargementSonMs) +
-                    slot.File.Sound + QStringLiteral(" |Sub: ") + tag,
-                true);
-            joueur->CloseSound(0);
-        }
+        const Prechargement p = precharger(FrmDirectX::instance()->Amp3djPreEcoute, slot.File.Sound, n,
+                                           kDelaiChargementSonMs, this, mur, nullptr, tag);
+        resultat = p.resultat;
+        charge = p.charge;
     });
     if (resultat != 0) {
         err.Pas(50, [&] {
@@ -289,36 +253,10 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
         PictureCartouche[k]->setProperty("OLEDropMode", 0);
     });
     // A " & " of the text shows as an ampersand; a lone "&" is a label's access-key mark.
-    err.Pas(80, [&] {
-        QString artiste = slot.ArtistLib;
-        artiste.replace(QStringLiteral(" & "), QStringLiteral(" && "));
-        QString titre = slot.SongLib;
-        titre.replace(QStringLiteral(" & "), QStringLiteral(" && "));
-        LabelCartoucheArtiste[k]->clear();
-        Vb::SetLabelCaption(LabelCartoucheArtiste[k], artiste);
-        LabelCartoucheTitre[k]->clear();
-        Vb::SetLabelCaption(LabelCartoucheTitre[k], titre);
-    });
+    err.Pas(80, [&] { afficherTextes(LabelCartoucheArtiste[k], LabelCartoucheTitre[k], slot); });
     err.Pas(100, [&] {
-        if (sansPochette(slot.SongId) || FrmSetup::instance()->CheckColonnes[6]->Value() != 1)
-            return;
-        QString image;
-        if (Lib_Systeme::File_Exist(slot.File.SoundImage, tag, false))
-            image = slot.File.SoundImage;
-        else if (const QString defaut = DossierApplication + QStringLiteral("KX7_Trelvin_Cartouche.bmp");
-                 Lib_Systeme::File_Exist(defaut, tag, false))
-            image = defaut;
-        if (image.isEmpty())
-            return;
-        const QImage picture(PathMap::toLocal(image.trimmed()));
-        if (picture.isNull()) {
-            Vb::MsgBox(QStringLiteral("Image non valide pour le fichier:\n\n") + slot.File.SoundImage,
-                       Vb::vbCritical + Vb::vbMsgBoxSetForeground, mur->windowTitle());
-            ImagePochette[k]->hide();
-            return;
-        }
-        ImagePochette[k]->setPicture(picture);
-        ImagePochette[k]->show();
+        if (const QString image = pochette(slot, tag); !image.isEmpty())
+            montrerPochette(ImagePochette[k], image.trimmed(), slot.File.SoundImage, mur->windowTitle());
     });
     err.Pas(110, [&] {
         ChargerLDAfficherSpectre(n);

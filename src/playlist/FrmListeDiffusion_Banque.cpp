@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "carts/Frm_Main.h"
+#include "carts/TitreCartouche.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -32,6 +33,8 @@
 using Lib_Public::GestionErreur;
 using namespace ListeDiffusion;
 
+using namespace TitreCartouche;
+
 namespace {
 
 // The toggle lines a cart block ends with; a playlist block has none.
@@ -40,29 +43,6 @@ constexpr int kLignesBoutons = 5;
 QString nn(int n)
 {
     return Lib_Public::N2S(n, 2, 0, QStringLiteral("0"));
-}
-
-int16_t lireEgal(int16_t nBase, int16_t nStation, int16_t nFichier, const QString& sCle, const QString& sTag)
-{
-    BtrOP = kBtrGetEqual;
-    BtrNoCle = 0;
-    BtrNoFichier = nFichier;
-    BtrCle = sCle;
-    Lib_Data_Pervasive::BTRieve(nBase, BtrOP, BtrCle, BtrNoCle, BtrNoFichier, nStation, sTag);
-    return BtrStatus;
-}
-
-// A picture of the shared image folder named by a database code: the code is outside input, so it
-// only ever names a file inside that folder.
-QString imagePartagee(const QString& sSousDossier, const QString& sCode)
-{
-    const QString nom = sCode.trimmed();
-    if (nom.isEmpty())
-        return QString();
-    const auto chemin = PathMap::safeChildPath(
-        Lib_Public::CheckRep(DossierShared) + QStringLiteral("Image/") + sSousDossier + QStringLiteral("/"),
-        nom + QStringLiteral(".jpg"));
-    return chemin ? *chemin : QString();
 }
 
 void reinitialiser(int16_t n)
@@ -79,17 +59,6 @@ void garderCode(int16_t n, const QString& sCode)
 }
 
 }  // namespace
-
-bool ListeDiffusion::baseMusicaleOuverte(int16_t nBase, int16_t nStation)
-{
-    if (BtrieveAbsent || nBase < 0 || nBase >= kNbBasesBTR || nStation < 1 || nStation > kNbStationsBTR)
-        return false;
-    const auto& ouverts = FichiersBTROuverts[static_cast<size_t>(nBase)][static_cast<size_t>(nStation)];
-    for (int f : {22, 26, 31, 32})
-        if (ouverts[static_cast<size_t>(f)] != -1)
-            return false;
-    return true;
-}
 
 QString FrmListeDiffusion::NomFichierLD(int16_t nBanque)
 {
@@ -158,13 +127,7 @@ bool FrmListeDiffusion::RemplirLD(int16_t nBase,
     err.Pas(100, [&] { slot.File.Sound = fichier; });
     err.Pas(110, [&] {
         // The song's own picture, else its first artist's, else none.
-        QString image = imagePartagee(QStringLiteral("Morceau"), sCode);
-        if (image.isEmpty() || !Lib_Systeme::File_Exist(image, sTag, true)) {
-            image = imagePartagee(QStringLiteral("Artiste"), morceau.CodeArtiste1());
-            if (image.isEmpty() || !Lib_Systeme::File_Exist(image, sTag, true))
-                image.clear();
-        }
-        slot.File.SoundImage = image;
+        slot.File.SoundImage = imageDuMorceau(sCode, morceau.CodeArtiste1(), sTag);
     });
     err.Pas(120, [&] { slot.File.Spectre = dossierEtNom + QStringLiteral(".gpx"); });
     err.Pas(130, [&] {

@@ -5,23 +5,18 @@
 // Slot drags are Qt drags in the wall's private format whose data is "L:n"; the origin is kept in
 // PbSDragSource, shared with the wall, and forgotten when the drag ends, wherever it ends. Drags in
 // that format that do not come from this program are ignored, and so are file drops.
-#include <QApplication>
-#include <QDrag>
-#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QToolButton>
 
+#include "carts/FiltreGlisserCartouche.h"
 #include "carts/Frm_Main.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
-#include "common/VirtualKey.h"
 #include "common/WinColor.h"
 #include "playlist/FrmListeDiffusion.h"
 #include "playlist/FrmListeDiffusion_Interne.h"
@@ -32,173 +27,13 @@ using namespace ListeDiffusion;
 
 namespace {
 
-constexpr int16_t kEntree = 0;
-constexpr int16_t kSortie = 1;
-constexpr int16_t kDessus = 2;
+using GlisserCartouche::Element;
+using GlisserCartouche::glisserInterne;
+using GlisserCartouche::kEntree;
 
-enum class Element { Panneau, Pochette, Titre, Artiste, Chrono, Graphe };
-
-// A drag in the private format started inside this program.
-bool glisserInterne(const QDropEvent* e)
-{
-    return e->mimeData()->hasFormat(Frm_Main::FormatGlisserCartouche()) && e->source() != nullptr;
-}
-
-// Turns the Qt events of one widget of one slot into the window's handlers: a press and a move
-// start a drag of the slot, private-format drags entering, moving, leaving and dropping run the
-// drag-over and drop handlers, releases run the mouse-up handlers (not on the waveform).
-class FiltreGlisserLD : public QObject {
-public:
-    FiltreGlisserLD(FrmListeDiffusion* fenetre, int16_t nSlot, Element element, QObject* parent)
-        : QObject(parent), fenetre_(fenetre), slot_(nSlot), element_(element)
-    {
-    }
-
-    bool eventFilter(QObject* objet, QEvent* event) override
-    {
-        auto* widget = qobject_cast<QWidget*>(objet);
-        if (!widget)
-            return false;
-        switch (event->type()) {
-            case QEvent::MouseButtonPress: {
-                auto* e = static_cast<QMouseEvent*>(event);
-                appui_ = e->button() == Qt::LeftButton && !DragDropTitre;
-                depart_ = e->position().toPoint();
-                return false;
-            }
-            case QEvent::MouseMove: {
-                auto* e = static_cast<QMouseEvent*>(event);
-                if (!appui_ || !(e->buttons() & Qt::LeftButton) ||
-                    (e->position().toPoint() - depart_).manhattanLength() < QApplication::startDragDistance())
-                    return false;
-                appui_ = false;
-                glisser(widget);
-                return true;
-            }
-            case QEvent::MouseButtonRelease: {
-                appui_ = false;
-                if (element_ != Element::Graphe)
-                    relacher(static_cast<QMouseEvent*>(event));
-                return false;
-            }
-            case QEvent::DragEnter:
-            case QEvent::DragMove: {
-                auto* e = static_cast<QDragMoveEvent*>(event);
-                if (!glisserInterne(e))
-                    return false;
-                survol(event->type() == QEvent::DragEnter ? kEntree : kDessus);
-                e->acceptProposedAction();
-                return true;
-            }
-            case QEvent::DragLeave:
-                survol(kSortie);
-                return false;
-            case QEvent::Drop: {
-                auto* e = static_cast<QDropEvent*>(event);
-                if (!glisserInterne(e))
-                    return false;
-                e->acceptProposedAction();
-                deposer();
-                return true;
-            }
-            default:
-                return false;
-        }
-    }
-
-private:
-    void glisser(QWidget* widget)
-    {
-        auto* donnees = new QMimeData();
-        donnees->setData(Frm_Main::FormatGlisserCartouche(), QStringLiteral("L:%1").arg(slot_).toLatin1());
-        QPointer<QDrag> drag = new QDrag(widget);
-        drag->setMimeData(donnees);
-        drag->exec(Qt::MoveAction);
-        // The drag is over, wherever it was released.
-        PbSDragSource.clear();
-    }
-
-    void relacher(QMouseEvent* e)
-    {
-        const auto bouton = static_cast<int16_t>(VirtualKey::mouseButton(e->button()));
-        const auto shift = static_cast<int16_t>(VirtualKey::shiftMask(e->modifiers()));
-        const auto x = static_cast<float>(e->position().x());
-        const auto y = static_cast<float>(e->position().y());
-        switch (element_) {
-            case Element::Panneau:
-                fenetre_->PictureCartouche_MouseUp(slot_, bouton, shift, x, y);
-                break;
-            case Element::Pochette:
-                fenetre_->ImagePochette_MouseUp(slot_, bouton, shift, x, y);
-                break;
-            case Element::Titre:
-                fenetre_->LabelCartoucheTitre_MouseUp(slot_, bouton, shift, x, y);
-                break;
-            case Element::Artiste:
-                fenetre_->LabelCartoucheArtiste_MouseUp(slot_, bouton, shift, x, y);
-                break;
-            case Element::Chrono:
-                fenetre_->LabelCartoucheChrono_MouseUp(slot_, bouton, shift, x, y);
-                break;
-            case Element::Graphe:
-                break;
-        }
-    }
-
-    void survol(int16_t nEtat)
-    {
-        switch (element_) {
-            case Element::Panneau:
-                fenetre_->PictureCartouche_DragOver(slot_, nEtat);
-                break;
-            case Element::Pochette:
-                fenetre_->ImagePochette_DragOver(slot_, nEtat);
-                break;
-            case Element::Titre:
-                fenetre_->LabelCartoucheTitre_DragOver(slot_, nEtat);
-                break;
-            case Element::Artiste:
-                fenetre_->LabelCartoucheArtiste_DragOver(slot_, nEtat);
-                break;
-            case Element::Chrono:
-                fenetre_->LabelCartoucheChrono_DragOver(slot_, nEtat);
-                break;
-            case Element::Graphe:
-                fenetre_->PictureBMPCartouche_DragOver(slot_, nEtat);
-                break;
-        }
-    }
-
-    void deposer()
-    {
-        switch (element_) {
-            case Element::Panneau:
-                fenetre_->PictureCartouche_DragDrop(slot_);
-                break;
-            case Element::Pochette:
-                fenetre_->ImagePochette_DragDrop(slot_);
-                break;
-            case Element::Titre:
-                fenetre_->LabelCartoucheTitre_DragDrop(slot_);
-                break;
-            case Element::Artiste:
-                fenetre_->LabelCartoucheArtiste_DragDrop(slot_);
-                break;
-            case Element::Chrono:
-                fenetre_->LabelCartoucheChrono_DragDrop(slot_);
-                break;
-            case Element::Graphe:
-                fenetre_->PictureBMPCartouche_DragDrop(slot_);
-                break;
-        }
-    }
-
-    FrmListeDiffusion* fenetre_;
-    int16_t slot_;
-    Element element_;
-    bool appui_ = false;
-    QPoint depart_;
-};
+// The playlist's slot drags: they carry "L:n", start on any widget of a slot, and take only the
+// drags in the private format that come from this program.
+constexpr GlisserCartouche::Regles kReglesGlisser{'L', false, true, false};
 
 // The tab strip under a slot drag: every enter and move runs SftTabsLD_DragOver with the place in
 // twips from the strip's left edge. Nothing is dropped there.
@@ -234,7 +69,8 @@ void FrmListeDiffusion::brancherGlisser()
             {LabelCartoucheTitre[n], Element::Titre},   {LabelCartoucheArtiste[n], Element::Artiste},
             {LabelCartoucheChrono[n], Element::Chrono}, {PictureBMPCartouche[n], Element::Graphe}};
         for (const auto& [widget, element] : elements) {
-            widget->installEventFilter(new FiltreGlisserLD(this, i, element, widget));
+            widget->installEventFilter(
+                new GlisserCartouche::Filtre<FrmListeDiffusion>(this, i, element, kReglesGlisser, widget));
             widget->setAcceptDrops(true);
         }
     }
@@ -253,11 +89,11 @@ void FrmListeDiffusion::brancherGlisser()
             {LabelCartoucheChrono[n], &FrmListeDiffusion::LabelCartoucheChrono_MouseUp}};
         for (const auto& [widget, handler] : cibles) {
             QPointer<FrmListeDiffusion> fenetre(this);
-            FrmRecherche::EnregistrerCibleTitre(widget, [fenetre, handler, i](int16_t b, int16_t s, float x,
-                                                                             float y) {
-                if (fenetre)
-                    (fenetre.data()->*handler)(i, b, s, x, y);
-            });
+            FrmRecherche::EnregistrerCibleTitre(
+                widget, [fenetre, handler, i](int16_t b, int16_t s, float x, float y) {
+                    if (fenetre)
+                        (fenetre.data()->*handler)(i, b, s, x, y);
+                });
         }
     }
 }

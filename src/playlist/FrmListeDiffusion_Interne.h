@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "carts/TitreCartouche.h"
+
 namespace ListeDiffusion {
 
 // Marks one operation of the window (read, fill, display, swap, load, unload) for its lifetime;
@@ -29,8 +31,6 @@ void tracer(const QString& sTexte, int16_t nCode1 = -1, bool bIncident = false);
 // The window's caption, the title of its own messages.
 QString legende();
 
-// The title file of the base is open for the station; without it (stand-alone mode, a base that
-// failed to open) no database call is made.
-bool baseMusicaleOuverte(int16_t nBase, int16_t nStation);
+using TitreCartouche::baseMusicaleOuverte;
 
 }  // namespace ListeDiffusion

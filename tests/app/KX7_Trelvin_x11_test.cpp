@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "support/ProgrammeReel.h"
+
 namespace {
 
 QString programPath()
@@ -70,27 +72,10 @@ namespace {
 
 struct UserRun {
     QTemporaryDir home;
-    QString documents() const { return home.path() + QStringLiteral("/Documents/Trelvin/"); }
+    QString documents() const { return ProgrammeReel::documents(home.path()); }
     QString bank() const { return documents() + QStringLiteral("Bank/Banque_00.txt"); }
     QString settings() const { return documents() + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"); }
     QByteArray bankBefore;
-
-    static bool tone(const QString& file, int hz)
-    {
-        return QProcess::execute(
-                   QStringLiteral("ffmpeg"),
-                   {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                    QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                    QStringLiteral("sine=frequency=%1:duration=3").arg(hz), file}) == 0;
-    }
-
-    static void write(const QString& file, const QByteArray& content)
-    {
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
 
     QString sound(int c) const { return home.path() + QStringLiteral("/sons/a%1.wav").arg(c + 1); }
 
@@ -99,8 +84,8 @@ struct UserRun {
     void prepare(quint16 udpIn, quint16 udpOut)
     {
         QDir().mkpath(home.path() + QStringLiteral("/sons"));
-        ASSERT_TRUE(tone(sound(0), 440));
-        ASSERT_TRUE(tone(sound(1), 660));
+        ASSERT_TRUE(ProgrammeReel::ton(sound(0), 440, 3));
+        ASSERT_TRUE(ProgrammeReel::ton(sound(1), 660, 3));
         QByteArray b;
         for (int c = 0; c < 2; ++c) {
             const QByteArray n = "0" + QByteArray::number(c);
@@ -110,33 +95,27 @@ struct UserRun {
             for (const char* toggle : {"BtnLink", "BtnLoop", "BtnHook", "BtnIntro", "BtnPtxOff"})
                 b += n + ":" + toggle + "=0\r\n";
         }
-        write(bank(), b);
+        ProgrammeReel::ecrire(bank(), b);
         bankBefore = b;
         // Dated in the past, so that the program's own save of the bank shows.
         QFile f(bank());
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(
             f.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime));
-        write(settings(), "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(udpIn) +
-                              "\r\nActif_0=1\r\n[UDP_OUT]\r\nIP_0=127.0.0.2\r\nPort_0=" +
-                              QByteArray::number(udpOut) + "\r\nActif_0=1\r\n");
+        ProgrammeReel::ecrire(settings(),
+                              "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(udpIn) +
+                                  "\r\nActif_0=1\r\n[UDP_OUT]\r\nIP_0=127.0.0.2\r\nPort_0=" +
+                                  QByteArray::number(udpOut) + "\r\nActif_0=1\r\n");
     }
 
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-        env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("KX7_AUDIO"), QStringLiteral("null"));
-        return env;
+        return ProgrammeReel::environnement(home.path(), QStringLiteral("xcb"));
     }
 
     QString log() const
     {
-        QFile f(documents() + QStringLiteral("Log/") +
-                QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
+        QFile f(ProgrammeReel::journalDuJour(documents()));
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
     }
 };

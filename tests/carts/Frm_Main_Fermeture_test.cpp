@@ -19,11 +19,12 @@
 #include "common/VbMsgBox.h"
 #include "devices/Lib_RAMI.h"
 #include "engine/FrmDirectX.h"
-#include "playlist/FrmListeDiffusion.h"
 #include "engine/MoteurFixture.h"
 #include "network/Frm_MainBis.h"
+#include "playlist/FrmListeDiffusion.h"
 #include "settings/FrmSetup.h"
 #include "support/BoxScript.h"
+#include "support/MaisonPrivee.h"
 
 namespace {
 
@@ -87,9 +88,7 @@ protected:
     {
         // A new user's home: the program makes everything under its Documents.
         maison_ = new QTemporaryDir();
-        qputenv("HOME", maison_->path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (maison_->path() + QStringLiteral("/.config")).toUtf8());
-        qunsetenv("XDG_DOCUMENTS_DIR");
+        maisonPrivee(maison_->path());
         const QString ini =
             maison_->path() + QStringLiteral("/Documents/Trelvin/Settings/KX7_Trelvin/KX7_Trelvin.ini");
         QDir().mkpath(QFileInfo(ini).absolutePath());

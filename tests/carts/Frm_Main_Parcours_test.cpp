@@ -18,7 +18,9 @@
 #include "engine/MoteurFixture.h"
 #include "network/Frm_MainBis.h"
 #include "settings/FrmSetup.h"
+#include "support/Attente.h"
 #include "support/BoxScript.h"
+#include "support/MaisonPrivee.h"
 
 namespace {
 
@@ -44,28 +46,13 @@ QString statut(int c)
     return FrmDirectX::instance()->LabelCartStatus[static_cast<size_t>(c)]->Caption();
 }
 
-// Handles events until the condition holds or the bound runs out.
-bool attendre(const std::function<bool()>& condition, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 }  // namespace
 
 TEST(Parcours, StartPlayA1AndQuitInOrderKeepsTheBank)
 {
     QTemporaryDir maison;
     ASSERT_TRUE(maison.isValid());
-    qputenv("HOME", maison.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (maison.path() + QStringLiteral("/.config")).toUtf8());
-    qunsetenv("XDG_DOCUMENTS_DIR");
+    maisonPrivee(maison.path());
     player::NullAudio::use(moteur::peripheriquesParDefaut());
     Frm_Main::SetFinProcessus([] { ++g_fins; });
 

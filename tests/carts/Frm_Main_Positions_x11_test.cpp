@@ -19,6 +19,7 @@
 #include "common/VbMsgBox.h"
 #include "common/WinColor.h"
 #include "engine/MoteurFixture.h"
+#include "support/MaisonPrivee.h"
 
 namespace {
 
@@ -48,9 +49,7 @@ protected:
     static void SetUpTestSuite()
     {
         maison_ = new QTemporaryDir();
-        qputenv("HOME", maison_->path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (maison_->path() + QStringLiteral("/.config")).toUtf8());
-        qunsetenv("XDG_DOCUMENTS_DIR");
+        maisonPrivee(maison_->path());
         QDir().mkpath(QFileInfo(fichier()).absolutePath());
         QFile f(fichier());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -20,6 +20,7 @@
 #include "carts/FrmAbout.h"
 #include "carts/Frm_Main.h"
 #include "engine/MoteurFixture.h"
+#include "support/MaisonPrivee.h"
 
 namespace {
 
@@ -49,9 +50,7 @@ protected:
     static void SetUpTestSuite()
     {
         maison_ = new QTemporaryDir();
-        qputenv("HOME", maison_->path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (maison_->path() + QStringLiteral("/.config")).toUtf8());
-        qunsetenv("XDG_DOCUMENTS_DIR");
+        maisonPrivee(maison_->path());
         player::NullAudio::use(moteur::peripheriquesParDefaut());
         Frm_Main::SetFinProcessus([] {});
         Frm_Main::instance()->Demarrer();

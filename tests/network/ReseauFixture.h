@@ -13,8 +13,12 @@
 #include "common/Win1252.h"
 #include "network/Frm_MainBis.h"
 #include "network/TrameBalises.h"
+#include "support/Attente.h"
 
 namespace reseau {
+
+// Handles the window events until the condition holds or 5 seconds have passed.
+using ::attendre;
 
 const QHostAddress kPair(QStringLiteral("127.0.0.2"));
 const QHostAddress kAutrePair(QStringLiteral("127.0.0.3"));
@@ -25,20 +29,6 @@ inline quint16 portLibre(const QHostAddress& adresse = kPair)
     QUdpSocket s;
     s.bind(adresse, 0);
     return s.localPort();
-}
-
-// Handles the window events until the condition holds or 5 seconds have passed.
-template <class F>
-bool attendre(F&& condition)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 // A program on the studio network: a socket bound on its own address, what it received.

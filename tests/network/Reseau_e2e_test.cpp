@@ -16,23 +16,16 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
+#include "support/Attente.h"
+#include "support/ProgrammeReel.h"
+
+using namespace ProgrammeReel;
+
 namespace {
 
 const QHostAddress kProgramme(QStringLiteral("127.0.0.2"));
 const QHostAddress kRegie(QStringLiteral("127.0.0.3"));
 const QHostAddress kAntenne(QStringLiteral("127.0.0.4"));
-
-// The program next to the test programs' build tree (build/bin).
-QString cheminProgramme()
-{
-    QDir d(QCoreApplication::applicationDirPath());
-    for (int i = 0; i < 4; ++i) {
-        if (QFileInfo::exists(d.filePath(QStringLiteral("bin/KX7_Trelvin"))))
-            return d.filePath(QStringLiteral("bin/KX7_Trelvin"));
-        d.cdUp();
-    }
-    return QString();
-}
 
 quint16 portLibre()
 {
@@ -41,42 +34,15 @@ quint16 portLibre()
     return s.localPort();
 }
 
-template <class F>
-bool attendre(int ms, F&& condition)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
-
-void ecrire(const QString& fichier, const QByteArray& contenu)
-{
-    QDir().mkpath(QFileInfo(fichier).absolutePath());
-    QFile f(fichier);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(contenu);
-}
-
 }  // namespace
 
 TEST(ReseauProgramme, APlayOrderStartsA1AndItsPlayCommandComesBack)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QString documents = home.path() + QStringLiteral("/Documents/Trelvin/");
+    const QString documents = ProgrammeReel::documents(home.path());
     const QString son = home.path() + QStringLiteral("/sons/a1.wav");
-    QDir().mkpath(QFileInfo(son).absolutePath());
-    ASSERT_EQ(
-        QProcess::execute(QStringLiteral("ffmpeg"),
-                          {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                           QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                           QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=10"), son}),
-        0);
+    ASSERT_TRUE(ton(son, 440, 10));
     ecrire(documents + QStringLiteral("Bank/Banque_00.txt"),
            "00:File.Sound=" + son.toUtf8() +
                "\r\n00:SongLib=Son 1\r\n00:SoundDuration=10000\r\n"
@@ -92,26 +58,23 @@ TEST(ReseauProgramme, APlayOrderStartsA1AndItsPlayCommandComesBack)
                QByteArray::number(antenne.localPort()) + "\r\nActif_0=1\r\nIP_1=127.0.0.3\r\nPort_1=" +
                QByteArray::number(regie.localPort()) + "\r\nActif_1=1\r\n");
 
-    const QString programme = cheminProgramme();
+    const QString programme = ProgrammeReel::chemin();
     ASSERT_FALSE(programme.isEmpty());
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-    env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("KX7_AUDIO"), QStringLiteral("null"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(environnement(home.path(), QStringLiteral("offscreen")));
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(programme, {});
     ASSERT_TRUE(p.waitForStarted(10000));
 
     // The line is bound once the program holds its port.
-    ASSERT_TRUE(attendre(30000, [&] {
-        QUdpSocket sonde;
-        return !sonde.bind(kProgramme, entree, QAbstractSocket::DontShareAddress) &&
-               sonde.error() == QAbstractSocket::AddressInUseError;
-    })) << "input line 0 was not bound";
+    ASSERT_TRUE(attendre(
+        [&] {
+            QUdpSocket sonde;
+            return !sonde.bind(kProgramme, entree, QAbstractSocket::DontShareAddress) &&
+                   sonde.error() == QAbstractSocket::AddressInUseError;
+        },
+        30000))
+        << "input line 0 was not bound";
     // A1 plays once its bank is loaded: the order is given again each second until A1 answers.
     QStringList recus;
     auto lire = [&] {
@@ -119,18 +82,19 @@ TEST(ReseauProgramme, APlayOrderStartsA1AndItsPlayCommandComesBack)
             recus << QString::fromLatin1(antenne.receiveDatagram().data());
         return !recus.isEmpty();
     };
-    const bool joue = attendre(30000, [&] {
-        regie.writeDatagram(QByteArray("<Do:Play><Cart:A1>"), kProgramme, entree);
-        return attendre(1000, lire);
-    });
+    const bool joue = attendre(
+        [&] {
+            regie.writeDatagram(QByteArray("<Do:Play><Cart:A1>"), kProgramme, entree);
+            return attendre(lire, 1000);
+        },
+        30000);
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(15000)) << "SIGTERM did not end the program";
     ASSERT_TRUE(joue) << "no play command came back";
     EXPECT_EQ(recus.first(), QStringLiteral("<Do:Play><Cart:A1>"));
     EXPECT_FALSE(regie.hasPendingDatagrams()) << "the order was sent back to its sender";
 
-    QFile journal(documents + QStringLiteral("Log/") +
-                  QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
+    QFile journal(journalDuJour(documents));
     ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
     const QString log = QString::fromLatin1(journal.readAll());
     for (const QString& ligne :

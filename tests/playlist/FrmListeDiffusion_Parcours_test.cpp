@@ -17,6 +17,7 @@
 #include "engine/MoteurFixture.h"
 #include "playlist/FrmListeDiffusion.h"
 #include "support/BoxScript.h"
+#include "support/MaisonPrivee.h"
 
 namespace {
 
@@ -39,9 +40,7 @@ TEST(ListeParcours, ToolbarOpensTheWindow_ASlotFilledSurvivesABankChangeAndTheQu
 {
     QTemporaryDir maison;
     ASSERT_TRUE(maison.isValid());
-    qputenv("HOME", maison.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (maison.path() + QStringLiteral("/.config")).toUtf8());
-    qunsetenv("XDG_DOCUMENTS_DIR");
+    maisonPrivee(maison.path());
     player::NullAudio::use(moteur::peripheriquesParDefaut());
     Frm_Main::SetFinProcessus([] { ++g_fins; });
     const QString son = maison.path() + QStringLiteral("/s.wav");

@@ -11,31 +11,17 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "support/ProgrammeReel.h"
 
-void ecrire(const QString& fichier, const QByteArray& contenu)
-{
-    QDir().mkpath(QFileInfo(fichier).absolutePath());
-    QFile f(fichier);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(contenu);
-}
-
-}  // namespace
+using namespace ProgrammeReel;
 
 TEST(KX7_Trelvin_ListeDiffusion, SigtermWithThePlaylistOpenKeepsItsFile)
 {
     QTemporaryDir maison;
     ASSERT_TRUE(maison.isValid());
-    const QString documents = maison.path() + QStringLiteral("/Documents/Trelvin/");
+    const QString documents = ProgrammeReel::documents(maison.path());
     const QString son = maison.path() + QStringLiteral("/sons/t.wav");
-    QDir().mkpath(QFileInfo(son).absolutePath());
-    ASSERT_EQ(
-        QProcess::execute(QStringLiteral("ffmpeg"),
-                          {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                           QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                           QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=2"), son}),
-        0);
+    ASSERT_TRUE(ton(son, 440, 2));
     // A file slot, a title kept while there is no database, a level written with a point.
     const QByteArray playlist =
         "02:File.Sound=" + son.toUtf8() +
@@ -46,14 +32,8 @@ TEST(KX7_Trelvin_ListeDiffusion, SigtermWithThePlaylistOpenKeepsItsFile)
     ecrire(documents + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
            "[FrmListeDiffusion]\r\nStatus=1\r\n");
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), maison.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), maison.path() + QStringLiteral("/.config"));
-    env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("KX7_AUDIO"), QStringLiteral("null"));
     QProcess programme;
-    programme.setProcessEnvironment(env);
+    programme.setProcessEnvironment(environnement(maison.path(), QStringLiteral("offscreen")));
     programme.setProcessChannelMode(QProcess::ForwardedChannels);
     programme.start(QStringLiteral(KX7_PROGRAMME), {});
     ASSERT_TRUE(programme.waitForStarted(10000));
@@ -66,8 +46,7 @@ TEST(KX7_Trelvin_ListeDiffusion, SigtermWithThePlaylistOpenKeepsItsFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), playlist);
     // The window was open and written at the shutdown.
-    QFile journal(documents + QStringLiteral("Log/") +
-                  QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
+    QFile journal(journalDuJour(documents));
     ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
     EXPECT_TRUE(journal.readAll().contains("Trelvin: Fermeture en cours: FrmListeDiffusion"));
     // The settings key it opens by is never written by the window.

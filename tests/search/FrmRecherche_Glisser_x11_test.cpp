@@ -6,22 +6,7 @@
 #include <QWindow>
 
 #include "RechercheFixture.h"
-
-namespace {
-
-bool attendre(const std::function<bool()>& condition, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-}  // namespace
+#include "support/Attente.h"
 
 class GlisserX11Test : public RechercheTest {
 public:

@@ -1,0 +1,171 @@
+#include "carts/TitreCartouche.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QStringList>
+#include <QThread>
+
+#include "carts/Frm_Main.h"
+#include "carts/PictureBox.h"
+#include "carts/TypeCartouche.h"
+#include "common/Lib_Public.h"
+#include "common/Lib_Systeme.h"
+#include "common/PathMap.h"
+#include "common/VbLabel.h"
+#include "common/VbMsgBox.h"
+#include "database/Lib_Data_Pervasive.h"
+#include "engine/FrmDirectX.h"
+#include "platform/player/Amp3dj.h"
+#include "settings/FrmSetup.h"
+#include "settings/VbControls.h"
+
+namespace TitreCartouche {
+namespace {
+
+// A picture file of the shared image folder named by a database code: the code is outside input,
+// so it only ever names a file inside that folder.
+QString imagePartagee(const QString& sSousDossier, const QString& sCode)
+{
+    const QString nom = sCode.trimmed();
+    if (nom.isEmpty())
+        return QString();
+    const auto chemin = PathMap::safeChildPath(
+        Lib_Public::CheckRep(DossierShared) + QStringLiteral("Image/") + sSousDossier + QStringLiteral("/"),
+        nom + QStringLiteral(".jpg"));
+    return chemin ? *chemin : QString();
+}
+
+// Disconnects a temporary connection however the procedure leaves.
+struct ConnexionTemporaire {
+    QMetaObject::Connection connexion;
+    ~ConnexionTemporaire() { QObject::disconnect(connexion); }
+};
+
+}  // namespace
+
+bool baseMusicaleOuverte(int16_t nBase, int16_t nStation)
+{
+    if (BtrieveAbsent || nBase < 0 || nBase >= kNbBasesBTR || nStation < 1 || nStation > kNbStationsBTR)
+        return false;
+    const auto& ouverts = FichiersBTROuverts[static_cast<size_t>(nBase)][static_cast<size_t>(nStation)];
+    for (int f : {22, 26, 31, 32})
+        if (ouverts[static_cast<size_t>(f)] != -1)
+            return false;
+    return true;
+}
+
+int16_t lireEgal(int16_t nBase, int16_t nStation, int16_t nFichier, const QString& sCle, const QString& sTag)
+{
+    BtrOP = kBtrGetEqual;
+    BtrNoCle = 0;
+    BtrNoFichier = nFichier;
+    BtrCle = sCle;
+    Lib_Data_Pervasive::BTRieve(nBase, BtrOP, BtrCle, BtrNoCle, BtrNoFichier, nStation, sTag);
+    return BtrStatus;
+}
+
+bool sansPochette(const QString& sSongId)
+{
+    static const QStringList prefixes = {QStringLiteral("JIN"), QStringLiteral("LIN"), QStringLiteral("RUB"),
+                                         QStringLiteral("INF"), QStringLiteral("EMI"), QStringLiteral("ANN"),
+                                         QStringLiteral("CHR"), QStringLiteral("SPE"), QStringLiteral("PUB")};
+    return prefixes.contains(sSongId.left(3));
+}
+
+QString imageDuMorceau(const QString& sCode, const QString& sCodeArtiste1, const QString& sTag)
+{
+    QString image = imagePartagee(QStringLiteral("Morceau"), sCode);
+    if (image.isEmpty() || !Lib_Systeme::File_Exist(image, sTag, true)) {
+        image = imagePartagee(QStringLiteral("Artiste"), sCodeArtiste1);
+        if (image.isEmpty() || !Lib_Systeme::File_Exist(image, sTag, true))
+            image.clear();
+    }
+    return image;
+}
+
+Prechargement precharger(Amp3dj* joueur,
+                         const QString& sFichier,
+                         int16_t nIndex,
+                         int32_t nDelaiMs,
+                         QObject* contexte,
+                         QWidget* sablier,
+                         bool* enCours,
+                         const QString& sTag)
+{
+    Prechargement p;
+    bool& charge = p.charge;
+    ConnexionTemporaire attente;
+    attente.connexion =
+        QObject::connect(joueur, &::Amp3dj::SoundLoaded, contexte, [&charge](int16_t nPlayer, int32_t) {
+            if (nPlayer == 0)
+                charge = true;
+        });
+    PbBSonCharge = false;
+    p.resultat = joueur->LoadSoundFast(0, PathMap::toLocal(sFichier.trimmed()));
+    Lib_Public::TraceLog(-1, nIndex, 0, QStringLiteral("LoadSoundFast"));
+    if (p.resultat != 0)
+        return p;
+    if (enCours)
+        *enCours = true;
+    Lib_Public::SablierOn(sablier);
+    const int64_t debut = Lib_Systeme::CompteurMilliSec();
+    while (!charge && !PbBQuitterApplication && Lib_Systeme::CompteurMilliSec() - debut <= nDelaiMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!charge)
+            QThread::msleep(1);
+    }
+    Lib_Public::SablierOff(sablier);
+    if (enCours)
+        *enCours = false;
+    if (!charge && !PbBQuitterApplication) {
+        Lib_Public::TraceLog(-1, nIndex, 0,
+                             QStringLiteral("Err: LoadSoundFast: Time-out: %1 ms: ").arg(nDelaiMs) +
+                                 sFichier + QStringLiteral(" |Sub: ") + sTag,
+                             true);
+        joueur->CloseSound(0);
+    }
+    return p;
+}
+
+void afficherTextes(QLabel* artiste, QLabel* titre, const TypeCartouche& cartouche)
+{
+    QString texteArtiste = cartouche.ArtistLib;
+    texteArtiste.replace(QStringLiteral(" & "), QStringLiteral(" && "));
+    QString texteTitre = cartouche.SongLib;
+    texteTitre.replace(QStringLiteral(" & "), QStringLiteral(" && "));
+    artiste->clear();
+    Vb::SetLabelCaption(artiste, texteArtiste);
+    titre->clear();
+    Vb::SetLabelCaption(titre, texteTitre);
+}
+
+QString pochette(const TypeCartouche& cartouche, const QString& sTag)
+{
+    if (sansPochette(cartouche.SongId) || FrmSetup::instance()->CheckColonnes[6]->Value() != 1)
+        return QString();
+    if (Lib_Systeme::File_Exist(cartouche.File.SoundImage, sTag, false))
+        return cartouche.File.SoundImage;
+    if (const QString defaut = DossierApplication + QStringLiteral("KX7_Trelvin_Cartouche.bmp");
+        Lib_Systeme::File_Exist(defaut, sTag, false))
+        return defaut;
+    return QString();
+}
+
+void montrerPochette(PictureBox* pochette,
+                     const QString& sImage,
+                     const QString& sImageTitre,
+                     const QString& sTitreFenetre)
+{
+    const QImage picture(PathMap::toLocal(sImage));
+    if (picture.isNull()) {
+        Vb::MsgBox(QStringLiteral("Image non valide pour le fichier:\n\n") + sImageTitre,
+                   Vb::vbCritical + Vb::vbMsgBoxSetForeground, sTitreFenetre);
+        pochette->hide();
+        return;
+    }
+    pochette->setPicture(picture);
+    pochette->show();
+}
+
+}  // namespace TitreCartouche

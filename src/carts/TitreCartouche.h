@@ -1,0 +1,66 @@
+// What a cart of the wall and a slot of the playlist window share when they take a title from the
+// music database, load its sound and show it: the reads, the pictures found for it, the bounded
+// wait for its player and the texts of its labels.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+class Amp3dj;
+class QLabel;
+class QObject;
+class QWidget;
+class PictureBox;
+struct TypeCartouche;
+
+namespace TitreCartouche {
+
+// True when the title file of the base is open for the station: without it (stand-alone mode, a
+// base that failed to open) a database read would end the program, so none is made.
+bool baseMusicaleOuverte(int16_t nBase, int16_t nStation);
+
+// A get-equal read on key 0 of a database file; the status.
+int16_t lireEgal(int16_t nBase, int16_t nStation, int16_t nFichier, const QString& sCle, const QString& sTag);
+
+// The title kinds that never show a cover picture.
+bool sansPochette(const QString& sSongId);
+
+// The song's own picture of the shared image folder, else its first artist's, else empty.
+QString imageDuMorceau(const QString& sCode, const QString& sCodeArtiste1, const QString& sTag);
+
+// What a pre-load gave: the player's result code (0 when the load began) and whether the player
+// said it was ready within the wait.
+struct Prechargement {
+    int32_t resultat = 0;
+    bool charge = false;
+};
+
+// Pre-loads a sound file into player 0 of a player and waits, the hourglass on `sablier`, for that
+// player's loaded event, at most nDelaiMs and never past the program's quit. `enCours` (when given)
+// is set for the time of the wait. A time-out is traced as an error under nIndex and closes the
+// sound: the player keeps no half-loaded sound. `contexte` owns the wait's connection.
+Prechargement precharger(Amp3dj* joueur,
+                         const QString& sFichier,
+                         int16_t nIndex,
+                         int32_t nDelaiMs,
+                         QObject* contexte,
+                         QWidget* sablier,
+                         bool* enCours,
+                         const QString& sTag);
+
+// Title and artist in their labels: a " & " of the text shows as an ampersand; a lone "&" is a
+// label's access-key mark and does not show.
+void afficherTextes(QLabel* artiste, QLabel* titre, const TypeCartouche& cartouche);
+
+// The cover to show for a loaded title (its picture, else the program's default picture); empty
+// when the title kind never shows one, covers are not shown, or neither file is there.
+QString pochette(const TypeCartouche& cartouche, const QString& sTag);
+
+// Shows a cover picture file; an unreadable one is reported (naming the title's picture) and
+// hides the cover.
+void montrerPochette(PictureBox* pochette,
+                     const QString& sImage,
+                     const QString& sImageTitre,
+                     const QString& sTitreFenetre);
+
+}  // namespace TitreCartouche

@@ -1,0 +1,65 @@
+#include "support/ProgrammeReel.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace ProgrammeReel {
+
+QString chemin()
+{
+    QDir d(QCoreApplication::applicationDirPath());
+    for (int i = 0; i < 4; ++i) {
+        if (QFileInfo::exists(d.filePath(QStringLiteral("bin/KX7_Trelvin"))))
+            return d.filePath(QStringLiteral("bin/KX7_Trelvin"));
+        d.cdUp();
+    }
+    return QString();
+}
+
+QString documents(const QString& home)
+{
+    return home + QStringLiteral("/Documents/Trelvin/");
+}
+
+QString journalDuJour(const QString& documents)
+{
+    return documents + QStringLiteral("Log/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+           QStringLiteral(".log");
+}
+
+void ecrire(const QString& fichier, const QByteArray& contenu)
+{
+    QDir().mkpath(QFileInfo(fichier).absolutePath());
+    QFile f(fichier);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(contenu);
+}
+
+bool ton(const QString& fichier, int hz, int secondes)
+{
+    QDir().mkpath(QFileInfo(fichier).absolutePath());
+    return QProcess::execute(
+               QStringLiteral("ffmpeg"),
+               {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("sine=frequency=%1:duration=%2").arg(hz).arg(secondes), fichier}) == 0;
+}
+
+QProcessEnvironment environnement(const QString& home, const QString& plateforme)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), plateforme);
+    env.insert(QStringLiteral("KX7_AUDIO"), QStringLiteral("null"));
+    return env;
+}
+
+}  // namespace ProgrammeReel
