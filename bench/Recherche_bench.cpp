@@ -105,6 +105,13 @@ Base& base()
     return b;
 }
 
+double mediane(std::vector<double> valeurs)
+{
+    std::sort(valeurs.begin(), valeurs.end());
+    const size_t n = valeurs.size();
+    return n == 0 ? 0.0 : n % 2 == 1 ? valeurs[n / 2] : (valeurs[n / 2 - 1] + valeurs[n / 2]) / 2;
+}
+
 // One search of the window; the first-row time and the longest chunk go to the counters.
 void rechercher(benchmark::State& state, int onglet, const QString& texte, int mode, int min, int max)
 {
@@ -126,6 +133,7 @@ void rechercher(benchmark::State& state, int onglet, const QString& texte, int m
     r->ComboPlage->setListIndex(0);
     QTreeWidget* liste = r->ListViewMainTitres[0];
     std::vector<double> premiers;
+    std::vector<double> fins;
     std::vector<double> chunks;
     int lignes = 0;
     for (auto _ : state) {
@@ -141,13 +149,15 @@ void rechercher(benchmark::State& state, int onglet, const QString& texte, int m
                 premier = static_cast<double>(t.nsecsElapsed()) / 1e6;
         }
         state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
+        fins.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
         premiers.push_back(premier);
         chunks.push_back(static_cast<double>(Balayage::DureeMaxTourMs()));
         lignes = liste->topLevelItemCount();
     }
-    std::sort(premiers.begin(), premiers.end());
     std::sort(chunks.begin(), chunks.end());
-    state.counters["first_rows_ms_median"] = premiers[premiers.size() / 2];
+    // The reported time is the mean; the targets are medians.
+    state.counters["ended_ms_median"] = mediane(fins);
+    state.counters["first_rows_ms_median"] = mediane(premiers);
     state.counters["max_chunk_ms"] = chunks.back();
     state.counters["rows"] = lignes;
 }

@@ -1,5 +1,7 @@
 #include "database/Lib_Data_Pervasive.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include <QFile>
@@ -110,13 +112,73 @@ bool clientDisponible()
     return g_client ? true : Btrieve::clientAvailable();
 }
 
-// The key buffer of a call: the key text in Windows-1252 followed by zero bytes.
-QByteArray tamponCle(const QString& sCle, int nTaille)
+// The Windows-1252 byte of one character, "?" when the code page has none (as Win1252::encode).
+char octetDe(char16_t c)
 {
-    QByteArray cle = Win1252::encode(sCle).left(nTaille);
-    cle.append(QByteArray(nTaille - cle.size(), '\0'));
-    return cle;
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<char>(c);
+    const int octet = Win1252::byteOf(c);
+    return octet < 0 ? '?' : static_cast<char>(octet);
 }
+
+// The key buffer of a call, filled in place: the key text in Windows-1252 (as Win1252::encode
+// gives it: a surrogate pair is one "?") followed by zero bytes. Every call and every record of a
+// scan goes through here, so nothing is allocated.
+void remplirTamponCle(const QString& sCle, QByteArray& cle)
+{
+    char* out = cle.data();
+    const qsizetype taille = cle.size();
+    const QChar* texte = sCle.constData();
+    const qsizetype n = sCle.size();
+    qsizetype o = 0;
+    for (qsizetype i = 0; i < n && o < taille; ++i) {
+        const char16_t c = texte[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(texte[i + 1].unicode()))
+            ++i;
+        out[o++] = octetDe(c);
+    }
+    std::memset(out + o, 0, static_cast<size_t>(taille - o));
+}
+
+// The character of each Windows-1252 byte (as Win1252::decode).
+const std::array<char16_t, 256>& tableDecodage()
+{
+    static const std::array<char16_t, 256> table = [] {
+        QByteArray octets(256, '\0');
+        for (int i = 0; i < 256; ++i)
+            octets[i] = static_cast<char>(i);
+        const QString texte = Win1252::decode(octets);
+        std::array<char16_t, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[static_cast<size_t>(i)] = texte[i].unicode();
+        return t;
+    }();
+    return table;
+}
+
+// Puts the first n bytes of the key buffer back into the caller's key text, over its first n
+// characters (the rest stays as it was). The text is only written, and so detached, where it
+// changes.
+void relireTamponCle(const QByteArray& cle, qsizetype n, QString& sCle)
+{
+    const std::array<char16_t, 256>& table = tableDecodage();
+    const auto* octets = reinterpret_cast<const uint8_t*>(cle.constData());
+    qsizetype i = 0;
+    const QChar* avant = sCle.constData();
+    while (i < n && avant[i].unicode() == table[octets[i]])
+        ++i;
+    if (i == n)
+        return;
+    QChar* apres = sCle.data();
+    for (; i < n; ++i)
+        apres[i] = QChar(table[octets[i]]);
+}
+
+// The copies of the record buffers and the key buffer handed to the client, kept from one call to
+// the next so that a scan allocates nothing per record.
+std::array<QByteArray, 71> g_copiesEnregistrement;
+QByteArray g_copieCle;
+bool g_copiesEnService = false;
 
 // A path as the client takes it: the local form (Windows-made folders translated), as bytes of
 // the file system, followed by a NUL and never shorter than the 255-byte key buffer.
@@ -197,27 +259,60 @@ void reparerArtiste()
     EnrArtiste.setNomExport(nomExport);
 }
 
+// The record of a title as the other programs of the suite may have left it, put right on its
+// bytes (every field is single-byte text): no valid station code gives "KKKKK", NUL bytes in the
+// title's continuation become blanks, no high digits of the duration give "00", a continuation of
+// zeros only is blank, the ".s4" mark becomes "N00", and anything but "N" listable is "O". Every
+// record a scan reads passes here.
 void reparerMorceau()
 {
-    static const QString codes = QStringLiteral("ON12ABCDEFGHIJKL");
-    const QString stations = EnrMorceau.StationValidite05();
-    bool valide = false;
-    for (QChar c : stations)
-        if (codes.contains(c.toUpper()))
-            valide = true;
-    if (!valide)
-        EnrMorceau.setStationValidite05(QStringLiteral("KKKKK"));
-    QString suite = EnrMorceau.TitreSuite();
-    suite.replace(QChar(u'\0'), QChar(u' '));
-    EnrMorceau.setTitreSuite(suite);
-    if (NombreTexte(EnrMorceau.DureeHaute()) == 0)
-        EnrMorceau.setTexte(466, 2, QStringLiteral("00"));
-    if (EnrMorceau.TitreSuite() == QString(40, u'0'))
-        EnrMorceau.setTitreSuite(QString());
-    if (EnrMorceau.Texte(537, 3).compare(QStringLiteral(".s4"), Qt::CaseInsensitive) == 0)
-        EnrMorceau.setTexte(537, 3, QStringLiteral("N00"));
-    if (EnrMorceau.Listable() != QStringLiteral("N"))
-        EnrMorceau.setListable(QStringLiteral("O"));
+    QByteArray& enregistrement = EnrMorceau.Octets();
+    constexpr qsizetype kListable = 206;
+    constexpr qsizetype kSuite = 289;
+    constexpr qsizetype kStations = 453;
+    constexpr qsizetype kDureeHaute = 465;
+    constexpr qsizetype kMarque = 536;
+    // The buffer always holds the whole 900-byte record.
+    if (enregistrement.size() < kMarque + 3)
+        return;
+    const char* o = enregistrement.constData();
+
+    bool stationValide = false;
+    for (qsizetype i = kStations; i < kStations + 5; ++i)
+        stationValide = stationValide || std::memchr("ON12ABCDEFGHIJKLonabcdefghijkl", o[i], 30) != nullptr;
+    bool nul = false;
+    bool zeros = true;
+    for (qsizetype i = kSuite; i < kSuite + 40; ++i) {
+        nul = nul || o[i] == '\0';
+        zeros = zeros && o[i] == '0';
+    }
+    const char h0 = o[kDureeHaute];
+    const char h1 = o[kDureeHaute + 1];
+    const bool chiffres = h0 >= '0' && h0 <= '9' && h1 >= '0' && h1 <= '9';
+    const bool dureeAEcrire =
+        chiffres ? false : NombreTexte(EnrMorceau.DureeHaute()) == 0;  // "00" already reads 0
+    const bool marque =
+        o[kMarque] == '.' && (o[kMarque + 1] == 's' || o[kMarque + 1] == 'S') && o[kMarque + 2] == '4';
+    const bool listable = o[kListable] == 'N' || o[kListable] == 'O';
+    if (stationValide && !nul && !zeros && !dureeAEcrire && !marque && listable)
+        return;
+
+    char* d = enregistrement.data();
+    if (!stationValide)
+        std::memset(d + kStations, 'K', 5);
+    if (zeros)
+        std::memset(d + kSuite, ' ', 40);
+    for (qsizetype i = kSuite; i < kSuite + 40; ++i)
+        if (d[i] == '\0')
+            d[i] = ' ';
+    if (dureeAEcrire) {
+        d[kDureeHaute] = '0';
+        d[kDureeHaute + 1] = '0';
+    }
+    if (marque)
+        std::memcpy(d + kMarque, "N00", 3);
+    if (!listable)
+        d[kListable] = 'O';
 }
 
 // The "not open" refusal: the operator is told once per file of a station; every refusal is
@@ -285,15 +380,39 @@ int16_t BTRieve_Reel(int16_t nFichier,
                      QString& sCle,
                      int16_t nNoCle)
 {
-    GestionErreur err(kModule + QStringLiteral("BTRieve_Reel"));
+    static const QString tag = kModule + QStringLiteral("BTRieve_Reel");
+    GestionErreur err(tag);
     EnregistrementBTR* tampon = TamponFichierBTR(nFichier);
     // No file without a record buffer is ever opened by the program.
     if (!tampon)
         return Btrieve::Status::FileNotOpen;
     int16_t status = Btrieve::Status::IoError;
     const bool fait = err.Pas(10, [&] {
-        QByteArray donnees = tampon->Octets();
-        QByteArray cle = tamponCle(sCle, kLongueurCle);
+        // The client works on copies of the record and of the key, so that a call that fails half
+        // way leaves both as they were. The copies are kept between calls (a client that calls
+        // back into the entry gets copies of its own).
+        QByteArray donneesLocales;
+        QByteArray cleLocale;
+        const bool partagees = !g_copiesEnService && nFichier >= 0 &&
+                               static_cast<size_t>(nFichier) < g_copiesEnregistrement.size();
+        QByteArray& donnees =
+            partagees ? g_copiesEnregistrement[static_cast<size_t>(nFichier)] : donneesLocales;
+        QByteArray& cle = partagees ? g_copieCle : cleLocale;
+        struct EnService {
+            bool actif;
+            explicit EnService(bool a) : actif(a) { g_copiesEnService = g_copiesEnService || a; }
+            ~EnService()
+            {
+                if (actif)
+                    g_copiesEnService = false;
+            }
+        } enService(partagees);
+        const QByteArray& octets = tampon->Octets();
+        donnees.resize(octets.size());
+        if (!octets.isEmpty())
+            std::memcpy(donnees.data(), octets.constData(), static_cast<size_t>(octets.size()));
+        cle.resize(kLongueurCle);
+        remplirTamponCle(sCle, cle);
         Btrieve::PositionBlock blocAppel = bloc;
         int32_t longueur = lLongueur;
         err.Etape(20);
@@ -301,9 +420,9 @@ int16_t BTRieve_Reel(int16_t nFichier,
         err.Etape(30);
         bloc = blocAppel;
         lLongueur = longueur;
-        tampon->setOctets(donnees);
-        const int32_t n = std::min<int32_t>(static_cast<int32_t>(sCle.length()), kLongueurCle);
-        sCle = Win1252::decode(cle.left(n)) + sCle.mid(n);
+        // The copy has the buffer's length: it becomes the buffer, and the old image the next copy.
+        tampon->Octets().swap(donnees);
+        relireTamponCle(cle, std::min<qsizetype>(sCle.length(), kLongueurCle), sCle);
     });
     // A call that could not be made reads nothing: its status says so.
     if (!fait)
@@ -313,7 +432,8 @@ int16_t BTRieve_Reel(int16_t nFichier,
 
 void BTrieveTestCle(int16_t nOP, const QString& sCle, int16_t nNoCle, int16_t nFichier, const QString& sTag)
 {
-    GestionErreur err(kModule + QStringLiteral("BTrieveTestCle"));
+    static const QString tag = kModule + QStringLiteral("BTrieveTestCle");
+    GestionErreur err(tag);
     err.Pas(10, [&] {
         if (nFichier < 0 || nFichier > 49)
             return;
@@ -346,7 +466,7 @@ void BTRieve(int16_t nBase,
              const QString& sTag,
              Btrieve::PositionBlock* pCurseur)
 {
-    const QString tag = kModule + QStringLiteral("BTRieve");
+    static const QString tag = kModule + QStringLiteral("BTRieve");
     GestionErreur err(tag);
     const bool baseValide = nBase >= 0 && nBase < kNbBasesBTR;
     const bool fichierValide = nFichier >= 0 && nFichier <= 70;

@@ -1,5 +1,8 @@
 #include "search/Balayage.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <QTimer>
 
 #include "common/Lib_Public.h"
@@ -24,6 +27,10 @@ struct Etat {
     bool arret = false;
     int32_t longueurCle = 0;
     bool sansCasse = false;
+    // The pass's bounds and the key just read, in the form the store orders the key by.
+    QByteArray borneInf;
+    QByteArray borneSup;
+    QByteArray cleLue;
 };
 
 std::unique_ptr<Etat> g_etat;
@@ -41,6 +48,48 @@ void terminer(Balayage::Fin fin)
         etat->fin(fin);
 }
 
+// The Windows-1252 byte of one character, "?" when the code page has none (as Win1252::encode).
+uint8_t octetDe(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<uint8_t>(c);
+    const int octet = Win1252::byteOf(c);
+    return octet < 0 ? uint8_t('?') : static_cast<uint8_t>(octet);
+}
+
+// The first nCaracteres characters of a key text (all when negative) as the store orders the key:
+// their Windows-1252 bytes (a surrogate pair is one "?", as Win1252::encode has it), cut at
+// nLongueur bytes when nLongueur > 0, folded when bSansCasse. Written into out without
+// allocating once out has grown to the key's size.
+void formeTriee(const QString& s, qsizetype nCaracteres, int32_t nLongueur, bool bSansCasse, QByteArray& out)
+{
+    const qsizetype n = nCaracteres < 0 ? s.size() : std::min(nCaracteres, s.size());
+    const qsizetype maximum = nLongueur > 0 ? std::min<qsizetype>(nLongueur, n) : n;
+    out.resize(maximum);
+    auto* dst = reinterpret_cast<uint8_t*>(out.data());
+    const QChar* src = s.constData();
+    qsizetype o = 0;
+    for (qsizetype i = 0; i < n && o < maximum; ++i) {
+        const char16_t c = src[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1].unicode()))
+            ++i;
+        const uint8_t octet = octetDe(c);
+        dst[o++] = bSansCasse ? Btrieve::foldCase(octet) : octet;
+    }
+    out.resize(o);
+}
+
+int comparerFormes(const QByteArray& a, const QByteArray& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const int c = n > 0 ? std::memcmp(a.constData(), b.constData(), static_cast<size_t>(n)) : 0;
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
 void preparerPasse(Etat& e)
 {
     e.premiereLecture = true;
@@ -48,6 +97,8 @@ void preparerPasse(Etat& e)
         const PasseBalayage& p = e.passes[e.passe];
         e.longueurCle = TableFichiersBTR[static_cast<size_t>(p.nFichier)].LongueurCle(p.nNoCle);
         e.sansCasse = Balayage::CleSansCasse(p.nFichier, p.nNoCle);
+        formeTriee(p.sCleInf, -1, e.longueurCle, e.sansCasse, e.borneInf);
+        formeTriee(p.sCleSup, -1, e.longueurCle, e.sansCasse, e.borneSup);
     }
 }
 
@@ -99,10 +150,10 @@ void tour()
             return;
         }
         e.premiereLecture = false;
-        const QString cle = BtrCle.left(e.longueurCle);
-        const bool apres = Balayage::ComparerCles(cle, p.sCleSup, e.sansCasse, e.longueurCle) > 0;
-        const bool avant =
-            p.bTesterInf && Balayage::ComparerCles(cle, p.sCleInf, e.sansCasse, e.longueurCle) < 0;
+        // The key read: its first characters, as many as the key holds.
+        formeTriee(BtrCle, e.longueurCle, e.longueurCle, e.sansCasse, e.cleLue);
+        const bool apres = comparerFormes(e.cleLue, e.borneSup) > 0;
+        const bool avant = p.bTesterInf && comparerFormes(e.cleLue, e.borneInf) < 0;
         if (apres || avant) {
             // The end of a key range is a chunk end: the window's events run between ranges.
             ++e.passe;
@@ -226,26 +277,11 @@ int64_t Balayage::DureeMaxTourMs()
 
 int Balayage::ComparerCles(const QString& s1, const QString& s2, bool bSansCasse, int32_t nLongueur)
 {
-    QByteArray a = Win1252::encode(s1);
-    QByteArray b = Win1252::encode(s2);
-    if (nLongueur > 0) {
-        a.truncate(nLongueur);
-        b.truncate(nLongueur);
-    }
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        auto x = static_cast<uint8_t>(a[i]);
-        auto y = static_cast<uint8_t>(b[i]);
-        if (bSansCasse) {
-            x = Btrieve::foldCase(x);
-            y = Btrieve::foldCase(y);
-        }
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -1 : 1;
+    QByteArray a;
+    QByteArray b;
+    formeTriee(s1, -1, nLongueur, bSansCasse, a);
+    formeTriee(s2, -1, nLongueur, bSansCasse, b);
+    return comparerFormes(a, b);
 }
 
 bool Balayage::CleSansCasse(int16_t nFichier, int16_t nCle)

@@ -1,6 +1,9 @@
 // The two searches of the search tab: by title text ("Commence", "Contient") and by duration,
 // filtered by the kinds and categories ticked in the tab's check-tree. Each runs as a chunked
 // scan; its rows go straight into the result list of the tab current at its start.
+#include <array>
+
+#include <QByteArrayView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -40,16 +43,23 @@ QByteArray plier(const QString& sTexte)
 }
 
 // The 80 characters of the title and its continuation in EnrMorceau, folded, straight from the
-// record's bytes: the test every record of a "Contient" search goes through.
-QByteArray titrePlie()
+// record's bytes: the test every record of a "Contient" search goes through. The result lives
+// until the next call.
+QByteArrayView titrePlie()
 {
-    const QByteArray& octets = EnrMorceau.Octets();
-    QByteArray titre(80, ' ');
-    for (int i = 0; i < 40; ++i) {
-        titre[i] = static_cast<char>(Btrieve::foldCase(static_cast<uint8_t>(octets[23 + i])));
-        titre[40 + i] = static_cast<char>(Btrieve::foldCase(static_cast<uint8_t>(octets[289 + i])));
+    static const std::array<char, 256> plie = [] {
+        std::array<char, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[static_cast<size_t>(i)] = static_cast<char>(Btrieve::foldCase(static_cast<uint8_t>(i)));
+        return t;
+    }();
+    static std::array<char, 80> titre;
+    const auto* octets = reinterpret_cast<const uint8_t*>(EnrMorceau.Octets().constData());
+    for (size_t i = 0; i < 40; ++i) {
+        titre[i] = plie[octets[23 + i]];
+        titre[40 + i] = plie[octets[289 + i]];
     }
-    return titre;
+    return QByteArrayView(titre.data(), static_cast<qsizetype>(titre.size()));
 }
 
 }  // namespace

@@ -289,6 +289,20 @@ TEST_F(EntreeTest, KeyBuffer_TakesBackTheKeyOfTheRecordReadAtItsOwnLength)
     EXPECT_EQ(cle_, QStringLiteral("00000042ÉTÉ"));
 }
 
+TEST_F(EntreeTest, KeyBuffer_IsTheCodePageFormOfTheKeyAloneAfterALongerOne)
+{
+    // Outside the code page each character goes as one "?", a surrogate pair as one; nothing of
+    // an earlier, longer key stays in the buffer.
+    const QString courte = QStringLiteral("É€") + QChar(0x0416) + QString::fromUcs4(U"\U0001F3B5") +
+                           QChar(0xD800) + QStringLiteral("a");
+    EXPECT_EQ(appeler(kBtrGetEqual, QString(200, u'x')), 0);
+    EXPECT_EQ(appeler(kBtrGetEqual, courte), 0);
+    ASSERT_EQ(appels_.size(), 2u);
+    EXPECT_EQ(appels_[1].tamponCle, QByteArray("\xC9\x80???a") + QByteArray(249, '\0'));
+    // The text takes back the buffer's bytes over its own length.
+    EXPECT_EQ(cle_, QStringLiteral("É€???a") + QChar(0));
+}
+
 TEST_F(EntreeTest, History_KeepsSixLinesMarkedWithTheirStatus)
 {
     statuts_ = {4};
@@ -344,6 +358,10 @@ TEST_F(EntreeTest, Repairs_OfTitleAndArtistRecordsAfterEveryRead)
         {"lower-case k is a code", "n k  ", nuls, "1 ", ".wa", "N", "n k  ", "", "1 ", ".wa", "N"},
         {"letters outside the codes", "XYZ-9", QString(40, u'0'), "ab", "O00", " ", "KKKKK", "", "00", "O00",
          "O"},
+        {"small code letter, small .s4, high digits kept", "    l", "Suite", "05", ".s4", "O", "    l",
+         "Suite", "05", "N00", "O"},
+        {"NUL inside the continuation, a blank and a zero", "2    ", QStringLiteral("A") + QChar(0) + "B",
+         " 0", "s4.", "N", "2    ", "A B", "00", "s4.", "N"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);

@@ -233,3 +233,31 @@ TEST_F(RechercheTitresTest, Scans_EndOnceOnAFailingRead)
     EXPECT_LE(trouves.size(), 3);
     EXPECT_EQ(compterTraces(QStringLiteral("Err: Scan: File: 22 Key: 5 Status: 2")), 1);
 }
+
+TEST(ComparerClesTest, OrdersAsTheStoreOrdersTheKey)
+{
+    // Bytes of the code page ("?" for a character it lacks, one for a surrogate pair), folded
+    // when the key ignores case, cut at the length given, the shorter first on a tie.
+    struct Cas {
+        QString a, b;
+        bool sansCasse;
+        int32_t longueur;
+        int attendu;
+    };
+    const QString horsPage = QStringLiteral("a") + QChar(0x0416);
+    const QString paire = QStringLiteral("a") + QString::fromUcs4(U"\U0001F3B5") + QStringLiteral("b");
+    const Cas cas[] = {
+        {QStringLiteral("lumière"), QStringLiteral("LUMIÈRE"), true, 0, 0},
+        {QStringLiteral("lumière"), QStringLiteral("LUMIÈRE"), false, 0, 1},
+        {QStringLiteral("abc"), QStringLiteral("abd"), true, 2, 0},
+        {QStringLiteral("ab"), QStringLiteral("abc"), true, 0, -1},
+        {QStringLiteral("ab"), QStringLiteral("abc"), true, 2, 0},
+        {horsPage, QStringLiteral("a?"), false, 0, 0},
+        {paire, QStringLiteral("a?b"), false, 0, 0},
+        {QStringLiteral("ÿ"), QStringLiteral("Ÿ"), true, 0, 1},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.a.toStdString() + " / " + c.b.toStdString());
+        EXPECT_EQ(Balayage::ComparerCles(c.a, c.b, c.sansCasse, c.longueur), c.attendu);
+    }
+}

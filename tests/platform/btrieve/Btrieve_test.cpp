@@ -401,6 +401,46 @@ TEST_F(BtrieveStoreTest, LongScansFollowKeyOrderAcrossReadAheadAndSeeWritesMadeD
     EXPECT_EQ(after.size(), expected.size() - 4 - 1 + 1);
 }
 
+TEST_F(BtrieveStoreTest, AWalkSeesWritesBetweenTwoStepsTurnsBackAndAnswersNinePastItsEnd)
+{
+    for (int i = 1; i <= 6; ++i) {
+        const QByteArray code = QByteArray::number(i).rightJustified(8, '0');
+        ASSERT_EQ(titles.insert(titleRecord(code, "AR001", "T" + QByteArray::number(i))), Status::Success);
+    }
+    Client writer;
+    ASSERT_EQ(writer.open(path), Status::Success);
+    QByteArray key = key255("");
+    ASSERT_EQ(titles.get(Op::GetFirst, "", 0), Status::Success);
+    ASSERT_EQ(titles.get(Op::GetNext, "", 0), Status::Success);
+
+    // The next record changed, then the one after deleted, through another handle.
+    ASSERT_EQ(writer.get(Op::GetEqual, "00000003", 0), Status::Success);
+    QByteArray record = titleRecord("00000003", "AR001", "Changed");
+    ASSERT_EQ(writer.call(Op::Update, record, key, 0), Status::Success);
+    ASSERT_EQ(titles.get(Op::GetNext, "", 0), Status::Success);
+    EXPECT_EQ(titles.code(), "00000003");
+    EXPECT_EQ(titles.title().trimmed(), "Changed");
+    ASSERT_EQ(writer.get(Op::GetEqual, "00000004", 0), Status::Success);
+    ASSERT_EQ(writer.call(Op::Delete, record, key, 0), Status::Success);
+
+    // Forward, back and forward again; past the end, 9 as often as asked, on the last record.
+    const std::pair<int16_t, const char*> steps[] = {
+        {Op::GetNext, "00000005"},     {Op::GetPrevious, "00000003"}, {Op::GetNext, "00000005"},
+        {Op::GetNext, "00000006"},     {Op::GetNext, nullptr},        {Op::GetNext, nullptr},
+        {Op::GetPrevious, "00000005"},
+    };
+    for (const auto& [op, code] : steps) {
+        SCOPED_TRACE(code ? code : "end");
+        const int16_t status = titles.get(op, "", 0);
+        if (code == nullptr) {
+            EXPECT_EQ(status, Status::EndOfFile);
+            continue;
+        }
+        ASSERT_EQ(status, Status::Success);
+        EXPECT_EQ(titles.code(), code);
+    }
+}
+
 TEST_F(BtrieveStoreTest, UpdateAndDeleteWorkOnThePositionAndRefuseStaleOrFixedKeys)
 {
     ASSERT_EQ(titles.insert(titleRecord("00000001", "AR001", "One")), Status::Success);
