@@ -67,14 +67,21 @@ TEST(ReseauProgramme, APlayOrderStartsA1AndItsPlayCommandComesBack)
     ASSERT_TRUE(p.waitForStarted(10000));
 
     // The line is bound once the program holds its port.
-    ASSERT_TRUE(attendre(
+    const bool lie = attendre(
         [&] {
             QUdpSocket sonde;
             return !sonde.bind(kProgramme, entree, QAbstractSocket::DontShareAddress) &&
                    sonde.error() == QAbstractSocket::AddressInUseError;
         },
-        30000))
-        << "input line 0 was not bound";
+        30000);
+    if (!lie) {
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        p.waitForFinished(15000);
+        QFile journal(journalDuJour(documents));
+        journal.open(QIODevice::ReadOnly);
+        FAIL() << "input line 0 was not bound; the program's log:\n"
+               << journal.readAll().toStdString();
+    }
     // A1 plays once its bank is loaded: the order is given again each second until A1 answers.
     QStringList recus;
     auto lire = [&] {
