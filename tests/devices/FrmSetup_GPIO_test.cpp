@@ -3,37 +3,7 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
-#include "ConsoleFactice.h"
-#include "carts/MurFixture.h"
-
-class GpioTest : public MurTest {
-protected:
-    void SetUp() override
-    {
-        MurTest::SetUp();
-        FrmSetup* s = setup();
-        s->CheckUseCorvaneP8R8->setValue(0);
-        s->CheckP8R8ModeContinu->setValue(0);
-        for (size_t c = 0; c < 4; ++c)
-            s->CheckP8R8ColActif[c]->setValue(c == 0 ? 1 : 0);
-        for (VbCheckBox* b : s->ChckBoxP8R8In)
-            b->setValue(0);
-        effacerTraces();
-    }
-    void TearDown() override
-    {
-        setup()->CheckUseCorvaneP8R8->setValue(0);
-        for (VbCheckBox* b : setup()->ChckBoxP8R8In)
-            b->setValue(0);
-        MurTest::TearDown();
-    }
-    static FrmSetup* setup() { return FrmSetup::instance(); }
-    static void entree(int b, int v)
-    {
-        setup()->ChckBoxP8R8In[static_cast<size_t>(b)]->setValue(static_cast<int16_t>(v));
-        pomper();
-    }
-};
+#include "GpioFixture.h"
 
 // Column A: start input 0, arm-previous 4, arm-next 8 (the defaults).
 TEST_F(GpioTest, StartInput_ToggleAndContinuousModes)
