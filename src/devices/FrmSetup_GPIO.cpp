@@ -13,7 +13,10 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include <QPointer>
 #include <QToolButton>
 
 #include "carts/Frm_Main.h"
@@ -195,20 +198,38 @@ void FrmSetup::SendP8R8(bool bEtatComplet)
     if (modePont != 1)
         return;
     err.Pas(10, [&] {
+        // An output's tag takes the value sent only once its datagram left: a change the network
+        // lost stays different from its tag and goes out with the next message.
         QString paires;
+        std::vector<std::pair<int, QString>> envoyees;
         for (int k = 0; k < 16; ++k) {
             VbCheckBox* boite = ChckBoxP8R8Out[static_cast<size_t>(k)];
             const QString tag = Frm_Main::Tag(boite);
             const QString lettre(QChar(u'A' + k));
             if (boite->Value() == 1 && (tag != QStringLiteral("1") || bEtatComplet)) {
                 paires += lettre + u'1';
-                Frm_Main::setTag(boite, QStringLiteral("1"));
+                envoyees.emplace_back(k, QStringLiteral("1"));
             } else if (boite->Value() == 0 && (tag == QStringLiteral("1") || bEtatComplet)) {
                 paires += lettre + u'0';
-                Frm_Main::setTag(boite, QStringLiteral("0"));
+                envoyees.emplace_back(k, QStringLiteral("0"));
             }
         }
-        Frm_MainBis::instance()->SendDataUDPSocketWrenchOutCorvaneP8R8(QStringLiteral("P8R8Out:") + paires);
+        QPointer<FrmSetup> moi(this);
+        Frm_MainBis::instance()->SendDataUDPSocketWrenchOutCorvaneP8R8(
+            QStringLiteral("P8R8Out:") + paires, [moi, envoyees](bool bEnvoye) {
+                if (!bEnvoye || !moi)
+                    return;
+                for (const auto& [k, valeur] : envoyees)
+                    Frm_Main::setTag(moi->ChckBoxP8R8Out[static_cast<size_t>(k)], valeur);
+                // An output that changed again while this message was on its way is sent now.
+                if (moi->CheckUseCorvaneP8R8->Value() != 1 || PbBQuitterApplication)
+                    return;
+                for (VbCheckBox* boite : moi->ChckBoxP8R8Out)
+                    if ((boite->Value() == 1) != (Frm_Main::Tag(boite) == QStringLiteral("1"))) {
+                        moi->SendP8R8();
+                        return;
+                    }
+            });
     });
 }
 

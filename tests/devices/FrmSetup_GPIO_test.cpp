@@ -90,3 +90,31 @@ TEST_F(GpioTest, Bridge_SendsTheChangedOutputsAndTheWholeStateWhenSwitchedOn)
     laisserPasser(100);
     EXPECT_FALSE(pont.hasPendingDatagrams());
 }
+
+TEST_F(GpioTest, Bridge_AnOutputThatDidNotGoOutIsSentWithTheNextMessage)
+{
+    QUdpSocket pont;
+    ASSERT_TRUE(pont.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    FrmSetup* s = setup();
+    for (VbCheckBox* b : s->ChckBoxP8R8Out) {
+        b->setValue(0);
+        Frm_Main::setTag(b, QString());
+    }
+    s->TexteUDPAdresseP8R8->setText(QString());  // no bridge address: nothing leaves
+    s->TexteUDPPortCorvaneP8R8->setText(QString::number(pont.localPort()));
+    s->CheckUseCorvaneP8R8->setValue(1);
+    s->ChckBoxP8R8Out[2]->setValue(1);
+    EXPECT_EQ(Frm_Main::Tag(s->ChckBoxP8R8Out[2]), QString());
+
+    s->TexteUDPAdresseP8R8->setText(QStringLiteral("127.0.0.2"));
+    s->ChckBoxP8R8Out[5]->setValue(1);
+    ASSERT_TRUE(attendreQue([&] { return pont.hasPendingDatagrams(); }));
+    EXPECT_EQ(pont.receiveDatagram().data(), QByteArray("P8R8Out:C1F1"));
+    EXPECT_TRUE(attendreQue([&] { return Frm_Main::Tag(s->ChckBoxP8R8Out[2]) == QStringLiteral("1"); }));
+    s->ChckBoxP8R8Out[2]->setValue(0);
+    ASSERT_TRUE(attendreQue([&] { return pont.hasPendingDatagrams(); }));
+    EXPECT_EQ(pont.receiveDatagram().data(), QByteArray("P8R8Out:C0"));
+    laisserPasser(100);
+    EXPECT_FALSE(pont.hasPendingDatagrams());
+    s->TexteUDPAdresseP8R8->setText(QString());
+}
