@@ -325,11 +325,11 @@ public:
     void TexteUDPAdresseP8R8_Change();
     void TexteUDPPortCorvaneP8R8_Change();
     // GPIO board activation and poll (FrmSetup_GPIO.cpp).
-    void ActiveP8R8();                       // device control
-    void CheckP8R8Active_Click();            // device control
-    void cbCardType_Click();                 // device control
-    void ComboP8R8Port_Click(int Index);     // device control
-    void TimerP8R8_Timer();                  // device control
+    void ActiveP8R8();                    // device control
+    void CheckP8R8Active_Click();         // device control
+    void cbCardType_Click();              // device control
+    void ComboP8R8Port_Click(int Index);  // device control
+    void TimerP8R8_Timer();               // device control
     // GPIO input logic and outputs (FrmSetup_GPIO.cpp).
     void ChckBoxP8R8In_Click(int Index);   // device control
     void ChckBoxP8R8Out_Click(int Index);  // device control
