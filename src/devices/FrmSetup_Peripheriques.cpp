@@ -1,6 +1,6 @@
 // The device-control procedures that live on the options window: the RAMI console link (its
 // sockets, the connect and disconnect commands, discovery, the receive parser and the mirror keys),
-// the serial-line opening, the GPIO driver start and the MIDI panel's buttons.
+// the serial-line opening and the MIDI panel's buttons.
 //
 // The console link is a QTcpSocket whose states stand for the console control's: unconnected is
 // closed, host lookup and connecting are connecting, connected is connected, bound is open. A
@@ -67,6 +67,12 @@ void FrmSetup::creerPeripheriques()
         connect(ChckBoxP8R8Out[static_cast<size_t>(b)], &VbCheckBox::Click, this,
                 [this, b] { ChckBoxP8R8Out_Click(b); });
     }
+    connect(CheckP8R8Active, &VbCheckBox::Click, this, &FrmSetup::CheckP8R8Active_Click);
+    connect(cbCardType, &VbComboBox::Click, this, &FrmSetup::cbCardType_Click);
+    for (int i = 0; i < 2; ++i)
+        connect(ComboP8R8Port[static_cast<size_t>(i)], &VbComboBox::Click, this,
+                [this, i] { ComboP8R8Port_Click(i); });
+    connect(&TimerP8R8, &QTimer::timeout, this, &FrmSetup::TimerP8R8_Timer);
     for (int i : {0, 5})
         connect(ComboMIDIControler[static_cast<size_t>(i)], &VbComboBox::Click, this,
                 [this, i] { ComboMIDIControler_Click(i); });
@@ -442,16 +448,6 @@ void FrmSetup::CommandPortCOMSend_Click(int Index)
                                   QStringLiteral("Error writing comm device: ") + port->DerniereErreur());
         tracer(QStringLiteral("COM: Data sent: ") + texte);
     });
-}
-
-// =============================================================================================
-// GPIO driver: no board layer behind it yet; it traces that the driver is not available.
-
-void FrmSetup::InitP8R8()
-{
-    PvICardP8R8Nb = 0;
-    PbBCarteP8R8Prete = false;
-    TraceLog(-1, -1, -1, QStringLiteral("P8R8: Err: GPIO board drivers not available in this build"));
 }
 
 // =============================================================================================

@@ -170,7 +170,7 @@ void Frm_MainBis::SendDataUDPSocketWrenchOut(int16_t Index,
     envoyerFile(Index);
 }
 
-void Frm_MainBis::SendDataUDPSocketWrenchOutCorvaneP8R8(const QString& Data)
+void Frm_MainBis::SendDataUDPSocketWrenchOutCorvaneP8R8(const QString& Data, FinEnvoi fin)
 {
     GestionErreur err(kTagPont);
     QString hote;
@@ -180,9 +180,12 @@ void Frm_MainBis::SendDataUDPSocketWrenchOutCorvaneP8R8(const QString& Data)
         hote = setup->TexteUDPAdresseP8R8->text();
         port = Vb::CLng(Vb::Val(setup->TexteUDPPortCorvaneP8R8->text())).value_or(0);
     });
-    if (hote.trimmed().isEmpty())
+    if (hote.trimmed().isEmpty()) {
+        if (fin)
+            fin(false);
         return;
-    sorties_[kSortiePont].file.push_back(Envoi{hote, port, Data, 1, nullptr, QHostAddress()});
+    }
+    sorties_[kSortiePont].file.push_back(Envoi{hote, port, Data, 1, std::move(fin), QHostAddress()});
     envoyerFile(kSortiePont);
 }
 

@@ -73,8 +73,9 @@ public:
                                     int32_t PauseMs,
                                     FinEnvoi fin = nullptr,
                                     const QHostAddress& origine = QHostAddress());
-    // Sends a message to the GPIO bridge program (address and port of the options window).
-    void SendDataUDPSocketWrenchOutCorvaneP8R8(const QString& Data);
+    // Sends a message to the GPIO bridge program (address and port of the options window); fin,
+    // when given, is called once the datagram left (true) or was given up (false).
+    void SendDataUDPSocketWrenchOutCorvaneP8R8(const QString& Data, FinEnvoi fin = nullptr);
 
     // The sender address of the datagram being handed over on input line Index (null otherwise).
     const QHostAddress& OrigineUDPIn(int Index) const { return origineIn_[static_cast<size_t>(Index)]; }

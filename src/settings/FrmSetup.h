@@ -28,6 +28,7 @@
 #include <QWidget>
 
 #include "common/Lib_Public.h"
+#include "platform/gpio/CarteGpio.h"
 #include "settings/VbControls.h"
 
 class QAction;
@@ -244,6 +245,18 @@ public:
     // GPIO driver state: boards the driver reported, start attempts still to make.
     int16_t PvICardP8R8Nb = 0;
     int16_t PvINbEssaisInitP8R8 = 0;
+    // The board in use (FrmSetup_GPIO.cpp): card type (0 16 channels, 1 8 channels, 2 not
+    // supported), channel count, chosen board and output port, width of a bidirectional port, and
+    // the description of each board the driver reported.
+    int16_t PvITypeCarteP8R8 = 0;
+    int16_t PvINbCanauxP8R8 = 0;
+    int16_t NoCarteUniDAQ = 0;
+    int16_t NoPortOutUniDAQ = 0;
+    int16_t LargeurPortUniDAQ = 0;
+    std::array<gpio::InfosCarte, gpio::kCartesMax> InfosCarteUniDAQ{};
+    // The poll: a tick is running; an input port's last reading was zero and its boxes were cleared.
+    bool PvBPollP8R8EnCours = false;
+    std::array<bool, 2> PvBPortP8R8AZero{};
 
     std::array<VbCheckBox*, 3> CheckMIDI{};
     // Only elements 0 (MIDI In) and 5 (MIDI Out) exist.
@@ -311,11 +324,17 @@ public:
     void CheckUseCorvaneP8R8_Click();
     void TexteUDPAdresseP8R8_Change();
     void TexteUDPPortCorvaneP8R8_Change();
+    // GPIO board activation and poll (FrmSetup_GPIO.cpp).
+    void ActiveP8R8();                    // device control
+    void CheckP8R8Active_Click();         // device control
+    void cbCardType_Click();              // device control
+    void ComboP8R8Port_Click(int Index);  // device control
+    void TimerP8R8_Timer();               // device control
     // GPIO input logic and outputs (FrmSetup_GPIO.cpp).
     void ChckBoxP8R8In_Click(int Index);   // device control
     void ChckBoxP8R8Out_Click(int Index);  // device control
     // Writes the outputs: to the bridge, the outputs that changed since they were last sent (all 16
-    // when bEtatComplet); nothing else here while no local board is driven.
+    // when bEtatComplet); to a ready local board, the whole output word.
     void SendP8R8(bool bEtatComplet = false);  // device control
     void CheckMIDI_Click(int Index);
     void CommandMIDI_Click(int Index);  // device control
@@ -448,3 +467,5 @@ extern bool PbBAnnulerFermeture;
 extern bool PbBImportBanquesEnCours;
 // A local GPIO board was found and opened.
 extern bool PbBCarteP8R8Prete;
+// The GPIO driver is the board-description kind (always on Linux): boards listed by model name.
+extern bool PbBDriverUniDAQ;

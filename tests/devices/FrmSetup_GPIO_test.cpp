@@ -3,37 +3,7 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
-#include "ConsoleFactice.h"
-#include "carts/MurFixture.h"
-
-class GpioTest : public MurTest {
-protected:
-    void SetUp() override
-    {
-        MurTest::SetUp();
-        FrmSetup* s = setup();
-        s->CheckUseCorvaneP8R8->setValue(0);
-        s->CheckP8R8ModeContinu->setValue(0);
-        for (size_t c = 0; c < 4; ++c)
-            s->CheckP8R8ColActif[c]->setValue(c == 0 ? 1 : 0);
-        for (VbCheckBox* b : s->ChckBoxP8R8In)
-            b->setValue(0);
-        effacerTraces();
-    }
-    void TearDown() override
-    {
-        setup()->CheckUseCorvaneP8R8->setValue(0);
-        for (VbCheckBox* b : setup()->ChckBoxP8R8In)
-            b->setValue(0);
-        MurTest::TearDown();
-    }
-    static FrmSetup* setup() { return FrmSetup::instance(); }
-    static void entree(int b, int v)
-    {
-        setup()->ChckBoxP8R8In[static_cast<size_t>(b)]->setValue(static_cast<int16_t>(v));
-        pomper();
-    }
-};
+#include "GpioFixture.h"
 
 // Column A: start input 0, arm-previous 4, arm-next 8 (the defaults).
 TEST_F(GpioTest, StartInput_ToggleAndContinuousModes)
@@ -119,4 +89,32 @@ TEST_F(GpioTest, Bridge_SendsTheChangedOutputsAndTheWholeStateWhenSwitchedOn)
     EXPECT_EQ(suivant(), QByteArray("P8R8Out:B0"));
     laisserPasser(100);
     EXPECT_FALSE(pont.hasPendingDatagrams());
+}
+
+TEST_F(GpioTest, Bridge_AnOutputThatDidNotGoOutIsSentWithTheNextMessage)
+{
+    QUdpSocket pont;
+    ASSERT_TRUE(pont.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    FrmSetup* s = setup();
+    for (VbCheckBox* b : s->ChckBoxP8R8Out) {
+        b->setValue(0);
+        Frm_Main::setTag(b, QString());
+    }
+    s->TexteUDPAdresseP8R8->setText(QString());  // no bridge address: nothing leaves
+    s->TexteUDPPortCorvaneP8R8->setText(QString::number(pont.localPort()));
+    s->CheckUseCorvaneP8R8->setValue(1);
+    s->ChckBoxP8R8Out[2]->setValue(1);
+    EXPECT_EQ(Frm_Main::Tag(s->ChckBoxP8R8Out[2]), QString());
+
+    s->TexteUDPAdresseP8R8->setText(QStringLiteral("127.0.0.2"));
+    s->ChckBoxP8R8Out[5]->setValue(1);
+    ASSERT_TRUE(attendreQue([&] { return pont.hasPendingDatagrams(); }));
+    EXPECT_EQ(pont.receiveDatagram().data(), QByteArray("P8R8Out:C1F1"));
+    EXPECT_TRUE(attendreQue([&] { return Frm_Main::Tag(s->ChckBoxP8R8Out[2]) == QStringLiteral("1"); }));
+    s->ChckBoxP8R8Out[2]->setValue(0);
+    ASSERT_TRUE(attendreQue([&] { return pont.hasPendingDatagrams(); }));
+    EXPECT_EQ(pont.receiveDatagram().data(), QByteArray("P8R8Out:C0"));
+    laisserPasser(100);
+    EXPECT_FALSE(pont.hasPendingDatagrams());
+    s->TexteUDPAdresseP8R8->setText(QString());
 }
