@@ -1,8 +1,8 @@
 // The cart wall's menu bar ("Fichier", "Banques", "?") and its toolbar of five buttons: they open
 // the program's other windows, start the desktop's file manager and the log viewer, and quit.
 //
-// Windows of subsystems this build does not have yet (music search, playlist, players, network
-// commands, the latest-version check) keep their entries by name here: their menu items and toolbar
+// Windows of subsystems this build does not have yet (music search, playlist, players, the
+// latest-version check) keep their entries by name here: their menu items and toolbar
 // buttons are disabled, and their handlers, reached from elsewhere (the keyboard dispatcher, the
 // start-up's reopening of windows), only leave a trace line. The bank entries' handlers belong to
 // the bank management; only their items are made here.
@@ -18,6 +18,7 @@
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
+#include "network/FrmCommandesReseau.h"
 #include "search/FrmRecherche.h"
 
 using Lib_Public::GestionErreur;
@@ -29,7 +30,7 @@ namespace {
 constexpr bool kRechercheDisponible = false;            // FrmRecherche, FrmRecherche.InitGeneral
 constexpr bool kListeDiffusionDisponible = false;       // FrmListeDiffusion
 constexpr bool kPlayersDisponible = false;              // FrmMenu.MnuPlayerMain (Frm_MainVideo, FrmWebRadios)
-constexpr bool kCommandesReseauDisponible = false;      // FrmCommandesReseau
+constexpr bool kCommandesReseauDisponible = true;       // FrmCommandesReseau
 constexpr bool kVerificationVersionDisponible = false;  // Frm_MainBis.Web_VerificationDerniereVersion
 
 // The revision-history page opened by "?" > "Historique des révisions...".
@@ -263,7 +264,7 @@ void Frm_Main::PushButtonMenu_Click(int16_t Index)
                 MnuRechercherPoste_Click();
                 break;
             case 4:
-                tracerAbsente(err.Tag(), QStringLiteral("FrmCommandesReseau"));
+                ouvrirFenetreOutil(this, FrmCommandesReseau::instance());
                 break;
             default:
                 break;

@@ -59,6 +59,7 @@ Frm_MainBis::Frm_MainBis()
     pont.derniereAdresse = &PvSDerniereAdresseP8R8;
     pont.dernierPort = &PvLDernierPortP8R8;
     pont.nom = QStringLiteral("SocketWrenchUDPCorvaneP8R8");
+    brancherTelnet();
 }
 
 // =============================================================================================
@@ -340,6 +341,16 @@ void Frm_MainBis::Form_Unload()
             sortie.connecte = false;
             SocketWrenchUDPOut[i].Disconnect();
             trace(QStringLiteral("UDP: SocketWrenchUDPOut.Disconnect: True"));
+        });
+    // Connected TELNET clients end at once (no orderly close at the end of the run); the memory of
+    // every client is emptied whatever its state.
+    for (size_t i = 0; i < Telnet1.size(); ++i)
+        err.Pas(30, [&] {
+            if (Telnet1[i].State() == TelnetClient::kConnecte)
+                Telnet1[i].Abort();
+            TelnetConnecte[i] = false;
+            TelnetHote[i].clear();
+            TelnetPort[i].clear();
         });
 }
 

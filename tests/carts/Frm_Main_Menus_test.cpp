@@ -93,10 +93,10 @@ TEST_F(MenusTest, ItemsShortcutsAndStates)
         EXPECT_EQ(c.item->isEnabled(), c.actif);
     }
 
-    // Toolbar: captions, tooltip, and only the file search enabled in this build.
+    // Toolbar: captions, tooltip, and the file search and network commands enabled in this build.
     const char* legendes[] = {"Liste", "Player ", "Rechercher dans KX", "Rechercher des sons",
                               "Commandes réseau"};
-    const bool actifs[] = {false, false, false, true, false};
+    const bool actifs[] = {false, false, false, true, true};
     for (size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(m->PushButtonMenu[i]->text(), QString::fromUtf8(legendes[i]));
