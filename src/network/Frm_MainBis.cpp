@@ -219,7 +219,7 @@ void Frm_MainBis::envoyerFile(int nSortie)
                     trace(QStringLiteral("Warning: UDP: ") + s.nom + QStringLiteral(".Resolve: 11001: ") +
                           info.errorString() + QStringLiteral(" |Sub: ") + (pont ? kTagPont : kTagEnvoi));
                     // The name stays: the connection below refuses it.
-                    e.hote = QStringLiteral("?") + e.hote;
+                    e.nonResolu = true;
                 }
                 Envoi envoi = std::move(s.file.front());
                 s.file.pop_front();
@@ -241,9 +241,8 @@ void Frm_MainBis::ecrire(int nSortie, Envoi& envoi)
     const QString& tag = pont ? kTagPont : kTagEnvoi;
     GestionErreur err(tag);
     bool envoye = false;
-    // An unresolved name is marked by a leading "?" so that it is never taken for an address.
-    QString hote = envoi.hote.startsWith(u'?') ? envoi.hote.mid(1) : envoi.hote;
-    const bool nonResolu = envoi.hote.startsWith(u'?');
+    const QString& hote = envoi.hote;
+    const bool nonResolu = envoi.nonResolu;
     err.Pas(10, [&] {
         if (hote == QStringLiteral("127.0.0.1"))
             return;

@@ -119,6 +119,7 @@ private:
         int16_t nbEnvois = 1;
         FinEnvoi fin;
         QHostAddress origine;
+        bool nonResolu = false;  // a host name the look-up did not answer
     };
     // Sockets 0..3 are the output sockets, 4 the bridge socket.
     struct Sortie {

@@ -1,7 +1,5 @@
 #include "network/SocketWrench.h"
 
-#include <QHostInfo>
-
 #include "common/Win1252.h"
 
 SocketWrench::SocketWrench(int nIndex, QObject* parent) : QObject(parent), index_(nIndex)
@@ -13,23 +11,6 @@ SocketWrench::SocketWrench(int nIndex, QObject* parent) : QObject(parent), index
 int32_t SocketWrench::Disconnect()
 {
     return couche_.Close();
-}
-
-int32_t SocketWrench::Resolve(const QString& sNom, QString& sAdresse)
-{
-    const QHostInfo info = QHostInfo::fromName(sNom.trimmed());
-    if (info.error() != QHostInfo::NoError) {
-        couche_.SetError(11001, info.errorString());
-        return 11001;
-    }
-    for (const QHostAddress& adresse : info.addresses()) {
-        if (adresse.protocol() == QAbstractSocket::IPv4Protocol) {
-            sAdresse = adresse.toString();
-            return 0;
-        }
-    }
-    couche_.SetError(11004, QStringLiteral("The host name has no IPv4 address"));
-    return 11004;
 }
 
 int32_t SocketWrench::Bind(const QString& sAdresse, int32_t nPort)

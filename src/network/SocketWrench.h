@@ -1,6 +1,6 @@
 // The UDP socket control of the communications window, with the operations and results the
-// network messaging calls it by: the socket handle (-1 while none is held), Resolve, Bind,
-// Disconnect, the read of one datagram and the last failure's number and text. It stands on the
+// network messaging calls it by: the socket handle (-1 while none is held), Bind, Disconnect,
+// the read of one datagram and the last failure's number and text. It stands on the
 // UDP layer (platform/net) and raises OnRead and OnError with its index in its array.
 //
 // Threads: the user-interface thread only; the events come from the event loop, never from inside
@@ -30,9 +30,6 @@ public:
 
     // 0 on success; the handle is -1 afterwards.
     int32_t Disconnect();
-    // 0 when the host name was resolved (sAdresse then holds its first IPv4 address in dotted form).
-    // The look-up waits for the system's answer.
-    int32_t Resolve(const QString& sNom, QString& sAdresse);
     // Binds the socket for UDP (protocol 17) on exactly the address and port: 0 on success, else
     // the failure number (also LastError).
     int32_t Bind(const QString& sAdresse, int32_t nPort);

@@ -3,6 +3,7 @@
 // loading starts what they configure through the handlers of their controls.
 #include <algorithm>
 
+#include <QHostInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -43,6 +44,50 @@ QString lettre(int nColonne)
 void trace(const QString& sTexte)
 {
     TraceLog(-1, -1, -1, sTexte);
+}
+
+const QString kTagCheckReseau = QStringLiteral("FrmSetup:CheckReseau_Click");
+
+// Per input line, the number of the last binding asked (a late host-name answer is dropped).
+std::array<uint32_t, 4> g_demandesLigne{};
+
+// The dotted address of a host name's answer, traced; the name itself when it has none.
+QString resoudre(const QString& sNom, const QHostInfo& info)
+{
+    for (const QHostAddress& a : info.addresses())
+        if (info.error() == QHostInfo::NoError && a.protocol() == QAbstractSocket::IPv4Protocol) {
+            trace(QStringLiteral("UDP: SocketWrenchUDPIn.Resolve: HostName changed to HostAddress: ") + sNom +
+                  QStringLiteral(" to ") + a.toString());
+            return a.toString();
+        }
+    trace(QStringLiteral("Warning: UDP: SocketWrenchUDPIn.Resolve: 11001: ") + info.errorString() +
+          QStringLiteral(" |Sub: ") + kTagCheckReseau);
+    return sNom;
+}
+
+// Binds input line n on the address and port; bound, its address and port boxes are locked.
+void lierLigneUDP(FrmSetup* setup, size_t n, const QString& sAdresse, int32_t nPort)
+{
+    GestionErreur err(kTagCheckReseau);
+    SocketWrench& socket = Frm_MainBis::instance()->SocketWrenchUDPIn[n];
+    err.Pas(60, [&] {
+        if (socket.hSocket() != -1)
+            return;
+        if (socket.Bind(sAdresse, nPort) != 0) {
+            TraceLog(-1, -1, -1,
+                     QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: %1: ").arg(socket.LastError()) +
+                         socket.LastErrorString() + QStringLiteral(" |Address: ") + sAdresse +
+                         QStringLiteral(":%1 |Sub: ").arg(nPort) + kTagCheckReseau,
+                     true);
+            return;
+        }
+        trace(QStringLiteral("UDP: SocketWrenchUDPIn.Binded to: ") + sAdresse +
+              QStringLiteral(":%1").arg(nPort));
+        setup->TexteUDPIPSource[n]->setEnabled(false);
+        setup->TexteUDPPortSource[n]->setEnabled(false);
+        setup->TexteUDPIPSource[n]->setReadOnly(true);
+        setup->TexteUDPPortSource[n]->setReadOnly(true);
+    });
 }
 
 }  // namespace
@@ -318,7 +363,7 @@ void FrmSetup::CheckReseau_Click(int Index)
 {
     if (Index < 0 || Index > 3)
         return;
-    const QString tag = QStringLiteral("FrmSetup:CheckReseau_Click");
+    const QString& tag = kTagCheckReseau;
     GestionErreur err(tag);
     const auto n = static_cast<size_t>(Index);
     SocketWrench& socket = Frm_MainBis::instance()->SocketWrenchUDPIn[n];
@@ -340,6 +385,7 @@ void FrmSetup::CheckReseau_Click(int Index)
         }
     };
     const bool coche = CheckReseau[n]->Value() == 1;
+    ++g_demandesLigne[n];
     if (!coche) {
         pas(10, [&] {
             if (socket.Disconnect() == 0)
@@ -376,36 +422,19 @@ void FrmSetup::CheckReseau_Click(int Index)
                              true);
             });
             if (socket.hSocket() == -1) {
-                pas(50, [&] {
-                    if (adresse.at(0).isDigit())
-                        return;
-                    QString resolue;
-                    if (socket.Resolve(adresse, resolue) == 0) {
-                        trace(QStringLiteral(
-                                  "UDP: SocketWrenchUDPIn.Resolve: HostName changed to HostAddress: ") +
-                              adresse + QStringLiteral(" to ") + resolue);
-                        adresse = resolue;
-                    } else {
-                        trace(QStringLiteral("Warning: UDP: SocketWrenchUDPIn.Resolve: %1: ")
-                                  .arg(socket.LastError()) +
-                              socket.LastErrorString() + QStringLiteral(" |Sub: ") + tag);
-                    }
-                });
-                pas(60, [&] {
-                    if (socket.Bind(adresse, port) != 0) {
-                        TraceLog(
-                            -1, -1, -1,
-                            QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: %1: ").arg(socket.LastError()) +
-                                socket.LastErrorString() + QStringLiteral(" |Address: ") + adresse +
-                                QStringLiteral(":%1 |Sub: ").arg(port) + tag,
-                            true);
-                        return;
-                    }
-                    trace(QStringLiteral("UDP: SocketWrenchUDPIn.Binded to: ") + adresse +
-                          QStringLiteral(":%1").arg(port));
-                    TexteUDPIPSource[n]->setEnabled(false);
-                    TexteUDPPortSource[n]->setEnabled(false);
-                });
+                if (!adresse.at(0).isDigit()) {
+                    // A host name is looked up without holding the window: the line binds when the
+                    // answer comes, unless it was unticked or ticked again meanwhile.
+                    const uint32_t demande = ++g_demandesLigne[n];
+                    QHostInfo::lookupHost(
+                        adresse.trimmed(), this, [this, n, adresse, port, demande](const QHostInfo& info) {
+                            if (demande != g_demandesLigne[n] || CheckReseau[n]->Value() != 1)
+                                return;
+                            lierLigneUDP(this, n, resoudre(adresse, info), port);
+                        });
+                } else {
+                    pas(60, [&] { lierLigneUDP(this, n, adresse, port); });
+                }
             }
         }
     }

@@ -49,23 +49,23 @@ TEST_F(ReseauTest, Input_BindingFailuresLeaveTheLineTickedAndEditable)
         QString adresse;
         quint16 port;
         QString trace;
-        bool incident;
     };
     const Cas cas[] = {
         {QStringLiteral("  "), 47000,
-         QStringLiteral("Err: Unable to Check CheckReseau due to IP source is empty"), false},
+         QStringLiteral("Err: Unable to Check CheckReseau due to IP source is empty")},
         {QStringLiteral("127.0.0.2"), occupant.port(),
-         QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: 10048: "), true},
+         QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: 10048: ")},
+        {QStringLiteral("10.255.255.254"), 47002,
+         QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: 10049: ")},
         {QStringLiteral("nom-inconnu.invalid"), 47001,
-         QStringLiteral("Warning: UDP: SocketWrenchUDPIn.Resolve: 11001: "), false},
-        {QStringLiteral("10.255.255.254"), 47002, QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: 10049: "),
-         true},
+         QStringLiteral("Warning: UDP: SocketWrenchUDPIn.Resolve: 11001: ")},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.adresse.toStdString());
         reinitialiser();
         effacerTraces();
         ecouter(1, c.adresse, c.port);
+        ASSERT_TRUE(reseau::attendre([&] { return compterTraces(c.trace) == 1; }));
         EXPECT_EQ(s->CheckReseau[1]->Value(), 1);
         EXPECT_EQ(Frm_MainBis::instance()->SocketWrenchUDPIn[1].hSocket(), -1);
         EXPECT_TRUE(s->TexteUDPIPSource[1]->isEnabled());
@@ -73,10 +73,13 @@ TEST_F(ReseauTest, Input_BindingFailuresLeaveTheLineTickedAndEditable)
         EXPECT_EQ(compterTraces(c.trace), 1);
         EXPECT_EQ(s->TexteUDPIPSource[1]->text(), c.adresse);
     }
-    // The unresolved name was still tried, and named in the bind failure.
+    // The name that could not be resolved was still tried, and named in the bind failure.
+    ASSERT_TRUE(reseau::attendre(
+        [] { return compterTraces(QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: ")) == 1; }));
     EXPECT_EQ(compterTraces(QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: 10049: ")), 1);
-    EXPECT_EQ(
-        compterTraces(QStringLiteral(" |Address: 10.255.255.254:47002 |Sub: FrmSetup:CheckReseau_Click")), 1);
+    EXPECT_EQ(compterTraces(
+                  QStringLiteral(" |Address: nom-inconnu.invalid:47001 |Sub: FrmSetup:CheckReseau_Click")),
+              1);
 }
 
 TEST_F(ReseauTest, Input_AHostNameIsResolvedAndTheBoxKeepsIt)
@@ -84,9 +87,14 @@ TEST_F(ReseauTest, Input_AHostNameIsResolvedAndTheBoxKeepsIt)
     FrmSetup* s = FrmSetup::instance();
     const quint16 port = reseau::portLibre(QHostAddress::LocalHost);
     ecouter(2, QStringLiteral("localhost"), port);
+    // Looked up without holding the window: nothing is bound yet, the boxes are still free.
+    EXPECT_EQ(Frm_MainBis::instance()->SocketWrenchUDPIn[2].hSocket(), -1);
+    ASSERT_TRUE(reseau::attendre([] { return compterTraces(QStringLiteral("Binded to")) == 1; }));
     EXPECT_EQ(compterTraces(QStringLiteral(
                   "UDP: SocketWrenchUDPIn.Resolve: HostName changed to HostAddress: localhost to 127.0.0.1")),
               1);
+    EXPECT_FALSE(s->TexteUDPIPSource[2]->isEnabled());
+    EXPECT_TRUE(s->TexteUDPPortSource[2]->isReadOnly());
     EXPECT_EQ(compterTraces(QStringLiteral("UDP: SocketWrenchUDPIn.Binded to: 127.0.0.1:%1").arg(port)), 1);
     EXPECT_EQ(s->TexteUDPIPSource[2]->text(), QStringLiteral("localhost"));
 }

@@ -1,7 +1,9 @@
 // Network and device settings: their defaults, the UDP input lines started by the loading, the
 // serial lines and their column matrix, the GPIO lists, interval and driver retries, the RAMI
 // console box, MIDI without a device, and the exchange folder.
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUdpSocket>
@@ -97,6 +99,11 @@ TEST_F(SetupTest, UdpInputLines_BoundDuringTheLoadAndABlankAddressKeptTicked)
 
     // A host name is resolved first; one that cannot be is still tried as it is.
     setup->CheckReseau[3]->setValue(1);
+    QElapsedTimer attente;
+    attente.start();
+    while (compterTraces(QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: ")) == 0 &&
+           attente.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(compterTraces(QStringLiteral("Warning: UDP: SocketWrenchUDPIn.Resolve: 11001: ")), 1);
     EXPECT_EQ(compterTraces(QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: 10049: ")), 1);
     setup->CheckReseau[2]->setValue(0);
@@ -273,4 +280,29 @@ TEST_F(SetupTest, ExchangeFolder_CreatedWhenEditingEnds)
     setup->TexteDossierCorvaneONAIR->setText(autre);
     ASSERT_TRUE(setup->SaveSettings());
     EXPECT_TRUE(QDir(autre).exists());
+}
+
+// The "..." button: a cancelled picker changes nothing; a chosen folder is shown with its closing
+// "/" and made with its missing parents.
+TEST_F(SetupTest, ExchangeFolder_ChosenWithTheFolderButton)
+{
+    FrmSetup* setup = charger();
+    const QString avant = dossier_.path() + QStringLiteral("/avant/");
+    setup->TexteDossierCorvaneONAIR->setText(avant);
+    const QString choisi = dossier_.path() + QStringLiteral("/a/b");
+    QString reponse;  // cancelled
+    QString depart;
+    auto ancien = Lib_Systeme::SetFolderSelectHook([&](const QString& sDossier, const QString&) {
+        depart = sDossier;
+        return reponse;
+    });
+    setup->CommandDossierCorvaneONAIR_Click();
+    EXPECT_EQ(depart, avant);
+    EXPECT_EQ(setup->TexteDossierCorvaneONAIR->text(), avant);
+    EXPECT_FALSE(QDir(avant).exists());
+    reponse = choisi;
+    setup->CommandDossierCorvaneONAIR_Click();
+    Lib_Systeme::SetFolderSelectHook(ancien);
+    EXPECT_EQ(setup->TexteDossierCorvaneONAIR->text(), choisi + QStringLiteral("/"));
+    EXPECT_TRUE(QDir(choisi).exists());
 }
