@@ -389,3 +389,42 @@ TEST_F(CommandesTest, Launch_TelnetDestinationWithoutConnectionIsTracedAndSkippe
     EXPECT_EQ(compterTraces(QStringLiteral("Err: TELNET: Err: 10061: ")), 1);
     EXPECT_FALSE(fenetre_->SftButtonLaunch[5]->isChecked());
 }
+
+// A server whose queue is full answers no new connection (its SYNs are dropped) until it accepts
+// again: an attempt that never completes is given up and aborted, the next launch tries again,
+// and a connection that completes after the wait is the one the next launch uses.
+TEST_F(CommandesTest, Launch_TelnetAttemptNeverOrLateAnswered)
+{
+    QTcpServer serveur;
+    serveur.setListenBacklogSize(0);
+    ASSERT_TRUE(serveur.listen(reseau::kPair, 0));
+    serveur.pauseAccepting();
+    QTcpSocket remplissage;  // fills the one place of the queue
+    remplissage.connectToHost(reseau::kPair, serveur.serverPort());
+    ASSERT_TRUE(reseau::attendre([&] { return remplissage.state() == QAbstractSocket::ConnectedState; }));
+    const QString port = QString::number(serveur.serverPort());
+    poser(0, commande(1, QStringLiteral("x"), {{QStringLiteral("127.0.0.2"), port}}));
+
+    fenetre_->LaunchCM(0);
+    EXPECT_EQ(compterTraces(QStringLiteral("Warning: TELNET: Not connected to: 127.0.0.2:") + port), 1);
+    // Remembered at the request: a late connection is the one asked for.
+    EXPECT_EQ(TelnetHote[0], QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(TelnetPort[0], port);
+    // Still pending 3 s after the request: aborted.
+    ASSERT_TRUE(reseau::attendre(
+        [&] { return compterTraces(QStringLiteral("TELNET: Status changed: Closed")) == 1; }));
+    EXPECT_EQ(Frm_MainBis::instance()->Telnet1[0].State(), TelnetClient::kFerme);
+
+    fenetre_->LaunchCM(0);
+    EXPECT_EQ(compterTraces(QStringLiteral("TELNET: Try to connect to: ")), 2);
+    QByteArray recu;
+    QObject::connect(&serveur, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = serveur.nextPendingConnection())
+            QObject::connect(s, &QTcpSocket::readyRead, [&recu, s] { recu += s->readAll(); });
+    });
+    serveur.resumeAccepting();
+    ASSERT_TRUE(reseau::attendre([&] { return TelnetConnecte[0]; }));
+    fenetre_->LaunchCM(0);
+    ASSERT_TRUE(reseau::attendre([&] { return recu == "x\r\n"; }));
+    EXPECT_EQ(compterTraces(QStringLiteral("TELNET: Try to connect to: ")), 2);
+}
