@@ -1,10 +1,10 @@
 // The cart wall's menu bar ("Fichier", "Banques", "?") and its toolbar of five buttons: they open
 // the program's other windows, start the desktop's file manager and the log viewer, and quit.
 //
-// Windows of subsystems this build does not have yet (music search, playlist, players, the
-// latest-version check) keep their entries by name here: their menu items and toolbar
-// buttons are disabled, and their handlers, reached from elsewhere (the keyboard dispatcher, the
-// start-up's reopening of windows), only leave a trace line. The bank entries' handlers belong to
+// Windows of subsystems this build does not have yet (music search, playlist, players) keep their
+// entries by name here: their menu items and toolbar buttons are disabled, and their handlers,
+// reached from elsewhere (the keyboard dispatcher, the start-up's reopening of windows), only leave
+// a trace line. The bank entries' handlers belong to
 // the bank management; only their items are made here.
 #include <QAction>
 #include <QApplication>
@@ -19,6 +19,7 @@
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
 #include "network/FrmCommandesReseau.h"
+#include "network/Frm_MainBis.h"
 #include "search/FrmRecherche.h"
 
 using Lib_Public::GestionErreur;
@@ -31,7 +32,7 @@ constexpr bool kRechercheDisponible = false;            // FrmRecherche, FrmRech
 constexpr bool kListeDiffusionDisponible = false;       // FrmListeDiffusion
 constexpr bool kPlayersDisponible = false;              // FrmMenu.MnuPlayerMain (Frm_MainVideo, FrmWebRadios)
 constexpr bool kCommandesReseauDisponible = true;       // FrmCommandesReseau
-constexpr bool kVerificationVersionDisponible = false;  // Frm_MainBis.Web_VerificationDerniereVersion
+constexpr bool kVerificationVersionDisponible = true;   // Frm_MainBis.Web_VerificationDerniereVersion
 
 // The revision-history page opened by "?" > "Historique des révisions...".
 const QString kAdresseHistorique = QStringLiteral("https://veltaro.example/trelvin/historique.html");
@@ -238,7 +239,7 @@ void Frm_Main::MnuWhatNews_Click(int16_t Index)
                                                       kAdresseHistorique, QString(), QString(), 1);
                 break;
             case 1:
-                tracerAbsente(err.Tag(), QStringLiteral("Frm_MainBis.Web_VerificationDerniereVersion"));
+                Frm_MainBis::instance()->Web_VerificationDerniereVersion();
                 break;
             default:
                 break;

@@ -60,6 +60,8 @@ Frm_MainBis::Frm_MainBis()
     pont.dernierPort = &PvLDernierPortP8R8;
     pont.nom = QStringLiteral("SocketWrenchUDPCorvaneP8R8");
     brancherTelnet();
+    connect(&clHttp, &HttpClient::Reponse, this, &Frm_MainBis::clHttp_OnReceiveResponse);
+    connect(&clHttp, &HttpClient::Erreur, this, &Frm_MainBis::clHttp_Erreur);
 }
 
 // =============================================================================================

@@ -20,6 +20,7 @@
 
 #include "common/Lib_Public.h"
 #include "network/SocketWrench.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/TelnetClient.h"
 
 // The TELNET connection memory of clients 0..3: connected, and the host (trimmed) and port (decimal
@@ -98,6 +99,24 @@ public:
     void Telnet1_Receive(int Index);
     void Telnet1_Error(int Index, int nNumero, const QString& sDescription);
 
+    // The HTTP client of the update check, and the state of its request.
+    HttpClient clHttp;
+    bool RequeteEnAttente = false;
+    bool RequeteTerminee = false;
+    bool RequeteReussie = false;
+    QString RequeteErreur;
+
+    // Asks the update service (settings key "MiseAJour"/"Serveur", "https://host[:port]") for the
+    // latest version and tells the user whether the program is up to date. The answer is handled
+    // when it comes; a second check while one runs is refused.
+    void Web_VerificationDerniereVersion();
+    void clHttp_OnReceiveResponse(int nStatut, const QString& sLigneStatut, const QByteArray& corps);
+    // The program's identifier at the update service.
+    static const QString kIdentifiantMiseAJour;
+    // The answer's size and time limits (tests shorten the time).
+    static constexpr qint64 kTailleMaxReponse = 64 * 1024;
+    static inline int32_t DelaiMiseAJourMs = 60000;
+
     // The end of the run: every open input and output socket is disconnected, with traces; the
     // connected TELNET clients are aborted and the TELNET memory is emptied.
     void Form_Unload();
@@ -132,6 +151,7 @@ private:
         std::deque<Envoi> file;
     };
     void brancherTelnet();
+    void clHttp_Erreur(HttpClient::Echec echec, const QString& sTexte);
     void envoyerFile(int nSortie);
     void ecrire(int nSortie, Envoi& envoi);
     bool expediteurAutorise(int Index, const QHostAddress& expediteur) const;

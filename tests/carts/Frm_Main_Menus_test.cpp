@@ -84,7 +84,7 @@ TEST_F(MenusTest, ItemsShortcutsAndStates)
         {m->MnuLog, "", true},
         {m->MnuQuitter, "Ctrl+Q", true},
         {m->MnuWhatNews[0], "", true},
-        {m->MnuWhatNews[1], "", false},  // no latest-version check in this build
+        {m->MnuWhatNews[1], "", true},
         {m->MnuAPropos, "", true},
     };
     for (const Cas& c : cas) {
