@@ -98,9 +98,14 @@ void FrmCommandesReseau::Unload()
 {
     if (!g_instance)
         return;
+    FrmCommandesReseau* fenetre = g_instance;
     int cancel = 0;
-    g_instance->Form_QueryUnload(cancel, 1);
-    delete g_instance;
+    fenetre->Form_QueryUnload(cancel, 1);
+    fenetre->Form_Unload();
+    g_instance = nullptr;
+    // The end of the run may start from a key of this very window: it goes once its handler is done.
+    fenetre->hide();
+    fenetre->deleteLater();
 }
 
 FrmCommandesReseau::FrmCommandesReseau()

@@ -12,6 +12,7 @@
 #include "common/Lib_Look.h"
 #include "common/Lib_Public.h"
 #include "common/VbNumber.h"
+#include "common/WinColor.h"
 #include "network/FrmCommandesReseau.h"
 #include "settings/VbControls.h"
 
@@ -99,6 +100,10 @@ FrmCommandesReseauSetup::FrmCommandesReseauSetup(QWidget* proprietaire)
         connect(b, &QPushButton::clicked, this, [this, i] { Command_Click(i); });
     }
     grille->addLayout(boutons, 8, 0, 1, 5);
+    // The four destinations share the width equally, at the design's size.
+    for (int c = 1; c <= 4; ++c)
+        grille->setColumnStretch(c, 1);
+    setMinimumWidth(Twips::toPixels(9090));
     LabelNoCM = new StateLabel(this);
     LabelNoCM->setObjectName(QStringLiteral("LabelNoCM"));
     connect(LabelNoCM, &StateLabel::Change, this, &FrmCommandesReseauSetup::LabelNoCM_Change);

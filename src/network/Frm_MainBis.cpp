@@ -48,6 +48,11 @@ Frm_MainBis::Frm_MainBis()
         connect(&SocketWrenchUDPIn[i], &SocketWrench::OnRead, this, &Frm_MainBis::SocketWrenchUDPIn_OnRead);
         connect(&SocketWrenchUDPIn[i], &SocketWrench::OnError, this, &Frm_MainBis::SocketWrenchUDPIn_OnError);
         SocketWrenchUDPOut[i].setIndex(static_cast<int>(i));
+        // The only event an output socket raises here (its datagrams are not connected): a failure
+        // the system reported on its own, traced with the socket's index.
+        connect(&SocketWrenchUDPOut[i], &SocketWrench::OnError, this, [](int Index) {
+            trace(QStringLiteral("UDP: SocketWrenchUDPOut_OnError: Index: %1").arg(Index));
+        });
         Sortie& sortie = sorties_[i];
         sortie.socket = &SocketWrenchUDPOut[i];
         sortie.derniereAdresse = &PvSDerniereAdresseOut[i];

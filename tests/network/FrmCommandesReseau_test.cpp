@@ -428,3 +428,33 @@ TEST_F(CommandesTest, Launch_TelnetAttemptNeverOrLateAnswered)
     ASSERT_TRUE(reseau::attendre([&] { return recu == "x\r\n"; }));
     EXPECT_EQ(compterTraces(QStringLiteral("TELNET: Try to connect to: ")), 2);
 }
+
+// What a server says is traced only: control characters blanked, long texts over several lines,
+// an error of the client as an incident (11103 aside).
+TEST_F(CommandesTest, Telnet_ReceivedTextAndErrorsAreTraced)
+{
+    QTcpServer serveur;
+    ASSERT_TRUE(serveur.listen(reseau::kPair, 0));
+    Frm_MainBis* bis = Frm_MainBis::instance();
+    bis->OpenTELNET(2, QStringLiteral(" 127.0.0.2 "), serveur.serverPort());
+    ASSERT_TRUE(TelnetConnecte[2]);
+    EXPECT_EQ(TelnetHote[2], QStringLiteral("127.0.0.2"));
+    ASSERT_TRUE(reseau::attendre([&] { return serveur.hasPendingConnections(); }));
+    QTcpSocket* pair = serveur.nextPendingConnection();
+    pair->write(QByteArray("\r\n hello\r\nworld\0!\r\n", 20));
+    ASSERT_TRUE(reseau::attendre([&] { return compterTraces(QStringLiteral("TELNET: Receive: ")) == 1; }));
+    EXPECT_EQ(tracesAvec(QStringLiteral("TELNET: Receive: ")).first(),
+              QStringLiteral("TELNET: Receive: hello  world !"));
+    pair->write(QByteArray(2500, 'x') + "\r\n");
+    ASSERT_TRUE(reseau::attendre([&] { return compterTraces(QStringLiteral("TELNET: Receive: x")) == 3; }));
+    // A blank text writes nothing.
+    pair->write("\r\n  \r\n");
+    pair->flush();
+    pomper();
+
+    effacerTraces();
+    bis->Telnet1_Error(2, 11103, QStringLiteral("ignored"));
+    bis->Telnet1_Error(2, 10054, QStringLiteral("Connection reset"));
+    EXPECT_EQ(tracesAvec(QStringLiteral("Err: TELNET")),
+              QStringList{QStringLiteral("Err: TELNET: Err: 10054: Connection reset")});
+}
