@@ -106,7 +106,8 @@ void Frm_MainBis::SocketWrenchUDPIn_OnRead(int Index)
                               "the specified host address and/or port number"),
                           true);
                 // The line stays bound: a peer that was away does not leave it deaf.
-                trace(QStringLiteral("Warning: UDP: SocketWrenchUDPIn_OnRead: ") + erreur(socket), true);
+                trace(QStringLiteral("Warning: UDP: SocketWrenchUDPIn_OnRead: ") + erreur(socket),
+                      socket.LastError() != 10054);
             });
             continue;
         }

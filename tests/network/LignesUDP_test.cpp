@@ -147,6 +147,39 @@ TEST_F(ReseauTest, Input_BlankOversizedAndBurstDatagrams)
     EXPECT_EQ(ordre, (QStringList{"D1>", "D2>", "D3>", "D4>", "D5>", "D6>"}));
 }
 
+TEST_F(ReseauTest, Input_AReadFailureIsTracedAndTheLineKeepsListening)
+{
+    const quint16 port = reseau::portLibre();
+    ecouter(1, QStringLiteral("127.0.0.2"), port);
+    UdpSocket& couche = Frm_MainBis::instance()->SocketWrenchUDPIn[1].Couche();
+    Pair pair;
+    struct Cas {
+        int32_t numero;
+        QStringList traces;
+    };
+    const Cas cas[] = {
+        {10054,
+         {QStringLiteral(
+              "Warning: UDP: SocketWrenchUDPIn_OnRead: There is no server running on the specified "
+              "host address and/or port number"),
+          QStringLiteral("Warning: UDP: SocketWrenchUDPIn_OnRead: 10054: Connection reset")}},
+        {10040, {QStringLiteral("Warning: UDP: SocketWrenchUDPIn_OnRead: 10040: Message too long")}},
+    };
+    int n = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.numero);
+        effacerTraces();
+        couche.InjecterErreurLecture(c.numero, c.traces.last().section(QStringLiteral(": "), 4));
+        ASSERT_TRUE(
+            reseau::attendre([] { return compterTraces(QStringLiteral("SocketWrenchUDPIn_OnRead")) > 0; }));
+        EXPECT_EQ(tracesAvec(QStringLiteral("Warning: UDP: SocketWrenchUDPIn_OnRead")), c.traces);
+        // Still bound: the next datagram is received.
+        EXPECT_NE(Frm_MainBis::instance()->SocketWrenchUDPIn[1].hSocket(), -1);
+        pair.envoyer(QStringLiteral("<Do:Lock><Cart:C%1>").arg(++n), port);
+        ASSERT_TRUE(reseau::attendre([] { return compterTraces(QStringLiteral("UDP: Receipt: ")) == 1; }));
+    }
+}
+
 TEST_F(ReseauTest, Input_NothingIsReadWhileTheProgramCloses)
 {
     const quint16 port = reseau::portLibre();

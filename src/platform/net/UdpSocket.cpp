@@ -103,12 +103,25 @@ int32_t UdpSocket::Close()
 
 bool UdpSocket::HasPendingDatagram() const
 {
-    return socket_ && socket_->hasPendingDatagrams();
+    return erreurInjectee_ != 0 || (socket_ && socket_->hasPendingDatagrams());
+}
+
+void UdpSocket::InjecterErreurLecture(int32_t nErreur, const QString& sTexte)
+{
+    erreurInjectee_ = nErreur;
+    texteInjecte_ = sTexte;
+    QMetaObject::invokeMethod(
+        this, [this] { emit ReadyRead(); }, Qt::QueuedConnection);
 }
 
 int32_t UdpSocket::Read(QByteArray& octets, QHostAddress& expediteur, int32_t nMax, int32_t* nTaille)
 {
     octets.clear();
+    if (erreurInjectee_ != 0) {
+        SetError(erreurInjectee_, texteInjecte_);
+        erreurInjectee_ = 0;
+        return -1;
+    }
     if (!socket_ || !socket_->hasPendingDatagrams()) {
         SetError(10035, QStringLiteral("No datagram is waiting"));
         return -1;

@@ -51,6 +51,10 @@ public:
     // Records a failure of the caller's own (an address that is not one, for instance).
     void SetError(int32_t nErreur, const QString& sTexte);
 
+    // The test double of a read failure (a peer's reset, which Linux does not report on a socket
+    // that only listens): the next read fails with this number and text, and ReadyRead is posted.
+    void InjecterErreurLecture(int32_t nErreur, const QString& sTexte);
+
     // The Winsock number of a Qt socket failure.
     static int32_t NumeroWinsock(QAbstractSocket::SocketError erreur);
 
@@ -66,4 +70,6 @@ private:
     std::unique_ptr<QUdpSocket> socket_;
     int32_t derniereErreur_ = 0;
     QString texteErreur_;
+    int32_t erreurInjectee_ = 0;
+    QString texteInjecte_;
 };
