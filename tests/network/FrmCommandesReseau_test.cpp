@@ -458,3 +458,20 @@ TEST_F(CommandesTest, Telnet_ReceivedTextAndErrorsAreTraced)
     EXPECT_EQ(tracesAvec(QStringLiteral("Err: TELNET")),
               QStringList{QStringLiteral("Err: TELNET: Err: 10054: Connection reset")});
 }
+
+// Numbers that name no command, destination or client reach the error reporter, never a record.
+TEST_F(CommandesTest, OutOfRangeNumbersAreReported)
+{
+    fenetre_->SftButtonNoCartouche[0]->click();
+    FrmCommandesReseauSetup* d = FrmCommandesReseauSetup::instance(fenetre_);
+    effacerTraces();
+    d->LabelNoCM->setCaption(QStringLiteral("45"));
+    EXPECT_EQ(compterTraces(QStringLiteral("FrmCommandesReseauSetup:LabelNoCM_Change")), 1);
+    d->Command[1]->click();
+    EXPECT_EQ(compterTraces(QStringLiteral("FrmCommandesReseauSetup:LabelNoCM_Change")), 2);
+    Frm_MainBis::instance()->OpenTELNET(4, QStringLiteral("127.0.0.2"), 2300);
+    EXPECT_EQ(compterTraces(QStringLiteral("Frm_MainBis:OpenTELNET")), 1);
+    Frm_MainBis::instance()->SendDataUDPSocketWrenchOut(-1, QStringLiteral("127.0.0.2"), 2300,
+                                                        QStringLiteral("x"), 1, 64);
+    EXPECT_EQ(compterTraces(QStringLiteral("Frm_MainBis:SendDataUDPSocketWrenchOut")), 1);
+}

@@ -14,13 +14,16 @@ namespace {
 // Answers every request with a fixed text (or closes, or keeps silent), recording the request line.
 class ServeurHttp {
 public:
-    enum class Mode { Repondre, Fermer, Silence };
+    enum class Mode { Repondre, Fermer, Silence, TexteClair };
     ServeurHttp()
     {
         EXPECT_TRUE(serveur_.listen(reseau::kPair, 0));
         QObject::connect(&serveur_, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* s = serveur_.nextPendingConnection()) {
                 ++connexions;
+                // A plain text at once: no TLS handshake can succeed.
+                if (mode == Mode::TexteClair)
+                    s->write("HTTP/1.1 200 OK\r\n\r\n");
                 auto* recu = new QByteArray();
                 QObject::connect(s, &QObject::destroyed, [recu] { delete recu; });
                 QObject::connect(s, &QTcpSocket::readyRead, [this, s, recu] {
@@ -164,9 +167,13 @@ TEST_F(MiseAJourTest, LostOrSilentConnectionTakesTheLostConnectionPath)
     ServeurHttp s;
     serveur(s.adresse());
     Frm_MainBis::DelaiMiseAJourMs = 300;
-    for (ServeurHttp::Mode mode : {ServeurHttp::Mode::Fermer, ServeurHttp::Mode::Silence}) {
-        SCOPED_TRACE(mode == ServeurHttp::Mode::Fermer ? "closed" : "silent");
+    for (ServeurHttp::Mode mode :
+         {ServeurHttp::Mode::Fermer, ServeurHttp::Mode::Silence, ServeurHttp::Mode::TexteClair}) {
+        SCOPED_TRACE(static_cast<int>(mode));
         s.mode = mode;
+        // The TLS failure: HTTPS to a server that does not speak it.
+        if (mode == ServeurHttp::Mode::TexteClair)
+            serveur(s.adresse().replace(QStringLiteral("http:"), QStringLiteral("https:")));
         effacerTraces();
         BoxScript boites;
         ASSERT_TRUE(verifier(boites));
