@@ -217,6 +217,11 @@ void FrmCommandesReseau::Form_Unload()
 
 void FrmCommandesReseau::closeEvent(QCloseEvent* event)
 {
+    // Already unloaded (the end of the run), waiting for its deletion: nothing more to record.
+    if (g_instance != this) {
+        event->accept();
+        return;
+    }
     int cancel = 0;
     // The close box (the window system's close) is the user's; any other close is the program's.
     Form_QueryUnload(cancel, event->spontaneous() && !Frm_Main::FermetureEnCours() ? 0 : 1);
