@@ -1,8 +1,11 @@
 // The update check against a small HTTP server on the loopback network: versions older, equal and
 // newer than the running one, statuses, answers that are not the expected document, a lost or
 // silent connection, a missing or refused address, and a second check while one runs.
+#include <QApplication>
+#include <QMessageBox>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "ReseauFixture.h"
 #include "common/Lib_Systeme.h"
@@ -215,4 +218,31 @@ TEST_F(MiseAJourTest, SecondCheckWhileOneRunsIsRefused)
     pomper();
     EXPECT_EQ(s.connexions, 1);
     EXPECT_TRUE(boites.requests().empty());
+}
+
+// A server's status text is shown as it stands: markup in it is never rendered.
+TEST_F(MiseAJourTest, StatusTextIsShownAsPlainText)
+{
+    ServeurHttp s;
+    s.reponse = http("HTTP/1.1 404 <b>Introuvable</b>", QByteArray());
+    serveur(s.adresse());
+    const Vb::BoxHook crochet = Vb::SetBoxHook({});
+    QString texte;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer lecteur;
+    QObject::connect(&lecteur, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* boite = qobject_cast<QMessageBox*>(w); boite && boite->isVisible()) {
+                texte = boite->text();
+                format = boite->textFormat();
+                boite->accept();
+            }
+    });
+    lecteur.start(20);
+    Frm_MainBis::instance()->Web_VerificationDerniereVersion();
+    const bool vue = reseau::attendre([&] { return !texte.isEmpty(); });
+    Vb::SetBoxHook(crochet);
+    ASSERT_TRUE(vue);
+    EXPECT_EQ(texte, QStringLiteral("Erreur sur la requête lancée: HTTP/1.1 404 <b>Introuvable</b>"));
+    EXPECT_EQ(format, Qt::PlainText);
 }
