@@ -23,6 +23,7 @@
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VirtualKey.h"
+#include "network/FrmCommandesReseau.h"
 #include "settings/FrmSetup.h"
 
 using Lib_Public::GestionErreur;
@@ -30,17 +31,6 @@ using Lib_Public::GestionErreur;
 namespace {
 
 const QString kTag = QStringLiteral("Frm_Main:GestionClavier");
-
-// ---- Network commands -----------------------------------------------------------------------------
-
-// Launches network command n (0..39): the program has no network commands window; traced.
-void LaunchCM(int16_t n)
-{
-    Lib_Public::TraceLog(-1, -1, -1,
-                         QStringLiteral("FrmCommandesReseau:LaunchCM: %1 |Network commands window not "
-                                        "available")
-                             .arg(n));
-}
 
 // ---- Key preview of the wall ---------------------------------------------------------------------
 
@@ -207,7 +197,8 @@ void Frm_Main::GestionClavier(int16_t& KeyCode,
                 continue;
             bToucheUtilisee = true;
             if (i >= 24) {
-                LaunchCM(static_cast<int16_t>(i - 24));
+                // The commands window loads hidden when it was never opened.
+                FrmCommandesReseau::instance()->LaunchCM(static_cast<int16_t>(i - 24));
                 return;
             }
             // The same key starts an idle cart, resumes a paused one and stops a playing one.

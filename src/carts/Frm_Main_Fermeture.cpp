@@ -21,6 +21,7 @@
 #include "common/VbMsgBox.h"
 #include "devices/Lib_RAMI.h"
 #include "engine/FrmDirectX.h"
+#include "network/FrmCommandesReseau.h"
 #include "network/Frm_MainBis.h"
 #include "playlist/FrmListeDiffusion.h"
 #include "search/FrmRecherche.h"
@@ -204,6 +205,12 @@ void Frm_Main::Form_Unload(int& Cancel)
         });
         pas(160, [&] {
             progression(QStringLiteral("Trelvin: Fermeture en cours"));
+            // The network commands window, also when hidden: it records whether it was shown and
+            // saves its table.
+            if (FrmCommandesReseau::Charge()) {
+                progression(QStringLiteral("Trelvin: Fermeture en cours: FrmCommandesReseau"));
+                FrmCommandesReseau::Unload();
+            }
             const QWidgetList fenetres = QApplication::topLevelWidgets();
             for (QWidget* fenetre : fenetres) {
                 // A window of the program carries its own name, which begins with "Frm"; menus,

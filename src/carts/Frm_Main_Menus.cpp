@@ -1,12 +1,11 @@
 // The cart wall's menu bar ("Fichier", "Banques", "?") and its toolbar of five buttons: they open
 // the program's other windows, start the desktop's file manager and the log viewer, and quit.
 //
-// Windows the program does not have (players, network
-// commands, the latest-version check) keep their entries by name here: their menu items and toolbar
-// buttons are disabled, and their handlers, reached from elsewhere (the keyboard dispatcher, the
-// start-up's reopening of windows), only leave a trace line. The music search's entries stay
-// enabled: without the suite they tell the user so. The bank entries' handlers belong to the bank
-// management; only their items are made here.
+// Windows the program does not have (the players) keep their entries by name here: their menu
+// items and toolbar buttons are disabled, and their handlers, reached from elsewhere (the keyboard
+// dispatcher, the start-up's reopening of windows), only leave a trace line. The music search's
+// entries stay enabled: without the suite they tell the user so. The bank entries' handlers belong
+// to the bank management; only their items are made here.
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
@@ -19,6 +18,8 @@
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
+#include "network/FrmCommandesReseau.h"
+#include "network/Frm_MainBis.h"
 #include "playlist/FrmListeDiffusion.h"
 #include "search/FrmRecherche.h"
 
@@ -31,8 +32,8 @@ namespace {
 constexpr bool kRechercheDisponible = true;             // FrmRecherche, FrmRecherche.InitGeneral
 constexpr bool kListeDiffusionDisponible = true;        // FrmListeDiffusion
 constexpr bool kPlayersDisponible = false;              // FrmMenu.MnuPlayerMain (Frm_MainVideo, FrmWebRadios)
-constexpr bool kCommandesReseauDisponible = false;      // FrmCommandesReseau
-constexpr bool kVerificationVersionDisponible = false;  // Frm_MainBis.Web_VerificationDerniereVersion
+constexpr bool kCommandesReseauDisponible = true;       // FrmCommandesReseau
+constexpr bool kVerificationVersionDisponible = true;   // Frm_MainBis.Web_VerificationDerniereVersion
 
 // The revision-history page opened by "?" > "Historique des révisions...".
 const QString kAdresseHistorique = QStringLiteral("https://veltaro.example/trelvin/historique.html");
@@ -240,7 +241,7 @@ void Frm_Main::MnuWhatNews_Click(int16_t Index)
                                                       kAdresseHistorique, QString(), QString(), 1);
                 break;
             case 1:
-                tracerAbsente(err.Tag(), QStringLiteral("Frm_MainBis.Web_VerificationDerniereVersion"));
+                Frm_MainBis::instance()->Web_VerificationDerniereVersion();
                 break;
             default:
                 break;
@@ -266,7 +267,7 @@ void Frm_Main::PushButtonMenu_Click(int16_t Index)
                 MnuRechercherPoste_Click();
                 break;
             case 4:
-                tracerAbsente(err.Tag(), QStringLiteral("FrmCommandesReseau"));
+                ouvrirFenetreOutil(this, FrmCommandesReseau::instance());
                 break;
             default:
                 break;

@@ -184,28 +184,47 @@ QStringList sectionNames(const QString& path)
     return out;
 }
 
-WriteResult write(const QString& path, const QString& section, const QString& key, const QString& value)
+namespace {
+
+void apply(QStringList& lines, const QString& section, const QString& key, const QString& value)
 {
-    if (const WriteResult w = checkWritable(path); w != WriteResult::Ok)
-        return w;
-    QStringList lines = currentLines(path);
     const QString entry = key + u'=' + value;
     const auto [begin, end] = findSection(lines, section);
     if (begin < 0) {
         lines.append(u'[' + section + u']');
         lines.append(entry);
-        return store(path, lines);
+        return;
     }
     const qsizetype at = findKey(lines, begin, end, key);
     if (at >= 0) {
         lines[at] = entry;
-        return store(path, lines);
+        return;
     }
     // After the last non-blank line of the section, so blank lines between sections stay.
     qsizetype insertAt = end;
     while (insertAt > begin + 1 && lines[insertAt - 1].trimmed().isEmpty())
         --insertAt;
     lines.insert(insertAt, entry);
+}
+
+}  // namespace
+
+WriteResult write(const QString& path, const QString& section, const QString& key, const QString& value)
+{
+    if (const WriteResult w = checkWritable(path); w != WriteResult::Ok)
+        return w;
+    QStringList lines = currentLines(path);
+    apply(lines, section, key, value);
+    return store(path, lines);
+}
+
+WriteResult writeEntries(const QString& path, const QList<Entry>& entries)
+{
+    if (const WriteResult w = checkWritable(path); w != WriteResult::Ok)
+        return w;
+    QStringList lines = currentLines(path);
+    for (const Entry& e : entries)
+        apply(lines, e.section, e.key, e.value);
     return store(path, lines);
 }
 

@@ -28,6 +28,15 @@ enum class WriteResult { Ok, FolderMissing, ReadOnly, Failed };
 
 WriteResult write(const QString& path, const QString& section, const QString& key, const QString& value);
 
+// Several keys in one replacement of the file, with the result of writing them one by one in
+// that order (a table of hundreds of keys costs one synced rewrite instead of one per key).
+struct Entry {
+    QString section;
+    QString key;
+    QString value;
+};
+WriteResult writeEntries(const QString& path, const QList<Entry>& entries);
+
 // Removes one key, or a whole section with its keys.
 WriteResult removeKey(const QString& path, const QString& section, const QString& key);
 WriteResult removeSection(const QString& path, const QString& section);

@@ -139,6 +139,8 @@ int MsgBox(const QString& prompt, int style, const QString& title)
 
     QMessageBox box(ownerWindow());
     box.setWindowTitle(titleOr(title));
+    // A text that came from outside (a server's status, a file name) is never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(prompt);
     switch (style & 0x70) {
         case vbCritical:

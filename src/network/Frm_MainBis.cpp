@@ -48,6 +48,11 @@ Frm_MainBis::Frm_MainBis()
         connect(&SocketWrenchUDPIn[i], &SocketWrench::OnRead, this, &Frm_MainBis::SocketWrenchUDPIn_OnRead);
         connect(&SocketWrenchUDPIn[i], &SocketWrench::OnError, this, &Frm_MainBis::SocketWrenchUDPIn_OnError);
         SocketWrenchUDPOut[i].setIndex(static_cast<int>(i));
+        // The only event an output socket raises here (its datagrams are not connected): a failure
+        // the system reported on its own, traced with the socket's index.
+        connect(&SocketWrenchUDPOut[i], &SocketWrench::OnError, this, [](int Index) {
+            trace(QStringLiteral("UDP: SocketWrenchUDPOut_OnError: Index: %1").arg(Index));
+        });
         Sortie& sortie = sorties_[i];
         sortie.socket = &SocketWrenchUDPOut[i];
         sortie.derniereAdresse = &PvSDerniereAdresseOut[i];
@@ -59,6 +64,9 @@ Frm_MainBis::Frm_MainBis()
     pont.derniereAdresse = &PvSDerniereAdresseP8R8;
     pont.dernierPort = &PvLDernierPortP8R8;
     pont.nom = QStringLiteral("SocketWrenchUDPCorvaneP8R8");
+    brancherTelnet();
+    connect(&clHttp, &HttpClient::Reponse, this, &Frm_MainBis::clHttp_OnReceiveResponse);
+    connect(&clHttp, &HttpClient::Erreur, this, &Frm_MainBis::clHttp_Erreur);
 }
 
 // =============================================================================================
@@ -343,6 +351,16 @@ void Frm_MainBis::Form_Unload()
             sortie.connecte = false;
             SocketWrenchUDPOut[i].Disconnect();
             trace(QStringLiteral("UDP: SocketWrenchUDPOut.Disconnect: True"));
+        });
+    // Connected TELNET clients end at once (no orderly close at the end of the run); the memory of
+    // every client is emptied whatever its state.
+    for (size_t i = 0; i < Telnet1.size(); ++i)
+        err.Pas(30, [&] {
+            if (Telnet1[i].State() == TelnetClient::kConnecte)
+                Telnet1[i].Abort();
+            TelnetConnecte[i] = false;
+            TelnetHote[i].clear();
+            TelnetPort[i].clear();
         });
 }
 

@@ -20,8 +20,16 @@
 
 #include "common/Lib_Public.h"
 #include "network/SocketWrench.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/TelnetClient.h"
 #include "search/ListeTrieeLocale.h"
 #include "settings/VbControls.h"
+
+// The TELNET connection memory of clients 0..3: connected, and the host (trimmed) and port (decimal
+// text) of the connection last asked of each client.
+extern std::array<bool, 4> TelnetConnecte;
+extern std::array<QString, 4> TelnetHote;
+extern std::array<QString, 4> TelnetPort;
 
 class Frm_MainBis : public QObject {
     Q_OBJECT
@@ -80,7 +88,40 @@ public:
     // The sender address of the datagram being handed over on input line Index (null otherwise).
     const QHostAddress& OrigineUDPIn(int Index) const { return origineIn_[static_cast<size_t>(Index)]; }
 
-    // The end of the run: every open input and output socket is disconnected, with traces.
+    // TELNET clients of the network-command destinations 0..3.
+    std::array<TelnetClient, 4> Telnet1;
+
+    // Opens TELNET client Index towards HostName:Port when it is closed (or closing) and waits for
+    // the connection, the window events handled, up to kAttenteTelnetMs; the caller reads
+    // TelnetConnecte(Index) afterwards. An attempt still pending kAbandonTelnetMs after it was asked
+    // is aborted, so that the next launch tries again.
+    void OpenTELNET(int16_t Index, const QString& HostName, int32_t Port);
+    static constexpr int32_t kAttenteTelnetMs = 2500;
+    static constexpr int32_t kAbandonTelnetMs = 3000;
+    void Telnet1_State(int Index, int nEtat);
+    void Telnet1_Receive(int Index);
+    void Telnet1_Error(int Index, int nNumero, const QString& sDescription);
+
+    // The HTTP client of the update check, and the state of its request.
+    HttpClient clHttp;
+    bool RequeteEnAttente = false;
+    bool RequeteTerminee = false;
+    bool RequeteReussie = false;
+    QString RequeteErreur;
+
+    // Asks the update service (settings key "MiseAJour"/"Serveur", "https://host[:port]") for the
+    // latest version and tells the user whether the program is up to date. The answer is handled
+    // when it comes; a second check while one runs is refused.
+    void Web_VerificationDerniereVersion();
+    void clHttp_OnReceiveResponse(int nStatut, const QString& sLigneStatut, const QByteArray& corps);
+    // The program's identifier at the update service.
+    static const QString kIdentifiantMiseAJour;
+    // The answer's size and time limits (tests shorten the time).
+    static constexpr qint64 kTailleMaxReponse = 64 * 1024;
+    static inline int32_t DelaiMiseAJourMs = 60000;
+
+    // The end of the run: every open input and output socket is disconnected, with traces; the
+    // connected TELNET clients are aborted and the TELNET memory is emptied.
     void Form_Unload();
 
     // Forgets the output memories and queues (tests start each case from a new window's state).
@@ -127,6 +168,8 @@ private:
         bool resolutionEnCours = false;
         std::deque<Envoi> file;
     };
+    void brancherTelnet();
+    void clHttp_Erreur(HttpClient::Echec echec, const QString& sTexte);
     void envoyerFile(int nSortie);
     void ecrire(int nSortie, Envoi& envoi);
     bool expediteurAutorise(int Index, const QHostAddress& expediteur) const;
@@ -135,4 +178,7 @@ private:
     QPixmap imageDragAndDrop_;
     std::array<Sortie, 5> sorties_;
     std::array<QHostAddress, 4> origineIn_;
+    // Counts the connection attempts of each TELNET client, so that the give-up of an old attempt
+    // never aborts a newer one.
+    std::array<uint32_t, 4> tentativeTelnet_{};
 };

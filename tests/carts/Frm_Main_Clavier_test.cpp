@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "MurFixture.h"
+#include "network/FrmCommandesReseau.h"
 
 namespace {
 
@@ -26,6 +27,26 @@ bool presser(int k, int masque, QWidget* fenetre, bool depuisReseau = false)
 
 constexpr int kShift = 1, kCtrl = 2, kAlt = 4;
 
+// The trace of network command n's launch: every command is set to send "CMn" by UDP to the
+// loopback address, which the sender refuses with a trace of its own.
+QString lancee(int n)
+{
+    return QStringLiteral("Txt Data not sent: CM%1 to").arg(n);
+}
+
+void preparerCommandes()
+{
+    FrmCommandesReseau::instance();
+    for (int n = 0; n < 40; ++n) {
+        TypeCommandeReseau& cm = TabCM[static_cast<size_t>(n)];
+        cm = TypeCommandeReseau();
+        cm.Actif = true;
+        cm.TypeEnvoi = 0;
+        cm.Message = QStringLiteral("CM%1").arg(n);
+        cm.Destinations[0] = {QStringLiteral("127.0.0.1"), QStringLiteral("5999")};
+    }
+}
+
 }  // namespace
 
 class ClavierTest : public MurTest {
@@ -41,6 +62,7 @@ protected:
         s->TexteUDPPortCible[3]->setText(QStringLiteral("5999"));
         s->TexteUDPDonneeEnvoyees[3]->clear();
         Environnement_KX = false;
+        preparerCommandes();
         autre_ = new QWidget();
         autre_->setObjectName(QStringLiteral("AutreFenetre"));
         auto* disposition = new QVBoxLayout(autre_);
@@ -145,16 +167,16 @@ TEST_F(ClavierTest, CartKeyOnAnEmptyCartIsUsedAndDoesNothing)
 TEST_F(ClavierTest, CtrlShiftLettersLaunchTheNetworkCommands)
 {
     EXPECT_TRUE(presser('A', kCtrl | kShift, mur()));
-    EXPECT_EQ(compterTraces(QStringLiteral("FrmCommandesReseau:LaunchCM: 0 |")), 1);
+    EXPECT_EQ(compterTraces(lancee(0)), 1);
     EXPECT_TRUE(presser('Z', kCtrl | kShift, mur()));
-    EXPECT_EQ(compterTraces(QStringLiteral("FrmCommandesReseau:LaunchCM: 25 |")), 1);
+    EXPECT_EQ(compterTraces(lancee(25)), 1);
     // A network command given a cart's combination: the cart (lower entry) wins.
     entree(30, 1, 1, 0, 0);
     ASSERT_TRUE(chargerMur(0, 5000));
     EXPECT_TRUE(presser('A', kCtrl | kAlt, mur()));
     pomper();
     EXPECT_EQ(statut(0), QStringLiteral("3"));
-    EXPECT_EQ(compterTraces(QStringLiteral("FrmCommandesReseau:LaunchCM: 6 |")), 0);
+    EXPECT_EQ(compterTraces(lancee(6)), 0);
     arreter(0);
 }
 
@@ -222,9 +244,9 @@ TEST_F(ClavierTest, TextBox_KeepsTypingKeysButNotTheOthers)
         effacerTraces();
         const bool utilisee = presser(c.k, c.masque, autre_);
         EXPECT_EQ(utilisee, c.commande >= 0);
-        EXPECT_EQ(compterTraces(QStringLiteral("FrmCommandesReseau:LaunchCM: ")), c.commande >= 0 ? 1 : 0);
+        EXPECT_EQ(compterTraces(QStringLiteral("Txt Data not sent: CM")), c.commande >= 0 ? 1 : 0);
         if (c.commande >= 0) {
-            EXPECT_EQ(compterTraces(QStringLiteral("FrmCommandesReseau:LaunchCM: %1 |").arg(c.commande)), 1);
+            EXPECT_EQ(compterTraces(lancee(c.commande)), 1);
         }
     }
 
@@ -295,7 +317,7 @@ TEST_F(ClavierTest, MenuKeysOfOtherWindowsRunTheMenuCommands_NetworkKeysNever)
 
     // Ctrl+Shift+Q is no menu key: it is looked up (network command 16).
     EXPECT_TRUE(presser('Q', kCtrl | kShift, autre_));
-    EXPECT_EQ(compterTraces(QStringLiteral("FrmCommandesReseau:LaunchCM: 16 |")), 1);
+    EXPECT_EQ(compterTraces(lancee(16)), 1);
     EXPECT_TRUE(boites.requests().empty());
 }
 

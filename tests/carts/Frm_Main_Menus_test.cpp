@@ -86,7 +86,7 @@ TEST_F(MenusTest, ItemsShortcutsAndStates)
         {m->MnuLog, "", true},
         {m->MnuQuitter, "Ctrl+Q", true},
         {m->MnuWhatNews[0], "", true},
-        {m->MnuWhatNews[1], "", false},  // the program has no latest-version check
+        {m->MnuWhatNews[1], "", true},
         {m->MnuAPropos, "", true},
     };
     for (const Cas& c : cas) {
@@ -95,10 +95,10 @@ TEST_F(MenusTest, ItemsShortcutsAndStates)
         EXPECT_EQ(c.item->isEnabled(), c.actif);
     }
 
-    // Toolbar: captions, tooltip, and the playlist and both searches enabled.
+    // Toolbar: captions, tooltip, and every button but the players' enabled.
     const char* legendes[] = {"Liste", "Player ", "Rechercher dans KX", "Rechercher des sons",
                               "Commandes réseau"};
-    const bool actifs[] = {true, false, true, true, false};
+    const bool actifs[] = {true, false, true, true, true};
     for (size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(m->PushButtonMenu[i]->text(), QString::fromUtf8(legendes[i]));
