@@ -2,93 +2,12 @@
 // plays the device. The program lists it in both lists (its own ports never), connects and lights
 // the pads, a pad press plays a cart whose pads then turn amber, and the device going away ends the
 // connection.
-#include <mutex>
-
-#include <jack/jack.h>
-#include <jack/midiport.h>
-
+#include "ClientMidi.h"
 #include "ConsoleFactice.h"
 #include "carts/MurFixture.h"
 #include "devices/Frm05_MIDI.h"
 #include "devices/Lib_MIDI.h"
 #include "support/BoxScript.h"
-
-namespace {
-
-// A JACK MIDI client with one output (what it plays) and one input (what it receives).
-class ClientMidi {
-public:
-    explicit ClientMidi(const char* nom)
-    {
-        client_ = jack_client_open(nom, JackNoStartServer, nullptr);
-        if (client_ == nullptr)
-            return;
-        sortie_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        entree_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback(client_, &ClientMidi::traiter, this);
-        jack_activate(client_);
-    }
-    ~ClientMidi() { fermer(); }
-
-    bool ouvert() const { return client_ != nullptr; }
-    void fermer()
-    {
-        if (client_ == nullptr)
-            return;
-        jack_deactivate(client_);
-        jack_client_close(client_);
-        client_ = nullptr;
-    }
-
-    void jouer(const QByteArray& message)
-    {
-        const std::lock_guard<std::mutex> verrou(mutex_);
-        aJouer_.push_back(message);
-    }
-    // The messages received so far, one hex text each.
-    QStringList recus()
-    {
-        const std::lock_guard<std::mutex> verrou(mutex_);
-        return recus_;
-    }
-    void oublier()
-    {
-        const std::lock_guard<std::mutex> verrou(mutex_);
-        recus_.clear();
-    }
-
-private:
-    static int traiter(jack_nframes_t trames, void* arg)
-    {
-        auto* self = static_cast<ClientMidi*>(arg);
-        void* in = jack_port_get_buffer(self->entree_, trames);
-        void* out = jack_port_get_buffer(self->sortie_, trames);
-        jack_midi_clear_buffer(out);
-        const std::lock_guard<std::mutex> verrou(self->mutex_);
-        const jack_nframes_t n = jack_midi_get_event_count(in);
-        for (jack_nframes_t i = 0; i < n; ++i) {
-            jack_midi_event_t e;
-            if (jack_midi_event_get(&e, in, i) == 0)
-                self->recus_ << QString::fromLatin1(
-                    QByteArray(reinterpret_cast<const char*>(e.buffer), static_cast<qsizetype>(e.size))
-                        .toHex(' '));
-        }
-        for (const QByteArray& m : self->aJouer_)
-            jack_midi_event_write(out, 0, reinterpret_cast<const jack_midi_data_t*>(m.constData()),
-                                  static_cast<size_t>(m.size()));
-        self->aJouer_.clear();
-        return 0;
-    }
-
-    jack_client_t* client_ = nullptr;
-    jack_port_t* sortie_ = nullptr;
-    jack_port_t* entree_ = nullptr;
-    std::mutex mutex_;
-    std::vector<QByteArray> aJouer_;
-    QStringList recus_;
-};
-
-}  // namespace
 
 class MidiJackTest : public MurTest {
 protected:
