@@ -12,11 +12,15 @@
 #include <benchmark/benchmark.h>
 #include <jack/jack.h>
 #include <QApplication>
+#include <QDir>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include "carts/Frm_Main.h"
+#include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
+#include "common/TextFile.h"
 #include "common/VbMsgBox.h"
 #include "engine/FrmDirectX.h"
 #include "platform/player/AudioOutput.h"
@@ -83,6 +87,44 @@ inline int jackDevice()
         if (devices[i].driverType == 1 && devices[i].description == QLatin1String("system"))
             return static_cast<int>(i);
     return -1;
+}
+
+// Cart A1 of bank 1 ready on the JACK device `device` for the latency benches: a 30-second 440 Hz
+// tone made in `racine` (ending with "/"), the settings file with column A on that device followed
+// by `reglages`, bank 1 loaded. False with `erreur` when the tone or the load failed.
+inline bool chargerA1SurJack(const QString& racine, int device, const QStringList& reglages, QString& erreur)
+{
+    DossierSettings = racine;
+    DossierBanques = racine;
+    const QString son = racine + QStringLiteral("a1.wav");
+    if (QProcess::execute(QStringLiteral("ffmpeg"),
+                          {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                           "sine=frequency=440:sample_rate=48000:duration=30", son}) != 0) {
+        erreur = QStringLiteral("ffmpeg failed");
+        return false;
+    }
+    QDir().mkpath(racine + QStringLiteral("KX7_Trelvin"));
+    TextFile::writeLines(racine + QStringLiteral("KX7_Trelvin/KX7_Trelvin.ini"),
+                         QStringList{QStringLiteral("[Start]"), QStringLiteral("Largeur=1"),
+                                     QStringLiteral("[Cart_A]"), QStringLiteral("Device=%1").arg(device)} +
+                             reglages);
+    TextFile::writeLines(FichierBanque::NomFichier(1),
+                         {QStringLiteral("00:File.Sound=") + son, QStringLiteral("00:SongLib=A1"),
+                          QStringLiteral("00:SoundDuration=30000"), QStringLiteral("00:PlayDuration=30000"),
+                          QStringLiteral("00:Fin=1")});
+    FrmDirectX::Load();
+    NoBanqueCourante = 1;
+    bool abandon = false;
+    Frm_Main::instance()->GestionDesBanques(0, 1, abandon, 0, -1);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (FrmDirectX::instance()->LabelCartStatus[0]->Caption() != QStringLiteral("1")) {
+        if (std::chrono::steady_clock::now() > limite) {
+            erreur = QStringLiteral("A1 did not load");
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
 }
 
 // The p-quantile (0..1) of the values, the nearest rank.

@@ -69,34 +69,12 @@ bool preparer()
         return false;
     }
     g_dir = std::make_unique<QTemporaryDir>();
-    const QString racine = g_dir->path() + QStringLiteral("/");
-    DossierSettings = racine;
-    DossierBanques = racine;
-    const QString son = racine + QStringLiteral("a1.wav");
-    if (QProcess::execute(QStringLiteral("ffmpeg"),
-                          {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                           "sine=frequency=440:sample_rate=48000:duration=30", son}) != 0) {
-        g_erreur = QStringLiteral("ffmpeg failed");
+    if (!BancCommun::chargerA1SurJack(
+            g_dir->path() + QStringLiteral("/"), g_device,
+            {QStringLiteral("[MIDI_In]"), QStringLiteral("ProductLib=Launchpad Mini"),
+             QStringLiteral("[MIDI_Out]"), QStringLiteral("ProductLib=Launchpad Mini")},
+            g_erreur))
         return false;
-    }
-    QDir().mkpath(racine + QStringLiteral("KX7_Trelvin"));
-    TextFile::writeLines(racine + QStringLiteral("KX7_Trelvin/KX7_Trelvin.ini"),
-                         {QStringLiteral("[Start]"), QStringLiteral("Largeur=1"), QStringLiteral("[Cart_A]"),
-                          QStringLiteral("Device=%1").arg(g_device), QStringLiteral("[MIDI_In]"),
-                          QStringLiteral("ProductLib=Launchpad Mini"), QStringLiteral("[MIDI_Out]"),
-                          QStringLiteral("ProductLib=Launchpad Mini")});
-    TextFile::writeLines(FichierBanque::NomFichier(1),
-                         {QStringLiteral("00:File.Sound=") + son, QStringLiteral("00:SongLib=A1"),
-                          QStringLiteral("00:SoundDuration=30000"), QStringLiteral("00:PlayDuration=30000"),
-                          QStringLiteral("00:Fin=1")});
-    FrmDirectX::Load();
-    NoBanqueCourante = 1;
-    bool abandon = false;
-    Frm_Main::instance()->GestionDesBanques(0, 1, abandon, 0, -1);
-    if (!attendreQue([] { return statut() == QStringLiteral("1"); }, 10000)) {
-        g_erreur = QStringLiteral("A1 did not load");
-        return false;
-    }
     FrmSetup* setup = FrmSetup::instance();
     setup->CheckMIDI[0]->setValue(1);
     setup->CheckRAMICART[0]->setValue(1);

@@ -70,39 +70,15 @@ bool preparer()
         return false;
     }
     g_dir = new QTemporaryDir();
-    const QString racine = g_dir->path() + QStringLiteral("/");
-    DossierSettings = racine;
-    DossierBanques = racine;
-    const QString son = racine + QStringLiteral("a1.wav");
-    if (QProcess::execute(QStringLiteral("ffmpeg"),
-                          {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                           "sine=frequency=440:sample_rate=48000:duration=30", son}) != 0) {
-        g_erreur = QStringLiteral("ffmpeg failed");
-        return false;
-    }
     QUdpSocket libre;
     libre.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0);
     g_port = libre.localPort();
     libre.close();
-    QDir().mkpath(racine + QStringLiteral("KX7_Trelvin"));
-    TextFile::writeLines(racine + QStringLiteral("KX7_Trelvin/KX7_Trelvin.ini"),
-                         {QStringLiteral("[Start]"), QStringLiteral("Largeur=1"), QStringLiteral("[Cart_A]"),
-                          QStringLiteral("Device=%1").arg(g_device), QStringLiteral("[UDP_IN]"),
-                          QStringLiteral("IP_0=127.0.0.2"), QStringLiteral("Port_0=%1").arg(g_port),
-                          QStringLiteral("Actif_0=1")});
-    TextFile::writeLines(FichierBanque::NomFichier(1),
-                         {QStringLiteral("00:File.Sound=") + son, QStringLiteral("00:SongLib=A1"),
-                          QStringLiteral("00:SoundDuration=30000"), QStringLiteral("00:PlayDuration=30000"),
-                          QStringLiteral("00:Fin=1")});
-    FrmDirectX::Load();
-    NoBanqueCourante = 1;
-    bool abandon = false;
-    Frm_Main::instance()->GestionDesBanques(0, 1, abandon, 0, -1);
-    if (!attendre(10000, [] { return statut() == QStringLiteral("1"); })) {
-        g_erreur = QStringLiteral("A1 did not load");
-        return false;
-    }
-    return true;
+    return BancCommun::chargerA1SurJack(
+        g_dir->path() + QStringLiteral("/"), g_device,
+        {QStringLiteral("[UDP_IN]"), QStringLiteral("IP_0=127.0.0.2"),
+         QStringLiteral("Port_0=%1").arg(g_port), QStringLiteral("Actif_0=1")},
+        g_erreur);
 }
 
 void BM_FireLatencyUdpJack(benchmark::State& state)
