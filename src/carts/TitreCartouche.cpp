@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QLabel>
 #include <QStringList>
 #include <QThread>
 
+#include "carts/AutoSizeLabel.h"
 #include "carts/Frm_Main.h"
 #include "carts/PictureBox.h"
 #include "carts/TypeCartouche.h"
@@ -128,7 +128,7 @@ Prechargement precharger(Amp3dj* joueur,
     return p;
 }
 
-void afficherTextes(QLabel* artiste, QLabel* titre, const TypeCartouche& cartouche)
+void afficherTextes(AutoSizeLabel* artiste, AutoSizeLabel* titre, const TypeCartouche& cartouche)
 {
     QString texteArtiste = cartouche.ArtistLib;
     texteArtiste.replace(QStringLiteral(" & "), QStringLiteral(" && "));

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class Amp3dj;
-class QLabel;
+class AutoSizeLabel;
 class QObject;
 class QWidget;
 class PictureBox;
@@ -49,8 +49,9 @@ Prechargement precharger(Amp3dj* joueur,
                          const QString& sTag);
 
 // Title and artist in their labels: a " & " of the text shows as an ampersand; a lone "&" is a
-// label's access-key mark and does not show.
-void afficherTextes(QLabel* artiste, QLabel* titre, const TypeCartouche& cartouche);
+// label's access-key mark and does not show. The labels are written as self-sizing labels, so each
+// takes the size of its text and its window fits the text to the room it has.
+void afficherTextes(AutoSizeLabel* artiste, AutoSizeLabel* titre, const TypeCartouche& cartouche);
 
 // The cover to show for a loaded title (its picture, else the program's default picture); empty
 // when the title kind never shows one, covers are not shown, or neither file is there.

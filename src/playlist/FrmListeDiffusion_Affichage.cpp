@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -425,8 +424,8 @@ void FrmListeDiffusion::ajusterTexte(AutoSizeLabel* etiquette, int16_t n, bool b
     for (;;) {
         bool fini = true;
         err.Pas(30, [&] {
-            const int largeur = QFontMetrics(etiquette->font()).horizontalAdvance(etiquette->text());
-            if (Twips::fromPixels(largeur) <= place || pas >= nbTailles)
+            // The label has the width of its text at its font (it sizes itself to it).
+            if (Twips::fromPixels(etiquette->width()) <= place || pas >= nbTailles)
                 return;
             setPointSize(etiquette, tailles[pas++]);
             fini = false;
