@@ -2,8 +2,9 @@
 // strip to reach another tab, onto a cart of the wall to play it there (the wall copies the
 // record), and the number button that opens a slot in the sound editor.
 //
-// Slot drags are Qt drags in the wall's private format whose data is "L:n"; the origin is kept in
-// PbSDragSource, shared with the wall, and forgotten when the drag ends, wherever it ends. Drags in
+// Slot drags are Qt drags in the wall's private format whose data is "L:n", the slot where the
+// press began; that origin is kept in PbSDragSource, shared with the wall, and forgotten when the
+// drag ends, wherever it ends. Drags in
 // that format that do not come from this program are ignored, and so are file drops.
 #include <QDropEvent>
 #include <QFrame>
@@ -32,8 +33,10 @@ using GlisserCartouche::glisserInterne;
 using GlisserCartouche::kEntree;
 
 // The playlist's slot drags: they carry "L:n", start on any widget of a slot, and take only the
-// drags in the private format that come from this program.
-constexpr GlisserCartouche::Regles kReglesGlisser{'L', false, true, false};
+// drags in the private format that come from this program. The first enter records the origin the
+// drag carries: a press near a slot's edge, or a fast move, may start the drag with the pointer
+// already over the next slot, which must not become the origin.
+constexpr GlisserCartouche::Regles kReglesGlisser{'L', false, true, true};
 
 // The tab strip under a slot drag: every enter and move runs SftTabsLD_DragOver with the place in
 // twips from the strip's left edge. Nothing is dropped there.
