@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "ChargementFixture.h"
+#include "support/TexteDessine.h"
 
 namespace {
 
@@ -35,8 +36,10 @@ TEST_F(ChargementTest, ChargerCartouche_ShowsTheRecordAndLoadsThePlayer)
     }
     EXPECT_TRUE(m->SftButtonNoCartouche[n(4)]->isEnabled());
     // A " & " shows its ampersand; a lone "&" is an access-key mark.
-    EXPECT_EQ(m->LabelCartoucheArtiste[n(4)]->text(), QStringLiteral("Simon & Garfunkel"));
-    EXPECT_EQ(m->LabelCartoucheTitre[n(4)]->text(), QStringLiteral("RockRoll"));
+    EXPECT_TRUE(TexteDessine::montre(m->PictureCartouche[n(4)], m->LabelCartoucheArtiste[n(4)],
+                                     QStringLiteral("Simon & Garfunkel")));
+    EXPECT_TRUE(TexteDessine::montre(m->PictureCartouche[n(4)], m->LabelCartoucheTitre[n(4)],
+                                     QStringLiteral("RockRoll")));
     EXPECT_FALSE(m->LabelCartoucheTitre[n(4)]->isHidden());
     EXPECT_FALSE(m->CheckHook[n(4)]->isHidden());
     EXPECT_EQ(m->CheckHook[n(4)]->Value(), 1);
@@ -75,7 +78,8 @@ TEST_F(ChargementTest, ChargerCartouche_ActsOnlyOnAnEmptyCartWithASound)
     charger(1, fiche(QStringLiteral("c.wav"), 2000, QStringLiteral("Premier")));
     Cartouches[n(1)].SongLib = QStringLiteral("Second");
     m->ChargerCartouche(1);
-    EXPECT_EQ(m->LabelCartoucheTitre[n(1)]->text(), QStringLiteral("Premier"));
+    EXPECT_TRUE(TexteDessine::montre(m->PictureCartouche[n(1)], m->LabelCartoucheTitre[n(1)],
+                                     QStringLiteral("Premier")));
 
     // No duration: nothing at all.
     TypeCartouche sansDuree = fiche(QStringLiteral("d.wav"), 2000);
@@ -285,7 +289,8 @@ TEST_F(ChargementTest, Eject_LeavesEmptyAndPlayingCartsAlone)
     EXPECT_EQ(moteur::statut(10), QStringLiteral("3"));
     EXPECT_FALSE(m->SftButtonEject[n(10)]->isChecked());
     EXPECT_EQ(Cartouches[n(10)].SongLib, QStringLiteral("En jeu"));
-    EXPECT_EQ(m->LabelCartoucheTitre[n(10)]->text(), QStringLiteral("En jeu"));
+    EXPECT_TRUE(TexteDessine::montre(m->PictureCartouche[n(10)], m->LabelCartoucheTitre[n(10)],
+                                     QStringLiteral("En jeu")));
 
     // An empty cart: nothing.
     effacerTraces();
@@ -328,7 +333,7 @@ TEST_F(ChargementBaseTest, ChargerSong_FillsTheCartFromTheDatabase)
                                                                          r.FadeOutPosition, r.FadeInPosition,
                                                                          r.FadeInDuration));
     EXPECT_FALSE(m->ImagePochette[n(3)]->isHidden());
-    EXPECT_EQ(m->LabelCartoucheTitre[n(3)]->text(), r.SongLib);
+    EXPECT_TRUE(TexteDessine::montre(m->PictureCartouche[n(3)], m->LabelCartoucheTitre[n(3)], r.SongLib));
 }
 
 TEST_F(ChargementBaseTest, ChargerSong_ArtistPictureVideoAndControlCharacters)

@@ -6,6 +6,7 @@
 
 #include "ChargementFixture.h"
 #include "network/Frm_MainBis.h"
+#include "support/TexteDessine.h"
 
 namespace {
 
@@ -45,8 +46,10 @@ TEST_F(EchangeTest, CartOnCart_ContentsAndButtonStatesChangePlaces)
     EXPECT_EQ(moteur::statut(8), QStringLiteral("1"));
     EXPECT_EQ(Cartouches[0].SongLib, QStringLiteral("B3"));
     EXPECT_EQ(Cartouches[8].SongLib, QStringLiteral("A1"));
-    EXPECT_EQ(m->LabelCartoucheTitre[0]->text(), QStringLiteral("B3"));
-    EXPECT_EQ(m->LabelCartoucheTitre[8]->text(), QStringLiteral("A1"));
+    EXPECT_TRUE(
+        TexteDessine::montre(m->PictureCartouche[0], m->LabelCartoucheTitre[0], QStringLiteral("B3")));
+    EXPECT_TRUE(
+        TexteDessine::montre(m->PictureCartouche[8], m->LabelCartoucheTitre[8], QStringLiteral("A1")));
     EXPECT_EQ(Cartouches[0].SoundDuration, 3000);
     // The toggles travel with their cart; the Level buttons end up.
     EXPECT_TRUE(m->SftButtonLink[8]->isChecked());
@@ -103,7 +106,8 @@ TEST_F(EchangeTest, DropsThatChangeNothing)
         EXPECT_EQ(Cartouches[4].SongLib, QStringLiteral("Quatre"));
         EXPECT_EQ(moteur::statut(3), QStringLiteral("1"));
         EXPECT_EQ(moteur::statut(4), QStringLiteral("3"));
-        EXPECT_EQ(m->LabelCartoucheTitre[3]->text(), QStringLiteral("Trois"));
+        EXPECT_TRUE(
+            TexteDessine::montre(m->PictureCartouche[3], m->LabelCartoucheTitre[3], QStringLiteral("Trois")));
         if (k.refus) {
             ASSERT_EQ(boxes.requests().size(), 1u);
             EXPECT_EQ(boxes.requests()[0].prompt, kRefus);
@@ -132,7 +136,8 @@ TEST_F(EchangeTest, SlotOnCart_TheSlotIsCopiedWithoutAQuestion)
     EXPECT_EQ(moteur::statut(5), QStringLiteral("1"));
     EXPECT_EQ(Cartouches[5].SongLib, QStringLiteral("Liste"));
     EXPECT_EQ(Cartouches[5].SoundDuration, 4000);
-    EXPECT_EQ(m->LabelCartoucheTitre[5]->text(), QStringLiteral("Liste"));
+    EXPECT_TRUE(
+        TexteDessine::montre(m->PictureCartouche[5], m->LabelCartoucheTitre[5], QStringLiteral("Liste")));
     EXPECT_FALSE(m->CheckHook[5]->isHidden());
     EXPECT_FALSE(m->SftButtonLoop[5]->isEnabled());
     EXPECT_TRUE(m->SftButtonLink[5]->isEnabled());

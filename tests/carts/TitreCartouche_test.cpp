@@ -35,8 +35,8 @@ testing::AssertionResult ajuste(const QLabel* label, int fin, const double (&tai
 {
     const double taille = label->font().pointSizeF();
     if (label->x() + label->width() > fin && taille > tailles[N - 1])
-        return testing::AssertionFailure() << "ends at " << label->x() + label->width() << " past " << fin
-                                           << " at " << taille << " pt";
+        return testing::AssertionFailure()
+               << "ends at " << label->x() + label->width() << " past " << fin << " at " << taille << " pt";
     for (size_t i = 0; i < N; ++i) {
         if (tailles[i] <= taille)
             return testing::AssertionSuccess();
@@ -75,11 +75,13 @@ TEST_F(TitreCartoucheTest, BankTitlesAreDrawnOnTheWallFittedBeforeTheCueLabels)
         SCOPED_TRACE(c);
         ASSERT_EQ(moteur::statut(c), QStringLiteral("1"));
         const QWidget* panneau = m->PictureCartouche[n(c)];
-        EXPECT_TRUE(TexteDessine::montre(panneau, m->LabelCartoucheTitre[n(c)], QString::fromUtf8(kTextes[c].titre)));
         EXPECT_TRUE(
-            TexteDessine::montre(panneau, m->LabelCartoucheArtiste[n(c)], QString::fromUtf8(kTextes[c].artiste)));
+            TexteDessine::montre(panneau, m->LabelCartoucheTitre[n(c)], QString::fromUtf8(kTextes[c].titre)));
+        EXPECT_TRUE(TexteDessine::montre(panneau, m->LabelCartoucheArtiste[n(c)],
+                                         QString::fromUtf8(kTextes[c].artiste)));
         EXPECT_TRUE(ajuste(m->LabelCartoucheTitre[n(c)], m->LabelCartouchePtxOff[n(c)]->x(), kTaillesTitre));
-        EXPECT_TRUE(ajuste(m->LabelCartoucheArtiste[n(c)], m->LabelCartoucheHook[n(c)]->x(), kTaillesArtiste));
+        EXPECT_TRUE(
+            ajuste(m->LabelCartoucheArtiste[n(c)], m->LabelCartoucheHook[n(c)]->x(), kTaillesArtiste));
     }
     // A short text keeps the first size; the long title comes down to 12 points of Liberation Sans
     // Narrow bold in the room of a normal-size cart.
@@ -96,7 +98,8 @@ TEST_F(TitreCartoucheTest, BankTitlesAreDrawnOnTheWallFittedBeforeTheCueLabels)
     ecrire(DossierBanques + QStringLiteral("Banque_06.txt"), TextFile::encodeLines(lignes));
     m->GestionDesBanques(0, 6, abandon, 0, -1);
     moteur::pomper();
-    EXPECT_TRUE(TexteDessine::montre(m->PictureCartouche[1], m->LabelCartoucheTitre[1], QStringLiteral("Go")));
+    EXPECT_TRUE(
+        TexteDessine::montre(m->PictureCartouche[1], m->LabelCartoucheTitre[1], QStringLiteral("Go")));
     EXPECT_EQ(m->LabelCartoucheTitre[1]->font().pointSizeF(), 24);
 }
 
@@ -121,8 +124,8 @@ TEST_F(TitreCartoucheTest, PlaylistTitlesAreDrawnOnTheSlotsFittedBeforeTheCover)
         ASSERT_EQ(statutLD(c), QStringLiteral("1"));
         const QWidget* panneau = liste()->PictureCartouche[n(c)];
         const int couverture = liste()->ImagePochette[n(c)]->x();
-        EXPECT_TRUE(
-            TexteDessine::montre(panneau, liste()->LabelCartoucheTitre[n(c)], QString::fromUtf8(kTextes[c].titre)));
+        EXPECT_TRUE(TexteDessine::montre(panneau, liste()->LabelCartoucheTitre[n(c)],
+                                         QString::fromUtf8(kTextes[c].titre)));
         EXPECT_TRUE(TexteDessine::montre(panneau, liste()->LabelCartoucheArtiste[n(c)],
                                          QString::fromUtf8(kTextes[c].artiste)));
         EXPECT_TRUE(ajuste(liste()->LabelCartoucheTitre[n(c)], couverture, kTaillesTitre));
@@ -155,8 +158,12 @@ TEST_F(TitreCartoucheTest, TitleWithoutPictureShowsTheProgramsCover)
         const QRect r(pochette->mapTo(panneau, QPoint(0, 0)), pochette->size());
         ASSERT_TRUE(panneau->rect().contains(r));
         // The disc is dark, its label orange in the middle, around it the picture's slate ground.
-        EXPECT_GT(TexteDessine::pixelsDeCouleur(vue, QRect(r.center() - QPoint(4, 4), QSize(9, 9)), QColor(0xE0, 0x7A, 0x1F)), 20);
-        EXPECT_GT(TexteDessine::pixelsDeCouleur(vue, r, QColor(0x14, 0x14, 0x16)), r.width() * r.height() / 4);
-        EXPECT_GT(TexteDessine::pixelsDeCouleur(vue, QRect(r.topLeft(), QSize(3, 3)), QColor(0x2B, 0x33, 0x3D)), 6);
+        EXPECT_GT(TexteDessine::pixelsDeCouleur(vue, QRect(r.center() - QPoint(4, 4), QSize(9, 9)),
+                                                QColor(0xE0, 0x7A, 0x1F)),
+                  20);
+        EXPECT_GT(TexteDessine::pixelsDeCouleur(vue, r, QColor(0x14, 0x14, 0x16)),
+                  r.width() * r.height() / 4);
+        EXPECT_GT(
+            TexteDessine::pixelsDeCouleur(vue, QRect(r.topLeft(), QSize(3, 3)), QColor(0x2B, 0x33, 0x3D)), 6);
     }
 }

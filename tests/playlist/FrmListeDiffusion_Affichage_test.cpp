@@ -9,6 +9,7 @@
 #include "ListeFixture.h"
 #include "database/EnregistrementsBTR.h"
 #include "network/Frm_MainBis.h"
+#include "support/TexteDessine.h"
 
 namespace {
 
@@ -198,7 +199,8 @@ TEST_F(ListeTest, Display_FailuresLeaveTheSlotEmptyOrTheCoverHidden)
     moteur::hote()->LabelLDStatus[4]->setCaption(QString());
     CartouchesLD[4] = fiche(QStringLiteral("v.wav"), 1000);
     liste()->ChargerLD(4);
-    EXPECT_EQ(liste()->LabelCartoucheTitre[3]->text(), QStringLiteral("Titre"));
+    EXPECT_TRUE(TexteDessine::montre(liste()->PictureCartouche[3], liste()->LabelCartoucheTitre[3],
+                                     QStringLiteral("Titre")));
     EXPECT_EQ(statutLD(4), QString());
 }
 
@@ -227,8 +229,10 @@ TEST_F(ListeTest, Display_LabelsKeepTheirAmpersandsAndTheChronoRoundsHalvesToEve
     r.PlayDuration = 2500;
     CartouchesLD[0] = r;
     liste()->ChargerLD(0);
-    EXPECT_EQ(liste()->LabelCartoucheTitre[0]->text(), QStringLiteral("Rock & Roll"));
-    EXPECT_EQ(liste()->LabelCartoucheArtiste[0]->text(), QStringLiteral("ACDC"));
+    EXPECT_TRUE(TexteDessine::montre(liste()->PictureCartouche[0], liste()->LabelCartoucheTitre[0],
+                                     QStringLiteral("Rock & Roll")));
+    EXPECT_TRUE(TexteDessine::montre(liste()->PictureCartouche[0], liste()->LabelCartoucheArtiste[0],
+                                     QStringLiteral("ACDC")));
     EXPECT_EQ(CartouchesLD[0].SongLib, QStringLiteral("Rock & Roll"));
     EXPECT_EQ(liste()->LabelCartoucheChrono[0]->text(), QStringLiteral("0:02"));
 

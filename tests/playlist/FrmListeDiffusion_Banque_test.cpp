@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ListeFixture.h"
+#include "support/TexteDessine.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ TEST_F(ListeTest, HandWrittenFile_LoadsAndIsWrittenBackByteForByte)
     EXPECT_EQ(statutLD(7), QStringLiteral("0"));
     EXPECT_EQ(statutLD(12), QStringLiteral("0"));
     EXPECT_EQ(CartouchesLD[0].SongLib, QStringLiteral("Café & thé = boissons"));
-    EXPECT_EQ(liste()->LabelCartoucheTitre[0]->text(), QStringLiteral("Café & thé = boissons"));
+    EXPECT_TRUE(TexteDessine::montre(liste()->PictureCartouche[0], liste()->LabelCartoucheTitre[0],
+                                     QStringLiteral("Café & thé = boissons")));
     EXPECT_EQ(CartouchesLD[0].HookEndPosition, 1600);
     EXPECT_FLOAT_EQ(CartouchesLD[0].Level, -2.5f);
     EXPECT_EQ(CartouchesLD[12].SongId, QStringLiteral("00000001"));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ListeFixture.h"
+#include "support/TexteDessine.h"
 
 TEST_F(ListeTest, Swap_AcrossTabsMovesTheTitleAndClearsTheOrigin)
 {
@@ -26,7 +27,8 @@ TEST_F(ListeTest, Swap_AcrossTabsMovesTheTitleAndClearsTheOrigin)
     moteur::pomper();
     EXPECT_TRUE(PbSDragSource.isEmpty());
     EXPECT_EQ(statutLD(20), QStringLiteral("1"));
-    EXPECT_EQ(liste()->LabelCartoucheTitre[20]->text(), QStringLiteral("Deux"));
+    EXPECT_TRUE(TexteDessine::montre(liste()->PictureCartouche[20], liste()->LabelCartoucheTitre[20],
+                                     QStringLiteral("Deux")));
     EXPECT_EQ(statutLD(2), QStringLiteral("0"));
     EXPECT_TRUE(CartouchesLD[2].File.Sound.isEmpty());
 }

@@ -25,8 +25,8 @@ bool xdotool(const QStringList& arguments)
 
 QStringList aller(QPoint p)
 {
-    return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("sleep"),
-            QStringLiteral("0.2")};
+    return {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+            QStringLiteral("sleep"), QStringLiteral("0.2")};
 }
 
 }  // namespace

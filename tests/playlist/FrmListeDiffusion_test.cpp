@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ListeFixture.h"
+#include "support/TexteDessine.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ TEST_F(ListeTest, CloseBox_WritesThePlaylistAndTheToolbarShowsItAgain)
     EXPECT_TRUE(PbBFrmListeDiffusionOuverte);
     EXPECT_TRUE(liste()->isVisible());
     EXPECT_EQ(statutLD(7), QStringLiteral("1"));
-    EXPECT_EQ(liste()->LabelCartoucheTitre[7]->text(), QStringLiteral("Sept"));
+    EXPECT_TRUE(TexteDessine::montre(liste()->PictureCartouche[7], liste()->LabelCartoucheTitre[7],
+                                     QStringLiteral("Sept")));
 }
 
 TEST_F(ListeTest, Keys_ReachTheWallsDispatcherOnce)

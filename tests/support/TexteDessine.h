@@ -39,25 +39,26 @@ inline int pixelsDeCouleur(const QImage& image, const QRect& rect, const QColor&
 inline testing::AssertionResult montre(const QWidget* panneau, const QLabel* label, const QString& texte)
 {
     if (label->text() != texte)
-        return testing::AssertionFailure() << "text " << label->text().toStdString() << ", expected "
-                                           << texte.toStdString();
+        return testing::AssertionFailure()
+               << "text " << label->text().toStdString() << ", expected " << texte.toStdString();
     if (label->isHidden())
         return testing::AssertionFailure() << "the label is hidden";
     const QRect r = place(label, panneau);
     if (r.isEmpty() || !panneau->rect().contains(r))
-        return testing::AssertionFailure() << "the label's place (" << r.x() << "," << r.y() << " " << r.width()
-                                           << "x" << r.height() << ") is not inside the panel";
+        return testing::AssertionFailure() << "the label's place (" << r.x() << "," << r.y() << " "
+                                           << r.width() << "x" << r.height() << ") is not inside the panel";
     const int largeur = QFontMetrics(label->font()).horizontalAdvance(texte);
     if (r.width() < largeur)
-        return testing::AssertionFailure() << "the label is " << r.width() << " px wide for a text of " << largeur
-                                           << " px";
+        return testing::AssertionFailure()
+               << "the label is " << r.width() << " px wide for a text of " << largeur << " px";
     const QImage image = const_cast<QWidget*>(panneau)->grab().toImage();
     const QColor couleur = label->palette().color(label->foregroundRole());
     const int encre = pixelsDeCouleur(image, r, couleur);
     // Glyphs cover part of their box, never all of it: all of it would be a panel of that colour.
     if (encre < 12 || encre > r.width() * r.height() * 3 / 4)
-        return testing::AssertionFailure() << encre << " pixels of the text colour " << couleur.name().toStdString()
-                                           << " in the label's place of " << r.width() * r.height();
+        return testing::AssertionFailure()
+               << encre << " pixels of the text colour " << couleur.name().toStdString()
+               << " in the label's place of " << r.width() * r.height();
     return testing::AssertionSuccess();
 }
 
