@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "carts/AutoSizeLabel.h"
+#include "carts/LabelChrono.h"
 #include "carts/FrmCartoucheLevel.h"
 #include "carts/Frm_Main.h"
 #include "carts/PictureBox.h"
@@ -200,7 +201,7 @@ void Frm_Main::creerControlesCartouches()
         PictureBMPIntro[n]->setGeometry(PictureBMPCartouche[n]->geometry());
         PictureBMPIntro[n]->hide();
 
-        LabelCartoucheChrono[n] = new QLabel(QStringLiteral("00:00"), panneau);
+        LabelCartoucheChrono[n] = new LabelChrono(QStringLiteral("00:00"), panneau);
         LabelCartoucheChrono[n]->setObjectName(QStringLiteral("LabelCartoucheChrono_%1").arg(i));
         LabelCartoucheChrono[n]->setAlignment(Qt::AlignRight | Qt::AlignTop);
         LabelCartoucheChrono[n]->setFont(policeNarrow(kTailleChrono, false));

@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "carts/Frm_Main.h"
+#include "carts/LabelChrono.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Look.h"
 #include "common/Lib_Public.h"
@@ -287,7 +288,7 @@ void FrmListeDiffusion::creerControles()
         LineEndPosBMP[n] = new LigneMarqueur(0x000000FF, graphe);
         LineStartNextBMP[n] = new LigneMarqueur(0x00FF80FF, graphe);
 
-        auto* chrono = new QLabel(QStringLiteral("00:00"), panneau);
+        auto* chrono = new LabelChrono(QStringLiteral("00:00"), panneau);
         chrono->setObjectName(QStringLiteral("LabelCartoucheChrono_%1").arg(i));
         chrono->setGeometry(px(3960), px(-90), px(1635), px(855));
         chrono->setAlignment(Qt::AlignRight | Qt::AlignTop);
