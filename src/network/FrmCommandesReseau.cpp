@@ -396,7 +396,8 @@ void FrmCommandesReseau::LaunchCM(int16_t n)
 
 void FrmCommandesReseau::refuserLancement(int16_t n)
 {
-    trace(QStringLiteral("Warning: FrmCommandesReseau: Command %1 refused: its launch is still under way").arg(n));
+    trace(QStringLiteral("Warning: FrmCommandesReseau: Command %1 refused: its launch is still under way")
+              .arg(n));
 }
 
 void FrmCommandesReseau::SftButtonLaunch_Click(int16_t n)
@@ -471,15 +472,16 @@ void FrmCommandesReseau::poursuivreLancement(const std::shared_ptr<Lancement>& l
                     const auto c = static_cast<size_t>(k);
                     // Another launch may have taken the client elsewhere during the wait.
                     if (!TelnetConnecte[c] || TelnetHote[c] != hote || TelnetPort[c] != portDecimal) {
-                        trace(QStringLiteral("Warning: TELNET: Not connected to: ") + hote + u':' + portTexte +
-                              QStringLiteral(" |Data not sent"));
+                        trace(QStringLiteral("Warning: TELNET: Not connected to: ") + hote + u':' +
+                              portTexte + QStringLiteral(" |Data not sent"));
                         return;
                     }
-                    const QString donnees = Lib_Public::RemoveAccent(texte, true, false, false, false, false) +
-                                            QStringLiteral("\r\n");
+                    const QString donnees =
+                        Lib_Public::RemoveAccent(texte, true, false, false, false, false) +
+                        QStringLiteral("\r\n");
                     const int32_t octets = Frm_MainBis::instance()->Telnet1[c].Send(donnees);
-                    trace(QStringLiteral("TELNET: Data sent: Command %1 to: ").arg(n) + hote + u':' + portTexte +
-                          QStringLiteral(" |Bytes: %1").arg(octets));
+                    trace(QStringLiteral("TELNET: Data sent: Command %1 to: ").arg(n) + hote + u':' +
+                          portTexte + QStringLiteral(" |Bytes: %1").arg(octets));
                 });
             };
             if (TelnetConnecte[d]) {

@@ -91,8 +91,9 @@ void traiterMessage(FrmSetup* setup,
             if (nombre)
                 v.Bank = *nombre;
             else
-                tracerDe(message.origine, QStringLiteral("Warning: UDP: Bank value out of range, taken as absent: ") +
-                                              TrameBalises::TexteLisible(banque));
+                tracerDe(message.origine,
+                         QStringLiteral("Warning: UDP: Bank value out of range, taken as absent: ") +
+                             TrameBalises::TexteLisible(banque));
             v.Song = Lib_Public::CompleterADroite(balise("<Song:"), QStringLiteral(" "), 8);
             v.SoundFile = balise("<SoundFile:");
             v.CorvaneP8R8In = balise("<CorvaneP8R8In:");

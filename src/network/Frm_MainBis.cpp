@@ -67,6 +67,8 @@ Frm_MainBis::Frm_MainBis()
     pont.dernierPort = &PvLDernierPortP8R8;
     pont.nom = QStringLiteral("SocketWrenchUDPCorvaneP8R8");
     reposPont_.setSingleShot(true);
+    // Never early: the bridge program may count on the whole rest.
+    reposPont_.setTimerType(Qt::PreciseTimer);
     connect(&reposPont_, &QTimer::timeout, this, [this] { envoyerFile(kSortiePont); });
     brancherTelnet();
     connect(&clHttp, &HttpClient::Reponse, this, &Frm_MainBis::clHttp_OnReceiveResponse);
@@ -125,13 +127,15 @@ void Frm_MainBis::SocketWrenchUDPIn_OnRead(int Index)
         };
         if (!expediteurAutorise(Index, expediteur)) {
             tracerDatagramme(
-                QStringLiteral("Warning: UDP: SocketWrenchUDPIn_OnRead: Sender not allowed on line %1: ").arg(Index) +
+                QStringLiteral("Warning: UDP: SocketWrenchUDPIn_OnRead: Sender not allowed on line %1: ")
+                    .arg(Index) +
                 expediteur.toString() + QStringLiteral(" |Data dropped"));
             continue;
         }
         if (socket.TailleLue() > kTailleMaxDatagramme)
             tracerDatagramme(
-                QStringLiteral("Warning: UDP: SocketWrenchUDPIn_OnRead: Datagram of %1 bytes cut to %2 |Idx: %3")
+                QStringLiteral(
+                    "Warning: UDP: SocketWrenchUDPIn_OnRead: Datagram of %1 bytes cut to %2 |Idx: %3")
                     .arg(socket.TailleLue())
                     .arg(kTailleMaxDatagramme)
                     .arg(Index));

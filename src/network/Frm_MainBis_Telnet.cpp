@@ -1,6 +1,6 @@
 // The TELNET clients of the communications window: the connection memory, the opening with its
-// bounded wait (a continuation called when the connection comes, fails or is given up), and the clients' state, receive and error events (traces only: what a server says
-// is not used otherwise).
+// bounded wait (a continuation called when the connection comes, fails or is given up), and the clients'
+// state, receive and error events (traces only: what a server says is not used otherwise).
 #include <QTimer>
 
 #include "common/Lib_Public.h"
@@ -142,7 +142,8 @@ void Frm_MainBis::Telnet1_State(int Index, int nEtat)
     // The wait ends with the connection or its failure, as the client stands now: a state reported
     // late (the close of an earlier connection, a connecting already over) ends nothing.
     const bool actuel = nEtat == Telnet1[i].State();
-    if (actuel && !attenteTelnet_[i].empty() && (nEtat == TelnetClient::kConnecte || nEtat == TelnetClient::kFerme))
+    if (actuel && !attenteTelnet_[i].empty() &&
+        (nEtat == TelnetClient::kConnecte || nEtat == TelnetClient::kFerme))
         err.Pas(20, [&] { finAttenteTelnet(i); });
 }
 

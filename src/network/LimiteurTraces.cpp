@@ -12,9 +12,9 @@ namespace {
 constexpr int64_t kSecondeMs = 1000;
 
 struct Compte {
-    int64_t debut = 0;    // start of the sender's current second
-    int32_t lignes = 0;   // lines written in it
-    int64_t omises = 0;   // lines left out in it
+    int64_t debut = 0;   // start of the sender's current second
+    int32_t lignes = 0;  // lines written in it
+    int64_t omises = 0;  // lines left out in it
 };
 
 struct Etat {
@@ -71,7 +71,8 @@ void prevoirBilan()
     if (!e.minuterie) {
         e.minuterie = new QTimer();
         e.minuterie->setInterval(static_cast<int>(kSecondeMs));
-        QObject::connect(e.minuterie, &QTimer::timeout, [] { faireBilan(Lib_Systeme::CompteurMilliSec(), false); });
+        QObject::connect(e.minuterie, &QTimer::timeout,
+                         [] { faireBilan(Lib_Systeme::CompteurMilliSec(), false); });
     }
     if (!e.minuterie->isActive())
         e.minuterie->start();

@@ -340,7 +340,7 @@ public:
     // when bEtatComplet); to a ready local board, the whole output word.
     void SendP8R8(bool bEtatComplet = false);  // device control
     void CheckMIDI_Click(int Index);
-    void CommandMIDI_Click(int Index);  // device control
+    void CommandMIDI_Click(int Index);         // device control
     void ComboMIDIControler_Click(int Index);  // device control
 
     // ---- Audio outputs: 0..3 the columns A..D, 4 the video players, 5 the web-radio player ----

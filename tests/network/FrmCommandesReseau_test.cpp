@@ -405,9 +405,8 @@ TEST_F(CommandesTest, Launch_TelnetDestinationWithoutConnectionIsTracedAndSkippe
     poser(5, commande(1, QStringLiteral("pw"), {{QStringLiteral("127.0.0.2"), QString::number(libre)}}));
     fenetre_->LaunchCM(5);
     ASSERT_TRUE(reseau::attendre([&] {
-        return compterTraces(
-                   QStringLiteral("Warning: TELNET: Not connected to: 127.0.0.2:%1 |Data not sent").arg(libre)) ==
-               1;
+        return compterTraces(QStringLiteral("Warning: TELNET: Not connected to: 127.0.0.2:%1 |Data not sent")
+                                 .arg(libre)) == 1;
     }));
     EXPECT_EQ(compterTraces(QStringLiteral("Err: TELNET: Err: 10061: ")), 1);
     EXPECT_FALSE(fenetre_->SftButtonLaunch[5]->isChecked());
@@ -436,7 +435,8 @@ TEST_F(CommandesTest, Launch_TelnetAttemptNeverOrLateAnswered)
     poser(0, commande(1, QStringLiteral("x"), {{QStringLiteral("127.0.0.2"), port}}));
 
     reseau::Pair pair;
-    poser(1, commande(0, QStringLiteral("udp"), {{QStringLiteral("127.0.0.2"), QString::number(pair.port())}}));
+    poser(1,
+          commande(0, QStringLiteral("udp"), {{QStringLiteral("127.0.0.2"), QString::number(pair.port())}}));
     fenetre_->LaunchCM(0);
     // During the wait: another command goes out at once, the same one is refused with a trace.
     fenetre_->LaunchCM(1);

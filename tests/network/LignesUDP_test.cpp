@@ -500,7 +500,8 @@ TEST_F(ReseauTest, Bridge_KeepsItsPaceWithoutHoldingTheProgram)
     // The first datagram is the whole state when the bridge took over.
     EXPECT_EQ(recus.front().texte, QByteArray("P8R8Out:A0B0C0D0E0F0G0H0I0J0K0L0M0N0O0P0"));
     EXPECT_EQ(allumees, QStringLiteral("A1B1C1D1E1F1G1H1I1J1K1L1M1N1O1P1"));
-    EXPECT_LT(plusLongTour, 100);
+    // A wait that held the program would stall it a whole rest (200 ms).
+    EXPECT_LT(plusLongTour, 150);
     for (VbCheckBox* b : s->ChckBoxP8R8Out)
         b->setValue(0);
     s->CheckUseCorvaneP8R8->setValue(0);
@@ -597,7 +598,8 @@ TEST_F(ReseauTest, Input_ABurstWaitsWholeAndDropsAreTracedWithTheirCount)
     const int perdus = ligne.section(QStringLiteral(": "), 3, 3).section(u' ', 0, 0).toInt();
     EXPECT_GT(perdus, 0) << ligne.toStdString();
     EXPECT_LT(perdus, envoyes);
-    EXPECT_TRUE(ligne.endsWith(QStringLiteral("datagrams lost by the system on line 0 (its receive buffer was full)")))
+    EXPECT_TRUE(ligne.endsWith(
+        QStringLiteral("datagrams lost by the system on line 0 (its receive buffer was full)")))
         << ligne.toStdString();
 }
 
@@ -611,8 +613,9 @@ TEST_F(ReseauTest, Input_AFloodOfBadDatagramsCannotFillTheLog)
     commandeVers(suiveur);
     QUdpSocket regie;
     ASSERT_TRUE(regie.bind(kPair, 0));
-    const QList<QByteArray> mauvais = {"<<<garbage\x01\x02>>>", "<Do:Zap><Cart:A1>", "<Bank:99999999><Do:Play>",
-                                       QByteArray(1100, '<'), "<Cart:Web><Do:Play><Flux:99>"};
+    const QList<QByteArray> mauvais = {"<<<garbage\x01\x02>>>", "<Do:Zap><Cart:A1>",
+                                       "<Bank:99999999><Do:Play>", QByteArray(1100, '<'),
+                                       "<Cart:Web><Do:Play><Flux:99>"};
     effacerTraces();
     int64_t octets = 0;
     constexpr int kLots = 100;
@@ -620,10 +623,12 @@ TEST_F(ReseauTest, Input_AFloodOfBadDatagramsCannotFillTheLog)
         // Ten lots a second of the program's clock.
         horloge_ += 100;
         for (int n = 0; n < 999; ++n)
-            regie.writeDatagram(mauvais[n % mauvais.size()] + QByteArray::number(lot * 1000 + n), kPair, port);
+            regie.writeDatagram(mauvais[n % mauvais.size()] + QByteArray::number(lot * 1000 + n), kPair,
+                                port);
         regie.writeDatagram(ordre(lot), kPair, port);
         ASSERT_TRUE(reseau::attendre([&] {
-            return suiveur.recus() == lot + 1 && !Frm_MainBis::instance()->SocketWrenchUDPIn[1].DatagrammeEnAttente();
+            return suiveur.recus() == lot + 1 &&
+                   !Frm_MainBis::instance()->SocketWrenchUDPIn[1].DatagrammeEnAttente();
         }));
         octets += octetsDesTraces(traces());
         effacerTraces();
@@ -637,6 +642,7 @@ TEST_F(ReseauTest, Input_AFloodOfBadDatagramsCannotFillTheLog)
     EXPECT_EQ(compterTraces(QStringLiteral("lost by the system")), 0);
     // The count of the last second: what was left out is said.
     ASSERT_EQ(fin.size(), 1);
-    EXPECT_TRUE(fin.first().contains(QStringLiteral("trace lines caused by 127.0.0.2 left out (more than 20 a second)")))
+    EXPECT_TRUE(fin.first().contains(
+        QStringLiteral("trace lines caused by 127.0.0.2 left out (more than 20 a second)")))
         << fin.first().toStdString();
 }

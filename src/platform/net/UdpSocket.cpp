@@ -3,9 +3,9 @@
 #include <QUdpSocket>
 #include <QVariant>
 
-#include <array>
 #include <linux/sock_diag.h>
 #include <sys/socket.h>
+#include <array>
 
 namespace {
 
@@ -113,7 +113,8 @@ int32_t UdpSocket::TamponReception() const
     if (!socket_ || socket_->state() != QAbstractSocket::BoundState)
         return 0;
     // Linux reports twice the size asked, half of it kept for its own bookkeeping.
-    return static_cast<int32_t>(socket_->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toLongLong() / 2);
+    return static_cast<int32_t>(
+        socket_->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toLongLong() / 2);
 }
 
 uint32_t UdpSocket::DatagrammesPerdus() const
