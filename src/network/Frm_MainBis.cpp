@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kSortiePont = 4;
 constexpr int32_t kTailleMaxDatagramme = 1024;
+// How many datagrams a drain reads between two looks at the system's drops.
+constexpr uint32_t kLecturesParBilan = 256;
 const QString kTagEnvoi = QStringLiteral("Frm_MainBis:SendDataUDPSocketWrenchOut");
 const QString kTagPont = QStringLiteral("Frm_MainBis:SendDataUDPSocketWrenchOutCorvaneP8R8");
 const QString kTagLecture = QStringLiteral("Frm_MainBis:SocketWrenchUDPIn_OnRead");
@@ -100,7 +102,10 @@ void Frm_MainBis::SocketWrenchUDPIn_OnRead(int Index)
     GestionErreur err(kTagLecture);
     err.Pas(5, [&] { compterPertes(Index); });
     // Every datagram waiting is read: the notification comes once for all of them.
-    while (!PbBQuitterApplication && socket.DatagrammeEnAttente()) {
+    for (uint32_t lus = 1; !PbBQuitterApplication && socket.DatagrammeEnAttente(); ++lus) {
+        // A flood keeps this loop going: the drops are told while it lasts, not only after.
+        if (lus % kLecturesParBilan == 0)
+            err.Pas(5, [&] { compterPertes(Index); });
         QString texte;
         int32_t n = -1;
         if (!err.Pas(10, [&] { n = socket.Read(texte, kTailleMaxDatagramme); }))

@@ -147,18 +147,19 @@ TEST(CommandesReseauProgramme, AKeyboardMessageFiresAChainedUdpAndTelnetCommand)
 
 namespace {
 
-// The time of a line of the day's log ("hh:mm:ss:mmm ..."), in milliseconds of the day; -1 when the
-// line is not there.
+// The time of a line of the day's log ("hh:mm:ss:mmm ..."), in milliseconds within its hour (the
+// first line of each write has its first character replaced by a mark); -1 when the line is not
+// there.
 int64_t instantDeLigne(const QString& log, const QString& texte)
 {
     const qsizetype p = log.indexOf(texte);
     if (p < 0)
         return -1;
     const qsizetype debut = log.lastIndexOf(u'\n', p) + 1;
-    const QStringList h = log.mid(debut, 12).split(u':');
-    if (h.size() < 4)
+    const QStringList h = log.mid(debut + 3, 9).split(u':');
+    if (h.size() < 3)
         return -1;
-    return ((h[0].toLongLong() * 60 + h[1].toLongLong()) * 60 + h[2].toLongLong()) * 1000 + h[3].toLongLong();
+    return (h[0].toLongLong() * 60 + h[1].toLongLong()) * 1000 + h[2].toLongLong();
 }
 
 }  // namespace
@@ -269,5 +270,5 @@ TEST(CommandesReseauProgramme, ACartOrderDuringATelnetWaitPlaysAtOnce)
     const int64_t joue = instantDeLigne(log, QStringLiteral("UDP: Send Data: <Do:Play><Cart:B1>"));
     ASSERT_GE(recu, 0);
     ASSERT_GE(joue, 0);
-    EXPECT_LE(joue - recu, 5) << log.toStdString();
+    EXPECT_LE((joue - recu + 3600000) % 3600000, 5) << log.toStdString();
 }
