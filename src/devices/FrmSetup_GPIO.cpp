@@ -197,6 +197,10 @@ void FrmSetup::SendP8R8(bool bEtatComplet)
     }
     if (modePont != 1)
         return;
+    // One message waits at most: when it leaves, the outputs that differ from what it carried
+    // follow it in the next one.
+    if (PvBMessageP8R8EnAttente && !bEtatComplet)
+        return;
     err.Pas(10, [&] {
         // An output's tag takes the value sent only once its datagram left: a change the network
         // lost stays different from its tag and goes out with the next message.
@@ -215,9 +219,13 @@ void FrmSetup::SendP8R8(bool bEtatComplet)
             }
         }
         QPointer<FrmSetup> moi(this);
+        PvBMessageP8R8EnAttente = true;
         Frm_MainBis::instance()->SendDataUDPSocketWrenchOutCorvaneP8R8(
             QStringLiteral("P8R8Out:") + paires, [moi, envoyees](bool bEnvoye) {
-                if (!bEnvoye || !moi)
+                if (!moi)
+                    return;
+                moi->PvBMessageP8R8EnAttente = false;
+                if (!bEnvoye)
                     return;
                 for (const auto& [k, valeur] : envoyees)
                     Frm_Main::setTag(moi->ChckBoxP8R8Out[static_cast<size_t>(k)], valeur);

@@ -1,3 +1,11 @@
+// A launch's life, per command n:
+//   LaunchCM (refused, with a trace, while the button is down) or a click puts the button down
+//   -> SftButtonLaunch_Click: lancementEnCours_ set, the name in its "on" colour
+//   -> poursuivreLancement: UDP destinations sent at once; a TELNET destination without its
+//      connection leaves through OpenTELNET, whose continuation (connection, failure or time-out)
+//      sends and comes back here for the next destination
+//   -> finirLancement: the "off" colour, lancementEnCours_ cleared, the button up, then the next
+//      command when this one is linked.
 #include "network/FrmCommandesReseau.h"
 
 #include <QCloseEvent>
@@ -5,6 +13,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -377,10 +386,18 @@ void FrmCommandesReseau::LaunchCM(int16_t n)
         return;
     }
     QToolButton* bouton = SftButtonLaunch[static_cast<size_t>(n)];
-    if (bouton->isChecked())
+    if (bouton->isChecked()) {
+        refuserLancement(n);
         return;
+    }
     bouton->setChecked(true);
     SftButtonLaunch_Click(n);
+}
+
+void FrmCommandesReseau::refuserLancement(int16_t n)
+{
+    trace(QStringLiteral("Warning: FrmCommandesReseau: Command %1 refused: its launch is still under way")
+              .arg(n));
 }
 
 void FrmCommandesReseau::SftButtonLaunch_Click(int16_t n)
@@ -391,49 +408,70 @@ void FrmCommandesReseau::SftButtonLaunch_Click(int16_t n)
         return;
     }
     const auto i = static_cast<size_t>(n);
+    if (lancementEnCours_[i]) {
+        // A click on the button of a launch under way: it stays down until that launch ends.
+        SftButtonLaunch[i]->setChecked(true);
+        refuserLancement(n);
+        return;
+    }
     if (!SftButtonLaunch[i]->isChecked())
         return;
     // The record as it stands now: a change made in the setup dialog meanwhile counts next time.
-    const TypeCommandeReseau cm = TabCM[i];
-    if (cm.Actif) {
+    auto lancement = std::make_shared<Lancement>();
+    lancement->n = n;
+    lancement->cm = TabCM[i];
+    if (lancement->cm.Actif) {
+        lancementEnCours_[i] = true;
         err.Pas(10, [&] {
-            Frm_Main::setForeColor(LabelCartoucheTitre[i], cm.CouleurOn);
+            Frm_Main::setForeColor(LabelCartoucheTitre[i], lancement->cm.CouleurOn);
             QCoreApplication::processEvents();
         });
+    }
+    poursuivreLancement(lancement);
+}
+
+// The destinations from the launch's next one on, in order; a TELNET destination that waits for
+// its connection leaves here, and the launch comes back when the connection or its time-out comes.
+void FrmCommandesReseau::poursuivreLancement(const std::shared_ptr<Lancement>& lancement)
+{
+    GestionErreur err(QStringLiteral("FrmCommandesReseau:SftButtonLaunch_Click"));
+    const int16_t n = lancement->n;
+    const TypeCommandeReseau& cm = lancement->cm;
+    Frm_MainBis* bis = Frm_MainBis::instance();
+    while (cm.Actif && lancement->k < 4) {
+        const int16_t k = lancement->k++;
+        const auto d = static_cast<size_t>(k);
+        const QString hote = cm.Destinations[d].IP.trimmed();
+        const QString portTexte = cm.Destinations[d].Port.trimmed();
+        if (hote.isEmpty() || portTexte.isEmpty())
+            continue;
+        const int32_t port = Vb::CLng(Vb::Val(portTexte)).value_or(0);
         const QString texte = cm.Message.trimmed();
-        Frm_MainBis* bis = Frm_MainBis::instance();
-        for (int16_t k = 0; k < 4; ++k) {
-            const auto d = static_cast<size_t>(k);
-            const QString hote = cm.Destinations[d].IP.trimmed();
-            const QString portTexte = cm.Destinations[d].Port.trimmed();
-            if (hote.isEmpty() || portTexte.isEmpty())
-                continue;
-            const int32_t port = Vb::CLng(Vb::Val(portTexte)).value_or(0);
-            if (cm.TypeEnvoi == 0) {
-                err.Pas(20, [&] {
-                    bis->SendDataUDPSocketWrenchOut(k, hote, port, texte, 1, 64,
-                                                    [texte, hote, portTexte](bool bEnvoye) {
-                                                        tracerEnvoiUDP(bEnvoye, texte, hote, portTexte);
-                                                    });
-                });
-            } else if (cm.TypeEnvoi == 1) {
-                // Ports compare as numbers: "0023" is the connection to 23.
-                const QString portDecimal = QString::number(port);
-                err.Pas(30, [&] {
-                    if (TelnetConnecte[d] && (hote != TelnetHote[d] || portDecimal != TelnetPort[d])) {
-                        bis->Telnet1[d].Close();
-                        TelnetConnecte[d] = false;
-                        TelnetHote[d].clear();
-                        TelnetPort[d].clear();
-                        QCoreApplication::processEvents();
-                    }
-                });
-                err.Pas(40, [&] {
-                    if (!TelnetConnecte[d])
-                        bis->OpenTELNET(k, hote, port);
-                });
-                err.Pas(50, [&] {
-                    if (!TelnetConnecte[d]) {
+        if (cm.TypeEnvoi == 0) {
+            err.Pas(20, [&] {
+                bis->SendDataUDPSocketWrenchOut(k, hote, port, texte, 1, 64,
+                                                [texte, hote, portTexte](bool bEnvoye) {
+                                                    tracerEnvoiUDP(bEnvoye, texte, hote, portTexte);
+                                                });
+            });
+        } else if (cm.TypeEnvoi == 1) {
+            // Ports compare as numbers: "0023" is the connection to 23.
+            const QString portDecimal = QString::number(port);
+            err.Pas(30, [&] {
+                if (TelnetConnecte[d] && (hote != TelnetHote[d] || portDecimal != TelnetPort[d])) {
+                    bis->Telnet1[d].Close();
+                    TelnetConnecte[d] = false;
+                    TelnetHote[d].clear();
+                    TelnetPort[d].clear();
+                    QCoreApplication::processEvents();
+                }
+            });
+            const auto envoyer = [n, k, hote, portTexte, portDecimal, texte] {
+                GestionErreur e(QStringLiteral("FrmCommandesReseau:SftButtonLaunch_Click"));
+                e.Pas(50, [&] {
+                    const auto c = static_cast<size_t>(k);
+                    // Another launch may have taken the client elsewhere during the wait.
+                    if (!TelnetConnecte[c] || TelnetHote[c] != hote || TelnetPort[c] != portDecimal) {
                         trace(QStringLiteral("Warning: TELNET: Not connected to: ") + hote + u':' +
                               portTexte + QStringLiteral(" |Data not sent"));
                         return;
@@ -441,14 +479,37 @@ void FrmCommandesReseau::SftButtonLaunch_Click(int16_t n)
                     const QString donnees =
                         Lib_Public::RemoveAccent(texte, true, false, false, false, false) +
                         QStringLiteral("\r\n");
-                    const int32_t octets = bis->Telnet1[d].Send(donnees);
+                    const int32_t octets = Frm_MainBis::instance()->Telnet1[c].Send(donnees);
                     trace(QStringLiteral("TELNET: Data sent: Command %1 to: ").arg(n) + hote + u':' +
                           portTexte + QStringLiteral(" |Bytes: %1").arg(octets));
                 });
+            };
+            if (TelnetConnecte[d]) {
+                envoyer();
+                continue;
             }
+            // The rest of the launch goes on from the end of the wait (at once when there is none
+            // to wait for).
+            QPointer<FrmCommandesReseau> moi(this);
+            bis->OpenTELNET(k, hote, port, [moi, lancement, envoyer] {
+                if (!moi)
+                    return;
+                envoyer();
+                moi->poursuivreLancement(lancement);
+            });
+            return;
         }
-        err.Pas(60, [&] { Frm_Main::setForeColor(LabelCartoucheTitre[i], cm.CouleurOff); });
     }
+    finirLancement(lancement->n, lancement->cm);
+}
+
+void FrmCommandesReseau::finirLancement(int16_t n, const TypeCommandeReseau& cm)
+{
+    GestionErreur err(QStringLiteral("FrmCommandesReseau:SftButtonLaunch_Click"));
+    const auto i = static_cast<size_t>(n);
+    if (cm.Actif)
+        err.Pas(60, [&] { Frm_Main::setForeColor(LabelCartoucheTitre[i], cm.CouleurOff); });
+    lancementEnCours_[i] = false;
     // Up again after every launch, also of an inactive command: a later launch is never refused.
     err.Pas(70, [&] {
         SftButtonLaunch[i]->setChecked(false);

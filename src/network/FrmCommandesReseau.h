@@ -4,14 +4,16 @@
 // file when it loads and written back when it unloads (at the end of the run: the user's close
 // only hides it, so the shortcuts keep working).
 //
-// Everything runs on the user-interface thread. A launch handles the window events while its name
-// shows its "on" colour and while a TELNET connection is awaited, so other handlers (another
-// launch, a key, a datagram) may run in its middle; a launch of the same command is refused then
-// by its launch button, which stays down until the launch ends.
+// Everything runs on the user-interface thread. A launch that waits for a TELNET connection holds
+// nothing: it leaves, and goes on with its next destination when the connection, its failure or
+// its time-out comes. Meanwhile every other order (a cart, another command, a key) is handled as
+// it comes; a launch of the same command is refused, with a trace, until the launch ends (its
+// launch button stays down so long).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include <QString>
 #include <QWidget>
@@ -94,6 +96,18 @@ protected:
 private:
     FrmCommandesReseau();
     ~FrmCommandesReseau() override;
+
+    // A launch under way: its command as it was at the start and its next destination.
+    struct Lancement {
+        int16_t n = 0;
+        TypeCommandeReseau cm;
+        int16_t k = 0;
+    };
+    void poursuivreLancement(const std::shared_ptr<Lancement>& lancement);
+    void finirLancement(int16_t n, const TypeCommandeReseau& cm);
+    void refuserLancement(int16_t n);
+    // Set from the start of an active command's launch to its end.
+    std::array<bool, 40> lancementEnCours_{};
 
     void Form_Load();
     void Form_QueryUnload(int& Cancel, int UnloadMode);

@@ -22,6 +22,11 @@ namespace {
 
 FrmCommandesReseauSetup* g_instance = nullptr;
 
+constexpr int kLargeurTwips = 9090;
+constexpr int kHauteurTwips = 3645;
+constexpr int kMarge = 8;
+constexpr int kEcartLignes = 3;
+
 QLineEdit* zone(QWidget* parent, const QString& nom)
 {
     auto* z = new QLineEdit(parent);
@@ -103,7 +108,10 @@ FrmCommandesReseauSetup::FrmCommandesReseauSetup(QWidget* proprietaire)
     // The four destinations share the width equally, at the design's size.
     for (int c = 1; c <= 4; ++c)
         grille->setColumnStretch(c, 1);
-    setMinimumWidth(Twips::toPixels(9090));
+    // The design's fixed size: the rows are packed so that all of them fit in it.
+    grille->setContentsMargins(kMarge, kMarge, kMarge, kMarge);
+    grille->setVerticalSpacing(kEcartLignes);
+    setFixedSize(Twips::toPixels(kLargeurTwips), Twips::toPixels(kHauteurTwips));
     LabelNoCM = new StateLabel(this);
     LabelNoCM->setObjectName(QStringLiteral("LabelNoCM"));
     connect(LabelNoCM, &StateLabel::Change, this, &FrmCommandesReseauSetup::LabelNoCM_Change);

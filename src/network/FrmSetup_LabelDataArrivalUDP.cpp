@@ -5,6 +5,7 @@
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
 #include "network/Frm_MainBis.h"
+#include "network/LimiteurTraces.h"
 #include "network/TrameBalises.h"
 #include "settings/FrmSetup.h"
 
@@ -12,9 +13,15 @@ using Lib_Public::GestionErreur;
 
 namespace {
 
+// The lines about a received message keep its sender's pace in the log.
 void trace(const QString& sTexte, bool bIncident = false)
 {
-    Lib_Public::TraceLog(-1, -1, -1, sTexte, bIncident);
+    LimiteurTraces::Tracer(TrameBalises::OrigineCourante(), sTexte, bIncident);
+}
+
+void tracerDe(const QHostAddress& expediteur, const QString& sTexte)
+{
+    LimiteurTraces::Tracer(expediteur, sTexte);
 }
 
 QHostAddress g_origine;
@@ -57,9 +64,10 @@ void traiterMessage(FrmSetup* setup,
             const int64_t ecoule = message.arrivee - etat.InstantDerniereTrame;
             if (ecoule < TrameBalises::kDelaiRepetition) {
                 repetition = true;
-                trace(QStringLiteral("UDP: Receipt: ") + TrameBalises::TexteLisible(texte) +
-                      QStringLiteral(" |But same previous data received since %1 ms |Receipt aborted")
-                          .arg(ecoule));
+                tracerDe(message.origine,
+                         QStringLiteral("UDP: Receipt: ") + TrameBalises::TexteLisible(texte) +
+                             QStringLiteral(" |But same previous data received since %1 ms |Receipt aborted")
+                                 .arg(ecoule));
             }
         } else {
             etat.DerniereTrame = texte;
@@ -69,7 +77,7 @@ void traiterMessage(FrmSetup* setup,
     if (!repetition) {
         ValeursTrame v;
         err.Pas(80, [&] {
-            trace(QStringLiteral("UDP: Receipt: ") + TrameBalises::TexteLisible(texte));
+            tracerDe(message.origine, QStringLiteral("UDP: Receipt: ") + TrameBalises::TexteLisible(texte));
             const QString vide;
             auto balise = [&](const char* nom) {
                 return FrmSetup::ExtraireBalise(texte, QString::fromLatin1(nom), vide);
@@ -83,8 +91,9 @@ void traiterMessage(FrmSetup* setup,
             if (nombre)
                 v.Bank = *nombre;
             else
-                trace(QStringLiteral("Warning: UDP: Bank value out of range, taken as absent: ") +
-                      TrameBalises::TexteLisible(banque));
+                tracerDe(message.origine,
+                         QStringLiteral("Warning: UDP: Bank value out of range, taken as absent: ") +
+                             TrameBalises::TexteLisible(banque));
             v.Song = Lib_Public::CompleterADroite(balise("<Song:"), QStringLiteral(" "), 8);
             v.SoundFile = balise("<SoundFile:");
             v.CorvaneP8R8In = balise("<CorvaneP8R8In:");
@@ -204,12 +213,12 @@ void FrmSetup::LabelDataArrivalUDP_Change(int Index)
     if (etat.TraitementEnCours) {
         // The running message ends first; this one waits its turn, unless the queue is full.
         if (etat.FileAttente.size() >= TrameBalises::kTailleFileAttente) {
-            trace(QStringLiteral("UDP: Receipt: ") + TrameBalises::TexteLisible(texte) +
-                  QStringLiteral(" |But already InProcess"));
+            tracerDe(message.origine, QStringLiteral("UDP: Receipt: ") + TrameBalises::TexteLisible(texte) +
+                                          QStringLiteral(" |But already InProcess"));
             return;
         }
-        trace(QStringLiteral("UDP: Receipt: ") + TrameBalises::TexteLisible(texte) +
-              QStringLiteral(" |Queued while another message is handled"));
+        tracerDe(message.origine, QStringLiteral("UDP: Receipt: ") + TrameBalises::TexteLisible(texte) +
+                                      QStringLiteral(" |Queued while another message is handled"));
         etat.FileAttente.push_back(message);
         return;
     }

@@ -13,6 +13,7 @@
 #include "common/VbNumber.h"
 #include "engine/FrmDirectX.h"
 #include "network/FrmCommandesReseau.h"
+#include "network/LimiteurTraces.h"
 #include "network/TrameBalises.h"
 #include "settings/FrmSetup.h"
 #include "video/FrmWebRadios.h"
@@ -23,9 +24,10 @@ namespace {
 
 const QString kTagAppelantUDP = QStringLiteral("FrmSetup:LabelDataArrivalUDP_Change");
 
+// The lines about an order keep its sender's pace in the log (the order is acted on all the same).
 void trace(const QString& sTexte)
 {
-    Lib_Public::TraceLog(-1, -1, -1, sTexte);
+    LimiteurTraces::Tracer(TrameBalises::OrigineCourante(), sTexte);
 }
 
 // ---- The web-radio window is not built yet: its entry points trace what they were asked ------

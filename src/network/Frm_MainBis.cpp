@@ -6,8 +6,10 @@
 #include <QPainter>
 
 #include "common/Lib_Public.h"
+#include "common/Lib_Systeme.h"
 #include "common/VbNumber.h"
 #include "common/Win1252.h"
+#include "network/LimiteurTraces.h"
 #include "network/TrameBalises.h"
 #include "settings/FrmSetup.h"
 
@@ -18,6 +20,8 @@ namespace {
 
 constexpr int kSortiePont = 4;
 constexpr int32_t kTailleMaxDatagramme = 1024;
+// How many datagrams a drain reads between two looks at the system's drops.
+constexpr uint32_t kLecturesParBilan = 256;
 const QString kTagEnvoi = QStringLiteral("Frm_MainBis:SendDataUDPSocketWrenchOut");
 const QString kTagPont = QStringLiteral("Frm_MainBis:SendDataUDPSocketWrenchOutCorvaneP8R8");
 const QString kTagLecture = QStringLiteral("Frm_MainBis:SocketWrenchUDPIn_OnRead");
@@ -64,6 +68,10 @@ Frm_MainBis::Frm_MainBis()
     pont.derniereAdresse = &PvSDerniereAdresseP8R8;
     pont.dernierPort = &PvLDernierPortP8R8;
     pont.nom = QStringLiteral("SocketWrenchUDPCorvaneP8R8");
+    reposPont_.setSingleShot(true);
+    // Never early: the bridge program may count on the whole rest.
+    reposPont_.setTimerType(Qt::PreciseTimer);
+    connect(&reposPont_, &QTimer::timeout, this, [this] { envoyerFile(kSortiePont); });
     brancherTelnet();
     connect(&clHttp, &HttpClient::Reponse, this, &Frm_MainBis::clHttp_OnReceiveResponse);
     connect(&clHttp, &HttpClient::Erreur, this, &Frm_MainBis::clHttp_Erreur);
@@ -92,8 +100,12 @@ void Frm_MainBis::SocketWrenchUDPIn_OnRead(int Index)
     const auto i = static_cast<size_t>(Index);
     SocketWrench& socket = SocketWrenchUDPIn[i];
     GestionErreur err(kTagLecture);
+    err.Pas(5, [&] { compterPertes(Index); });
     // Every datagram waiting is read: the notification comes once for all of them.
-    while (!PbBQuitterApplication && socket.DatagrammeEnAttente()) {
+    for (uint32_t lus = 1; !PbBQuitterApplication && socket.DatagrammeEnAttente(); ++lus) {
+        // A flood keeps this loop going: the drops are told while it lasts, not only after.
+        if (lus % kLecturesParBilan == 0)
+            err.Pas(5, [&] { compterPertes(Index); });
         QString texte;
         int32_t n = -1;
         if (!err.Pas(10, [&] { n = socket.Read(texte, kTailleMaxDatagramme); }))
@@ -114,21 +126,27 @@ void Frm_MainBis::SocketWrenchUDPIn_OnRead(int Index)
         if (n < 1)
             continue;
         const QHostAddress expediteur = socket.Expediteur();
+        // The lines about a datagram keep its sender's pace in the log.
+        const auto tracerDatagramme = [&expediteur](const QString& sTexte) {
+            LimiteurTraces::Tracer(expediteur, sTexte);
+        };
         if (!expediteurAutorise(Index, expediteur)) {
-            trace(QStringLiteral("Warning: UDP: SocketWrenchUDPIn_OnRead: Sender not allowed on line %1: ")
-                      .arg(Index) +
-                  expediteur.toString() + QStringLiteral(" |Data dropped"));
+            tracerDatagramme(
+                QStringLiteral("Warning: UDP: SocketWrenchUDPIn_OnRead: Sender not allowed on line %1: ")
+                    .arg(Index) +
+                expediteur.toString() + QStringLiteral(" |Data dropped"));
             continue;
         }
         if (socket.TailleLue() > kTailleMaxDatagramme)
-            trace(QStringLiteral(
-                      "Warning: UDP: SocketWrenchUDPIn_OnRead: Datagram of %1 bytes cut to %2 |Idx: %3")
-                      .arg(socket.TailleLue())
-                      .arg(kTailleMaxDatagramme)
-                      .arg(Index));
+            tracerDatagramme(
+                QStringLiteral(
+                    "Warning: UDP: SocketWrenchUDPIn_OnRead: Datagram of %1 bytes cut to %2 |Idx: %3")
+                    .arg(socket.TailleLue())
+                    .arg(kTailleMaxDatagramme)
+                    .arg(Index));
         err.Pas(30, [&] {
-            trace(QStringLiteral("UDP: OnRead: Data read from the SocketWrenchUDPIn: ") +
-                  TrameBalises::TexteLisible(texte));
+            tracerDatagramme(QStringLiteral("UDP: OnRead: Data read from the SocketWrenchUDPIn: ") +
+                             TrameBalises::TexteLisible(texte));
         });
         if (texte.trimmed().isEmpty())
             continue;
@@ -142,6 +160,37 @@ void Frm_MainBis::SocketWrenchUDPIn_OnRead(int Index)
         });
         origineIn_[i] = QHostAddress();
     }
+}
+
+void Frm_MainBis::compterPertes(int Index)
+{
+    const auto i = static_cast<size_t>(Index);
+    Pertes& pertes = pertes_[i];
+    const uint32_t total = SocketWrenchUDPIn[i].DatagrammesPerdus();
+    // A new bind starts a new count.
+    const uint32_t nouvelles = total >= pertes.vues ? total - pertes.vues : total;
+    pertes.vues = total;
+    pertes.aDire += nouvelles;
+    if (pertes.aDire == 0 || pertes.bilanPrevu)
+        return;
+    // One line a second at most: a long overload is told, not repeated.
+    const int64_t maintenant = Lib_Systeme::CompteurMilliSec();
+    if (pertes.dernierBilan != 0 && maintenant - pertes.dernierBilan < kIntervalleBilanMs) {
+        pertes.bilanPrevu = true;
+        QTimer::singleShot(kIntervalleBilanMs, this, [this, Index] {
+            pertes_[static_cast<size_t>(Index)].bilanPrevu = false;
+            pertes_[static_cast<size_t>(Index)].dernierBilan = 0;
+            compterPertes(Index);
+        });
+        return;
+    }
+    pertes.dernierBilan = maintenant;
+    trace(QStringLiteral("Warning: UDP: SocketWrenchUDPIn_OnRead: %1 datagrams lost by the system on line %2 "
+                         "(its receive buffer was full)")
+              .arg(pertes.aDire)
+              .arg(Index),
+          true);
+    pertes.aDire = 0;
 }
 
 void Frm_MainBis::SocketWrenchUDPIn_OnError(int Index)
@@ -202,6 +251,9 @@ void Frm_MainBis::envoyerFile(int nSortie)
     Sortie& sortie = sorties_[static_cast<size_t>(nSortie)];
     const bool pont = nSortie == kSortiePont;
     while (!sortie.resolutionEnCours && !sortie.file.empty()) {
+        // The bridge's pace: the next datagram leaves when the rest after the last one ends.
+        if (pont && reposPont_.isActive())
+            return;
         Envoi& envoi = sortie.file.front();
         // An address written with blanks around it is an address all the same.
         if (!QHostAddress(envoi.hote.trimmed()).isNull())
@@ -309,6 +361,8 @@ void Frm_MainBis::ecrire(int nSortie, Envoi& envoi)
             trace(ligne);
             *sortie.derniereAdresse = hote;
             *sortie.dernierPort = envoi.port;
+            if (pont)
+                reposPont_.start(kReposPontMs);
         }
         envoye = tous;
     });
@@ -318,12 +372,18 @@ void Frm_MainBis::ecrire(int nSortie, Envoi& envoi)
 
 void Frm_MainBis::ReinitialiserEnvois()
 {
+    reposPont_.stop();
     for (Sortie& sortie : sorties_) {
         sortie.connecte = false;
         sortie.resolutionEnCours = false;
-        sortie.file.clear();
+        std::deque<Envoi> abandonnes;
+        abandonnes.swap(sortie.file);
         sortie.derniereAdresse->clear();
         *sortie.dernierPort = 0;
+        // Their senders learn that they will not leave.
+        for (Envoi& envoi : abandonnes)
+            if (envoi.fin)
+                envoi.fin(false);
     }
 }
 
@@ -333,6 +393,7 @@ void Frm_MainBis::ReinitialiserEnvois()
 void Frm_MainBis::Form_Unload()
 {
     GestionErreur err(QStringLiteral("Frm_MainBis:Form_Unload"));
+    err.Pas(5, [] { LimiteurTraces::Bilan(); });
     for (SocketWrench& socket : SocketWrenchUDPIn)
         err.Pas(10, [&] {
             if (socket.hSocket() == -1)

@@ -4,19 +4,23 @@
 // receive path and senders, and the background pictures of empty carts.
 //
 // Datagrams leave at once, in order per socket: a host name is looked up without holding the
-// user-interface thread, and the datagrams of that socket wait in its queue meanwhile. Nothing
-// here waits with the window events handled, so no other handler runs in the middle of a send.
+// user-interface thread, and the datagrams of that socket wait in its queue meanwhile. The bridge
+// socket keeps kReposPontMs after each successful write before its next datagram (the bridge
+// program relies on that pace): its queue is drained by a timer. Nothing here waits with the
+// window events handled, so no other handler runs in the middle of a send.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPixmap>
+#include <QTimer>
 
 #include "common/Lib_Public.h"
 #include "network/SocketWrench.h"
@@ -82,8 +86,10 @@ public:
                                     FinEnvoi fin = nullptr,
                                     const QHostAddress& origine = QHostAddress());
     // Sends a message to the GPIO bridge program (address and port of the options window); fin,
-    // when given, is called once the datagram left (true) or was given up (false).
+    // when given, is called once the datagram left (true) or was given up (false). A message
+    // asked within kReposPontMs of the last successful write waits its turn in the queue.
     void SendDataUDPSocketWrenchOutCorvaneP8R8(const QString& Data, FinEnvoi fin = nullptr);
+    static constexpr int32_t kReposPontMs = 200;
 
     // The sender address of the datagram being handed over on input line Index (null otherwise).
     const QHostAddress& OrigineUDPIn(int Index) const { return origineIn_[static_cast<size_t>(Index)]; }
@@ -91,12 +97,17 @@ public:
     // TELNET clients of the network-command destinations 0..3.
     std::array<TelnetClient, 4> Telnet1;
 
-    // Opens TELNET client Index towards HostName:Port when it is closed (or closing) and waits for
-    // the connection, the window events handled, up to kAttenteTelnetMs; the caller reads
-    // TelnetConnecte(Index) afterwards. An attempt still pending kAbandonTelnetMs after it was asked
-    // is aborted, so that the next launch tries again.
-    void OpenTELNET(int16_t Index, const QString& HostName, int32_t Port);
-    static constexpr int32_t kAttenteTelnetMs = 2500;
+    // Opens TELNET client Index towards HostName:Port when it is closed (or closing), and calls
+    // suite once the connection is made, has failed, or AttenteTelnetMs have passed since it was
+    // asked, whichever comes first; the caller reads TelnetConnecte(Index) then. Nothing waits
+    // meanwhile: every other order is handled as it comes. A call while the client is already
+    // connecting joins that attempt's wait; a call with nothing to wait for calls suite at once.
+    // An attempt still pending kAbandonTelnetMs after it was asked is aborted, so that the next
+    // launch tries again.
+    using SuiteTelnet = std::function<void()>;
+    void OpenTELNET(int16_t Index, const QString& HostName, int32_t Port, SuiteTelnet suite = nullptr);
+    // The wait for a connection (tests shorten it).
+    static inline int32_t AttenteTelnetMs = 2500;
     static constexpr int32_t kAbandonTelnetMs = 3000;
     void Telnet1_State(int Index, int nEtat);
     void Telnet1_Receive(int Index);
@@ -173,12 +184,29 @@ private:
     void envoyerFile(int nSortie);
     void ecrire(int nSortie, Envoi& envoi);
     bool expediteurAutorise(int Index, const QHostAddress& expediteur) const;
+    // Traces the datagrams the system dropped on input line Index since it was last looked at.
+    void compterPertes(int Index);
 
     QList<QPixmap> fonds_;
     QPixmap imageDragAndDrop_;
     std::array<Sortie, 5> sorties_;
+    // Runs for kReposPontMs after each successful write to the bridge; its end drains the queue.
+    QTimer reposPont_;
     std::array<QHostAddress, 4> origineIn_;
+    // The system's drops of each input line: the counter as last read, the drops not yet traced,
+    // and when the last line about them was written (0: none lately).
+    struct Pertes {
+        uint32_t vues = 0;
+        uint64_t aDire = 0;
+        int64_t dernierBilan = 0;
+        bool bilanPrevu = false;
+    };
+    std::array<Pertes, 4> pertes_{};
+    static constexpr int32_t kIntervalleBilanMs = 1000;
     // Counts the connection attempts of each TELNET client, so that the give-up of an old attempt
     // never aborts a newer one.
     std::array<uint32_t, 4> tentativeTelnet_{};
+    // The callers waiting for the current attempt of each client, called once at the end of its wait.
+    std::array<std::vector<SuiteTelnet>, 4> attenteTelnet_;
+    void finAttenteTelnet(size_t i);
 };

@@ -1,6 +1,6 @@
 // The TELNET clients of the communications window: the connection memory, the opening with its
-// bounded wait, and the clients' state, receive and error events (traces only: what a server says
-// is not used otherwise).
+// bounded wait (a continuation called when the connection comes, fails or is given up), and the clients'
+// state, receive and error events (traces only: what a server says is not used otherwise).
 #include <QTimer>
 
 #include "common/Lib_Public.h"
@@ -15,7 +15,6 @@ using Lib_Public::GestionErreur;
 
 namespace {
 
-constexpr int32_t kPasAttenteMs = 100;
 // A trace line carries at most this many characters of a server's text; more goes on further lines.
 constexpr qsizetype kLigneReceptionMax = 1024;
 
@@ -38,17 +37,26 @@ void Frm_MainBis::brancherTelnet()
     }
 }
 
-void Frm_MainBis::OpenTELNET(int16_t Index, const QString& HostName, int32_t Port)
+void Frm_MainBis::OpenTELNET(int16_t Index, const QString& HostName, int32_t Port, SuiteTelnet suite)
 {
     GestionErreur err(QStringLiteral("Frm_MainBis:OpenTELNET"));
     if (Index < 0 || Index > 3) {
         err.Signaler(9);
+        if (suite)
+            suite();
         return;
     }
     const auto i = static_cast<size_t>(Index);
     TelnetClient& client = Telnet1[i];
-    if (client.State() != TelnetClient::kFerme && client.State() != TelnetClient::kFermeture)
+    if (client.State() != TelnetClient::kFerme && client.State() != TelnetClient::kFermeture) {
+        // An attempt under way (or just connected, its event still to come): its end is this
+        // caller's end too.
+        if (suite && !attenteTelnet_[i].empty())
+            attenteTelnet_[i].push_back(std::move(suite));
+        else if (suite)
+            suite();
         return;
+    }
     const QString hote = HostName.trimmed();
     bool demande = false;
     err.Pas(10, [&] {
@@ -67,24 +75,40 @@ void Frm_MainBis::OpenTELNET(int16_t Index, const QString& HostName, int32_t Por
         TelnetHote[i] = hote;
         TelnetPort[i] = QString::number(Port);
     });
-    if (!demande)
+    if (!demande) {
+        if (suite)
+            suite();
         return;
+    }
     const uint32_t tentative = ++tentativeTelnet_[i];
+    // Callers of an older attempt whose end was not seen yet (its client closed and asked again
+    // before its events came) are told once the new wait is set: whatever they open joins it.
+    std::vector<SuiteTelnet> anciennes;
+    anciennes.swap(attenteTelnet_[i]);
+    attenteTelnet_[i].push_back(suite ? std::move(suite) : SuiteTelnet([] {}));
+    for (SuiteTelnet& ancienne : anciennes)
+        if (ancienne)
+            ancienne();
     err.Pas(20, [&] {
+        QTimer::singleShot(AttenteTelnetMs, this, [this, i, tentative] {
+            if (tentativeTelnet_[i] == tentative)
+                finAttenteTelnet(i);
+        });
         QTimer::singleShot(kAbandonTelnetMs, this, [this, i, tentative] {
             if (tentativeTelnet_[i] == tentative && Telnet1[i].State() == TelnetClient::kConnexion)
                 Telnet1[i].Abort();
         });
     });
-    err.Pas(30, [&] {
-        for (int32_t attendu = 0; !TelnetConnecte[i] && attendu < kAttenteTelnetMs;
-             attendu += kPasAttenteMs) {
-            // Refused or failed: nothing more to wait for.
-            if (PbBQuitterApplication || Telnet1[i].State() == TelnetClient::kFerme)
-                return;
-            Lib_Systeme::WaitOnDuration(kPasAttenteMs);
-        }
-    });
+}
+
+void Frm_MainBis::finAttenteTelnet(size_t i)
+{
+    // Taken out first: a caller may open the client again from its continuation.
+    std::vector<SuiteTelnet> suites;
+    suites.swap(attenteTelnet_[i]);
+    for (SuiteTelnet& suite : suites)
+        if (suite)
+            suite();
 }
 
 void Frm_MainBis::Telnet1_State(int Index, int nEtat)
@@ -115,6 +139,12 @@ void Frm_MainBis::Telnet1_State(int Index, int nEtat)
                 break;
         }
     });
+    // The wait ends with the connection or its failure, as the client stands now: a state reported
+    // late (the close of an earlier connection, a connecting already over) ends nothing.
+    const bool actuel = nEtat == Telnet1[i].State();
+    if (actuel && !attenteTelnet_[i].empty() &&
+        (nEtat == TelnetClient::kConnecte || nEtat == TelnetClient::kFerme))
+        err.Pas(20, [&] { finAttenteTelnet(i); });
 }
 
 void Frm_MainBis::Telnet1_Receive(int Index)

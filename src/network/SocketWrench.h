@@ -34,6 +34,10 @@ public:
     // the failure number (also LastError).
     int32_t Bind(const QString& sAdresse, int32_t nPort);
 
+    // The receive buffer granted at the bind, and the datagrams the system dropped since.
+    int32_t TamponReception() const { return couche_.TamponReception(); }
+    uint32_t DatagrammesPerdus() const { return couche_.DatagrammesPerdus(); }
+
     bool DatagrammeEnAttente() const { return couche_.HasPendingDatagram(); }
     // Reads the next datagram as Windows-1252 text, cut to nMax bytes: the number of bytes read,
     // or -1. Its sender and whole size are kept (Expediteur, TailleLue).

@@ -257,6 +257,9 @@ public:
     // The poll: a tick is running; an input port's last reading was zero and its boxes were cleared.
     bool PvBPollP8R8EnCours = false;
     std::array<bool, 2> PvBPortP8R8AZero{};
+    // A bridge message waits to leave (the bridge keeps its pace): the changes made meanwhile go
+    // with the message that follows it.
+    bool PvBMessageP8R8EnAttente = false;
 
     std::array<VbCheckBox*, 3> CheckMIDI{};
     // Only elements 0 (MIDI In) and 5 (MIDI Out) exist.
@@ -337,7 +340,7 @@ public:
     // when bEtatComplet); to a ready local board, the whole output word.
     void SendP8R8(bool bEtatComplet = false);  // device control
     void CheckMIDI_Click(int Index);
-    void CommandMIDI_Click(int Index);  // device control
+    void CommandMIDI_Click(int Index);         // device control
     void ComboMIDIControler_Click(int Index);  // device control
 
     // ---- Audio outputs: 0..3 the columns A..D, 4 the video players, 5 the web-radio player ----

@@ -83,6 +83,14 @@ void lierLigneUDP(FrmSetup* setup, size_t n, const QString& sAdresse, int32_t nP
         }
         trace(QStringLiteral("UDP: SocketWrenchUDPIn.Binded to: ") + sAdresse +
               QStringLiteral(":%1").arg(nPort));
+        // A smaller buffer holds a shorter burst: the operator learns it before datagrams go.
+        if (socket.TamponReception() < UdpSocket::kTampon)
+            trace(QStringLiteral(
+                      "Warning: UDP: SocketWrenchUDPIn.Bind: Receive buffer of %1 bytes only (%2 asked, "
+                      "the system's limit is net.core.rmem_max) |Address: ")
+                      .arg(socket.TamponReception())
+                      .arg(UdpSocket::kTampon) +
+                  sAdresse + QStringLiteral(":%1").arg(nPort));
         setup->TexteUDPIPSource[n]->setEnabled(false);
         setup->TexteUDPPortSource[n]->setEnabled(false);
         setup->TexteUDPIPSource[n]->setReadOnly(true);

@@ -2,7 +2,9 @@
 // input line matches the shortcut of command 0, which sends by UDP to one program and chains
 // command 1, sent by TELNET to a server; at the end of the run (SIGTERM) the settings file holds
 // the 40 commands and is readable by its owner only, and records whether the commands window was
-// shown (reopened at the start when it was shown at the last exit).
+// shown (reopened at the start when it was shown at the last exit). A command waiting for a
+// TELNET server that never answers holds no other order: a cart order in the middle of the wait
+// plays at once, and the same command asked again during its wait is refused.
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+
+#include "support/Attente.h"
+#include "support/ProgrammeReel.h"
 
 namespace {
 
@@ -138,4 +143,132 @@ TEST(CommandesReseauProgramme, AKeyboardMessageFiresAChainedUdpAndTelnetCommand)
         const QFileDevice::Permissions droits = QFile::permissions(ini);
         EXPECT_FALSE(droits & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
     }
+}
+
+namespace {
+
+// The time of a line of the day's log ("hh:mm:ss:mmm ..."), in milliseconds within its hour (the
+// first line of each write has its first character replaced by a mark); -1 when the line is not
+// there.
+int64_t instantDeLigne(const QString& log, const QString& texte)
+{
+    const qsizetype p = log.indexOf(texte);
+    if (p < 0)
+        return -1;
+    const qsizetype debut = log.lastIndexOf(u'\n', p) + 1;
+    const QStringList h = log.mid(debut + 3, 9).split(u':');
+    if (h.size() < 3)
+        return -1;
+    return (h[0].toLongLong() * 60 + h[1].toLongLong()) * 1000 + h[2].toLongLong();
+}
+
+}  // namespace
+
+TEST(CommandesReseauProgramme, ACartOrderDuringATelnetWaitPlaysAtOnce)
+{
+    using namespace ProgrammeReel;
+    const QHostAddress kAntenne(QStringLiteral("127.0.0.4"));
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString docs = documents(home.path());
+    const QByteArray son = (home.path() + QStringLiteral("/sons/ton.wav")).toUtf8();
+    ASSERT_TRUE(ton(QString::fromUtf8(son), 440, 10));
+    QByteArray banque;
+    for (const char* n : {"00", "06"})
+        banque += QByteArray(n) + ":File.Sound=" + son + "\r\n" + n + ":SongLib=Son " + n + "\r\n" + n +
+                  ":SoundDuration=10000\r\n" + n + ":PlayDuration=10000\r\n" + n + ":Fin=1\r\n";
+    ecrire(docs + QStringLiteral("Bank/Banque_00.txt"), banque);
+
+    // A server whose one queue place is taken and which accepts nothing: its SYNs are dropped.
+    QTcpServer muet;
+    muet.setListenBacklogSize(0);
+    ASSERT_TRUE(muet.listen(kProgramme, 0));
+    muet.pauseAccepting();
+    QTcpSocket remplissage;
+    remplissage.connectToHost(kProgramme, muet.serverPort());
+    ASSERT_TRUE(attendre([&] { return remplissage.state() == QAbstractSocket::ConnectedState; }));
+
+    QUdpSocket regie;    // gives the orders
+    QUdpSocket antenne;  // follows the carts and receives the chained command
+    ASSERT_TRUE(regie.bind(kRegie, 0));
+    ASSERT_TRUE(antenne.bind(kAntenne, 0));
+    quint16 entree = 0;
+    {
+        QUdpSocket s;
+        s.bind(kProgramme, 0);
+        entree = s.localPort();
+    }
+    const QByteArray portAntenne = QByteArray::number(antenne.localPort());
+    // Command 0 (Ctrl+Shift+A) goes by TELNET to the silent server and chains command 1 (UDP).
+    ecrire(docs + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
+           "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(entree) +
+               "\r\nActif_0=1\r\n[UDP_OUT]\r\nIP_0=127.0.0.4\r\nPort_0=" + portAntenne +
+               "\r\nActif_0=1\r\n[Msg_00]\r\nActif=1\r\nLib=Relais\r\nMessage=relay on\r\nTypeEnvoi=1\r\n"
+               "Linked=1\r\nIP_0=127.0.0.2\r\nPort_0=" +
+               QByteArray::number(muet.serverPort()) +
+               "\r\n[Msg_01]\r\nActif=1\r\nLib=Suite\r\nMessage=SUITE\r\nTypeEnvoi=0\r\nIP_0=127.0.0.4\r\n"
+               "Port_0=" +
+               portAntenne + "\r\n");
+
+    QProcess p;
+    p.setProcessEnvironment(environnement(home.path(), QStringLiteral("offscreen")));
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(chemin(), {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QStringList recus;
+    auto lire = [&] {
+        while (antenne.hasPendingDatagrams())
+            recus << QString::fromLatin1(antenne.receiveDatagram().data());
+    };
+    auto envoyer = [&](const QByteArray& ordre) { regie.writeDatagram(ordre, kProgramme, entree); };
+    // Ready once A1 plays on order (its bank loaded, the line bound).
+    const bool pret = attendre(
+        [&] {
+            envoyer("<Do:Play><Cart:A1>");
+            return attendre(
+                [&] {
+                    lire();
+                    return !recus.isEmpty();
+                },
+                1000);
+        },
+        30000);
+
+    QElapsedTimer t;
+    recus.clear();
+    if (pret) {
+        envoyer("<Info:Keyboard><Keys:101065>");
+        t.start();
+        attendre([&] { return t.elapsed() >= 1000; });
+        envoyer("<Info:Keyboard><Keys:101065>");
+        attendre([&] { return t.elapsed() >= 1200; });
+        envoyer("<Do:Play><Cart:B1>");
+        attendre(
+            [&] {
+                lire();
+                return recus.contains(QStringLiteral("SUITE"));
+            },
+            8000);
+        // Long enough for a second launch, had there been one, to end its wait too.
+        attendre([&] { return t.elapsed() >= 7000; }, 8000);
+        lire();
+    }
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(15000)) << "SIGTERM did not end the program";
+    QFile journal(journalDuJour(docs));
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    const QString log = QString::fromLatin1(journal.readAll());
+    ASSERT_TRUE(pret) << "A1 never played; the program's log:\n" << log.toStdString();
+
+    // B1 plays during the wait, before the command chained at its end; each command goes once.
+    EXPECT_EQ(recus, (QStringList{QStringLiteral("<Do:Play><Cart:B1>"), QStringLiteral("SUITE")}));
+    EXPECT_EQ(log.count(QStringLiteral("TELNET: Try to connect to: ")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Command 0 refused: its launch is still under way")), 1);
+    // Acted on as it was read: the play command leaves within one audio period (256 frames at
+    // 48 kHz) of the order's receipt.
+    const int64_t recu = instantDeLigne(log, QStringLiteral("UDP: Receipt: <Do:Play><Cart:B1>"));
+    const int64_t joue = instantDeLigne(log, QStringLiteral("UDP: Send Data: <Do:Play><Cart:B1>"));
+    ASSERT_GE(recu, 0);
+    ASSERT_GE(joue, 0);
+    EXPECT_LE((joue - recu + 3600000) % 3600000, 5) << log.toStdString();
 }

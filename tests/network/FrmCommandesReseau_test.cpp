@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include "ReseauFixture.h"
@@ -69,7 +70,7 @@ protected:
     void SetUp() override
     {
         ReseauTest::SetUp();
-        // The TELNET wait runs on the program's clock: it moves as the wait polls it.
+        // The program's clock moves as it is read.
         Lib_Systeme::SetClockSource([this] { return horloge_ += 5; });
         fenetre_ = FrmCommandesReseau::instance();
         viderTelnet();
@@ -232,6 +233,27 @@ TEST_F(CommandesTest, NameFitting_TakesTheFirstSizeThatFitsDownToEight)
     EXPECT_EQ(fenetre_->LabelCartoucheTitre[3]->font().pointSize(), 24);
 }
 
+// The dialog opened by a click on a number button is drawn at the design's size (9090 x 3645
+// twips), every control inside it.
+TEST_F(CommandesTest, Dialog_ClientAreaIsTheDesignSizeWithEveryControlInside)
+{
+    fenetre_->show();
+    QTest::mouseClick(fenetre_->SftButtonNoCartouche[0], Qt::LeftButton);
+    ASSERT_TRUE(FrmCommandesReseauSetup::Charge());
+    FrmCommandesReseauSetup* d = FrmCommandesReseauSetup::instance(fenetre_);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    EXPECT_EQ(d->size(), QSize(606, 243));
+    EXPECT_EQ(d->grab().size(), QSize(606, 243));
+    for (QWidget* w : d->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible())
+            continue;
+        EXPECT_TRUE(d->rect().contains(w->geometry())) << w->objectName().toStdString();
+        EXPECT_GE(w->height(), w->minimumSizeHint().height()) << w->objectName().toStdString();
+    }
+    d->Command[0]->click();
+    fenetre_->hide();
+}
+
 TEST_F(CommandesTest, Dialog_FillsFromTheCommandAndValiderStoresTheFields)
 {
     TypeCommandeReseau cm =
@@ -382,19 +404,26 @@ TEST_F(CommandesTest, Launch_TelnetDestinationWithoutConnectionIsTracedAndSkippe
     reseau::Pair pair;
     poser(5, commande(1, QStringLiteral("pw"), {{QStringLiteral("127.0.0.2"), QString::number(libre)}}));
     fenetre_->LaunchCM(5);
-    EXPECT_EQ(
-        compterTraces(
-            QStringLiteral("Warning: TELNET: Not connected to: 127.0.0.2:%1 |Data not sent").arg(libre)),
-        1);
+    ASSERT_TRUE(reseau::attendre([&] {
+        return compterTraces(QStringLiteral("Warning: TELNET: Not connected to: 127.0.0.2:%1 |Data not sent")
+                                 .arg(libre)) == 1;
+    }));
     EXPECT_EQ(compterTraces(QStringLiteral("Err: TELNET: Err: 10061: ")), 1);
     EXPECT_FALSE(fenetre_->SftButtonLaunch[5]->isChecked());
 }
 
 // A server whose queue is full answers no new connection (its SYNs are dropped) until it accepts
-// again: an attempt that never completes is given up and aborted, the next launch tries again,
-// and a connection that completes after the wait is the one the next launch uses.
+// again: the launch waits without holding other orders (the same command is refused meanwhile),
+// an attempt that never completes is given up and aborted, the next launch tries again, and a
+// connection that completes after the wait is the one the next launch uses.
 TEST_F(CommandesTest, Launch_TelnetAttemptNeverOrLateAnswered)
 {
+    const int32_t attente = Frm_MainBis::AttenteTelnetMs;
+    Frm_MainBis::AttenteTelnetMs = 300;
+    struct Retablir {
+        int32_t ms;
+        ~Retablir() { Frm_MainBis::AttenteTelnetMs = ms; }
+    } retablir{attente};
     QTcpServer serveur;
     serveur.setListenBacklogSize(0);
     ASSERT_TRUE(serveur.listen(reseau::kPair, 0));
@@ -405,8 +434,20 @@ TEST_F(CommandesTest, Launch_TelnetAttemptNeverOrLateAnswered)
     const QString port = QString::number(serveur.serverPort());
     poser(0, commande(1, QStringLiteral("x"), {{QStringLiteral("127.0.0.2"), port}}));
 
+    reseau::Pair pair;
+    poser(1,
+          commande(0, QStringLiteral("udp"), {{QStringLiteral("127.0.0.2"), QString::number(pair.port())}}));
     fenetre_->LaunchCM(0);
-    EXPECT_EQ(compterTraces(QStringLiteral("Warning: TELNET: Not connected to: 127.0.0.2:") + port), 1);
+    // During the wait: another command goes out at once, the same one is refused with a trace.
+    fenetre_->LaunchCM(1);
+    fenetre_->LaunchCM(0);
+    EXPECT_EQ(pair.recus(), QStringList{QStringLiteral("udp")});
+    EXPECT_EQ(compterTraces(QStringLiteral("Command 0 refused: its launch is still under way")), 1);
+    EXPECT_TRUE(fenetre_->SftButtonLaunch[0]->isChecked());
+    ASSERT_TRUE(reseau::attendre([&] {
+        return compterTraces(QStringLiteral("Warning: TELNET: Not connected to: 127.0.0.2:") + port) == 1;
+    }));
+    EXPECT_FALSE(fenetre_->SftButtonLaunch[0]->isChecked());
     // Remembered at the request: a late connection is the one asked for.
     EXPECT_EQ(TelnetHote[0], QStringLiteral("127.0.0.2"));
     EXPECT_EQ(TelnetPort[0], port);
@@ -417,6 +458,9 @@ TEST_F(CommandesTest, Launch_TelnetAttemptNeverOrLateAnswered)
 
     fenetre_->LaunchCM(0);
     EXPECT_EQ(compterTraces(QStringLiteral("TELNET: Try to connect to: ")), 2);
+    ASSERT_TRUE(reseau::attendre([&] {
+        return compterTraces(QStringLiteral("Warning: TELNET: Not connected to: 127.0.0.2:") + port) == 2;
+    }));
     QByteArray recu;
     QObject::connect(&serveur, &QTcpServer::newConnection, [&] {
         while (QTcpSocket* s = serveur.nextPendingConnection())
@@ -436,7 +480,9 @@ TEST_F(CommandesTest, Telnet_ReceivedTextAndErrorsAreTraced)
     QTcpServer serveur;
     ASSERT_TRUE(serveur.listen(reseau::kPair, 0));
     Frm_MainBis* bis = Frm_MainBis::instance();
-    bis->OpenTELNET(2, QStringLiteral(" 127.0.0.2 "), serveur.serverPort());
+    bool fini = false;
+    bis->OpenTELNET(2, QStringLiteral(" 127.0.0.2 "), serveur.serverPort(), [&] { fini = true; });
+    ASSERT_TRUE(reseau::attendre([&] { return fini; }));
     ASSERT_TRUE(TelnetConnecte[2]);
     EXPECT_EQ(TelnetHote[2], QStringLiteral("127.0.0.2"));
     ASSERT_TRUE(reseau::attendre([&] { return serveur.hasPendingConnections(); }));

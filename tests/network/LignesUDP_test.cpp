@@ -1,9 +1,22 @@
 // The UDP input lines (binding, traces, receive path, allow-list, bad datagrams) and output lines
 // (usable lines, boxes of the Envoyer button, cart commands, keyboard mirror, no echo), through real
 // loopback sockets and peers of the test.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkDatagram>
 #include <QPushButton>
 
 #include "ReseauFixture.h"
+#include "network/FrmCommandesReseau.h"
+#include "network/LimiteurTraces.h"
 #include "support/BoxScript.h"
 
 using reseau::kAutrePair;
@@ -378,4 +391,258 @@ TEST_F(ReseauTest, Bridge_SendsToTheBridgeAddressOfTheOptions)
             QStringLiteral("UDP: SocketWrenchUDPCorvaneP8R8.Write: Data Sent to: 127.0.0.2:%1 |Data:  "
                            "<CorvaneP8R8Out:01> ")
                 .arg(pont.port())}));
+}
+
+// ---- The bridge's pace ----------------------------------------------------------------------------
+
+namespace {
+
+// The bridge program: a socket that stamps each datagram with the system's time of arrival, so that
+// the gaps measured are the wire's, not the test's reading.
+class PontHorodate {
+public:
+    PontHorodate()
+    {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(kPair.toIPv4Address());
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const int un = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &un, sizeof un);
+        socklen_t taille = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &taille);
+        port_ = ntohs(a.sin_port);
+    }
+    ~PontHorodate() { ::close(fd_); }
+    quint16 port() const { return port_; }
+
+    struct Recu {
+        QByteArray texte;
+        int64_t ns;
+    };
+    const std::vector<Recu>& recus()
+    {
+        for (;;) {
+            char octets[2048];
+            iovec iov{octets, sizeof octets};
+            alignas(cmsghdr) char controle[256];
+            msghdr m{};
+            m.msg_iov = &iov;
+            m.msg_iovlen = 1;
+            m.msg_control = controle;
+            m.msg_controllen = sizeof controle;
+            const ssize_t n = ::recvmsg(fd_, &m, 0);
+            if (n < 0)
+                break;
+            int64_t ns = -1;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                    timespec ts{};
+                    std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+                    ns = static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+                }
+            recus_.push_back({QByteArray(octets, static_cast<qsizetype>(n)), ns});
+        }
+        return recus_;
+    }
+
+private:
+    int fd_ = -1;
+    quint16 port_ = 0;
+    std::vector<Recu> recus_;
+};
+
+}  // namespace
+
+// An order that turns every output on reaches the bridge as datagrams 200 ms apart, which together
+// carry each output once; the program answers all along.
+TEST_F(ReseauTest, Bridge_KeepsItsPaceWithoutHoldingTheProgram)
+{
+    FrmSetup* s = FrmSetup::instance();
+    for (VbCheckBox* b : s->ChckBoxP8R8Out) {
+        b->setValue(0);
+        Frm_Main::setTag(b, QString());
+    }
+    PontHorodate pont;
+    s->TexteUDPAdresseP8R8->setText(QStringLiteral("127.0.0.2"));
+    s->TexteUDPPortCorvaneP8R8->setText(QString::number(pont.port()));
+    s->CheckUseCorvaneP8R8->setValue(1);
+    const quint16 port = reseau::portLibre();
+    ecouter(0, QStringLiteral("127.0.0.2"), port);
+    // The bridge program reports its outputs from its own address.
+    Pair rapport(kPair);
+    rapport.envoyer(QStringLiteral("<CorvaneP8R8Out:11111111111111111111>"), port);
+
+    QElapsedTimer tour;
+    tour.start();
+    qint64 plusLongTour = 0;
+    QString paires;
+    const bool tous = reseau::attendre([&] {
+        plusLongTour = std::max(plusLongTour, tour.restart());
+        paires.clear();
+        for (const PontHorodate::Recu& r : pont.recus())
+            paires += QString::fromLatin1(r.texte).remove(QStringLiteral("P8R8Out:"));
+        return paires.count(u'1') >= 16;
+    });
+    // Nothing more follows.
+    QElapsedTimer apres;
+    apres.start();
+    reseau::attendre([&] { return apres.elapsed() > 300; });
+    ASSERT_TRUE(tous) << paires.toStdString();
+    const std::vector<PontHorodate::Recu>& recus = pont.recus();
+    ASSERT_GE(recus.size(), 2U);
+    QString allumees;
+    for (size_t i = 1; i < recus.size(); ++i) {
+        EXPECT_GE(recus[i].ns - recus[i - 1].ns, 199000000) << i;
+        allumees += QString::fromLatin1(recus[i].texte).remove(QStringLiteral("P8R8Out:"));
+    }
+    // The first datagram is the whole state when the bridge took over.
+    EXPECT_EQ(recus.front().texte, QByteArray("P8R8Out:A0B0C0D0E0F0G0H0I0J0K0L0M0N0O0P0"));
+    EXPECT_EQ(allumees, QStringLiteral("A1B1C1D1E1F1G1H1I1J1K1L1M1N1O1P1"));
+    // A wait that held the program would stall it a whole rest (200 ms).
+    EXPECT_LT(plusLongTour, 150);
+    for (VbCheckBox* b : s->ChckBoxP8R8Out)
+        b->setValue(0);
+    s->CheckUseCorvaneP8R8->setValue(0);
+}
+
+// ---- Bursts and floods --------------------------------------------------------------------------
+
+namespace {
+
+// The program on the other side of a network command: a socket with room for a whole burst.
+class Suiveur {
+public:
+    Suiveur()
+    {
+        EXPECT_TRUE(socket_.bind(kAutrePair, 0));
+        socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(UdpSocket::kTampon));
+    }
+    quint16 port() const { return socket_.localPort(); }
+    int recus()
+    {
+        while (socket_.hasPendingDatagrams()) {
+            socket_.receiveDatagram();
+            ++recus_;
+        }
+        return recus_;
+    }
+
+private:
+    QUdpSocket socket_;
+    int recus_ = 0;
+};
+
+// Command 0, fired by the keyboard order Ctrl+Shift+A, sends one datagram to the follower: an
+// order acted on is a datagram there.
+void commandeVers(const Suiveur& suiveur)
+{
+    FrmCommandesReseau::instance();
+    TypeCommandeReseau cm;
+    cm.Actif = true;
+    cm.TypeEnvoi = 0;
+    cm.Message = QStringLiteral("suivi");
+    cm.Destinations[0] = {kAutrePair.toString(), QString::number(suiveur.port())};
+    TabCM[0] = cm;
+    FrmCommandesReseau::instance()->AfficherCM(0);
+}
+
+QByteArray ordre(int n)
+{
+    // Each order its own text: the repeat rule leaves them all.
+    return "<Info:Keyboard><Keys:101065><N:" + QByteArray::number(n) + ">";
+}
+
+int64_t octetsDesTraces(const QStringList& lignes)
+{
+    int64_t n = 0;
+    for (const QString& l : lignes)
+        n += l.size() + 2;
+    return n;
+}
+
+}  // namespace
+
+// 1,000 orders sent while the program is busy wait whole in the line's receive buffer and are all
+// acted on; past what the buffer holds, the datagrams the system drops are traced with their count.
+TEST_F(ReseauTest, Input_ABurstWaitsWholeAndDropsAreTracedWithTheirCount)
+{
+    const quint16 port = reseau::portLibre();
+    ecouter(0, QStringLiteral("127.0.0.2"), port);
+    QFile rmem(QStringLiteral("/proc/sys/net/core/rmem_max"));
+    ASSERT_TRUE(rmem.open(QIODevice::ReadOnly));
+    const bool limite = rmem.readAll().trimmed().toLongLong() < UdpSocket::kTampon;
+    EXPECT_EQ(compterTraces(QStringLiteral("Receive buffer of ")), limite ? 1 : 0);
+
+    Suiveur suiveur;
+    commandeVers(suiveur);
+    QUdpSocket regie;
+    ASSERT_TRUE(regie.bind(kPair, 0));
+    // Sent in one go: the program reads nothing until the test hands it the events.
+    for (int n = 0; n < 1000; ++n)
+        ASSERT_GT(regie.writeDatagram(ordre(n), kPair, port), 0);
+    EXPECT_TRUE(reseau::attendre([&] { return suiveur.recus() >= 1000; }, 20000)) << suiveur.recus();
+    pomper();
+    EXPECT_EQ(suiveur.recus(), 1000);
+    EXPECT_EQ(compterTraces(QStringLiteral("lost by the system")), 0);
+
+    // Far more than the buffer holds: what was not read was dropped, and the log says how many.
+    const QByteArray gros(1000, 'x');
+    int envoyes = 0;
+    for (int n = 0; n < 20000; ++n)
+        envoyes += regie.writeDatagram(gros, kPair, port) > 0 ? 1 : 0;
+    ASSERT_TRUE(reseau::attendre([] { return compterTraces(QStringLiteral("lost by the system")) == 1; }));
+    pomper();
+    const QString ligne = tracesAvec(QStringLiteral("Warning: UDP: SocketWrenchUDPIn_OnRead: ")).last();
+    const int perdus = ligne.section(QStringLiteral(": "), 3, 3).section(u' ', 0, 0).toInt();
+    EXPECT_GT(perdus, 0) << ligne.toStdString();
+    EXPECT_LT(perdus, envoyes);
+    EXPECT_TRUE(ligne.endsWith(
+        QStringLiteral("datagrams lost by the system on line 0 (its receive buffer was full)")))
+        << ligne.toStdString();
+}
+
+// 100,000 malformed datagrams from one sender: its lines keep to 20 a second plus one line a second
+// that counts the others, so they cost the log under 1 MB; the orders among them are all acted on.
+TEST_F(ReseauTest, Input_AFloodOfBadDatagramsCannotFillTheLog)
+{
+    const quint16 port = reseau::portLibre();
+    ecouter(1, QStringLiteral("127.0.0.2"), port);
+    Suiveur suiveur;
+    commandeVers(suiveur);
+    QUdpSocket regie;
+    ASSERT_TRUE(regie.bind(kPair, 0));
+    const QList<QByteArray> mauvais = {"<<<garbage\x01\x02>>>", "<Do:Zap><Cart:A1>",
+                                       "<Bank:99999999><Do:Play>", QByteArray(1100, '<'),
+                                       "<Cart:Web><Do:Play><Flux:99>"};
+    effacerTraces();
+    int64_t octets = 0;
+    constexpr int kLots = 100;
+    for (int lot = 0; lot < kLots; ++lot) {
+        // Ten lots a second of the program's clock.
+        horloge_ += 100;
+        for (int n = 0; n < 999; ++n)
+            regie.writeDatagram(mauvais[n % mauvais.size()] + QByteArray::number(lot * 1000 + n), kPair,
+                                port);
+        regie.writeDatagram(ordre(lot), kPair, port);
+        ASSERT_TRUE(reseau::attendre([&] {
+            return suiveur.recus() == lot + 1 &&
+                   !Frm_MainBis::instance()->SocketWrenchUDPIn[1].DatagrammeEnAttente();
+        }));
+        octets += octetsDesTraces(traces());
+        effacerTraces();
+    }
+    horloge_ += 1000;
+    LimiteurTraces::Bilan();
+    const QStringList fin = traces();
+    octets += octetsDesTraces(fin);
+    EXPECT_EQ(suiveur.recus(), kLots);
+    EXPECT_LT(octets, 1000000);
+    EXPECT_EQ(compterTraces(QStringLiteral("lost by the system")), 0);
+    // The count of the last second: what was left out is said.
+    ASSERT_EQ(fin.size(), 1);
+    EXPECT_TRUE(fin.first().contains(
+        QStringLiteral("trace lines caused by 127.0.0.2 left out (more than 20 a second)")))
+        << fin.first().toStdString();
 }

@@ -12,6 +12,7 @@
 #include "carts/MurFixture.h"
 #include "common/Win1252.h"
 #include "network/Frm_MainBis.h"
+#include "network/LimiteurTraces.h"
 #include "network/TrameBalises.h"
 #include "support/Attente.h"
 
@@ -109,6 +110,7 @@ protected:
         for (StateLabel* label : s->LabelDataArrivalUDP)
             label->setCaption(QString());
         bis->ReinitialiserEnvois();
+        LimiteurTraces::Reinitialiser();
         TrameBalises::Etat() = TrameBalises::EtatReceptionUDP();
         s->CheckUseCorvaneP8R8->setValue(0);
         s->TexteUDPAdresseP8R8->clear();

@@ -1,6 +1,11 @@
 #include "platform/net/UdpSocket.h"
 
 #include <QUdpSocket>
+#include <QVariant>
+
+#include <linux/sock_diag.h>
+#include <sys/socket.h>
+#include <array>
 
 namespace {
 
@@ -82,6 +87,8 @@ int32_t UdpSocket::Bind(const QString& sAdresse, int32_t nPort)
         Close();
         return derniereErreur_;
     }
+    // Asked only: the system caps it at its own maximum (net.core.rmem_max).
+    socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(kTampon));
     connect(socket_.get(), &QUdpSocket::readyRead, this, &UdpSocket::ReadyRead);
     connect(socket_.get(), &QUdpSocket::errorOccurred, this, [this] {
         retenirErreur();
@@ -99,6 +106,30 @@ int32_t UdpSocket::Close()
         socket_.release()->deleteLater();
     }
     return 0;
+}
+
+int32_t UdpSocket::TamponReception() const
+{
+    if (!socket_ || socket_->state() != QAbstractSocket::BoundState)
+        return 0;
+    // Linux reports twice the size asked, half of it kept for its own bookkeeping.
+    return static_cast<int32_t>(
+        socket_->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toLongLong() / 2);
+}
+
+uint32_t UdpSocket::DatagrammesPerdus() const
+{
+    if (!socket_ || socket_->state() != QAbstractSocket::BoundState)
+        return 0;
+    // The socket's overflow counter, read through its memory report (Qt's read keeps the control
+    // messages that would carry it to itself).
+    std::array<uint32_t, SK_MEMINFO_VARS> memoire{};
+    socklen_t taille = sizeof(memoire);
+    if (::getsockopt(static_cast<int>(socket_->socketDescriptor()), SOL_SOCKET, SO_MEMINFO, memoire.data(),
+                     &taille) != 0 ||
+        taille < static_cast<socklen_t>((SK_MEMINFO_DROPS + 1) * sizeof(uint32_t)))
+        return 0;
+    return memoire[SK_MEMINFO_DROPS];
 }
 
 bool UdpSocket::HasPendingDatagram() const

@@ -32,8 +32,17 @@ public:
     int64_t Handle() const;
     bool EstOuvert() const { return Handle() != -1; }
 
-    // Binds for reading on the dotted address and port: 0, or the failure number.
+    // Binds for reading on the dotted address and port: 0, or the failure number. The socket asks
+    // for a receive buffer of kTampon bytes, so that a burst waits in the system instead of being
+    // dropped; TamponReception tells what the system granted.
     int32_t Bind(const QString& sAdresse, int32_t nPort);
+    static constexpr int32_t kTampon = 4 * 1024 * 1024;
+    // The receive buffer the system gave the bound socket, in bytes the socket may queue (the
+    // system's bookkeeping share taken out); 0 while none is bound.
+    int32_t TamponReception() const;
+    // How many datagrams the system dropped on the bound socket since its bind (its receive
+    // buffer full): the socket's own overflow counter.
+    uint32_t DatagrammesPerdus() const;
     // Closes the socket (nothing to do when none is held): always 0.
     int32_t Close();
 
