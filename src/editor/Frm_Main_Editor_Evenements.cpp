@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "common/Lib_Public.h"
+#include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
 #include "editor/FrmEditorSetup.h"
 #include "editor/Frm_Main_Editor.h"
@@ -33,6 +34,9 @@ void Signaler(int32_t code, const QString& sOperation, const QString& sTag)
     if (code != 0)
         Lib_DirectX::AfficherErreurVODeveve(code, -1, -1, sOperation, sTag, true);
 }
+
+// The longest waveform analysis the reload waits for.
+constexpr int64_t kAnalyseMaxMs = 120000;
 
 // The last percentage drawn, as a whole number (halves to even).
 int32_t Arrondi(float valeur)
@@ -359,8 +363,14 @@ void Frm_Main_Editor::TimerReload_Timer()
     if (code != 0) {
         PbBEditeurAnalyseEnCours = false;
         Signaler(code, QStringLiteral("AnalyzeFullSound"), sTag);
-    } else if (!AttendreTantQue([] { return PbBEditeurAnalyseEnCours; })) {
-        return;
+    } else {
+        const int64_t limite = Lib_Systeme::CompteurMilliSec() + kAnalyseMaxMs;
+        if (!AttendreTantQue([limite] { return PbBEditeurAnalyseEnCours && Lib_Systeme::CompteurMilliSec() < limite; }))
+            return;
+        if (PbBEditeurAnalyseEnCours) {
+            Trace(QStringLiteral("Err: Analysis phase too long duration"));
+            code = -1;
+        }
     }
     if (PbBEditeurCoupeEnCours || PbBEditeurUndoEnCours) {
         err.Pas(40, [&] {
