@@ -105,7 +105,7 @@ FrmEditorSetup::FrmEditorSetup() : QWidget(nullptr, Qt::Dialog)
     grille->addWidget(enregistrer, 2, 0);
 }
 
-EditeurSon* FrmEditorSetup::Composant() const
+ActiveSoundEditor* FrmEditorSetup::Composant() const
 {
     return Frm_Main_Editor::existe() ? Frm_Main_Editor::instance()->ActiveSoundEditor1 : nullptr;
 }
@@ -131,7 +131,7 @@ void FrmEditorSetup::CheckMemory(int32_t TypeMemoire)
 {
     const QString sTag = QStringLiteral("FrmEditorSetup:CheckMemory");
     Lib_Public::GestionErreur err(sTag);
-    EditeurSon* c = Composant();
+    ActiveSoundEditor* c = Composant();
     if (c == nullptr || (TypeMemoire != 0 && TypeMemoire != 1))
         return;
     err.Pas(10, [&] {
@@ -141,7 +141,7 @@ void FrmEditorSetup::CheckMemory(int32_t TypeMemoire)
             return;
         }
         if (TypeMemoire == 0) {
-            TexteTailleFichierTemporaire[1]->setText(Ko(c->GetMemorySize()));
+            TexteTailleFichierTemporaire[1]->setText(Ko(c->GetMemoryBufferSize()));
             return;
         }
         const QString chemin = c->GetTempFilePathname();
@@ -159,7 +159,7 @@ void FrmEditorSetup::InitGeneral()
 {
     const QString sTag = QStringLiteral("FrmEditorSetup:InitGeneral");
     Lib_Public::GestionErreur err(sTag);
-    EditeurSon* c = Composant();
+    ActiveSoundEditor* c = Composant();
     if (c == nullptr)
         return;
     err.Pas(10, [&] {
@@ -184,7 +184,7 @@ void FrmEditorSetup::InitGeneral()
                 return;
         }
         if (type == 0) {
-            TexteTailleFichierTemporaire[1]->setText(Ko(c->GetMemorySize()));
+            TexteTailleFichierTemporaire[1]->setText(Ko(c->GetMemoryBufferSize()));
         } else {
             const QString chemin = c->GetTempFilePathname();
             TexteDossierTemporaire->setText(chemin);

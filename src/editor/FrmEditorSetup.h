@@ -14,7 +14,7 @@
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
-class EditeurSon;
+class ActiveSoundEditor;
 
 class FrmEditorSetup : public QWidget {
     Q_OBJECT
@@ -38,7 +38,7 @@ public:
 
 private:
     FrmEditorSetup();
-    EditeurSon* Composant() const;
+    ActiveSoundEditor* Composant() const;
     QString Caption() const;
     QString fichier_;
 };

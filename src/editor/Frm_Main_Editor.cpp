@@ -566,7 +566,7 @@ void Frm_Main_Editor::Form_Resize()
         if (ActiveSoundEditor1 == nullptr)
             return;
         const QRect r = PictureTravailSpectre->geometry();
-        Signaler(ActiveSoundEditor1->WaveformAnalyzer()->Move(r.x(), r.y(), r.width(), r.height()),
+        Signaler(ActiveSoundEditor1->WaveformAnalyzer.Move(r.x(), r.y(), r.width(), r.height()),
                  QStringLiteral("WaveformAnalyzer.Move"), sTag);
     });
 }
@@ -590,7 +590,7 @@ bool Frm_Main_Editor::InitGeneral()
     Lib_Public::GestionErreur err(sTag);
     PvIMarqueurSelectionne = -1;
     PvIidLigneMarqueur = -1;
-    EditeurSon* c = ActiveSoundEditor1;
+    ActiveSoundEditor* c = ActiveSoundEditor1;
     // The three calls without which the window cannot work: a failure (or a failure while
     // reporting one) ends the set-up.
     auto essentiel = [&](int32_t n, const QString& sLibelle, auto&& appel) {
@@ -608,10 +608,10 @@ bool Frm_Main_Editor::InitGeneral()
         return true;
     const QRect r = PictureTravailSpectre->geometry();
     if (!essentiel(50, QStringLiteral("WaveformAnalyzer.Create"),
-                   [&] { return c->WaveformAnalyzer()->Create(this, r.x(), r.y(), r.width(), r.height()); }))
+                   [&] { return c->WaveformAnalyzer.Create(this, r.x(), r.y(), r.width(), r.height()); }))
         return true;
     if (!essentiel(60, QStringLiteral("WaveformAnalyzer.EnableScrollbarsDuringPlayback"),
-                   [&] { return c->WaveformAnalyzer()->EnableScrollbarsDuringPlayback(1); }))
+                   [&] { return c->WaveformAnalyzer.EnableScrollbarsDuringPlayback(1); }))
         return true;
     err.Pas(70, [&] { FrmEditorSetup::instance(); });
     err.Pas(80, [&] {
@@ -794,7 +794,7 @@ void Frm_Main_Editor::ListeMarqueurs_Click(int16_t Index)
             return;
         int32_t debut = 0, fin = 0;
         Lib_Marqueurs::LireDonneesMarqueur(donnees->text(), debut, fin);
-        Signaler(ActiveSoundEditor1->WaveformAnalyzer()->SetSelection(1, debut, fin), QStringLiteral("SetSelection"),
+        Signaler(ActiveSoundEditor1->WaveformAnalyzer.SetSelection(1, debut, fin), QStringLiteral("SetSelection"),
                  sTag);
     });
 }
@@ -826,43 +826,43 @@ void Frm_Main_Editor::BtnEcouteClickProgramme(int16_t NoBtn)
 
 void Frm_Main_Editor::ConnecterComposant()
 {
-    ActiveSoundEditor1 = new EditeurSon(this);
+    ActiveSoundEditor1 = ActiveSoundEditor::create(this).release();
     ActiveSoundEditor1->setObjectName(QStringLiteral("ActiveSoundEditor1"));
-    EditeurSon* c = ActiveSoundEditor1;
-    connect(c, &EditeurSon::SoundLoadingStarted, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingStarted);
-    connect(c, &EditeurSon::SoundLoadingPerc, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingPerc);
-    connect(c, &EditeurSon::SoundLoadingDone, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingDone);
-    connect(c, &EditeurSon::AppendAutomationStarted, this,
+    ActiveSoundEditor* c = ActiveSoundEditor1;
+    connect(c, &ActiveSoundEditor::SoundLoadingStarted, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingStarted);
+    connect(c, &ActiveSoundEditor::SoundLoadingPerc, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingPerc);
+    connect(c, &ActiveSoundEditor::SoundLoadingDone, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingDone);
+    connect(c, &ActiveSoundEditor::AppendAutomationStarted, this,
             &Frm_Main_Editor::ActiveSoundEditor1_AppendAutomationStarted);
-    connect(c, &EditeurSon::AppendAutomationTotalPerc, this,
+    connect(c, &ActiveSoundEditor::AppendAutomationTotalPerc, this,
             &Frm_Main_Editor::ActiveSoundEditor1_AppendAutomationTotalPerc);
-    connect(c, &EditeurSon::AppendAutomationDone, this, &Frm_Main_Editor::ActiveSoundEditor1_AppendAutomationDone);
-    connect(c, &EditeurSon::ConvertSoundFileStarted, this,
+    connect(c, &ActiveSoundEditor::AppendAutomationDone, this, &Frm_Main_Editor::ActiveSoundEditor1_AppendAutomationDone);
+    connect(c, &ActiveSoundEditor::ConvertSoundFileStarted, this,
             &Frm_Main_Editor::ActiveSoundEditor1_ConvertSoundFileStarted);
-    connect(c, &EditeurSon::ConvertSoundFileDone, this, &Frm_Main_Editor::ActiveSoundEditor1_ConvertSoundFileDone);
-    connect(c, &EditeurSon::SoundsJoinStarted, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundsJoinStarted);
-    connect(c, &EditeurSon::SoundsJoinDone, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundsJoinDone);
-    connect(c, &EditeurSon::SoundUploadStarted, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundUploadStarted);
-    connect(c, &EditeurSon::SoundUploadDone, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundUploadDone);
-    connect(c, &EditeurSon::SoundEditStarted, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundEditStarted);
-    connect(c, &EditeurSon::SoundEditPerc, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundEditPerc);
-    connect(c, &EditeurSon::SoundEditDone, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundEditDone);
-    connect(c, &EditeurSon::WaveAnalysisStart, this, &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisStart);
-    connect(c, &EditeurSon::WaveAnalysisDone, this, &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisDone);
-    connect(c, &EditeurSon::WaveAnalyzerDisplayRangeChange, this,
+    connect(c, &ActiveSoundEditor::ConvertSoundFileDone, this, &Frm_Main_Editor::ActiveSoundEditor1_ConvertSoundFileDone);
+    connect(c, &ActiveSoundEditor::SoundsJoinStarted, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundsJoinStarted);
+    connect(c, &ActiveSoundEditor::SoundsJoinDone, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundsJoinDone);
+    connect(c, &ActiveSoundEditor::SoundUploadStarted, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundUploadStarted);
+    connect(c, &ActiveSoundEditor::SoundUploadDone, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundUploadDone);
+    connect(c, &ActiveSoundEditor::SoundEditStarted, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundEditStarted);
+    connect(c, &ActiveSoundEditor::SoundEditPerc, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundEditPerc);
+    connect(c, &ActiveSoundEditor::SoundEditDone, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundEditDone);
+    connect(c, &ActiveSoundEditor::WaveAnalysisStart, this, &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisStart);
+    connect(c, &ActiveSoundEditor::WaveAnalysisDone, this, &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisDone);
+    connect(c, &ActiveSoundEditor::WaveAnalyzerDisplayRangeChange, this,
             &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerDisplayRangeChange);
-    connect(c, &EditeurSon::SoundPlaybackPlaying, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackPlaying);
-    connect(c, &EditeurSon::SoundPlaybackPaused, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackPaused);
-    connect(c, &EditeurSon::SoundPlaybackDone, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackDone);
-    connect(c, &EditeurSon::SoundPlaybackStopped, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackStopped);
-    connect(c, &EditeurSon::StripStopEvent, this, &Frm_Main_Editor::ActiveSoundEditor1_StripStopEvent);
-    connect(c, &EditeurSon::WaveAnalyzerMouseNotification, this,
+    connect(c, &ActiveSoundEditor::SoundPlaybackPlaying, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackPlaying);
+    connect(c, &ActiveSoundEditor::SoundPlaybackPaused, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackPaused);
+    connect(c, &ActiveSoundEditor::SoundPlaybackDone, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackDone);
+    connect(c, &ActiveSoundEditor::SoundPlaybackStopped, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackStopped);
+    connect(c, &ActiveSoundEditor::StripStopEvent, this, &Frm_Main_Editor::ActiveSoundEditor1_StripStopEvent);
+    connect(c, &ActiveSoundEditor::WaveAnalyzerMouseNotification, this,
             &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerMouseNotification);
-    connect(c, &EditeurSon::WaveAnalyzerLineMoveBegin, this,
+    connect(c, &ActiveSoundEditor::WaveAnalyzerLineMoveBegin, this,
             &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerLineMoveBegin);
-    connect(c, &EditeurSon::WaveAnalyzerLineMoving, this, &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerLineMoving);
-    connect(c, &EditeurSon::WaveAnalyzerLineMoveEnd, this,
+    connect(c, &ActiveSoundEditor::WaveAnalyzerLineMoving, this, &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerLineMoving);
+    connect(c, &ActiveSoundEditor::WaveAnalyzerLineMoveEnd, this,
             &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerLineMoveEnd);
-    connect(c, &EditeurSon::WaveAnalyzerSelectionChange, this,
+    connect(c, &ActiveSoundEditor::WaveAnalyzerSelectionChange, this,
             &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerSelectionChange);
 }

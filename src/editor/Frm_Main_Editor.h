@@ -26,7 +26,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "editor/EditeurSon.h"
+#include "platform/soundeditor/ActiveSoundEditor.h"
 
 class QAction;
 class QComboBox;
@@ -110,7 +110,7 @@ public:
     void DetermineMinMaxMoveMarqueur(int16_t nIdLigne, int32_t nPosition);
 
     // ---- Controls (design names) -----------------------------------------------------------------
-    EditeurSon* ActiveSoundEditor1 = nullptr;
+    ActiveSoundEditor* ActiveSoundEditor1 = nullptr;  // owned by the window (its QObject parent)
     QMenuBar* BarreMenus = nullptr;
     QMenu* mnuFile = nullptr;
     QMenu* mnuEdit = nullptr;
@@ -255,7 +255,7 @@ public:
     void ActiveSoundEditor1_SoundEditPerc(int32_t nInutilise, int16_t nPourcentage);
     void ActiveSoundEditor1_SoundEditDone(int32_t nInutilise, int32_t nResultat);
     void ActiveSoundEditor1_WaveAnalysisStart();
-    void ActiveSoundEditor1_WaveAnalysisDone();
+    void ActiveSoundEditor1_WaveAnalysisDone(int32_t nValeur1, int32_t nValeur2, int32_t nValeur3, int32_t nValeur4);
     void ActiveSoundEditor1_WaveAnalyzerDisplayRangeChange(int32_t nDebut, int32_t nFin);
     void ActiveSoundEditor1_SoundPlaybackPlaying();
     void ActiveSoundEditor1_SoundPlaybackPaused();

@@ -74,12 +74,12 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingDone(int32_t nResultat)
 {
     const QString sTag = Tag("ActiveSoundEditor1_SoundLoadingDone");
     Lib_Public::GestionErreur err(sTag);
-    EditeurSon* c = ActiveSoundEditor1;
+    ActiveSoundEditor* c = ActiveSoundEditor1;
     Trace(nResultat == 0 ? QStringLiteral("Editor: SoundLoadingDone: Status: Err")
                          : QStringLiteral("Editor: SoundLoadingDone: Status: Ok"));
     for (int16_t i = 1; i <= PbINbMarqueurs; ++i) {
         err.Pas(20, [&] {
-            const int32_t code = c->WaveformAnalyzer()->VerticalLineRemove(i);
+            const int32_t code = c->WaveformAnalyzer.VerticalLineRemove(i);
             if (code != -113)
                 Signaler(code, QStringLiteral("VerticalLineRemove"), sTag);
         });
@@ -107,12 +107,6 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingDone(int32_t nResultat)
         }
         err.Pas(64, [&] { Signaler(c->CloseSound(), QStringLiteral("CloseSound"), sTag); });
         err.Pas(65, [&] { DrawScrollingWaveform(); });
-    } else {
-        // A load that changed the sound on screen (append, mix, insert, overwrite) marks it modified.
-        err.Pas(66, [&] {
-            if (c->GetLoadingMode() >= 1 && c->GetLoadingMode() <= 4)
-                SetPanel(5, QStringLiteral("*"));
-        });
     }
     err.Pas(70, [&] {
         FrmEditorSetup* s = FrmEditorSetup::instance();
@@ -163,7 +157,7 @@ void Frm_Main_Editor::ActiveSoundEditor1_AppendAutomationDone(int32_t)
     Lib_Public::GestionErreur err(sTag);
     Trace(QStringLiteral("Editor: AppendAutomationDone: Start"));
     err.Pas(20, [&] {
-        Signaler(ActiveSoundEditor1->WaveformAnalyzer()->SetDisplayRange(0, -1), QStringLiteral("SetDisplayRange"),
+        Signaler(ActiveSoundEditor1->WaveformAnalyzer.SetDisplayRange(0, -1), QStringLiteral("SetDisplayRange"),
                  sTag);
     });
     if (!AttendreTantQue([n = 0]() mutable { return n++ == 0; }))
@@ -258,7 +252,7 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundEditDone(int32_t, int32_t nResulta
 {
     const QString sTag = Tag("ActiveSoundEditor1_SoundEditDone");
     Lib_Public::GestionErreur err(sTag);
-    EditeurSon* c = ActiveSoundEditor1;
+    ActiveSoundEditor* c = ActiveSoundEditor1;
     int32_t duree = 0;
     err.Pas(10, [&] { duree = c->SoundDuration(); });
     // An edit that left the sound empty still releases what its start set: no reload follows it
@@ -308,17 +302,17 @@ void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisStart()
     SetPanel(4, QStringLiteral("Analyse..."));
 }
 
-void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisDone()
+void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisDone(int32_t, int32_t, int32_t, int32_t)
 {
     const QString sTag = Tag("ActiveSoundEditor1_WaveAnalysisDone");
     Lib_Public::GestionErreur err(sTag);
-    EditeurSon* c = ActiveSoundEditor1;
+    ActiveSoundEditor* c = ActiveSoundEditor1;
     err.Pas(10, [&] {
-        Signaler(c->WaveformAnalyzer()->SetDisplayRange(0, -1), QStringLiteral("SetDisplayRange"), sTag);
+        Signaler(c->WaveformAnalyzer.SetDisplayRange(0, -1), QStringLiteral("SetDisplayRange"), sTag);
     });
     err.Pas(20, [&] {
         if (PvLZoomDebut != PvLZoomFin)
-            Signaler(c->WaveformAnalyzer()->SetSelection(1, PvLZoomDebut, PvLZoomFin),
+            Signaler(c->WaveformAnalyzer.SetSelection(1, PvLZoomDebut, PvLZoomFin),
                      QStringLiteral("WaveformAnalyzer.SetSelection"), sTag);
     });
     PbBEditeurAnalyseEnCours = false;
@@ -354,11 +348,11 @@ void Frm_Main_Editor::TimerReload_Timer()
     if (PbBQuitterApplication)
         return;
     Trace(QStringLiteral("Editor: TimerReload_Timer: Start"));
-    EditeurSon* c = ActiveSoundEditor1;
+    ActiveSoundEditor* c = ActiveSoundEditor1;
     int32_t code = 0;
     err.Pas(20, [&] {
         PbBEditeurAnalyseEnCours = true;
-        code = c->WaveformAnalyzer()->AnalyzeFullSound();
+        code = c->WaveformAnalyzer.AnalyzeFullSound();
     });
     if (code != 0) {
         PbBEditeurAnalyseEnCours = false;
@@ -375,11 +369,11 @@ void Frm_Main_Editor::TimerReload_Timer()
     if (PbBEditeurCoupeEnCours || PbBEditeurUndoEnCours) {
         err.Pas(40, [&] {
             if (PvLSelectionDebut >= 0)
-                c->WaveformAnalyzer()->SetSelection(1, PvLSelectionDebut, PvLSelectionDebut);
+                c->WaveformAnalyzer.SetSelection(1, PvLSelectionDebut, PvLSelectionDebut);
             if (PvLAffichageDebut > 0 && PvLAffichageFin > 0) {
                 const int32_t fin = std::min(PvLAffichageFin, c->SoundDuration());
                 if (fin > PvLAffichageDebut)
-                    c->WaveformAnalyzer()->SetDisplayRange(PvLAffichageDebut, fin);
+                    c->WaveformAnalyzer.SetDisplayRange(PvLAffichageDebut, fin);
             }
         });
         PbBEditeurCoupeEnCours = false;
@@ -419,7 +413,7 @@ void Frm_Main_Editor::TimerPlaybackPos_Timer()
         }
         LabelPosition->setText(Lib_Public::Tps2MinSecCen(PvLPositionLecture, 3, QString()));
         int32_t existe = 0, debut = 0, fin = 0;
-        ActiveSoundEditor1->WaveformAnalyzer()->GetSelection(existe, debut, fin);
+        ActiveSoundEditor1->WaveformAnalyzer.GetSelection(existe, debut, fin);
         if (existe != 1 || fin <= debut) {
             debut = 0;
             fin = ActiveSoundEditor1->SoundDuration();

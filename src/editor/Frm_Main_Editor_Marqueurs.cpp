@@ -30,7 +30,7 @@ void ReecrireLigne(Frm_Main_Editor* f, int r, int32_t debut, int32_t fin)
 
 QString Frm_Main_Editor::TexteTemps(int32_t nPosition) const
 {
-    return ActiveSoundEditor1->FromMsToFormattedTime(nPosition, 1, 1);
+    return ActiveSoundEditor1->FormatTime(nPosition, 1, 1);
 }
 
 void Frm_Main_Editor::DetermineMinMaxMoveMarqueur(int16_t nIdLigne, int32_t nPosition)
@@ -42,7 +42,7 @@ void Frm_Main_Editor::DetermineMinMaxMoveMarqueur(int16_t nIdLigne, int32_t nPos
         for (int16_t i = 1; i <= PbINbMarqueurs; ++i) {
             if (i == nIdLigne)
                 continue;
-            const int32_t p = ActiveSoundEditor1->WaveformAnalyzer()->VerticalLineGetPosition(i);
+            const int32_t p = ActiveSoundEditor1->WaveformAnalyzer.VerticalLineGetPosition(i);
             if (p < 0)
                 continue;
             if (p < nPosition) {
@@ -61,7 +61,7 @@ void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerLineMoveBegin(int16_t nLign
     PvINoMarqueurDeplace = -1;
     err.Pas(10, [&] {
         const int32_t q = nLigne >= 1 && nLigne <= PbINbMarqueurs
-                              ? ActiveSoundEditor1->WaveformAnalyzer()->VerticalLineGetPosition(nLigne)
+                              ? ActiveSoundEditor1->WaveformAnalyzer.VerticalLineGetPosition(nLigne)
                               : -1;
         if (q < 0)
             return;
@@ -86,10 +86,10 @@ void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerLineMoving(int16_t nLigne, 
         return;
     err.Pas(10, [&] {
         if (nPosition < PbLMarqueurMin)
-            Signaler(ActiveSoundEditor1->WaveformAnalyzer()->VerticalLineSetPosition(nLigne, PbLMarqueurMin),
+            Signaler(ActiveSoundEditor1->WaveformAnalyzer.VerticalLineSetPosition(nLigne, PbLMarqueurMin),
                      QStringLiteral("VerticalLineSetPosition"), sTag);
         else if (nPosition > PbLMarqueurMax)
-            Signaler(ActiveSoundEditor1->WaveformAnalyzer()->VerticalLineSetPosition(nLigne, PbLMarqueurMax),
+            Signaler(ActiveSoundEditor1->WaveformAnalyzer.VerticalLineSetPosition(nLigne, PbLMarqueurMax),
                      QStringLiteral("VerticalLineSetPosition"), sTag);
     });
 }
@@ -118,7 +118,7 @@ void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerSelectionChange(int32_t nEx
 {
     const QString sTag = QStringLiteral("Frm_Main_Editor:ActiveSoundEditor1_WaveAnalyzerSelectionChange");
     Lib_Public::GestionErreur err(sTag);
-    auto* wa = ActiveSoundEditor1->WaveformAnalyzer();
+    auto& wa = ActiveSoundEditor1->WaveformAnalyzer;
     err.Pas(10, [&] {
         if (PvIidLigneMarqueur < 0)
             return;
@@ -133,12 +133,12 @@ void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerSelectionChange(int32_t nEx
         } else {
             return;
         }
-        const int32_t code = wa->VerticalLineSetPosition(PvIidLigneMarqueur, cible);
+        const int32_t code = wa.VerticalLineSetPosition(PvIidLigneMarqueur, cible);
         if (code != 0) {
             Signaler(code, QStringLiteral("VerticalLineSetPosition"), sTag);
             return;
         }
-        Signaler(wa->SetSelection(1, nDebut, nFin), QStringLiteral("SetSelection"), sTag);
+        Signaler(wa.SetSelection(1, nDebut, nFin), QStringLiteral("SetSelection"), sTag);
     });
     err.Pas(20, [&] {
         if (nExiste == 1) {
@@ -161,13 +161,13 @@ void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerSelectionChange(int32_t nEx
         Lib_Marqueurs::LireDonneesMarqueur(donnees->text(), sb, se);
         bool vuDebut = false, vuFin = false;
         for (int16_t i = 1; i <= PbINbMarqueurs; ++i) {
-            const int32_t p = wa->VerticalLineGetPosition(i);
+            const int32_t p = wa.VerticalLineGetPosition(i);
             if (p == sb) {
-                wa->VerticalLineSetPosition(i, nDebut);
+                wa.VerticalLineSetPosition(i, nDebut);
                 vuDebut = true;
             }
             if (p == se) {
-                wa->VerticalLineSetPosition(i, nFin);
+                wa.VerticalLineSetPosition(i, nFin);
                 vuFin = true;
             }
             if (vuDebut && vuFin)

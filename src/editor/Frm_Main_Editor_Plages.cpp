@@ -52,7 +52,7 @@ void Frm_Main_Editor::GetSelectedRange(int32_t& begin, int32_t& end)
     Lib_Public::GestionErreur err(sTag);
     err.Pas(10, [&] {
         int32_t existe = 0;
-        const int32_t code = ActiveSoundEditor1->WaveformAnalyzer()->GetSelection(existe, begin, end);
+        const int32_t code = ActiveSoundEditor1->WaveformAnalyzer.GetSelection(existe, begin, end);
         if (code != 0) {
             Signaler(code, QStringLiteral("GetSelection"), sTag);
             return;
@@ -68,7 +68,7 @@ bool Frm_Main_Editor::GetSelectionRange(const QString& sTagAppelant)
     bool ok = false;
     err.Pas(10, [&] {
         int32_t existe = 0, debut = 0, fin = 0;
-        const int32_t code = ActiveSoundEditor1->WaveformAnalyzer()->GetSelection(existe, debut, fin);
+        const int32_t code = ActiveSoundEditor1->WaveformAnalyzer.GetSelection(existe, debut, fin);
         if (code != 0) {
             Signaler(code, QStringLiteral("GetSelection"), sTag);
             return;
@@ -93,7 +93,7 @@ bool Frm_Main_Editor::GetDisplayRange(const QString& sTagAppelant)
     bool ok = false;
     err.Pas(10, [&] {
         int32_t debut = 0, fin = 0;
-        const int32_t code = ActiveSoundEditor1->WaveformAnalyzer()->GetDisplayRange(debut, fin);
+        const int32_t code = ActiveSoundEditor1->WaveformAnalyzer.GetDisplayRange(debut, fin);
         if (code != 0) {
             Signaler(code, QStringLiteral("GetDisplayRange"), sTag);
             return;
@@ -116,7 +116,7 @@ void Frm_Main_Editor::DrawScrollingWaveform()
     const QString sTag = QStringLiteral("Frm_Main_Editor:DrawScrollingWaveform");
     Lib_Public::GestionErreur err(sTag);
     err.Pas(10, [&] {
-        EditeurSon* c = ActiveSoundEditor1;
+        ActiveSoundEditor* c = ActiveSoundEditor1;
         if (c->GetPlayerStatus() == 0) {
             PictureWaveformScroll->Refresh();
             return;
@@ -131,7 +131,7 @@ void Frm_Main_Editor::DrawScrollingWaveform()
         int32_t code = 0;
         {
             QPainter peintre(&image);
-            code = c->WaveformAnalyzer()->BitmapViewDrawToHdc(peintre, 0, 0, largeur, hauteur, 3, 1, 1, PvLScrollDebut,
+            code = c->WaveformAnalyzer.BitmapViewDrawToHdc(peintre, 0, 0, largeur, hauteur, 3, 1, 1, PvLScrollDebut,
                                                               PvLScrollFin);
             if (code == 0 || code == -110) {
                 // The play head: a yellow line down the middle of the strip.
@@ -162,7 +162,7 @@ void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerMouseNotification(int32_t n
     }
     if (nPosition < 0)
         return;
-    EditeurSon* c = ActiveSoundEditor1;
+    ActiveSoundEditor* c = ActiveSoundEditor1;
     int32_t duree = 0;
     err.Pas(10, [&] { duree = c->SoundDuration(); });
     if (duree <= 0)
@@ -193,7 +193,7 @@ void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerMouseNotification(int32_t n
                 // The nearest line wins: tolerances widen by 100 ms steps up to 500 ms.
                 for (int32_t t = 100; t <= 500 && PvIidLigneMarqueur < 0; t += 100) {
                     for (int16_t ligne = 1; ligne <= PbINbMarqueurs; ++ligne) {
-                        const int32_t q = c->WaveformAnalyzer()->VerticalLineGetPosition(ligne);
+                        const int32_t q = c->WaveformAnalyzer.VerticalLineGetPosition(ligne);
                         if (q >= 0 && std::abs(q - nPosition) < t) {
                             PvIidLigneMarqueur = ligne;
                             DetermineMinMaxMoveMarqueur(ligne, nPosition);
@@ -224,21 +224,21 @@ void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerMouseNotification(int32_t n
             }
             case kFinSelection: {
                 int32_t existe = 0, debut = 0, fin = 0;
-                c->WaveformAnalyzer()->GetSelection(existe, debut, fin);
+                c->WaveformAnalyzer.GetSelection(existe, debut, fin);
                 if (existe == 1 && debut == fin)
                     existe = 0;
                 if (existe != 1)
-                    Signaler(c->WaveformAnalyzer()->SetSelection(1, debut, debut),
+                    Signaler(c->WaveformAnalyzer.SetSelection(1, debut, debut),
                              QStringLiteral("WaveformAnalyzer.SetSelection"), sTag);
                 if (ctrl)
-                    c->WaveformAnalyzer()->SetSelection(0, 0, 0);
+                    c->WaveformAnalyzer.SetSelection(0, 0, 0);
                 break;
             }
             case kZoomAvant:
-                c->WaveformAnalyzer()->ZoomIn();
+                c->WaveformAnalyzer.ZoomIn();
                 break;
             case kZoomArriere:
-                c->WaveformAnalyzer()->ZoomOut();
+                c->WaveformAnalyzer.ZoomOut();
                 break;
             default:
                 break;

@@ -45,7 +45,7 @@ void Frm_Main_Editor::BtnEcouteClick(int16_t NoBtn)
         SftButtonMagneto[3]->setChecked(true);
         BtnEcouteClick(3);
     };
-    EditeurSon* c = ActiveSoundEditor1;
+    ActiveSoundEditor* c = ActiveSoundEditor1;
     err.Pas(30, [&] {
         switch (NoBtn) {
             case 0:
@@ -66,7 +66,7 @@ void Frm_Main_Editor::BtnEcouteClick(int16_t NoBtn)
             case 1:
                 if (enfonce(1)) {
                     int32_t existe = 0, debut = 0, fin = 0;
-                    int32_t code = c->WaveformAnalyzer()->GetSelection(existe, debut, fin);
+                    int32_t code = c->WaveformAnalyzer.GetSelection(existe, debut, fin);
                     if (code == -110) {
                         boite(occupe);
                     } else if (code == -5) {

@@ -27,9 +27,9 @@ void Signaler(int32_t code, const QString& sOperation, const QString& sTag)
         Lib_DirectX::AfficherErreurVODeveve(code, -1, -1, sOperation, sTag, true);
 }
 
-void RetirerLigne(EditeurSon* c, int16_t nLigne, const QString& sTag)
+void RetirerLigne(ActiveSoundEditor* c, int16_t nLigne, const QString& sTag)
 {
-    const int32_t code = c->WaveformAnalyzer()->VerticalLineRemove(nLigne);
+    const int32_t code = c->WaveformAnalyzer.VerticalLineRemove(nLigne);
     if (code != kItemNotFound)
         Signaler(code, QStringLiteral("VerticalLineRemove"), sTag);
 }
@@ -83,10 +83,10 @@ void AddMarqueurs()
     Frm_Main_Editor* f = Frm_Main_Editor::instance();
     if (f == nullptr)
         return;
-    EditeurSon* c = f->ActiveSoundEditor1;
+    ActiveSoundEditor* c = f->ActiveSoundEditor1;
     int32_t existe = 0, debut = 0, fin = 0;
     int32_t code = 0;
-    err.Pas(10, [&] { code = c->WaveformAnalyzer()->GetSelection(existe, debut, fin); });
+    err.Pas(10, [&] { code = c->WaveformAnalyzer.GetSelection(existe, debut, fin); });
     if (code != 0) {
         Signaler(code, QStringLiteral("GetSelection"), sTag);
         return;
@@ -98,8 +98,8 @@ void AddMarqueurs()
     bool chevauchement = false;
     err.Pas(20, [&] {
         for (int16_t i = 1; i <= PbINbMarqueurs && !chevauchement; i += 2) {
-            const int32_t p1 = c->WaveformAnalyzer()->VerticalLineGetPosition(i);
-            const int32_t p2 = c->WaveformAnalyzer()->VerticalLineGetPosition(static_cast<int16_t>(i + 1));
+            const int32_t p1 = c->WaveformAnalyzer.VerticalLineGetPosition(i);
+            const int32_t p2 = c->WaveformAnalyzer.VerticalLineGetPosition(static_cast<int16_t>(i + 1));
             if (p1 < 0 || p2 < 0)
                 continue;
             chevauchement = debut <= p2 && fin >= p1;
@@ -118,7 +118,7 @@ void AddMarqueurs()
     const int16_t b = PbINbMarqueurs;
     const QString libelle = QStringLiteral("Marqueur ") + QString::number((b + 1) / 2);
     code = 0;
-    err.Pas(30, [&] { code = c->WaveformAnalyzer()->VerticalLineAdd(b, libelle, debut, couleur, style, 1); });
+    err.Pas(30, [&] { code = c->WaveformAnalyzer.VerticalLineAdd(b, libelle, debut, couleur, style, 1); });
     if (code != 0) {
         Signaler(code, QStringLiteral("VerticalLineAdd"), sTag);
         return;
@@ -126,7 +126,7 @@ void AddMarqueurs()
     ++PbINbMarqueurs;
     code = 0;
     err.Pas(40, [&] {
-        code = c->WaveformAnalyzer()->VerticalLineAdd(static_cast<int16_t>(b + 1), libelle, fin, couleur, style, 1);
+        code = c->WaveformAnalyzer.VerticalLineAdd(static_cast<int16_t>(b + 1), libelle, fin, couleur, style, 1);
     });
     Signaler(code, QStringLiteral("VerticalLineAdd"), sTag);
     err.Pas(50, [&] {
@@ -169,7 +169,7 @@ void DelMarqueursSon(int16_t Index)
                    Vb::vbYesNo + Vb::vbQuestion + Vb::vbMsgBoxSetForeground, TitrePrincipal()) != Vb::vbYes)
         return;
     Lib_Public::AfficherFrmMsg(-1, sTag);
-    EditeurSon* c = f->ActiveSoundEditor1;
+    ActiveSoundEditor* c = f->ActiveSoundEditor1;
     // Markers already dealt with (by their begin line): a marker whose lines could not be removed
     // is found again by the next pass and must not cut the sound a second time.
     QSet<int16_t> traites;
@@ -181,11 +181,11 @@ void DelMarqueursSon(int16_t Index)
             for (int16_t i = 1; i <= PbINbMarqueurs; i += 2) {
                 if (traites.contains(i))
                     continue;
-                const int32_t p = c->WaveformAnalyzer()->VerticalLineGetPosition(i);
+                const int32_t p = c->WaveformAnalyzer.VerticalLineGetPosition(i);
                 if (p < 0)
                     continue;
                 trouve = true;
-                const int32_t q = c->WaveformAnalyzer()->VerticalLineGetPosition(static_cast<int16_t>(i + 1));
+                const int32_t q = c->WaveformAnalyzer.VerticalLineGetPosition(static_cast<int16_t>(i + 1));
                 if (p >= meilleurDebut) {
                     meilleurDebut = p;
                     meilleureFin = q;
