@@ -176,6 +176,8 @@ Frm_Main_Editor::Frm_Main_Editor(QWidget* parent) : QWidget(parent, Qt::Window)
     ConstruireControles();
     ConstruireMenus();
     ConnecterComposant();
+    resize(kLargeur, kHauteur);
+    DisposerControles();
 }
 
 Frm_Main_Editor::~Frm_Main_Editor()
@@ -260,7 +262,6 @@ void Frm_Main_Editor::Form_Unload()
 
 void Frm_Main_Editor::ConstruireControles()
 {
-    resize(kLargeur, kHauteur);
     auto image = [this](const QString& nom, QStyle::StandardPixmap icone) {
         auto* b = new QToolButton(this);
         b->setObjectName(nom);
@@ -414,8 +415,6 @@ void Frm_Main_Editor::ConstruireControles()
     TimerReload = new QTimer(this);
     TimerReload->setInterval(100);
     connect(TimerReload, &QTimer::timeout, this, &Frm_Main_Editor::TimerReload_Timer);
-
-    DisposerControles();
 }
 
 void Frm_Main_Editor::ConstruireMenus()
@@ -559,6 +558,8 @@ void Frm_Main_Editor::resizeEvent(QResizeEvent*)
 
 void Frm_Main_Editor::Form_Resize()
 {
+    if (BarreMenus == nullptr)
+        return;
     const QString sTag = Tag("Form_Resize");
     Lib_Public::GestionErreur err(sTag);
     err.Pas(10, [&] { DisposerControles(); });
