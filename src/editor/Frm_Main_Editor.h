@@ -298,6 +298,7 @@ private:
 
     // Time at which the last transport call that passed the repeat guard ended.
     int64_t PvCyDernierAppelTransport = 0;
+    bool PvBTransportAppele = false;  // no call has passed the guard yet: the first always passes
     // Transport calls made by the program itself (end of playback, a new load) pass the guard.
     bool PvBAppelTransportProgramme = false;
     int PvIAttentesEnCours = 0;

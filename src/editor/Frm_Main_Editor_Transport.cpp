@@ -23,7 +23,7 @@ void Frm_Main_Editor::BtnEcouteClick(int16_t NoBtn)
     // A second press within 250 ms is swallowed. The calls the program makes itself (the end of
     // playback, the stop before a new load) are no presses: they always pass, or the buttons
     // would stay down after a sound that ends right after the last press.
-    if (!PvBAppelTransportProgramme &&
+    if (!PvBAppelTransportProgramme && PvBTransportAppele &&
         std::llabs(Lib_Systeme::CompteurMilliSec() - PvCyDernierAppelTransport) < kGardeRepetitionMs)
         return;
     const QString carte = QStringLiteral("Carte son non valide, ou occupée par une autre application") +
@@ -120,4 +120,5 @@ void Frm_Main_Editor::BtnEcouteClick(int16_t NoBtn)
         }
     });
     PvCyDernierAppelTransport = Lib_Systeme::CompteurMilliSec();
+    PvBTransportAppele = true;
 }
