@@ -17,17 +17,14 @@
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
 #include "editor/Frm_Main_Editor.h"
+#include "editor/Editeur_Interne.h"
 #include "engine/Lib_DirectX.h"
+
+using editeur_interne::Signaler;
 
 namespace {
 
 FrmEditorSetup* gSetup = nullptr;
-
-void Signaler(int32_t code, const QString& sOperation, const QString& sTag)
-{
-    if (code != 0)
-        Lib_DirectX::AfficherErreurVODeveve(code, -1, -1, sOperation, sTag, true);
-}
 
 // Bytes to kilobytes, rounded half to even.
 QString Ko(double octets)

@@ -25,6 +25,7 @@
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
 #include "common/WinColor.h"
+#include "editor/Editeur_Interne.h"
 #include "editor/FrmEditorSetup.h"
 #include "editor/Lib_Marqueurs.h"
 #include "engine/Lib_DirectX.h"
@@ -43,6 +44,24 @@ bool PbBEditeurLectureEnCours = false;
 bool PbBEditeurPause = false;
 bool PbBEditeurDialogueOuvert = false;
 
+namespace editeur_interne {
+
+void Signaler(int32_t code, const QString& sOperation, const QString& sTag)
+{
+    if (code != 0)
+        Lib_DirectX::AfficherErreurVODeveve(code, -1, -1, sOperation, sTag, true);
+}
+
+void MessageEditionEnCours(const QString& sTitre)
+{
+    Vb::MsgBox(QStringLiteral("Edition en cours, veuillez patienter"),
+               Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground, sTitre);
+}
+
+}  // namespace editeur_interne
+
+using editeur_interne::Signaler;
+
 namespace {
 
 Frm_Main_Editor* gInstance = nullptr;
@@ -50,12 +69,6 @@ Frm_Main_Editor* gInstance = nullptr;
 QString Tag(const char* procedure)
 {
     return QStringLiteral("Frm_Main_Editor:") + QLatin1String(procedure);
-}
-
-void Signaler(int32_t code, const QString& sOperation, const QString& sTag)
-{
-    if (code != 0)
-        Lib_DirectX::AfficherErreurVODeveve(code, -1, -1, sOperation, sTag, true);
 }
 
 // Design layout, in pixels of the 1186 x 524 client area.
@@ -782,8 +795,7 @@ void Frm_Main_Editor::ListeMarqueurs_Click(int16_t Index)
     const QString sTag = Tag("ListeMarqueurs_Click");
     Lib_Public::GestionErreur err(sTag);
     if (PbBEditeurEditionEnCours) {
-        Vb::MsgBox(QStringLiteral("Edition en cours, veuillez patienter"),
-                   Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground, Caption());
+        editeur_interne::MessageEditionEnCours(Caption());
         return;
     }
     if (Index != 0)

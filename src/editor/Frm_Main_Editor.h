@@ -294,6 +294,8 @@ private:
     void ConnecterComposant();
     void DisposerControles();
     bool AttenteUnPas();
+    // A progress event: the bar and the state panel, unless the whole percentage is already drawn.
+    void AfficherProgression(int16_t nPourcentage, const QString& sEtat);
     void Detruire();
 
     // Time at which the last transport call that passed the repeat guard ended.

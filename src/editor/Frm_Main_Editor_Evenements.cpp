@@ -15,7 +15,10 @@
 #include "editor/FrmEditorSetup.h"
 #include "editor/Frm_Main_Editor.h"
 #include "editor/Lib_Marqueurs.h"
+#include "editor/Editeur_Interne.h"
 #include "engine/Lib_DirectX.h"
+
+using editeur_interne::Signaler;
 
 namespace {
 
@@ -27,12 +30,6 @@ QString Tag(const char* procedure)
 void Trace(const QString& texte)
 {
     Lib_Public::TraceLog(-1, -1, -1, texte);
-}
-
-void Signaler(int32_t code, const QString& sOperation, const QString& sTag)
-{
-    if (code != 0)
-        Lib_DirectX::AfficherErreurVODeveve(code, -1, -1, sOperation, sTag, true);
 }
 
 // The longest waveform analysis the reload waits for.
@@ -61,13 +58,19 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingStarted()
     SetPanel(4, QStringLiteral("Chargement... 0%"));
 }
 
-void Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingPerc(int16_t nPourcentage)
+void Frm_Main_Editor::AfficherProgression(int16_t nPourcentage, const QString& sEtat)
 {
+    // A repeat of the whole percentage already drawn changes nothing.
     if (nPourcentage == Arrondi(PvSgPourcentageProgression))
         return;
     GestionProgressBar(-2);
     GestionProgressBar(nPourcentage);
-    SetPanel(4, QStringLiteral("Chargement... ") + QString::number(nPourcentage) + QStringLiteral("%"));
+    SetPanel(4, sEtat + QString::number(nPourcentage) + QStringLiteral("%"));
+}
+
+void Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingPerc(int16_t nPourcentage)
+{
+    AfficherProgression(nPourcentage, QStringLiteral("Chargement... "));
 }
 
 void Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingDone(int32_t nResultat)
@@ -144,11 +147,7 @@ void Frm_Main_Editor::ActiveSoundEditor1_AppendAutomationStarted()
 
 void Frm_Main_Editor::ActiveSoundEditor1_AppendAutomationTotalPerc(int16_t nPourcentage)
 {
-    if (nPourcentage == Arrondi(PvSgPourcentageProgression))
-        return;
-    GestionProgressBar(-2);
-    GestionProgressBar(nPourcentage);
-    SetPanel(4, QStringLiteral("AppendAutomation... ") + QString::number(nPourcentage) + QStringLiteral("%"));
+    AfficherProgression(nPourcentage, QStringLiteral("AppendAutomation... "));
 }
 
 void Frm_Main_Editor::ActiveSoundEditor1_AppendAutomationDone(int32_t)
@@ -241,11 +240,7 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundEditPerc(int32_t, int16_t nPourcen
     err.Pas(10, [&] { duree = ActiveSoundEditor1->SoundDuration(); });
     if (duree <= 0)
         return;
-    if (nPourcentage == Arrondi(PvSgPourcentageProgression))
-        return;
-    GestionProgressBar(-2);
-    GestionProgressBar(nPourcentage);
-    SetPanel(4, QStringLiteral("Edition... ") + QString::number(nPourcentage) + QStringLiteral("%"));
+    AfficherProgression(nPourcentage, QStringLiteral("Edition... "));
 }
 
 void Frm_Main_Editor::ActiveSoundEditor1_SoundEditDone(int32_t, int32_t nResultat)

@@ -7,15 +7,12 @@
 #include "common/Lib_Public.h"
 #include "editor/Frm_Main_Editor.h"
 #include "editor/Lib_Marqueurs.h"
+#include "editor/Editeur_Interne.h"
 #include "engine/Lib_DirectX.h"
 
-namespace {
+using editeur_interne::Signaler;
 
-void Signaler(int32_t code, const QString& sOperation, const QString& sTag)
-{
-    if (code != 0)
-        Lib_DirectX::AfficherErreurVODeveve(code, -1, -1, sOperation, sTag, true);
-}
+namespace {
 
 // Rewrites marker row r in both lists at its place.
 void ReecrireLigne(Frm_Main_Editor* f, int r, int32_t debut, int32_t fin)

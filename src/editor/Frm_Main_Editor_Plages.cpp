@@ -12,15 +12,12 @@
 #include "common/VbMsgBox.h"
 #include "editor/Frm_Main_Editor.h"
 #include "editor/Lib_Marqueurs.h"
+#include "editor/Editeur_Interne.h"
 #include "engine/Lib_DirectX.h"
 
-namespace {
+using editeur_interne::Signaler;
 
-void Signaler(int32_t code, const QString& sOperation, const QString& sTag)
-{
-    if (code != 0)
-        Lib_DirectX::AfficherErreurVODeveve(code, -1, -1, sOperation, sTag, true);
-}
+namespace {
 
 void Normaliser(int32_t existe, int32_t& debut, int32_t& fin)
 {
@@ -156,8 +153,7 @@ void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerMouseNotification(int32_t n
     const QString sTag = QStringLiteral("Frm_Main_Editor:ActiveSoundEditor1_WaveAnalyzerMouseNotification");
     Lib_Public::GestionErreur err(sTag);
     if (PbBEditeurEditionEnCours) {
-        Vb::MsgBox(QStringLiteral("Edition en cours, veuillez patienter"),
-                   Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground, Caption());
+        editeur_interne::MessageEditionEnCours(Caption());
         return;
     }
     if (nPosition < 0)

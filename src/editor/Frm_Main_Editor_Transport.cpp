@@ -33,8 +33,18 @@ void Frm_Main_Editor::BtnEcouteClick(int16_t NoBtn)
     auto boite = [this](const QString& texte) {
         Vb::MsgBox(texte, Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground, Caption());
     };
-    auto signaler = [&](int32_t code, const QString& sOperation) {
-        Lib_DirectX::AfficherErreurVODeveve(code, -1, -1, sOperation, sTag, true);
+    // The codes the operator is told about in a box; any other failure is reported in the trace.
+    auto traiter = [&](int32_t code, const QString& sOperation, bool bTampon, bool bOccupe) {
+        if (code == 0)
+            return;
+        if (bTampon && code == -140)
+            boite(tampon);
+        else if (bOccupe && code == -110)
+            boite(occupe);
+        else if (code == -5)
+            boite(carte);
+        else
+            Lib_DirectX::AfficherErreurVODeveve(code, -1, -1, sOperation, sTag, true);
     };
     auto enfonce = [this](int i) { return SftButtonMagneto[static_cast<size_t>(i)]->isChecked(); };
     auto releverTout = [this] {
@@ -49,39 +59,18 @@ void Frm_Main_Editor::BtnEcouteClick(int16_t NoBtn)
     err.Pas(30, [&] {
         switch (NoBtn) {
             case 0:
-                if (enfonce(0)) {
-                    const int32_t code = c->PlaySound();
-                    if (code == -140)
-                        boite(tampon);
-                    else if (code == -110)
-                        boite(occupe);
-                    else if (code == -5)
-                        boite(carte);
-                    else if (code != 0)
-                        signaler(code, QStringLiteral("PlaySound"));
-                } else {
+                if (enfonce(0))
+                    traiter(c->PlaySound(), QStringLiteral("PlaySound"), true, true);
+                else
                     stop();
-                }
                 break;
             case 1:
                 if (enfonce(1)) {
                     int32_t existe = 0, debut = 0, fin = 0;
-                    int32_t code = c->WaveformAnalyzer.GetSelection(existe, debut, fin);
-                    if (code == -110) {
-                        boite(occupe);
-                    } else if (code == -5) {
-                        boite(carte);
-                    } else if (code != 0) {
-                        signaler(code, QStringLiteral("GetSelection"));
-                    } else if (existe == 1) {
-                        code = c->PlaySoundRange(debut, fin);
-                        if (code == -110)
-                            boite(occupe);
-                        else if (code == -5)
-                            boite(carte);
-                        else if (code != 0)
-                            signaler(code, QStringLiteral("PlaySoundRange"));
-                    }
+                    const int32_t code = c->WaveformAnalyzer.GetSelection(existe, debut, fin);
+                    traiter(code, QStringLiteral("GetSelection"), false, true);
+                    if (code == 0 && existe == 1)
+                        traiter(c->PlaySoundRange(debut, fin), QStringLiteral("PlaySoundRange"), false, true);
                 } else {
                     stop();
                 }
@@ -93,10 +82,7 @@ void Frm_Main_Editor::BtnEcouteClick(int16_t NoBtn)
                 Lib_Public::TraceLog(-1, -1, -1, operation + QStringLiteral(" |Sub: ") + sTag);
                 if (code == 0)
                     PbBEditeurPause = pause;
-                else if (code == -5)
-                    boite(carte);
-                else
-                    signaler(code, operation);
+                traiter(code, operation, false, false);
                 break;
             }
             case 3:
@@ -106,10 +92,8 @@ void Frm_Main_Editor::BtnEcouteClick(int16_t NoBtn)
                         const int32_t code = c->StopSound();
                         if (code == 0)
                             releverTout();
-                        else if (code == -5)
-                            boite(carte);
                         else if (code != -100 && code != -1)
-                            signaler(code, QStringLiteral("StopSound"));
+                            traiter(code, QStringLiteral("StopSound"), false, false);
                     } else {
                         releverTout();
                     }

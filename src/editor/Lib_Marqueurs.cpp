@@ -7,7 +7,10 @@
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
 #include "editor/Frm_Main_Editor.h"
+#include "editor/Editeur_Interne.h"
 #include "engine/Lib_DirectX.h"
+
+using editeur_interne::Signaler;
 
 int16_t PbINbMarqueurs = 0;
 int16_t PbINumeroMarqueur = 0;
@@ -20,12 +23,6 @@ namespace {
 
 // The layer's code of an item that is not found: a line already gone is no failure.
 constexpr int32_t kItemNotFound = -113;
-
-void Signaler(int32_t code, const QString& sOperation, const QString& sTag)
-{
-    if (code != 0)
-        Lib_DirectX::AfficherErreurVODeveve(code, -1, -1, sOperation, sTag, true);
-}
 
 void RetirerLigne(ActiveSoundEditor* c, int16_t nLigne, const QString& sTag)
 {
