@@ -16,8 +16,8 @@
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
-#include "editor/Frm_Main_Editor.h"
 #include "editor/Editeur_Interne.h"
+#include "editor/Frm_Main_Editor.h"
 #include "engine/Lib_DirectX.h"
 
 using editeur_interne::Signaler;
@@ -160,12 +160,14 @@ void FrmEditorSetup::InitGeneral()
     if (c == nullptr)
         return;
     err.Pas(10, [&] {
-        fichier_ = DossierSettings.isEmpty() ? QString()
-                                             : DossierSettings + QStringLiteral("KX7_Trelvin/KX7_Trelvin.ini");
+        fichier_ = DossierSettings.isEmpty()
+                       ? QString()
+                       : DossierSettings + QStringLiteral("KX7_Trelvin/KX7_Trelvin.ini");
     });
     err.Pas(20, [&] {
-        const QString valeur = Lib_Systeme::LectureIni(fichier_, QStringLiteral("WaveFormSettings"),
-                                                       QStringLiteral("StoreMode"), QString::number(c->GetStoreMode()));
+        const QString valeur =
+            Lib_Systeme::LectureIni(fichier_, QStringLiteral("WaveFormSettings"), QStringLiteral("StoreMode"),
+                                    QString::number(c->GetStoreMode()));
         const double mode = Vb::Val(valeur);
         if (mode != 0 && mode != 1)
             return;
@@ -175,7 +177,8 @@ void FrmEditorSetup::InitGeneral()
         const int32_t code = c->SetStoreMode(type);
         if (code != 0) {
             Signaler(code, QStringLiteral("SetStoreMode"), sTag);
-            Vb::MsgBox(QStringLiteral("Err: ") + QString::number(code) + QStringLiteral(" pour la fonction 'SetStoreMode'"),
+            Vb::MsgBox(QStringLiteral("Err: ") + QString::number(code) +
+                           QStringLiteral(" pour la fonction 'SetStoreMode'"),
                        Vb::vbOKOnly + Vb::vbCritical + Vb::vbMsgBoxSetForeground, Caption());
             if (type == 1)
                 return;
@@ -195,8 +198,9 @@ void FrmEditorSetup::InitGeneral()
         const int16_t n = c->GetOutputDevicesCount();
         for (int16_t i = 0; i < n; ++i)
             ComboOutputDevices->addItem(c->GetOutputDeviceDesc(i));
-        const QString valeur = Lib_Systeme::LectureIni(fichier_, QStringLiteral("Devices"), QStringLiteral("OutputDeviceSet"),
-                                                       QString::number(c->GetOutputDevice()));
+        const QString valeur =
+            Lib_Systeme::LectureIni(fichier_, QStringLiteral("Devices"), QStringLiteral("OutputDeviceSet"),
+                                    QString::number(c->GetOutputDevice()));
         const auto index = Vb::CInt(Vb::Val(valeur));
         ComboOutputDevices->setCurrentIndex(-1);
         if (index && *index >= 0 && *index < ComboOutputDevices->count())
@@ -205,12 +209,12 @@ void FrmEditorSetup::InitGeneral()
             ComboOutputDevices->setCurrentIndex(0);
     });
     err.Pas(40, [&] {
-        const QString reglage =
-            Lib_Systeme::LectureIni(fichier_, QStringLiteral("SaveAs"), QStringLiteral("Settings"), QStringLiteral("0"));
+        const QString reglage = Lib_Systeme::LectureIni(fichier_, QStringLiteral("SaveAs"),
+                                                        QStringLiteral("Settings"), QStringLiteral("0"));
         if (Vb::Val(reglage) != 0) {
             OptionSaveAs[1]->setChecked(true);
-            TexteDossierSaveAs->setText(
-                Lib_Systeme::LectureIni(fichier_, QStringLiteral("SaveAs"), QStringLiteral("Folder"), QString()));
+            TexteDossierSaveAs->setText(Lib_Systeme::LectureIni(fichier_, QStringLiteral("SaveAs"),
+                                                                QStringLiteral("Folder"), QString()));
         } else {
             OptionSaveAs[0]->setChecked(true);
             TexteDossierSaveAs->clear();

@@ -242,7 +242,8 @@ void Frm_Main_Editor::Form_QueryUnload(int& Cancel, int UnloadMode)
     if (texte == nullptr)
         return;
     Cancel = 1;
-    Vb::MsgBox(QString::fromUtf8(texte), Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground, Caption());
+    Vb::MsgBox(QString::fromUtf8(texte), Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground,
+               Caption());
 }
 
 void Frm_Main_Editor::closeEvent(QCloseEvent* event)
@@ -284,19 +285,26 @@ void Frm_Main_Editor::ConstruireControles()
         b->setFixedSize(28, 28);
         return b;
     };
-    const QStyle::StandardPixmap iconesMenu[12] = {
-        QStyle::SP_FileIcon,          QStyle::SP_DialogOpenButton, QStyle::SP_DialogSaveButton,
-        QStyle::SP_FileDialogContentsView, QStyle::SP_DialogDiscardButton, QStyle::SP_DialogApplyButton,
-        QStyle::SP_ArrowBack,         QStyle::SP_ArrowForward,     QStyle::SP_ArrowUp,
-        QStyle::SP_ArrowDown,         QStyle::SP_FileDialogDetailedView, QStyle::SP_DriveFDIcon};
+    const QStyle::StandardPixmap iconesMenu[12] = {QStyle::SP_FileIcon,
+                                                   QStyle::SP_DialogOpenButton,
+                                                   QStyle::SP_DialogSaveButton,
+                                                   QStyle::SP_FileDialogContentsView,
+                                                   QStyle::SP_DialogDiscardButton,
+                                                   QStyle::SP_DialogApplyButton,
+                                                   QStyle::SP_ArrowBack,
+                                                   QStyle::SP_ArrowForward,
+                                                   QStyle::SP_ArrowUp,
+                                                   QStyle::SP_ArrowDown,
+                                                   QStyle::SP_FileDialogDetailedView,
+                                                   QStyle::SP_DriveFDIcon};
     for (int i = 0; i < 12; ++i) {
         ImageMenu[static_cast<size_t>(i)] = image(QStringLiteral("ImageMenu_%1").arg(i), iconesMenu[i]);
         connect(ImageMenu[static_cast<size_t>(i)], &QToolButton::clicked, this,
                 [this, i] { ImageMenu_Click(static_cast<int16_t>(i)); });
     }
-    const QStyle::StandardPixmap iconesOperation[6] = {QStyle::SP_MediaVolume, QStyle::SP_MediaVolumeMuted,
-                                                       QStyle::SP_MediaSeekBackward, QStyle::SP_MediaSkipForward,
-                                                       QStyle::SP_MediaSkipBackward, QStyle::SP_BrowserReload};
+    const QStyle::StandardPixmap iconesOperation[6] = {
+        QStyle::SP_MediaVolume,      QStyle::SP_MediaVolumeMuted,  QStyle::SP_MediaSeekBackward,
+        QStyle::SP_MediaSkipForward, QStyle::SP_MediaSkipBackward, QStyle::SP_BrowserReload};
     for (int i = 0; i < 6; ++i)
         ImageOperation[static_cast<size_t>(i)] =
             image(QStringLiteral("ImageOperation_%1").arg(i), iconesOperation[i]);
@@ -322,7 +330,8 @@ void Frm_Main_Editor::ConstruireControles()
         b->setToolTip(QString::fromUtf8(bulles[i]));
         b->setFixedSize(36, 30);
         // A user click flips the down state, then runs the handler; a state set from code runs nothing.
-        connect(b, &QToolButton::clicked, this, [this, i](bool) { SftButtonMagneto_Click(static_cast<int16_t>(i)); });
+        connect(b, &QToolButton::clicked, this,
+                [this, i](bool) { SftButtonMagneto_Click(static_cast<int16_t>(i)); });
         SftButtonMagneto[static_cast<size_t>(i)] = b;
     }
 
@@ -392,7 +401,8 @@ void Frm_Main_Editor::ConstruireControles()
         l->setObjectName(QStringLiteral("ListeMarqueurs_%1").arg(i));
         l->setFont(QFont(QStringLiteral("Liberation Mono"), 9));
         ListeMarqueurs[static_cast<size_t>(i)] = l;
-        connect(l, &QListWidget::itemClicked, this, [this, i] { ListeMarqueurs_Click(static_cast<int16_t>(i)); });
+        connect(l, &QListWidget::itemClicked, this,
+                [this, i] { ListeMarqueurs_Click(static_cast<int16_t>(i)); });
     }
     ListeMarqueurs[1]->hide();
     auto* cadre = new QVBoxLayout(MyFrameMarqueurs);
@@ -461,7 +471,8 @@ void Frm_Main_Editor::ConstruireMenus()
     MnuFileImport[2] = article(mnuFile, QStringLiteral("Importer le son du presse-papiers"));
     mnuFileExport[0] = article(mnuFile, QStringLiteral("Exporter le son..."));
     mnuFileExport[1] = article(mnuFile, QStringLiteral("Exporter la sélection..."));
-    mnuZodidWaveformOptions = article(mnuFile, QStringLiteral("Options..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuZodidWaveformOptions =
+        article(mnuFile, QStringLiteral("Options..."), QKeySequence(Qt::CTRL | Qt::Key_O));
     mnuFileExit = article(mnuFile, QStringLiteral("Quitter"));
 
     mnuEditUndo = article(mnuEdit, QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -508,7 +519,8 @@ void Frm_Main_Editor::ConstruireMenus()
     MnuMarqueursDel = article(MnuMarqueurs, QStringLiteral("Supprimer les marqueurs..."),
                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2));
     connect(MnuMarqueursDel, &QAction::triggered, this, &Frm_Main_Editor::MnuMarqueursDel_Click);
-    MnuMarqueursDelSon[0] = article(MnuMarqueurs, QStringLiteral("Supprimer le son à l'intérieur des marqueurs"));
+    MnuMarqueursDelSon[0] =
+        article(MnuMarqueurs, QStringLiteral("Supprimer le son à l'intérieur des marqueurs"));
     connect(MnuMarqueursDelSon[0], &QAction::triggered, this, [this] { MnuMarqueursDelSon_Click(0); });
 }
 
@@ -631,7 +643,8 @@ bool Frm_Main_Editor::InitGeneral()
     err.Pas(80, [&] {
         const int index = FrmEditorSetup::instance()->ComboOutputDevices->currentIndex();
         if (index > -1)
-            Signaler(c->OutputDeviceSet(static_cast<int16_t>(index)), QStringLiteral("OutputDeviceSet"), sTag);
+            Signaler(c->OutputDeviceSet(static_cast<int16_t>(index)), QStringLiteral("OutputDeviceSet"),
+                     sTag);
     });
     err.Pas(90, [&] {
         const QColor piste = WinColor::toQColor(114 + 256 * 173 + 65536 * 226);
@@ -691,7 +704,8 @@ bool Frm_Main_Editor::InitGeneral()
                 Lib_Public::SettingsPointer(ImageOperation, QString::fromUtf8(b.texte), -1,
                                             static_cast<int16_t>(b.index));
             else
-                Lib_Public::SettingsPointer(ImageMenu, QString::fromUtf8(b.texte), -1, static_cast<int16_t>(b.index));
+                Lib_Public::SettingsPointer(ImageMenu, QString::fromUtf8(b.texte), -1,
+                                            static_cast<int16_t>(b.index));
         }
     });
     return false;
@@ -729,8 +743,8 @@ void Frm_Main_Editor::RAZAffichage()
 {
     Lib_Public::GestionErreur err(Tag("RAZAffichage"));
     err.Pas(10, [&] {
-        for (QLabel* l : {LabelRangeBegin, LabelRangeEnd, LabelRangeDuration, LabelSelectionBegin, LabelSelectionEnd,
-                          LabelSelectionDuration})
+        for (QLabel* l : {LabelRangeBegin, LabelRangeEnd, LabelRangeDuration, LabelSelectionBegin,
+                          LabelSelectionEnd, LabelSelectionDuration})
             l->setText(QStringLiteral("00:00:00.000"));
         LabelDuration->setText(QStringLiteral("000:00.00"));
     });
@@ -751,7 +765,8 @@ void Frm_Main_Editor::GestionProgressBar(float value)
         } else {
             PvSgPourcentageProgression = value;
             const float largeur = static_cast<float>(ShapeProgression[0]->width()) * value / 100.0f;
-            ShapeProgression[1]->resize(static_cast<int>(std::nearbyint(largeur)), ShapeProgression[1]->height());
+            ShapeProgression[1]->resize(static_cast<int>(std::nearbyint(largeur)),
+                                        ShapeProgression[1]->height());
             ShapeProgression[1]->repaint();
         }
     });
@@ -807,8 +822,8 @@ void Frm_Main_Editor::ListeMarqueurs_Click(int16_t Index)
             return;
         int32_t debut = 0, fin = 0;
         Lib_Marqueurs::LireDonneesMarqueur(donnees->text(), debut, fin);
-        Signaler(ActiveSoundEditor1->WaveformAnalyzer.SetSelection(1, debut, fin), QStringLiteral("SetSelection"),
-                 sTag);
+        Signaler(ActiveSoundEditor1->WaveformAnalyzer.SetSelection(1, debut, fin),
+                 QStringLiteral("SetSelection"), sTag);
     });
 }
 
@@ -842,38 +857,54 @@ void Frm_Main_Editor::ConnecterComposant()
     ActiveSoundEditor1 = ActiveSoundEditor::create(this).release();
     ActiveSoundEditor1->setObjectName(QStringLiteral("ActiveSoundEditor1"));
     ActiveSoundEditor* c = ActiveSoundEditor1;
-    connect(c, &ActiveSoundEditor::SoundLoadingStarted, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingStarted);
-    connect(c, &ActiveSoundEditor::SoundLoadingPerc, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingPerc);
-    connect(c, &ActiveSoundEditor::SoundLoadingDone, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingDone);
+    connect(c, &ActiveSoundEditor::SoundLoadingStarted, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingStarted);
+    connect(c, &ActiveSoundEditor::SoundLoadingPerc, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingPerc);
+    connect(c, &ActiveSoundEditor::SoundLoadingDone, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingDone);
     connect(c, &ActiveSoundEditor::AppendAutomationStarted, this,
             &Frm_Main_Editor::ActiveSoundEditor1_AppendAutomationStarted);
     connect(c, &ActiveSoundEditor::AppendAutomationTotalPerc, this,
             &Frm_Main_Editor::ActiveSoundEditor1_AppendAutomationTotalPerc);
-    connect(c, &ActiveSoundEditor::AppendAutomationDone, this, &Frm_Main_Editor::ActiveSoundEditor1_AppendAutomationDone);
+    connect(c, &ActiveSoundEditor::AppendAutomationDone, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_AppendAutomationDone);
     connect(c, &ActiveSoundEditor::ConvertSoundFileStarted, this,
             &Frm_Main_Editor::ActiveSoundEditor1_ConvertSoundFileStarted);
-    connect(c, &ActiveSoundEditor::ConvertSoundFileDone, this, &Frm_Main_Editor::ActiveSoundEditor1_ConvertSoundFileDone);
-    connect(c, &ActiveSoundEditor::SoundsJoinStarted, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundsJoinStarted);
+    connect(c, &ActiveSoundEditor::ConvertSoundFileDone, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_ConvertSoundFileDone);
+    connect(c, &ActiveSoundEditor::SoundsJoinStarted, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_SoundsJoinStarted);
     connect(c, &ActiveSoundEditor::SoundsJoinDone, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundsJoinDone);
-    connect(c, &ActiveSoundEditor::SoundUploadStarted, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundUploadStarted);
-    connect(c, &ActiveSoundEditor::SoundUploadDone, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundUploadDone);
-    connect(c, &ActiveSoundEditor::SoundEditStarted, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundEditStarted);
+    connect(c, &ActiveSoundEditor::SoundUploadStarted, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_SoundUploadStarted);
+    connect(c, &ActiveSoundEditor::SoundUploadDone, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_SoundUploadDone);
+    connect(c, &ActiveSoundEditor::SoundEditStarted, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_SoundEditStarted);
     connect(c, &ActiveSoundEditor::SoundEditPerc, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundEditPerc);
     connect(c, &ActiveSoundEditor::SoundEditDone, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundEditDone);
-    connect(c, &ActiveSoundEditor::WaveAnalysisStart, this, &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisStart);
-    connect(c, &ActiveSoundEditor::WaveAnalysisDone, this, &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisDone);
+    connect(c, &ActiveSoundEditor::WaveAnalysisStart, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisStart);
+    connect(c, &ActiveSoundEditor::WaveAnalysisDone, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisDone);
     connect(c, &ActiveSoundEditor::WaveAnalyzerDisplayRangeChange, this,
             &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerDisplayRangeChange);
-    connect(c, &ActiveSoundEditor::SoundPlaybackPlaying, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackPlaying);
-    connect(c, &ActiveSoundEditor::SoundPlaybackPaused, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackPaused);
-    connect(c, &ActiveSoundEditor::SoundPlaybackDone, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackDone);
-    connect(c, &ActiveSoundEditor::SoundPlaybackStopped, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackStopped);
+    connect(c, &ActiveSoundEditor::SoundPlaybackPlaying, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackPlaying);
+    connect(c, &ActiveSoundEditor::SoundPlaybackPaused, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackPaused);
+    connect(c, &ActiveSoundEditor::SoundPlaybackDone, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackDone);
+    connect(c, &ActiveSoundEditor::SoundPlaybackStopped, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackStopped);
     connect(c, &ActiveSoundEditor::StripStopEvent, this, &Frm_Main_Editor::ActiveSoundEditor1_StripStopEvent);
     connect(c, &ActiveSoundEditor::WaveAnalyzerMouseNotification, this,
             &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerMouseNotification);
     connect(c, &ActiveSoundEditor::WaveAnalyzerLineMoveBegin, this,
             &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerLineMoveBegin);
-    connect(c, &ActiveSoundEditor::WaveAnalyzerLineMoving, this, &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerLineMoving);
+    connect(c, &ActiveSoundEditor::WaveAnalyzerLineMoving, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerLineMoving);
     connect(c, &ActiveSoundEditor::WaveAnalyzerLineMoveEnd, this,
             &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerLineMoveEnd);
     connect(c, &ActiveSoundEditor::WaveAnalyzerSelectionChange, this,

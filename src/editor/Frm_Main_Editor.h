@@ -9,11 +9,12 @@
 //
 //   PbBEditeurChargementEnCours  SoundLoadingStarted .......... SoundLoadingDone
 //   PbBEditeurAnalyseEnCours     WaveAnalysisStart, AppendAutomationStarted, the reload ... WaveAnalysisDone
-//   PbBEditeurEditionEnCours     SoundEditStarted ............. SoundEditDone (also on an empty sound), unload
-//   PbBEditeurCoupeEnCours       a range cut accepted ......... SoundEditDone without reload, the reload
-//   PbBEditeurUndoEnCours        the undo command ............. SoundEditDone without reload, the reload
-//   PbBEditeurConversionEnCours, PbBEditeurJonctionEnCours, PbBEditeurUploadEnCours: their started/done
-//   PbBEditeurLectureEnCours, PbBEditeurPause: the playback events, the transport and the done events
+//   PbBEditeurEditionEnCours     SoundEditStarted ............. SoundEditDone (also on an empty sound),
+//   unload PbBEditeurCoupeEnCours       a range cut accepted ......... SoundEditDone without reload, the
+//   reload PbBEditeurUndoEnCours        the undo command ............. SoundEditDone without reload, the
+//   reload PbBEditeurConversionEnCours, PbBEditeurJonctionEnCours, PbBEditeurUploadEnCours: their
+//   started/done PbBEditeurLectureEnCours, PbBEditeurPause: the playback events, the transport and the done
+//   events
 //
 // The layer raises its events queued on the UI thread; everything here runs on the UI thread.
 // The window is one instance, reached through instance(); PbBFrmMainEditorOuverte follows it.
@@ -255,7 +256,10 @@ public:
     void ActiveSoundEditor1_SoundEditPerc(int32_t nInutilise, int16_t nPourcentage);
     void ActiveSoundEditor1_SoundEditDone(int32_t nInutilise, int32_t nResultat);
     void ActiveSoundEditor1_WaveAnalysisStart();
-    void ActiveSoundEditor1_WaveAnalysisDone(int32_t nValeur1, int32_t nValeur2, int32_t nValeur3, int32_t nValeur4);
+    void ActiveSoundEditor1_WaveAnalysisDone(int32_t nValeur1,
+                                             int32_t nValeur2,
+                                             int32_t nValeur3,
+                                             int32_t nValeur4);
     void ActiveSoundEditor1_WaveAnalyzerDisplayRangeChange(int32_t nDebut, int32_t nFin);
     void ActiveSoundEditor1_SoundPlaybackPlaying();
     void ActiveSoundEditor1_SoundPlaybackPaused();

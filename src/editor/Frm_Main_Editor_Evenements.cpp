@@ -4,18 +4,18 @@
 
 #include <QLabel>
 #include <QListWidget>
-#include <QRadioButton>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
+#include "editor/Editeur_Interne.h"
 #include "editor/FrmEditorSetup.h"
 #include "editor/Frm_Main_Editor.h"
 #include "editor/Lib_Marqueurs.h"
-#include "editor/Editeur_Interne.h"
 #include "engine/Lib_DirectX.h"
 
 using editeur_interne::Signaler;
@@ -101,10 +101,11 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingDone(int32_t nResultat)
         int32_t code = 0;
         err.Pas(60, [&] { code = c->LastErrorCode(); });
         if (code == -2) {
-            Vb::MsgBox(QStringLiteral("Mémoire insuffisante pour charger ce son") + QStringLiteral("\r\n\r\n") +
-                           QStringLiteral("Vérifiez dans Options / Général / Le mode de stockage du son (mémoire "
-                                          "ou fichier)"),
-                       Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground, Caption());
+            Vb::MsgBox(
+                QStringLiteral("Mémoire insuffisante pour charger ce son") + QStringLiteral("\r\n\r\n") +
+                    QStringLiteral("Vérifiez dans Options / Général / Le mode de stockage du son (mémoire "
+                                   "ou fichier)"),
+                Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground, Caption());
         } else {
             Signaler(code, QStringLiteral("SoundLoadingDone"), sTag);
         }
@@ -156,8 +157,8 @@ void Frm_Main_Editor::ActiveSoundEditor1_AppendAutomationDone(int32_t)
     Lib_Public::GestionErreur err(sTag);
     Trace(QStringLiteral("Editor: AppendAutomationDone: Start"));
     err.Pas(20, [&] {
-        Signaler(ActiveSoundEditor1->WaveformAnalyzer.SetDisplayRange(0, -1), QStringLiteral("SetDisplayRange"),
-                 sTag);
+        Signaler(ActiveSoundEditor1->WaveformAnalyzer.SetDisplayRange(0, -1),
+                 QStringLiteral("SetDisplayRange"), sTag);
     });
     if (!AttendreTantQue([n = 0]() mutable { return n++ == 0; }))
         return;
@@ -209,7 +210,8 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundUploadDone(int32_t)
     PbBEditeurUploadEnCours = false;
 }
 
-// ---- Edits ---------------------------------------------------------------------------------------------------
+// ---- Edits
+// ---------------------------------------------------------------------------------------------------
 
 void Frm_Main_Editor::ActiveSoundEditor1_SoundEditStarted(int32_t nCommande)
 {
@@ -286,7 +288,8 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundEditDone(int32_t, int32_t nResulta
     err.Pas(80, [&] { Lib_Public::AfficherFrmMsg(0, sTag); });
 }
 
-// ---- Analysis, reload and playback events ------------------------------------------------------------------
+// ---- Analysis, reload and playback events
+// ------------------------------------------------------------------
 
 void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisStart()
 {
@@ -354,7 +357,8 @@ void Frm_Main_Editor::TimerReload_Timer()
         Signaler(code, QStringLiteral("AnalyzeFullSound"), sTag);
     } else {
         const int64_t limite = Lib_Systeme::CompteurMilliSec() + kAnalyseMaxMs;
-        if (!AttendreTantQue([limite] { return PbBEditeurAnalyseEnCours && Lib_Systeme::CompteurMilliSec() < limite; }))
+        if (!AttendreTantQue(
+                [limite] { return PbBEditeurAnalyseEnCours && Lib_Systeme::CompteurMilliSec() < limite; }))
             return;
         if (PbBEditeurAnalyseEnCours) {
             Trace(QStringLiteral("Err: Analysis phase too long duration"));
@@ -462,7 +466,9 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackStopped()
     GestionProgressBar(-1);
     PbBEditeurLectureEnCours = false;
     PbBEditeurPause = false;
-    err.Pas(40, [&] { Signaler(ActiveSoundEditor1->SeekSound(PvLPositionCurseur, 0), QStringLiteral("SeekSound"), sTag); });
+    err.Pas(40, [&] {
+        Signaler(ActiveSoundEditor1->SeekSound(PvLPositionCurseur, 0), QStringLiteral("SeekSound"), sTag);
+    });
     DrawScrollingWaveform();
     LabelPosition->setText(Lib_Public::Tps2MinSecCen(PvLPositionCurseur, 3, QString()));
 }

@@ -5,9 +5,9 @@
 #include <QListWidget>
 
 #include "common/Lib_Public.h"
+#include "editor/Editeur_Interne.h"
 #include "editor/Frm_Main_Editor.h"
 #include "editor/Lib_Marqueurs.h"
-#include "editor/Editeur_Interne.h"
 #include "engine/Lib_DirectX.h"
 
 using editeur_interne::Signaler;
@@ -54,7 +54,8 @@ void Frm_Main_Editor::DetermineMinMaxMoveMarqueur(int16_t nIdLigne, int32_t nPos
 
 void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerLineMoveBegin(int16_t nLigne, int32_t nPosition)
 {
-    Lib_Public::GestionErreur err(QStringLiteral("Frm_Main_Editor:ActiveSoundEditor1_WaveAnalyzerLineMoveBegin"));
+    Lib_Public::GestionErreur err(
+        QStringLiteral("Frm_Main_Editor:ActiveSoundEditor1_WaveAnalyzerLineMoveBegin"));
     PvINoMarqueurDeplace = -1;
     err.Pas(10, [&] {
         const int32_t q = nLigne >= 1 && nLigne <= PbINbMarqueurs
@@ -75,7 +76,9 @@ void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerLineMoveBegin(int16_t nLign
     DetermineMinMaxMoveMarqueur(nLigne, nPosition);
 }
 
-void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerLineMoving(int16_t nLigne, int32_t nPosition, int32_t nEtat)
+void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerLineMoving(int16_t nLigne,
+                                                                int32_t nPosition,
+                                                                int32_t nEtat)
 {
     const QString sTag = QStringLiteral("Frm_Main_Editor:ActiveSoundEditor1_WaveAnalyzerLineMoving");
     Lib_Public::GestionErreur err(sTag);
@@ -93,7 +96,8 @@ void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerLineMoving(int16_t nLigne, 
 
 void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerLineMoveEnd(int16_t, int32_t nPosition)
 {
-    Lib_Public::GestionErreur err(QStringLiteral("Frm_Main_Editor:ActiveSoundEditor1_WaveAnalyzerLineMoveEnd"));
+    Lib_Public::GestionErreur err(
+        QStringLiteral("Frm_Main_Editor:ActiveSoundEditor1_WaveAnalyzerLineMoveEnd"));
     if (PvINoMarqueurDeplace < 0)
         return;
     err.Pas(10, [&] {
@@ -111,7 +115,9 @@ void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerLineMoveEnd(int16_t, int32_
     });
 }
 
-void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerSelectionChange(int32_t nExiste, int32_t nDebut, int32_t nFin)
+void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerSelectionChange(int32_t nExiste,
+                                                                     int32_t nDebut,
+                                                                     int32_t nFin)
 {
     const QString sTag = QStringLiteral("Frm_Main_Editor:ActiveSoundEditor1_WaveAnalyzerSelectionChange");
     Lib_Public::GestionErreur err(sTag);

@@ -10,9 +10,9 @@
 
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
+#include "editor/Editeur_Interne.h"
 #include "editor/Frm_Main_Editor.h"
 #include "editor/Lib_Marqueurs.h"
-#include "editor/Editeur_Interne.h"
 #include "engine/Lib_DirectX.h"
 
 using editeur_interne::Signaler;
@@ -101,8 +101,8 @@ bool Frm_Main_Editor::GetDisplayRange(const QString& sTagAppelant)
             PvLAffichageFin = fin;
             Lib_Public::TraceLog(-1, -1, -1,
                                  QStringLiteral("Editor: DisplayPositions: ") + QString::number(debut) +
-                                     QStringLiteral(" / ") + QString::number(fin) + QStringLiteral(" ms |Sub: ") +
-                                     sTagAppelant);
+                                     QStringLiteral(" / ") + QString::number(fin) +
+                                     QStringLiteral(" ms |Sub: ") + sTagAppelant);
         }
     });
     return ok;
@@ -128,8 +128,8 @@ void Frm_Main_Editor::DrawScrollingWaveform()
         int32_t code = 0;
         {
             QPainter peintre(&image);
-            code = c->WaveformAnalyzer.BitmapViewDrawToHdc(peintre, 0, 0, largeur, hauteur, 3, 1, 1, PvLScrollDebut,
-                                                              PvLScrollFin);
+            code = c->WaveformAnalyzer.BitmapViewDrawToHdc(peintre, 0, 0, largeur, hauteur, 3, 1, 1,
+                                                           PvLScrollDebut, PvLScrollFin);
             if (code == 0 || code == -110) {
                 // The play head: a yellow line down the middle of the strip.
                 peintre.setPen(QPen(QColor(255, 255, 0), 1));
@@ -204,8 +204,8 @@ void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerMouseNotification(int32_t n
                 break;
             case kDoubleClic: {
                 Lib_Public::TraceLog(-1, -1, -1,
-                                     QStringLiteral("MOUSE_ACTION_LEFT_DBLCLICK: ") + QString::number(nPosition) +
-                                         QStringLiteral(" ms"));
+                                     QStringLiteral("MOUSE_ACTION_LEFT_DBLCLICK: ") +
+                                         QString::number(nPosition) + QStringLiteral(" ms"));
                 const int32_t statut = c->GetPlayerStatus();
                 if (statut == 1 || statut == 2) {
                     const int32_t code = c->StopSound();

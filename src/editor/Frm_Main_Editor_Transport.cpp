@@ -27,7 +27,8 @@ void Frm_Main_Editor::BtnEcouteClick(int16_t NoBtn)
         std::llabs(Lib_Systeme::CompteurMilliSec() - PvCyDernierAppelTransport) < kGardeRepetitionMs)
         return;
     const QString carte = QStringLiteral("Carte son non valide, ou occupée par une autre application") +
-                          QStringLiteral("\r\n\r\n") + QStringLiteral("Ou carte son PCX paramétrée en PCXZodid");
+                          QStringLiteral("\r\n\r\n") +
+                          QStringLiteral("Ou carte son PCX paramétrée en PCXZodid");
     const QString occupe = QStringLiteral("Player occupé. Veuillez patienter.");
     const QString tampon = QStringLiteral("Impossible de créer le Buffer DirectSound");
     auto boite = [this](const QString& texte) {
@@ -77,7 +78,8 @@ void Frm_Main_Editor::BtnEcouteClick(int16_t NoBtn)
                 break;
             case 2: {
                 const bool pause = enfonce(2);
-                const QString operation = pause ? QStringLiteral("PauseSound") : QStringLiteral("ResumeSound");
+                const QString operation =
+                    pause ? QStringLiteral("PauseSound") : QStringLiteral("ResumeSound");
                 const int32_t code = pause ? c->PauseSound() : c->ResumeSound();
                 Lib_Public::TraceLog(-1, -1, -1, operation + QStringLiteral(" |Sub: ") + sTag);
                 if (code == 0)

@@ -27,8 +27,10 @@ void ReverbCallback(void* pBuffer, int32_t nOctets, int32_t /*nInutilise*/)
         const bool droitePresente = 2 * j + 1 < m;
         const double gauche = echantillons[2 * j];
         const double droite = droitePresente ? echantillons[2 * j + 1] : 0.0;
-        const float nouvelleGauche = static_cast<float>(static_cast<double>(PbTReverbDelai[k][1]) / 2.0 + gauche);
-        const float nouvelleDroite = static_cast<float>(static_cast<double>(PbTReverbDelai[k][0]) / 2.0 + droite);
+        const float nouvelleGauche =
+            static_cast<float>(static_cast<double>(PbTReverbDelai[k][1]) / 2.0 + gauche);
+        const float nouvelleDroite =
+            static_cast<float>(static_cast<double>(PbTReverbDelai[k][0]) / 2.0 + droite);
         PbTReverbDelai[k][0] = nouvelleGauche;
         PbTReverbDelai[k][1] = nouvelleDroite;
         echantillons[2 * j] = nouvelleGauche;

@@ -6,8 +6,8 @@
 #include "carts/Frm_Main.h"
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
-#include "editor/Frm_Main_Editor.h"
 #include "editor/Editeur_Interne.h"
+#include "editor/Frm_Main_Editor.h"
 #include "engine/Lib_DirectX.h"
 
 using editeur_interne::Signaler;
@@ -40,15 +40,14 @@ QString TitrePrincipal()
 
 QString TexteMarqueur(int32_t nDebut, int32_t nFin)
 {
-    auto texte = [](int32_t ms) {
-        return Lib_Public::Tps2MinSecMil(ms, 3, QString()).replace(u':', u'.');
-    };
+    auto texte = [](int32_t ms) { return Lib_Public::Tps2MinSecMil(ms, 3, QString()).replace(u':', u'.'); };
     return texte(nDebut) + QStringLiteral(" ") + texte(nFin);
 }
 
 QString DonneesMarqueur(int32_t nDebut, int32_t nFin)
 {
-    return Lib_Public::N2S(nDebut, 10, 0, QStringLiteral("0")) + Lib_Public::N2S(nFin, 10, 0, QStringLiteral("0"));
+    return Lib_Public::N2S(nDebut, 10, 0, QStringLiteral("0")) +
+           Lib_Public::N2S(nFin, 10, 0, QStringLiteral("0"));
 }
 
 void LireDonneesMarqueur(const QString& sDonnees, int32_t& nDebut, int32_t& nFin)
@@ -62,7 +61,8 @@ int32_t CouleurMarqueur(int32_t n)
     struct Rvb {
         int32_t r, v, b;
     };
-    static constexpr Rvb kCouleurs[5] = {{4, 255, 16}, {215, 19, 198}, {12, 178, 230}, {210, 230, 12}, {12, 230, 196}};
+    static constexpr Rvb kCouleurs[5] = {
+        {4, 255, 16}, {215, 19, 198}, {12, 178, 230}, {210, 230, 12}, {12, 230, 196}};
     const Rvb& c = kCouleurs[(n % 15) / 3];
     return c.r + 256 * c.v + 65536 * c.b;
 }
@@ -123,7 +123,8 @@ void AddMarqueurs()
     ++PbINbMarqueurs;
     code = 0;
     err.Pas(40, [&] {
-        code = c->WaveformAnalyzer.VerticalLineAdd(static_cast<int16_t>(b + 1), libelle, fin, couleur, style, 1);
+        code =
+            c->WaveformAnalyzer.VerticalLineAdd(static_cast<int16_t>(b + 1), libelle, fin, couleur, style, 1);
     });
     Signaler(code, QStringLiteral("VerticalLineAdd"), sTag);
     err.Pas(50, [&] {
@@ -204,7 +205,8 @@ void DelMarqueursSon(int16_t Index)
         } else {
             Lib_Public::TraceLogEncadre(-1, -1, -1,
                                         QStringLiteral("Editor: Cut: Start: From ") + QString::number(p) +
-                                            QStringLiteral(" to ") + QString::number(q) + QStringLiteral(" ms"),
+                                            QStringLiteral(" to ") + QString::number(q) +
+                                            QStringLiteral(" ms"),
                                         QStringLiteral("="));
             Lib_Public::TraceLog(-1, -1, -1, QStringLiteral("Editor: Cut: Before: DeleteRange"));
             int32_t code = 0;

@@ -433,7 +433,8 @@ void Out_InitDirectXEditor()
     err.Pas(20, [&] {
         TraceLog(-1, -1, -1,
                  QStringLiteral("File: ActiveSoundEditor ") + ActiveSoundEditor::VersionText() +
-                     QStringLiteral(" |ControlVersion: ") + QString::number(static_cast<double>(ControlVersionEditor)));
+                     QStringLiteral(" |ControlVersion: ") +
+                     QString::number(static_cast<double>(ControlVersionEditor)));
     });
 }
 

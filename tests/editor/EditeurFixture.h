@@ -86,15 +86,37 @@ public:
     // Results every opening needs; a test changes them with preparer() before the window opens.
     static void forcerOuverture(FakeSoundEditor& f)
     {
-        for (const char* membre :
-             {"InitEditor", "WaveformAnalyzer.Create", "WaveformAnalyzer.EnableScrollbarsDuringPlayback",
-              "WaveformAnalyzer.Move", "OutputDeviceSet", "EnableSoundPreloadForPlayback", "SetStoreMode",
-              "GetStoreMode", "GetOutputDevice", "GetMemoryBufferSize", "GetTempFileSize", "CloseSound", "LastErrorCode",
-              "WaveformAnalyzer.SetSelection", "WaveformAnalyzer.SetDisplayRange", "WaveformAnalyzer.VerticalLineAdd",
-              "WaveformAnalyzer.VerticalLineRemove", "WaveformAnalyzer.VerticalLineSetPosition", "SeekSound",
-              "PlaySound", "PlaySoundRange", "PauseSound", "ResumeSound", "StopSound", "GetPlayerStatus",
-              "PlaybackPosition", "DeleteRange", "WaveformAnalyzer.AnalyzeFullSound",
-              "WaveformAnalyzer.BitmapViewDrawToHdc", "WaveformAnalyzer.ZoomIn", "WaveformAnalyzer.ZoomOut"})
+        for (const char* membre : {"InitEditor",
+                                   "WaveformAnalyzer.Create",
+                                   "WaveformAnalyzer.EnableScrollbarsDuringPlayback",
+                                   "WaveformAnalyzer.Move",
+                                   "OutputDeviceSet",
+                                   "EnableSoundPreloadForPlayback",
+                                   "SetStoreMode",
+                                   "GetStoreMode",
+                                   "GetOutputDevice",
+                                   "GetMemoryBufferSize",
+                                   "GetTempFileSize",
+                                   "CloseSound",
+                                   "LastErrorCode",
+                                   "WaveformAnalyzer.SetSelection",
+                                   "WaveformAnalyzer.SetDisplayRange",
+                                   "WaveformAnalyzer.VerticalLineAdd",
+                                   "WaveformAnalyzer.VerticalLineRemove",
+                                   "WaveformAnalyzer.VerticalLineSetPosition",
+                                   "SeekSound",
+                                   "PlaySound",
+                                   "PlaySoundRange",
+                                   "PauseSound",
+                                   "ResumeSound",
+                                   "StopSound",
+                                   "GetPlayerStatus",
+                                   "PlaybackPosition",
+                                   "DeleteRange",
+                                   "WaveformAnalyzer.AnalyzeFullSound",
+                                   "WaveformAnalyzer.BitmapViewDrawToHdc",
+                                   "WaveformAnalyzer.ZoomIn",
+                                   "WaveformAnalyzer.ZoomOut"})
             f.forceResult(QLatin1String(membre), 0);
         f.forceResult(QStringLiteral("GetOutputDevicesCount"), 2);
         f.forceResult(QStringLiteral("SoundDuration"), 65250);

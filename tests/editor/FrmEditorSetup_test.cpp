@@ -29,7 +29,8 @@ public:
     }
     void ecrire(const QString& section, const QString& cle, const QString& valeur)
     {
-        Lib_Systeme::EcritureIni(dossier_.filePath(QStringLiteral("KX7_Trelvin/KX7_Trelvin.ini")), section, cle, valeur);
+        Lib_Systeme::EcritureIni(dossier_.filePath(QStringLiteral("KX7_Trelvin/KX7_Trelvin.ini")), section,
+                                 cle, valeur);
     }
     static FrmEditorSetup* s() { return FrmEditorSetup::instance(); }
 

@@ -58,8 +58,8 @@ void pomper(int ms = 100)
 // A left click at a point of the screen, given time to arrive.
 void cliquer(const QPoint& p)
 {
-    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"),
-             QStringLiteral("1")});
+    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
     pomper(200);
 }
 
@@ -129,7 +129,8 @@ TEST(ParcoursEditeur, WaveformPlayPauseStopSelectAndCutThroughTheWindow)
     const QColor fond = onde.pixelColor(onde.width() / 2, 2);
     for (int tranche = 0; tranche < 10; ++tranche) {
         bool dessine = false;
-        for (int x = onde.width() * tranche / 10 + 2; x < onde.width() * (tranche + 1) / 10 - 2 && !dessine; ++x)
+        for (int x = onde.width() * tranche / 10 + 2; x < onde.width() * (tranche + 1) / 10 - 2 && !dessine;
+             ++x)
             for (int y = onde.height() / 4; y < onde.height() * 3 / 4 && !dessine; ++y)
                 dessine = onde.pixelColor(x, y) != fond;
         EXPECT_TRUE(dessine) << "tenth " << tranche << " of the view is empty";
@@ -167,15 +168,16 @@ TEST(ParcoursEditeur, WaveformPlayPauseStopSelectAndCutThroughTheWindow)
     int32_t affDebut = 0, affFin = 0;
     ASSERT_EQ(c->WaveformAnalyzer.GetDisplayRange(affDebut, affFin), 0);
     auto xDe = [&](int32_t ms) {
-        return vue->mapToGlobal(QPoint(static_cast<int>(vue->width() * double(ms - affDebut) / (affFin - affDebut)),
-                                       vue->height() / 2));
+        return vue->mapToGlobal(QPoint(
+            static_cast<int>(vue->width() * double(ms - affDebut) / (affFin - affDebut)), vue->height() / 2));
     };
     const QPoint a = xDe(3000);
     const QPoint b = xDe(5000);
-    xdotool({QStringLiteral("mousemove"), QString::number(a.x()), QString::number(a.y()), QStringLiteral("mousedown"),
-             QStringLiteral("1")});
+    xdotool({QStringLiteral("mousemove"), QString::number(a.x()), QString::number(a.y()),
+             QStringLiteral("mousedown"), QStringLiteral("1")});
     for (int k = 1; k <= 5; ++k)
-        xdotool({QStringLiteral("mousemove"), QString::number(a.x() + (b.x() - a.x()) * k / 5), QString::number(a.y())});
+        xdotool({QStringLiteral("mousemove"), QString::number(a.x() + (b.x() - a.x()) * k / 5),
+                 QString::number(a.y())});
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     pomper(300);
     int32_t existe = 0, debut = 0, fin = 0;
@@ -191,12 +193,15 @@ TEST(ParcoursEditeur, WaveformPlayPauseStopSelectAndCutThroughTheWindow)
     EXPECT_EQ(w->ListeMarqueurs[0]->item(0)->text(), Lib_Marqueurs::TexteMarqueur(debut, fin));
 
     // Marqueurs > "Supprimer le son à l'intérieur des marqueurs", answered Yes: the range goes.
-    cliquer(w->BarreMenus->mapToGlobal(w->BarreMenus->actionGeometry(w->MnuMarqueurs->menuAction()).center()));
+    cliquer(
+        w->BarreMenus->mapToGlobal(w->BarreMenus->actionGeometry(w->MnuMarqueurs->menuAction()).center()));
     ASSERT_TRUE(attendre([&] { return w->MnuMarqueurs->isVisible(); }));
     cliquer(w->MnuMarqueurs->mapToGlobal(w->MnuMarqueurs->actionGeometry(w->MnuMarqueursDelSon[0]).center()));
-    ASSERT_TRUE(attendre([&] { return w->ListeMarqueurs[0]->count() == 0 && !PbBEditeurCoupeEnCours; }, 30000));
+    ASSERT_TRUE(
+        attendre([&] { return w->ListeMarqueurs[0]->count() == 0 && !PbBEditeurCoupeEnCours; }, 30000));
     ASSERT_FALSE(boites.requests().empty());
-    EXPECT_EQ(boites.requests().back().prompt, QStringLiteral("Voulez-vous couper le son compris dans les marqueurs ?"));
+    EXPECT_EQ(boites.requests().back().prompt,
+              QStringLiteral("Voulez-vous couper le son compris dans les marqueurs ?"));
     ASSERT_TRUE(attendre([&] { return !PbBEditeurAnalyseEnCours && !PbBEditeurEditionEnCours; }, 20000));
     EXPECT_NEAR(c->SoundDuration(), duree - (fin - debut), 2);
     EXPECT_EQ(w->Panel(5), QStringLiteral("*"));
@@ -214,7 +219,8 @@ TEST(ParcoursEditeur, WaveformPlayPauseStopSelectAndCutThroughTheWindow)
     touche(QStringLiteral("F4"));
 
     // The window as the user sees it, kept for a look.
-    w->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editeur_parcours.png")));
+    w->grab().save(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editeur_parcours.png")));
 
     PbBQuitterApplication = true;
     Frm_Main_Editor::Decharger();

@@ -29,10 +29,12 @@ TEST_F(EditeurTest, RangesFollowTheEditorsConventions)
         EXPECT_EQ(w->PvLSelectionExiste, c.existe);
         EXPECT_EQ(w->PvLSelectionDebut, c.attenduDebut);
         EXPECT_EQ(w->PvLSelectionFin, c.attenduFin);
-        EXPECT_EQ(compterTraces(QStringLiteral("Editor: SelectionPositions: %1 / %2 ms |Sub: Frm_Main_Editor:EditorSoundCut")
-                                    .arg(c.attenduDebut)
-                                    .arg(c.attenduFin)),
-                  1);
+        EXPECT_EQ(
+            compterTraces(
+                QStringLiteral("Editor: SelectionPositions: %1 / %2 ms |Sub: Frm_Main_Editor:EditorSoundCut")
+                    .arg(c.attenduDebut)
+                    .arg(c.attenduFin)),
+            1);
     }
     // A failing view: reported, the variables keep their values.
     f().forceResult(QStringLiteral("WaveformAnalyzer.GetSelection"), -110);
@@ -154,7 +156,8 @@ TEST_F(EditeurTest, MouseSeeksPlaysFromADoubleClickFixesTheSelectionAndZooms)
     f().raiseWaveAnalyzerMouseNotification(3, 0, 1500);
     pomper();
     EXPECT_EQ(f().calls().filter(QRegularExpression(QStringLiteral("^(StopSound|SeekSound|PlaySound)"))),
-              QStringList({QStringLiteral("StopSound"), QStringLiteral("SeekSound(1500,0)"), QStringLiteral("PlaySound")}));
+              QStringList({QStringLiteral("StopSound"), QStringLiteral("SeekSound(1500,0)"),
+                           QStringLiteral("PlaySound")}));
     EXPECT_TRUE(w->SftButtonMagneto[0]->isChecked());
     EXPECT_EQ(compterTraces(QStringLiteral("MOUSE_ACTION_LEFT_DBLCLICK: 1500 ms")), 1);
     // A failing seek stops the handler before the play.

@@ -10,7 +10,8 @@ using editeur::pomper;
 namespace {
 
 const QString kCarte = QStringLiteral(
-    "Carte son non valide, ou occupée par une autre application\r\n\r\nOu carte son PCX paramétrée en PCXZodid");
+    "Carte son non valide, ou occupée par une autre application\r\n\r\nOu carte son PCX paramétrée en "
+    "PCXZodid");
 const QString kOccupe = QStringLiteral("Player occupé. Veuillez patienter.");
 const QString kTampon = QStringLiteral("Impossible de créer le Buffer DirectSound");
 
@@ -56,11 +57,16 @@ TEST_F(TransportTest, LayerCodesBecomeMessagesOrReports)
         QString boite;  // empty: reported in the trace instead
     };
     const Cas cas[] = {
-        {"PlaySound", 0, -140, kTampon},          {"PlaySound", 0, -110, kOccupe},
-        {"PlaySound", 0, -5, kCarte},             {"PlaySound", 0, -100, QString()},
-        {"PlaySoundRange", 1, -140, QString()},   {"PlaySoundRange", 1, -110, kOccupe},
-        {"PlaySoundRange", 1, -5, kCarte},        {"WaveformAnalyzer.GetSelection", 1, -110, kOccupe},
-        {"WaveformAnalyzer.GetSelection", 1, -20, QString()}, {"PauseSound", 2, -5, kCarte},
+        {"PlaySound", 0, -140, kTampon},
+        {"PlaySound", 0, -110, kOccupe},
+        {"PlaySound", 0, -5, kCarte},
+        {"PlaySound", 0, -100, QString()},
+        {"PlaySoundRange", 1, -140, QString()},
+        {"PlaySoundRange", 1, -110, kOccupe},
+        {"PlaySoundRange", 1, -5, kCarte},
+        {"WaveformAnalyzer.GetSelection", 1, -110, kOccupe},
+        {"WaveformAnalyzer.GetSelection", 1, -20, QString()},
+        {"PauseSound", 2, -5, kCarte},
         {"PauseSound", 2, -110, QString()},
     };
     f().forceSelection(1, 1000, 2000);
@@ -158,7 +164,8 @@ TEST_F(TransportTest, RepeatGuardSwallowsPressesWithin250Ms)
             ++attendus;
         }
         // The button flips either way; only the layer call is swallowed.
-        EXPECT_EQ(f().countCalls(QStringLiteral("PlaySound")) + f().countCalls(QStringLiteral("StopSound")), attendus)
+        EXPECT_EQ(f().countCalls(QStringLiteral("PlaySound")) + f().countCalls(QStringLiteral("StopSound")),
+                  attendus)
             << c.ecart;
     }
     // A call with no button refreshes the guard: a press right after it is swallowed.

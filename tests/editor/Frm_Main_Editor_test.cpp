@@ -213,9 +213,10 @@ TEST_F(EditeurTest, LoadDoneClearsMarkersAndEndsAsItsResultSays)
         EXPECT_FALSE(verrouille(w));
         EXPECT_EQ(static_cast<int>(boites_.requests().size()), c.boites);
         if (c.boites == 1) {
-            EXPECT_EQ(boites_.requests()[0].prompt,
-                      QStringLiteral("Mémoire insuffisante pour charger ce son\r\n\r\nVérifiez dans Options / "
-                                     "Général / Le mode de stockage du son (mémoire ou fichier)"));
+            EXPECT_EQ(
+                boites_.requests()[0].prompt,
+                QStringLiteral("Mémoire insuffisante pour charger ce son\r\n\r\nVérifiez dans Options / "
+                               "Général / Le mode de stockage du son (mémoire ou fichier)"));
             EXPECT_EQ(boites_.requests()[0].style, Vb::vbExclamation + Vb::vbMsgBoxSetForeground);
             EXPECT_EQ(boites_.requests()[0].title, w->Caption());
         }
@@ -244,8 +245,10 @@ TEST_F(EditeurTest, ConversionJoinAndUploadEventsTraceAndKeepTheirFlags)
         bool valeur;
     };
     const Cas cas[] = {
-        {[] { f().raiseConvertSoundFileStarted(); }, "Editor: ConvertSoundFileStarted", &PbBEditeurConversionEnCours, true},
-        {[] { f().raiseConvertSoundFileDone(); }, "Editor: ConvertSoundFileDone", &PbBEditeurConversionEnCours, false},
+        {[] { f().raiseConvertSoundFileStarted(); }, "Editor: ConvertSoundFileStarted",
+         &PbBEditeurConversionEnCours, true},
+        {[] { f().raiseConvertSoundFileDone(); }, "Editor: ConvertSoundFileDone",
+         &PbBEditeurConversionEnCours, false},
         {[] { f().raiseSoundsJoinStarted(); }, "Editor: SoundJoinStarted", &PbBEditeurJonctionEnCours, true},
         {[] { f().raiseSoundsJoinDone(); }, "Editor: SoundJoinDone", &PbBEditeurJonctionEnCours, false},
         {[] { f().raiseSoundUploadStarted(); }, "Editor: SoundUploadStarted", &PbBEditeurUploadEnCours, true},
@@ -293,8 +296,9 @@ TEST_F(EditeurTest, EditCommandLabels)
         int32_t n;
         const char* libelle;
     };
-    const Cas cas[] = {{0, "ReduceToRange"}, {1, "DeleteRange"}, {8, "Effects.CustomDspApply"},
-                       {21, "Effects.VocalRemovalApply"}, {22, "Unknow command: 22"}, {-1, "Unknow command: -1"}};
+    const Cas cas[] = {{0, "ReduceToRange"},          {1, "DeleteRange"},
+                       {8, "Effects.CustomDspApply"}, {21, "Effects.VocalRemovalApply"},
+                       {22, "Unknow command: 22"},    {-1, "Unknow command: -1"}};
     for (const auto& c : cas)
         EXPECT_EQ(LibellesCommandesEdition(c.n), QLatin1String(c.libelle));
     ouvrir();

@@ -45,11 +45,12 @@ TEST_F(ReverbTest, ImpulseEchoesOnTheOtherChannelAtHalfLevelEvery1200Frames)
         int canal;
         float attendu;
     };
-    const Cas cas[] = {{0, 0, 1.0f},    {0, 1, 0.0f},     {1199, 1, 0.0f},  {1200, 1, 0.5f},
-                       {1200, 0, 0.0f}, {2400, 0, 0.25f}, {2400, 1, 0.0f},  {3600, 1, 0.125f},
+    const Cas cas[] = {{0, 0, 1.0f},    {0, 1, 0.0f},       {1199, 1, 0.0f}, {1200, 1, 0.5f},
+                       {1200, 0, 0.0f}, {2400, 0, 0.25f},   {2400, 1, 0.0f}, {3600, 1, 0.125f},
                        {3600, 0, 0.0f}, {4800, 0, 0.0625f}, {4799, 0, 0.0f}};
     for (const auto& c : cas)
-        EXPECT_FLOAT_EQ(sortie[2 * c.trame + c.canal], c.attendu) << "frame " << c.trame << " channel " << c.canal;
+        EXPECT_FLOAT_EQ(sortie[2 * c.trame + c.canal], c.attendu)
+            << "frame " << c.trame << " channel " << c.canal;
     // Nothing else anywhere.
     int nonNuls = 0;
     for (float x : sortie)
@@ -108,7 +109,8 @@ TEST(BalanceTest, LowersOneChannelByThePercentage)
         BalanceCallback(v.data(), octets(v), 0);
         for (size_t i = 0; i < v.size(); ++i) {
             const double facteur = i % 2 == 0 ? c.gauche : c.droite;
-            EXPECT_FLOAT_EQ(v[i], static_cast<float>(son[i] * facteur)) << "balance " << c.balance << " i " << i;
+            EXPECT_FLOAT_EQ(v[i], static_cast<float>(son[i] * facteur))
+                << "balance " << c.balance << " i " << i;
         }
         if (c.balance == 0) {
             EXPECT_EQ(std::memcmp(v.data(), son.data(), son.size() * sizeof(float)), 0);

@@ -70,8 +70,10 @@ TEST_F(MarqueursTest, AddedMarkerHasItsLinesAndRows)
 
     ajouter(65250, 130500);
     const int32_t vert = 4 + 256 * 255 + 65536 * 16;
-    EXPECT_TRUE(f().called(QStringLiteral("WaveformAnalyzer.VerticalLineAdd(1,Marqueur 1,65250,%1,1,1)").arg(vert)));
-    EXPECT_TRUE(f().called(QStringLiteral("WaveformAnalyzer.VerticalLineAdd(2,Marqueur 1,130500,%1,1,1)").arg(vert)));
+    EXPECT_TRUE(
+        f().called(QStringLiteral("WaveformAnalyzer.VerticalLineAdd(1,Marqueur 1,65250,%1,1,1)").arg(vert)));
+    EXPECT_TRUE(
+        f().called(QStringLiteral("WaveformAnalyzer.VerticalLineAdd(2,Marqueur 1,130500,%1,1,1)").arg(vert)));
     ASSERT_EQ(w_->ListeMarqueurs[0]->count(), 1);
     EXPECT_EQ(w_->ListeMarqueurs[0]->item(0)->text(), QStringLiteral("  1.05.250   2.10.500"));
     EXPECT_EQ(w_->ListeMarqueurs[1]->item(0)->text(), QStringLiteral("00000652500000130500"));
@@ -96,12 +98,13 @@ TEST_F(MarqueursTest, SixteenthMarkerAfterAClearLooksLikeTheFirst)
         int32_t couleur;
         int style;
     };
-    const Cas cas[] = {{1, 4 + 256 * 255 + 65536 * 16, 1},   {2, 4 + 256 * 255 + 65536 * 16, 0},
-                       {3, 4 + 256 * 255 + 65536 * 16, 2},   {4, 215 + 256 * 19 + 65536 * 198, 1},
+    const Cas cas[] = {{1, 4 + 256 * 255 + 65536 * 16, 1},    {2, 4 + 256 * 255 + 65536 * 16, 0},
+                       {3, 4 + 256 * 255 + 65536 * 16, 2},    {4, 215 + 256 * 19 + 65536 * 198, 1},
                        {13, 12 + 256 * 230 + 65536 * 196, 1}, {15, 12 + 256 * 230 + 65536 * 196, 2},
                        {16, 4 + 256 * 255 + 65536 * 16, 1}};
     for (const auto& c : cas) {
-        const QStringList champs = ajouts[(c.marqueur - 1) * 2].mid(ajouts[0].indexOf(u'(') + 1).chopped(1).split(u',');
+        const QStringList champs =
+            ajouts[(c.marqueur - 1) * 2].mid(ajouts[0].indexOf(u'(') + 1).chopped(1).split(u',');
         EXPECT_EQ(champs[0].toInt(), 2 * c.marqueur - 1);
         EXPECT_EQ(champs[1], QStringLiteral("Marqueur %1").arg(c.marqueur));
         EXPECT_EQ(champs[3].toInt(), c.couleur) << c.marqueur;
@@ -125,8 +128,8 @@ TEST_F(MarqueursTest, OverlappingSelectionsAreRefusedEnclosureIncluded)
         int32_t debut, fin;
         bool refuse;
     };
-    const Cas cas[] = {{500, 1000, true},  {2000, 3000, true},  {1200, 1800, true},
-                       {500, 3000, true},  {2001, 3000, false}, {0, 999, false}};
+    const Cas cas[] = {{500, 1000, true}, {2000, 3000, true},  {1200, 1800, true},
+                       {500, 3000, true}, {2001, 3000, false}, {0, 999, false}};
     for (const auto& c : cas) {
         boites_.clear();
         const int avant = w_->ListeMarqueurs[0]->count();
@@ -136,7 +139,8 @@ TEST_F(MarqueursTest, OverlappingSelectionsAreRefusedEnclosureIncluded)
         EXPECT_EQ(w_->ListeMarqueurs[0]->count() - avant, c.refuse ? 0 : 1) << c.debut << " " << c.fin;
         ASSERT_EQ(boites_.requests().size(), c.refuse ? 1u : 0u);
         if (c.refuse) {
-            EXPECT_EQ(boites_.requests()[0].prompt, QStringLiteral("Ajout impossible: Chevauchement de marqueurs"));
+            EXPECT_EQ(boites_.requests()[0].prompt,
+                      QStringLiteral("Ajout impossible: Chevauchement de marqueurs"));
             EXPECT_EQ(boites_.requests()[0].style, Vb::vbCritical + Vb::vbMsgBoxSetForeground);
             EXPECT_EQ(boites_.requests()[0].title, Frm_Main::instance()->windowTitle());
         } else {
@@ -156,7 +160,8 @@ TEST_F(MarqueursTest, DeleteAllAsksFirst)
     w_->MnuMarqueursDel->trigger();
     pomper();
     ASSERT_EQ(boites_.requests().size(), 1u);
-    EXPECT_EQ(boites_.requests()[0].prompt, QStringLiteral("Voulez-vous supprimer l'ensemble des marqueurs ?"));
+    EXPECT_EQ(boites_.requests()[0].prompt,
+              QStringLiteral("Voulez-vous supprimer l'ensemble des marqueurs ?"));
     EXPECT_EQ(boites_.requests()[0].style, Vb::vbYesNo + Vb::vbQuestion + Vb::vbMsgBoxSetForeground);
     EXPECT_EQ(w_->ListeMarqueurs[0]->count(), 2);
     EXPECT_EQ(PbINbMarqueurs, 4);
@@ -172,9 +177,9 @@ TEST_F(MarqueursTest, DeleteAllAsksFirst)
 
 TEST_F(MarqueursTest, CutGoesFromTheGreatestBeginOneEditAtATime)
 {
-    ajouter(1000, 2000);   // lines 1, 2
-    ajouter(5000, 6000);   // lines 3, 4
-    ajouter(7000, 7500);   // lines 5, 6: moved below onto the first marker's begin
+    ajouter(1000, 2000);  // lines 1, 2
+    ajouter(5000, 6000);  // lines 3, 4
+    ajouter(7000, 7500);  // lines 5, 6: moved below onto the first marker's begin
     const int32_t pos[] = {1000, 2000, 5000, 6000, 1000, 1500};
     for (int16_t i = 1; i <= 6; ++i)
         f().forceLinePosition(i, pos[i - 1]);
@@ -183,10 +188,12 @@ TEST_F(MarqueursTest, CutGoesFromTheGreatestBeginOneEditAtATime)
     f().clearCalls();
     w_->MnuMarqueursDelSon[0]->trigger();
     pomper();
-    EXPECT_EQ(boites_.requests()[0].prompt, QStringLiteral("Voulez-vous couper le son compris dans les marqueurs ?"));
+    EXPECT_EQ(boites_.requests()[0].prompt,
+              QStringLiteral("Voulez-vous couper le son compris dans les marqueurs ?"));
     // Of two equal begins the marker added later is cut first.
-    EXPECT_EQ(coupes(), QStringList({QStringLiteral("DeleteRange(5000,6000)"), QStringLiteral("DeleteRange(1000,1500)"),
-                                     QStringLiteral("DeleteRange(1000,2000)")}));
+    EXPECT_EQ(coupes(),
+              QStringList({QStringLiteral("DeleteRange(5000,6000)"), QStringLiteral("DeleteRange(1000,1500)"),
+                           QStringLiteral("DeleteRange(1000,2000)")}));
     EXPECT_EQ(compterTraces(QStringLiteral("Editor: Cut: Start: From 5000 to 6000 ms")), 1);
     EXPECT_EQ(compterTraces(QStringLiteral("Editor: Cut: End")), 3);
     EXPECT_FALSE(PbBEditeurCoupeEnCours);
@@ -211,7 +218,8 @@ TEST_F(MarqueursTest, EachMarkerIsCutOnceEvenWhenItsLinesStay)
     f().clearCalls();
     w_->MnuMarqueursDelSon[0]->trigger();
     pomper();
-    EXPECT_EQ(coupes(), QStringList({QStringLiteral("DeleteRange(5000,6000)"), QStringLiteral("DeleteRange(1000,2000)")}));
+    EXPECT_EQ(coupes(), QStringList({QStringLiteral("DeleteRange(5000,6000)"),
+                                     QStringLiteral("DeleteRange(1000,2000)")}));
     EXPECT_EQ(compterTraces(QStringLiteral("Editor: Cut: Skipped: From 8000 to -1 ms")), 1);
     EXPECT_GE(compterRapports(QStringLiteral("VerticalLineRemove")), 6);
     EXPECT_EQ(w_->Panel(5), QString());
