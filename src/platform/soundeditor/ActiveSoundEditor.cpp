@@ -50,14 +50,14 @@ void EditorCore::run(Work work, std::function<void(int)> progress, std::function
         worker_.join();
     busy_ = true;
     cancel_ = false;
-    worker_ = std::thread([this, work = std::move(work), progress = std::move(progress),
+    const uint64_t generation = generation_;
+    worker_ = std::thread([this, generation, work = std::move(work), progress = std::move(progress),
                            finish = std::move(finish)] {
         auto report = [this, progress](int p) { post([progress, p] { progress(p); }); };
         Outcome outcome = work(cancel_, report);
-        const bool cancelled = cancel_.load();
-        post([this, finish, outcome = std::move(outcome), cancelled] {
+        post([this, generation, finish, outcome = std::move(outcome)] {
             busy_ = false;
-            finish(outcome, cancelled);
+            finish(outcome, generation != generation_);
         });
     });
 }

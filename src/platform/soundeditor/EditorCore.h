@@ -111,7 +111,12 @@ public:
     // Runs work on the worker; progress(p) and finish(outcome, cancelled) are called posted on
     // the interface thread, finish exactly once.
     void run(Work work, std::function<void(int)> progress, std::function<void(const Outcome&, bool)> finish);
-    void cancel() { cancel_ = true; }
+    // Cancels the running operation; its result, even when already made, is not installed.
+    void cancel()
+    {
+        cancel_ = true;
+        ++generation_;
+    }
     bool busy() const { return busy_; }
     // Posts a call to the interface thread (dropped when the control is gone).
     void post(std::function<void()> call);
@@ -140,6 +145,7 @@ private:
     std::thread worker_;
     std::atomic<bool> cancel_{false};
     bool busy_ = false;
+    uint64_t generation_ = 0;  // moved on by every cancel
 };
 
 }  // namespace soundeditor

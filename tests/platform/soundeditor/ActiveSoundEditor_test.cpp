@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -152,6 +153,14 @@ TEST_F(SoundEditorTest, LongOperations_RunOneAtATimeAndEachEndsOnce)
     EXPECT_EQ(log.events.last(), "SoundLoadingDone(0)");
     EXPECT_EQ(e.SoundDuration(), 0);
     EXPECT_EQ(loadAndWait(e, log, media("stereo.wav")), 1);
+
+    // Likewise an edit: its result never comes back over the closed sound.
+    log.events.clear();
+    ASSERT_EQ(e.DeleteRange(0, 500), 0);
+    EXPECT_EQ(e.CloseSound(), 0);
+    ASSERT_TRUE(log.waitFor("SoundEditDone"));
+    EXPECT_EQ(log.events.last(), "SoundEditDone(1,0)");
+    EXPECT_EQ(e.SoundDuration(), 0);
 }
 
 TEST_F(SoundEditorTest, Load_ModesOtherThanNewSoundAreRefused)
@@ -450,6 +459,20 @@ TEST_F(SoundEditorTest, Playback_EventsSoundAndSilenceOnTheNullBackend)
     ASSERT_TRUE(log.waitFor("SoundLoadingDone"));
     EXPECT_EQ(log.withoutProgress().mid(0, 3),
               (QStringList{"SoundPlaybackPlaying", "SoundPlaybackStopped", "SoundLoadingStarted"}));
+
+    // The view's scroll bar stays usable during the playback only when asked.
+    QWidget window;
+    ASSERT_EQ(e.WaveformAnalyzer.Create(&window, 0, 0, 300, 100), 0);
+    window.show();
+    auto* scroll = e.WaveformAnalyzer.view()->findChild<QScrollBar*>();
+    ASSERT_NE(scroll, nullptr);
+    for (int enable : {0, 1}) {
+        ASSERT_EQ(e.WaveformAnalyzer.EnableScrollbarsDuringPlayback(enable), 0);
+        ASSERT_EQ(e.PlaySound(), 0);
+        EXPECT_TRUE(attendre([&] { return scroll->isEnabled() == (enable == 1); }));
+        ASSERT_EQ(e.StopSound(), 0);
+        EXPECT_TRUE(attendre([&] { return scroll->isEnabled(); }));
+    }
 
     // Devices: the carts' list; one that cannot open answers -5.
     EXPECT_EQ(e.GetOutputDevicesCount(), 2);
