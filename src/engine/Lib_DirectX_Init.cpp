@@ -16,6 +16,7 @@
 #include "engine/Lib_Trelvin.h"
 #include "engine/SortiesAudio.h"
 #include "platform/player/Amp3dj.h"
+#include "platform/soundeditor/ActiveSoundEditor.h"
 #include "settings/FrmSetup.h"
 
 using Lib_Public::GestionErreur;
@@ -427,11 +428,12 @@ void Out_InitDirectXEditor()
 {
     GestionErreur err(QStringLiteral("Lib_DirectX:Out_InitDirectXEditor"));
     ControlVersionEditor = 0.0f;
-    // The program has no sound-editor control:
-    // its version stays 0, and the look set-up asks again next time.
-    err.Pas(10, [&] {
+    // The sound-editor control is the program's own layer: its version is known, never searched.
+    err.Pas(10, [&] { ControlVersionEditor = ActiveSoundEditor::ControlVersion(); });
+    err.Pas(20, [&] {
         TraceLog(-1, -1, -1,
-                 QStringLiteral("File: ActiveSoundEditor (not available) |ControlVersion: ") +
+                 QStringLiteral("File: ActiveSoundEditor ") + ActiveSoundEditor::VersionText() +
+                     QStringLiteral(" |ControlVersion: ") +
                      QString::number(static_cast<double>(ControlVersionEditor)));
     });
 }

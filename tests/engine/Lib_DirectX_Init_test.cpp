@@ -261,10 +261,12 @@ TEST_F(InitTest, ChannelRouting_ACartOfColumnBPlaysOnChannelsThreeAndFour)
     PbBSetupModifie = false;
 }
 
-TEST_F(InitTest, EditorVersionStaysZeroWithoutTheEditorControl)
+TEST_F(InitTest, EditorVersionIsTheSoundEditorLayersVersion)
 {
-    ControlVersionEditor = 3.0f;
+    ControlVersionEditor = 0.0f;
     Lib_DirectX::Out_InitDirectXEditor();
-    EXPECT_EQ(ControlVersionEditor, 0.0f);
-    EXPECT_EQ(compterTraces(QStringLiteral("|ControlVersion: 0")), 1);
+    // The look reserved to editor controls of version 4.01 and later applies.
+    EXPECT_GE(ControlVersionEditor, 4.01f);
+    EXPECT_EQ(compterTraces(QStringLiteral("File: ActiveSoundEditor 4.01")), 1);
+    EXPECT_EQ(compterTraces(QStringLiteral("|ControlVersion: 4.01")), 1);
 }

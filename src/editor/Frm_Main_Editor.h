@@ -1,0 +1,329 @@
+// The sound editor window: a thin window over the sound-editor layer (ActiveSoundEditor1), whose
+// waveform view draws the sound over the rectangle of PictureTravailSpectre. The window holds the
+// edit lock and the busy flags through which the layer's long operations tell the rest of the
+// editor what runs, the progress bar, the transport, the ranges that every edit command uses, the
+// scrolling strip under the waveform, the waveform's mouse actions and the markers.
+//
+// Busy flags (all false at start; each long operation sets its flag at its started event and
+// clears it at its done event, and the window locks its menus and toolbar with the negation):
+//
+//   PbBEditeurChargementEnCours  SoundLoadingStarted .......... SoundLoadingDone
+//   PbBEditeurAnalyseEnCours     WaveAnalysisStart, AppendAutomationStarted, the reload ... WaveAnalysisDone
+//   PbBEditeurEditionEnCours     SoundEditStarted ............. SoundEditDone (also on an empty sound),
+//   unload PbBEditeurCoupeEnCours       a range cut accepted ......... SoundEditDone without reload, the
+//   reload PbBEditeurUndoEnCours        the undo command ............. SoundEditDone without reload, the
+//   reload PbBEditeurConversionEnCours, PbBEditeurJonctionEnCours, PbBEditeurUploadEnCours: their
+//   started/done PbBEditeurLectureEnCours, PbBEditeurPause: the playback events, the transport and the done
+//   events
+//
+// The layer raises its events queued on the UI thread; everything here runs on the UI thread.
+// The window is one instance, reached through instance(); PbBFrmMainEditorOuverte follows it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include "platform/soundeditor/ActiveSoundEditor.h"
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QSlider;
+class QTimer;
+class QToolButton;
+class QWidget;
+
+// ---- Shared state of the editor -----------------------------------------------------------------
+extern bool PbBFrmMainEditorOuverte;
+extern bool PbBEditeurChargementEnCours;
+extern bool PbBEditeurAnalyseEnCours;
+extern bool PbBEditeurConversionEnCours;
+extern bool PbBEditeurJonctionEnCours;
+extern bool PbBEditeurUploadEnCours;
+extern bool PbBEditeurEditionEnCours;
+extern bool PbBEditeurExportEnCours;
+extern bool PbBEditeurCoupeEnCours;
+extern bool PbBEditeurUndoEnCours;
+extern bool PbBEditeurLectureEnCours;
+extern bool PbBEditeurPause;
+extern bool PbBEditeurDialogueOuvert;
+
+// The label of an edit command number in the trace ("Unknow command: n" outside 0..21).
+QString LibellesCommandesEdition(int32_t nCommande);
+
+// The scrolling strip: a picture box with a persistent image that DrawScrollingWaveform renders
+// into; its mouse goes to the window's strip handlers.
+class PictureBoxDefilement : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureBoxDefilement(QWidget* parent = nullptr);
+    QImage& Image() { return image_; }
+    // Clears the persistent image to the black background and repaints.
+    void Refresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QImage image_;
+};
+
+class Frm_Main_Editor : public QWidget {
+    Q_OBJECT
+public:
+    // Loads the window (Form_Load) on first use; nullptr when its initialisation failed.
+    static Frm_Main_Editor* instance();
+    static bool existe();
+    // Unloads the window (Form_Unload) unless a wait of the window runs; then the unload happens
+    // when that wait ends.
+    static void Decharger();
+
+    // ---- Frame services --------------------------------------------------------------------------
+    bool InitGeneral();
+    void LockEdition(bool enabled);
+    void RAZAffichage();
+    void GestionProgressBar(float value);
+
+    // ---- Transport -------------------------------------------------------------------------------
+    void BtnEcouteClick(int16_t NoBtn);
+    // The same for the program's own calls (the end of playback, the stop before a new load):
+    // the repeat guard is for the user's presses and lets these through.
+    void BtnEcouteClickProgramme(int16_t NoBtn);
+
+    // ---- Ranges and strip ------------------------------------------------------------------------
+    void GetSelectedRange(int32_t& begin, int32_t& end);
+    bool GetSelectionRange(const QString& sTag);
+    bool GetDisplayRange(const QString& sTag);
+    void DrawScrollingWaveform();
+
+    // ---- Markers ---------------------------------------------------------------------------------
+    void DetermineMinMaxMoveMarqueur(int16_t nIdLigne, int32_t nPosition);
+
+    // ---- Controls (design names) -----------------------------------------------------------------
+    ActiveSoundEditor* ActiveSoundEditor1 = nullptr;  // owned by the window (its QObject parent)
+    QMenuBar* BarreMenus = nullptr;
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuEdit = nullptr;
+    QMenu* MnuEcouteMain = nullptr;
+    QMenu* mnuZodid = nullptr;
+    QMenu* mnuEffects = nullptr;
+    QMenu* mnuZoom = nullptr;
+    QMenu* MnuMarqueurs = nullptr;
+    std::array<QAction*, 3> MnuFileImport{};
+    std::array<QAction*, 2> mnuFileExport{};
+    QAction* mnuFileExit = nullptr;
+    QAction* mnuZodidWaveformOptions = nullptr;
+    QAction* mnuEditUndo = nullptr;
+    QAction* mnuEditCut = nullptr;
+    QAction* mnuEditCopy = nullptr;
+    QAction* mnuEditPaste = nullptr;
+    QAction* mnuEditPasteInsert = nullptr;
+    QAction* mnuEditPasteMix = nullptr;
+    QAction* mnuEditDeleteSel = nullptr;
+    QAction* mnuEditReduceToSel = nullptr;
+    QAction* mnuEditSelectAll = nullptr;
+    QAction* mnuEditRemoveSel = nullptr;
+    std::array<QAction*, 4> MnuEcoute{};
+    QAction* mnuZodidInsertSilence = nullptr;
+    QAction* mnuZodidRemoveSilence = nullptr;
+    QAction* mnuZodidApplyBackground = nullptr;
+    QAction* mnuZodidAppendSound = nullptr;
+    QAction* mnuZodidInsertSound = nullptr;
+    QAction* mnuZodidMixSound = nullptr;
+    QAction* mnuZodidOverwriteSound = nullptr;
+    QMenu* mnuEffectsCustomDSPs = nullptr;
+    QMenu* mnuEffectsVST = nullptr;
+    QAction* mnuZoomToSelection = nullptr;
+    QAction* mnuZoomToFullWaveform = nullptr;
+    QAction* mnuZoomIn = nullptr;
+    QAction* mnuZoomOut = nullptr;
+    QAction* MnuMarqueursAdd = nullptr;
+    QAction* MnuMarqueursDel = nullptr;
+    std::array<QAction*, 1> MnuMarqueursDelSon{};
+
+    QWidget* PictureTravailSpectre = nullptr;
+    PictureBoxDefilement* PictureWaveformScroll = nullptr;
+    QSlider* Slider1 = nullptr;
+    std::array<QFrame*, 2> ShapeProgression{};
+    QWidget* StatusBarMain = nullptr;
+    std::array<QLabel*, 6> StatusBarPanels{};  // panels 1..5 (index 0 unused)
+    QLabel* LabelDuration = nullptr;
+    QLabel* LabelPosition = nullptr;
+    QGroupBox* MyFramePositions = nullptr;
+    QLabel* LabelSelectionBegin = nullptr;
+    QLabel* LabelSelectionEnd = nullptr;
+    QLabel* LabelSelectionDuration = nullptr;
+    QLabel* LabelRangeBegin = nullptr;
+    QLabel* LabelRangeEnd = nullptr;
+    QLabel* LabelRangeDuration = nullptr;
+    QGroupBox* MyFrameMarqueurs = nullptr;
+    std::array<QListWidget*, 2> ListeMarqueurs{};
+    std::array<QToolButton*, 4> PushButtonMenu{};
+    std::array<QFrame*, 4> Line{};
+    QWidget* PicturePointeursZodidBar = nullptr;
+    std::array<QToolButton*, 4> SftButtonMagneto{};
+    std::array<QToolButton*, 12> ImageMenu{};
+    std::array<QToolButton*, 6> ImageOperation{};
+    QLineEdit* TexteLngSilence = nullptr;
+    QComboBox* ComboTrim = nullptr;
+    QLineEdit* TexteTargetDuration = nullptr;
+    QTimer* TimerHighRes = nullptr;
+    QTimer* TimerPlaybackPos = nullptr;
+    QTimer* TimerMenuEnabler = nullptr;
+    QTimer* TimerReload = nullptr;
+
+    // The state panel text (panel n, 1..5).
+    void SetPanel(int n, const QString& texte);
+    QString Panel(int n) const;
+    // The window's caption, title of its message boxes.
+    QString Caption() const { return windowTitle(); }
+
+    // ---- Public variables --------------------------------------------------------------------------
+    int32_t PbLdDspReverbInternal = 0;
+    int32_t PbLdDspBalanceInternal = 0;
+    int32_t PbLdDspReverbExternal = 0;
+    int32_t PbLdDspBalanceExternal = 0;
+    int32_t PbLdDspBassBoostExternal = 0;
+    int32_t PbLdVstKarmaFxEq = 0;
+    int32_t PbLdVstFromFile = 0;
+
+    // ---- Window-level variables ----------------------------------------------------------------------
+    int32_t PvLSelectionExiste = 0;
+    int32_t PvLSelectionDebut = 0;
+    int32_t PvLSelectionFin = 0;
+    int32_t PvLSelectionEditionExiste = 0;
+    int32_t PvLSelectionEditionDebut = 0;
+    int32_t PvLSelectionEditionFin = 0;
+    int32_t PvLAffichageDebut = 0;
+    int32_t PvLAffichageFin = 0;
+    int32_t PvLZoomDebut = 0;
+    int32_t PvLZoomFin = 0;
+    int16_t PvIZoomVertical = 100;
+    int32_t PvLPositionCurseur = 0;
+    int32_t PvLPositionLecture = 0;
+    int32_t PvLDureeDefilement = 10000;
+    int32_t PvLScrollDebut = 0;
+    int32_t PvLScrollFin = 0;
+    int32_t PvLScrollSourisX = 0;
+    bool PvBPauseParScroll = false;
+    int16_t PvIMarqueurSelectionne = -1;
+    int16_t PvIidLigneMarqueur = -1;
+    int16_t PvINoMarqueurDeplace = -1;
+    bool PvBDebutMarqueurDeplace = false;
+    bool PvBEditionMarqueur = false;
+    float PvSgPourcentageProgression = 0.0f;
+
+    // ---- Event handlers ------------------------------------------------------------------------------
+    void Form_Load();
+    void Form_Resize();
+    void Form_QueryUnload(int& Cancel, int UnloadMode);
+    void Form_Unload();
+    void SftButtonMagneto_Click(int16_t Index);
+    void MnuEcoute_Click(int16_t Index);
+    void MnuMarqueursAdd_Click();
+    void MnuMarqueursDel_Click();
+    void MnuMarqueursDelSon_Click(int16_t Index);
+    void ListeMarqueurs_Click(int16_t Index);
+    void ImageMenu_Click(int16_t Index);
+    void TimerHighRes_Timer();
+    void TimerReload_Timer();
+    void TimerPlaybackPos_Timer();
+
+    void ActiveSoundEditor1_SoundLoadingStarted();
+    void ActiveSoundEditor1_SoundLoadingPerc(int16_t nPourcentage);
+    void ActiveSoundEditor1_SoundLoadingDone(int32_t nResultat);
+    void ActiveSoundEditor1_AppendAutomationStarted();
+    void ActiveSoundEditor1_AppendAutomationTotalPerc(int16_t nPourcentage);
+    void ActiveSoundEditor1_AppendAutomationDone(int32_t nInutilise);
+    void ActiveSoundEditor1_ConvertSoundFileStarted(int32_t nInutilise);
+    void ActiveSoundEditor1_ConvertSoundFileDone(int32_t nInutilise1, int32_t nInutilise2);
+    void ActiveSoundEditor1_SoundsJoinStarted();
+    void ActiveSoundEditor1_SoundsJoinDone(int32_t nInutilise);
+    void ActiveSoundEditor1_SoundUploadStarted();
+    void ActiveSoundEditor1_SoundUploadDone(int32_t nInutilise);
+    void ActiveSoundEditor1_SoundEditStarted(int32_t nCommande);
+    void ActiveSoundEditor1_SoundEditPerc(int32_t nInutilise, int16_t nPourcentage);
+    void ActiveSoundEditor1_SoundEditDone(int32_t nInutilise, int32_t nResultat);
+    void ActiveSoundEditor1_WaveAnalysisStart();
+    void ActiveSoundEditor1_WaveAnalysisDone(int32_t nValeur1,
+                                             int32_t nValeur2,
+                                             int32_t nValeur3,
+                                             int32_t nValeur4);
+    void ActiveSoundEditor1_WaveAnalyzerDisplayRangeChange(int32_t nDebut, int32_t nFin);
+    void ActiveSoundEditor1_SoundPlaybackPlaying();
+    void ActiveSoundEditor1_SoundPlaybackPaused();
+    void ActiveSoundEditor1_SoundPlaybackDone();
+    void ActiveSoundEditor1_SoundPlaybackStopped();
+    void ActiveSoundEditor1_StripStopEvent();
+    void ActiveSoundEditor1_WaveAnalyzerMouseNotification(int32_t nAction,
+                                                          int32_t nTouches,
+                                                          int32_t nValeur1,
+                                                          int32_t nValeur2,
+                                                          int32_t nValeur3,
+                                                          int32_t nPosition);
+    void ActiveSoundEditor1_WaveAnalyzerLineMoveBegin(int16_t nLigne, int32_t nPosition);
+    void ActiveSoundEditor1_WaveAnalyzerLineMoving(int16_t nLigne, int32_t nPosition, int32_t nEtat);
+    void ActiveSoundEditor1_WaveAnalyzerLineMoveEnd(int16_t nLigne, int32_t nPosition);
+    void ActiveSoundEditor1_WaveAnalyzerSelectionChange(int32_t nExiste, int32_t nDebut, int32_t nFin);
+
+    // Waits, with the window's events running, until the condition no longer holds; ends early at
+    // shutdown and when the window is asked to unload (false then). The window is not destroyed
+    // while a wait runs.
+    template <class F>
+    bool AttendreTantQue(F&& condition);
+
+    // The control's time text of a position (the selection labels).
+    QString TexteTemps(int32_t nPosition) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    explicit Frm_Main_Editor(QWidget* parent = nullptr);
+    ~Frm_Main_Editor() override;
+    void ConstruireControles();
+    void ConstruireMenus();
+    void ConnecterComposant();
+    void DisposerControles();
+    bool AttenteUnPas();
+    // A progress event: the bar and the state panel, unless the whole percentage is already drawn.
+    void AfficherProgression(int16_t nPourcentage, const QString& sEtat);
+    void Detruire();
+
+    // Time at which the last transport call that passed the repeat guard ended.
+    int64_t PvCyDernierAppelTransport = 0;
+    bool PvBTransportAppele = false;  // no call has passed the guard yet: the first always passes
+    // Transport calls made by the program itself (end of playback, a new load) pass the guard.
+    bool PvBAppelTransportProgramme = false;
+    int PvIAttentesEnCours = 0;
+    bool PvBDechargementDemande = false;
+};
+
+template <class F>
+bool Frm_Main_Editor::AttendreTantQue(F&& condition)
+{
+    ++PvIAttentesEnCours;
+    bool fini = true;
+    while (condition()) {
+        if (!AttenteUnPas()) {
+            fini = false;
+            break;
+        }
+    }
+    --PvIAttentesEnCours;
+    if (PvIAttentesEnCours == 0 && PvBDechargementDemande)
+        Detruire();
+    return fini;
+}

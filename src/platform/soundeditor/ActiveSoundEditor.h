@@ -1,0 +1,403 @@
+// ActiveSoundEditor: the sound-editor control the editor window calls (`ActiveSoundEditor1`),
+// rebuilt on FFmpeg (decoding), a float PCM model of immutable blocks (in memory or in a private
+// temporary file), the player layer's output side (the carts' devices, JACK, the null backend)
+// and a Qt waveform widget.
+//
+// Result codes, as the callers test them: 0 success; -2 not enough memory, -3 parameter out of
+// range (also every loading mode or command this control does not offer), -5 the output device
+// cannot be opened, -6 not a sound file, -20 no sound loaded, -100 unknown error, -110 busy (a
+// long operation runs), -111 no sound in the editor, -113 item not found. LastErrorCode keeps
+// the code of the last failure.
+//
+// Threads: every member is called on the thread that owns the object (the user-interface
+// thread). Long operations (LoadSound, AnalyzeFullSound, the edit commands, Undo) answer at once
+// (0: started) and run on the control's worker, one at a time (-110 otherwise). Their events are
+// posted to the owner's thread, never emitted inside the call: a started event, progress events
+// at least every 250 ms, and exactly one done event per accepted operation (failure, cancel and
+// close included). The audio callback reads immutable blocks of the sound only.
+//
+// Every member is virtual so that the window's tests can put FakeSoundEditor (tests/support) in
+// its place through setFactory().
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QPainter;
+class QWidget;
+class ActiveSoundEditor;
+
+namespace soundeditor {
+
+class EditorCore;
+class Sound;
+class WaveformView;
+
+// Result codes of the control.
+enum Code : int32_t {
+    Ok = 0,
+    ErrNotEnoughMemory = -2,
+    ErrOutOfRange = -3,
+    ErrInvalidDevice = -5,
+    ErrInvalidSoundFile = -6,
+    ErrNoSoundLoaded = -20,
+    ErrUnknown = -100,
+    ErrBusy = -110,
+    ErrNoSoundInEditor = -111,
+    ErrItemNotFound = -113,
+};
+
+// Edit command numbers, as SoundEditStarted gives them.
+enum EditCommand : int32_t {
+    CmdReduceToRange = 0,
+    CmdDeleteRange = 1,
+    CmdInsertSilence = 2,
+};
+
+// Mouse action codes of WaveAnalyzerMouseNotification.
+enum MouseAction : int32_t {
+    MouseLeftDown = 0,
+    MouseLeftClick = 2,  // left release without a drag (followed by MouseLeftUp)
+    MouseLeftDoubleClick = 3,
+    MouseLeftUp = 6,  // every left release, after a drag or not
+    MouseWheelUp = 9,
+    MouseWheelDown = 10,
+};
+// Key bits of WaveAnalyzerMouseNotification.
+constexpr int32_t kKeyShift = 4;
+constexpr int32_t kKeyCtrl = 8;
+
+// The look record of the waveform view (read and written whole). Booleans are -1 true, 0 false;
+// colours are Windows colour numbers (red + 256 x green + 65536 x blue).
+struct WaveformSettings {
+    int16_t b3D = -1;
+    int32_t ColorWaveLine = 3184127;
+    int32_t ColorWaveBackground = 0;
+    int32_t ColorWavePositionLine = 16777215;
+    int32_t ColorWavePlaybackLine = 65535;
+    int32_t ColorRulersBackground = 3092271;
+    int32_t ColorRulersLines = 8355711;
+    int32_t ColorRulersText = 11726847;
+    int32_t ColorScrollbarsBackground = 3092271;
+    int32_t ColorScrollbarsThumb = 11726847;
+    int16_t bRulerAmplitudeVisibleLeft = -1;
+    int16_t bRulerAmplitudeVisibleRight = -1;
+    int16_t bRulerTimeVisibleTop = -1;
+    int16_t bRulerTimeVisibleBottom = -1;
+    int16_t bScrollbarVisibleTop = -1;
+    int16_t bScrollbarVisibleBottom = 0;
+    int32_t nResolution = 100;
+    float fZoomFactor = 100.0f;
+    int32_t nStereoVisualizationMode = 0;
+    int32_t nWavePositionLineType = 0;
+    int32_t nWavePlaybackLineType = 2;
+    int16_t bWavePlaybackLineVisible = -1;
+    float fVerticalZoomFactor = 1.0f;  // amplitude zoom, 1 for 100 %
+    int32_t ColorVolumeLevelLine = 3092271;
+    int32_t ColorTimeLine = 3092271;
+    int16_t bUseHalfColorsForPeaks = -1;
+    int32_t nScaleType = 1;
+    int16_t bInvalidateAll = 0;
+};
+
+// The line description of a graphic item (cue point): its colour (Windows colour number) and
+// six further values whose meaning is the control's (nStyle 2 draws a dotted line).
+struct GraphicItemLine {
+    int32_t nColor = 0;
+    int32_t nStyle = 0;
+    int16_t nValue3 = 1;
+    int16_t nValue4 = 0;
+    int32_t nValue5 = 6;
+    int32_t nValue6 = 6;
+    int32_t nValue7 = 2;
+};
+
+// The waveform view of the control (`WaveformAnalyzer`): drawing, selection, display range,
+// zooms, vertical marker lines and cue items. Times in ms; an end of -1 means the end of the
+// sound. Changes made by the program raise WaveAnalyzerDisplayRangeChange and
+// WaveAnalyzerSelectionChange like the user's; the program's line moves raise no line event.
+class WaveformAnalyzer {
+public:
+    explicit WaveformAnalyzer(ActiveSoundEditor& owner);
+    virtual ~WaveformAnalyzer();
+    WaveformAnalyzer(const WaveformAnalyzer&) = delete;
+    WaveformAnalyzer& operator=(const WaveformAnalyzer&) = delete;
+
+    // Creates the view widget as a child of parent over the rectangle (pixels).
+    virtual int32_t Create(QWidget* parent, int32_t nLeft, int32_t nTop, int32_t nWidth, int32_t nHeight);
+    virtual int32_t Move(int32_t nLeft, int32_t nTop, int32_t nWidth, int32_t nHeight);
+    // 1: the scroll bars stay usable while the sound plays.
+    virtual int32_t EnableScrollbarsDuringPlayback(int32_t bEnable);
+    // Analyses the whole sound again (WaveAnalysisStart / Perc / Done follow); -110 busy,
+    // -20 no sound.
+    virtual int32_t AnalyzeFullSound();
+
+    virtual int32_t SetDisplayRange(int32_t nBegin, int32_t nEnd);
+    virtual int32_t GetDisplayRange(int32_t& nBegin, int32_t& nEnd);
+    virtual int32_t ZoomIn();
+    virtual int32_t ZoomOut();
+    virtual int32_t ZoomToFullSound();
+    virtual int32_t ZoomToSelection(int32_t bRedraw);
+
+    // nFlag 1 or -1 sets the selection to nBegin..nEnd (equal ends: a cursor), 0 clears it.
+    virtual int32_t SetSelection(int32_t nFlag, int32_t nBegin, int32_t nEnd);
+    // bExists 1 when a selection (or a cursor) exists, then its ends; 0 and the cursor otherwise.
+    virtual int32_t GetSelection(int32_t& bExists, int32_t& nBegin, int32_t& nEnd);
+
+    // Marker lines, identified by the program's number. -113 for a number without a line.
+    virtual int32_t VerticalLineAdd(int16_t nId,
+                                    const QString& sLabel,
+                                    int32_t nPosition,
+                                    int32_t nColor,
+                                    int32_t nStyle,
+                                    int16_t bMovable);
+    virtual int32_t VerticalLineRemove(int16_t nId);
+    virtual int32_t VerticalLineSetPosition(int16_t nId, int32_t nPosition);
+    // Position in ms, -1 when there is no such line.
+    virtual int32_t VerticalLineGetPosition(int16_t nId);
+
+    // Cue items: the new item's id (1 or more, never reused in a run), or a negative code.
+    virtual int32_t GraphicItemAdd(const QString& sName,
+                                   const QString& sLabel,
+                                   int32_t nPosition,
+                                   const GraphicItemLine& line);
+    virtual int32_t GraphicItemRemove(int16_t nId);
+
+    // The look record, read and written whole (the two names are the two generations of the
+    // member; they do the same).
+    virtual int32_t GetGraphicalSettings2(WaveformSettings& settings);
+    virtual int32_t SetGraphicalSettings2(const WaveformSettings& settings);
+    int32_t GetGraphicSettings(WaveformSettings& settings) { return GetGraphicalSettings2(settings); }
+    int32_t SetGraphicSettings(const WaveformSettings& settings) { return SetGraphicalSettings2(settings); }
+    // Redraws the view with the look in force.
+    virtual int32_t Refresh();
+
+    // Draws the time range nBegin..nEnd (either may lie outside the sound: silence there) of the
+    // analysed waveform into the rectangle of painter (the constants 3, 1, 1 are accepted and
+    // unused). 0, -20 no sound, -110 while an analysis runs (nothing drawn).
+    virtual int32_t BitmapViewDrawToHdc(QPainter& painter,
+                                        int32_t nLeft,
+                                        int32_t nTop,
+                                        int32_t nWidth,
+                                        int32_t nHeight,
+                                        int32_t nValue1,
+                                        int32_t nValue2,
+                                        int32_t nValue3,
+                                        int32_t& nBegin,
+                                        int32_t& nEnd);
+
+    // The view widget (nullptr before Create).
+    QWidget* view() const;
+
+    // The state of the view (selection, display range, lines, items, look).
+    struct State;
+    State& state() { return *state_; }
+
+protected:
+    friend class ::ActiveSoundEditor;
+    friend class EditorCore;
+    friend class WaveformView;
+    ActiveSoundEditor& owner_;
+    QPointer<WaveformView> view_;
+    std::unique_ptr<State> state_;
+};
+
+// The effects object (`Effects`): the equalizer and the effect commands, offered as the edits
+// of the sound grow; the members here answer -3 until then.
+class SoundEffects {
+public:
+    virtual ~SoundEffects() = default;
+    virtual int32_t CustomDspInternalCreate() { return 0; }
+    virtual int32_t CustomDspExternalLoad(const QString&) { return 0; }
+    virtual int32_t CustomDspApply(int32_t, int32_t, int32_t, int32_t) { return ErrOutOfRange; }
+    virtual int32_t VstLoad(const QString&) { return 0; }
+    virtual int32_t VstFree(int32_t) { return ErrOutOfRange; }
+    virtual int32_t VstApply(int32_t, int32_t, int32_t) { return ErrOutOfRange; }
+    virtual int32_t EqualizerBandsGetCount() { return 0; }
+};
+
+// The export settings (`ExportSettings`): the format code; the per-format settings come with
+// the export.
+struct ExportSettingsRecord {
+    int32_t Format = 0;
+};
+
+}  // namespace soundeditor
+
+class ActiveSoundEditor : public QObject {
+    Q_OBJECT
+    // Declared first: the public object references below are bound to them.
+    std::unique_ptr<soundeditor::WaveformAnalyzer> analyzer_;
+    std::unique_ptr<soundeditor::SoundEffects> effects_;
+
+public:
+    explicit ActiveSoundEditor(QObject* parent = nullptr);
+    ~ActiveSoundEditor() override;
+
+    // The control the editor window holds: made by the factory the tests may install
+    // (FakeSoundEditor), otherwise a real control.
+    using Factory = std::function<std::unique_ptr<ActiveSoundEditor>(QObject* parent)>;
+    static std::unique_ptr<ActiveSoundEditor> create(QObject* parent = nullptr);
+    static void setFactory(Factory factory);
+
+    // Version of the control as a number ("4.01") and as a file version text.
+    static float ControlVersion();
+    static QString VersionText();
+
+    // --- Set-up --------------------------------------------------------------------------------
+    // owner: the editor window (accepted; the view is made by WaveformAnalyzer.Create).
+    virtual int32_t InitEditor(QWidget* owner);
+    virtual int32_t EnableSoundPreloadForPlayback(int32_t bEnable);
+    // 0 memory buffer, 1 private temporary file; applies from the next load, the loaded sound
+    // stays as it is. -3 for another value.
+    virtual int32_t SetStoreMode(int32_t nMode);
+    virtual int32_t GetStoreMode();
+    // Path of the temporary file in use ("" when none), its size and the memory buffer's size
+    // in bytes.
+    virtual QString GetTempFilePathname();
+    virtual int32_t GetTempFileSize();
+    virtual int32_t GetMemoryBufferSize();
+
+    // --- Output devices (the carts' device list) -----------------------------------------------
+    virtual int32_t GetOutputDevicesCount();
+    virtual QString GetOutputDeviceDesc(int16_t nDevice);
+    virtual int32_t GetOutputDevice();
+    // -3 for a number outside the list (the device opens at the next play).
+    virtual int32_t OutputDeviceSet(int16_t nDevice);
+
+    // --- Loading -------------------------------------------------------------------------------
+    // 0 new sound (1 append, 2 mix, 3 insert, 4 overwrite are kept; a load in those modes answers
+    // -3). -3 outside 0..4.
+    virtual int32_t SetLoadingMode(int32_t nMode);
+    virtual int32_t SetInsertPos(int32_t nPosition);
+    virtual int32_t SetMixingPos(int32_t nBegin, int32_t nEnd);
+    virtual int32_t SetMixingOptions(int32_t nValue1, int32_t bLoop, float fValue3, float fVolume, int32_t nValue5);
+    virtual int32_t SetOverwriteRange(int32_t nBegin, int32_t nEnd);
+    // Starts loading the file (path through the path map, "file" protocol only): 0 and
+    // SoundLoadingStarted / Perc / Done(1 or 0) follow; -110 busy, -3 loading mode not offered.
+    // A missing or undecodable file ends in SoundLoadingDone(0) with LastErrorCode set; a sound
+    // larger than the available memory in memory mode in SoundLoadingDone(0) with -2.
+    virtual int32_t LoadSound(const QString& sPath);
+    virtual int32_t LoadSoundFromClipboard();
+    // Stops the playback, cancels a running operation (its done event follows) and unloads.
+    virtual int32_t CloseSound();
+    // Modal open-file dialog; filter as "Description|*.ext;*.ext|...". The chosen path, "" when
+    // cancelled.
+    virtual QString ShowOpenFileDialog(const QString& sTitle,
+                                       const QString& sText,
+                                       const QString& sFilter,
+                                       int16_t& nBrowse);
+
+    // --- State ---------------------------------------------------------------------------------
+    virtual int32_t SoundDuration();  // ms, 0 = no sound
+    virtual int32_t LastErrorCode();
+    virtual int32_t PlaybackPosition();  // ms
+    virtual int32_t GetPlayerStatus();   // 0 idle, 1 playing, 2 paused
+    virtual bool UndoAvailable();
+    virtual bool ClipboardSoundAvailable();
+    virtual int32_t GetChannelCount();  // 1 or 2, 0 without a sound
+    virtual int32_t GetSampleRate();    // Hz, 0 without a sound
+    // "hh:mm:ss.mmm" (the two further values are accepted and unused).
+    virtual QString FormatTime(int32_t nMs, int32_t nValue1, int32_t nValue2);
+
+    // --- Edit commands (long operations; SoundEditStarted(n) / Perc / Done follow) --------------
+    virtual int32_t ReduceToRange(int32_t nBegin, int32_t nEnd);
+    virtual int32_t DeleteRange(int32_t nBegin, int32_t nEnd);
+    virtual int32_t InsertSilence(int32_t nPosition, int32_t nLength);
+    virtual int32_t RemoveSilence(int32_t nBegin, int32_t nEnd, int16_t nThreshold, int32_t nMinLength);
+    virtual int32_t CopyRangeToClipboard(int32_t nBegin, int32_t nEnd);
+    // Undoes the last edit; reports through the edit events (the command number of the edit
+    // undone). -20 when nothing can be undone.
+    virtual int32_t Undo();
+    // Number of edits the undo store keeps.
+    static constexpr int kUndoDepth = 16;
+
+    // --- Playback ------------------------------------------------------------------------------
+    // -110 while a long operation runs, -20 no sound, -5 the device cannot be opened.
+    virtual int32_t PlaySound();
+    virtual int32_t PlaySoundRange(int32_t nBegin, int32_t nEnd);
+    virtual int32_t PauseSound();
+    virtual int32_t ResumeSound();
+    virtual int32_t StopSound();
+    // Clamped to the sound; the second value is accepted and unused.
+    virtual int32_t SeekSound(int32_t nPosition, int32_t nValue);
+
+    // --- Export --------------------------------------------------------------------------------
+    virtual int32_t ExportToFile(int32_t nSampleRate,
+                                 int32_t nChannels,
+                                 int32_t nValue,
+                                 int32_t nBegin,
+                                 int32_t nEnd,
+                                 const QString& sPath);
+
+    // --- Objects -------------------------------------------------------------------------------
+    soundeditor::WaveformAnalyzer& WaveformAnalyzer;
+    soundeditor::SoundEffects& Effects;
+    soundeditor::ExportSettingsRecord ExportSettings;
+
+signals:
+    void SoundLoadingStarted();
+    void SoundLoadingPerc(int16_t nPercentage);
+    void SoundLoadingDone(int32_t nResult);  // 1 loaded, 0 failed
+    void WaveAnalysisStart();
+    void WaveAnalysisPerc(int16_t nPercentage);
+    void WaveAnalysisDone(int32_t nValue1, int32_t nValue2, int32_t nValue3, int32_t nValue4);
+    void SoundEditStarted(int32_t nCommand);
+    void SoundEditPerc(int32_t nCommand, int16_t nPercentage);
+    void SoundEditDone(int32_t nCommand, int32_t nResult);  // 1 success, 0 failure
+    void SoundExportStarted();
+    void SoundExportPerc(int32_t nPercentage);
+    void SoundExportDone(int32_t nResult);
+    void SoundPlaybackPlaying();
+    void SoundPlaybackPaused();
+    void SoundPlaybackStopped();
+    void SoundPlaybackDone();
+    // nAction (soundeditor::MouseAction), nKeys (kKeyCtrl, kKeyShift), x and y in the view's
+    // pixels, the channel under the mouse, nPosition the time under the mouse in ms.
+    void WaveAnalyzerMouseNotification(int32_t nAction,
+                                       int32_t nKeys,
+                                       int32_t nX,
+                                       int32_t nY,
+                                       int32_t nChannel,
+                                       int32_t nPosition);
+    void WaveAnalyzerSelectionChange(int32_t bExists, int32_t nBegin, int32_t nEnd);
+    void WaveAnalyzerDisplayRangeChange(int32_t nBegin, int32_t nEnd);
+    void WaveAnalyzerLineMoveBegin(int16_t nId, int32_t nPosition);
+    // nState 0 while the line moves.
+    void WaveAnalyzerLineMoving(int16_t nId, int32_t nPosition, int32_t nState);
+    void WaveAnalyzerLineMoveEnd(int16_t nId, int32_t nPosition);
+    // The strip's stop event; this control never raises it.
+    void StripStopEvent();
+    // Never raised by this control (no command starts them); declared for their handlers.
+    void ConvertSoundFileStarted(int32_t nValue);
+    void ConvertSoundFileDone(int32_t nValue1, int32_t nValue2);
+    void SoundsJoinStarted();
+    void SoundsJoinDone(int32_t nValue);
+    void SoundUploadStarted();
+    void SoundUploadDone(int32_t nValue);
+    void AppendAutomationStarted();
+    void AppendAutomationTotalPerc(int16_t nPercentage);
+    void AppendAutomationDone(int32_t nValue);
+
+protected:
+    // For test doubles: a control whose view object is made by makeAnalyzer.
+    using AnalyzerMaker =
+        std::function<std::unique_ptr<soundeditor::WaveformAnalyzer>(ActiveSoundEditor& owner)>;
+    ActiveSoundEditor(const AnalyzerMaker& makeAnalyzer, QObject* parent);
+    int32_t fail(int32_t code);
+
+private:
+    int32_t runEdit(int32_t nCommand, std::shared_ptr<const soundeditor::Sound> result, bool fromUndo);
+    void post(std::function<void()> call);
+
+    friend class soundeditor::WaveformAnalyzer;
+    friend class soundeditor::EditorCore;
+    friend class soundeditor::WaveformView;
+    std::unique_ptr<soundeditor::EditorCore> core_;
+    int32_t lastError_ = 0;
+};
