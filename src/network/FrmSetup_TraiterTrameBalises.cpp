@@ -28,7 +28,7 @@ void trace(const QString& sTexte)
     Lib_Public::TraceLog(-1, -1, -1, sTexte);
 }
 
-// ---- The web-radio window is not built yet: its entry points trace what they were asked ------
+// ---- The program has no web-radio window: what a frame asks of it is traced -----------------
 
 void AfficherFrmWebRadios()
 {

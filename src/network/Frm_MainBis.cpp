@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include "carts/Frm_Main.h"
 #include "common/Lib_Public.h"
 #include "common/VbNumber.h"
 #include "common/Win1252.h"
@@ -131,6 +132,9 @@ void Frm_MainBis::SocketWrenchUDPIn_OnRead(int Index)
                   TrameBalises::TexteLisible(texte));
         });
         if (texte.trimmed().isEmpty())
+            continue;
+        if (Frm_Main::EntreeRefusee(QStringLiteral("UDP: Line %1: ").arg(Index) +
+                                    TrameBalises::TexteLisible(texte)))
             continue;
         err.Pas(40, [&] {
             FrmSetup* setup = FrmSetup::instance();
