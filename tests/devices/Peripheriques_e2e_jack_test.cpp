@@ -2,7 +2,8 @@
 // a RAMI console on 127.0.0.2 in its settings, sounds on A1, A2, B1 and D6. The start resets and
 // lights the pads, a Play pad starts A1 (its pads turn amber, its lamp lights), a console key starts
 // B1 and its lamp frame comes back. Pads pressed from the process start never stop the start-up,
-// and pads and keys sent while SIGTERM ends the program act no more once the quit has begun.
+// and pads and keys sent while SIGTERM ends the program act no more once the quit has begun; the
+// quit unloads each window once.
 #include <csignal>
 #include <functional>
 
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "ClientMidi.h"
@@ -42,7 +44,8 @@ protected:
         ecrire(documents_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
                "[MIDI]\r\nActif=1\r\n[MIDI_In]\r\nProductLib=Launchpad Mini\r\n[MIDI_Out]\r\n"
                "ProductLib=Launchpad Mini\r\n[RAMICartridgeII]\r\nIpAddress=127.0.0.2\r\nIpPort=" +
-                   QByteArray::number(console_.port()) + "\r\nActif=1\r\n");
+                   QByteArray::number(console_.port()) +
+                   "\r\nActif=1\r\n[FrmListeDiffusion]\r\nStatus=1\r\n[FrmCommandesReseau]\r\nStatus=1\r\n");
         programme_ = ProgrammeReel::chemin();
         ASSERT_FALSE(programme_.isEmpty());
         p_.setProcessEnvironment(environnement(home_.path(), QStringLiteral("offscreen")));
@@ -209,6 +212,18 @@ TEST_F(PeripheriquesProgramme, Quit_PadsAndKeysDuringTheQuitActNoMoreAndTheDevic
     ASSERT_FALSE(recus.isEmpty());
     EXPECT_EQ(recus.last(), QStringLiteral("b0 00 00")) << recus.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(recus.count(QStringLiteral("b0 00 01")), 0);
+    // Each window is unloaded once: the playlist and the network commands window, open since the
+    // start, have their own step and the pass over the other windows leaves them.
+    QStringList fenetres;
+    const QString prefixe = QStringLiteral("Trelvin: Fermeture en cours: ");
+    for (qsizetype i = debut; i < lignes.size(); ++i)
+        if (const qsizetype p = lignes[i].indexOf(prefixe); p >= 0)
+            fenetres << lignes[i].mid(p + prefixe.size());
+    for (const char* nom : {"FrmListeDiffusion", "FrmCommandesReseau"})
+        EXPECT_EQ(fenetres.count(QString::fromLatin1(nom)), 1)
+            << nom << ": " << fenetres.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(fenetres.size(), QSet<QString>(fenetres.begin(), fenetres.end()).size())
+        << fenetres.join(QStringLiteral(", ")).toStdString();
     // The console's last frame turns a lamp off.
     ASSERT_GE(console_.recu.size(), 3);
     const QByteArray derniere = console_.recu.right(3);
