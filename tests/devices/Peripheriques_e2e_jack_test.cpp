@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include "ClientMidi.h"
 #include "ConsoleFactice.h"
@@ -34,6 +35,8 @@ protected:
         ASSERT_TRUE(console_.ecoute());
         ASSERT_TRUE(home_.isValid());
         documents_ = ProgrammeReel::documents(home_.path());
+        portUdp_ = portUdpLibre(QHostAddress(QStringLiteral("127.0.0.2")));
+        ASSERT_TRUE(regie_.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0));
         const QByteArray son = (home_.path() + QStringLiteral("/sons/ton.wav")).toUtf8();
         ASSERT_TRUE(ton(QString::fromUtf8(son), 440, 10));
         QByteArray banque;
@@ -45,7 +48,9 @@ protected:
                "[MIDI]\r\nActif=1\r\n[MIDI_In]\r\nProductLib=Launchpad Mini\r\n[MIDI_Out]\r\n"
                "ProductLib=Launchpad Mini\r\n[RAMICartridgeII]\r\nIpAddress=127.0.0.2\r\nIpPort=" +
                    QByteArray::number(console_.port()) +
-                   "\r\nActif=1\r\n[FrmListeDiffusion]\r\nStatus=1\r\n[FrmCommandesReseau]\r\nStatus=1\r\n");
+                   "\r\nActif=1\r\n[FrmListeDiffusion]\r\nStatus=1\r\n[FrmCommandesReseau]\r\nStatus=1\r\n"
+                   "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" +
+                   QByteArray::number(portUdp_) + "\r\nActif_0=1\r\n");
         programme_ = ProgrammeReel::chemin();
         ASSERT_FALSE(programme_.isEmpty());
         p_.setProcessEnvironment(environnement(home_.path(), QStringLiteral("offscreen")));
@@ -102,6 +107,9 @@ protected:
     QString documents_;
     QString programme_;
     QProcess p_;
+    // The studio program that sends UDP orders to the program's input line 0.
+    QUdpSocket regie_;
+    quint16 portUdp_ = 0;
 };
 
 qsizetype ligne(const QStringList& lignes, const QString& texte, qsizetype depuis = 0)
@@ -154,14 +162,18 @@ TEST_F(PeripheriquesProgramme, PadAndConsoleKeyPlayCartsAndLightThem)
 
 TEST_F(PeripheriquesProgramme, StartUp_PadsPressedFromTheProcessStartAreDroppedAndTheWallLoads)
 {
-    // A1's Play pad every 10 ms from the process start: until the wall is up each press is traced
-    // and dropped (no "load a sound" box stops the start-up), and every cart of the bank loads.
+    // A1's Play pad, A1's console key and a UDP order to play A1, every 10 ms from the process
+    // start: until the wall is up each is traced and dropped (no "load a sound" box stops the
+    // start-up), and every cart of the bank loads.
     lancer();
     QElapsedTimer t;
     t.start();
     bool charge = false;
     while (!charge && t.elapsed() < 30000) {
         launchpad_.jouer(QByteArray::fromHex("90017f"));
+        console_.envoyer(octets("81 15 21"));
+        regie_.writeDatagram(QByteArray("<Do:Play><Cart:A1>"), QHostAddress(QStringLiteral("127.0.0.2")),
+                             portUdp_);
         laisserPasser(10);
         charge = launchpad_.recus().contains(kA1Charge);
     }
@@ -176,6 +188,13 @@ TEST_F(PeripheriquesProgramme, StartUp_PadsPressedFromTheProcessStartAreDroppedA
                                 "Warning: Input dropped: MIDI: 90 00 01 7F |The start-up is not finished")),
               0)
         << texteJournal();
+    EXPECT_GE(
+        ligne(lignes, QStringLiteral("Warning: Input dropped: RAMI: Key 1.1 |The start-up is not finished")),
+        0);
+    EXPECT_GE(
+        ligne(lignes, QStringLiteral("Warning: Input dropped: UDP: Line 0: <Do:Play><Cart:A1> |The start-up "
+                                     "is not finished")),
+        0);
     EXPECT_GE(ligne(lignes, QStringLiteral("Trelvin: Initialisation: Setup: After")), 0);
 }
 
