@@ -6,6 +6,7 @@
 // quit unloads each window once.
 #include <csignal>
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ TEST_F(PeripheriquesProgramme, PadAndConsoleKeyPlayCartsAndLightThem)
     }
     const QStringList depart = launchpad_.recus();
     ASSERT_GE(depart.size(), 3);
-    EXPECT_EQ(depart[0], QStringLiteral("b0 00 00"));
+    EXPECT_EQ(depart[0], QStringLiteral("b0 00 00")) << depart.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(depart[1], QStringLiteral("b0 00 01"));
     for (qsizetype i = 2; i < depart.size(); ++i)
         EXPECT_TRUE(depart[i].startsWith(QStringLiteral("90 "))) << depart[i].toStdString();
@@ -243,8 +244,17 @@ TEST_F(PeripheriquesProgramme, Quit_PadsAndKeysDuringTheQuitActNoMoreAndTheDevic
             << nom << ": " << fenetres.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(fenetres.size(), QSet<QString>(fenetres.begin(), fenetres.end()).size())
         << fenetres.join(QStringLiteral(", ")).toStdString();
-    // The console's last frame turns a lamp off.
-    ASSERT_GE(console_.recu.size(), 3);
-    const QByteArray derniere = console_.recu.right(3);
-    EXPECT_EQ(static_cast<uint8_t>(derniere[1]) & 1, 0) << console_.recu.toHex(' ').toStdString();
+    // The console ends with every cart key dark: whatever played, its lamp was turned off last.
+    ASSERT_TRUE(attendreQue([&] { return console_.deconnectee(); }));
+    std::map<std::pair<int, int>, bool> lampes;
+    for (qsizetype i = 0; i + 2 < console_.recu.size(); i += 3)
+        lampes[{static_cast<uint8_t>(console_.recu[i]) & 0x0F,
+                static_cast<uint8_t>(console_.recu[i + 1]) >> 4}] =
+            (static_cast<uint8_t>(console_.recu[i + 1]) & 1) != 0;
+    for (const auto& [touche, allumee] : lampes) {
+        if (touche.second <= 6) {
+            EXPECT_FALSE(allumee) << "key " << touche.first << "." << touche.second << ": "
+                                  << console_.recu.toHex(' ').toStdString();
+        }
+    }
 }
