@@ -458,5 +458,6 @@ extern bool Abandon_Au_Lancement;
 extern bool PbBModeIDE;
 // The operator confirmed the quit question: the shutdown is on its way but has not started (the
 // options window may still ask to save and be cancelled). Timers, the engine and the network keep
-// working until PbBQuitterApplication is set by the shutdown itself.
+// working until PbBQuitterApplication is set by the shutdown itself; input from the devices and the
+// network is dropped from now on (QuitterEnCours, EntreeRefusee).
 extern bool PbBQuitterDemande;
