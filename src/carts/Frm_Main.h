@@ -164,7 +164,7 @@ public:
     static FinProcessus SetFinProcessus(FinProcessus fin);
     // True from the first step of a shutdown that was not cancelled.
     static bool FermetureEnCours();
-    // The quit flag as every part of the program asks it: true from the moment a quit is asked
+    // The quit flag as the whole program asks it: true from the moment a quit is asked
     // (confirmed, or a signal) until the process ends, unless the operator cancels it at the
     // options window's save question. See the head of Frm_Main_Fermeture.cpp.
     static bool QuitterEnCours();
