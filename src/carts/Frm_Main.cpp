@@ -22,6 +22,8 @@ bool PbBResizeDemande = false;
 namespace {
 // The load step has run to its end (the last bank is on the wall).
 bool g_demarrageTermine = false;
+// The load step is running: the wall is not ready for input yet.
+bool g_demarrageEnCours = false;
 }  // namespace
 int16_t NoBanqueCourante = 0;
 
@@ -93,10 +95,24 @@ Frm_Main::Frm_Main()
 
 void Frm_Main::Demarrer()
 {
-    // The first code of the run, then the load step that brings everything up.
+    // The first code of the run, then the load step that brings everything up. The load step lets
+    // events run at each stage: input that comes meanwhile finds the wall half-built and is dropped.
+    g_demarrageEnCours = true;
     Form_Initialize();
     Form_Load();
+    g_demarrageEnCours = false;
     g_demarrageTermine = true;
+}
+
+bool Frm_Main::EntreeRefusee(const QString& sEntree)
+{
+    if (!g_demarrageEnCours && !QuitterEnCours())
+        return false;
+    Lib_Public::TraceLog(-1, -1, -1,
+                         QStringLiteral("Warning: Input dropped: ") + sEntree +
+                             (g_demarrageEnCours ? QStringLiteral(" |The start-up is not finished")
+                                                 : QStringLiteral(" |The program is closing")));
+    return true;
 }
 
 bool Frm_Main::DemarrageTermine()

@@ -164,6 +164,14 @@ public:
     static FinProcessus SetFinProcessus(FinProcessus fin);
     // True from the first step of a shutdown that was not cancelled.
     static bool FermetureEnCours();
+    // The quit flag as the whole program asks it: true from the moment a quit is asked
+    // (confirmed, or a signal) until the process ends, unless the operator cancels it at the
+    // options window's save question. See the head of Frm_Main_Fermeture.cpp.
+    static bool QuitterEnCours();
+    // Input from the devices and the network (MIDI pads, console keys, GPIO inputs, UDP orders)
+    // acts only on a wall that is up: during the start-up and once a quit is under way it is
+    // dropped, traced with sEntree (what came in), and the answer is true.
+    static bool EntreeRefusee(const QString& sEntree);
     // Forgets the state of a shutdown run, as a new run would (tests run several in one process).
     static void ReinitialiserFermeture();
     // Set once the load step has loaded the last bank: a signal before that abandons the start
@@ -450,5 +458,6 @@ extern bool Abandon_Au_Lancement;
 extern bool PbBModeIDE;
 // The operator confirmed the quit question: the shutdown is on its way but has not started (the
 // options window may still ask to save and be cancelled). Timers, the engine and the network keep
-// working until PbBQuitterApplication is set by the shutdown itself.
+// working until PbBQuitterApplication is set by the shutdown itself; input from the devices and the
+// network is dropped from now on (QuitterEnCours, EntreeRefusee).
 extern bool PbBQuitterDemande;

@@ -543,7 +543,8 @@ void Frm_Main::RouvrirFenetres()
         if (ouverte(QStringLiteral("FrmListeDiffusion")))
             PushButtonMenu_Click(0);
     });
-    // The video and web-radio windows come with their own subsystem.
+    // The program has no video or web-radio window: a stored open state of either is traced and
+    // nothing opens.
     err.Pas(30, [&] {
         if (ouverte(QStringLiteral("Frm_MainVideo")))
             absente(QStringLiteral("Frm_MainVideo"));

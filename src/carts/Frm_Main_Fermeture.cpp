@@ -1,8 +1,36 @@
 // The end of the run: the main window's unload is the shutdown of the whole program. It lets the
-// options window save changed settings (and the operator cancel), then, behind the splash window
-// turned black, raises the shutdown flag, stops every cart, saves the window position, the bank
-// and the number of the last bank, unloads the player host, closes the music database, unloads
-// every other window, writes the trace log a last time and ends this process, and only this one.
+// options window save changed settings (and the operator cancel), then raises the shutdown flag
+// and, behind the splash window turned black, stops every cart, saves the window position, the
+// bank and the number of the last bank, turns the console's cart lamps off, unloads the playlist
+// and the player host, closes the music database, unloads every other window still loaded, writes
+// the trace log a last time and ends this process, and only this one.
+//
+// The states of a quit, and the function that sets each flag:
+//
+//   Running
+//     |  MnuQuitter_Click, answer Yes: PbBQuitterDemande
+//     |  QuitterSurSignal (SIGTERM, SIGINT): PbBQuitterSurSignal, PbBQuitterDemande, and no box
+//     v  is shown from then on
+//   Asked
+//     |  Unload -> Form_Unload, before anything else: the unload state
+//     v
+//   Unloading the options window: FrmSetup::Form_Unload may ask to save changed settings;
+//     |  its Cancel sets PbBAnnulerFermeture, and Form_Unload then clears PbBQuitterDemande,
+//     |  PbBQuitterApplication and the unload state: back to Running (PbBAnnulerFermeture is
+//     |  cleared at the start of the next Form_Unload)
+//     v  not cancelled
+//   Closing: Form_Unload sets the closing state (FermetureEnCours) and PbBQuitterApplication
+//     |  before anything lets events run again
+//     v
+//   Ended: the process ends itself (finReelle), or the tests' replacement runs
+//
+// Frm_Main::QuitterEnCours() is the quit flag as everyone asks it: true from Asked to Ended. From
+// Asked on, input from the devices and the network (MIDI pads, console keys, GPIO inputs, UDP
+// orders) is dropped (Frm_Main::EntreeRefusee), so nothing plays or loads a window while the
+// program goes down; the timers, the engine and the network still run until Closing, so that a
+// cancelled quit leaves the program as it was. From Closing on, PbBQuitterApplication makes every
+// handler return at once and no window loads again; the last messages to the devices are the
+// Launchpad's all-off (the options window's unload) and the console's lamps-off (step 120).
 //
 // Once the shutdown flag is up the error reporter and the trace log stay silent for every other
 // handler; the shutdown's own steps still trace their progress and their failures.
@@ -12,6 +40,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
+#include <QSet>
 
 #include "carts/FrmAbout.h"
 #include "carts/FrmMsg.h"
@@ -35,6 +65,8 @@ const QString kTag = QStringLiteral("Frm_Main:Form_Unload");
 
 // True from the first step of a shutdown that was not cancelled until the process ends.
 bool g_fermetureEnCours = false;
+// True from the start of the main window's unload until the process ends or the quit is cancelled.
+bool g_dechargementEnCours = false;
 
 Frm_Main::FinProcessus& finProcessus()
 {
@@ -118,6 +150,8 @@ void Frm_Main::Form_Unload(int& Cancel)
 {
     if (g_fermetureEnCours)
         return;
+    // Before anything else: from here on no input acts (see the head of this file).
+    g_dechargementEnCours = true;
     Lib_Public::GestionErreur err(kTag);
     Cancel = 0;
     err.Pas(10, [&] {
@@ -139,11 +173,15 @@ void Frm_Main::Form_Unload(int& Cancel)
         Cancel = 1;
         PbBQuitterDemande = false;
         PbBQuitterApplication = false;
+        g_dechargementEnCours = false;
         Lib_Public::TraceLog(-1, -1, -1, QStringLiteral("Frm_Main: Form_Unload: cancelled"));
         return;
     }
 
+    // The options window is gone: the flag goes up before the splash lets events run, so no late
+    // handler acts on a device or loads that window again.
     g_fermetureEnCours = true;
+    PbBQuitterApplication = true;
     pas(50, [&] {
         Lib_Public::AfficherFrmMsg(-1, kTag);
         if (PbBFrmMsgOuverte != 0) {
@@ -152,7 +190,6 @@ void Frm_Main::Form_Unload(int& Cancel)
         }
         progression(QStringLiteral("Trelvin: Fermeture en cours: Start"));
     });
-    PbBQuitterApplication = true;
     for (int16_t n = 0; n < 24; ++n)
         pas(70, [&] { Btn_Stop_Click(n, kTag + QStringLiteral(":B")); });
 
@@ -178,14 +215,19 @@ void Frm_Main::Form_Unload(int& Cancel)
                         Lib_RAMI::Data_Sended(c, r, kTag);
                     }
         });
+        // The windows that a step of their own unloads; the pass over the other windows leaves
+        // them, loaded or not (a hidden leftover is no loaded window).
+        QSet<QString> dechargees;
         // The playlist is written while the player host still holds the slot statuses.
         pas(130, [&] {
+            dechargees.insert(QStringLiteral("FrmListeDiffusion"));
             if (!PbBFrmListeDiffusionOuverte)
                 return;
             progression(QStringLiteral("Trelvin: Fermeture en cours: FrmListeDiffusion"));
             FrmListeDiffusion::Unload();
         });
         pas(140, [&] {
+            dechargees.insert(QStringLiteral("FrmDirectX"));
             if (!PbBFrmDirectXOuverte)
                 return;
             progression(QStringLiteral("Trelvin: Fermeture en cours: FrmDirectX"));
@@ -194,6 +236,7 @@ void Frm_Main::Form_Unload(int& Cancel)
         pas(145, [&] {
             // Closing the search window only hides it: it is unloaded, so that it records whether
             // it was shown and saves its columns, before the database it reads closes.
+            dechargees.insert(QStringLiteral("FrmRecherche"));
             if (FrmRecherche::existe())
                 FrmRecherche::Decharger(1);
         });
@@ -207,19 +250,25 @@ void Frm_Main::Form_Unload(int& Cancel)
             progression(QStringLiteral("Trelvin: Fermeture en cours"));
             // The network commands window, also when hidden: it records whether it was shown and
             // saves its table.
+            dechargees.insert(QStringLiteral("FrmCommandesReseau"));
             if (FrmCommandesReseau::Charge()) {
                 progression(QStringLiteral("Trelvin: Fermeture en cours: FrmCommandesReseau"));
                 FrmCommandesReseau::Unload();
             }
-            const QWidgetList fenetres = QApplication::topLevelWidgets();
-            for (QWidget* fenetre : fenetres) {
+            // Guarded: a window unloaded above may be deleted while events run during the pass.
+            QList<QPointer<QWidget>> fenetres;
+            for (QWidget* fenetre : QApplication::topLevelWidgets())
+                fenetres << fenetre;
+            for (const QPointer<QWidget>& fenetre : fenetres) {
+                if (fenetre.isNull())
+                    continue;
                 // A window of the program carries its own name, which begins with "Frm"; menus,
                 // tool tips and controls kept without a parent are parts of other windows.
                 const QString nom = fenetre->objectName();
                 const Qt::WindowType type = fenetre->windowType();
                 const bool autre = fenetre != this && nom != QStringLiteral("FrmMsg") &&
-                                   nom.startsWith(QStringLiteral("Frm")) && type != Qt::Popup &&
-                                   type != Qt::ToolTip && !qobject_cast<QMenu*>(fenetre);
+                                   nom.startsWith(QStringLiteral("Frm")) && !dechargees.contains(nom) &&
+                                   type != Qt::Popup && type != Qt::ToolTip && !qobject_cast<QMenu*>(fenetre);
                 if (autre) {
                     progression(QStringLiteral("Trelvin: Fermeture en cours: ") + nom);
                     fenetre->close();
@@ -253,6 +302,7 @@ void Frm_Main::Form_Unload(int& Cancel)
 void Frm_Main::ReinitialiserFermeture()
 {
     g_fermetureEnCours = false;
+    g_dechargementEnCours = false;
     PbBQuitterDemande = false;
     PbBQuitterApplication = false;
     PbBQuitterSurSignal = false;
@@ -262,6 +312,11 @@ void Frm_Main::ReinitialiserFermeture()
 bool Frm_Main::FermetureEnCours()
 {
     return g_fermetureEnCours;
+}
+
+bool Frm_Main::QuitterEnCours()
+{
+    return PbBQuitterDemande || g_dechargementEnCours || g_fermetureEnCours || PbBQuitterApplication;
 }
 
 void Frm_Main::AfficherAPropos()

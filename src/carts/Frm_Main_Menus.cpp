@@ -220,7 +220,8 @@ void Frm_Main::MnuQuitter_Click()
     if (!quitter)
         return;
     // The shutdown itself raises PbBQuitterApplication once it really starts; until the options
-    // window's save question is answered, the program keeps working.
+    // window's save question is answered, the program keeps working, but takes no more input from
+    // the devices and the network.
     err.Pas(20, [&] { PbBQuitterDemande = true; });
     err.Pas(30, [&] { Unload(); });
 }

@@ -192,6 +192,9 @@ void Frm05_MIDI::ActiveMIDIConsole_MidiDevicesEventReceived(int16_t,
     QString hex[4];
     for (int i = 0; i < 4; ++i)
         hex[i] = hex2(valeurs[i]);
+    if (Frm_Main::EntreeRefusee(QStringLiteral("MIDI: ") + hex[0] + u' ' + hex[1] + u' ' + hex[2] + u' ' +
+                                hex[3]))
+        return;
     err.Pas(10, [&] {
         if (!FrmSetup::Charge())
             return;
@@ -319,5 +322,8 @@ void Frm05_MIDI::TimerUI_Timer()
         FrmSetup* setup = FrmSetup::instance();
         setup->CommandMIDI[1]->setEnabled(!ouvert);
         setup->CommandMIDI[2]->setEnabled(ouvert);
+        // "Reset" releases the devices in use: it is offered while one of them is open, and the
+        // options window's unload releases them through it.
+        setup->CommandMIDI[3]->setEnabled(ouvert || ActiveMIDIConsole.IsOpen(NoDeviceMIDIOut));
     });
 }

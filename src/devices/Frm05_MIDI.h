@@ -2,8 +2,9 @@
 // Every text written into its send box is sent at once to the open MIDI Out device; the Launchpad
 // operations queue their messages in ListeChaineOut. Every received message fills the options
 // window's MIDI monitor, is traced and, for a Launchpad Mini, runs the pad mapping. It also answers
-// changes of the machine's MIDI devices and, every second, shows the MIDI In state on the options
-// window's buttons. Created when MIDI is first switched on, then loaded for the whole run.
+// changes of the machine's MIDI devices and, every second and after each MIDI button, shows the
+// device state on the options window's buttons ("Connecter", "Déconnecter", "Reset"). Created when
+// MIDI is first switched on, then loaded for the whole run.
 #pragma once
 
 #include <cstdint>

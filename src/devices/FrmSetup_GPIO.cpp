@@ -101,6 +101,10 @@ void FrmSetup::ChckBoxP8R8In_Click(int Index)
 {
     if (Index < 0 || Index > 15)
         return;
+    if (Frm_Main::EntreeRefusee(QStringLiteral("GPIO: Input %1 = %2")
+                                    .arg(Index)
+                                    .arg(ChckBoxP8R8In[static_cast<size_t>(Index)]->Value())))
+        return;
     GestionErreur err(QStringLiteral("FrmSetup:ChckBoxP8R8In_Click"));
     Frm_Main* mur = Frm_Main::instance();
     const bool continu = CheckP8R8ModeContinu->Value() == 1;

@@ -156,6 +156,7 @@ void FrmSetup::ConnecterSocketRAMI(const QString& sAdresse, uint16_t nPort)
     ConnexionRAMI = false;
     tamponRAMI_.clear();
     TimerRAMIConnexion.start(Lib_RAMI::kDelaiConnexionMs);
+    cibleRAMI_ = sAdresse + u':' + QString::number(nPort);
     SocketRAMITCP->connectToHost(sAdresse, nPort);
 }
 
@@ -176,7 +177,7 @@ void FrmSetup::SocketRAMITCP_Error()
 void FrmSetup::echecConnexionRAMI(const QString& sRaison)
 {
     TimerRAMIConnexion.stop();
-    const QString cible = SocketRAMITCP->peerName() + u':' + QString::number(SocketRAMITCP->peerPort());
+    const QString cible = cibleRAMI_;
     {
         const QSignalBlocker bloqueur(SocketRAMITCP);
         SocketRAMITCP->abort();
@@ -520,7 +521,7 @@ void FrmSetup::CommandMIDI_Click(int Index)
                 });
             }
             if (ProduitMIDIIn != QStringLiteral("Launchpad Mini"))
-                return;
+                break;
             err.Pas(50, [&] { r = console.Open(0, ComboMIDIControler[5]->ListIndex(), NoDeviceMIDIOut); });
             if (r != 0) {
                 err.Pas(60, [&] {
@@ -529,7 +530,7 @@ void FrmSetup::CommandMIDI_Click(int Index)
                     Vb::MsgBox(QStringLiteral("Echec à l'ouverture du contrôleur MIDI Out."),
                                Vb::vbCritical + Vb::vbMsgBoxSetForeground, titre);
                 });
-                return;
+                break;
             }
             err.Pas(70, [&] {
                 PbBMIDIConnecte = true;
@@ -562,4 +563,7 @@ void FrmSetup::CommandMIDI_Click(int Index)
         default:
             break;
     }
+    // The buttons show the new device state at once, not at the next tick of the MIDI window.
+    if (Index >= 1 && Index <= 3)
+        err.Pas(130, [&] { fenetre->TimerUI_Timer(); });
 }

@@ -178,6 +178,9 @@ void Data_Recepted(int16_t nOctet1, int16_t nOctet2)
         return;
     const auto colonne = static_cast<int16_t>(nOctet1 & 0x0F);
     const auto ligne = static_cast<int16_t>((nOctet2 & 0xF0) / 16);
+    // The key is not taken: its lamp keeps its state, which stays the cart's.
+    if (Frm_Main::EntreeRefusee(QStringLiteral("RAMI: Key %1.%2").arg(colonne).arg(ligne)))
+        return;
     Lib_Public::GestionErreur err(QStringLiteral("Lib_RAMI:Data_Recepted"));
     err.Pas(10, [&] { Change_Button(colonne, ligne); });
     err.Pas(20, [&] { Data_Sended(colonne, ligne, err.Tag()); });

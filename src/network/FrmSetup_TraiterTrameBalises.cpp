@@ -30,7 +30,7 @@ void trace(const QString& sTexte)
     LimiteurTraces::Tracer(TrameBalises::OrigineCourante(), sTexte);
 }
 
-// ---- The web-radio window is not built yet: its entry points trace what they were asked ------
+// ---- The program has no web-radio window: what a frame asks of it is traced -----------------
 
 void AfficherFrmWebRadios()
 {

@@ -458,6 +458,8 @@ private:
     QByteArray tamponRAMI_;
     bool analyseRAMI_ = false;
     int64_t decouverteRAMI_ = -1;
+    // Where the last connect went ("address:port"): a refused socket no longer knows its peer.
+    QString cibleRAMI_;
 };
 
 // True while the options window is loaded and its loading has finished.

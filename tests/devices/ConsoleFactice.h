@@ -80,6 +80,9 @@ public:
             client_->disconnectFromHost();
     }
 
+    // True once the program's side of the link has gone (and what it sent before was read).
+    bool deconnectee() const { return !client_ || client_->state() == QAbstractSocket::UnconnectedState; }
+
     QByteArray recu;
     int connexions = 0;
 

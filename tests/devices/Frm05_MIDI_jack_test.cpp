@@ -1,13 +1,27 @@
 // MIDI through a real MIDI system: a JACK client named "Launchpad Mini" on the test JACK server
 // plays the device. The program lists it in both lists (its own ports never), connects and lights
-// the pads, a pad press plays a cart whose pads then turn amber, and the device going away ends the
-// connection.
+// the pads, a pad press plays a cart whose pads then turn amber, input survives a sysex cut short,
+// and the device going away ends the connection.
+#include <QPushButton>
+
 #include "ClientMidi.h"
 #include "ConsoleFactice.h"
 #include "carts/MurFixture.h"
 #include "devices/Frm05_MIDI.h"
 #include "devices/Lib_MIDI.h"
 #include "support/BoxScript.h"
+
+// Counts the queued calls delivered to an object.
+class CompteurAppels : public QObject {
+public:
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MetaCall)
+            ++n;
+        return false;
+    }
+};
 
 class MidiJackTest : public MurTest {
 protected:
@@ -99,4 +113,59 @@ TEST_F(MidiJackTest, DeviceRemoved_EndsTheConnection)
     // A device index that does not exist is refused with the component's code.
     int16_t id = 0;
     EXPECT_EQ(Frm05_MIDI::instance()->ActiveMIDIConsole.Open(0, -1, id), -5);
+}
+
+TEST_F(MidiJackTest, Input_AnUnfinishedSysexEndsAtTheNextStatusAndMessagesCrossWithoutQueuedCalls)
+{
+    BoxScript boites;
+    ASSERT_TRUE(chargerMur(0, 3000));
+    FrmSetup::instance()->CheckMIDI[0]->setValue(1);
+    ASSERT_TRUE(PbBMIDIConnecte);
+    CompteurAppels appels;
+    Frm05_MIDI::instance()->ActiveMIDIConsole.Ports().installEventFilter(&appels);
+
+    // A sysex that never gets its F7, then A1's Play pad: the pad still plays the cart.
+    launchpad_.jouer(QByteArray::fromHex("f00102"));
+    launchpad_.jouer(QByteArray::fromHex("90017f"));
+    ASSERT_TRUE(attendreQue([] { return statut(0) == QStringLiteral("3"); }));
+    EXPECT_EQ(compterTraces(QStringLiteral("MIDI: Receipt: 90 00 01 7F")), 1);
+
+    // A burst in one cycle on a row that plays nothing: every message arrives, in order, and none
+    // crossed from the MIDI thread as a queued call.
+    QStringList attendu;
+    for (int v = 1; v <= 40; ++v) {
+        launchpad_.jouer(QByteArray::fromHex("9060") + QByteArray(1, static_cast<char>(v)));
+        attendu << QStringLiteral("MIDI: Receipt: 90 00 60 ") +
+                       QStringLiteral("%1").arg(v, 2, 16, QChar(u'0')).toUpper();
+    }
+    ASSERT_TRUE(attendreQue([&] { return compterTraces(QStringLiteral("MIDI: Receipt: 90 00 60")) == 40; }));
+    QStringList recu;
+    for (const QString& ligne : tracesAvec(QStringLiteral("MIDI: Receipt: 90 00 60")))
+        recu << ligne.mid(ligne.indexOf(QStringLiteral("MIDI: Receipt:")));
+    EXPECT_EQ(recu, attendu);
+    EXPECT_EQ(appels.n, 0);
+    EXPECT_TRUE(boites.requests().empty());
+    arreter(0);
+}
+
+TEST_F(MidiJackTest, Reset_OfferedWhileTheLaunchpadIsConnectedAndReleasesIt)
+{
+    BoxScript boites;
+    QPushButton* reset = FrmSetup::instance()->CommandMIDI[3];
+    EXPECT_FALSE(reset->isEnabled());
+    FrmSetup::instance()->CheckMIDI[0]->setValue(1);
+    ASSERT_TRUE(PbBMIDIConnecte);
+    EXPECT_TRUE(reset->isEnabled());
+    ASSERT_TRUE(attendreQue([&] { return launchpad_.recus().size() >= 3; }));
+    launchpad_.oublier();
+
+    // The click: the pads go dark, the devices are released, the button is no longer offered.
+    reset->click();
+    ASSERT_TRUE(attendreQue([&] { return !launchpad_.recus().isEmpty(); }));
+    EXPECT_EQ(launchpad_.recus(), QStringList{QStringLiteral("b0 00 00")});
+    EXPECT_FALSE(PbBMIDIConnecte);
+    EXPECT_FALSE(reset->isEnabled());
+    launchpad_.jouer(QByteArray::fromHex("90607f"));
+    laisserPasser(300);
+    EXPECT_EQ(compterTraces(QStringLiteral("MIDI: Receipt: 90 00 60 7F")), 0);
 }

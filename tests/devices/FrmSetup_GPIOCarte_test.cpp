@@ -1,6 +1,7 @@
 // A local board on the simulated driver, driven through the options window's controls: the
 // driver's start and its failures, the board and port lists, the activation box, the poll of the
-// input ports into the input boxes (and from there the cart wall), and the output word.
+// input ports into the input boxes (and from there the cart wall, but not while a quit is under
+// way), and the output word.
 #include <vector>
 
 #include "GpioFixture.h"
@@ -162,6 +163,48 @@ TEST_F(GpioCarteTest, AnInputEdgeOnTheBoardStartsTheArmedCartOnThePollTimer)
     EXPECT_TRUE(attendreQue([&] { return setup()->ChckBoxP8R8In[0]->Value() == 1; }));
     avancer(300);
     EXPECT_EQ(statut(4), QStringLiteral("1"));
+    setup()->TexteP8R8Interval->setText(QStringLiteral("100"));
+}
+
+TEST_F(GpioCarteTest, AnInputEdgeWhileTheQuitAsksToSaveStartsNothing)
+{
+    deuxCartes();
+    ASSERT_TRUE(chargerMur(4, 3000));
+    mur()->Btn_No_Cart_Arm_Cart(4);
+    setup()->TexteP8R8Interval->setText(QStringLiteral("20"));
+    demarrerCarte();
+    // The quit is confirmed and the options window asks to save: an edge on the board now is
+    // dropped; the operator cancels, and the next edge starts the armed cart.
+    PbBSetupModifie = true;
+    QString pendant;
+    const Vb::BoxHook ancien = Vb::SetBoxHook([&](const Vb::BoxRequest& r) {
+        Vb::BoxAnswer a;
+        a.button = Vb::vbYes;
+        if (r.prompt == QStringLiteral("Voulez-vous enregistrer les modifications de paramètres ?")) {
+            carte->entrees[{0, 0}] = 1;
+            attendreQue([&] { return setup()->ChckBoxP8R8In[0]->Value() == 1; });
+            pomper();
+            pendant = statut(4);
+            a.button = Vb::vbCancel;
+        }
+        return a;
+    });
+    mur()->MnuQuitter_Click();
+    Vb::SetBoxHook(ancien);
+    EXPECT_EQ(pendant, QStringLiteral("1"));
+    EXPECT_EQ(
+        compterTraces(QStringLiteral("Warning: Input dropped: GPIO: Input 0 = 1 |The program is closing")),
+        1);
+    EXPECT_FALSE(Frm_Main::QuitterEnCours());
+    carte->entrees[{0, 0}] = 0;
+    ASSERT_TRUE(attendreQue([&] { return setup()->ChckBoxP8R8In[0]->Value() == 0; }));
+    carte->entrees[{0, 0}] = 1;
+    EXPECT_TRUE(attendreQue([&] {
+        pomper();
+        return statut(4) == QStringLiteral("3");
+    }));
+    arreter(4);
+    PbBSetupModifie = false;
     setup()->TexteP8R8Interval->setText(QStringLiteral("100"));
 }
 

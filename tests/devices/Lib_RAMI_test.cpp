@@ -260,13 +260,18 @@ TEST_F(ConsoleTest, FailedConnect_ClosesTheLinkAndTheNextConnectWorks)
         ConsoleFactice absente;
         port = absente.port();
     }
+    // The refusal names the address and the port that were tried.
+    setup()->TexteRAMICartII[0]->setText(QStringLiteral("127.0.0.49"));
     setup()->TexteRAMICartII[1]->setText(QString::number(port));
-    setup()->CommandRAMICartII_Click(0);
+    setup()->CommandRAMICartII[0]->click();
     ASSERT_TRUE(attendreQue(
         [&] { return compterTraces(QStringLiteral("RAMI: CART: Err: Unable to connect")) == 1; }));
+    EXPECT_EQ(
+        compterTraces(QStringLiteral("RAMI: CART: Err: Unable to connect to 127.0.0.49:%1: ").arg(port)), 1);
     EXPECT_FALSE(ConnexionRAMI);
     EXPECT_EQ(setup()->SocketRAMITCP->state(), QAbstractSocket::UnconnectedState);
 
+    setup()->TexteRAMICartII[0]->setText(QStringLiteral("127.0.0.2"));
     setup()->TexteRAMICartII[1]->setText(QString::number(console_.port()));
     connecter();
     EXPECT_TRUE(ConnexionRAMI);

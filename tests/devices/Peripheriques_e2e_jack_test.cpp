@@ -1,14 +1,21 @@
 // The real program with its devices on the test JACK server: a "Launchpad Mini" JACK MIDI client and
-// a RAMI console on 127.0.0.2 in its settings, a sound on A1 and B1. The start resets and lights the
-// pads, a Play pad starts A1 (its pads turn amber, its lamp lights), a console key starts B1 and its
-// lamp frame comes back.
+// a RAMI console on 127.0.0.2 in its settings, sounds on A1, A2, B1 and D6. The start resets and
+// lights the pads, a Play pad starts A1 (its pads turn amber, its lamp lights), a console key starts
+// B1 and its lamp frame comes back. Pads pressed from the process start never stop the start-up,
+// and pads and keys sent while SIGTERM ends the program act no more once the quit has begun; the
+// quit unloads each window once.
 #include <csignal>
+#include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include "ClientMidi.h"
 #include "ConsoleFactice.h"
@@ -16,82 +23,238 @@
 
 using namespace ProgrammeReel;
 
-TEST(PeripheriquesProgramme, PadAndConsoleKeyPlayCartsAndLightThem)
-{
-    ClientMidi launchpad("Launchpad Mini");
-    ASSERT_TRUE(launchpad.ouvert());
-    ConsoleFactice console;
-    ASSERT_TRUE(console.ecoute());
+namespace {
 
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const QString documents = ProgrammeReel::documents(home.path());
-    const QByteArray son = (home.path() + QStringLiteral("/sons/ton.wav")).toUtf8();
-    ASSERT_TRUE(ton(QString::fromUtf8(son), 440, 10));
-    QByteArray banque;
-    for (const char* n : {"00", "06"})
-        banque += QByteArray(n) + ":File.Sound=" + son + "\r\n" + n + ":SongLib=Son " + n + "\r\n" + n +
-                  ":SoundDuration=10000\r\n" + n + ":PlayDuration=10000\r\n" + n + ":Fin=1\r\n";
-    ecrire(documents + QStringLiteral("Bank/Banque_00.txt"), banque);
-    ecrire(documents + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
-           "[MIDI]\r\nActif=1\r\n[MIDI_In]\r\nProductLib=Launchpad Mini\r\n[MIDI_Out]\r\n"
-           "ProductLib=Launchpad Mini\r\n[RAMICartridgeII]\r\nIpAddress=127.0.0.2\r\nIpPort=" +
-               QByteArray::number(console.port()) + "\r\nActif=1\r\n");
+const QString kA1Charge = QStringLiteral("90 01 3c");
+const QString kA1Joue = QStringLiteral("90 01 3f");
 
-    const QString programme = ProgrammeReel::chemin();
-    ASSERT_FALSE(programme.isEmpty());
-    QProcess p;
-    p.setProcessEnvironment(environnement(home.path(), QStringLiteral("offscreen")));
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(programme, {});
-    ASSERT_TRUE(p.waitForStarted(10000));
-    auto finir = [&] {
-        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-        return p.waitForFinished(15000);
-    };
-    auto journal = [&] {
-        QFile f(journalDuJour(documents));
+class PeripheriquesProgramme : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(launchpad_.ouvert());
+        ASSERT_TRUE(console_.ecoute());
+        ASSERT_TRUE(home_.isValid());
+        documents_ = ProgrammeReel::documents(home_.path());
+        portUdp_ = portUdpLibre(QHostAddress(QStringLiteral("127.0.0.2")));
+        ASSERT_TRUE(regie_.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0));
+        const QByteArray son = (home_.path() + QStringLiteral("/sons/ton.wav")).toUtf8();
+        ASSERT_TRUE(ton(QString::fromUtf8(son), 440, 10));
+        QByteArray banque;
+        for (const char* n : {"00", "01", "06", "23"})
+            banque += QByteArray(n) + ":File.Sound=" + son + "\r\n" + n + ":SongLib=Son " + n + "\r\n" + n +
+                      ":SoundDuration=10000\r\n" + n + ":PlayDuration=10000\r\n" + n + ":Fin=1\r\n";
+        ecrire(documents_ + QStringLiteral("Bank/Banque_00.txt"), banque);
+        ecrire(documents_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
+               "[MIDI]\r\nActif=1\r\n[MIDI_In]\r\nProductLib=Launchpad Mini\r\n[MIDI_Out]\r\n"
+               "ProductLib=Launchpad Mini\r\n[RAMICartridgeII]\r\nIpAddress=127.0.0.2\r\nIpPort=" +
+                   QByteArray::number(console_.port()) +
+                   "\r\nActif=1\r\n[FrmListeDiffusion]\r\nStatus=1\r\n[FrmCommandesReseau]\r\nStatus=1\r\n"
+                   "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" +
+                   QByteArray::number(portUdp_) + "\r\nActif_0=1\r\n");
+        programme_ = ProgrammeReel::chemin();
+        ASSERT_FALSE(programme_.isEmpty());
+        p_.setProcessEnvironment(environnement(home_.path(), QStringLiteral("offscreen")));
+        p_.setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+    void TearDown() override
+    {
+        if (p_.state() != QProcess::NotRunning) {
+            p_.kill();
+            p_.waitForFinished(5000);
+        }
+    }
+
+    void lancer()
+    {
+        p_.start(programme_, {});
+        ASSERT_TRUE(p_.waitForStarted(10000));
+    }
+    void signaler() { ::kill(static_cast<pid_t>(p_.processId()), SIGTERM); }
+    bool finir()
+    {
+        signaler();
+        return p_.waitForFinished(15000);
+    }
+    QStringList journal() const
+    {
+        QFile f(journalDuJour(documents_));
         f.open(QIODevice::ReadOnly);
-        return f.readAll().toStdString();
-    };
-    const QString a1Charge = QStringLiteral("90 01 3c");
-    const QString a1Joue = QStringLiteral("90 01 3f");
+        return QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+    std::string texteJournal() const { return journal().join(u'\n').toStdString(); }
+    // The console took its 32 lamp frames and the last cart of the bank, D6, shows on its pads
+    // (90 56 0f, 90 57 3c) as loaded.
+    bool demarre(int ms = 30000)
+    {
+        return attendreQue([&] { return console_.connexions >= 1 && console_.recu.size() >= 96; }, ms) &&
+               attendreQue([&] { return launchpad_.recus().contains(QStringLiteral("90 57 3c")); }, ms);
+    }
+    // A press made while the start-up finishes is dropped: the operator presses again, once the
+    // first press had the time to show.
+    static bool appuyerJusqua(const std::function<void()>& appui, const std::function<bool()>& effet)
+    {
+        for (int essai = 0; essai < 10; ++essai) {
+            appui();
+            if (attendreQue(effet, 1000))
+                return true;
+        }
+        return false;
+    }
 
+    ClientMidi launchpad_{"Launchpad Mini"};
+    ConsoleFactice console_;
+    QTemporaryDir home_;
+    QString documents_;
+    QString programme_;
+    QProcess p_;
+    // The studio program that sends UDP orders to the program's input line 0.
+    QUdpSocket regie_;
+    quint16 portUdp_ = 0;
+};
+
+qsizetype ligne(const QStringList& lignes, const QString& texte, qsizetype depuis = 0)
+{
+    for (qsizetype i = depuis; i < lignes.size(); ++i)
+        if (lignes[i].contains(texte))
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(PeripheriquesProgramme, PadAndConsoleKeyPlayCartsAndLightThem)
+{
+    lancer();
     // The start: the console's link and its 32 lamp frames; the Launchpad's reset, its X-Y layout,
     // then the pads (A1's once its bank is loaded).
-    const bool demarre =
-        attendreQue([&] { return console.connexions >= 1 && console.recu.size() >= 96; }, 30000) &&
-        attendreQue([&] { return launchpad.recus().contains(a1Charge); }, 30000);
-    if (!demarre) {
+    if (!demarre()) {
         finir();
-        FAIL() << "no console link or no pads; the program's log:\n" << journal();
+        FAIL() << "no console link or no pads; the program's log:\n" << texteJournal();
     }
-    const QStringList depart = launchpad.recus();
+    const QStringList depart = launchpad_.recus();
     ASSERT_GE(depart.size(), 3);
-    EXPECT_EQ(depart[0], QStringLiteral("b0 00 00"));
+    EXPECT_EQ(depart[0], QStringLiteral("b0 00 00")) << depart.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(depart[1], QStringLiteral("b0 00 01"));
     for (qsizetype i = 2; i < depart.size(); ++i)
         EXPECT_TRUE(depart[i].startsWith(QStringLiteral("90 "))) << depart[i].toStdString();
-    launchpad.oublier();
-    console.recu.clear();
+    launchpad_.oublier();
+    console_.recu.clear();
 
     // A1's Play pad: the cart plays, its pads turn amber and the console's A1 lamp lights.
-    launchpad.jouer(QByteArray::fromHex("90017f"));
-    const bool pad = attendreQue([&] { return launchpad.recus().contains(a1Joue); }) &&
-                     attendreQue([&] { return console.recu.contains(octets("81 11 21")); });
-    EXPECT_TRUE(pad) << launchpad.recus().join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(launchpad.recus().contains(QStringLiteral("90 00 0f")));
-    console.recu.clear();
+    const bool pad = appuyerJusqua([&] { launchpad_.jouer(QByteArray::fromHex("90017f")); },
+                                   [&] { return launchpad_.recus().contains(kA1Joue); }) &&
+                     attendreQue([&] { return console_.recu.contains(octets("81 11 21")); });
+    EXPECT_TRUE(pad) << launchpad_.recus().join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(launchpad_.recus().contains(QStringLiteral("90 00 0f")));
+    console_.recu.clear();
 
     // B1's console key: the cart plays, so the lamp frame that comes back is "on" and stays so.
-    console.envoyer(octets("82 15 21"));
-    const bool touche = console.attendreOctets(3);
+    console_.envoyer(octets("82 15 21"));
+    const bool touche = console_.attendreOctets(3);
     laisserPasser(300);
-    const QByteArray lampe = console.recu;
+    const QByteArray lampe = console_.recu;
 
     ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
-    ASSERT_TRUE(pad && touche) << journal();
+    ASSERT_TRUE(pad && touche) << texteJournal();
     EXPECT_EQ(lampe.toHex(' '), octets("82 11 21").toHex(' '));
-    const std::string log = journal();
-    EXPECT_NE(log.find("MIDI: Receipt: 90 00 01 7F"), std::string::npos) << log;
+    EXPECT_EQ(ligne(journal(), QStringLiteral("MIDI: Receipt: 90 00 01 7F")) >= 0, true) << texteJournal();
+}
+
+TEST_F(PeripheriquesProgramme, StartUp_PadsPressedFromTheProcessStartAreDroppedAndTheWallLoads)
+{
+    // A1's Play pad, A1's console key and a UDP order to play A1, every 10 ms from the process
+    // start: until the wall is up each is traced and dropped (no "load a sound" box stops the
+    // start-up), and every cart of the bank loads.
+    lancer();
+    QElapsedTimer t;
+    t.start();
+    bool charge = false;
+    while (!charge && t.elapsed() < 30000) {
+        launchpad_.jouer(QByteArray::fromHex("90017f"));
+        console_.envoyer(octets("81 15 21"));
+        regie_.writeDatagram(QByteArray("<Do:Play><Cart:A1>"), QHostAddress(QStringLiteral("127.0.0.2")),
+                             portUdp_);
+        laisserPasser(10);
+        charge = launchpad_.recus().contains(kA1Charge);
+    }
+    const bool tousCharges = charge && demarre();
+    ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
+    const QStringList lignes = journal();
+    ASSERT_TRUE(tousCharges) << "the start-up did not load the wall; the log:\n" << texteJournal();
+    for (const char* cart : {"A1", "A2", "B1", "D6"})
+        EXPECT_GE(ligne(lignes, QStringLiteral("SoundLoaded: End : ") + QString::fromLatin1(cart)), 0)
+            << cart;
+    EXPECT_GE(ligne(lignes, QStringLiteral(
+                                "Warning: Input dropped: MIDI: 90 00 01 7F |The start-up is not finished")),
+              0)
+        << texteJournal();
+    EXPECT_GE(
+        ligne(lignes, QStringLiteral("Warning: Input dropped: RAMI: Key 1.1 |The start-up is not finished")),
+        0);
+    EXPECT_GE(
+        ligne(lignes, QStringLiteral("Warning: Input dropped: UDP: Line 0: <Do:Play><Cart:A1> |The start-up "
+                                     "is not finished")),
+        0);
+    EXPECT_GE(ligne(lignes, QStringLiteral("Trelvin: Initialisation: Setup: After")), 0);
+}
+
+TEST_F(PeripheriquesProgramme, Quit_PadsAndKeysDuringTheQuitActNoMoreAndTheDevicesEndDark)
+{
+    lancer();
+    if (!demarre()) {
+        finir();
+        FAIL() << "no console link or no pads; the program's log:\n" << texteJournal();
+    }
+    // Pads and console keys every 30 ms, with SIGTERM in the middle of them.
+    launchpad_.oublier();
+    QElapsedTimer t;
+    t.start();
+    bool signale = false;
+    while (p_.state() != QProcess::NotRunning && t.elapsed() < 20000) {
+        launchpad_.jouer(QByteArray::fromHex("90017f"));
+        console_.envoyer(octets("82 15 21"));
+        laisserPasser(30);
+        if (!signale && t.elapsed() > 300) {
+            signaler();
+            signale = true;
+        }
+    }
+    ASSERT_EQ(p_.state(), QProcess::NotRunning) << "SIGTERM did not end the program";
+    const QStringList lignes = journal();
+    const qsizetype debut = ligne(lignes, QStringLiteral("Frm_Main: Form_Unload: Start"));
+    ASSERT_GE(debut, 0) << texteJournal();
+    // Nothing played once the quit had begun, and no window was loaded again: no second link to
+    // the console, no second connection of the Launchpad.
+    EXPECT_LT(ligne(lignes, QStringLiteral("SoundPlaying: "), debut), 0) << texteJournal();
+    EXPECT_EQ(console_.connexions, 1);
+    const QStringList recus = launchpad_.recus();
+    ASSERT_FALSE(recus.isEmpty());
+    EXPECT_EQ(recus.last(), QStringLiteral("b0 00 00")) << recus.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(recus.count(QStringLiteral("b0 00 01")), 0);
+    // Each window is unloaded once: the playlist and the network commands window, open since the
+    // start, have their own step and the pass over the other windows leaves them.
+    QStringList fenetres;
+    const QString prefixe = QStringLiteral("Trelvin: Fermeture en cours: ");
+    for (qsizetype i = debut; i < lignes.size(); ++i)
+        if (const qsizetype p = lignes[i].indexOf(prefixe); p >= 0)
+            fenetres << lignes[i].mid(p + prefixe.size());
+    for (const char* nom : {"FrmListeDiffusion", "FrmCommandesReseau"})
+        EXPECT_EQ(fenetres.count(QString::fromLatin1(nom)), 1)
+            << nom << ": " << fenetres.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(fenetres.size(), QSet<QString>(fenetres.begin(), fenetres.end()).size())
+        << fenetres.join(QStringLiteral(", ")).toStdString();
+    // The console ends with every cart key dark: whatever played, its lamp was turned off last.
+    ASSERT_TRUE(attendreQue([&] { return console_.deconnectee(); }));
+    std::map<std::pair<int, int>, bool> lampes;
+    for (qsizetype i = 0; i + 2 < console_.recu.size(); i += 3)
+        lampes[{static_cast<uint8_t>(console_.recu[i]) & 0x0F,
+                static_cast<uint8_t>(console_.recu[i + 1]) >> 4}] =
+            (static_cast<uint8_t>(console_.recu[i + 1]) & 1) != 0;
+    for (const auto& [touche, allumee] : lampes) {
+        if (touche.second <= 6) {
+            EXPECT_FALSE(allumee) << "key " << touche.first << "." << touche.second << ": "
+                                  << console_.recu.toHex(' ').toStdString();
+        }
+    }
 }

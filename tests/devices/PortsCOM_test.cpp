@@ -102,8 +102,13 @@ TEST_F(PortsCOMTest, Open_ResultFollowsThePortAndFailuresKeepTheLineClosed)
         {"same device on another line", 1, "1", "8", "1", false,
          "Port COM en cours d'utilisation: N° de Port: 1"},
         {"no such device", 2, "3", "8", "1", false, "Port COM non valide: N° de Port: 3"},
-        {"4 data bits", 3, "2", "4", "1", false, "Source:FrmSetup:InitPortCOM"},
-        {"1.5 stop bits", 3, "2", "8", "1.5", false, "Source:FrmSetup:InitPortCOM"},
+        // Each refused setting reports its own reason, never the text of the failure before it.
+        {"4 data bits", 3, "2", "4", "1", false,
+         "Err: 380 (Invalid settings \"9600,N,4,1\": 4 data bits: a Linux serial port takes 5 to 8)  "
+         "Source:FrmSetup:InitPortCOM"},
+        {"1.5 stop bits", 3, "2", "8", "1.5", false,
+         "Err: 380 (Invalid settings \"9600,N,8,1.5\": 1.5 stop bits: a Linux serial port takes 1 or 2)  "
+         "Source:FrmSetup:InitPortCOM"},
         {"second device", 3, "2", "7", "2", true, "COM: Init Port #2 Result: True"},
     };
     for (const Cas& c : cas) {

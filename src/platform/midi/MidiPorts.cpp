@@ -1,8 +1,15 @@
 #include "platform/midi/MidiPorts.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 
+#include <jack/jack.h>
+#include <jack/midiport.h>
 #include <rtmidi/RtMidi.h>
+
+#include "platform/player/SpscRing.h"
 
 namespace midi {
 
@@ -51,12 +58,24 @@ std::vector<QByteArray> DecouperMessages(const QByteArray& octets)
     while (i < n) {
         const auto b = static_cast<uint8_t>(octets[i]);
         if (b == 0xF0) {
-            const qsizetype fin = octets.indexOf(static_cast<char>(0xF7), i + 1);
-            if (fin < 0)
+            // The sysex runs to its F7; a status byte other than a real-time one before that ends
+            // it unfinished: it is dropped and that byte starts the next message.
+            qsizetype fin = i + 1;
+            while (fin < n) {
+                const auto f = static_cast<uint8_t>(octets[fin]);
+                if (f == 0xF7 || (f >= 0x80 && f < 0xF8))
+                    break;
+                ++fin;
+            }
+            if (fin >= n)
                 break;
-            messages.push_back(octets.mid(i, fin - i + 1));
-            i = fin + 1;
             courant = 0;
+            if (static_cast<uint8_t>(octets[fin]) == 0xF7) {
+                messages.push_back(octets.mid(i, fin - i + 1));
+                i = fin + 1;
+            } else {
+                i = fin;
+            }
             continue;
         }
         if (b >= 0xF1) {
@@ -98,6 +117,57 @@ std::vector<QByteArray> DecouperMessages(const QByteArray& octets)
     return messages;
 }
 
+bool LecteurMidi::lire(uint8_t octet)
+{
+    if (octet >= 0xF8) {
+        // Real-time bytes stand alone, even inside another message; the clock and active sensing
+        // (and the undefined F9, FD) say nothing the program uses.
+        if (octet == 0xF8 || octet == 0xF9 || octet == 0xFD || octet == 0xFE)
+            return false;
+        message_ = MessageCourt{1, {octet, 0, 0}};
+        return true;
+    }
+    if (octet == 0xF0 || octet == 0xF7) {
+        // A sysex begins or ends: nothing of it is kept, and no running status survives it.
+        sysex_ = octet == 0xF0;
+        courant_ = 0;
+        attendus_ = 0;
+        return false;
+    }
+    if (octet >= 0x80) {
+        // Any other status byte ends a sysex under way and starts its own message.
+        sysex_ = false;
+        encours_ = MessageCourt{1, {octet, 0, 0}};
+        if (octet >= 0xF1) {
+            courant_ = 0;
+            attendus_ = longueurSysteme(octet) - 1;
+        } else {
+            courant_ = octet;
+            attendus_ = longueurCanal(octet) - 1;
+        }
+        if (attendus_ > 0)
+            return false;
+        message_ = encours_;
+        return true;
+    }
+    if (sysex_)
+        return false;
+    if (attendus_ == 0) {
+        if (courant_ == 0)
+            return false;  // a data byte without a status
+        encours_ = MessageCourt{1, {courant_, 0, 0}};
+        attendus_ = longueurCanal(courant_) - 1;
+    }
+    encours_.octets[encours_.taille++] = octet;
+    if (--attendus_ > 0)
+        return false;
+    // The time-code quarter frame is timing, as the clock.
+    if (encours_.octets[0] == 0xF1)
+        return false;
+    message_ = encours_;
+    return true;
+}
+
 struct MidiPorts::Port {
     int api = 0;
     std::string nom;
@@ -119,21 +189,74 @@ struct MidiPorts::Ouvert {
     QString produit;
     std::unique_ptr<RtMidiIn> entree;
     std::unique_ptr<RtMidiOut> sortie;
+    // JACK MIDI input: a client of our own whose process callback reads the device.
+    jack_client_t* clientJack = nullptr;
+    jack_port_t* portJack = nullptr;
+    // Written on the MIDI thread only, read on the user-interface thread only.
+    LecteurMidi lecteur;
+    player::SpscRing<MessageCourt> file{1024};
+
+    ~Ouvert()
+    {
+        // The input threads stop before the ring they write goes.
+        if (clientJack != nullptr) {
+            jack_deactivate(clientJack);
+            jack_client_close(clientJack);
+        }
+        entree.reset();
+    }
+
+    // Runs on the MIDI thread: no allocation, no lock, no Qt object. A full ring drops the message.
+    void recevoir(const uint8_t* octets, size_t nombre)
+    {
+        bool pousse = false;
+        for (size_t i = 0; i < nombre; ++i)
+            if (lecteur.lire(octets[i]) && file.push(lecteur.message()))
+                pousse = true;
+        if (pousse && !proprietaire->reveilEnvoye_.exchange(true)) {
+            const uint64_t un = 1;
+            const ssize_t r = ::write(proprietaire->reveilFd_, &un, sizeof un);
+            (void)r;  // a full counter already wakes the reader
+        }
+    }
 };
 
 namespace {
 
+// RtMidi's input thread (ALSA sequencer).
 void recevoir(double, std::vector<unsigned char>* message, void* donnees)
 {
-    auto* ouvert = static_cast<MidiPorts::Ouvert*>(donnees);
     if (message == nullptr || message->empty())
         return;
-    QByteArray octets(reinterpret_cast<const char*>(message->data()),
-                      static_cast<qsizetype>(message->size()));
-    MidiPorts* p = ouvert->proprietaire;
-    const int16_t id = ouvert->id;
-    QMetaObject::invokeMethod(
-        p, [p, id, octets] { emit p->MessageReceived(id, octets); }, Qt::QueuedConnection);
+    static_cast<MidiPorts::Ouvert*>(donnees)->recevoir(message->data(), message->size());
+}
+
+// The JACK process thread of an open JACK MIDI input.
+int traiterJack(jack_nframes_t trames, void* donnees)
+{
+    auto* ouvert = static_cast<MidiPorts::Ouvert*>(donnees);
+    void* tampon = jack_port_get_buffer(ouvert->portJack, trames);
+    const uint32_t n = jack_midi_get_event_count(tampon);
+    for (uint32_t i = 0; i < n; ++i) {
+        jack_midi_event_t e;
+        if (jack_midi_event_get(&e, tampon, i) == 0)
+            ouvert->recevoir(e.buffer, e.size);
+    }
+    return 0;
+}
+
+// Opens the JACK MIDI input of a device (its JACK port name) through a client of our own.
+bool ouvrirEntreeJack(MidiPorts::Ouvert& o, const std::string& client)
+{
+    o.clientJack = jack_client_open(client.c_str(), JackNoStartServer, nullptr);
+    if (o.clientJack == nullptr || jack_port_by_name(o.clientJack, o.nom.c_str()) == nullptr)
+        return false;
+    o.portJack = jack_port_register(o.clientJack, "In", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (o.portJack == nullptr || jack_set_process_callback(o.clientJack, &traiterJack, &o) != 0 ||
+        jack_activate(o.clientJack) != 0)
+        return false;
+    const int r = jack_connect(o.clientJack, o.nom.c_str(), jack_port_name(o.portJack));
+    return r == 0 || r == EEXIST;
 }
 
 template <class T>
@@ -154,11 +277,48 @@ MidiPorts::MidiPorts(const QString& sClient, QObject* parent) : QObject(parent),
 {
     scrutation_.setInterval(1000);
     connect(&scrutation_, &QTimer::timeout, this, &MidiPorts::Scruter);
+    reveilFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (reveilFd_ >= 0) {
+        reveil_ = std::make_unique<QSocketNotifier>(reveilFd_, QSocketNotifier::Read);
+        connect(reveil_.get(), &QSocketNotifier::activated, this, &MidiPorts::vider);
+    }
 }
 
 MidiPorts::~MidiPorts()
 {
     fermerTout();
+    reveil_.reset();
+    if (reveilFd_ >= 0)
+        ::close(reveilFd_);
+}
+
+void MidiPorts::vider()
+{
+    uint64_t compte = 0;
+    const ssize_t r = ::read(reveilFd_, &compte, sizeof compte);
+    (void)r;
+    // Lowered before the rings are read: a message pushed from now on wakes us again.
+    reveilEnvoye_.store(false);
+    // A handler may let events run (a box, a wait): the messages that arrive meanwhile are taken
+    // by the loop already running, after those before them.
+    if (vidage_) {
+        relire_ = true;
+        return;
+    }
+    vidage_ = true;
+    do {
+        relire_ = false;
+        std::vector<std::pair<int16_t, QByteArray>> messages;
+        for (const auto& [id, o] : ouverts_) {
+            MessageCourt m;
+            while (o->file.pop(m))
+                messages.emplace_back(id, QByteArray(reinterpret_cast<const char*>(m.octets),
+                                                     static_cast<qsizetype>(m.taille)));
+        }
+        for (const auto& [id, message] : messages)
+            emit MessageReceived(id, message);
+    } while (relire_);
+    vidage_ = false;
 }
 
 void MidiPorts::fermerTout()
@@ -263,6 +423,13 @@ int32_t MidiPorts::Open(int nSens, int nIndex, int16_t& nIdentifiant)
     ouvert->api = port.api;
     ouvert->nom = port.nom;
     ouvert->produit = port.produit;
+    if (nSens == kEntree && port.api == RtMidi::UNIX_JACK) {
+        if (reveilFd_ < 0 || !ouvrirEntreeJack(*ouvert, client_.toStdString()))
+            return kErrPeripherique;
+        nIdentifiant = prochainId_++;
+        ouverts_[nIdentifiant] = std::move(ouvert);
+        return kOk;
+    }
     try {
         RtMidi* r = nullptr;
         if (nSens == kEntree) {

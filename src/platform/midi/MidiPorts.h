@@ -7,12 +7,17 @@
 // answers, JACK MIDI (never started by us). Each is opened explicitly and its failure caught, so a
 // machine without either simply has no device. Our own ports never appear in the lists.
 //
-// Threads: RtMidi delivers input on its own thread; the callback only copies the message and posts
-// it to the thread of this object (the user-interface thread), where MessageReceived is raised.
-// Sysex, timing and active-sensing messages are filtered in RtMidi. Device lists are polled on a
-// timer of the user-interface thread.
+// Threads: input arrives on a thread of the MIDI system (the JACK process thread for JACK MIDI, the
+// RtMidi thread for the ALSA sequencer). There, and only there, a LecteurMidi of the open device
+// turns the bytes into fixed-size messages pushed onto the device's lock-free ring, and an eventfd
+// wakes the thread of this object (the user-interface thread), which drains the rings and raises
+// MessageReceived. Nothing on the MIDI thread allocates, locks or touches a Qt object. JACK MIDI
+// input is read by a JACK client of our own: the stream is parsed here, so an unterminated system
+// exclusive message cannot leave the input deaf. Sysex, timing and active-sensing messages are
+// dropped. Device lists are polled on a timer of the user-interface thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,6 +26,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
 
@@ -37,8 +43,34 @@ inline constexpr int kEntree = 1;
 inline constexpr int kSortie = 0;
 
 // Splits a byte buffer into complete MIDI messages (running status expanded, sysex kept whole); a
-// data byte with no status before it, or a message cut short at the end, is dropped.
+// data byte with no status before it, or a message cut short at the end, is dropped. A sysex that
+// a status byte other than a real-time one interrupts is dropped, and the new message counts.
 std::vector<QByteArray> DecouperMessages(const QByteArray& octets);
+
+// One received message of at most three bytes, as it crosses from the MIDI thread.
+struct MessageCourt {
+    uint8_t taille = 0;
+    uint8_t octets[3] = {0, 0, 0};
+};
+
+// Reads an incoming MIDI byte stream, byte by byte, into short messages: running status expanded,
+// real-time bytes on their own, system exclusive messages skipped. Any status byte other than a
+// real-time one ends a sysex, so one that never gets its F7 costs only itself. Timing clock, time
+// code and active sensing are skipped as well. Fixed state, no allocation: it runs on the MIDI
+// thread.
+class LecteurMidi {
+public:
+    // True when this byte completed a message, then in message().
+    bool lire(uint8_t octet);
+    const MessageCourt& message() const { return message_; }
+
+private:
+    MessageCourt message_;
+    MessageCourt encours_;
+    uint8_t courant_ = 0;  // running status; 0 none
+    int attendus_ = 0;     // data bytes the message under way still needs
+    bool sysex_ = false;
+};
 
 class MidiPorts : public QObject {
     Q_OBJECT
@@ -86,6 +118,8 @@ public:
 
 private:
     std::vector<Port> lister(int nSens);
+    // The user-interface side of the rings: raises MessageReceived for what waits, in order.
+    void vider();
     QString produit(int nSens, const QString& sNomPort) const;
     void fermerTout();
 
@@ -99,6 +133,12 @@ private:
     int16_t prochainId_ = 1;
     QHash<QString, QString> alias_[2];
     QTimer scrutation_;
+    // Woken by the MIDI threads when a ring holds messages (see the head of this file).
+    int reveilFd_ = -1;
+    std::atomic<bool> reveilEnvoye_{false};
+    std::unique_ptr<QSocketNotifier> reveil_;
+    bool vidage_ = false;
+    bool relire_ = false;
 };
 
 }  // namespace midi

@@ -51,13 +51,19 @@ QString MSComm::CheminPort(int16_t nPort)
 
 int32_t MSComm::setSettings(const QString& sReglages)
 {
+    // Each refusal names what the port could not take: the trace of this failure must not carry
+    // the text of an earlier one.
+    const auto refuser = [&](const QString& sRaison) {
+        erreur_ = QStringLiteral("Invalid settings \"") + sReglages + QStringLiteral("\": ") + sRaison;
+        return kErrParametre;
+    };
     const QStringList champs = sReglages.split(u',');
     if (champs.size() != 4)
-        return kErrParametre;
+        return refuser(QStringLiteral("speed,parity,data bits,stop bits expected"));
     bool ok = false;
     const int vitesse = champs[0].trimmed().toInt(&ok);
     if (!ok || vitesse <= 0)
-        return kErrParametre;
+        return refuser(QStringLiteral("speed ") + champs[0].trimmed());
     QSerialPort::Parity parite = QSerialPort::NoParity;
     const QString p = champs[1].trimmed().toUpper();
     if (p == QStringLiteral("E"))
@@ -69,7 +75,7 @@ int32_t MSComm::setSettings(const QString& sReglages)
     else if (p == QStringLiteral("S"))
         parite = QSerialPort::SpaceParity;
     else if (p != QStringLiteral("N"))
-        return kErrParametre;
+        return refuser(QStringLiteral("parity ") + champs[1].trimmed());
     const QString d = champs[2].trimmed();
     QSerialPort::DataBits donnees = QSerialPort::Data8;
     if (d == QStringLiteral("5"))
@@ -79,13 +85,13 @@ int32_t MSComm::setSettings(const QString& sReglages)
     else if (d == QStringLiteral("7"))
         donnees = QSerialPort::Data7;
     else if (d != QStringLiteral("8"))
-        return kErrParametre;  // 4 data bits: no Linux serial driver has them
+        return refuser(d + QStringLiteral(" data bits: a Linux serial port takes 5 to 8"));
     const QString s = champs[3].trimmed();
     QSerialPort::StopBits arret = QSerialPort::OneStop;
     if (s == QStringLiteral("2"))
         arret = QSerialPort::TwoStop;
     else if (s != QStringLiteral("1"))
-        return kErrParametre;  // 1.5 stop bits: Windows only
+        return refuser(s + QStringLiteral(" stop bits: a Linux serial port takes 1 or 2"));
     port_serie_.setBaudRate(vitesse);
     port_serie_.setParity(parite);
     port_serie_.setDataBits(donnees);
