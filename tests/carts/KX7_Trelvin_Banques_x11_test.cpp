@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -151,15 +152,15 @@ TEST(KX7_Trelvin_Banques, ACartBlockRepeatedThousandsOfTimesLoadsItsSoundOnce)
 
     run.lancerPuisTerminer();
 
-    // A1 and A2 each go into their player once.
-    int a1 = 0;
-    int a2 = 0;
+    // A1 and A2 (carts 0 and 1) each go into their player once.
+    const QRegularExpression chargement(QStringLiteral("^\\S+ : :([0-9]+):0:[^:]*:LoadSoundFast$"));
+    int chargements[2] = {0, 0};
     for (const QString& ligne : run.journal().split(QStringLiteral("\r\n"))) {
-        if (!ligne.endsWith(QStringLiteral(":LoadSoundFast")))
-            continue;
-        a1 += ligne.contains(QStringLiteral(" :A:0:")) ? 1 : 0;
-        a2 += ligne.contains(QStringLiteral(" :B:0:")) ? 1 : 0;
+        const QRegularExpressionMatch m = chargement.match(ligne);
+        const int c = m.hasMatch() ? m.captured(1).toInt() : -1;
+        if (c == 0 || c == 1)
+            ++chargements[c];
     }
-    EXPECT_EQ(a1, 1);
-    EXPECT_EQ(a2, 1);
+    EXPECT_EQ(chargements[0], 1);
+    EXPECT_EQ(chargements[1], 1);
 }
