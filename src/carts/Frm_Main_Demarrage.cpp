@@ -219,7 +219,8 @@ void Frm_Main::InitialiserDossiers(const QString& sDossierProgramme, const QStri
                          QStringLiteral("Warning: left by an interrupted save, removed: ") + sDossier + nom);
         };
         nettoyer(DossierBanques, QStringLiteral("Banque_(?:LD_)?[0-9]{2}\\.txt"));
-        nettoyer(DossierSettings + QStringLiteral("KX7_Trelvin/"), QStringLiteral("KX7_Trelvin\\.ini"));
+        nettoyer(DossierSettings + QStringLiteral("KX7_Trelvin/"),
+                 QStringLiteral("KX7_Trelvin(?:_Positions)?\\.ini"));
     });
     err.Pas(170, [&] {
         PbSFormatDate = QStringLiteral("dd/MM/yyyy");

@@ -122,7 +122,8 @@ TEST(KX7_Trelvin_Banques, StartRemovesTheTemporaryFilesOfInterruptedSavesOnly)
     const QString reglages = QFileInfo(run.reglages()).absolutePath() + QStringLiteral("/");
     const QStringList restes = {run.banques() + QStringLiteral("Banque_00.txt.aEjXGI"),
                                 run.banques() + QStringLiteral("Banque_LD_07.txt.QwErTy"),
-                                reglages + QStringLiteral("KX7_Trelvin.ini.AbCdEf")};
+                                reglages + QStringLiteral("KX7_Trelvin.ini.AbCdEf"),
+                                reglages + QStringLiteral("KX7_Trelvin_Positions.ini.XyZabc")};
     const QStringList autres = {run.banques() + QStringLiteral("Banque_00.txt.bak"),
                                 run.banques() + QStringLiteral("Banque_00.txt.aEjXG1"),
                                 run.banques() + QStringLiteral("Notes.txt.aEjXGI"),
