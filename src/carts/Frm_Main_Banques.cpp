@@ -11,6 +11,17 @@
 // A bank is saved from the cart records, not from the players: a cart whose sound could not be
 // loaded this time (an offline share, a closed database) keeps its place in the file. The file is
 // replaced atomically; a failed save keeps the old file and says so.
+//
+// A load reads the whole file first, then loads each cart's sound once, from what the cart's last
+// block left in its record, checking the quit flag (PbBQuitterApplication) between two carts. A
+// file that could not be read whole (a read error, no line in a form the reader knows, a line
+// that failed, the quit) is never replaced by the part of it the wall holds: that bank is marked
+// not read and its saves are refused (traced) until the next load.
+//
+// The flags of a change of bank, and who sets them:
+//   idle --MnuBanqueLoad_Click--> g_changementEnCours --GestionDesBanques(0)--> g_chargementEnCours
+//   a change asked meanwhile --MnuBanqueLoad_Click--> g_banqueEnAttente (run by lancerBanqueEnAttente)
+//   end of a load --GestionDesBanques(0)--> g_banqueNonLue = -1 (read whole) or the bank (not)
 #include <algorithm>
 #include <array>
 #include <vector>
