@@ -534,7 +534,8 @@ void Frm_Main::SftButtonEject_Click(int16_t Index)
         const QPalette mur = PictureCartouche[n]->parentWidget()->palette();
         for (QToolButton* b : {SftButtonNoCartouche[n], SftButtonNoCartoucheRed[n]}) {
             QPalette vide = b->palette();
-            for (const QPalette::ColorGroup groupe : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            for (const QPalette::ColorGroup groupe :
+                 {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
                 for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
                     vide.setColor(groupe, role, mur.color(groupe, role));
             b->setProperty("BackColor", QVariant());

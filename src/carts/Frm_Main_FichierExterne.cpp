@@ -570,11 +570,12 @@ void Frm_Main::PictureCartouche_OLEDragDrop(int16_t Index,
             trace(QStringLiteral("Warning: Drop refused: the file name has characters a bank file cannot "
                                  "hold |Cartouche: ") +
                   QString::number(Index) + QStringLiteral(" |File: ") + TexteSansControle(chemin));
-            Vb::MsgBox(QStringLiteral("Il y a un problème avec le nom de fichier. Veuillez le renommer.\r\n\r\n"
-                                      "Son nom contient des caractères que les fichiers de banque ne peuvent pas "
-                                      "enregistrer:\r\n\r\n") +
-                           chemin,
-                       Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle());
+            Vb::MsgBox(
+                QStringLiteral("Il y a un problème avec le nom de fichier. Veuillez le renommer.\r\n\r\n"
+                               "Son nom contient des caractères que les fichiers de banque ne peuvent pas "
+                               "enregistrer:\r\n\r\n") +
+                    chemin,
+                Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle());
             return;
         }
         fin = false;

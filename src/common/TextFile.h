@@ -26,10 +26,16 @@ bool readLines(const QString& path, QStringList& lines, QString* error = nullptr
 // Replaces the file with the lines: a temporary file in the same folder is written, flushed to
 // disk and renamed over the old one. On failure the old file stays as it was. An owner-only file
 // is readable and writable by its owner alone from its first byte on.
-bool writeLines(const QString& path, const QStringList& lines, QString* error = nullptr, bool ownerOnly = false);
+bool writeLines(const QString& path,
+                const QStringList& lines,
+                QString* error = nullptr,
+                bool ownerOnly = false);
 
 // The same atomic replacement for any content.
-bool writeAtomic(const QString& path, const QByteArray& content, QString* error = nullptr, bool ownerOnly = false);
+bool writeAtomic(const QString& path,
+                 const QByteArray& content,
+                 QString* error = nullptr,
+                 bool ownerOnly = false);
 
 // Removes from the folder the temporary files that saves ended by a kill left behind: files
 // named after a target of an atomic save (a name the expression matches whole) followed by the

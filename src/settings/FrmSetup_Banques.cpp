@@ -120,8 +120,9 @@ bool FrmSetup::MotDePasseBanqueIllisible(int16_t nBanque) const
 
 QString FrmSetup::TexteMotDePasseIllisible()
 {
-    return QStringLiteral("Le mot de passe de cette banque a été défini sous une forme que ce poste ne sait "
-                          "pas lire.");
+    return QStringLiteral(
+        "Le mot de passe de cette banque a été défini sous une forme que ce poste ne sait "
+        "pas lire.");
 }
 
 void FrmSetup::chargerBanques(GestionErreur& err)

@@ -99,8 +99,8 @@ TEST_F(BanquesBaseTest, BankLoad_DamagedTitleRecordIsAFailedReadAndTheBankKeepsI
     ASSERT_FALSE(suite().titres.isEmpty());
     const QByteArray code = suite().titres.first().toLatin1();
     Lib_Data_Pervasive::SetClientBTR([code](int16_t op, std::span<uint8_t, Btrieve::PositionBlockSize> bloc,
-                                            std::span<uint8_t> donnees, int32_t& longueur, std::span<uint8_t> cle,
-                                            int16_t lCle, int16_t noCle) -> int16_t {
+                                            std::span<uint8_t> donnees, int32_t& longueur,
+                                            std::span<uint8_t> cle, int16_t lCle, int16_t noCle) -> int16_t {
         const int16_t status = BTRCALL(op, bloc, donnees, longueur, cle, lCle, noCle);
         if (op == kBtrGetEqual && status == 0 && longueur == 900 &&
             QByteArray(reinterpret_cast<const char*>(donnees.data()), 8) == code)
@@ -108,9 +108,13 @@ TEST_F(BanquesBaseTest, BankLoad_DamagedTitleRecordIsAFailedReadAndTheBankKeepsI
         return status;
     });
     const QStringList lignes = {
-        QStringLiteral("00:SongId=") + QString::fromLatin1(code), QStringLiteral("00:Fin=1"),
-        QStringLiteral("00:BtnLink=0"), QStringLiteral("00:BtnLoop=0"), QStringLiteral("00:BtnHook=0"),
-        QStringLiteral("00:BtnIntro=0"), QStringLiteral("00:BtnPtxOff=0"),
+        QStringLiteral("00:SongId=") + QString::fromLatin1(code),
+        QStringLiteral("00:Fin=1"),
+        QStringLiteral("00:BtnLink=0"),
+        QStringLiteral("00:BtnLoop=0"),
+        QStringLiteral("00:BtnHook=0"),
+        QStringLiteral("00:BtnIntro=0"),
+        QStringLiteral("00:BtnPtxOff=0"),
     };
     ASSERT_TRUE(TextFile::writeLines(FichierBanque::NomFichier(5), lignes));
     Frm_MainBis::instance()->ListeLogTemp.Clear();

@@ -88,14 +88,15 @@ TEST(KX7_Trelvin_Banques, UnicodeFilesAreReadAndFilesItCannotReadAreKept)
         Programme run;
         ASSERT_TRUE(run.pret);
         const QString titre = QStringLiteral("Thé à l'Œuvre");
-        const QString bloc = QStringLiteral("00:File.Sound=") + run.son + QStringLiteral("\r\n00:SongLib=") +
-                             titre + QStringLiteral("\r\n00:SoundDuration=2000\r\n00:PlayDuration=2000\r\n00:Fin=1\r\n");
+        const QString bloc =
+            QStringLiteral("00:File.Sound=") + run.son + QStringLiteral("\r\n00:SongLib=") + titre +
+            QStringLiteral("\r\n00:SoundDuration=2000\r\n00:PlayDuration=2000\r\n00:Fin=1\r\n");
         // UTF-16 without its mark: no line of it can be told from noise.
         const QByteArray illisible = QStringEncoder(QStringEncoder::Utf16LE).encode(bloc);
         const QString lisible = run.banques() + (c.banqueLisible ? QStringLiteral("Banque_00.txt")
-                                                                  : QStringLiteral("Banque_LD_00.txt"));
+                                                                 : QStringLiteral("Banque_LD_00.txt"));
         const QString garde = run.banques() + (c.banqueLisible ? QStringLiteral("Banque_LD_00.txt")
-                                                                : QStringLiteral("Banque_00.txt"));
+                                                               : QStringLiteral("Banque_00.txt"));
         ecrire(lisible, utf16(bloc, c.grandBoutiste));
         ecrire(garde, illisible);
 

@@ -1,7 +1,7 @@
 // What a Stop does to the sound, heard where it leaves the program: the player host on a real
 // JACK server (the dummy driver of the test fixture), column A routed to the server's sound card,
-// a client of the test's own patched to it, and a click on a cart's Stop button. The server runs in real time; every wait is on a
-// condition with a bound.
+// a client of the test's own patched to it, and a click on a cart's Stop button. The server runs in real
+// time; every wait is on a condition with a bound.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTemporaryDir>

@@ -97,7 +97,8 @@ TEST_F(SetupTest, StoredPasswords_OursChecked_TheWindowsFormKeptLockedAndReplace
         boites.answerInput(QStringLiteral("matin"));
         mur->MnuBanqueLoad[1]->trigger();
         ASSERT_EQ(boites.requests().size(), 2u);
-        EXPECT_EQ(boites.requests()[0].prompt, QStringLiteral("Saisissez le mot de passe pour accéder à cette banque"));
+        EXPECT_EQ(boites.requests()[0].prompt,
+                  QStringLiteral("Saisissez le mot de passe pour accéder à cette banque"));
         EXPECT_EQ(boites.requests()[1].prompt, refus);
         EXPECT_EQ(NoBanqueCourante, 0);
     }
@@ -115,10 +116,11 @@ TEST_F(SetupTest, StoredPasswords_OursChecked_TheWindowsFormKeptLockedAndReplace
         boites.answerInput(QStringLiteral("neuf"));
         QTest::mouseClick(setup->CommandBanquePW[1], Qt::LeftButton);
         ASSERT_EQ(boites.requests().size(), 3u);
-        EXPECT_EQ(boites.requests()[0].prompt,
-                  QStringLiteral("Le mot de passe de cette banque a été défini sous une forme que ce poste ne "
-                                 "sait pas lire.\r\n\r\nVoulez-vous donner un nouveau mot de passe à cette "
-                                 "banque ?"));
+        EXPECT_EQ(
+            boites.requests()[0].prompt,
+            QStringLiteral("Le mot de passe de cette banque a été défini sous une forme que ce poste ne "
+                           "sait pas lire.\r\n\r\nVoulez-vous donner un nouveau mot de passe à cette "
+                           "banque ?"));
         EXPECT_EQ(boites.requests()[1].prompt, kNouveau);
         EXPECT_EQ(boites.requests()[2].prompt, kConfirmation);
     }
@@ -130,7 +132,8 @@ TEST_F(SetupTest, StoredPasswords_OursChecked_TheWindowsFormKeptLockedAndReplace
         EXPECT_EQ(NoBanqueCourante, 1);
     }
     QTest::mouseClick(setup->CommandSave, Qt::LeftButton);
-    EXPECT_TRUE(FrmSetup::ComparePw(cle(QStringLiteral("Banques"), QStringLiteral("PW_02")), QStringLiteral("neuf")));
+    EXPECT_TRUE(
+        FrmSetup::ComparePw(cle(QStringLiteral("Banques"), QStringLiteral("PW_02")), QStringLiteral("neuf")));
     // Declining the offer keeps the stored form.
     setup->TexteBanquePW[3]->setText(windows);
     BoxScript boites;

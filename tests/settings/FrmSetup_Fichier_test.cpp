@@ -393,8 +393,8 @@ TEST_F(SetupTest, SettingsFile_StaysOwnerOnlyWhoeverWritesIt)
 {
     const auto droits = [this] {
         return QFileInfo(fichier()).permissions() &
-               (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
-                QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+               (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                QFileDevice::WriteOther | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     };
     const QFileDevice::Permissions proprietaire = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     FrmSetup* setup = charger();
@@ -402,7 +402,8 @@ TEST_F(SetupTest, SettingsFile_StaysOwnerOnlyWhoeverWritesIt)
     EXPECT_EQ(droits(), proprietaire) << "made at the first start";
     FrmSetup::Unload();
 
-    ASSERT_TRUE(QFile::setPermissions(fichier(), proprietaire | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(fichier(), proprietaire | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     setup = charger();
     setup->TexteStreamTitre[0]->setText(QStringLiteral("Radio"));
     setup->show();

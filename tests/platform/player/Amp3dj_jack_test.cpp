@@ -88,7 +88,8 @@ TEST_F(Amp3djJackTest, ChannelRouting_SoundOnOutputs3And4AndSilenceOn1And2)
     const int32_t a = asio.DeviceGetIndexFromOutput(device_);
     ASSERT_GE(a, 0);
     EXPECT_EQ(asio.DeviceGetChannelsCount(a, 0), 4);
-    EXPECT_EQ(asio.DeviceGetChannelDesc(a, 2, 0), QStringLiteral("playback_3")) << "channels named after the ports";
+    EXPECT_EQ(asio.DeviceGetChannelDesc(a, 2, 0), QStringLiteral("playback_3"))
+        << "channels named after the ports";
 
     ASSERT_EQ(control.LoadSoundFast(0, dir_->filePath("half.wav")), 0);
     ASSERT_EQ(asio.PlayerOutputChannelSet(0, 2), 0);

@@ -105,9 +105,11 @@ TEST(PortAudioBackendProgramme, AStudioClientStartedBeforeTheProgramGetsNoConnec
     ASSERT_TRUE(p.waitForStarted(10000));
     // The program opens its devices one after the other in one step of its start-up, without
     // handling events in between: once the sound card is fed, every device it opens is open.
-    const bool carte = attendre([&] { return !connectesA(studio.client(), "system:playback_1").empty(); }, 30000);
+    const bool carte =
+        attendre([&] { return !connectesA(studio.client(), "system:playback_1").empty(); }, 30000);
     std::vector<std::string> versLaCarte;
-    for (const char* port : {"system:playback_1", "system:playback_2", "system:playback_3", "system:playback_4"})
+    for (const char* port :
+         {"system:playback_1", "system:playback_2", "system:playback_3", "system:playback_4"})
         for (const std::string& source : connectesA(studio.client(), port))
             versLaCarte.push_back(source + " -> " + port);
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
