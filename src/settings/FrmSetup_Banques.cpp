@@ -159,6 +159,10 @@ void FrmSetup::sauverBanques(FrmSetupInterne::Ecrivain& e)
     const QString section = QStringLiteral("Banques");
     for (int i = 0; i < 40; ++i) {
         e.Ecrire(section, QStringLiteral("Banque_") + nn(i), TexteBanque[static_cast<size_t>(i)]->text());
+        // A form this program cannot read is left in the file as it was stored: its line is not
+        // rewritten, so the blanks and quotes at its ends, which a read drops, stay too.
+        if (MotDePasseBanqueIllisible(static_cast<int16_t>(i)))
+            continue;
         e.Ecrire(section, QStringLiteral("PW_") + nn(i), TexteBanquePW[static_cast<size_t>(i)]->text());
     }
 }

@@ -68,9 +68,10 @@ TEST_F(SetupTest, PasswordHash_FixedWidthSaltedAndCheckedOnItsEffectiveText)
 TEST_F(SetupTest, StoredPasswords_OursChecked_TheWindowsFormKeptLockedAndReplaceable)
 {
     const QString code = FrmSetup::EncodePw(QStringLiteral("matin"));
-    // A password as a Windows station stores it: 200 characters of its scramble.
-    QString windows;
-    for (int i = 0; i < 200; ++i)
+    // A password as a Windows station stores it: 200 characters of its scramble, a blank among
+    // them at its start (which a read of the file drops).
+    QString windows = QStringLiteral(" ");
+    for (int i = 1; i < 200; ++i)
         windows += QChar(u'!' + (i * 37) % 90);
     ecrireFichier(kDejaDemarre + QStringList{QStringLiteral("[Banques]"), QStringLiteral("PW_01=") + code,
                                              QStringLiteral("PW_02=") + windows,
@@ -83,7 +84,7 @@ TEST_F(SetupTest, StoredPasswords_OursChecked_TheWindowsFormKeptLockedAndReplace
                   "Warning: Bank 02: the stored password is in a form this station cannot read: the bank "
                   "stays locked")),
               1);
-    EXPECT_EQ(compterTraces(windows.left(6)), 0);
+    EXPECT_EQ(compterTraces(windows.mid(1, 6)), 0);
 
     // The bank menu asks for the password of bank 2 and refuses whatever is typed, saying why.
     Frm_Main* mur = Frm_Main::instance();
@@ -102,9 +103,9 @@ TEST_F(SetupTest, StoredPasswords_OursChecked_TheWindowsFormKeptLockedAndReplace
         EXPECT_EQ(boites.requests()[1].prompt, refus);
         EXPECT_EQ(NoBanqueCourante, 0);
     }
-    // Saved as it came.
+    // Saved as it came, to the byte.
     QTest::mouseClick(setup->CommandSave, Qt::LeftButton);
-    EXPECT_EQ(cle(QStringLiteral("Banques"), QStringLiteral("PW_02")), windows);
+    EXPECT_TRUE(lireFichier().contains(QStringLiteral("PW_02=") + windows));
     EXPECT_EQ(cle(QStringLiteral("Banques"), QStringLiteral("PW_01")).size(), code.size());
     EXPECT_EQ(cle(QStringLiteral("Banques"), QStringLiteral("PW_03")), QString());
 
@@ -135,12 +136,12 @@ TEST_F(SetupTest, StoredPasswords_OursChecked_TheWindowsFormKeptLockedAndReplace
     EXPECT_TRUE(
         FrmSetup::ComparePw(cle(QStringLiteral("Banques"), QStringLiteral("PW_02")), QStringLiteral("neuf")));
     // Declining the offer keeps the stored form.
-    setup->TexteBanquePW[3]->setText(windows);
+    setup->TexteBanquePW[3]->setText(windows.trimmed());
     BoxScript boites;
     boites.answer(Vb::vbNo);
     QTest::mouseClick(setup->CommandBanquePW[3], Qt::LeftButton);
     EXPECT_EQ(boites.requests().size(), 1u);
-    EXPECT_EQ(setup->TexteBanquePW[3]->text(), windows);
+    EXPECT_EQ(setup->TexteBanquePW[3]->text(), windows.trimmed());
     NoBanqueCourante = 0;
 }
 
