@@ -11,6 +11,21 @@
 // A bank is saved from the cart records, not from the players: a cart whose sound could not be
 // loaded this time (an offline share, a closed database) keeps its place in the file. The file is
 // replaced atomically; a failed save keeps the old file and says so.
+//
+// A load reads the whole file first, then loads each cart's sound once, from what the cart's last
+// block left in its record, checking the quit flag (PbBQuitterApplication) between two carts. A
+// file that could not be read whole (a read error, no line in a form the reader knows, a line
+// that failed, the quit) is never replaced by the part of it the wall holds: that bank is marked
+// not read and its saves are refused (traced) until the next load.
+//
+// The flags of a change of bank, and who sets them:
+//   idle --MnuBanqueLoad_Click--> g_changementEnCours --GestionDesBanques(0)--> g_chargementEnCours
+//   a change asked meanwhile --MnuBanqueLoad_Click--> g_banqueEnAttente (run by lancerBanqueEnAttente)
+//   end of a load --GestionDesBanques(0)--> g_banqueNonLue = -1 (read whole) or the bank (not)
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
@@ -48,6 +63,9 @@ bool g_changementEnCours = false;
 bool g_chargementEnCours = false;
 // The last change asked while another one ran (-1: none); it runs once the running one ends.
 int16_t g_banqueEnAttente = -1;
+// The bank whose file the last load could not read whole (-1: none): the wall does not hold it,
+// so no save may replace that file with it.
+int16_t g_banqueNonLue = -1;
 
 struct Drapeau {
     bool& d;
@@ -152,6 +170,11 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
     const int16_t nStation = StationCourante;
 
     if (nAction == 1) {
+        if (nBanque == g_banqueNonLue) {
+            tracer(QStringLiteral("Err: Bank ") + nn(nBanque) + QStringLiteral(": not saved: ") + fichier +
+                   QStringLiteral(": its last read was not whole: the file is kept"));
+            return;
+        }
         // Every cart whose record names a sound is written, loaded or not; an empty wall gives an
         // empty file.
         QStringList lignes;
@@ -218,17 +241,35 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                     boite->setValue(0);
             });
         }
+        // The wall holds the whole bank only when every line of its file was read; otherwise the
+        // file is kept from the next save.
+        bool complet = true;
         QStringList lignes;
         if (present) {
-            err.Pas(30, [&] {
+            complet = err.Pas(30, [&] {
                 QString raison;
                 if (!TextFile::readLines(fichier, lignes, &raison))
                     Lib_Public::Err_Raise(75, raison + QStringLiteral(": ") + fichier);
             });
+            if (complet && !FichierBanque::LignesReconnues(lignes)) {
+                complet = false;
+                tracer(QStringLiteral("Err: Bank ") + nn(nBanque) + QStringLiteral(": not read: ") + fichier +
+                       QStringLiteral(": no line of a bank in a known form"));
+                lignes.clear();
+            }
         }
         const bool baseOuverte = baseMusicaleOuverte(nBase, nStation);
+        // A cart's sound is loaded once, after the whole file is read, from what its last block
+        // left in its record: a block repeated a thousand times costs one load. The toggles
+        // follow the load, which puts them up.
+        std::vector<int16_t> aCharger;
+        std::array<FichierBanque::TypeBoutons, 24> boutons{};
         for (const QString& texte : lignes) {
-            err.Pas(40, [&] {
+            if (PbBQuitterApplication) {
+                complet = false;
+                break;
+            }
+            const bool lue = err.Pas(40, [&] {
                 FichierBanque::TypeLigne ligne;
                 if (!FichierBanque::DecouperLigne(texte, ligne))
                     return;
@@ -240,12 +281,14 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                 }
                 const auto c = static_cast<int16_t>(ligne.Cartouche);
                 const auto n = static_cast<size_t>(c);
+                const bool un = ligne.Valeur == QStringLiteral("1");
                 using FichierBanque::NatureCle;
                 switch (FichierBanque::Nature(ligne.Cle)) {
                     case NatureCle::Inconnue:
                         return;
                     case NatureCle::Fin:
-                        ChargerCartouche(c);
+                        if (std::find(aCharger.begin(), aCharger.end(), c) == aCharger.end())
+                            aCharger.push_back(c);
                         return;
                     case NatureCle::SongId:
                         if (baseOuverte) {
@@ -299,28 +342,53 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                                                 ligne.Cle + QStringLiteral("=") + ligne.Valeur);
                         return;
                     case NatureCle::BtnLink:
-                        if (ligne.Valeur == QStringLiteral("1"))
-                            SftButtonLink[n]->setChecked(true);
+                        boutons[n].Link = boutons[n].Link || un;
                         return;
                     case NatureCle::BtnLoop:
-                        if (ligne.Valeur == QStringLiteral("1"))
-                            SftButtonLoop[n]->setChecked(true);
+                        boutons[n].Loop = boutons[n].Loop || un;
                         return;
                     case NatureCle::BtnHook:
-                        if (ligne.Valeur == QStringLiteral("1"))
-                            CheckHook[n]->setValue(1);
+                        boutons[n].Hook = boutons[n].Hook || un;
                         return;
                     case NatureCle::BtnIntro:
-                        if (ligne.Valeur == QStringLiteral("1"))
-                            CheckIntro[n]->setValue(1);
+                        boutons[n].Intro = boutons[n].Intro || un;
                         return;
                     case NatureCle::BtnPtxOff:
-                        if (ligne.Valeur == QStringLiteral("1"))
-                            CheckPtxOff[n]->setValue(1);
+                        boutons[n].PtxOff = boutons[n].PtxOff || un;
                         return;
                 }
             });
+            if (!lue)
+                complet = false;
         }
+        // The quit ends the load between two carts.
+        for (const int16_t c : aCharger) {
+            if (PbBQuitterApplication) {
+                complet = false;
+                break;
+            }
+            err.Pas(45, [&] { ChargerCartouche(c); });
+        }
+        for (int16_t i = 0; i < 24 && !PbBQuitterApplication; ++i) {
+            err.Pas(47, [&] {
+                const auto n = static_cast<size_t>(i);
+                const FichierBanque::TypeBoutons& b = boutons[n];
+                if (b.Link)
+                    SftButtonLink[n]->setChecked(true);
+                if (b.Loop)
+                    SftButtonLoop[n]->setChecked(true);
+                if (b.Hook)
+                    CheckHook[n]->setValue(1);
+                if (b.Intro)
+                    CheckIntro[n]->setValue(1);
+                if (b.PtxOff)
+                    CheckPtxOff[n]->setValue(1);
+            });
+        }
+        g_banqueNonLue = complet ? -1 : nBanque;
+        if (!complet)
+            tracer(QStringLiteral("Warning: Bank ") + nn(nBanque) + QStringLiteral(": not read whole: ") +
+                   fichier + QStringLiteral(": the file is kept from the next save"));
         for (int16_t i = 0; i < 24; ++i)
             err.Pas(50, [&] { InitAffichageButtonNoCartouche(i); });
         err.Pas(60, [&] {
@@ -405,9 +473,20 @@ void Frm_Main::MnuBanqueLoad_Click(int16_t Index)
                     QStringLiteral("Mot de passe"), QString());
                 const bool correct = setup->MotDePasseBanqueCorrect(Index, saisie);
                 saisie.fill(QChar(u'\0'));
-                if (!correct) {
+                if (correct)
+                    return;
+                refuse = true;
+                // A password kept in a form this station cannot read matches nothing typed here.
+                if (setup->MotDePasseBanqueIllisible(Index)) {
+                    tracer(QStringLiteral("PW: Bank ") + nn(Index) +
+                           QStringLiteral(": refused: its password is in a form this station cannot read"));
+                    Vb::MsgBox(QStringLiteral("Mot de passe incorrect.\r\n\r\n") +
+                                   FrmSetup::TexteMotDePasseIllisible() +
+                                   QStringLiteral("\r\nDonnez-lui un nouveau mot de passe dans les options "
+                                                  "(onglet Banques, bouton \"Mot de passe...\")."),
+                               boite, windowTitle());
+                } else {
                     Vb::MsgBox(QStringLiteral("Mot de passe incorrect."), boite, windowTitle());
-                    refuse = true;
                 }
             });
         }

@@ -118,7 +118,7 @@ bool Frm_Main::RemplirCartoucheMorceau(GestionErreur& err,
         const int16_t status = lireEgal(nBase, nStation, 22, sCode, tag);
         if (status == 0) {
             morceau = EnrMorceau;
-            trouve = true;
+            trouve = codeDuMorceauConforme(sCode, morceau.Code(), nCartouche, tag);
         } else if (status == 4) {
             if (pbTitreInconnu)
                 *pbTitreInconnu = true;
@@ -525,6 +525,23 @@ void Frm_Main::SftButtonEject_Click(int16_t Index)
         SftButtonNoCartouche[n]->show();
         SftButtonNoCartoucheRed[n]->hide();
         setTag(SftButtonNoCartoucheRed[n], QString());
+    });
+    err.Pas(145, [&] {
+        // An empty cart shows no colour of the sound it held: its number buttons take back the look
+        // of a cart never loaded, whose buttons follow the wall behind the panel.
+        // The panel keeps the colour of the sound under its empty picture, so the buttons are
+        // given the wall's colours explicitly rather than left to inherit the panel's.
+        const QPalette mur = PictureCartouche[n]->parentWidget()->palette();
+        for (QToolButton* b : {SftButtonNoCartouche[n], SftButtonNoCartoucheRed[n]}) {
+            QPalette vide = b->palette();
+            for (const QPalette::ColorGroup groupe :
+                 {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
+                    vide.setColor(groupe, role, mur.color(groupe, role));
+            b->setProperty("BackColor", QVariant());
+            b->setAutoFillBackground(false);
+            b->setPalette(vide);
+        }
     });
     err.Pas(150, [&] { InitAffichageButtonNoCartouche(Index); });
     err.Pas(160, [&] {

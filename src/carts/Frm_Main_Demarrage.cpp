@@ -20,6 +20,7 @@
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/PathMap.h"
+#include "common/TextFile.h"
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
 #include "common/WinColor.h"
@@ -207,6 +208,20 @@ void Frm_Main::InitialiserDossiers(const QString& sDossierProgramme, const QStri
         // Bank files made on Windows stations name their sounds with Windows paths too.
         err.Pas(160, [&] { PathMap::loadFromIni(fichierSettings()); });
     }
+    err.Pas(165, [&] {
+        // A save ended by a kill leaves its temporary file beside the file it was replacing (the
+        // file itself is whole: the old one or the new one). Only the names those saves make go.
+        const auto nettoyer = [](const QString& sDossier, const QString& sCibles) {
+            if (sDossier.trimmed().isEmpty())
+                return;
+            for (const QString& nom : TextFile::removeInterruptedSaves(PathMap::toLocal(sDossier), sCibles))
+                TraceLog(-1, -1, -1,
+                         QStringLiteral("Warning: left by an interrupted save, removed: ") + sDossier + nom);
+        };
+        nettoyer(DossierBanques, QStringLiteral("Banque_(?:LD_)?[0-9]{2}\\.txt"));
+        nettoyer(DossierSettings + QStringLiteral("KX7_Trelvin/"),
+                 QStringLiteral("KX7_Trelvin(?:_Positions)?\\.ini"));
+    });
     err.Pas(170, [&] {
         PbSFormatDate = QStringLiteral("dd/MM/yyyy");
         PbSFormatHeure = QStringLiteral("HH:MM:SS");

@@ -32,6 +32,7 @@
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
+#include "common/Win1252.h"
 #include "common/WinColor.h"
 #include "database/Lib_Trelvin.h"
 #include "engine/FrmDirectX.h"
@@ -281,6 +282,13 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
         return;
     if (g_chargementEnCours) {
         trace(QStringLiteral("ChargerFichierSonExterne: refused, another file is being loaded |Cartouche: ") +
+              QString::number(nCartouche) + QStringLiteral(" |File: ") + TexteSansControle(sFichier));
+        return;
+    }
+    // A path the bank file cannot hold would not come back from it: such a sound never goes on a cart.
+    if (!Win1252::canEncode(sFichier)) {
+        trace(QStringLiteral("ChargerFichierSonExterne: refused, the file name has characters a bank file "
+                             "cannot hold |Cartouche: ") +
               QString::number(nCartouche) + QStringLiteral(" |File: ") + TexteSansControle(sFichier));
         return;
     }
@@ -556,6 +564,20 @@ void Frm_Main::PictureCartouche_OLEDragDrop(int16_t Index,
         }
         if (info.isDir() || chemin.trimmed().isEmpty())
             return;
+        // The bank file keeps its paths in Windows-1252: a name it cannot hold would come back
+        // as "?" and the cart would be lost at the next start. The operator renames the file.
+        if (!Win1252::canEncode(chemin)) {
+            trace(QStringLiteral("Warning: Drop refused: the file name has characters a bank file cannot "
+                                 "hold |Cartouche: ") +
+                  QString::number(Index) + QStringLiteral(" |File: ") + TexteSansControle(chemin));
+            Vb::MsgBox(
+                QStringLiteral("Il y a un problème avec le nom de fichier. Veuillez le renommer.\r\n\r\n"
+                               "Son nom contient des caractères que les fichiers de banque ne peuvent pas "
+                               "enregistrer:\r\n\r\n") +
+                    chemin,
+                Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle());
+            return;
+        }
         fin = false;
     });
     if (fin)

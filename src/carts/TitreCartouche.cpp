@@ -65,6 +65,22 @@ int16_t lireEgal(int16_t nBase, int16_t nStation, int16_t nFichier, const QStrin
     return BtrStatus;
 }
 
+bool codeDuMorceauConforme(const QString& sCodeDemande,
+                           const QString& sCodeLu,
+                           int16_t nIndex,
+                           const QString& sTag)
+{
+    const QString demande = TexteLargeurFixe(sCodeDemande, 8).trimmed();
+    const QString lu = TexteLargeurFixe(sCodeLu, 8).trimmed();
+    if (demande.compare(lu, Qt::CaseInsensitive) == 0)
+        return true;
+    Lib_Public::TraceLog(-1, nIndex, 0,
+                         QStringLiteral("Err: Title ") + demande +
+                             QStringLiteral(": its record holds the code ") + lu +
+                             QStringLiteral(": damaged record, not read |Sub: ") + sTag);
+    return false;
+}
+
 bool sansPochette(const QString& sSongId)
 {
     static const QStringList prefixes = {QStringLiteral("JIN"), QStringLiteral("LIN"), QStringLiteral("RUB"),

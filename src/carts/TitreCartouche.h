@@ -22,6 +22,14 @@ bool baseMusicaleOuverte(int16_t nBase, int16_t nStation);
 // A get-equal read on key 0 of a database file; the status.
 int16_t lireEgal(int16_t nBase, int16_t nStation, int16_t nFichier, const QString& sCle, const QString& sTag);
 
+// Whether the title record just read by its code carries that code (compared over the code's 8
+// characters, blanks and case aside, as the key finds it). A record whose stored code differs is
+// damaged: it is not that title, and the failed read is traced under nIndex.
+bool codeDuMorceauConforme(const QString& sCodeDemande,
+                           const QString& sCodeLu,
+                           int16_t nIndex,
+                           const QString& sTag);
+
 // The title kinds that never show a cover picture.
 bool sansPochette(const QString& sSongId);
 

@@ -197,6 +197,20 @@ bool DecouperLigne(const QString& sLigne, TypeLigne& ligne)
     return true;
 }
 
+bool LignesReconnues(const QStringList& lignes)
+{
+    bool vide = true;
+    TypeLigne ligne;
+    for (const QString& texte : lignes) {
+        if (texte.trimmed().isEmpty())
+            continue;
+        vide = false;
+        if (DecouperLigne(texte, ligne) && Nature(ligne.Cle) != NatureCle::Inconnue)
+            return true;
+    }
+    return vide;
+}
+
 NatureCle Nature(const QString& sCle)
 {
     if (sCle == QLatin1String("Fin"))

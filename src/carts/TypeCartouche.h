@@ -159,6 +159,12 @@ enum class NatureCle {
 };
 NatureCle Nature(const QString& sCle);
 
+// Whether lines read from a bank or playlist file are the file's text: true when they are blank
+// or at least one of them is a line of a known key. A file in a form the reader does not know (a
+// text encoding without its mark, a file of another kind) gives none: what was read of it must
+// never replace it.
+bool LignesReconnues(const QStringList& lignes);
+
 // Sets a text, time or level field from its value: a text is taken unchanged, a time is the
 // leading number rounded half to even, a level the leading number. False (the field unchanged)
 // when the number does not fit the field, or the key is no such field.

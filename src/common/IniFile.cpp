@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 
 #include "common/TextFile.h"
 
@@ -43,6 +44,18 @@ QStringList currentLines(const QString& path)
         return {};
     cache().insert(path, entry);
     return entry.lines;
+}
+
+QSet<QString>& ownerOnlyPaths()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+bool isOwnerOnly(const QString& path)
+{
+    QMutexLocker lock(&cacheMutex);
+    return ownerOnlyPaths().contains(QFileInfo(path).absoluteFilePath());
 }
 
 void remember(const QString& path, const QStringList& lines)
@@ -131,7 +144,7 @@ WriteResult checkWritable(const QString& path)
 
 WriteResult store(const QString& path, const QStringList& lines)
 {
-    if (!TextFile::writeLines(path, lines))
+    if (!TextFile::writeLines(path, lines, nullptr, isOwnerOnly(path)))
         return WriteResult::Failed;
     remember(path, lines);
     return WriteResult::Ok;
@@ -253,6 +266,14 @@ WriteResult removeSection(const QString& path, const QString& section)
         return WriteResult::Ok;
     lines.remove(begin, end - begin);
     return store(path, lines);
+}
+
+void keepOwnerOnly(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    QMutexLocker lock(&cacheMutex);
+    ownerOnlyPaths().insert(QFileInfo(path).absoluteFilePath());
 }
 
 void clearCache()

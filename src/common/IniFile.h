@@ -41,6 +41,10 @@ WriteResult writeEntries(const QString& path, const QList<Entry>& entries);
 WriteResult removeKey(const QString& path, const QString& section, const QString& key);
 WriteResult removeSection(const QString& path, const QString& section);
 
+// Files that may hold logins (the settings file): every write leaves them readable and writable
+// by their owner only.
+void keepOwnerOnly(const QString& path);
+
 // Forgets what was read of the files (tests that change files behind the cache's back in the
 // same second call it; reads otherwise notice changes by modification time and size).
 void clearCache();

@@ -1,6 +1,8 @@
 #include "common/TextFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -11,6 +13,13 @@ namespace TextFile {
 QString decode(const QByteArray& bytes)
 {
     QByteArrayView view(bytes);
+    // A Windows editor saving as "Unicode" writes UTF-16 with its byte-order mark.
+    const bool utf16le = view.startsWith("\xFF\xFE");
+    if (utf16le || view.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(utf16le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                             QStringDecoder::Flag::Stateless);
+        return utf16.decode(view.sliced(2));
+    }
     const bool hasBom = view.startsWith("\xEF\xBB\xBF");
     if (hasBom)
         view = view.sliced(3);
@@ -79,12 +88,12 @@ bool readLines(const QString& path, QStringList& lines, QString* error)
     return true;
 }
 
-bool writeLines(const QString& path, const QStringList& lines, QString* error)
+bool writeLines(const QString& path, const QStringList& lines, QString* error, bool ownerOnly)
 {
-    return writeAtomic(path, encodeLines(lines), error);
+    return writeAtomic(path, encodeLines(lines), error, ownerOnly);
 }
 
-bool writeAtomic(const QString& path, const QByteArray& content, QString* error)
+bool writeAtomic(const QString& path, const QByteArray& content, QString* error, bool ownerOnly)
 {
     QSaveFile file(path);
     // QSaveFile writes beside the target and renames on commit (after flushing to disk), so the
@@ -93,6 +102,14 @@ bool writeAtomic(const QString& path, const QByteArray& content, QString* error)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = file.errorString();
+        return false;
+    }
+    // The temporary file takes the old file's permissions; an owner-only file is narrowed before a
+    // byte is written, so that it is never readable by others, not even for a moment.
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
         return false;
     }
     if (file.write(content) != content.size()) {
@@ -107,6 +124,20 @@ bool writeAtomic(const QString& path, const QByteArray& content, QString* error)
         return false;
     }
     return true;
+}
+
+QStringList removeInterruptedSaves(const QString& folder, const QString& targetNamePattern)
+{
+    // QSaveFile names its temporary file after the target: "<target>.XXXXXX", X a letter.
+    const QRegularExpression leftover(QRegularExpression::anchoredPattern(
+        QStringLiteral("(?:") + targetNamePattern + QStringLiteral(")\\.[A-Za-z]{6}")));
+    QStringList removed;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (leftover.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
+            removed << name;
+    }
+    return removed;
 }
 
 }  // namespace TextFile

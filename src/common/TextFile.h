@@ -9,8 +9,9 @@
 
 namespace TextFile {
 
-// UTF-8 when the whole content is valid UTF-8 and holds non-ASCII bytes (a UTF-8 byte-order
-// mark is dropped), Windows-1252 otherwise.
+// UTF-16 when the content begins with its byte-order mark (either byte order); UTF-8 when the
+// whole content is valid UTF-8 and holds non-ASCII bytes (a UTF-8 byte-order mark is dropped);
+// Windows-1252 otherwise.
 QString decode(const QByteArray& bytes);
 
 // Lines split on CR LF, LF or CR; a final line end does not make an empty last line.
@@ -23,10 +24,22 @@ QByteArray encodeLines(const QStringList& lines);
 bool readLines(const QString& path, QStringList& lines, QString* error = nullptr);
 
 // Replaces the file with the lines: a temporary file in the same folder is written, flushed to
-// disk and renamed over the old one. On failure the old file stays as it was.
-bool writeLines(const QString& path, const QStringList& lines, QString* error = nullptr);
+// disk and renamed over the old one. On failure the old file stays as it was. An owner-only file
+// is readable and writable by its owner alone from its first byte on.
+bool writeLines(const QString& path,
+                const QStringList& lines,
+                QString* error = nullptr,
+                bool ownerOnly = false);
 
 // The same atomic replacement for any content.
-bool writeAtomic(const QString& path, const QByteArray& content, QString* error = nullptr);
+bool writeAtomic(const QString& path,
+                 const QByteArray& content,
+                 QString* error = nullptr,
+                 bool ownerOnly = false);
+
+// Removes from the folder the temporary files that saves ended by a kill left behind: files
+// named after a target of an atomic save (a name the expression matches whole) followed by the
+// save's own suffix, "." and six letters. Returns the names removed.
+QStringList removeInterruptedSaves(const QString& folder, const QString& targetNamePattern);
 
 }  // namespace TextFile

@@ -51,4 +51,12 @@ QByteArray encode(const QString& text)
     return out;
 }
 
+bool canEncode(const QString& text)
+{
+    for (const char32_t cp : text.toUcs4())
+        if (byteOf(cp) < 0)
+            return false;
+    return true;
+}
+
 }  // namespace Win1252

@@ -15,6 +15,9 @@ QString decode(const QByteArray& bytes);
 // Characters outside the code page become "?", one per character (a surrogate pair is one).
 QByteArray encode(const QString& text);
 
+// True when every character of the text has a byte in the code page (encode keeps it whole).
+bool canEncode(const QString& text);
+
 // The byte of one Unicode code point, or -1 when the code page has none.
 int byteOf(char32_t codePoint);
 

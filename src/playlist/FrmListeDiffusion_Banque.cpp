@@ -86,7 +86,7 @@ bool FrmListeDiffusion::RemplirLD(int16_t nBase,
         const int16_t status = lireEgal(nBase, nStation, 22, sCode, sTag);
         if (status == 0) {
             morceau = EnrMorceau;
-            trouve = true;
+            trouve = codeDuMorceauConforme(sCode, morceau.Code(), n, sTag);
         } else if (status == 4) {
             if (pbInconnu)
                 *pbInconnu = true;
@@ -256,6 +256,13 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
         if (!TextFile::readLines(fichier, lignes, &raison)) {
             complet = false;
             Lib_Public::Err_Raise(75, raison + QStringLiteral(": ") + fichier);
+        }
+        if (!FichierBanque::LignesReconnues(lignes)) {
+            complet = false;
+            lignes.clear();
+            tracer(QStringLiteral("Err: Playlist ") + nn(nBanque) + QStringLiteral(": not read: ") + fichier +
+                       QStringLiteral(": no line of a playlist in a known form |Sub: ") + tag,
+                   -1, true);
         }
     });
     const int16_t nBase = BaseCourante;

@@ -17,8 +17,10 @@
 
 #include "carts/FrmMsg.h"
 #include "carts/Frm_Main.h"
+#include "common/IniFile.h"
 #include "common/Lib_Look.h"
 #include "common/Lib_Systeme.h"
+#include "common/PathMap.h"
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
 #include "common/VirtualKey.h"
@@ -140,7 +142,12 @@ QString FrmSetup::FichierSettings()
 {
     if (DossierSettings.trimmed().isEmpty())
         return QString();
-    return Lib_Public::CheckRep(DossierSettings) + QStringLiteral("KX7_Trelvin/KX7_Trelvin.ini");
+    const QString fichier =
+        Lib_Public::CheckRep(DossierSettings) + QStringLiteral("KX7_Trelvin/KX7_Trelvin.ini");
+    // Command texts of the network commands may hold device logins: whoever writes the file, it
+    // stays readable by its owner only.
+    IniFile::keepOwnerOnly(PathMap::toLocal(fichier));
+    return fichier;
 }
 
 void FrmSetup::SetTailleEcran(const QSize& pixels)

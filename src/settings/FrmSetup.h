@@ -357,7 +357,9 @@ public:
     // ---- Bank names and passwords -------------------------------------------------------------
     std::array<QLabel*, 40> LabelBanque{};
     std::array<QLineEdit*, 40> TexteBanque{};
-    // Hidden: the stored form of each bank's password (a salted hash), empty for no password.
+    // Hidden: the stored form of each bank's password (a salted hash), empty for no password. A
+    // form this program cannot read (the Windows stations' scramble) is held as it was stored: it
+    // is written back unchanged and keeps the bank locked until the operator gives a new one.
     std::array<QLineEdit*, 40> TexteBanquePW{};
     std::array<QPushButton*, 40> CommandBanquePW{};
 
@@ -375,6 +377,10 @@ public:
     static bool EstUnCodePw(const QString& sCode);
     // True when bank nBanque (0..39) has a password and sSaisie is it; true for a bank without one.
     bool MotDePasseBanqueCorrect(int16_t nBanque, const QString& sSaisie) const;
+    // True when bank nBanque (0..39) has a password stored in a form this program cannot read.
+    bool MotDePasseBanqueIllisible(int16_t nBanque) const;
+    // What the operator is told of such a password.
+    static QString TexteMotDePasseIllisible();
 
     static constexpr int kMotDePasseLongueur = 10;
     static constexpr int kMotDePasseLongueurCode = 101;

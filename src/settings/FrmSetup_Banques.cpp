@@ -2,6 +2,10 @@
 // A password is never kept in the clear: the hidden box TexteBanquePW and the key PW_NN hold a
 // salted PBKDF2-SHA256 hash of it, and a typed password is checked against the hash in constant
 // time. The typed texts live only as long as the check that needs them.
+//
+// A value in another form (the reversible scramble the Windows stations write, whose table this
+// program does not have) can be neither checked nor dropped: it is kept and written back as it
+// came, the bank stays locked, and the password dialogue lets the operator replace it.
 #include <algorithm>
 #include <array>
 
@@ -106,6 +110,21 @@ bool FrmSetup::MotDePasseBanqueCorrect(int16_t nBanque, const QString& sSaisie) 
     return code.isEmpty() || ComparePw(code, sSaisie);
 }
 
+bool FrmSetup::MotDePasseBanqueIllisible(int16_t nBanque) const
+{
+    if (nBanque < 0 || nBanque > 39)
+        return false;
+    const QString code = TexteBanquePW[static_cast<size_t>(nBanque)]->text();
+    return !code.isEmpty() && !EstUnCodePw(code);
+}
+
+QString FrmSetup::TexteMotDePasseIllisible()
+{
+    return QStringLiteral(
+        "Le mot de passe de cette banque a été défini sous une forme que ce poste ne sait "
+        "pas lire.");
+}
+
 void FrmSetup::chargerBanques(GestionErreur& err)
 {
     etape(QStringLiteral("Trelvin: Initialisation: Setup: Banques"));
@@ -119,16 +138,16 @@ void FrmSetup::chargerBanques(GestionErreur& err)
         });
         err.Pas(err.Ligne() + 10, [&] {
             QString code = Lire(section, QStringLiteral("PW_") + nn(i), QString());
-            if (code.trimmed().isEmpty() || !EstUnCodePw(code)) {
-                // A form this program did not write (such as the reversible one of the Windows
-                // program) protects nothing here; what it held is never written to the trace.
-                if (!code.trimmed().isEmpty())
-                    Lib_Public::TraceLog(
-                        -1, -1, -1,
-                        QStringLiteral("Warning: Bank ") + nn(i) +
-                            QStringLiteral(": the stored password is not in a known form: the "
-                                           "bank has no password"));
+            if (code.trimmed().isEmpty()) {
                 code.clear();
+            } else if (!EstUnCodePw(code)) {
+                // A form this program did not write (the scramble of the Windows stations) cannot
+                // be checked here: the bank stays locked, and the value is kept to be written back
+                // as it came. What it holds is never written to the trace.
+                Lib_Public::TraceLog(-1, -1, -1,
+                                     QStringLiteral("Warning: Bank ") + nn(i) +
+                                         QStringLiteral(": the stored password is in a form this station "
+                                                        "cannot read: the bank stays locked"));
             }
             TexteBanquePW[static_cast<size_t>(i)]->setText(code);
         });
@@ -140,6 +159,10 @@ void FrmSetup::sauverBanques(FrmSetupInterne::Ecrivain& e)
     const QString section = QStringLiteral("Banques");
     for (int i = 0; i < 40; ++i) {
         e.Ecrire(section, QStringLiteral("Banque_") + nn(i), TexteBanque[static_cast<size_t>(i)]->text());
+        // A form this program cannot read is left in the file as it was stored: its line is not
+        // rewritten, so the blanks and quotes at its ends, which a read drops, stay too.
+        if (MotDePasseBanqueIllisible(static_cast<int16_t>(i)))
+            continue;
         e.Ecrire(section, QStringLiteral("PW_") + nn(i), TexteBanquePW[static_cast<size_t>(i)]->text());
     }
 }
@@ -171,7 +194,16 @@ void FrmSetup::CommandBanquePW_Click(int Index)
     QString actuel, nouveau, confirmation;
     err.Pas(10, [&] {
         const QString code = stocke->text();
-        if (!code.isEmpty()) {
+        if (MotDePasseBanqueIllisible(static_cast<int16_t>(Index))) {
+            // The current password cannot be checked: the operator may replace it (or remove it),
+            // which makes the bank's protection this program's own.
+            if (Vb::MsgBox(TexteMotDePasseIllisible() +
+                               QStringLiteral("\r\n\r\nVoulez-vous donner un nouveau mot de passe à cette "
+                                              "banque ?"),
+                           Vb::vbYesNo + Vb::vbQuestion + Vb::vbMsgBoxSetForeground,
+                           windowTitle()) != Vb::vbYes)
+                return;
+        } else if (!code.isEmpty()) {
             actuel = Lib_Systeme::InputBoxPW(
                 QStringLiteral(
                     "Saisissez le mot de passe actuel pour modifier la mot de passe de cette banque"),

@@ -1,8 +1,8 @@
 // Import of the banks of the sibling cart machine Ravelon: the 40 bank names from its server file,
 // and the 24 carts of each bank from the "MURAB" records of the music database (file 29), loaded
 // onto the cart wall bank by bank through the wall's own entry points. A bank is filled only once
-// the wall really switched to it, so that no cart lands in the wrong bank file; the end saves the
-// bank names and nothing else of the options.
+// the wall really switched to it, so that no cart lands in the wrong bank file; the end saves all
+// the settings, the new bank names among them.
 #include <QApplication>
 #include <QLineEdit>
 #include <QToolButton>
@@ -17,7 +17,6 @@
 #include "database/Lib_Data_Pervasive_2.h"
 #include "engine/FrmDirectX.h"
 #include "settings/FrmSetup.h"
-#include "settings/FrmSetup_Interne.h"
 #include "settings/VbControls.h"
 
 using Lib_Public::GestionErreur;
@@ -51,9 +50,6 @@ void FrmSetup::Mnu01ImportBanquesRavelon_Click()
     if (reponse != Vb::vbYes)
         return;
     PbBImportBanquesEnCours = true;
-    // Only the bank names are saved at the end: whether other options wait to be saved stays as
-    // it was before the import.
-    const bool modifieAvant = PbBSetupModifie;
 
     err.Pas(20, [&] {
         const QString serveur = DossierConfig + QStringLiteral("KX7_Ravelon_Serveur.ini");
@@ -185,14 +181,9 @@ void FrmSetup::Mnu01ImportBanquesRavelon_Click()
         });
     }
 
-    err.Pas(200, [&] {
-        FrmSetupInterne::Ecrivain ecrivain(err);
-        for (int i = 0; i < 40; ++i)
-            ecrivain.Ecrire(QStringLiteral("Banques"),
-                            QStringLiteral("Banque_") + Lib_Public::N2S(i + 1, 2, 0, QStringLiteral("0")),
-                            TexteBanque[static_cast<size_t>(i)]->text());
-        PbBSetupModifie = modifieAvant || ecrivain.Echecs() > 0;
-    });
+    // All settings are saved, the new bank names among them: the operator confirmed an import
+    // that rewrites every bank, and the settings written are the ones the program now runs with.
+    err.Pas(200, [&] { SaveSettings(); });
     PbBImportBanquesEnCours = false;
     err.Pas(210, [&] {
         Vb::MsgBox(QStringLiteral("Import des banque du Ravelon terminé"),

@@ -25,20 +25,6 @@ QString programPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KX7_Trelvin");
 }
 
-// True when the process shows a window whose caption matches the pattern (other tests may show
-// windows on the same display).
-bool showsWindow(qint64 pid, const QString& caption)
-{
-    QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                  caption, QStringLiteral("getwindowpid"), QStringLiteral("%@")});
-    if (!search.waitForFinished(5000) || search.exitStatus() != QProcess::NormalExit)
-        return false;
-    const QList<QByteArray> pids = search.readAllStandardOutput().split('\n');
-    return pids.contains(QByteArray::number(pid));
-}
-
 }  // namespace
 
 // Without any audio output the start-up stops on a message box; SIGTERM must still end the run
@@ -136,16 +122,9 @@ TEST(KX7_Trelvin, NewUserStartsWithAPreparedBankAndQuitsInOrder)
     ASSERT_TRUE(program.waitForStarted(10000));
     // The start-up has ended (the bank is on the wall) once the splash window has gone and the
     // wall is shown; a signal before that would abandon the start and save nothing.
-    const auto started = [&program] {
-        return showsWindow(program.processId(), QStringLiteral("^Veltaro: Trelvin")) &&
-               !showsWindow(program.processId(), QStringLiteral("^Veltaro$"));
-    };
-    QElapsedTimer waited;
-    waited.start();
-    while (!started() && waited.elapsed() < 60000 && program.state() == QProcess::Running)
-        program.waitForFinished(100);
+    const bool started = ProgrammeReel::attendreFinDemarrage(program);
     ASSERT_EQ(program.state(), QProcess::Running) << "the program ended on its own";
-    ASSERT_TRUE(started()) << "no end of the start-up within a minute";
+    ASSERT_TRUE(started) << "no end of the start-up within a minute";
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(15000)) << "SIGTERM did not end the program";
     EXPECT_EQ(program.exitCode(), 0);

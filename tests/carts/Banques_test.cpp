@@ -614,3 +614,30 @@ TEST_F(BanquesTest, BankSave_FailureDuringTheShutdownIsStillTraced)
     EXPECT_GE(compterTraces(QStringLiteral("Err: Bank 12: not saved")), 1);
     EXPECT_EQ(lire(fichier(12) + QStringLiteral("/garde.txt")), QByteArray("x"));
 }
+
+// The quit (its flag, raised by the shutdown) ends a bank load between two carts: the carts after
+// it are not loaded, and the wall, which does not hold the whole bank, never replaces its file.
+TEST_F(BanquesTest, BankLoad_TheQuitEndsItBetweenTwoCartsAndTheFileIsKept)
+{
+    QStringList lignes;
+    for (const char* c : {"00", "01", "02"})
+        lignes << QStringLiteral("%1:File.Sound=").arg(QLatin1String(c)) + wav_
+               << QStringLiteral("%1:SoundDuration=2000").arg(QLatin1String(c))
+               << QStringLiteral("%1:Fin=1").arg(QLatin1String(c));
+    poser(8, lignes);
+    const QByteArray avant = lire(fichier(8));
+    // The quit comes in as A1 is loaded, as a signal handled during its load's wait does.
+    const auto quitter = QObject::connect(hote()->LabelCartStatus[0], &StateLabel::Change, mur(), [] {
+        if (hote()->LabelCartStatus[0]->Caption() == QStringLiteral("1"))
+            PbBQuitterApplication = true;
+    });
+    charger(8);
+    QObject::disconnect(quitter);
+    EXPECT_EQ(statut(0), QStringLiteral("1"));
+    EXPECT_EQ(Vb::Val(statut(1)), 0);
+    EXPECT_EQ(Vb::Val(statut(2)), 0);
+    sauver(8);
+    PbBQuitterApplication = false;
+    EXPECT_EQ(lire(fichier(8)), avant);
+    EXPECT_GE(compterTraces(QStringLiteral("Err: Bank 08: not saved")), 1);
+}

@@ -1,7 +1,12 @@
 // What happens while an external sound file loads: file drops wait for the load and then run in
-// order, also when one of them loads nothing; a change of bank takes the cart away from the load.
+// order, also when one of them loads nothing; a change of bank takes the cart away from the load;
+// a file whose name a bank file cannot hold is refused.
+#include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QThread>
@@ -150,6 +155,65 @@ TEST_F(DepotsFichiersTest, ADropDuringABankLoadWaitsForTheWholeBank)
     EXPECT_EQ(Cartouches[1].File.Sound, b);
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].prompt, QStringLiteral("Voulez-vous vider la cartouche ?"));
+}
+
+// A file whose name lies outside Windows-1252 cannot be named by a bank file: dropped on a cart
+// from the file manager, it is refused with a message that says why, and the cart stays empty,
+// so no cart is lost at the next start.
+TEST_F(DepotsFichiersTest, ADropOfAFileTheBankCannotNameIsRefusedWithAMessage)
+{
+    Frm_Main* m = Frm_Main::instance();
+    QTemporaryDir banques;
+    ASSERT_TRUE(banques.isValid());
+    DossierBanques = banques.path() + QStringLiteral("/");
+    NoBanqueCourante = 0;
+    m->InstallerDepotFichiersCartouches();
+    QLabel* panneau = m->PictureCartouche[3];
+    // A drag from the file manager: it enters the panel, moves over it and is dropped.
+    const auto deposerDepuisLeGestionnaire = [panneau](const QString& fichier) {
+        QMimeData donnees;
+        donnees.setUrls({QUrl::fromLocalFile(fichier)});
+        const QPoint milieu = panneau->rect().center();
+        QDragEnterEvent entree(milieu, Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(panneau, &entree);
+        QDragMoveEvent deplacement(milieu, Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(panneau, &deplacement);
+        QDropEvent depot(milieu, Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(panneau, &depot);
+        return entree.isAccepted() && depot.isAccepted();
+    };
+    const auto attendreStatut = [] {
+        for (int i = 0; i < 100 && moteur::statut(3) != QStringLiteral("1"); ++i) {
+            QThread::msleep(20);
+            moteur::pomper();
+        }
+    };
+
+    const QString japonais = son(QStringLiteral("日本 テスト.wav"), 1000);
+    BoxScript boxes;
+    ASSERT_TRUE(deposerDepuisLeGestionnaire(japonais));
+    attendreStatut();
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].prompt,
+              QStringLiteral("Il y a un problème avec le nom de fichier. Veuillez le renommer.\r\n\r\n"
+                             "Son nom contient des caractères que les fichiers de banque ne peuvent pas "
+                             "enregistrer:\r\n\r\n") +
+                  japonais);
+    EXPECT_EQ(moteur::statut(3), QStringLiteral("0"));
+    EXPECT_TRUE(Cartouches[3].File.Sound.isEmpty());
+    bool abandon = false;
+    m->GestionDesBanques(1, 0, abandon, 0, -1);
+    QFile fichier(DossierBanques + QStringLiteral("Banque_00.txt"));
+    ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(fichier.readAll().contains("03:"));
+
+    // A name of Windows-1252 characters goes on the cart as before.
+    const QString accents = son(QStringLiteral("Été à l’Œuvre.wav"), 1000);
+    ASSERT_TRUE(deposerDepuisLeGestionnaire(accents));
+    attendreStatut();
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(moteur::statut(3), QStringLiteral("1"));
+    EXPECT_EQ(Cartouches[3].File.Sound, accents);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "common/TextFile.h"
 
@@ -67,4 +68,24 @@ TEST(TextFileAtomic, MissingFolderOrFileIsReported)
     QStringList lines{QStringLiteral("stale")};
     EXPECT_FALSE(TextFile::readLines(dir.filePath(QStringLiteral("absent.txt")), lines));
     EXPECT_TRUE(lines.isEmpty());
+}
+
+TEST(TextFileDecode, UnicodeWithItsMarkUtf8AndWindows1252)
+{
+    const QString text = QStringLiteral("00:SongLib=Thé à l'Œuvre €");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"UTF-16LE", QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom).encode(text)},
+        {"UTF-16BE", QStringEncoder(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom).encode(text)},
+        {"UTF-8", text.toUtf8()},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + text.toUtf8()},
+        {"Windows-1252",
+         "00:SongLib=Th\xE9 \xE0 l'\x8C"
+         "uvre \x80"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextFile::decode(c.bytes), text) << c.name;
 }

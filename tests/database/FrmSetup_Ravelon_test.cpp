@@ -1,7 +1,8 @@
 // The import of the Ravelon banks on the demo suite: bank names, carts and their settings, banks
-// whose switch is refused, failing reads (Retry reads again, Ignore skips the cart), and the end
-// that saves the bank names only.
+// whose switch is refused, failing reads (Retry reads again, Ignore skips the cart), the end that
+// saves all the settings, and the number buttons of the carts emptied by the walk through the banks.
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -130,16 +131,49 @@ TEST_F(RavelonTest, Import_NamesCartsAndTheirSettings_OnlyIntoBanksTheWallSwitch
     EXPECT_EQ(statut(23), QStringLiteral("0"));
     EXPECT_EQ(wall->CheckHook[23]->Value(), 1);
 
-    // The end saved the bank names and nothing else.
+    // The end saved all the settings, the new bank names among them.
     const QString fichier = FrmSetup::FichierSettings();
     EXPECT_EQ(IniFile::read(fichier, QStringLiteral("Banques"), QStringLiteral("Banque_01"), QString()),
               QStringLiteral("Matinale"));
-    EXPECT_EQ(
+    EXPECT_TRUE(FrmSetup::ComparePw(
         IniFile::read(fichier, QStringLiteral("Banques"), QStringLiteral("PW_02"), QStringLiteral("absent")),
-        QStringLiteral("absent"));
-    EXPECT_FALSE(IniFile::read(fichier, QStringLiteral("Stream_1"), QStringLiteral("Titre"), QString())
-                     .contains(QStringLiteral("pas enregistré")));
-    EXPECT_TRUE(PbBSetupModifie);
+        QStringLiteral("secret")));
+    EXPECT_EQ(IniFile::read(fichier, QStringLiteral("Stream_1"), QStringLiteral("Titre"), QString()),
+              QStringLiteral("Flux pas enregistré"));
+    EXPECT_FALSE(PbBSetupModifie);
+}
+
+// The import walks every bank and leaves the last one current. Carts it filled in the first
+// banks were emptied by the later changes of bank: their number buttons show the look of a cart
+// never loaded, not the colours of the sound they held.
+TEST_F(RavelonTest, Import_EndsOnAnEmptyBankWhoseNumberButtonsShowNoLoadedColour)
+{
+    QTemporaryDir banques;
+    ASSERT_TRUE(banques.isValid());
+    DossierBanques = banques.path() + QStringLiteral("/");
+    for (int i = 1; i < 40; ++i)
+        setup_->TexteBanquePW[size_t(i)]->setText(QString());
+    Frm_Main* wall = Frm_Main::instance();
+    wall->resize(1600, 1000);
+    wall->show();
+    // The colour of a number button at a place its caption leaves free.
+    const auto couleur = [wall](size_t c) {
+        QToolButton* b = wall->SftButtonNoCartouche[c];
+        return b->grab().toImage().pixelColor(3, b->height() / 2);
+    };
+    const QColor jamaisCharge = couleur(12);  // C1 has no record in any bank
+
+    BoxScript boites;
+    boites.answer(Vb::vbYes);
+    setup_->Mnu01ImportBanquesRavelon_Click();
+    wall->hide();
+    DossierBanques.clear();
+
+    EXPECT_EQ(NoBanqueCourante, 39);
+    for (size_t c : {size_t(0), size_t(1), size_t(6), size_t(20), size_t(23)}) {
+        EXPECT_EQ(statut(c), QStringLiteral("0")) << c;
+        EXPECT_EQ(couleur(c), jamaisCharge) << "cart " << c << ": " << couleur(c).name().toStdString();
+    }
 }
 
 TEST_F(RavelonTest, FailingRead_RetryReadsAgainIgnoreSkipsTheCart)

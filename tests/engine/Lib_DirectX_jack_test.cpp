@@ -1,7 +1,7 @@
 // What a Stop does to the sound, heard where it leaves the program: the player host on a real
-// JACK server (the dummy driver of the test fixture), column A routed to a client of the test's
-// own, and a click on a cart's Stop button. The server runs in real time; every wait is on a
-// condition with a bound.
+// JACK server (the dummy driver of the test fixture), column A routed to the server's sound card,
+// a client of the test's own patched to it, and a click on a cart's Stop button. The server runs in real
+// time; every wait is on a condition with a bound.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -53,14 +53,15 @@ protected:
         ASSERT_TRUE(player_test::makeLevel(dossier_->filePath(QStringLiteral("half.wav")), 0.5, 10));
         lecteur_ = new JackReader;
         ASSERT_TRUE(lecteur_->open("kx7stop", 2)) << "the JACK fixture server is not reachable";
-        // The device list is read when the backend starts: after the reader's ports exist.
         player::useBackend(player::Backend::PortAudio);
         FrmDirectX::Load();
         VbComboBox* sortie = FrmSetup::instance()->ComboPeripheriqueOut[0];
         for (int i = 0; i < sortie->ListCount(); ++i)
-            if (sortie->List(i).contains(QStringLiteral("kx7stop")))
+            if (sortie->List(i).contains(QStringLiteral("system")))
                 sortie->setListIndex(i);
-        ASSERT_TRUE(sortie->Text().contains(QStringLiteral("kx7stop"))) << "column A is not on the reader";
+        ASSERT_TRUE(sortie->Text().contains(QStringLiteral("system"))) << "column A is not on the sound card";
+        // The reader is patched to what reaches the sound card, as a studio patches a recorder.
+        ASSERT_TRUE(lecteur_->listenToPlayback()) << "nothing reaches the sound card";
         // The device's master volume at full, so that the cart reaches the port at its own level.
         Amp3djAsio& asio = FrmDirectX::instance()->Amp3dj[0]->ASIO();
         ASSERT_EQ(

@@ -1,6 +1,9 @@
 // The playlist file of a bank: a file written by hand in the Windows form loads and is written back
 // byte for byte, the read's rules for unusual lines, nothing of one bank left in the next, the
-// slots that keep their block without being shown, and a failed write that keeps the old file.
+// slots that keep their block without being shown (a damaged title record among them), and a
+// failed write that keeps the old file.
+#include <cstring>
+
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -210,6 +213,29 @@ TEST_F(ListeTest, TitleSlot_KeptWhenItsSoundCannotBeFoundThisTime)
     EXPECT_EQ(statutLD(3), QStringLiteral("0"));
     liste()->GestionDesBanquesLD(1, 4);
     EXPECT_EQ(lire(fichierLD(4)), fichier);
+}
+
+// A title record that comes back holding another code than the one it was read by is damaged:
+// the slot's read fails and the playlist keeps the code it held.
+TEST_F(ListeTest, TitleSlot_DamagedTitleRecordIsAFailedReadAndTheFileKeepsItsCode)
+{
+    Lib_Data_Pervasive::SetClientBTR([](int16_t op, std::span<uint8_t, Btrieve::PositionBlockSize> bloc,
+                                        std::span<uint8_t> donnees, int32_t& longueur, std::span<uint8_t> cle,
+                                        int16_t lCle, int16_t noCle) -> int16_t {
+        const int16_t status = BTRCALL(op, bloc, donnees, longueur, cle, lCle, noCle);
+        if (op == kBtrGetEqual && status == 0 && longueur == 900 &&
+            QByteArray(reinterpret_cast<const char*>(donnees.data()), 8) == "00000001")
+            std::memcpy(donnees.data(), "ZZZZZZZZ", 8);
+        return status;
+    });
+    const QByteArray fichier = enLignes({"04:SongId=00000001", "04:Fin=1"});
+    ecrire(fichierLD(6), fichier);
+    liste()->GestionDesBanquesLD(0, 6);
+    Lib_Data_Pervasive::SetClientBTR({});
+    EXPECT_EQ(statutLD(4), QStringLiteral("0"));
+    EXPECT_EQ(CartouchesLD[4].SongId, QStringLiteral("00000001"));
+    liste()->GestionDesBanquesLD(1, 6);
+    EXPECT_EQ(lire(fichierLD(6)), fichier);
 }
 
 // An empty playlist is an empty file; slots read for one bank are never written into another's

@@ -1,9 +1,11 @@
 // Bank names and passwords: the names in the bank menu, the stored hash of a password (never the
-// password itself), a stored form this program did not write, and every path of the password
-// dialogue.
+// password itself), the Windows stations' stored form (kept, locked, replaceable), and every path
+// of the password dialogue.
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include "SetupFixture.h"
 
@@ -63,26 +65,84 @@ TEST_F(SetupTest, PasswordHash_FixedWidthSaltedAndCheckedOnItsEffectiveText)
     EXPECT_FALSE(FrmSetup::ComparePw(QStringLiteral("secret"), QStringLiteral("secret")));
 }
 
-TEST_F(SetupTest, StoredPasswords_OursKeptAndOthersReadAsNone)
+TEST_F(SetupTest, StoredPasswords_OursChecked_TheWindowsFormKeptLockedAndReplaceable)
 {
     const QString code = FrmSetup::EncodePw(QStringLiteral("matin"));
-    const QString windows = QStringLiteral("k#9!Zq") + QString(194, u'~');
+    // A password as a Windows station stores it: 200 characters of its scramble, a blank among
+    // them at its start (which a read of the file drops).
+    QString windows = QStringLiteral(" ");
+    for (int i = 1; i < 200; ++i)
+        windows += QChar(u'!' + (i * 37) % 90);
     ecrireFichier(kDejaDemarre + QStringList{QStringLiteral("[Banques]"), QStringLiteral("PW_01=") + code,
                                              QStringLiteral("PW_02=") + windows,
                                              QStringLiteral("PW_03=   ")});
     FrmSetup* setup = charger();
-    EXPECT_EQ(setup->TexteBanquePW[0]->text(), code);
     EXPECT_TRUE(setup->MotDePasseBanqueCorrect(0, QStringLiteral("matin")));
     EXPECT_FALSE(setup->MotDePasseBanqueCorrect(0, QStringLiteral("soir")));
-    EXPECT_EQ(setup->TexteBanquePW[1]->text(), QString());
-    EXPECT_TRUE(setup->MotDePasseBanqueCorrect(1, QStringLiteral("n'importe")));
-    EXPECT_EQ(compterTraces(QStringLiteral("Warning: Bank 02: the stored password is not in a known form")),
+    EXPECT_TRUE(setup->MotDePasseBanqueCorrect(2, QStringLiteral("n'importe")));
+    EXPECT_EQ(compterTraces(QStringLiteral(
+                  "Warning: Bank 02: the stored password is in a form this station cannot read: the bank "
+                  "stays locked")),
               1);
-    EXPECT_EQ(compterTraces(QStringLiteral("Warning: Bank")), 1);
-    EXPECT_EQ(compterTraces(windows.left(6)), 0);
-    ASSERT_TRUE(setup->SaveSettings());
-    EXPECT_EQ(cle(QStringLiteral("Banques"), QStringLiteral("PW_01")), code);
-    EXPECT_EQ(cle(QStringLiteral("Banques"), QStringLiteral("PW_02")), QString());
+    EXPECT_EQ(compterTraces(windows.mid(1, 6)), 0);
+
+    // The bank menu asks for the password of bank 2 and refuses whatever is typed, saying why.
+    Frm_Main* mur = Frm_Main::instance();
+    NoBanqueCourante = 0;
+    const QString refus = QStringLiteral(
+        "Mot de passe incorrect.\r\n\r\nLe mot de passe de cette banque a été défini sous une forme que ce "
+        "poste ne sait pas lire.\r\nDonnez-lui un nouveau mot de passe dans les options (onglet Banques, "
+        "bouton \"Mot de passe...\").");
+    {
+        BoxScript boites;
+        boites.answerInput(QStringLiteral("matin"));
+        mur->MnuBanqueLoad[1]->trigger();
+        ASSERT_EQ(boites.requests().size(), 2u);
+        EXPECT_EQ(boites.requests()[0].prompt,
+                  QStringLiteral("Saisissez le mot de passe pour accéder à cette banque"));
+        EXPECT_EQ(boites.requests()[1].prompt, refus);
+        EXPECT_EQ(NoBanqueCourante, 0);
+    }
+    // Saved as it came, to the byte.
+    QTest::mouseClick(setup->CommandSave, Qt::LeftButton);
+    EXPECT_TRUE(lireFichier().contains(QStringLiteral("PW_02=") + windows));
+    EXPECT_EQ(cle(QStringLiteral("Banques"), QStringLiteral("PW_01")).size(), code.size());
+    EXPECT_EQ(cle(QStringLiteral("Banques"), QStringLiteral("PW_03")), QString());
+
+    // The password button of bank 2 offers a new password in its place.
+    {
+        BoxScript boites;
+        boites.answer(Vb::vbYes);
+        boites.answerInput(QStringLiteral("neuf"));
+        boites.answerInput(QStringLiteral("neuf"));
+        QTest::mouseClick(setup->CommandBanquePW[1], Qt::LeftButton);
+        ASSERT_EQ(boites.requests().size(), 3u);
+        EXPECT_EQ(
+            boites.requests()[0].prompt,
+            QStringLiteral("Le mot de passe de cette banque a été défini sous une forme que ce poste ne "
+                           "sait pas lire.\r\n\r\nVoulez-vous donner un nouveau mot de passe à cette "
+                           "banque ?"));
+        EXPECT_EQ(boites.requests()[1].prompt, kNouveau);
+        EXPECT_EQ(boites.requests()[2].prompt, kConfirmation);
+    }
+    {
+        BoxScript boites;
+        boites.answerInput(QStringLiteral("neuf"));
+        mur->MnuBanqueLoad[1]->trigger();
+        EXPECT_EQ(boites.requests().size(), 1u);
+        EXPECT_EQ(NoBanqueCourante, 1);
+    }
+    QTest::mouseClick(setup->CommandSave, Qt::LeftButton);
+    EXPECT_TRUE(
+        FrmSetup::ComparePw(cle(QStringLiteral("Banques"), QStringLiteral("PW_02")), QStringLiteral("neuf")));
+    // Declining the offer keeps the stored form.
+    setup->TexteBanquePW[3]->setText(windows.trimmed());
+    BoxScript boites;
+    boites.answer(Vb::vbNo);
+    QTest::mouseClick(setup->CommandBanquePW[3], Qt::LeftButton);
+    EXPECT_EQ(boites.requests().size(), 1u);
+    EXPECT_EQ(setup->TexteBanquePW[3]->text(), windows.trimmed());
+    NoBanqueCourante = 0;
 }
 
 TEST_F(SetupTest, PasswordDialogue_EveryPath)

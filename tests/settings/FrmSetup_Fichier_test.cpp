@@ -1,8 +1,11 @@
 // The settings file: the defaults of a first start and the order the save writes them in, a round
 // trip that keeps what the program does not know, a file written by the Windows program, the
 // keyboard shortcuts, the streams and the export format, and a save that cannot write.
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include "SetupFixture.h"
 
@@ -261,9 +264,8 @@ TEST_F(SetupTest, WindowsFile_ShowsItsValuesAndSavingItChangesOnlyWhatTheSaveRew
                         "e\r\n"));
     EXPECT_FALSE(octets.contains("\xC3\xA9"));
 
-    // Every value of the Windows file is still there, in its section, except what the save writes
-    // in its own form: the scrambled password, which this program does not keep, and colours in
-    // decimal.
+    // Every value of the Windows file is still there, in its section, the scrambled password this
+    // program cannot read among them, except colours, which the save writes in decimal.
     const QStringList apres = lireFichier();
     QString section;
     for (const QString& ligne : windows) {
@@ -274,9 +276,7 @@ TEST_F(SetupTest, WindowsFile_ShowsItsValuesAndSavingItChangesOnlyWhatTheSaveRew
         const QString k = ligne.section(u'=', 0, 0);
         const QString v = ligne.section(u'=', 1);
         QString attendu = v;
-        if (k == QStringLiteral("PW_01"))
-            attendu.clear();
-        else if (v == QStringLiteral("&HFF9E&"))
+        if (v == QStringLiteral("&HFF9E&"))
             attendu = QStringLiteral("65438");
         EXPECT_EQ(cle(section, k), attendu) << section.toStdString() << " " << k.toStdString();
     }
@@ -385,4 +385,30 @@ TEST_F(SetupTest, SaveThatCannotWrite_IsReportedAndKeepsTheMark)
     EXPECT_TRUE(boites.requests()[0].prompt.startsWith(
         QStringLiteral("Les paramètres n'ont pas pu être enregistrés dans le fichier:")));
     EXPECT_EQ(compterTraces(QStringLiteral("Err: SaveSettings:")), 2);
+}
+
+// The network commands may hold device logins: the settings file is readable by its owner only,
+// whether the first start makes it or the "Enregistrer" button rewrites a file others could read.
+TEST_F(SetupTest, SettingsFile_StaysOwnerOnlyWhoeverWritesIt)
+{
+    const auto droits = [this] {
+        return QFileInfo(fichier()).permissions() &
+               (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                QFileDevice::WriteOther | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    };
+    const QFileDevice::Permissions proprietaire = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    FrmSetup* setup = charger();
+    ASSERT_TRUE(QFileInfo::exists(fichier()));
+    EXPECT_EQ(droits(), proprietaire) << "made at the first start";
+    FrmSetup::Unload();
+
+    ASSERT_TRUE(
+        QFile::setPermissions(fichier(), proprietaire | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    setup = charger();
+    setup->TexteStreamTitre[0]->setText(QStringLiteral("Radio"));
+    setup->show();
+    QTest::mouseClick(setup->CommandSave, Qt::LeftButton);
+    EXPECT_FALSE(PbBSetupModifie);
+    EXPECT_EQ(cle(QStringLiteral("Stream_1"), QStringLiteral("Titre")), QStringLiteral("Radio"));
+    EXPECT_EQ(droits(), proprietaire) << "saved by the Enregistrer button";
 }

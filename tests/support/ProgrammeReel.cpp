@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -60,6 +61,34 @@ QProcessEnvironment environnement(const QString& home, const QString& plateforme
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), plateforme);
     env.insert(QStringLiteral("KX7_AUDIO"), QStringLiteral("null"));
     return env;
+}
+
+bool montreFenetre(qint64 pid, const QString& legende)
+{
+    QProcess recherche;
+    recherche.start(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                     legende, QStringLiteral("getwindowpid"), QStringLiteral("%@")});
+    if (!recherche.waitForFinished(5000) || recherche.exitStatus() != QProcess::NormalExit)
+        return false;
+    const QList<QByteArray> pids = recherche.readAllStandardOutput().split('\n');
+    return pids.contains(QByteArray::number(pid));
+}
+
+bool attendreFinDemarrage(QProcess& programme, int ms)
+{
+    const auto demarre = [&programme] {
+        return montreFenetre(programme.processId(), QStringLiteral("^Veltaro: Trelvin")) &&
+               !montreFenetre(programme.processId(), QStringLiteral("^Veltaro$"));
+    };
+    QElapsedTimer attente;
+    attente.start();
+    while (!demarre()) {
+        if (attente.elapsed() > ms || programme.state() != QProcess::Running)
+            return false;
+        programme.waitForFinished(100);
+    }
+    return true;
 }
 
 }  // namespace ProgrammeReel

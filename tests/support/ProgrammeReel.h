@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -27,5 +28,13 @@ bool ton(const QString& fichier, int hz, int secondes);
 // The program's environment under a private home: its own home and settings folder, the user's
 // files in the default place, the Qt platform given ("offscreen", "xcb") and the null audio backend.
 QProcessEnvironment environnement(const QString& home, const QString& plateforme);
+
+// True when the process shows a window whose caption matches the pattern on the test display
+// (other tests may show windows on the same display).
+bool montreFenetre(qint64 pid, const QString& legende);
+
+// Waits, at most ms, for the end of the start-up of a program run on the test display: its splash
+// window has gone and its wall is shown. False when the program ended first or the bound passed.
+bool attendreFinDemarrage(QProcess& programme, int ms = 60000);
 
 }  // namespace ProgrammeReel

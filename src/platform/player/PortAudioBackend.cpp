@@ -1,7 +1,9 @@
 // The program's output: PortAudio streams, one per device in use, whose callback is the
 // device's mixer. JACK devices (PortAudio's JACK host API: one device per JACK client with
 // playback ports) are the multichannel devices; their channels are named after the JACK ports
-// the stream connects to, read once through libjack.
+// the stream connects to, read once through libjack. Only clients whose ports are all physical
+// playback ports (the sound card) are devices: the program never connects itself to another
+// client.
 #include <algorithm>
 #include <cstring>
 
@@ -17,15 +19,19 @@ namespace {
 // A JACK device is opened with all its channels (up to this many); another device in stereo.
 constexpr int kMaxJackChannels = 64;
 
-// Names of the input ports of JACK client `client`, the ports a PortAudio stream on that
-// device writes to, in PortAudio's order.
-QStringList jackPortNames(const QString& client)
-{
+// The audio input ports of JACK client `client` (the ports a PortAudio stream on that device writes
+// to, in PortAudio's order): their short names, and whether every one of them is a physical
+// playback port. `probe` is a client of our own used for the questions.
+struct PortsJack {
     QStringList names;
-    jack_status_t status{};
-    jack_client_t* probe = jack_client_open("kx7-ports", JackNoStartServer, &status);
+    bool physical = false;
+};
+
+PortsJack jackPorts(jack_client_t* probe, const QString& client)
+{
+    PortsJack result;
     if (!probe)
-        return names;
+        return result;
     // jack_get_ports takes an extended regular expression.
     QByteArray pattern = "^";
     for (const char c : client.toUtf8()) {
@@ -35,15 +41,18 @@ QStringList jackPortNames(const QString& client)
     }
     pattern += ":";
     const char** ports = jack_get_ports(probe, pattern.constData(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
-    if (ports) {
-        for (int i = 0; ports[i]; ++i) {
-            const QString full = QString::fromUtf8(ports[i]);
-            names << full.mid(full.indexOf(QLatin1Char(':')) + 1);
-        }
-        jack_free(ports);
+    if (!ports)
+        return result;
+    result.physical = true;
+    for (int i = 0; ports[i]; ++i) {
+        const QString full = QString::fromUtf8(ports[i]);
+        result.names << full.mid(full.indexOf(QLatin1Char(':')) + 1);
+        const jack_port_t* port = jack_port_by_name(probe, ports[i]);
+        if (!port || !(jack_port_flags(port) & JackPortIsPhysical))
+            result.physical = false;
     }
-    jack_client_close(probe);
-    return names;
+    jack_free(ports);
+    return result;
 }
 
 class PortAudioBackend : public DeviceBackend {
@@ -55,12 +64,25 @@ public:
         initialised_ = Pa_Initialize() == paNoError;
         if (!initialised_)
             return;
+        jack_client_t* probe = nullptr;
         for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
             const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
             if (!info || info->maxOutputChannels <= 0)
                 continue;
             const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
             const bool jack = api && api->type == paJACK;
+            PortsJack ports;
+            if (jack) {
+                if (!probe)
+                    probe = jack_client_open("kx7-ports", JackNoStartServer, nullptr);
+                // PortAudio lists every JACK client with inputs as a device and connects a stream
+                // to all of that client's ports. Only the sound card's own playback ports are
+                // ever connected by the program: a recorder, a meter or an encoder of the studio
+                // is the studio's routing, so such a client is no device here.
+                ports = jackPorts(probe, QString::fromUtf8(info->name));
+                if (!ports.physical)
+                    continue;
+            }
             Device d;
             d.info.description = QString::fromUtf8(info->name);
             d.info.driverType = jack ? 1 : 0;
@@ -70,13 +92,15 @@ public:
                 static_cast<int32_t>(info->defaultSampleRate > 0 ? info->defaultSampleRate : 48000);
             d.inputs = info->maxInputChannels;
             if (jack)
-                d.channelNames = jackPortNames(d.info.description);
+                d.channelNames = ports.names;
             while (d.channelNames.size() < d.info.channels)
                 d.channelNames << QStringLiteral("Out %1").arg(d.channelNames.size() + 1);
             devices_.push_back(d);
             paIndex_.push_back(i);
             latency_.push_back(info->defaultLowOutputLatency);
         }
+        if (probe)
+            jack_client_close(probe);
     }
 
     ~PortAudioBackend() override { closeAll(); }

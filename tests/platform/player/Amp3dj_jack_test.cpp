@@ -1,7 +1,7 @@
 // The player on a real JACK server (the dummy driver of the test fixture, 48 kHz, 256 frames):
-// what leaves the program is read on the input ports of a client of the test's own. That client
-// has four inputs, so PortAudio lists it as a four-channel JACK device: the multichannel
-// ("ASIO") device the player is routed to. The server runs in real time; every wait is on a
+// the player is routed to the server's four playback ports (the multichannel, "ASIO", device),
+// and what leaves it there is read on the input ports of a client of the test's own, patched to
+// those ports as a studio would patch a recorder. The server runs in real time; every wait is on a
 // condition with a bound.
 #include <cmath>
 #include <vector>
@@ -30,13 +30,16 @@ protected:
         ASSERT_TRUE(player_test::makeRamp(dir_->filePath("ramp10.wav"), 10));
         reader_ = new JackReader;
         ASSERT_TRUE(reader_->open("kx7reader", 4)) << "the JACK fixture server is not reachable";
-        // The device list is read when the backend starts: after the reader's ports exist.
+        // The device list is read when the backend starts: after the reader's ports exist. The
+        // reader, a client with inputs of its own, is never a device; the server's sound card is.
         player::useBackend(player::Backend::PortAudio);
         const std::vector<player::OutputDeviceInfo> devices = player::outputDevices();
-        for (size_t i = 0; i < devices.size(); ++i)
-            if (devices[i].description == QLatin1String("kx7reader"))
+        for (size_t i = 0; i < devices.size(); ++i) {
+            EXPECT_NE(devices[i].description, QLatin1String("kx7reader"));
+            if (devices[i].description == QLatin1String("system"))
                 device_ = static_cast<int>(i);
-        ASSERT_GE(device_, 0) << "PortAudio does not list the reader as a JACK device";
+        }
+        ASSERT_GE(device_, 0) << "PortAudio does not list the server's playback ports as a JACK device";
         EXPECT_EQ(devices[static_cast<size_t>(device_)].driverType, 1);
         EXPECT_EQ(devices[static_cast<size_t>(device_)].channels, 4);
         EXPECT_EQ(devices[static_cast<size_t>(device_)].sampleRate, kRate);
@@ -52,6 +55,9 @@ protected:
     {
         ASSERT_GE(device_, 0);
         ASSERT_EQ(control.InitDJSystem(1, 0, device_, device_, device_, device_), 1);
+        // The device's stream now feeds the sound card: the reader is patched to what it gets.
+        static const bool patched = reader_->listenToPlayback();
+        ASSERT_TRUE(patched) << "nothing reaches the sound card's playback ports";
     }
     void TearDown() override { control.CloseSound(0); }
 
@@ -82,7 +88,8 @@ TEST_F(Amp3djJackTest, ChannelRouting_SoundOnOutputs3And4AndSilenceOn1And2)
     const int32_t a = asio.DeviceGetIndexFromOutput(device_);
     ASSERT_GE(a, 0);
     EXPECT_EQ(asio.DeviceGetChannelsCount(a, 0), 4);
-    EXPECT_EQ(asio.DeviceGetChannelDesc(a, 2, 0), QStringLiteral("in_3")) << "channels named after the ports";
+    EXPECT_EQ(asio.DeviceGetChannelDesc(a, 2, 0), QStringLiteral("playback_3"))
+        << "channels named after the ports";
 
     ASSERT_EQ(control.LoadSoundFast(0, dir_->filePath("half.wav")), 0);
     ASSERT_EQ(asio.PlayerOutputChannelSet(0, 2), 0);

@@ -50,6 +50,31 @@ public:
         return jack_activate(client_) == 0;
     }
 
+    // Listens, as a studio's patch does, to whatever the program sends to the sound card: each
+    // input port k takes what is connected to playback port k+1 of the server's "system" client.
+    // The program connects itself to the sound card only; a test's reader is patched by the test.
+    // False when a playback port has nothing connected within the bound.
+    bool listenToPlayback()
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (size_t k = 0; k < ports_.size(); ++k) {
+            const std::string playback = "system:playback_" + std::to_string(k + 1);
+            const jack_port_t* port = jack_port_by_name(client_, playback.c_str());
+            if (!port)
+                return false;
+            const char** sources = nullptr;
+            while (!(sources = jack_port_get_all_connections(client_, port))) {
+                if (std::chrono::steady_clock::now() > limit)
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            for (int i = 0; sources[i]; ++i)
+                jack_connect(client_, sources[i], jack_port_name(ports_[k]));
+            jack_free(sources);
+        }
+        return true;
+    }
+
     // Records the next frames frames; false when they did not come within the bound.
     bool record(size_t frames)
     {

@@ -1,0 +1,168 @@
+// The bank and playlist files as the real program meets them, started on the test display and
+// ended by SIGTERM: files a Windows editor saved as "Unicode" are read and written back in the
+// stations' form, a file the program cannot read comes back untouched, the temporary files of
+// saves ended by a kill go at the next start (and only they), and a cart block repeated
+// thousands of times loads its sound once.
+#include <csignal>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "common/Win1252.h"
+#include "support/ProgrammeReel.h"
+
+using namespace ProgrammeReel;
+
+namespace {
+
+QByteArray lire(const QString& chemin)
+{
+    QFile f(chemin);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
+}
+
+// A text as a Windows editor saves it as "Unicode": UTF-16 with its byte-order mark.
+QByteArray utf16(const QString& texte, bool grandBoutiste)
+{
+    QStringEncoder encodeur(grandBoutiste ? QStringEncoder::Utf16BE : QStringEncoder::Utf16LE,
+                            QStringEncoder::Flag::WriteBom);
+    return encodeur.encode(texte);
+}
+
+// A home with a sound, the settings that open the playlist window, and the program's run on it.
+class Programme {
+public:
+    Programme()
+    {
+        son = maison.path() + QStringLiteral("/sons/Thé.wav");
+        pret = maison.isValid() && ton(son, 440, 2);
+        ecrire(reglages(), "[FrmListeDiffusion]\r\nStatus=1\r\n");
+    }
+
+    QString banques() const { return documents(maison.path()) + QStringLiteral("Bank/"); }
+    QString reglages() const
+    {
+        return documents(maison.path()) + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini");
+    }
+    QString journal() const { return QString::fromLatin1(lire(journalDuJour(documents(maison.path())))); }
+
+    // Starts the program, waits for the end of its start-up, then ends it by SIGTERM.
+    void lancerPuisTerminer()
+    {
+        QProcess p;
+        p.setProcessEnvironment(environnement(maison.path(), QStringLiteral("xcb")));
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(chemin(), {});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        const bool demarre = attendreFinDemarrage(p);
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        ASSERT_TRUE(p.waitForFinished(15000)) << "SIGTERM did not end the program";
+        ASSERT_TRUE(demarre) << "no end of the start-up within a minute";
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+
+    QTemporaryDir maison;
+    QString son;
+    bool pret = false;
+};
+
+}  // namespace
+
+TEST(KX7_Trelvin_Banques, UnicodeFilesAreReadAndFilesItCannotReadAreKept)
+{
+    struct Case {
+        const char* nom;
+        bool banqueLisible;  // else the playlist is the readable one
+        bool grandBoutiste;
+    };
+    for (const Case& c : {Case{"bank UTF-16LE, playlist unreadable", true, false},
+                          Case{"playlist UTF-16BE, bank unreadable", false, true}}) {
+        SCOPED_TRACE(c.nom);
+        Programme run;
+        ASSERT_TRUE(run.pret);
+        const QString titre = QStringLiteral("Thé à l'Œuvre");
+        const QString bloc =
+            QStringLiteral("00:File.Sound=") + run.son + QStringLiteral("\r\n00:SongLib=") + titre +
+            QStringLiteral("\r\n00:SoundDuration=2000\r\n00:PlayDuration=2000\r\n00:Fin=1\r\n");
+        // UTF-16 without its mark: no line of it can be told from noise.
+        const QByteArray illisible = QStringEncoder(QStringEncoder::Utf16LE).encode(bloc);
+        const QString lisible = run.banques() + (c.banqueLisible ? QStringLiteral("Banque_00.txt")
+                                                                 : QStringLiteral("Banque_LD_00.txt"));
+        const QString garde = run.banques() + (c.banqueLisible ? QStringLiteral("Banque_LD_00.txt")
+                                                               : QStringLiteral("Banque_00.txt"));
+        ecrire(lisible, utf16(bloc, c.grandBoutiste));
+        ecrire(garde, illisible);
+
+        run.lancerPuisTerminer();
+
+        // Read whole: written back in the stations' form, Windows-1252 and CR LF, its title whole.
+        const QByteArray ecrit = lire(lisible);
+        EXPECT_TRUE(ecrit.startsWith("00:File.Sound=" + Win1252::encode(run.son) + "\r\n"))
+            << ecrit.left(200).toStdString();
+        EXPECT_TRUE(ecrit.contains("\r\n00:SongLib=" + Win1252::encode(titre) + "\r\n"));
+        EXPECT_TRUE(ecrit.contains("\r\n00:Fin=1\r\n"));
+        // Not read: the same bytes, and the trace says why.
+        EXPECT_EQ(lire(garde), illisible);
+        EXPECT_TRUE(run.journal().contains(c.banqueLisible ? QStringLiteral("Playlist 00: not read")
+                                                           : QStringLiteral("Bank 00: not read")))
+            << run.journal().right(3000).toStdString();
+    }
+}
+
+TEST(KX7_Trelvin_Banques, StartRemovesTheTemporaryFilesOfInterruptedSavesOnly)
+{
+    Programme run;
+    ASSERT_TRUE(run.pret);
+    const QString reglages = QFileInfo(run.reglages()).absolutePath() + QStringLiteral("/");
+    const QStringList restes = {run.banques() + QStringLiteral("Banque_00.txt.aEjXGI"),
+                                run.banques() + QStringLiteral("Banque_LD_07.txt.QwErTy"),
+                                reglages + QStringLiteral("KX7_Trelvin.ini.AbCdEf"),
+                                reglages + QStringLiteral("KX7_Trelvin_Positions.ini.XyZabc")};
+    const QStringList autres = {run.banques() + QStringLiteral("Banque_00.txt.bak"),
+                                run.banques() + QStringLiteral("Banque_00.txt.aEjXG1"),
+                                run.banques() + QStringLiteral("Notes.txt.aEjXGI"),
+                                run.banques() + QStringLiteral("Banque_100.txt.aEjXGI"),
+                                reglages + QStringLiteral("Autre.ini.AbCdEf")};
+    for (const QString& f : restes + autres)
+        ecrire(f, "00:Fin=1\r\n");
+
+    run.lancerPuisTerminer();
+
+    for (const QString& f : restes)
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    for (const QString& f : autres)
+        EXPECT_EQ(lire(f), QByteArray("00:Fin=1\r\n")) << f.toStdString();
+}
+
+TEST(KX7_Trelvin_Banques, ACartBlockRepeatedThousandsOfTimesLoadsItsSoundOnce)
+{
+    Programme run;
+    ASSERT_TRUE(run.pret);
+    QByteArray banque = "00:File.Sound=" + Win1252::encode(run.son) +
+                        "\r\n00:SongLib=Repete\r\n00:SoundDuration=2000\r\n00:PlayDuration=2000\r\n";
+    for (int i = 0; i < 7500; ++i)
+        banque += "00:Fin=1\r\n";
+    banque += "01:File.Sound=" + Win1252::encode(run.son) + "\r\n01:SoundDuration=2000\r\n01:Fin=1\r\n";
+    ecrire(run.banques() + QStringLiteral("Banque_00.txt"), banque);
+
+    run.lancerPuisTerminer();
+
+    // A1 and A2 (carts 0 and 1) each go into their player once.
+    const QRegularExpression chargement(QStringLiteral("^\\S+ : :([0-9]+):0:[^:]*:LoadSoundFast$"));
+    int chargements[2] = {0, 0};
+    for (const QString& ligne : run.journal().split(QStringLiteral("\r\n"))) {
+        const QRegularExpressionMatch m = chargement.match(ligne);
+        const int c = m.hasMatch() ? m.captured(1).toInt() : -1;
+        if (c == 0 || c == 1)
+            ++chargements[c];
+    }
+    EXPECT_EQ(chargements[0], 1);
+    EXPECT_EQ(chargements[1], 1);
+}

@@ -1,0 +1,123 @@
+// The real program on the JACK fixture server, started after a studio client with four inputs (a
+// recorder, a meter, an encoder): the program connects its outputs to the sound card's playback
+// ports and never to that client, which stays as the studio patched it: unconnected.
+#include <csignal>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <jack/jack.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "support/Attente.h"
+#include "support/ProgrammeReel.h"
+
+namespace {
+
+// A JACK client with four audio inputs that records every connection made to or from its ports.
+class ClientStudio {
+public:
+    ClientStudio()
+    {
+        client_ = jack_client_open("kx7studio", JackNoStartServer, nullptr);
+        if (!client_)
+            return;
+        for (int i = 1; i <= 4; ++i)
+            ports_.push_back(jack_port_register(client_, ("in_" + std::to_string(i)).c_str(),
+                                                JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
+        jack_set_port_connect_callback(client_, &ClientStudio::connexion, this);
+        ouvert_ = jack_activate(client_) == 0;
+    }
+    ~ClientStudio()
+    {
+        if (client_)
+            jack_client_close(client_);
+    }
+    bool ouvert() const { return ouvert_; }
+    jack_client_t* client() const { return client_; }
+
+    // Every connection that touched one of this client's ports, as "a -> b".
+    std::vector<std::string> connexions()
+    {
+        std::lock_guard<std::mutex> verrou(mutex_);
+        return connexions_;
+    }
+
+private:
+    static void connexion(jack_port_id_t a, jack_port_id_t b, int connecte, void* moi)
+    {
+        auto* self = static_cast<ClientStudio*>(moi);
+        const jack_port_t* pa = jack_port_by_id(self->client_, a);
+        const jack_port_t* pb = jack_port_by_id(self->client_, b);
+        if (!connecte || !pa || !pb)
+            return;
+        const std::string na = jack_port_name(pa);
+        const std::string nb = jack_port_name(pb);
+        if (na.rfind("kx7studio:", 0) != 0 && nb.rfind("kx7studio:", 0) != 0)
+            return;
+        std::lock_guard<std::mutex> verrou(self->mutex_);
+        self->connexions_.push_back(na + " -> " + nb);
+    }
+
+    jack_client_t* client_ = nullptr;
+    std::vector<jack_port_t*> ports_;
+    bool ouvert_ = false;
+    std::mutex mutex_;
+    std::vector<std::string> connexions_;
+};
+
+// The ports connected to a port, by name.
+std::vector<std::string> connectesA(jack_client_t* client, const char* port)
+{
+    std::vector<std::string> noms;
+    const jack_port_t* p = jack_port_by_name(client, port);
+    if (!p)
+        return noms;
+    if (const char** liste = jack_port_get_all_connections(client, p)) {
+        for (int i = 0; liste[i]; ++i)
+            noms.emplace_back(liste[i]);
+        jack_free(liste);
+    }
+    return noms;
+}
+
+}  // namespace
+
+TEST(PortAudioBackendProgramme, AStudioClientStartedBeforeTheProgramGetsNoConnection)
+{
+    ClientStudio studio;
+    ASSERT_TRUE(studio.ouvert()) << "the JACK fixture server is not reachable";
+    QTemporaryDir maison;
+    ASSERT_TRUE(maison.isValid());
+    const QString programme = ProgrammeReel::chemin();
+    ASSERT_FALSE(programme.isEmpty());
+
+    QProcessEnvironment env = ProgrammeReel::environnement(maison.path(), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("KX7_AUDIO"));  // the program's own output: PortAudio on the server
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(programme, {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // The program opens its devices one after the other in one step of its start-up, without
+    // handling events in between: once the sound card is fed, every device it opens is open.
+    const bool carte =
+        attendre([&] { return !connectesA(studio.client(), "system:playback_1").empty(); }, 30000);
+    std::vector<std::string> versLaCarte;
+    for (const char* port :
+         {"system:playback_1", "system:playback_2", "system:playback_3", "system:playback_4"})
+        for (const std::string& source : connectesA(studio.client(), port))
+            versLaCarte.push_back(source + " -> " + port);
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(15000)) << "SIGTERM did not end the program";
+    ASSERT_TRUE(carte) << "the program never fed the sound card";
+
+    // Its outputs went to the sound card's four playback ports, and nowhere else.
+    EXPECT_EQ(versLaCarte.size(), 4u);
+    const std::vector<std::string> studioConnecte = studio.connexions();
+    EXPECT_TRUE(studioConnecte.empty()) << studioConnecte.front();
+}
