@@ -494,7 +494,10 @@ bool AudioEngine::serviceOnce()
         // A bounded piece per player and pass: no player waits behind another one's full
         // buffer, and the interface thread never waits long for the list.
         for (Voice* v : voices_) {
-            {
+            // Only a playing player is topped up: a loaded one holds what its load decoded, which
+            // lasts far longer than the worker takes to follow a start (the start wakes it), and
+            // a wall of loaded carts then costs no decoding until one plays.
+            if (v->state.load(std::memory_order_acquire) == Playing) {
                 std::lock_guard<std::mutex> voiceLock(v->mutex);
                 fill(*v, kServiceFrames);
                 if (v->decoder && !v->endWritten &&
