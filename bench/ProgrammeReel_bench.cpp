@@ -75,8 +75,9 @@ bool ecrireReglages(bool midi)
     for (char colonne : {'A', 'B', 'C', 'D'})
         ini += QByteArray("[Cart_") + colonne + "]\r\nDevice=" + QByteArray::number(g_device) + "\r\n";
     if (midi)
-        ini += "[MIDI]\r\nActif=1\r\n[MIDI_In]\r\nProductLib=Launchpad Mini\r\n[MIDI_Out]\r\n"
-               "ProductLib=Launchpad Mini\r\n";
+        ini +=
+            "[MIDI]\r\nActif=1\r\n[MIDI_In]\r\nProductLib=Launchpad Mini\r\n[MIDI_Out]\r\n"
+            "ProductLib=Launchpad Mini\r\n";
     return ecrire(documents() + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"), ini);
 }
 
@@ -134,7 +135,8 @@ public:
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.setStandardOutputFile(QProcess::nullDevice());
-        const QString programme = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KX7_Trelvin");
+        const QString programme =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KX7_Trelvin");
         debut_ = QDateTime::currentDateTime();
         process_.start(programme, {});
         process_.waitForStarted(10000);
@@ -157,7 +159,8 @@ public:
     // log's own (to the millisecond, within the hour; "*" may stand for the hour's first digit).
     std::vector<Ligne> lignes() const
     {
-        static const QRegularExpression heure(QStringLiteral("^[0-9*][0-9]:([0-9]{2}):([0-9]{2}):([0-9]{3}) :"));
+        static const QRegularExpression heure(
+            QStringLiteral("^[0-9*][0-9]:([0-9]{2}):([0-9]{2}):([0-9]{3}) :"));
         const QTime t0 = debut_.time();
         const int64_t origine = t0.minute() * 60000 + t0.second() * 1000 + t0.msec();
         std::vector<Ligne> resultat;
@@ -169,7 +172,8 @@ public:
             const QRegularExpressionMatch m = heure.match(ligne);
             if (!m.hasMatch())
                 continue;
-            const int64_t ms = m.captured(1).toInt() * 60000 + m.captured(2).toInt() * 1000 + m.captured(3).toInt();
+            const int64_t ms =
+                m.captured(1).toInt() * 60000 + m.captured(2).toInt() * 1000 + m.captured(3).toInt();
             // The text follows the five columns of list, codes and gap.
             resultat.push_back({(ms - origine + 3600000) % 3600000, ligne.section(u':', 8).trimmed()});
         }
@@ -236,7 +240,8 @@ void imprimerEtapes(const std::vector<Ligne>& lignes, int64_t fin)
         avant = l.texte;
     }
     std::sort(etapes.begin(), etapes.end(), [](const Etape& a, const Etape& b) { return a.ms > b.ms; });
-    std::fprintf(stderr, "Start-up of median length: %lld ms to the 24th cart loaded\n", static_cast<long long>(fin));
+    std::fprintf(stderr, "Start-up of median length: %lld ms to the 24th cart loaded\n",
+                 static_cast<long long>(fin));
     for (const char* j : {"Trelvin: Initialisation", "FrmDirectX:Form_Load: Start", "File: Amp3dj",
                           "GetOutputDevicesCount", "FrmDirectX:Form_Load: End", "LoadSoundFast"})
         std::fprintf(stderr, "  %5lld ms  first \"%s\"\n",
@@ -283,9 +288,12 @@ void BM_Demarrage24Mp3(benchmark::State& state)
     state.counters["median_ms"] = static_cast<double>(mediane.fin);
     state.counters["min_ms"] = static_cast<double>(mesures.front().fin);
     state.counters["max_ms"] = static_cast<double>(mesures.back().fin);
-    state.counters["first_trace_ms"] = static_cast<double>(jalon(mediane.lignes, QStringLiteral("Trelvin: Initialisation")));
-    state.counters["version_line_ms"] = static_cast<double>(jalon(mediane.lignes, QStringLiteral("File: Amp3dj")));
-    state.counters["devices_ms"] = static_cast<double>(jalon(mediane.lignes, QStringLiteral("GetOutputDevicesCount")));
+    state.counters["first_trace_ms"] =
+        static_cast<double>(jalon(mediane.lignes, QStringLiteral("Trelvin: Initialisation")));
+    state.counters["version_line_ms"] =
+        static_cast<double>(jalon(mediane.lignes, QStringLiteral("File: Amp3dj")));
+    state.counters["devices_ms"] =
+        static_cast<double>(jalon(mediane.lignes, QStringLiteral("GetOutputDevicesCount")));
     state.counters["starts"] = static_cast<double>(mesures.size());
 }
 BENCHMARK(BM_Demarrage24Mp3)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -356,15 +364,17 @@ void BM_CpuAuRepos(benchmark::State& state)
             return;
         }
         parts.push_back(100.0 * static_cast<double>(apres - avant) / parSeconde / kSecondes);
-        std::fprintf(stderr, "Idle %s: %.2f %% of a core; threads (ticks of 1/%d s):", midi ? "MIDI on" : "MIDI off",
+        std::fprintf(stderr,
+                     "Idle %s: %.2f %% of a core; threads (ticks of 1/%d s):", midi ? "MIDI on" : "MIDI off",
                      parts.back(), static_cast<int>(parSeconde));
         for (const auto& [tache, n] : filsApres) {
             const auto it = filsAvant.find(tache);
             const int64_t d = n - (it == filsAvant.end() ? 0 : it->second);
             if (d > 0)
-                std::fprintf(stderr, " %s=%lld",
-                             nomDuFil(QStringLiteral("/proc/%1/task/%2").arg(programme.pid()).arg(tache)).constData(),
-                             static_cast<long long>(d));
+                std::fprintf(
+                    stderr, " %s=%lld",
+                    nomDuFil(QStringLiteral("/proc/%1/task/%2").arg(programme.pid()).arg(tache)).constData(),
+                    static_cast<long long>(d));
         }
         std::fprintf(stderr, "\n");
     }

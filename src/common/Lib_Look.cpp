@@ -4,8 +4,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
-#include <QEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,14 +105,15 @@ QString feuilleCadre(QWidget* cadre)
     nommerCadre(cadre);
     const QString selecteur =
         QString::fromLatin1(cadre->metaObject()->className()) + QStringLiteral("#") + cadre->objectName();
-    return QStringLiteral("%1 { background-color: %2; color: black; border: 1px solid %3; "
-                          "margin-top: 1.4em; }"
-                          "%1::title { subcontrol-origin: margin; subcontrol-position: top left; "
-                          "padding: 1px 4px; color: black; background: qlineargradient(x1:0, y1:0, "
-                          "x2:0, y2:1, stop:0 %4, stop:1 %3); }"
-                          "%1:disabled, %1::title:disabled { color: %5; }")
-        .arg(selecteur, nomCouleur(kGrisFenetre), nomCouleur(kEnteteCadreFonce), nomCouleur(kEnteteCadreClair),
-             kTexteInerte.name());
+    return QStringLiteral(
+               "%1 { background-color: %2; color: black; border: 1px solid %3; "
+               "margin-top: 1.4em; }"
+               "%1::title { subcontrol-origin: margin; subcontrol-position: top left; "
+               "padding: 1px 4px; color: black; background: qlineargradient(x1:0, y1:0, "
+               "x2:0, y2:1, stop:0 %4, stop:1 %3); }"
+               "%1:disabled, %1::title:disabled { color: %5; }")
+        .arg(selecteur, nomCouleur(kGrisFenetre), nomCouleur(kEnteteCadreFonce),
+             nomCouleur(kEnteteCadreClair), kTexteInerte.name());
 }
 
 void lookCadre(QWidget* cadre)
@@ -128,11 +129,12 @@ void lookCadre(QWidget* cadre)
 // widgets inside it.
 QString feuilleOnglets()
 {
-    return QStringLiteral("QTabWidget::pane { border: 1px solid %1; background: %2; }"
-                          "QTabBar::tab { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                          "stop:0 %3, stop:1 %2); border: 1px solid %1; padding: 3px 8px; }"
-                          "QTabBar::tab:selected { background: qlineargradient(x1:0, y1:0, x2:0, "
-                          "y2:1, stop:0 %4, stop:1 %5); font-weight: bold; }")
+    return QStringLiteral(
+               "QTabWidget::pane { border: 1px solid %1; background: %2; }"
+               "QTabBar::tab { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+               "stop:0 %3, stop:1 %2); border: 1px solid %1; padding: 3px 8px; }"
+               "QTabBar::tab:selected { background: qlineargradient(x1:0, y1:0, x2:0, "
+               "y2:1, stop:0 %4, stop:1 %5); font-weight: bold; }")
         .arg(nomCouleur(kEnteteCadreFonce), nomCouleur(kGrisFenetre), nomCouleur(kOngletDebut),
              nomCouleur(kOngletActifDebut), nomCouleur(kOngletActifFin));
 }
