@@ -5,11 +5,14 @@
 #include "common/Fonts.h"
 #include "common/TraductionsQt.h"
 #include "common/UnixSignals.h"
+#include "platform/player/AudioOutput.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KX7_Trelvin"));
+    // The audio devices are read while the windows are made.
+    player::prepareBackend();
     // The run ends through the main window's shutdown, which ends the process itself; closing the
     // last window shown is not an end of its own.
     QApplication::setQuitOnLastWindowClosed(false);

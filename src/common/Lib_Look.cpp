@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,25 +92,51 @@ bool estPartieInterne(const QWidget* controle, const QWidget* fenetre)
     return false;
 }
 
-void lookCadre(QWidget* cadre)
+// A frame's style sheet names it: a frame without a name gets one of its own.
+void nommerCadre(QWidget* cadre)
 {
     if (cadre->objectName().isEmpty())
         cadre->setObjectName(QStringLiteral("MyFrame_%1").arg(reinterpret_cast<quintptr>(cadre), 0, 16));
+}
+
+// The frame's style sheet: its box and its title bar, and nothing of its controls.
+QString feuilleCadre(QWidget* cadre)
+{
+    nommerCadre(cadre);
+    const QString selecteur =
+        QString::fromLatin1(cadre->metaObject()->className()) + QStringLiteral("#") + cadre->objectName();
+    return QStringLiteral(
+               "%1 { background-color: %2; color: black; border: 1px solid %3; "
+               "margin-top: 1.4em; }"
+               "%1::title { subcontrol-origin: margin; subcontrol-position: top left; "
+               "padding: 1px 4px; color: black; background: qlineargradient(x1:0, y1:0, "
+               "x2:0, y2:1, stop:0 %4, stop:1 %3); }"
+               "%1:disabled, %1::title:disabled { color: %5; }")
+        .arg(selecteur, nomCouleur(kGrisFenetre), nomCouleur(kEnteteCadreFonce),
+             nomCouleur(kEnteteCadreClair), kTexteInerte.name());
+}
+
+void lookCadre(QWidget* cadre)
+{
+    nommerCadre(cadre);
     QFont police(QStringLiteral("Arial"), 8);
     police.setBold(true);
     cadre->setFont(police);
-    const QString selecteur =
-        QString::fromLatin1(cadre->metaObject()->className()) + QStringLiteral("#") + cadre->objectName();
-    cadre->setStyleSheet(
-        QStringLiteral("%1 { background-color: %2; color: black; border: 1px solid %3; "
-                       "margin-top: 1.4em; }"
-                       "%1::title { subcontrol-origin: margin; subcontrol-position: top left; "
-                       "padding: 1px 4px; color: black; background: qlineargradient(x1:0, y1:0, "
-                       "x2:0, y2:1, stop:0 %4, stop:1 %3); }"
-                       "%1:disabled, %1::title:disabled { color: %5; }")
-            .arg(selecteur, nomCouleur(kGrisFenetre), nomCouleur(kEnteteCadreFonce),
-                 nomCouleur(kEnteteCadreClair), kTexteInerte.name()));
     peindreFond(cadre, kGrisFenetre);
+}
+
+// The tab widget's style sheet: its pane and the tabs of its bars, its own and those of the tab
+// widgets inside it.
+QString feuilleOnglets()
+{
+    return QStringLiteral(
+               "QTabWidget::pane { border: 1px solid %1; background: %2; }"
+               "QTabBar::tab { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+               "stop:0 %3, stop:1 %2); border: 1px solid %1; padding: 3px 8px; }"
+               "QTabBar::tab:selected { background: qlineargradient(x1:0, y1:0, x2:0, "
+               "y2:1, stop:0 %4, stop:1 %5); font-weight: bold; }")
+        .arg(nomCouleur(kEnteteCadreFonce), nomCouleur(kGrisFenetre), nomCouleur(kOngletDebut),
+             nomCouleur(kOngletActifDebut), nomCouleur(kOngletActifFin));
 }
 
 void lookOnglets(QTabWidget* onglets)
@@ -119,16 +146,73 @@ void lookOnglets(QTabWidget* onglets)
     // Fixed-width tabs: every tab takes the same share of the bar.
     onglets->tabBar()->setExpanding(onglets->objectName() == QStringLiteral("SftTabsLD"));
     onglets->setFont(QFont(QStringLiteral("Arial"), onglets->font().pointSize()));
-    onglets->setStyleSheet(
-        QStringLiteral("QTabWidget::pane { border: 1px solid %1; background: %2; }"
-                       "QTabBar::tab { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                       "stop:0 %3, stop:1 %2); border: 1px solid %1; padding: 3px 8px; }"
-                       "QTabBar::tab:selected { background: qlineargradient(x1:0, y1:0, x2:0, "
-                       "y2:1, stop:0 %4, stop:1 %5); font-weight: bold; }")
-            .arg(nomCouleur(kEnteteCadreFonce), nomCouleur(kGrisFenetre), nomCouleur(kOngletDebut),
-                 nomCouleur(kOngletActifDebut), nomCouleur(kOngletActifFin)));
     peindreFond(onglets, kGrisFenetre);
 }
+
+// The controls of a window that LookFenetre styles, in tree order (a control before the controls
+// inside it), without the inner parts of compound controls.
+QList<QWidget*> controlesDe(QWidget* fenetre)
+{
+    QList<QWidget*> controles;
+    for (QWidget* controle : fenetre->findChildren<QWidget*>()) {
+        if (!controle->isWindow() && !estPartieInterne(controle, fenetre))
+            controles.append(controle);
+    }
+    return controles;
+}
+
+// The style sheets of the frames and the tab widgets. A sheet makes the style run again over every
+// control inside its control, so they go from the outside in (a sheet inside a styled control then
+// only restyles what was already drawn), and a tab widget inside a styled one takes no sheet of its
+// own: the outer one's rules, the same ones, already reach it.
+void poserFeuilles(QWidget* fenetre)
+{
+    Lib_Public::GestionErreur err(QStringLiteral("Lib_Look:LookFenetre"));
+    const QString onglets = feuilleOnglets();
+    const auto dansOnglets = [&](const QWidget* controle) {
+        for (QWidget* parent = controle->parentWidget(); parent && parent != fenetre;
+             parent = parent->parentWidget())
+            if (qobject_cast<QTabWidget*>(parent) && parent->styleSheet() == onglets)
+                return true;
+        return false;
+    };
+    for (QWidget* controle : controlesDe(fenetre)) {
+        const QString type = TypeControle(controle);
+        err.Pas(30, [&] {
+            if (type == QStringLiteral("MyFrame"))
+                controle->setStyleSheet(feuilleCadre(controle));
+            else if (type == QStringLiteral("SftTabs") && qobject_cast<QTabWidget*>(controle) &&
+                     !dansOnglets(controle))
+                controle->setStyleSheet(onglets);
+        });
+    }
+}
+
+// The style sheets of a window not shown yet wait for its first show (or its first polish, when
+// that comes first): a window loaded hidden, as the options window is at every start, does not
+// pay for them before it is shown.
+class FeuillesEnAttente : public QObject {
+public:
+    explicit FeuillesEnAttente(QWidget* fenetre) : QObject(fenetre), fenetre_(fenetre)
+    {
+        setObjectName(nom());
+        fenetre->installEventFilter(this);
+    }
+    static QString nom() { return QStringLiteral("Lib_Look_FeuillesEnAttente"); }
+
+    bool eventFilter(QObject* objet, QEvent* event) override
+    {
+        if (objet == fenetre_ && (event->type() == QEvent::Polish || event->type() == QEvent::Show)) {
+            fenetre_->removeEventFilter(this);
+            poserFeuilles(fenetre_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* fenetre_;
+};
 
 }  // namespace
 
@@ -239,13 +323,13 @@ void LookFenetre(QWidget* fenetre)
         err.Signaler(91);
         return;
     }
-    QList<QWidget*> controles;
-    for (QWidget* controle : fenetre->findChildren<QWidget*>()) {
-        if (!controle->isWindow() && !estPartieInterne(controle, fenetre))
-            controles.append(controle);
-    }
-    // First the frames, then every control by kind (the frames' children get their own colours
-    // after their frame's).
+    const QList<QWidget*> controles = controlesDe(fenetre);
+    // The style sheets first if the window is shown, else when it is; then the frames, then every
+    // control by kind (the frames' children get their own colours after their frame's).
+    if (fenetre->isVisible())
+        poserFeuilles(fenetre);
+    else if (!fenetre->findChild<QObject*>(FeuillesEnAttente::nom(), Qt::FindDirectChildrenOnly))
+        new FeuillesEnAttente(fenetre);
     for (QWidget* controle : controles) {
         if (TypeControle(controle) == QStringLiteral("MyFrame"))
             err.Pas(10, [&] { lookCadre(controle); });

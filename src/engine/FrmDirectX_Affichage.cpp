@@ -67,8 +67,11 @@ void FrmDirectX::TimerMain_Timer()
     GestionErreur err(QStringLiteral("FrmDirectX:TimerMain_Timer"));
     Frm_Main* principale = Frm_Main::instance();
     err.Pas(10, [&] {
-        principale->LabelHorloge[0]->setText(
-            Lib_Public::Date2StringEx(Lib_Public::Maintenant(), QStringLiteral("HH:MM:SS")));
+        // Written when the second turns only: the timer runs ten times a second and the label
+        // would measure its text again each time.
+        const QString heure = Lib_Public::Date2StringEx(Lib_Public::Maintenant(), QStringLiteral("HH:MM:SS"));
+        if (principale->LabelHorloge[0]->text() != heure)
+            principale->LabelHorloge[0]->setText(heure);
     });
     for (int16_t i = 0; i < static_cast<int16_t>(LabelCartStatus.size()); ++i) {
         const auto n = static_cast<size_t>(i);

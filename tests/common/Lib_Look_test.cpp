@@ -171,3 +171,45 @@ TEST(Lib_Look, DisabledControlsAreDrawnGreyLiveOnesKeepTheStyleColours)
         EXPECT_GT(inerte, 90) << w->metaObject()->className();
     }
 }
+
+TEST(Lib_Look, StyleSheetsOfAWindowLoadedHiddenComeWithItsShowAndDrawTheSame)
+{
+    InitGeneralLook(15);
+    // Tabs inside tabs with a frame, as in the options window.
+    auto fabriquer = [](QWidget& fenetre, QTabWidget*& interieur, QGroupBox*& cadre) {
+        auto* exterieur = new QTabWidget(&fenetre);
+        interieur = new QTabWidget;
+        cadre = new QGroupBox(QStringLiteral("UDP OUT"));
+        (new QVBoxLayout(cadre))->addWidget(new QLineEdit(QStringLiteral("96")));
+        interieur->addTab(cadre, QStringLiteral("UDP"));
+        interieur->addTab(new QWidget, QStringLiteral("Port COM"));
+        exterieur->addTab(interieur, QStringLiteral("Réseau"));
+        (new QVBoxLayout(&fenetre))->addWidget(exterieur);
+        fenetre.resize(400, 300);
+    };
+    QWidget chargeeCachee;
+    QTabWidget* interieur = nullptr;
+    QGroupBox* cadre = nullptr;
+    fabriquer(chargeeCachee, interieur, cadre);
+    QCoreApplication::processEvents();  // the loading lets the window be polished, as at start-up
+    LookFenetre(&chargeeCachee);
+    EXPECT_TRUE(cadre->styleSheet().isEmpty());
+    chargeeCachee.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cadre->styleSheet().isEmpty());
+
+    // The same window looked while shown: every frame and tab widget takes its sheet at once.
+    QWidget chargeeVisible;
+    QTabWidget* interieurVisible = nullptr;
+    QGroupBox* cadreVisible = nullptr;
+    fabriquer(chargeeVisible, interieurVisible, cadreVisible);
+    chargeeVisible.show();
+    QCoreApplication::processEvents();
+    LookFenetre(&chargeeVisible);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chargeeCachee.grab().toImage(), chargeeVisible.grab().toImage());
+    // The frame's title is drawn on its header, not on the window grey.
+    const QImage titre = cadre->grab().toImage();
+    EXPECT_EQ(titre.pixelColor(2, 2).red(), titre.pixelColor(2, 2).green());
+    EXPECT_NE(titre.pixelColor(2, 2), couleur(kGrisFenetre));
+}

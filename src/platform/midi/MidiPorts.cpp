@@ -174,10 +174,28 @@ struct MidiPorts::Port {
     QString produit;
 };
 
+// The lists of one MIDI system. JACK's are read through a client of ours that is never activated:
+// an RtMidi client runs a thread at every JACK cycle, and two of them only for the polls cost an
+// idle program more than everything else it does. ALSA's through RtMidi, whose listing clients
+// run no thread.
 struct MidiPorts::Sonde {
     int api = 0;
     std::unique_ptr<RtMidiIn> entree;
     std::unique_ptr<RtMidiOut> sortie;
+    jack_client_t* jack = nullptr;
+
+    Sonde() = default;
+    Sonde(const Sonde&) = delete;
+    Sonde& operator=(const Sonde&) = delete;
+    ~Sonde()
+    {
+        if (jack)
+            jack_client_close(jack);
+    }
+
+    bool ouvrir(RtMidi::Api nApi, const std::string& sClient);
+    // The device names of a direction, as RtMidi names them ("client:port"), in its order.
+    std::vector<std::string> noms(int nSens) const;
 };
 
 struct MidiPorts::Ouvert {
@@ -273,6 +291,42 @@ std::unique_ptr<T> creer(int api, const std::string& client)
 
 }  // namespace
 
+bool MidiPorts::Sonde::ouvrir(RtMidi::Api nApi, const std::string& sClient)
+{
+    api = nApi;
+    if (nApi == RtMidi::UNIX_JACK) {
+        jack = jack_client_open(sClient.c_str(), JackNoStartServer, nullptr);
+        return jack != nullptr;
+    }
+    entree = creer<RtMidiIn>(nApi, sClient);
+    sortie = creer<RtMidiOut>(nApi, sClient);
+    return entree != nullptr && sortie != nullptr;
+}
+
+std::vector<std::string> MidiPorts::Sonde::noms(int nSens) const
+{
+    std::vector<std::string> liste;
+    if (jack) {
+        // A device that sends to us has an output port, one we send to an input port.
+        const char** ports = jack_get_ports(jack, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                                            nSens == kEntree ? JackPortIsOutput : JackPortIsInput);
+        if (ports) {
+            for (int i = 0; ports[i]; ++i)
+                liste.emplace_back(ports[i]);
+            jack_free(ports);
+        }
+        return liste;
+    }
+    RtMidi* sonde = nSens == kEntree ? static_cast<RtMidi*>(entree.get()) : sortie.get();
+    try {
+        const unsigned n = sonde->getPortCount();
+        for (unsigned i = 0; i < n; ++i)
+            liste.push_back(sonde->getPortName(i));
+    } catch (const std::exception&) {
+    }
+    return liste;
+}
+
 MidiPorts::MidiPorts(const QString& sClient, QObject* parent) : QObject(parent), client_(sClient)
 {
     scrutation_.setInterval(1000);
@@ -338,10 +392,7 @@ int32_t MidiPorts::Init()
         if (std::find(compilees.begin(), compilees.end(), api) == compilees.end())
             continue;
         auto sonde = std::make_unique<Sonde>();
-        sonde->api = api;
-        sonde->entree = creer<RtMidiIn>(api, client_.toStdString());
-        sonde->sortie = creer<RtMidiOut>(api, client_.toStdString());
-        if (sonde->entree == nullptr || sonde->sortie == nullptr)
+        if (!sonde->ouvrir(api, client_.toStdString()))
             continue;
         apis_.push_back(api);
         sondes_.push_back(std::move(sonde));
@@ -381,17 +432,11 @@ std::vector<MidiPorts::Port> MidiPorts::lister(int nSens)
 {
     std::vector<Port> ports;
     for (const auto& s : sondes_) {
-        RtMidi* sonde = nSens == kEntree ? static_cast<RtMidi*>(s->entree.get()) : s->sortie.get();
-        try {
-            const unsigned n = sonde->getPortCount();
-            for (unsigned i = 0; i < n; ++i) {
-                const std::string nom = sonde->getPortName(i);
-                const QString texte = QString::fromStdString(nom);
-                if (texte.isEmpty() || texte.startsWith(client_))
-                    continue;
-                ports.push_back({s->api, nom, produit(nSens, texte)});
-            }
-        } catch (const std::exception&) {
+        for (const std::string& nom : s->noms(nSens)) {
+            const QString texte = QString::fromStdString(nom);
+            if (texte.isEmpty() || texte.startsWith(client_))
+                continue;
+            ports.push_back({s->api, nom, produit(nSens, texte)});
         }
     }
     return ports;

@@ -106,7 +106,9 @@ void DeviceMixer::mix(float* out, int frames)
     std::fill(out, out + static_cast<size_t>(frames) * channels_, 0.0f);
     for (auto& slot : slots_) {
         Voice* v = slot.load(std::memory_order_acquire);
-        if (!v)
+        // A player that is not playing is passed over without the handshake: an idle wall of
+        // loaded carts costs the callback a read per player.
+        if (!v || v->state.load(std::memory_order_acquire) != Playing)
             continue;
         v->busy.store(1, std::memory_order_seq_cst);
         if (slot.load(std::memory_order_seq_cst) == v && v->state.load(std::memory_order_seq_cst) == Playing)
@@ -305,6 +307,8 @@ void AudioEngine::startBackend()
     (void)hooked;
     if (kind_ == Backend::Null)
         backend_ = std::make_unique<NullBackend>(nullDevices_);
+    else if (prepared_.valid())
+        backend_ = prepared_.get();
     else
         backend_ = makePortAudioBackend();
     devices_ = backend_->devices();
@@ -345,8 +349,21 @@ void AudioEngine::stopBackend()
     started_ = false;
 }
 
+void AudioEngine::prepare()
+{
+    if (kind_ != Backend::PortAudio || started_ || prepared_.valid())
+        return;
+    // Set here, before the thread starts: the environment is not written from two threads.
+    if (!qEnvironmentVariableIsSet("JACK_NO_START_SERVER"))
+        qputenv("JACK_NO_START_SERVER", "1");
+    prepared_ = std::async(std::launch::async, [] { return makePortAudioBackend(); });
+}
+
 void AudioEngine::use(Backend kind, const std::vector<NullAudio::Device>* nullDevices, int periodFrames)
 {
+    // A backend made ahead is the one the program would have used: another choice replaces it.
+    if (prepared_.valid())
+        prepared_.get().reset();
     stopBackend();
     kind_ = kind;
     if (nullDevices)
@@ -519,7 +536,10 @@ bool AudioEngine::serviceOnce()
         // A bounded piece per player and pass: no player waits behind another one's full
         // buffer, and the interface thread never waits long for the list.
         for (Voice* v : voices_) {
-            {
+            // Only a playing player is topped up: a loaded one holds what its load decoded, which
+            // lasts far longer than the worker takes to follow a start (the start wakes it), and
+            // a wall of loaded carts then costs no decoding until one plays.
+            if (v->state.load(std::memory_order_acquire) == Playing) {
                 std::lock_guard<std::mutex> voiceLock(v->mutex);
                 fill(*v, kServiceFrames);
                 if (v->decoder && !v->endWritten &&
@@ -536,15 +556,25 @@ bool AudioEngine::serviceOnce()
     return more;
 }
 
+bool AudioEngine::somethingPlays()
+{
+    std::lock_guard<std::mutex> lock(voicesMutex_);
+    return std::any_of(voices_.begin(), voices_.end(),
+                       [](const Voice* v) { return v->state.load(std::memory_order_relaxed) == Playing; });
+}
+
 void AudioEngine::workerLoop()
 {
     int64_t cpuBefore = threadCpuNs();
     bool more = false;
     while (!stopWorker_.load()) {
         if (!more) {
+            // A playing sound's callback and every start wake the worker; the timeout is a safety
+            // net, short while something plays, long when nothing does (an idle program then
+            // hardly wakes).
             timespec deadline{};
             clock_gettime(CLOCK_REALTIME, &deadline);
-            deadline.tv_nsec += 10 * 1000000L;
+            deadline.tv_nsec += (somethingPlays() ? 10 : 500) * 1000000L;
             if (deadline.tv_nsec >= 1000000000L) {
                 deadline.tv_sec += 1;
                 deadline.tv_nsec -= 1000000000L;
@@ -621,6 +651,11 @@ const std::vector<float>& AudioEngine::capture(int index) const
 Backend currentBackend()
 {
     return AudioEngine::instance().backend();
+}
+
+void prepareBackend()
+{
+    AudioEngine::instance().prepare();
 }
 
 void useBackend(Backend backend)

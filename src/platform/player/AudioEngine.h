@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -192,6 +193,9 @@ public:
     ~AudioEngine() override;
 
     Backend backend() const { return kind_; }
+    // Starts making the PortAudio backend (its device list, its JACK client) on a thread of its
+    // own; the first use of the devices takes it when ready. Nothing for the null backend.
+    void prepare();
     void use(Backend kind,
              const std::vector<NullAudio::Device>* nullDevices = nullptr,
              int periodFrames = 240);
@@ -244,10 +248,12 @@ private:
     void startBackend();
     void stopBackend();
     void workerLoop();
+    bool somethingPlays();
 
     Backend kind_ = Backend::PortAudio;
     bool started_ = false;
     std::unique_ptr<DeviceBackend> backend_;
+    std::future<std::unique_ptr<DeviceBackend>> prepared_;
     std::vector<DeviceBackend::Device> devices_;        // backend order
     std::vector<int> order_;                            // list index -> backend index
     std::vector<std::unique_ptr<DeviceMixer>> mixers_;  // backend order

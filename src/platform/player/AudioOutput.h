@@ -33,6 +33,10 @@ struct OutputDeviceInfo {
 };
 
 Backend currentBackend();
+// Starts setting up the chosen backend ahead of its first use, on a thread of its own (the device
+// list and, on PortAudio, the JACK client take a while): the start-up goes on meanwhile and the
+// first use of the devices waits only for what is left.
+void prepareBackend();
 // Closes every sound of every control, ends the current backend and starts the chosen one (its
 // device list read anew).
 void useBackend(Backend backend);

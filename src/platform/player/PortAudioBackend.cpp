@@ -59,8 +59,10 @@ class PortAudioBackend : public DeviceBackend {
 public:
     PortAudioBackend()
     {
-        // The JACK host API starts no server of its own when none runs.
-        qputenv("JACK_NO_START_SERVER", "1");
+        // The JACK host API starts no server of its own when none runs (prepareBackend sets it
+        // before its thread starts).
+        if (!qEnvironmentVariableIsSet("JACK_NO_START_SERVER"))
+            qputenv("JACK_NO_START_SERVER", "1");
         initialised_ = Pa_Initialize() == paNoError;
         if (!initialised_)
             return;
