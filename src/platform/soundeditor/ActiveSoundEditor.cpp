@@ -17,9 +17,6 @@ namespace {
 
 ActiveSoundEditor::Factory g_factory;
 
-// Edit commands of the control that the undo store can take back.
-constexpr int kDefaultDevice = 0;
-
 }  // namespace
 
 // --- EditorCore ------------------------------------------------------------------------------------
@@ -28,7 +25,6 @@ namespace soundeditor {
 
 EditorCore::EditorCore(ActiveSoundEditor& owner) : q(owner)
 {
-    player.setDevice(kDefaultDevice);
     player.onDone = [this] { post([this] { emit q.SoundPlaybackDone(); }); };
 }
 
