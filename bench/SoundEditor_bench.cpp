@@ -31,12 +31,13 @@ QTemporaryDir* g_dir = nullptr;
 bool makeSound(const QString& path, int seconds, const QStringList& codec)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                             QStringLiteral("anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:duration=%1")
-                                 .arg(seconds),
-                             "-ac", "2"} +
-                     codec + QStringList{path});
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        QStringList{
+            "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+            QStringLiteral("anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:duration=%1").arg(seconds),
+            "-ac", "2"} +
+            codec + QStringList{path});
     return ffmpeg.waitForFinished(1800000) && ffmpeg.exitCode() == 0;
 }
 

@@ -107,7 +107,8 @@ public:
         std::shared_ptr<const Sound> sound;
         std::shared_ptr<TempStore> store;
     };
-    using Work = std::function<Outcome(const std::atomic<bool>& cancel, const std::function<void(int)>& progress)>;
+    using Work =
+        std::function<Outcome(const std::atomic<bool>& cancel, const std::function<void(int)>& progress)>;
     // Runs work on the worker; progress(p) and finish(outcome, cancelled) are called posted on
     // the interface thread, finish exactly once.
     void run(Work work, std::function<void(int)> progress, std::function<void(const Outcome&, bool)> finish);
