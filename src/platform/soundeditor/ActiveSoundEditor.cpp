@@ -1,6 +1,7 @@
 #include "platform/soundeditor/ActiveSoundEditor.h"
 
 #include <algorithm>
+#include <new>
 
 #include <QFileDialog>
 #include <QMetaObject>
@@ -52,7 +53,14 @@ void EditorCore::run(Work work,
     worker_ = std::thread([this, generation, work = std::move(work), progress = std::move(progress),
                            finish = std::move(finish)] {
         auto report = [this, progress](int p) { post([progress, p] { progress(p); }); };
-        Outcome outcome = work(cancel_, report);
+        Outcome outcome;
+        try {
+            outcome = work(cancel_, report);
+        } catch (const std::bad_alloc&) {
+            outcome = Outcome{ErrNotEnoughMemory, nullptr, nullptr};
+        } catch (...) {
+            outcome = Outcome{ErrUnknown, nullptr, nullptr};
+        }
         post([this, generation, finish, outcome = std::move(outcome)] {
             busy_ = false;
             finish(outcome, generation != generation_);

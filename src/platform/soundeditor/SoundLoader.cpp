@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,7 +59,7 @@ struct Shared {
     }
 };
 
-void decodeStretch(std::unique_ptr<player::SoundDecoder> decoder, Stretch& stretch, Shared& shared)
+void decodeStretchUnguarded(std::unique_ptr<player::SoundDecoder> decoder, Stretch& stretch, Shared& shared)
 {
     if (!decoder->setOutputRate(shared.rate) || (stretch.from > 0 && !decoder->seek(stretch.from))) {
         shared.fail(-6);
@@ -94,6 +95,19 @@ void decodeStretch(std::unique_ptr<player::SoundDecoder> decoder, Stretch& stret
         shared.framesDone += got;
         if (got < want)
             break;
+    }
+}
+
+// A memory shortage the checks did not foresee ends the load with -2, never the process.
+void decodeStretch(std::unique_ptr<player::SoundDecoder> decoder, Stretch& stretch, Shared& shared)
+{
+    try {
+        decodeStretchUnguarded(std::move(decoder), stretch, shared);
+    } catch (const std::bad_alloc&) {
+        stretch.blocks.clear();
+        shared.fail(-2);
+    } catch (...) {
+        shared.fail(-100);
     }
 }
 
