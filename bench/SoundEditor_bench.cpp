@@ -61,11 +61,12 @@ double ms(std::chrono::steady_clock::time_point from)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
 }
 
-// Waits on the event loop until flag is set.
+// Waits on the event loop until flag is set, sleeping between events as the program's loop
+// does (a spinning wait would take a core from the decoding).
 void waitFor(const bool& flag)
 {
     while (!flag)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 bool loadWhole(ActiveSoundEditor& e, const QString& path)
