@@ -343,7 +343,10 @@ int32_t WaveformAnalyzer::GraphicItemAdd(const QString& sName,
 {
     if (nPosition < 0)
         return ErrOutOfRange;
-    const int32_t id = state_->nextItemId++;
+    // Ids are never given twice in a run, across controls too: the program keeps the ids of its
+    // cue items when the editor closes and removes them by id later.
+    static int32_t nextId = 1;
+    const int32_t id = nextId++;
     state_->items[id] = GraphicItem{sName, sLabel, nPosition, line};
     if (view_)
         view_->update();

@@ -49,7 +49,6 @@ struct WaveformAnalyzer::State {
     int32_t displayEnd = 0;
     std::map<int16_t, VerticalLine> lines;
     std::map<int32_t, GraphicItem> items;
-    int32_t nextItemId = 1;
     WaveformSettings settings;
     bool scrollDuringPlayback = false;
 };

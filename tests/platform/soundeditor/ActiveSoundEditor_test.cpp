@@ -310,16 +310,18 @@ TEST_F(SoundEditorTest, View_SelectionDisplayRangeLinesAndItems)
     QCoreApplication::processEvents();
     EXPECT_TRUE(log.events.isEmpty());
 
-    // Items: ids from 1, never given twice in a run, across sounds.
+    // Items: ids from 1, never given twice in a run, across sounds and controls.
     soundeditor::GraphicItemLine line;
     const int32_t first = e.WaveformAnalyzer.GraphicItemAdd("Start Next", "Start Next", 100, line);
     const int32_t second = e.WaveformAnalyzer.GraphicItemAdd("Fade Out", "Fade Out", 200, line);
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(second, 2);
+    EXPECT_GE(first, 1);
+    EXPECT_EQ(second, first + 1);
     EXPECT_EQ(e.WaveformAnalyzer.GraphicItemRemove(static_cast<int16_t>(second)), 0);
     EXPECT_EQ(e.WaveformAnalyzer.GraphicItemRemove(static_cast<int16_t>(second)), -113);
     ASSERT_EQ(loadAndWait(e, log, media("stereo.wav")), 1);
-    EXPECT_EQ(e.WaveformAnalyzer.GraphicItemAdd("Loop Start", "Loop Start", 0, line), 3);
+    EXPECT_EQ(e.WaveformAnalyzer.GraphicItemAdd("Loop Start", "Loop Start", 0, line), second + 1);
+    ActiveSoundEditor other;
+    EXPECT_EQ(other.WaveformAnalyzer.GraphicItemAdd("Hook Start", "Hook Start", 0, line), second + 2);
 }
 
 TEST_F(SoundEditorTest, Render_DrawsAnyTimeRangeWithSilenceOutsideTheSound)
