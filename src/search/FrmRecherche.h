@@ -15,6 +15,7 @@
 #include <functional>
 
 #include <QHash>
+#include <QList>
 #include <QRect>
 #include <QSet>
 #include <QWidget>
@@ -51,6 +52,9 @@ public:
                                    bool bBascule,
                                    bool& bAscendant,
                                    bool& bDescendant);
+    // Adds rows to a result list: at the end, or where its order puts them once a header click
+    // has sorted it (the list then keeps that order).
+    void AjouterRangees(QTreeWidget* liste, const QList<QTreeWidgetItem*>& rangees);
     void TestFinDragAndDrop(int16_t nArbre, bool& bForce);
     void AnnulerDragDropRecherche();
     bool CheckIfChildChecked(QTreeWidgetItem* noeud);
@@ -160,6 +164,12 @@ private:
     int32_t largeurTwips_ = 17370;
     int32_t hauteurTwips_ = 7200;
     bool layoutEnCours_ = false;
+    // Each result list's order: the column it is kept sorted by (-1: none yet) and the direction.
+    struct TriListe {
+        int colonne = -1;
+        Qt::SortOrder ordre = Qt::AscendingOrder;
+    };
+    std::array<TriListe, 6> tris_{};
 
     // Search state.
     QSet<QString> codesListes_;

@@ -148,7 +148,7 @@ void FrmRecherche::ajouterLigneRecherche(QTreeWidget* liste, int16_t nBase, int1
     rangee->setText(3, Lib_Trelvin::LibCategorie(nBase, nStation, categorie));
     rangee->setText(4, code);
     rangee->setTextAlignment(4, Qt::AlignHCenter);
-    liste->addTopLevelItem(rangee);
+    AjouterRangees(liste, {rangee});
     codesListes_.insert(code);
 }
 
