@@ -128,12 +128,14 @@ public:
     QTreeWidget* liste = nullptr;
     QElapsedTimer* chrono = nullptr;
     double premierePeinture = -1;
+    // Set once the click has been handled: a paint before it shows the rows of the last search.
+    bool arme = false;
 
     bool notify(QObject* objet, QEvent* event) override
     {
         const bool peinture = vue && objet == vue && event->type() == QEvent::Paint;
         const bool resultat = QApplication::notify(objet, event);
-        if (peinture && premierePeinture < 0 && chrono && liste->topLevelItemCount() > 0)
+        if (peinture && premierePeinture < 0 && arme && liste->topLevelItemCount() > 0)
             premierePeinture = static_cast<double>(chrono->nsecsElapsed()) / 1e6;
         return resultat;
     }
@@ -200,6 +202,7 @@ void rechercher(benchmark::State& state, int onglet, const QString& texte, int m
                             Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(bouton, &appui);
         QApplication::sendEvent(bouton, &relache);
+        app->arme = true;
         while (!fini)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double fin = static_cast<double>(t.nsecsElapsed()) / 1e6;
@@ -210,6 +213,7 @@ void rechercher(benchmark::State& state, int onglet, const QString& texte, int m
         QObject::disconnect(c);
         pouls.stop();
         app->chrono = nullptr;
+        app->arme = false;
         state.SetIterationTime(fin / 1e3);
         fins.push_back(fin);
         premiers.push_back(app->premierePeinture);

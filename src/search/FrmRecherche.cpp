@@ -94,6 +94,9 @@ FrmRecherche::FrmRecherche() : QWidget(Frm_Main::instance(), Qt::Window)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     creerControles();
+    minuterieDepot_ = new QTimer(this);
+    minuterieDepot_->setSingleShot(true);
+    connect(minuterieDepot_, &QTimer::timeout, this, [this] { deposerRangees(false); });
     // Design size and place: 17370 x 7200 at 60, 450.
     move(4, 30);
     resize(17370 / 15, 7200 / 15);
