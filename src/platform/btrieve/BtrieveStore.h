@@ -17,10 +17,8 @@
 // and on any failure. Ending it resets the stepping statements; their scans start again from
 // their blocks.
 //
-// Threads: one lock serialises every call and the small housekeeping thread that ends idle read
-// transactions; a connection is used by one thread at a time. The lock serves its callers in the
-// order they came: a thread that walks a file call after call would otherwise take it back
-// before a waiting window's thread is woken, and hold that thread off for seconds.
+// Threads: one mutex serialises every call and the small housekeeping thread that ends idle read
+// transactions; a connection is used by one thread at a time.
 #pragma once
 
 #include <array>
@@ -43,31 +41,6 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace Btrieve {
-
-// A lock that serves its callers in the order they asked for it.
-class FifoMutex {
-public:
-    void lock()
-    {
-        std::unique_lock<std::mutex> verrou(garde);
-        const uint64_t ticket = suivant++;
-        tour.wait(verrou, [&] { return servi == ticket; });
-    }
-    void unlock()
-    {
-        {
-            std::lock_guard<std::mutex> verrou(garde);
-            ++servi;
-        }
-        tour.notify_all();
-    }
-
-private:
-    std::mutex garde;
-    std::condition_variable tour;
-    uint64_t suivant = 0;
-    uint64_t servi = 0;
-};
 
 class BtrieveStore {
 public:
@@ -191,7 +164,7 @@ private:
     static int16_t writeNewFile(const std::string& path, const FileLayout& spec);
     static int16_t putInPlace(const std::string& temporary, const std::string& path, bool replaceEmpty);
 
-    FifoMutex mutex;
+    std::mutex mutex;
     bool disabled = false;
     int started = -1;  // -1 not tried, 0 failed, 1 running
     uint32_t nextHandle = 1;
@@ -201,7 +174,7 @@ private:
     bool transactionActive = false;
     std::vector<std::shared_ptr<StoreFile>> transactionFiles;
     std::thread housekeeper;
-    std::condition_variable_any housekeeperWake;
+    std::condition_variable housekeeperWake;
     bool stopping = false;
 };
 
