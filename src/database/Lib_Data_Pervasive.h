@@ -9,7 +9,7 @@
 //    for a range of stations of a base.
 // The call state (Btr..., the tables below) is shared by every caller: a caller reads BtrStatus,
 // BtrCle and the record buffer before it makes its next database call. Everything runs on the
-// user-interface thread.
+// user-interface thread, but a LecteurFichiers, which reads on a thread of its own.
 #pragma once
 
 #include <array>
