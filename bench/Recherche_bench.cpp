@@ -1,8 +1,10 @@
 // The search window's three searches on a music database of 200,000 titles (varied titles,
-// categories and durations), every kind and category ticked: "Commence" with a prefix of about
-// 5 % of the titles, "Contient" with a text in about 1 % spread over the file, and a duration
-// range of about 5 %. Each run reports, besides its whole time (the search ended), the time until
-// the first return to the event loop with a row listed and its longest chunk.
+// categories and durations), every kind and category ticked, through the real window shown
+// offscreen and a click on "Chercher": "Commence" with a prefix of about 5 % of the titles,
+// "Contient" with a text in about 1 % spread over the file, "Contient" with a text in almost every
+// title, and a duration range of about 5 %. Each run reports the time from the click to the
+// search's end, to the first paint of the list showing rows, and the longest time between two
+// turns of the event loop (the longest the window could not answer) from the click to the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,7 +13,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "carts/Frm_Main.h"
@@ -112,11 +118,41 @@ double mediane(std::vector<double> valeurs)
     return n == 0 ? 0.0 : n % 2 == 1 ? valeurs[n / 2] : (valeurs[n / 2 - 1] + valeurs[n / 2]) / 2;
 }
 
-// One search of the window; the first-row time and the longest chunk go to the counters.
+// The application, which also times the painting of the result list: the first paint of its
+// viewport that ends with a row in the list is the moment the user sees the first rows.
+class Application : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    QWidget* vue = nullptr;
+    QTreeWidget* liste = nullptr;
+    QElapsedTimer* chrono = nullptr;
+    double premierePeinture = -1;
+    // Set once the click has been handled: a paint before it shows the rows of the last search.
+    bool arme = false;
+
+    bool notify(QObject* objet, QEvent* event) override
+    {
+        const bool peinture = vue && objet == vue && event->type() == QEvent::Paint;
+        const bool resultat = QApplication::notify(objet, event);
+        if (peinture && premierePeinture < 0 && arme && liste->topLevelItemCount() > 0)
+            premierePeinture = static_cast<double>(chrono->nsecsElapsed()) / 1e6;
+        return resultat;
+    }
+};
+
+// One search of the shown window, started by a click on "Chercher". While it runs, a 1 ms timer
+// marks every turn of the event loop; the longest time between two turns (from the click on) is
+// the longest the window could not answer.
 void rechercher(benchmark::State& state, int onglet, const QString& texte, int mode, int min, int max)
 {
     base();
+    auto* app = static_cast<Application*>(QCoreApplication::instance());
     FrmRecherche* r = FrmRecherche::instance();
+    r->resize(1158, 480);
+    r->show();
+    r->SftTabsDonnees->setCurrentIndex(1);
+    r->SftTabsRecherche->setCurrentIndex(onglet);
     for (int k = 0; k < 2; ++k) {
         ArbreNoeuds* arbre = r->TreeViewRecherche[static_cast<size_t>(k)];
         for (int32_t i = 1; i <= 9; ++i)
@@ -132,33 +168,66 @@ void rechercher(benchmark::State& state, int onglet, const QString& texte, int m
     r->TexteDuree[1]->setText(QString::number(max));
     r->ComboPlage->setListIndex(0);
     QTreeWidget* liste = r->ListViewMainTitres[0];
+    app->vue = liste->viewport();
+    app->liste = liste;
+    QPushButton* bouton = r->CommandChercher[static_cast<size_t>(onglet)];
+    const QPoint centre = bouton->rect().center();
     std::vector<double> premiers;
     std::vector<double> fins;
-    std::vector<double> chunks;
+    std::vector<double> ecarts;
     int lignes = 0;
     for (auto _ : state) {
+        // Nothing of the previous run is left to paint.
+        QCoreApplication::processEvents();
         QElapsedTimer t;
+        app->chrono = &t;
+        app->premierePeinture = -1;
+        double dernierTour = 0;
+        double ecartMax = 0;
+        QTimer pouls;
+        pouls.setTimerType(Qt::PreciseTimer);
+        pouls.setInterval(1);
+        QObject::connect(&pouls, &QTimer::timeout, [&] {
+            const double maintenant = static_cast<double>(t.nsecsElapsed()) / 1e6;
+            ecartMax = std::max(ecartMax, maintenant - dernierTour);
+            dernierTour = maintenant;
+        });
+        bool fini = false;
+        QMetaObject::Connection c = QObject::connect(r, &FrmRecherche::BalayageTermine, [&] { fini = true; });
+        pouls.start();
         t.start();
-        double premier = -1;
-        r->CommandChercher_Click(static_cast<int16_t>(onglet));
-        if (liste->topLevelItemCount() > 0)
-            premier = static_cast<double>(t.nsecsElapsed()) / 1e6;
-        while (Balayage::EnCours()) {
-            QCoreApplication::processEvents();
-            if (premier < 0 && liste->topLevelItemCount() > 0)
-                premier = static_cast<double>(t.nsecsElapsed()) / 1e6;
-        }
-        state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
-        fins.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-        premiers.push_back(premier);
-        chunks.push_back(static_cast<double>(Balayage::DureeMaxTourMs()));
+        QMouseEvent appui(QEvent::MouseButtonPress, centre, bouton->mapToGlobal(centre), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent relache(QEvent::MouseButtonRelease, centre, bouton->mapToGlobal(centre), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bouton, &appui);
+        QApplication::sendEvent(bouton, &relache);
+        app->arme = true;
+        while (!fini)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double fin = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        ecartMax = std::max(ecartMax, fin - dernierTour);
+        // The rows of the end still have to be painted.
+        while (app->premierePeinture < 0 && liste->topLevelItemCount() > 0 && t.elapsed() < fin + 2000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QObject::disconnect(c);
+        pouls.stop();
+        app->chrono = nullptr;
+        app->arme = false;
+        state.SetIterationTime(fin / 1e3);
+        fins.push_back(fin);
+        premiers.push_back(app->premierePeinture);
+        ecarts.push_back(ecartMax);
         lignes = liste->topLevelItemCount();
     }
-    std::sort(chunks.begin(), chunks.end());
-    // The reported time is the mean; the targets are medians.
+    app->vue = nullptr;
+    std::sort(ecarts.begin(), ecarts.end());
+    // The reported time is the mean; the targets are medians and the worst gap.
     state.counters["ended_ms_median"] = mediane(fins);
-    state.counters["first_rows_ms_median"] = mediane(premiers);
-    state.counters["max_chunk_ms"] = chunks.back();
+    state.counters["first_painted_ms_median"] = mediane(premiers);
+    state.counters["first_painted_ms_max"] = *std::max_element(premiers.begin(), premiers.end());
+    state.counters["max_gap_ms_median"] = mediane(ecarts);
+    state.counters["max_gap_ms_max"] = ecarts.back();
     state.counters["rows"] = lignes;
 }
 
@@ -176,6 +245,12 @@ static void BM_Contient(benchmark::State& state)
 }
 BENCHMARK(BM_Contient)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+static void BM_ContientPresqueTout(benchmark::State& state)
+{
+    rechercher(state, 0, QStringLiteral("e"), 1, 0, 0);
+}
+BENCHMARK(BM_ContientPresqueTout)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 static void BM_Duree(benchmark::State& state)
 {
     rechercher(state, 1, QString(), 0, 200, 219);
@@ -185,7 +260,7 @@ BENCHMARK(BM_Duree)->Iterations(10)->UseManualTime()->Unit(benchmark::kMilliseco
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    Application application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

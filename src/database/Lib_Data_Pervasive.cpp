@@ -264,9 +264,8 @@ void reparerArtiste()
 // title's continuation become blanks, no high digits of the duration give "00", a continuation of
 // zeros only is blank, the ".s4" mark becomes "N00", and anything but "N" listable is "O". Every
 // record a scan reads passes here.
-void reparerMorceau()
+void reparerMorceau(QByteArray& enregistrement)
 {
-    QByteArray& enregistrement = EnrMorceau.Octets();
     constexpr qsizetype kListable = 206;
     constexpr qsizetype kSuite = 289;
     constexpr qsizetype kStations = 453;
@@ -290,7 +289,7 @@ void reparerMorceau()
     const char h1 = o[kDureeHaute + 1];
     const bool chiffres = h0 >= '0' && h0 <= '9' && h1 >= '0' && h1 <= '9';
     const bool dureeAEcrire =
-        chiffres ? false : NombreTexte(EnrMorceau.DureeHaute()) == 0;  // "00" already reads 0
+        chiffres ? false : NombreTexte(QString::fromLatin1(o + kDureeHaute, 2)) == 0;  // "00" already reads 0
     const bool marque =
         o[kMarque] == '.' && (o[kMarque + 1] == 's' || o[kMarque + 1] == 'S') && o[kMarque + 2] == '4';
     const bool listable = o[kListable] == 'N' || o[kListable] == 'O';
@@ -584,7 +583,7 @@ void BTRieve(int16_t nBase,
         if (nFichier == 20)
             reparerArtiste();
         else if (nFichier == 22)
-            reparerMorceau();
+            reparerMorceau(EnrMorceau.Octets());
     });
 }
 
@@ -872,6 +871,93 @@ void ReinitialiserEtat()
     BtrCle.clear();
     g_curseurs.clear();
     g_nonOuvertsSignales.clear();
+}
+
+// ---- Reads from another thread ------------------------------------------------------------------
+
+LecteurFichiers::LecteurFichiers(int16_t nBase, int32_t lStation) : base_(nBase), station_(lStation) {}
+
+LecteurFichiers::~LecteurFichiers()
+{
+    for (Fichier& f : fichiers_) {
+        if (!f.propre)
+            continue;
+        QByteArray donnees(1, '\0');
+        QByteArray cle(kLongueurCle, '\0');
+        int32_t longueur = 0;
+        appelClient(Btrieve::Op::Close, f.bloc, donnees, longueur, cle, kLongueurCle, 0);
+    }
+}
+
+void LecteurFichiers::Preparer(int16_t nFichier)
+{
+    if (nFichier < 0 || nFichier > 70 || base_ < 0 || base_ >= kNbBasesBTR || station_ < 1 ||
+        station_ > kNbStationsBTR)
+        return;
+    const auto b = static_cast<size_t>(base_);
+    const auto s = static_cast<size_t>(station_);
+    const auto f = static_cast<size_t>(nFichier);
+    Fichier fichier;
+    fichier.numero = nFichier;
+    fichier.ouvert = FichiersBTROuverts[b][s][f] == -1;
+    fichier.chemin = tamponChemin(CheminsFichiersBTR[b][f][s]);
+    fichier.bloc = BlocsPositionBTR[b][s][f];
+    const EnregistrementBTR* tampon = TamponFichierBTR(nFichier);
+    fichier.longueur = tampon ? tampon->Longueur() : 0;
+    fichiers_.push_back(std::move(fichier));
+}
+
+int32_t LecteurFichiers::LongueurEnregistrement(int16_t nFichier) const
+{
+    for (const Fichier& f : fichiers_)
+        if (f.numero == nFichier)
+            return f.longueur;
+    return 0;
+}
+
+int16_t LecteurFichiers::Lire(int16_t nOP,
+                              int16_t nFichier,
+                              int16_t nNoCle,
+                              QByteArray& cle,
+                              QByteArray& enregistrement)
+{
+    Fichier* fichier = nullptr;
+    for (Fichier& f : fichiers_)
+        if (f.numero == nFichier)
+            fichier = &f;
+    if (!fichier || !fichier->ouvert || fichier->longueur <= 0)
+        return Btrieve::Status::FileNotOpen;
+    if (!fichier->essaye) {
+        // A handle of its own, read-only: its cursors are its own. Should the open fail, the
+        // reader goes on with a copy of the program's block, whose cursor is its own as well.
+        fichier->essaye = true;
+        Btrieve::PositionBlock bloc = Btrieve::freshPositionBlock();
+        QByteArray donnees(fichier->longueur, '\0');
+        QByteArray chemin = fichier->chemin;
+        int32_t longueur = fichier->longueur;
+        if (appelClient(Btrieve::Op::Open, bloc, donnees, longueur, chemin, kLongueurCle,
+                        Btrieve::OpenMode::ReadOnly) == 0) {
+            fichier->bloc = bloc;
+            fichier->propre = true;
+        }
+    }
+    if (enregistrement.size() != fichier->longueur)
+        enregistrement.resize(fichier->longueur);
+    if (cle.size() != kLongueurCle)
+        cle.resize(kLongueurCle, '\0');
+    int32_t longueur = fichier->longueur;
+    const int16_t status =
+        appelClient(nOP, fichier->bloc, enregistrement, longueur, cle, kLongueurCle, nNoCle);
+    if (status == 0 && nFichier == 22)
+        reparerMorceau(enregistrement);
+    return status;
+}
+
+QByteArray LecteurFichiers::TamponCle(const QString& sCle)
+{
+    QByteArray cle(kLongueurCle, '\0');
+    remplirTamponCle(sCle, cle);
+    return cle;
 }
 
 }  // namespace Lib_Data_Pervasive

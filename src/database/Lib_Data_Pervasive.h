@@ -9,14 +9,16 @@
 //    for a range of stations of a base.
 // The call state (Btr..., the tables below) is shared by every caller: a caller reads BtrStatus,
 // BtrCle and the record buffer before it makes its next database call. Everything runs on the
-// user-interface thread.
+// user-interface thread, but a LecteurFichiers, which reads on a thread of its own.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -146,6 +148,47 @@ void AjouterHistorique(int16_t nBase, const QString& sLigne);
 void MarquerHistorique(int16_t nBase, int16_t nStatus);
 // The operator chose to end the program after a database failure: the orderly shutdown runs.
 void AbandonProgramme(const QString& sTag);
+
+// ---- Reads from another thread ------------------------------------------------------------------
+
+// Reads of the open files of one base and station for a walk that runs on another thread: each
+// file is read through a read-only handle of the reader's own (its cursors are its own), through
+// the same client as BTRieve, title records put right as BTRieve does; none of the shared call
+// state above is touched. Made and prepared on the user-interface thread, then used by one other
+// thread; destroyed once that thread is done with it (it closes its handles).
+class LecteurFichiers {
+public:
+    LecteurFichiers(int16_t nBase, int32_t lStation);
+    ~LecteurFichiers();
+    LecteurFichiers(const LecteurFichiers&) = delete;
+    LecteurFichiers& operator=(const LecteurFichiers&) = delete;
+
+    // User-interface thread: the reader will read file nFichier (its path, record length and
+    // whether the program has it open are taken now).
+    void Preparer(int16_t nFichier);
+    int32_t LongueurEnregistrement(int16_t nFichier) const;
+
+    // Reader thread: one call on a prepared file, the key buffer and the record image in and out
+    // (the record has the file's record length). The status; FileNotOpen for a file not open.
+    int16_t Lire(int16_t nOP, int16_t nFichier, int16_t nNoCle, QByteArray& cle, QByteArray& enregistrement);
+
+    // The key buffer of a key text, as BTRieve hands it to the client.
+    static QByteArray TamponCle(const QString& sCle);
+
+private:
+    struct Fichier {
+        int16_t numero = 0;
+        bool ouvert = false;
+        bool essaye = false;
+        bool propre = false;  // the handle is the reader's own (closed at the end)
+        QByteArray chemin;
+        Btrieve::PositionBlock bloc{};
+        int32_t longueur = 0;
+    };
+    int16_t base_;
+    int32_t station_;
+    std::vector<Fichier> fichiers_;
+};
 
 // ---- Tests ------------------------------------------------------------------------------------
 

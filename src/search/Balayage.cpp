@@ -1,8 +1,14 @@
 #include "search/Balayage.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include "common/Lib_Public.h"
@@ -34,16 +40,21 @@ struct Etat {
 };
 
 std::unique_ptr<Etat> g_etat;
-int32_t g_budgetMs = 20;
+int32_t g_budgetMs = 10;
 int32_t g_tours = 0;
 int64_t g_dureeMaxTour = 0;
 // Every scan has its own number: a chunk scheduled for a scan that has ended since never runs.
 uint64_t g_generation = 0;
 
+QTimer& minuterie();
+void tourLecteurMesure();
+bool lecteurActif();
+
 void terminer(Balayage::Fin fin)
 {
     std::unique_ptr<Etat> etat = std::move(g_etat);
     ++g_generation;
+    minuterie().stop();
     if (etat && etat->fin)
         etat->fin(fin);
 }
@@ -185,19 +196,233 @@ void tour()
     }
 }
 
+// The next chunk comes from a timer, not from a posted event: while posted events keep coming,
+// the event loop runs the program's timers only when nothing else waits, so a chain of posted
+// chunks would hold them off for the whole scan.
+QTimer& minuterie()
+{
+    static QTimer* m = [] {
+        auto* t = new QTimer();
+        t->setSingleShot(true);
+        QObject::connect(t, &QTimer::timeout, [] {
+            if (g_etat)
+                tourMesure();
+            else if (lecteurActif())
+                tourLecteurMesure();
+        });
+        return t;
+    }();
+    return *m;
+}
+
 void planifier()
 {
-    const uint64_t generation = g_generation;
-    QTimer::singleShot(0, [generation] {
-        if (generation == g_generation)
-            tourMesure();
-    });
+    minuterie().start(0);
 }
 
 void tourMesure()
 {
     const int64_t debut = Lib_Systeme::CompteurMilliSec();
     tour();
+    g_dureeMaxTour = std::max(g_dureeMaxTour, Lib_Systeme::CompteurMilliSec() - debut);
+}
+
+// ---- Walks on a reader thread ----------------------------------------------------------------
+
+// How many records the reader may have found that the window has not taken yet.
+constexpr size_t kAttenteMax = 2048;
+// How many records the window takes from the reader at once.
+constexpr size_t kPrise = 256;
+
+struct EtatLecteur {
+    int16_t base = 0;
+    int16_t station = 1;
+    QString tag;
+    PasseLecteur passe;
+    std::function<void(Balayage::Fin)> fin;
+    std::unique_ptr<Lib_Data_Pervasive::LecteurFichiers> fichiers;
+    int32_t longueurCle = 0;
+    bool sansCasse = false;
+    QByteArray borneSup;
+    QByteArray cleInf;
+
+    // Shared with the reader thread, under the mutex.
+    std::mutex verrou;
+    std::condition_variable place;
+    std::deque<QByteArray> trouves;
+    bool fini = false;
+    int16_t statut = 0;
+    bool reveilPoste = false;
+    std::atomic<bool> arret{false};
+    std::thread fil;
+
+    // User-interface thread only: the records taken and not handled yet.
+    std::deque<QByteArray> pris;
+};
+
+std::unique_ptr<EtatLecteur> g_lecteur;
+
+bool lecteurActif()
+{
+    return g_lecteur != nullptr;
+}
+
+// Reader thread, under the mutex: the window is asked for a turn unless one is on its way.
+void reveiller(EtatLecteur& e, uint64_t generation)
+{
+    if (e.reveilPoste)
+        return;
+    e.reveilPoste = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [generation] {
+            if (generation == g_generation && g_lecteur && !minuterie().isActive())
+                minuterie().start(0);
+        },
+        Qt::QueuedConnection);
+}
+
+// The first nLongueur bytes of a key buffer as the store orders the key.
+void formeOctets(const QByteArray& cle, int32_t nLongueur, bool bSansCasse, QByteArray& out)
+{
+    const qsizetype n = std::min<qsizetype>(nLongueur, cle.size());
+    out.resize(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto octet = static_cast<uint8_t>(cle[i]);
+        out[i] = static_cast<char>(bSansCasse ? Btrieve::foldCase(octet) : octet);
+    }
+}
+
+// Reader thread: the walk of the range.
+void lire(EtatLecteur* e, uint64_t generation)
+{
+    QByteArray cle = e->cleInf;
+    QByteArray enregistrement;
+    QByteArray lue;
+    bool premiere = true;
+    int16_t statut = Btrieve::Status::EndOfFile;
+    while (!e->arret.load(std::memory_order_relaxed)) {
+        statut = e->fichiers->Lire(premiere ? kBtrGetGreaterOrEqual : kBtrGetNext, e->passe.nFichier,
+                                   e->passe.nNoCle, cle, enregistrement);
+        premiere = false;
+        if (statut != 0)
+            break;
+        formeOctets(cle, e->longueurCle, e->sansCasse, lue);
+        if (comparerFormes(lue, e->borneSup) > 0) {
+            statut = Btrieve::Status::EndOfFile;
+            break;
+        }
+        QByteArray garde = enregistrement;
+        if (!e->passe.filtrer || !e->passe.filtrer(*e->fichiers, garde))
+            continue;
+        std::unique_lock<std::mutex> verrou(e->verrou);
+        e->trouves.push_back(std::move(garde));
+        reveiller(*e, generation);
+        e->place.wait(verrou, [e] { return e->trouves.size() < kAttenteMax || e->arret.load(); });
+    }
+    std::lock_guard<std::mutex> verrou(e->verrou);
+    e->fini = true;
+    e->statut = statut;
+    reveiller(*e, generation);
+}
+
+// Ends the walk: the thread is stopped and waited for (it is between two short reads), its
+// handles are closed, then fin runs.
+void terminerLecteur(Balayage::Fin fin)
+{
+    std::unique_ptr<EtatLecteur> e = std::move(g_lecteur);
+    ++g_generation;
+    minuterie().stop();
+    if (!e)
+        return;
+    e->arret = true;
+    {
+        std::lock_guard<std::mutex> verrou(e->verrou);
+        e->place.notify_all();
+    }
+    if (e->fil.joinable())
+        e->fil.join();
+    e->fichiers.reset();
+    if (e->fin)
+        e->fin(fin);
+}
+
+// One turn of the window: takes what the reader found, handles it until the budget is spent.
+void tourLecteur()
+{
+    EtatLecteur& e = *g_lecteur;
+    ++g_tours;
+    if (PbBQuitterApplication) {
+        terminerLecteur(Balayage::Fin::Abandonnee);
+        return;
+    }
+    const int64_t debut = Lib_Systeme::CompteurMilliSec();
+    bool fini = false;
+    int16_t statut = 0;
+    auto prendre = [&] {
+        std::lock_guard<std::mutex> verrou(e.verrou);
+        e.reveilPoste = false;
+        for (size_t k = 0; k < kPrise && !e.trouves.empty(); ++k) {
+            e.pris.push_back(std::move(e.trouves.front()));
+            e.trouves.pop_front();
+        }
+        e.place.notify_all();
+        fini = e.fini && e.trouves.empty();
+        statut = e.statut;
+    };
+    prendre();
+    for (;;) {
+        if (e.pris.empty()) {
+            prendre();
+            if (e.pris.empty())
+                break;
+        }
+        const QByteArray enregistrement = std::move(e.pris.front());
+        e.pris.pop_front();
+        bool continuer = true;
+        Lib_Public::GestionErreur err(e.tag);
+        err.Pas(10, [&] { continuer = e.passe.recevoir ? e.passe.recevoir(enregistrement) : true; });
+        if (!g_lecteur)
+            return;
+        if (!continuer) {
+            if (e.passe.lot)
+                e.passe.lot();
+            terminerLecteur(Balayage::Fin::Complete);
+            return;
+        }
+        if (Lib_Systeme::CompteurMilliSec() - debut >= g_budgetMs)
+            break;
+    }
+    if (e.passe.lot)
+        e.passe.lot();
+    if (!g_lecteur)
+        return;
+    if (fini && e.pris.empty()) {
+        if (statut != Btrieve::Status::EndOfFile) {
+            Lib_Public::TraceLog(-1, -1, -1,
+                                 QStringLiteral("Err: Scan: File: ") + QString::number(e.passe.nFichier) +
+                                     QStringLiteral(" Key: ") + QString::number(e.passe.nNoCle) +
+                                     QStringLiteral(" Status: ") + QString::number(statut) +
+                                     QStringLiteral(" |Sub: ") + e.tag);
+            terminerLecteur(Balayage::Fin::Echec);
+            return;
+        }
+        terminerLecteur(Balayage::Fin::Complete);
+        return;
+    }
+    // More is waiting: the next turn comes after the window's pending events; otherwise the
+    // reader asks for it when it finds something.
+    if (!e.pris.empty() || [&] {
+            std::lock_guard<std::mutex> verrou(e.verrou);
+            return !e.trouves.empty() || e.fini;
+        }())
+        minuterie().start(0);
+}
+
+void tourLecteurMesure()
+{
+    const int64_t debut = Lib_Systeme::CompteurMilliSec();
+    tourLecteur();
     g_dureeMaxTour = std::max(g_dureeMaxTour, Lib_Systeme::CompteurMilliSec() - debut);
 }
 
@@ -209,7 +434,7 @@ bool Balayage::Demarrer(int16_t nBase,
                         std::vector<PasseBalayage> passes,
                         std::function<void(Fin)> fin)
 {
-    if (g_etat) {
+    if (EnCours()) {
         Lib_Public::TraceLog(-1, -1, -1,
                              QStringLiteral("Warning: Scan already running: refused |Sub: ") + sTag);
         return false;
@@ -229,6 +454,40 @@ bool Balayage::Demarrer(int16_t nBase,
     return true;
 }
 
+bool Balayage::DemarrerLecteur(int16_t nBase,
+                               int16_t nStation,
+                               const QString& sTag,
+                               PasseLecteur passe,
+                               std::function<void(Fin)> fin)
+{
+    if (EnCours()) {
+        Lib_Public::TraceLog(-1, -1, -1,
+                             QStringLiteral("Warning: Scan already running: refused |Sub: ") + sTag);
+        return false;
+    }
+    g_lecteur = std::make_unique<EtatLecteur>();
+    EtatLecteur& e = *g_lecteur;
+    e.base = nBase;
+    e.station = nStation;
+    e.tag = sTag;
+    e.fin = std::move(fin);
+    e.fichiers = std::make_unique<Lib_Data_Pervasive::LecteurFichiers>(nBase, nStation);
+    e.fichiers->Preparer(passe.nFichier);
+    for (int16_t f : passe.nAutresFichiers)
+        e.fichiers->Preparer(f);
+    if (passe.nFichier >= 0 && passe.nFichier < kNbFichiersBTR) {
+        e.longueurCle = TableFichiersBTR[static_cast<size_t>(passe.nFichier)].LongueurCle(passe.nNoCle);
+        e.sansCasse = CleSansCasse(passe.nFichier, passe.nNoCle);
+    }
+    formeTriee(passe.sCleSup, -1, e.longueurCle, e.sansCasse, e.borneSup);
+    e.cleInf = Lib_Data_Pervasive::LecteurFichiers::TamponCle(passe.sCleInf);
+    e.passe = std::move(passe);
+    g_tours = 0;
+    g_dureeMaxTour = 0;
+    e.fil = std::thread(lire, &e, g_generation);
+    return true;
+}
+
 void Balayage::AjouterPasse(PasseBalayage passe)
 {
     if (!g_etat)
@@ -240,19 +499,23 @@ void Balayage::AjouterPasse(PasseBalayage passe)
 
 bool Balayage::EnCours()
 {
-    return g_etat != nullptr;
+    return g_etat != nullptr || g_lecteur != nullptr;
 }
 
 void Balayage::Arreter()
 {
     if (g_etat)
         g_etat->arret = true;
+    if (g_lecteur)
+        terminerLecteur(Fin::Arretee);
 }
 
 void Balayage::Abandonner()
 {
     if (g_etat)
         terminer(Fin::Abandonnee);
+    if (g_lecteur)
+        terminerLecteur(Fin::Abandonnee);
 }
 
 void Balayage::SetBudgetMs(int32_t nMs)

@@ -2,6 +2,8 @@
 // columns, keys, and how the window loads, hides and unloads.
 #include "search/FrmRecherche.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -92,6 +94,9 @@ FrmRecherche::FrmRecherche() : QWidget(Frm_Main::instance(), Qt::Window)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     creerControles();
+    minuterieDepot_ = new QTimer(this);
+    minuterieDepot_->setSingleShot(true);
+    connect(minuterieDepot_, &QTimer::timeout, this, [this] { deposerRangees(false); });
     // Design size and place: 17370 x 7200 at 60, 450.
     move(4, 30);
     resize(17370 / 15, 7200 / 15);
@@ -295,9 +300,11 @@ void FrmRecherche::creerControles()
         liste->setAllColumnsShowFocus(true);
         liste->setSelectionMode(QAbstractItemView::SingleSelection);
         liste->setColumnCount(5);
-        // Headers are dragged to reorder and resized by their edges; none stretches, so a width
-        // the user did not touch is written back as it was read.
+        // Headers are dragged to reorder (the first one too, and to the first place) and resized
+        // by their edges; none stretches, so a width the user did not touch is written back as
+        // it was read.
         liste->header()->setSectionsMovable(true);
+        liste->header()->setFirstSectionMovable(true);
         liste->header()->setStretchLastSection(false);
         liste->header()->setSectionResizeMode(QHeaderView::Interactive);
         liste->header()->setSortIndicatorShown(false);
@@ -473,8 +480,9 @@ void FrmRecherche::initColonnes()
                 enTete->setTextAlignment(j, j == 4 ? Qt::AlignHCenter : Qt::AlignLeft);
             }
             liste->setHeaderItem(enTete);
-            liste->setSortingEnabled(false);
-            // A list starts in ascending order: the first header click sorts it descending.
+            // A list starts unsorted in ascending order: the first header click sorts it
+            // descending.
+            tris_[n] = TriListe{};
             entete->setSortIndicator(-1, Qt::AscendingOrder);
         });
         for (int j = 0; j < 5; ++j) {
@@ -671,17 +679,49 @@ void FrmRecherche::TriColonneListViewMusique(int16_t& nListe,
         if (nListe < 0 || nListe > 5 || nColonne < 0 || nColonne > 4)
             return;
         QTreeWidget* liste = ListViewMainTitres[static_cast<size_t>(nListe)];
-        Qt::SortOrder ordre = liste->header()->sortIndicatorOrder();
+        TriListe& tri = tris_[static_cast<size_t>(nListe)];
+        Qt::SortOrder ordre = tri.ordre;
         if (bAscendant)
             ordre = Qt::AscendingOrder;
         else if (bDescendant)
             ordre = Qt::DescendingOrder;
         else if (bBascule)
             ordre = ordre == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-        liste->header()->setSortIndicator(nColonne, ordre);
-        liste->setSortingEnabled(true);
+        tri.colonne = nColonne;
+        tri.ordre = ordre;
         liste->sortItems(nColonne, ordre);
     });
+}
+
+// The list keeps its order itself rather than through the view's sorting, which would sort the
+// whole list again after every row added and, switched off, makes the headers unclickable.
+void FrmRecherche::AjouterRangees(QTreeWidget* liste, const QList<QTreeWidgetItem*>& rangees)
+{
+    const auto it = std::find(ListViewMainTitres.begin(), ListViewMainTitres.end(), liste);
+    const TriListe tri = it == ListViewMainTitres.end()
+                             ? TriListe{}
+                             : tris_[static_cast<size_t>(it - ListViewMainTitres.begin())];
+    if (tri.colonne < 0) {
+        liste->addTopLevelItems(rangees);
+        return;
+    }
+    // A row goes after the rows it does not sort before, where a stable sort would put it.
+    const int c = tri.colonne;
+    const bool ascendant = tri.ordre == Qt::AscendingOrder;
+    for (QTreeWidgetItem* rangee : rangees) {
+        const QString texte = rangee->text(c);
+        int bas = 0;
+        int haut = liste->topLevelItemCount();
+        while (bas < haut) {
+            const int milieu = bas + (haut - bas) / 2;
+            const QString autre = liste->topLevelItem(milieu)->text(c);
+            if (ascendant ? texte < autre : autre < texte)
+                haut = milieu;
+            else
+                bas = milieu + 1;
+        }
+        liste->insertTopLevelItem(bas, rangee);
+    }
 }
 
 // ---- Events ---------------------------------------------------------------------------------------

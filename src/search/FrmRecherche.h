@@ -6,20 +6,25 @@
 //
 // Controls are placed from the design's twips (15 twips = 1 pixel); the layout works in twips so
 // that both layouts give the design's numbers. The window is owned by the cart wall; its close
-// box only hides it. Reads of the database that walk a file run as chunked scans (Balayage.h).
-// Everything runs on the user-interface thread.
+// box only hides it. Reads of the database that walk a file run as chunked scans (Balayage.h);
+// the two searches walk on a reader thread and hand their titles to the window's thread, where
+// everything else runs.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QSet>
 #include <QWidget>
 
 class ArbreNoeuds;
+struct PasseLecteur;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -27,6 +32,7 @@ class QListWidget;
 class QPushButton;
 class QTabBar;
 class QTabWidget;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class VbCheckBox;
@@ -51,6 +57,9 @@ public:
                                    bool bBascule,
                                    bool& bAscendant,
                                    bool& bDescendant);
+    // Adds rows to a result list: at the end, or where its order puts them once a header click
+    // has sorted it (the list then keeps that order).
+    void AjouterRangees(QTreeWidget* liste, const QList<QTreeWidgetItem*>& rangees);
     void TestFinDragAndDrop(int16_t nArbre, bool& bForce);
     void AnnulerDragDropRecherche();
     bool CheckIfChildChecked(QTreeWidgetItem* noeud);
@@ -146,7 +155,10 @@ private:
     void rechercheTitre();
     void rechercheDuree();
     void preparerRecherche(int16_t nMode, QTreeWidget* liste);
-    void ajouterLigneRecherche(QTreeWidget* liste, int16_t nBase, int16_t nStation);
+    QTreeWidgetItem* ligneRecherche(int16_t nBase, int16_t nStation);
+    void lancerRecherche(PasseLecteur passe, QTreeWidget* liste, int16_t nBase, int16_t nStation);
+    void deposerRangees(bool bTout);
+    void viderListe(QTreeWidget* liste);
     void conducteur();
     void restaurerPointeurs();
     void montrerPointeurGlisser(bool bListeDiffusion);
@@ -160,11 +172,22 @@ private:
     int32_t largeurTwips_ = 17370;
     int32_t hauteurTwips_ = 7200;
     bool layoutEnCours_ = false;
+    // Each result list's order: the column it is kept sorted by (-1: none yet) and the direction.
+    struct TriListe {
+        int colonne = -1;
+        Qt::SortOrder ordre = Qt::AscendingOrder;
+    };
+    std::array<TriListe, 6> tris_{};
 
     // Search state.
     QSet<QString> codesListes_;
     QSet<QString> categoriesCochees_;
     std::array<std::array<bool, 9>, 2> genres_{};
+    // The rows a search has built and not yet added to its list.
+    QList<QTreeWidgetItem*> rangeesEnAttente_;
+    QPointer<QTreeWidget> listeEnAttente_;
+    QElapsedTimer depuisDepot_;
+    QTimer* minuterieDepot_ = nullptr;
 };
 
 extern bool PbBFrmRechercheOuverte;

@@ -2,12 +2,15 @@
 // filtered by the kinds and categories ticked in the tab's check-tree. Each runs as a chunked
 // scan; its rows go straight into the result list of the tab current at its start.
 #include <array>
+#include <thread>
+#include <utility>
 
 #include <QByteArrayView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "carts/Frm_Main.h"
@@ -42,24 +45,44 @@ QByteArray plier(const QString& sTexte)
     return octets;
 }
 
-// The 80 characters of the title and its continuation in EnrMorceau, folded, straight from the
-// record's bytes: the test every record of a "Contient" search goes through. The result lives
-// until the next call.
-QByteArrayView titrePlie()
+// Byte offsets in the records the reader thread tests (EnrMorceau, EnrCleComplementaire).
+constexpr qsizetype kCodeMorceau = 0;
+constexpr qsizetype kTitre = 23;
+constexpr qsizetype kCategorie = 68;
+constexpr qsizetype kListable = 206;
+constexpr qsizetype kSuite = 289;
+constexpr qsizetype kCodeCle = 10;
+
+// What the reader thread tests a title against, taken on the window's thread at the start.
+struct FiltreTitres {
+    std::array<bool, 9> genres{};
+    QSet<QByteArray> categories;  // 5-byte codes; folded for the text search
+    QSet<QByteArray> codes;       // 8-byte codes already listed or handed over
+};
+
+// The kind of a title code from its bytes (-1 when none).
+int genreOctets(const QByteArray& enregistrement, qsizetype nPosition)
 {
-    static const std::array<char, 256> plie = [] {
-        std::array<char, 256> t{};
-        for (int i = 0; i < 256; ++i)
-            t[static_cast<size_t>(i)] = static_cast<char>(Btrieve::foldCase(static_cast<uint8_t>(i)));
-        return t;
-    }();
-    static std::array<char, 80> titre;
-    const auto* octets = reinterpret_cast<const uint8_t*>(EnrMorceau.Octets().constData());
-    for (size_t i = 0; i < 40; ++i) {
-        titre[i] = plie[octets[23 + i]];
-        titre[40 + i] = plie[octets[289 + i]];
+    return GenreCodeTitre(Win1252::decode(enregistrement.mid(nPosition, 3)));
+}
+
+// The 80 characters of the title and its continuation, folded, straight from the record's bytes.
+void titrePlie(const QByteArray& enregistrement, QByteArray& titre)
+{
+    titre.resize(80);
+    const auto* octets = reinterpret_cast<const uint8_t*>(enregistrement.constData());
+    for (qsizetype i = 0; i < 40; ++i) {
+        titre[i] = static_cast<char>(Btrieve::foldCase(octets[kTitre + i]));
+        titre[40 + i] = static_cast<char>(Btrieve::foldCase(octets[kSuite + i]));
     }
-    return QByteArrayView(titre.data(), static_cast<qsizetype>(titre.size()));
+}
+
+QByteArray categoriePliee(const QByteArray& enregistrement)
+{
+    QByteArray c = enregistrement.mid(kCategorie, 5);
+    for (char& o : c)
+        o = static_cast<char>(Btrieve::foldCase(static_cast<uint8_t>(o)));
+    return c;
 }
 
 }  // namespace
@@ -109,13 +132,25 @@ void FrmRecherche::CommandChercher_Click(int16_t Index)
         err.Pas(20, [&] { rechercheDuree(); });
 }
 
+// A long list is emptied at once and its rows freed on a thread of their own: freeing a hundred
+// thousand rows would hold the window for a tenth of a second. Rows taken out of their list
+// belong to no view and touch nothing of Qt's objects as they go.
+void FrmRecherche::viderListe(QTreeWidget* liste)
+{
+    if (liste->topLevelItemCount() < 5000) {
+        liste->clear();
+        return;
+    }
+    std::thread([rangees = liste->invisibleRootItem()->takeChildren()] { qDeleteAll(rangees); }).detach();
+}
+
 void FrmRecherche::preparerRecherche(int16_t nMode, QTreeWidget* liste)
 {
     SablierOn();
     codesListes_.clear();
     categoriesCochees_.clear();
     if (CheckPurger->Value() == 1) {
-        liste->clear();
+        viderListe(liste);
     } else {
         for (int i = 0; i < liste->topLevelItemCount(); ++i)
             codesListes_.insert(liste->topLevelItem(i)->text(4));
@@ -134,22 +169,76 @@ void FrmRecherche::preparerRecherche(int16_t nMode, QTreeWidget* liste)
     }
 }
 
-void FrmRecherche::ajouterLigneRecherche(QTreeWidget* liste, int16_t nBase, int16_t nStation)
+QTreeWidgetItem* FrmRecherche::ligneRecherche(int16_t nBase, int16_t nStation)
 {
     auto* rangee = new QTreeWidgetItem();
     rangee->setText(0, Lib_Trelvin::TexteDureeLigne(EnrMorceau.DureeSecondes()));
     rangee->setText(
         1, Lib_Public::TitreDuMorceau(EnrMorceau.TitreComplet(), EnrMorceau.Version(), -1, 0).trimmed());
     const QString code = EnrMorceau.Code();
-    const QString categorie = EnrMorceau.CodeCategorie();
-    const QString artiste1 = EnrMorceau.CodeArtiste1();
-    const QString artiste2 = EnrMorceau.CodeArtiste2();
-    rangee->setText(2, Lib_Public::NomArtiste(nBase, nStation, artiste1, artiste2, -1, 0, 0));
-    rangee->setText(3, Lib_Trelvin::LibCategorie(nBase, nStation, categorie));
+    rangee->setText(2, Lib_Public::NomArtiste(nBase, nStation, EnrMorceau.CodeArtiste1(),
+                                              EnrMorceau.CodeArtiste2(), -1, 0, 0));
+    rangee->setText(3, Lib_Trelvin::LibCategorie(nBase, nStation, EnrMorceau.CodeCategorie()));
     rangee->setText(4, code);
     rangee->setTextAlignment(4, Qt::AlignHCenter);
-    liste->addTopLevelItem(rangee);
     codesListes_.insert(code);
+    return rangee;
+}
+
+void FrmRecherche::deposerRangees(bool bTout)
+{
+    if (rangeesEnAttente_.isEmpty())
+        return;
+    if (!listeEnAttente_) {
+        qDeleteAll(rangeesEnAttente_);
+        rangeesEnAttente_.clear();
+        return;
+    }
+    // After rows are added the view lays out every row of the list again: a long list gets its
+    // rows less often, so that those layouts take a small part of the window's time.
+    const int64_t intervalle = listeEnAttente_->topLevelItemCount() / 1000;
+    const int64_t ecoule = depuisDepot_.isValid() ? depuisDepot_.elapsed() : intervalle;
+    if (!bTout && ecoule < intervalle) {
+        if (!minuterieDepot_->isActive())
+            minuterieDepot_->start(static_cast<int>(intervalle - ecoule));
+        return;
+    }
+    minuterieDepot_->stop();
+    depuisDepot_.start();
+    // Taken out first: what the list's signals run meanwhile sees no rows waiting.
+    const QList<QTreeWidgetItem*> rangees = std::exchange(rangeesEnAttente_, {});
+    AjouterRangees(listeEnAttente_, rangees);
+}
+
+// The walk of a search: the reader thread filters by the record's bytes; the window's thread
+// applies the station test, builds the rows and adds them to the list.
+void FrmRecherche::lancerRecherche(PasseLecteur passe, QTreeWidget* liste, int16_t nBase, int16_t nStation)
+{
+    qDeleteAll(rangeesEnAttente_);
+    rangeesEnAttente_.clear();
+    listeEnAttente_ = liste;
+    depuisDepot_.invalidate();
+    passe.recevoir = [this, nBase, nStation](const QByteArray& enregistrement) {
+        if (!listeEnAttente_)
+            return false;
+        EnrMorceau.setOctets(enregistrement);
+        if (!Lib_Public::EstCeQueLaStationEstActive(nStation, EnrMorceau.StationValidite05(), kTag) ||
+            codesListes_.contains(EnrMorceau.Code()))
+            return true;
+        rangeesEnAttente_.append(ligneRecherche(nBase, nStation));
+        return true;
+    };
+    passe.lot = [this] { deposerRangees(false); };
+    Balayage::DemarrerLecteur(nBase, nStation, kTag, std::move(passe), [this](Balayage::Fin fin) {
+        if (fin == Balayage::Fin::Abandonnee) {
+            qDeleteAll(rangeesEnAttente_);
+            rangeesEnAttente_.clear();
+        }
+        deposerRangees(true);
+        listeEnAttente_ = nullptr;
+        SablierOff();
+        emit BalayageTermine();
+    });
 }
 
 void FrmRecherche::rechercheTitre()
@@ -162,11 +251,11 @@ void FrmRecherche::rechercheTitre()
     }
     const int16_t base = BaseCourante;
     const int16_t station = StationCourante;
-    QPointer<QTreeWidget> liste = ListViewMainTitres[static_cast<size_t>(SftTabsLV->currentIndex())];
+    QTreeWidget* liste = ListViewMainTitres[static_cast<size_t>(SftTabsLV->currentIndex())];
     preparerRecherche(0, liste);
     const bool contient = ComboRechercheLibelle->ListIndex() == 1;
     const QString debut = texte.trimmed();
-    PasseBalayage p;
+    PasseLecteur p;
     p.nFichier = 22;
     p.nNoCle = 5;
     if (!contient) {
@@ -179,44 +268,41 @@ void FrmRecherche::rechercheTitre()
     // The key holds 20 characters: a longer text is also tested on the whole title.
     const QByteArray debutPlie = debut.size() > 20 ? plier(debut) : QByteArray();
     const QByteArray cherche = plier(texte);
-    QSet<QString> categoriesPliees;
+    FiltreTitres filtre;
+    filtre.genres = genres_[0];
     for (const QString& c : categoriesCochees_)
-        categoriesPliees.insert(c.toUpper());
-    p.traiter = [this, liste, base, station, contient, debutPlie, cherche, categoriesPliees] {
-        if (!liste)
+        filtre.categories.insert(plier(c));
+    for (const QString& c : codesListes_)
+        filtre.codes.insert(Win1252::encode(c));
+    p.filtrer = [contient, debutPlie, cherche, filtre, titre = QByteArray()](
+                    Lib_Data_Pervasive::LecteurFichiers&, QByteArray& enr) mutable {
+        // The text first: it turns most records away.
+        if (contient || !debutPlie.isEmpty()) {
+            titrePlie(enr, titre);
+            if (contient && !titre.contains(cherche))
+                return false;
+            if (!contient && !debutPlie.isEmpty() && !titre.startsWith(debutPlie))
+                return false;
+        }
+        const int genre = genreOctets(enr, kCodeMorceau);
+        if (genre < 0 || !filtre.genres[static_cast<size_t>(genre)])
             return false;
-        // The text first: it turns most records away, and the tests that follow have no effect.
-        if (contient && !titrePlie().contains(cherche))
-            return true;
-        if (!contient && !debutPlie.isEmpty() && !titrePlie().startsWith(debutPlie))
-            return true;
-        const QString code = EnrMorceau.Code();
-        const int genre = GenreCodeTitre(code);
-        if (genre < 0 || !genres_[0][static_cast<size_t>(genre)])
-            return true;
-        if (!categoriesPliees.contains(EnrMorceau.CodeCategorie().toUpper()))
-            return true;
-        if (!Lib_Public::EstCeQueLaStationEstActive(station, EnrMorceau.StationValidite05(), kTag) ||
-            EnrMorceau.Listable() != QStringLiteral("O"))
-            return true;
-        if (codesListes_.contains(code))
-            return true;
-        ajouterLigneRecherche(liste, base, station);
+        if (!filtre.categories.contains(categoriePliee(enr)) || enr[kListable] != 'O')
+            return false;
+        const QByteArray code = enr.mid(kCodeMorceau, 8);
+        if (filtre.codes.contains(code))
+            return false;
+        filtre.codes.insert(code);
         return true;
     };
-    std::vector<PasseBalayage> passes;
-    passes.push_back(std::move(p));
-    Balayage::Demarrer(base, station, kTag, std::move(passes), [this](Balayage::Fin) {
-        SablierOff();
-        emit BalayageTermine();
-    });
+    lancerRecherche(std::move(p), liste, base, station);
 }
 
 void FrmRecherche::rechercheDuree()
 {
     const int16_t base = BaseCourante;
     const int16_t station = StationCourante;
-    QPointer<QTreeWidget> liste = ListViewMainTitres[static_cast<size_t>(SftTabsLV->currentIndex())];
+    QTreeWidget* liste = ListViewMainTitres[static_cast<size_t>(SftTabsLV->currentIndex())];
     preparerRecherche(1, liste);
     auto borne = [this](const QString& s) {
         double v = Vb::Val(s);
@@ -228,39 +314,35 @@ void FrmRecherche::rechercheDuree()
     };
     const int32_t minimum = borne(TexteDuree[0]->text());
     const int32_t maximum = borne(TexteDuree[1]->text());
-    PasseBalayage p;
+    PasseLecteur p;
     p.nFichier = 29;
     p.nNoCle = 1;
+    p.nAutresFichiers = {22};
     p.sCleInf =
         QStringLiteral("DUREE") + Lib_Public::N2S(minimum, 5, 0, QStringLiteral("0")) + QString(20, QChar(0));
     p.sCleSup = QStringLiteral("DUREE") + Lib_Public::N2S(maximum, 5, 0, QStringLiteral("0")) +
                 QString(20, QChar(255));
-    p.traiter = [this, liste, base, station] {
-        if (!liste)
+    FiltreTitres filtre;
+    filtre.genres = genres_[1];
+    for (const QString& c : categoriesCochees_)
+        filtre.categories.insert(Win1252::encode(c));
+    for (const QString& c : codesListes_)
+        filtre.codes.insert(Win1252::encode(c));
+    p.filtrer = [filtre, titre = QByteArray(), cle = QByteArray()](
+                    Lib_Data_Pervasive::LecteurFichiers& lecteur, QByteArray& enr) mutable {
+        const int genre = genreOctets(enr, kCodeCle);
+        const QByteArray code = enr.mid(kCodeCle, 8);
+        if (genre < 0 || !filtre.genres[static_cast<size_t>(genre)] || filtre.codes.contains(code))
             return false;
-        const QString code = EnrCleComplementaire.Code();
-        const int genre = GenreCodeTitre(code);
-        if (genre < 0 || !genres_[1][static_cast<size_t>(genre)] || codesListes_.contains(code))
-            return true;
-        BtrOP = kBtrGetEqual;
-        BtrCle = code;
-        BtrNoCle = 0;
-        BtrNoFichier = 22;
-        Lib_Data_Pervasive::BTRieve(base, BtrOP, BtrCle, BtrNoCle, BtrNoFichier, station, kTag);
-        if (BtrStatus != 0)
-            return true;
-        if (!categoriesCochees_.contains(EnrMorceau.CodeCategorie()))
-            return true;
-        if (!Lib_Public::EstCeQueLaStationEstActive(station, EnrMorceau.StationValidite05(), kTag) ||
-            EnrMorceau.Listable() != QStringLiteral("O"))
-            return true;
-        ajouterLigneRecherche(liste, base, station);
+        // The title itself; one that cannot be read is passed over.
+        cle = Lib_Data_Pervasive::LecteurFichiers::TamponCle(Win1252::decode(code));
+        if (lecteur.Lire(kBtrGetEqual, 22, 0, cle, titre) != 0)
+            return false;
+        if (!filtre.categories.contains(titre.mid(kCategorie, 5)) || titre[kListable] != 'O')
+            return false;
+        filtre.codes.insert(titre.mid(kCodeMorceau, 8));
+        enr = titre;
         return true;
     };
-    std::vector<PasseBalayage> passes;
-    passes.push_back(std::move(p));
-    Balayage::Demarrer(base, station, kTag, std::move(passes), [this](Balayage::Fin) {
-        SablierOff();
-        emit BalayageTermine();
-    });
+    lancerRecherche(std::move(p), liste, base, station);
 }

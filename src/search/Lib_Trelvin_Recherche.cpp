@@ -262,7 +262,7 @@ void ListViewPopulate(bool bConducteur, int16_t nListe)
             rangee->setText(3, LibCategorie(base, station, EnrMorceau.CodeCategorie()));
             rangee->setText(4, EnrMorceau.Code());
             rangee->setTextAlignment(4, Qt::AlignHCenter);
-            liste->addTopLevelItem(rangee);
+            fenetre->AjouterRangees(liste, {rangee});
             if (bConducteur) {
                 static const QHash<QString, int> kSlots = {
                     {QStringLiteral("JIN"), 7},  {QStringLiteral("RUB"), 8},  {QStringLiteral("INF"), 9},

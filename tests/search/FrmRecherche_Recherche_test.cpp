@@ -167,14 +167,25 @@ TEST_F(RechercheTitresTest, Scans_RunInChunksAndStopAfterTheCurrentRecord)
     const QStringList tout = chercherTexte(QStringLiteral("e"), 1);
     ASSERT_GE(tout.size(), 20);
     EXPECT_GT(Balayage::NbTours(), 2);
-    // The first chunk runs at once; Stop between chunks ends the scan at the next record.
+    // Stop as soon as the first rows show ends the search: they stay, nothing more comes.
+    QTreeWidget* l = rech()->ListViewMainTitres[0];
+    int aLArret = -1;
+    const QMetaObject::Connection c =
+        QObject::connect(l->model(), &QAbstractItemModel::rowsInserted, [&] {
+            if (aLArret >= 0)
+                return;
+            aLArret = l->topLevelItemCount();
+            rech()->CommandChercherStop_Click(0);
+            EXPECT_FALSE(Balayage::EnCours());
+        });
     rech()->TexteRechercheLibelle->setText(QStringLiteral("e"));
     rech()->CommandChercher_Click(0);
-    ASSERT_TRUE(Balayage::EnCours());
-    const int apresPremier = rech()->ListViewMainTitres[0]->topLevelItemCount();
-    rech()->CommandChercherStop_Click(0);
     ASSERT_TRUE(attendreFin());
-    EXPECT_LE(codes(0).size(), apresPremier + 1);
+    QObject::disconnect(c);
+    ASSERT_GT(aLArret, 0);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(codes(0).size(), aLArret);
     EXPECT_LT(codes(0).size(), tout.size());
 }
 

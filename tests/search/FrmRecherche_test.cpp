@@ -2,6 +2,8 @@
 // back, the column sort, the station list, the result tabs and the refresh.
 #include "RechercheFixture.h"
 
+#include <QTest>
+
 namespace {
 
 QString ini(const QString& section, const QString& cle)
@@ -113,34 +115,68 @@ TEST_F(RechercheTest, Columns_ReadAppliedToEveryListAndWrittenBackAsRead)
     EXPECT_EQ(ini(QStringLiteral("Recherche"), QStringLiteral("ColLrg")).mid(5, 5), QStringLiteral("01500"));
 }
 
-TEST_F(RechercheTest, HeaderClicks_FlipTheListsOrder)
+TEST_F(RechercheTest, HeaderClicks_SortTheShownRowsInTurnInEveryList)
 {
-    QTreeWidget* l = rech()->ListViewMainTitres[0];
-    for (const char* t : {"b", "c", "a"}) {
-        auto* r = new QTreeWidgetItem();
-        r->setText(1, QString::fromLatin1(t));
-        r->setText(2, QString::fromLatin1(t));
-        l->addTopLevelItem(r);
-    }
-    auto colonne = [&](int c) {
-        QString s;
+    // Three titles whose titles, durations and codes each give another order.
+    titre(QStringLiteral("93000003"), QStringLiteral("Tri a"), QStringLiteral("POP"), 200);
+    titre(QStringLiteral("93000001"), QStringLiteral("Tri b"), QStringLiteral("POP"), 300);
+    titre(QStringLiteral("93000002"), QStringLiteral("Tri c"), QStringLiteral("POP"), 100);
+    FrmRecherche* f = rech();
+    cocher(0, QStringLiteral("Mus"));
+    f->resize(1158, 480);
+    f->show();
+    f->SftTabsDonnees->setCurrentIndex(1);
+    // The codes of the rows as the list shows them, from the top.
+    auto montres = [](QTreeWidget* l) {
+        QStringList c;
+        QCoreApplication::processEvents();
+        if (l->topLevelItemCount() == 0)
+            return c;
+        const int h = l->visualItemRect(l->topLevelItem(0)).height();
         for (int i = 0; i < l->topLevelItemCount(); ++i)
-            s += l->topLevelItem(i)->text(c);
-        return s;
+            if (QTreeWidgetItem* r = l->itemAt(QPoint(4, h * i + h / 2)))
+                c << r->text(4);
+        return c;
     };
-    // The list starts ascending: the first click on "Titre" sorts descending, the next ascending.
-    rech()->ListViewMainTitres_ColumnClick(0, 1);
-    EXPECT_EQ(colonne(1), QStringLiteral("cba"));
-    rech()->ListViewMainTitres_ColumnClick(0, 1);
-    EXPECT_EQ(colonne(1), QStringLiteral("abc"));
-    // Another header flips the order too.
-    rech()->ListViewMainTitres_ColumnClick(0, 2);
-    EXPECT_EQ(colonne(2), QStringLiteral("cba"));
-    // A row added afterwards joins the order.
-    auto* r = new QTreeWidgetItem();
-    r->setText(2, QStringLiteral("bb"));
-    l->addTopLevelItem(r);
-    EXPECT_EQ(colonne(2), QStringLiteral("cbbba"));
+    auto cliquerEntete = [](QTreeWidget* l, int colonne) {
+        QHeaderView* e = l->header();
+        QTest::mouseClick(
+            e->viewport(), Qt::LeftButton, Qt::NoModifier,
+            QPoint(e->sectionViewportPosition(colonne) + e->sectionSize(colonne) / 2, e->height() / 2));
+    };
+    struct Cas {
+        int colonne;
+        QStringList attendu;
+    };
+    // A list starts ascending; every click on any header flips the order.
+    const Cas cas[] = {
+        {1, {"93000002", "93000001", "93000003"}},  // "Titre": descending
+        {1, {"93000003", "93000001", "93000002"}},  // "Titre" again: ascending
+        {0, {"93000001", "93000003", "93000002"}},  // "Durée": descending
+        {4, {"93000001", "93000002", "93000003"}},  // "Id": ascending
+        {4, {"93000003", "93000002", "93000001"}},  // "Id" again: descending
+    };
+    for (int n = 0; n < 5; ++n) {
+        SCOPED_TRACE(n);
+        f->SftTabsLV->setCurrentIndex(n);
+        QTreeWidget* l = f->ListViewMainTitres[static_cast<size_t>(n)];
+        f->CheckPurger->setValue(1);
+        f->TexteRechercheLibelle->setText(QStringLiteral("Tri "));
+        chercher(0);
+        ASSERT_EQ(montres(l), QStringList({"93000003", "93000001", "93000002"}));
+        for (const Cas& c : cas) {
+            cliquerEntete(l, c.colonne);
+            EXPECT_EQ(montres(l), c.attendu) << c.colonne;
+        }
+        // A title found afterwards joins the list's order.
+        titre(QStringLiteral("9300000%1").arg(4 + n), QStringLiteral("Ajout %1").arg(n),
+              QStringLiteral("POP"), 50);
+        f->CheckPurger->setValue(0);
+        f->TexteRechercheLibelle->setText(QStringLiteral("Ajout %1").arg(n));
+        chercher(0);
+        EXPECT_EQ(montres(l).value(0), QStringLiteral("9300000%1").arg(4 + n));
+    }
+    f->hide();
 }
 
 TEST_F(RechercheTest, StationListAndTabs)
