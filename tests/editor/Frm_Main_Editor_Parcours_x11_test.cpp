@@ -30,6 +30,7 @@
 #include "editor/Frm_Main_Editor.h"
 #include "editor/Lib_Marqueurs.h"
 #include "network/Frm_MainBis.h"
+#include "platform/player/AudioEngine.h"
 #include "platform/player/AudioOutput.h"
 #include "platform/player/JackReader.h"
 #include "platform/player/PlayerMedia.h"
@@ -89,7 +90,7 @@ TEST(ParcoursEditeur, WaveformPlayPauseStopSelectAndCutThroughTheWindow)
                                        {QStringLiteral("-c:a"), QStringLiteral("pcm_f32le")}));
     BoxScript boites;
 
-    // The editor plays on a JACK client of the test's own: the device is chosen in the settings
+    // The editor plays on the sound card of the test server: the device is chosen in the settings
     // the editor's options read at its set-up.
     JackReader lecteur;
     ASSERT_TRUE(lecteur.open("kx7editor", 2)) << "the JACK fixture server is not reachable";
@@ -97,9 +98,13 @@ TEST(ParcoursEditeur, WaveformPlayPauseStopSelectAndCutThroughTheWindow)
     int peripherique = -1;
     const auto liste = player::outputDevices();
     for (size_t i = 0; i < liste.size(); ++i)
-        if (liste[i].description.contains(QStringLiteral("kx7editor")))
+        if (liste[i].description.contains(QStringLiteral("system")))
             peripherique = static_cast<int>(i);
-    ASSERT_GE(peripherique, 0) << "no output device on the reader";
+    ASSERT_GE(peripherique, 0) << "no sound card among the output devices";
+    // The program feeds only the sound card: the reader listens to what reaches it, as a studio's
+    // patch would, once the device is open.
+    ASSERT_NE(player::AudioEngine::instance().mixer(peripherique), nullptr);
+    ASSERT_TRUE(lecteur.listenToPlayback()) << "nothing reaches the sound card";
     Lib_Systeme::EcritureIni(dossier.filePath(QStringLiteral("KX7_Trelvin/KX7_Trelvin.ini")),
                              QStringLiteral("Devices"), QStringLiteral("OutputDeviceSet"),
                              QString::number(peripherique));

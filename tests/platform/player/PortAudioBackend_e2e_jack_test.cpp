@@ -105,11 +105,19 @@ TEST(PortAudioBackendProgramme, AStudioClientStartedBeforeTheProgramGetsNoConnec
     ASSERT_TRUE(p.waitForStarted(10000));
     // The program opens its devices one after the other in one step of its start-up, without
     // handling events in between: once the sound card is fed, every device it opens is open.
-    const bool carte =
-        attendre([&] { return !connectesA(studio.client(), "system:playback_1").empty(); }, 30000);
+    const char* const carteSon[] = {"system:playback_1", "system:playback_2", "system:playback_3",
+                                    "system:playback_4"};
+    // The outputs are connected one after the other: wait for the last of the four.
+    const bool carte = attendre(
+        [&] {
+            for (const char* port : carteSon)
+                if (connectesA(studio.client(), port).empty())
+                    return false;
+            return true;
+        },
+        30000);
     std::vector<std::string> versLaCarte;
-    for (const char* port :
-         {"system:playback_1", "system:playback_2", "system:playback_3", "system:playback_4"})
+    for (const char* port : carteSon)
         for (const std::string& source : connectesA(studio.client(), port))
             versLaCarte.push_back(source + " -> " + port);
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "platform/player/AudioEngine.h"
 #include "platform/player/AudioOutput.h"
 #include "platform/player/JackReader.h"
 #include "platform/soundeditor/EditorMedia.h"
@@ -52,9 +53,13 @@ protected:
         player::useBackend(player::Backend::PortAudio);
         const std::vector<player::OutputDeviceInfo> devices = player::outputDevices();
         for (size_t i = 0; i < devices.size(); ++i)
-            if (devices[i].description == QLatin1String("kx7editorreader"))
+            if (devices[i].description.contains(QLatin1String("system")))
                 device_ = static_cast<int>(i);
-        ASSERT_GE(device_, 0) << "PortAudio does not list the reader as a JACK device";
+        ASSERT_GE(device_, 0) << "PortAudio does not list the sound card as a JACK device";
+        // The program feeds only the sound card: the reader listens to what reaches it, as a
+        // studio's patch would, once the device is open.
+        ASSERT_NE(player::AudioEngine::instance().mixer(device_), nullptr);
+        ASSERT_TRUE(reader_->listenToPlayback()) << "nothing reaches the sound card";
     }
     static void TearDownTestSuite()
     {
