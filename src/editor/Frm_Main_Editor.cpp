@@ -189,6 +189,7 @@ Frm_Main_Editor::Frm_Main_Editor(QWidget* parent) : QWidget(parent, Qt::Window)
     ConstruireControles();
     ConstruireMenus();
     ConnecterComposant();
+    ConstruireCommandes();
     resize(kLargeur, kHauteur);
     DisposerControles();
 }
@@ -197,79 +198,6 @@ Frm_Main_Editor::~Frm_Main_Editor()
 {
     if (gInstance == this)
         gInstance = nullptr;
-}
-
-void Frm_Main_Editor::Form_Load()
-{
-    const QString sTag = Tag("Form_Load");
-    Lib_Public::GestionErreur err(sTag);
-    if (PbBQuitterApplication) {
-        Lib_Public::TraceLog(-1, -1, -1, sTag + QStringLiteral(": Escape: PbBQuitterApplication"));
-        return;
-    }
-    Lib_Public::TraceLog(-1, -1, -1, sTag + QStringLiteral(": Start"));
-    err.Pas(10, [&] { Lib_Look::LookFenetre(this); });
-    bool echec = true;
-    err.Pas(20, [&] { echec = InitGeneral(); });
-    if (echec) {
-        Lib_Public::TraceLog(-1, -1, -1, sTag + QStringLiteral(": End: Escape"));
-        Detruire();
-        return;
-    }
-    err.Pas(30, [&] { Lib_Public::PositionFeuille(this); });
-    PbBFrmMainEditorOuverte = true;
-    err.Pas(40, [&] { show(); });
-    Lib_Public::TraceLog(-1, -1, -1, sTag + QStringLiteral(": End"));
-}
-
-void Frm_Main_Editor::Form_QueryUnload(int& Cancel, int UnloadMode)
-{
-    if (UnloadMode != 0)
-        return;
-    const char* texte = nullptr;
-    if (PbBEditeurChargementEnCours || PbBEditeurAnalyseEnCours)
-        texte = "En mode analyse, veuillez patienter";
-    else if (PbBEditeurConversionEnCours)
-        texte = "En mode conversion, veuillez patienter";
-    else if (PbBEditeurUndoEnCours)
-        texte = "En mode Undo, veuillez patienter";
-    else if (PbBEditeurExportEnCours)
-        texte = "En mode export, veuillez patienter";
-    else if (PbBEditeurUploadEnCours)
-        texte = "En mode upload, veuillez patienter";
-    else if (PbBEditeurEditionEnCours)
-        texte = "Edition en cours, veuillez patienter";
-    if (texte == nullptr)
-        return;
-    Cancel = 1;
-    Vb::MsgBox(QString::fromUtf8(texte), Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground,
-               Caption());
-}
-
-void Frm_Main_Editor::closeEvent(QCloseEvent* event)
-{
-    int cancel = 0;
-    Form_QueryUnload(cancel, 0);
-    event->ignore();
-    if (cancel == 0)
-        Decharger();
-}
-
-void Frm_Main_Editor::Form_Unload()
-{
-    const QString sTag = Tag("Form_Unload");
-    Lib_Public::GestionErreur err(sTag);
-    err.Pas(10, [&] {
-        TimerHighRes->stop();
-        TimerPlaybackPos->stop();
-        TimerReload->stop();
-        TimerMenuEnabler->stop();
-    });
-    err.Pas(20, [&] { ActiveSoundEditor1->CloseSound(); });
-    PbBEditeurEditionEnCours = false;
-    err.Pas(30, [&] { FrmEditorSetup::Decharger(); });
-    err.Pas(40, [&] { Lib_Public::PositionFeuilleSauvegarde(this); });
-    PbBFrmMainEditorOuverte = false;
 }
 
 // ---- Controls --------------------------------------------------------------------------------------
@@ -466,25 +394,26 @@ void Frm_Main_Editor::ConstruireMenus()
     mnuZoom = menu("mnuZoom", QStringLiteral("&Zoom"));
     MnuMarqueurs = menu("MnuMarqueurs", QStringLiteral("&Marqueurs"));
 
-    MnuFileImport[0] = article(mnuFile, QStringLiteral("Importer le son d'un fichier..."));
-    MnuFileImport[1] = article(mnuFile, QStringLiteral("Importer le son de la cartouche"));
-    MnuFileImport[2] = article(mnuFile, QStringLiteral("Importer le son du presse-papiers"));
-    mnuFileExport[0] = article(mnuFile, QStringLiteral("Exporter le son..."));
+    MnuFileImport[0] = article(mnuFile, QStringLiteral("Importer le son d'un fichier..."),
+                               QKeySequence(Qt::CTRL | Qt::Key_F));
+    MnuFileImport[1] = article(mnuFile, QStringLiteral("Importer le son du Recorder"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    MnuFileImport[2] = article(mnuFile, QStringLiteral("Importer le son du Mixage"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    mnuFileExport[0] = article(mnuFile, QStringLiteral("Exporter le son..."), QKeySequence(Qt::CTRL | Qt::Key_E));
     mnuFileExport[1] = article(mnuFile, QStringLiteral("Exporter la sélection..."));
     mnuZodidWaveformOptions =
         article(mnuFile, QStringLiteral("Options..."), QKeySequence(Qt::CTRL | Qt::Key_O));
-    mnuFileExit = article(mnuFile, QStringLiteral("Quitter"));
+    mnuFileExit = article(mnuFile, QStringLiteral("Quitter"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     mnuEditUndo = article(mnuEdit, QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
-    mnuEditCut = article(mnuEdit, QStringLiteral("Couper"));
-    mnuEditCopy = article(mnuEdit, QStringLiteral("Copier"));
-    mnuEditPaste = article(mnuEdit, QStringLiteral("Coller"));
-    mnuEditPasteInsert = article(mnuEdit, QStringLiteral("Coller en insertion"));
-    mnuEditPasteMix = article(mnuEdit, QStringLiteral("Coller en mixage"));
-    mnuEditDeleteSel = article(mnuEdit, QStringLiteral("Détruire la sélection"));
-    mnuEditReduceToSel = article(mnuEdit, QStringLiteral("Réduire à la sélection"));
-    mnuEditSelectAll = article(mnuEdit, QStringLiteral("Tout sélectionner"));
-    mnuEditRemoveSel = article(mnuEdit, QStringLiteral("Supprimer la sélection"));
+    mnuEditCut = article(mnuEdit, QStringLiteral("Couper"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    mnuEditCopy = article(mnuEdit, QStringLiteral("Copier"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    mnuEditPaste = article(mnuEdit, QStringLiteral("Coller"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    mnuEditPasteInsert = article(mnuEdit, QStringLiteral("Coller en mode insertion"), QKeySequence(Qt::CTRL | Qt::Key_I));
+    mnuEditPasteMix = article(mnuEdit, QStringLiteral("Coller en mode mixe"));
+    mnuEditDeleteSel = article(mnuEdit, QStringLiteral("Détruire la sélection"), QKeySequence(Qt::Key_Delete));
+    mnuEditReduceToSel = article(mnuEdit, QStringLiteral("Réduire à la sélection"), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    mnuEditSelectAll = article(mnuEdit, QStringLiteral("Tout sélectionner"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    mnuEditRemoveSel = article(mnuEdit, QStringLiteral("Supprimer la sélection"), QKeySequence(Qt::CTRL | Qt::Key_U));
 
     const char* const ecoute[4] = {"Stop", "Play", "Play sélection", "Pause"};
     const Qt::Key touches[4] = {Qt::Key_F4, Qt::Key_F5, Qt::Key_F9, Qt::Key_F11};
@@ -495,8 +424,8 @@ void Frm_Main_Editor::ConstruireMenus()
                 [this, i] { MnuEcoute_Click(static_cast<int16_t>(i)); });
     }
 
-    mnuZodidInsertSilence = article(mnuZodid, QStringLiteral("Insérer un silence..."));
-    mnuZodidRemoveSilence = article(mnuZodid, QStringLiteral("Couper les silences..."));
+    mnuZodidInsertSilence = article(mnuZodid, QStringLiteral("Insérer un silence..."), QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    mnuZodidRemoveSilence = article(mnuZodid, QStringLiteral("Retirer les silences..."), QKeySequence(Qt::SHIFT | Qt::Key_Insert));
     mnuZodidAppendSound = article(mnuZodid, QStringLiteral("Ajouter un fichier..."));
     mnuZodidApplyBackground = article(mnuZodid, QStringLiteral("Appliquer un fichier en fond sonore..."));
     mnuZodidInsertSound = article(mnuZodid, QStringLiteral("Insérer un fichier..."));
@@ -508,8 +437,8 @@ void Frm_Main_Editor::ConstruireMenus()
     mnuEffectsVST = mnuEffects->addMenu(QStringLiteral("VST"));
     mnuEffectsVST->setObjectName(QStringLiteral("mnuEffectsVST"));
 
-    mnuZoomToSelection = article(mnuZoom, QStringLiteral("Zoom sur la sélection"));
-    mnuZoomToFullWaveform = article(mnuZoom, QStringLiteral("Zoom sur l'ensemble du fichier"));
+    mnuZoomToSelection = article(mnuZoom, QStringLiteral("Zoom sur la sélection"), QKeySequence(Qt::Key_F2));
+    mnuZoomToFullWaveform = article(mnuZoom, QStringLiteral("Zoom sur l'ensemble du fichier"), QKeySequence(Qt::CTRL | Qt::Key_F2));
     mnuZoomIn = article(mnuZoom, QStringLiteral("Zoom In"));
     mnuZoomOut = article(mnuZoom, QStringLiteral("Zoom Out"));
 
@@ -824,23 +753,6 @@ void Frm_Main_Editor::ListeMarqueurs_Click(int16_t Index)
         Lib_Marqueurs::LireDonneesMarqueur(donnees->text(), debut, fin);
         Signaler(ActiveSoundEditor1->WaveformAnalyzer.SetSelection(1, debut, fin),
                  QStringLiteral("SetSelection"), sTag);
-    });
-}
-
-void Frm_Main_Editor::ImageMenu_Click(int16_t Index)
-{
-    const QString sTag = Tag("ImageMenu_Click");
-    Lib_Public::GestionErreur err(sTag);
-    // Image 0 (a new, empty sound) is the one image whose command lives in this window; the
-    // others repeat menu commands of the edit, zoom and export work.
-    if (Index != 0 || !mnuFile->menuAction()->isEnabled())
-        return;
-    err.Pas(10, [&] { Signaler(ActiveSoundEditor1->CloseSound(), QStringLiteral("CloseSound"), sTag); });
-    err.Pas(20, [&] {
-        SetPanel(1, QString());
-        SetPanel(5, QString());
-        RAZAffichage();
-        DrawScrollingWaveform();
     });
 }
 
