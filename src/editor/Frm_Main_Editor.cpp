@@ -138,7 +138,8 @@ void PictureBoxDefilement::resizeEvent(QResizeEvent*)
 Frm_Main_Editor* Frm_Main_Editor::instance()
 {
     if (gInstance == nullptr) {
-        gInstance = new Frm_Main_Editor();
+        // Owned by the main window: a modeless window that stays above it.
+        gInstance = new Frm_Main_Editor(Frm_Main::instance());
         gInstance->Form_Load();
     }
     return gInstance;

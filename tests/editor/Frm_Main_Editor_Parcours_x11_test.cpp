@@ -29,9 +29,11 @@
 #include "editor/FrmEditorSetup.h"
 #include "editor/Frm_Main_Editor.h"
 #include "editor/Lib_Marqueurs.h"
+#include "network/Frm_MainBis.h"
 #include "platform/player/AudioOutput.h"
 #include "platform/player/JackReader.h"
 #include "platform/player/PlayerMedia.h"
+#include "settings/FrmSetup.h"
 #include "support/Attente.h"
 #include "support/BoxScript.h"
 
@@ -145,6 +147,7 @@ TEST(ParcoursEditeur, WaveformPlayPauseStopSelectAndCutThroughTheWindow)
     const QImage bande = w->PictureWaveformScroll->grab().toImage();
     EXPECT_EQ(bande.pixelColor(bande.width() / 2, bande.height() / 2), QColor(255, 255, 0));
     EXPECT_EQ(w->Panel(4), QStringLiteral("En cours de jeu"));
+    w->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editeur_lecture.png")));
 
     // F11 pauses: silence on the port.
     touche(QStringLiteral("F11"));
@@ -217,6 +220,13 @@ TEST(ParcoursEditeur, WaveformPlayPauseStopSelectAndCutThroughTheWindow)
     ASSERT_LT(premier, lecteur.frames()) << "nothing was heard";
     EXPECT_NEAR(lecteur.at(premier + 10, 0), 0.1f + fin / 10000.0f, 0.01f);
     touche(QStringLiteral("F4"));
+
+    // The whole run reported no failure of the layer.
+    QStringList lignes = Frm_MainBis::instance()->ListeLogTemp.lignes();
+    if (FrmSetup::Charge())
+        lignes += FrmSetup::instance()->ListeLog.lignes();
+    EXPECT_TRUE(lignes.filter(QStringLiteral("Err: ")).isEmpty())
+        << lignes.filter(QStringLiteral("Err: ")).join(u'\n').toStdString();
 
     // The window as the user sees it, kept for a look.
     w->grab().save(

@@ -27,8 +27,8 @@
 
 #include "platform/soundeditor/ActiveSoundEditor.h"
 
+// No Q_OBJECT: the double adds no signal or slot (and the support library runs no moc).
 class FakeSoundEditor : public ActiveSoundEditor {
-    Q_OBJECT
 public:
     explicit FakeSoundEditor(QObject* parent = nullptr);
     ~FakeSoundEditor() override;

@@ -79,6 +79,27 @@ void DeviceMixer::detach(Voice* voice)
         std::this_thread::yield();
 }
 
+bool DeviceMixer::attachSource(MixSource* source)
+{
+    for (auto& slot : sources_) {
+        MixSource* expected = nullptr;
+        if (slot.compare_exchange_strong(expected, source, std::memory_order_seq_cst))
+            return true;
+    }
+    return false;
+}
+
+void DeviceMixer::detachSource(MixSource* source)
+{
+    for (auto& slot : sources_) {
+        MixSource* expected = source;
+        if (slot.compare_exchange_strong(expected, nullptr, std::memory_order_seq_cst))
+            break;
+    }
+    while (source->busy.load(std::memory_order_seq_cst))
+        std::this_thread::yield();
+}
+
 void DeviceMixer::mix(float* out, int frames)
 {
     const int64_t cpuStart = threadCpuNs();
@@ -91,6 +112,15 @@ void DeviceMixer::mix(float* out, int frames)
         if (slot.load(std::memory_order_seq_cst) == v && v->state.load(std::memory_order_seq_cst) == Playing)
             mixVoice(*v, out, frames);
         v->busy.store(0, std::memory_order_release);
+    }
+    for (auto& slot : sources_) {
+        MixSource* source = slot.load(std::memory_order_acquire);
+        if (!source)
+            continue;
+        source->busy.store(1, std::memory_order_seq_cst);
+        if (slot.load(std::memory_order_seq_cst) == source)
+            source->mixInto(out, frames, channels_, rate_);
+        source->busy.store(0, std::memory_order_release);
     }
     const float masterGain = master.load(std::memory_order_relaxed);
     const size_t count = static_cast<size_t>(frames) * channels_;
@@ -299,6 +329,8 @@ void AudioEngine::stopBackend()
         return;
     for (ControlCore* control : std::vector<ControlCore*>(controls_))
         control->shutdown();
+    for (EngineClient* client : std::vector<EngineClient*>(clients_))
+        client->backendStopping();
     if (worker_.joinable()) {
         stopWorker_ = true;
         sem_post(&wake_);
@@ -380,6 +412,16 @@ void AudioEngine::addControl(ControlCore* control)
 void AudioEngine::removeControl(ControlCore* control)
 {
     controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+}
+
+void AudioEngine::addClient(EngineClient* client)
+{
+    clients_.push_back(client);
+}
+
+void AudioEngine::removeClient(EngineClient* client)
+{
+    clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
 }
 
 void AudioEngine::addVoice(Voice* voice)
@@ -525,6 +567,8 @@ void AudioEngine::pump()
     pumpPending_ = false;
     for (ControlCore* control : std::vector<ControlCore*>(controls_))
         control->drainAll();
+    for (EngineClient* client : std::vector<EngineClient*>(clients_))
+        client->enginePump();
 }
 
 void AudioEngine::advance(int32_t ms)

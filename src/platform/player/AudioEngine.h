@@ -110,6 +110,27 @@ struct Voice {
     std::atomic<float> envelopeNow{1.0f};
 };
 
+// A sound a mixer reads from memory that something outside the controls owns (the sound
+// editor's blocks). mixInto runs on the audio callback: no lock, allocation or I/O there.
+class MixSource {
+public:
+    virtual ~MixSource() = default;
+    // Real-time: adds frames frames into out (channels interleaved, at rate).
+    virtual void mixInto(float* out, int frames, int channels, int rate) = 0;
+    std::atomic<int> busy{0};
+};
+
+// Something outside the controls that plays through the mixers, told by the engine on the
+// interface thread.
+class EngineClient {
+public:
+    virtual ~EngineClient() = default;
+    // Events of its sources may wait (with every pump of the engine).
+    virtual void enginePump() = 0;
+    // The backend stops: every mixer goes, so every source must be detached now.
+    virtual void backendStopping() = 0;
+};
+
 // The mixer of one output device: the players routed to it, summed in float into the device
 // buffer, then the device's master volume.
 class DeviceMixer {
@@ -121,6 +142,9 @@ public:
     int rate() const { return rate_; }
     bool attach(Voice* voice);
     void detach(Voice* voice);
+    bool attachSource(MixSource* source);
+    // Afterwards no callback reads the source.
+    void detachSource(MixSource* source);
     // Real-time: mixes frames frames into out (channels() interleaved), overwriting it.
     void mix(float* out, int frames);
 
@@ -139,6 +163,7 @@ private:
     int channels_;
     int rate_;
     std::array<std::atomic<Voice*>, kSlots> slots_{};
+    std::array<std::atomic<MixSource*>, 8> sources_{};
 };
 
 // A device backend: lists devices and streams a mixer to one of them.
@@ -185,6 +210,8 @@ public:
 
     void addControl(ControlCore* control);
     void removeControl(ControlCore* control);
+    void addClient(EngineClient* client);
+    void removeClient(EngineClient* client);
     void addVoice(Voice* voice);
     void removeVoice(Voice* voice);
 
@@ -226,6 +253,7 @@ private:
     std::vector<std::unique_ptr<DeviceMixer>> mixers_;  // backend order
     std::vector<bool> failed_;
     std::vector<ControlCore*> controls_;
+    std::vector<EngineClient*> clients_;
 
     std::mutex voicesMutex_;
     std::vector<Voice*> voices_;

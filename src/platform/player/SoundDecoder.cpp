@@ -86,6 +86,7 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
         d->durationMs_ = d->format_->duration / 1000;
     else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         d->durationMs_ = static_cast<int64_t>(stream->duration * d->timeBase_ * 1000.0);
+    d->durationIsEstimate_ = d->format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
 
     d->frame_ = av_frame_alloc();
     d->packet_ = av_packet_alloc();

@@ -32,6 +32,8 @@ public:
 
     // Duration as the file tells it (0 when it does not).
     int64_t durationMs() const { return durationMs_; }
+    // True when that duration is only guessed from the bit rate and the file's size.
+    bool durationIsEstimate() const { return durationIsEstimate_; }
     int sourceChannels() const { return sourceChannels_; }
     int sourceRate() const { return sourceRate_; }
     // Channels of the frames read: 1 for a mono sound, 2 for anything else (mixed down).
@@ -61,6 +63,7 @@ private:
     double timeBase_ = 0;  // seconds per stream tick
     int64_t startTicks_ = 0;
     int64_t durationMs_ = 0;
+    bool durationIsEstimate_ = false;
     int sourceChannels_ = 0;
     int sourceRate_ = 0;
     int channels_ = 2;

@@ -1,134 +1,402 @@
-// Interface bodies: each member answers as the control does without a sound.
 #include "platform/soundeditor/ActiveSoundEditor.h"
 
+#include <algorithm>
+
+#include <QFileDialog>
+#include <QMetaObject>
 #include <QPainter>
-#include <QWidget>
+#include <QStringList>
+
+#include "common/PathMap.h"
+#include "platform/soundeditor/EditorCore.h"
+#include "platform/soundeditor/SoundLoader.h"
+
+using namespace soundeditor;
+
+namespace {
+
+ActiveSoundEditor::Factory g_factory;
+
+// Edit commands of the control that the undo store can take back.
+constexpr int kDefaultDevice = 0;
+
+}  // namespace
+
+// --- EditorCore ------------------------------------------------------------------------------------
 
 namespace soundeditor {
-class EditorCore {};
-class WaveformView : public QWidget {};
 
-WaveformAnalyzer::WaveformAnalyzer(ActiveSoundEditor& owner) : owner_(owner) {}
-WaveformAnalyzer::~WaveformAnalyzer() = default;
-QWidget* WaveformAnalyzer::view() const { return view_; }
-int32_t WaveformAnalyzer::Create(QWidget*, int32_t, int32_t, int32_t, int32_t)
+EditorCore::EditorCore(ActiveSoundEditor& owner) : q(owner)
 {
-    return ErrNoSoundLoaded;
+    player.setDevice(kDefaultDevice);
+    player.onDone = [this] { post([this] { emit q.SoundPlaybackDone(); }); };
 }
 
-int32_t WaveformAnalyzer::Move(int32_t, int32_t, int32_t, int32_t)
+EditorCore::~EditorCore()
 {
-    return ErrNoSoundLoaded;
+    cancel_ = true;
+    if (worker_.joinable())
+        worker_.join();
 }
 
-int32_t WaveformAnalyzer::EnableScrollbarsDuringPlayback(int32_t)
+void EditorCore::post(std::function<void()> call)
 {
-    return ErrNoSoundLoaded;
+    QMetaObject::invokeMethod(&q, std::move(call), Qt::QueuedConnection);
+}
+
+void EditorCore::run(Work work, std::function<void(int)> progress, std::function<void(const Outcome&, bool)> finish)
+{
+    if (worker_.joinable())
+        worker_.join();
+    busy_ = true;
+    cancel_ = false;
+    const uint64_t generation = generation_;
+    worker_ = std::thread([this, generation, work = std::move(work), progress = std::move(progress),
+                           finish = std::move(finish)] {
+        auto report = [this, progress](int p) { post([progress, p] { progress(p); }); };
+        Outcome outcome = work(cancel_, report);
+        post([this, generation, finish, outcome = std::move(outcome)] {
+            busy_ = false;
+            finish(outcome, generation != generation_);
+        });
+    });
+}
+
+void EditorCore::stopPlayback()
+{
+    if (player.stop())
+        post([this] { emit q.SoundPlaybackStopped(); });
+}
+
+void EditorCore::install(std::shared_ptr<const Sound> newSound, bool newLoad, bool inPostedCall)
+{
+    stopPlayback();
+    sound = std::move(newSound);
+    player.setSound(sound);
+    WaveformAnalyzer::State& s = q.WaveformAnalyzer.state();
+    const int32_t duration = sound ? sound->durationMs() : 0;
+    int32_t begin = s.displayBegin;
+    int32_t end = s.displayEnd;
+    if (newLoad || end <= begin) {
+        begin = 0;
+        end = duration;
+    } else {
+        end = std::min(end, duration);
+        begin = std::min(begin, std::max(0, end - 1));
+    }
+    if (newLoad) {
+        s.selectionExists = false;
+        s.selectionBegin = s.selectionEnd = 0;
+    } else {
+        s.selectionBegin = std::min(s.selectionBegin, duration);
+        s.selectionEnd = std::min(s.selectionEnd, duration);
+    }
+    if (begin != s.displayBegin || end != s.displayEnd) {
+        s.displayBegin = begin;
+        s.displayEnd = end;
+        // Without a sound there is no display range to tell.
+        if (!sound)
+            ;
+        else if (inPostedCall)
+            emit q.WaveAnalyzerDisplayRangeChange(begin, end);
+        else
+            post([this, begin, end] { emit q.WaveAnalyzerDisplayRangeChange(begin, end); });
+    }
+    if (q.WaveformAnalyzer.view_) {
+        q.WaveformAnalyzer.view_->syncScrollBar();
+        q.WaveformAnalyzer.view_->update();
+    }
+}
+
+// --- WaveformAnalyzer --------------------------------------------------------------------------------
+
+WaveformAnalyzer::WaveformAnalyzer(ActiveSoundEditor& owner) : owner_(owner), state_(std::make_unique<State>()) {}
+
+WaveformAnalyzer::~WaveformAnalyzer()
+{
+    delete view_;
+}
+
+QWidget* WaveformAnalyzer::view() const
+{
+    return view_;
+}
+
+int32_t WaveformAnalyzer::Create(QWidget* parent, int32_t nLeft, int32_t nTop, int32_t nWidth, int32_t nHeight)
+{
+    if (nWidth < 0 || nHeight < 0)
+        return ErrOutOfRange;
+    delete view_;
+    view_ = new WaveformView(*this, parent);
+    view_->setGeometry(nLeft, nTop, nWidth, nHeight);
+    view_->show();
+    return Ok;
+}
+
+int32_t WaveformAnalyzer::Move(int32_t nLeft, int32_t nTop, int32_t nWidth, int32_t nHeight)
+{
+    if (!view_)
+        return ErrUnknown;
+    if (nWidth < 0 || nHeight < 0)
+        return ErrOutOfRange;
+    view_->setGeometry(nLeft, nTop, nWidth, nHeight);
+    return Ok;
+}
+
+int32_t WaveformAnalyzer::EnableScrollbarsDuringPlayback(int32_t bEnable)
+{
+    state_->scrollDuringPlayback = bEnable != 0;
+    return Ok;
 }
 
 int32_t WaveformAnalyzer::AnalyzeFullSound()
 {
-    return ErrNoSoundLoaded;
+    EditorCore& core = *owner_.core_;
+    if (core.busy())
+        return ErrBusy;
+    if (!core.sound)
+        return ErrNoSoundLoaded;
+    core.analysing = true;
+    core.post([&core] { emit core.q.WaveAnalysisStart(); });
+    // The peaks were taken while the sound was decoded: the analysis only hands them over.
+    core.run([](const std::atomic<bool>&, const std::function<void(int)>& progress) {
+        progress(100);
+        return EditorCore::Outcome{};
+    },
+             [&core](int p) { emit core.q.WaveAnalysisPerc(static_cast<int16_t>(p)); },
+             [&core](const EditorCore::Outcome&, bool) {
+                 core.analysing = false;
+                 if (core.q.WaveformAnalyzer.view_)
+                     core.q.WaveformAnalyzer.view_->update();
+                 emit core.q.WaveAnalysisDone(0, 0, 0, 0);
+             });
+    return Ok;
 }
 
-int32_t WaveformAnalyzer::SetDisplayRange(int32_t, int32_t)
+int32_t WaveformAnalyzer::SetDisplayRange(int32_t nBegin, int32_t nEnd)
 {
-    return ErrNoSoundLoaded;
+    EditorCore& core = *owner_.core_;
+    if (!core.sound || core.sound->frames() == 0)
+        return ErrNoSoundLoaded;
+    const int32_t duration = core.sound->durationMs();
+    if (nEnd < 0 || nEnd > duration)
+        nEnd = duration;
+    if (nBegin < 0 || nBegin >= nEnd)
+        return ErrOutOfRange;
+    if (nBegin != state_->displayBegin || nEnd != state_->displayEnd) {
+        state_->displayBegin = nBegin;
+        state_->displayEnd = nEnd;
+        core.post([&core, nBegin, nEnd] { emit core.q.WaveAnalyzerDisplayRangeChange(nBegin, nEnd); });
+    }
+    if (view_) {
+        view_->syncScrollBar();
+        view_->update();
+    }
+    return Ok;
 }
 
-int32_t WaveformAnalyzer::GetDisplayRange(int32_t&, int32_t&)
+int32_t WaveformAnalyzer::GetDisplayRange(int32_t& nBegin, int32_t& nEnd)
 {
-    return ErrNoSoundLoaded;
+    if (!owner_.core_->sound)
+        return ErrNoSoundLoaded;
+    nBegin = state_->displayBegin;
+    nEnd = state_->displayEnd;
+    return Ok;
 }
 
 int32_t WaveformAnalyzer::ZoomIn()
 {
-    return ErrNoSoundLoaded;
+    const int32_t span = state_->displayEnd - state_->displayBegin;
+    if (span <= 20)
+        return owner_.core_->sound ? Ok : ErrNoSoundLoaded;
+    const int32_t centre = state_->displayBegin + span / 2;
+    return SetDisplayRange(centre - span / 4, centre - span / 4 + span / 2);
 }
 
 int32_t WaveformAnalyzer::ZoomOut()
 {
-    return ErrNoSoundLoaded;
+    if (!owner_.core_->sound)
+        return ErrNoSoundLoaded;
+    const int32_t duration = owner_.core_->sound->durationMs();
+    const int32_t span = std::max(1, state_->displayEnd - state_->displayBegin);
+    const int64_t wide = std::min<int64_t>(static_cast<int64_t>(span) * 2, duration);
+    int64_t begin = state_->displayBegin + span / 2 - wide / 2;
+    begin = std::clamp<int64_t>(begin, 0, duration - wide);
+    return SetDisplayRange(static_cast<int32_t>(begin), static_cast<int32_t>(begin + wide));
 }
 
 int32_t WaveformAnalyzer::ZoomToFullSound()
 {
-    return ErrNoSoundLoaded;
+    return SetDisplayRange(0, -1);
 }
 
 int32_t WaveformAnalyzer::ZoomToSelection(int32_t)
 {
-    return ErrNoSoundLoaded;
+    if (!owner_.core_->sound)
+        return ErrNoSoundLoaded;
+    if (!state_->selectionExists || state_->selectionEnd <= state_->selectionBegin)
+        return ErrOutOfRange;
+    return SetDisplayRange(state_->selectionBegin, state_->selectionEnd);
 }
 
-int32_t WaveformAnalyzer::SetSelection(int32_t, int32_t, int32_t)
+int32_t WaveformAnalyzer::SetSelection(int32_t nFlag, int32_t nBegin, int32_t nEnd)
 {
-    return ErrNoSoundLoaded;
+    EditorCore& core = *owner_.core_;
+    if (!core.sound)
+        return ErrNoSoundLoaded;
+    const int32_t duration = core.sound->durationMs();
+    State& s = *state_;
+    if (nFlag == 0) {
+        s.selectionExists = false;
+        s.selectionEnd = s.selectionBegin;
+    } else {
+        if (nEnd < 0)
+            nEnd = duration;
+        if (nBegin > nEnd)
+            std::swap(nBegin, nEnd);
+        if (nBegin < 0 || nEnd > duration)
+            return ErrOutOfRange;
+        s.selectionExists = true;
+        s.selectionBegin = nBegin;
+        s.selectionEnd = nEnd;
+    }
+    const int32_t e = s.selectionExists ? 1 : 0;
+    const int32_t b = s.selectionBegin;
+    const int32_t f = s.selectionEnd;
+    core.post([&core, e, b, f] { emit core.q.WaveAnalyzerSelectionChange(e, b, f); });
+    if (view_)
+        view_->update();
+    return Ok;
 }
 
-int32_t WaveformAnalyzer::GetSelection(int32_t&, int32_t&, int32_t&)
+int32_t WaveformAnalyzer::GetSelection(int32_t& bExists, int32_t& nBegin, int32_t& nEnd)
 {
-    return ErrNoSoundLoaded;
+    if (!owner_.core_->sound)
+        return ErrNoSoundLoaded;
+    bExists = state_->selectionExists ? 1 : 0;
+    nBegin = state_->selectionBegin;
+    nEnd = state_->selectionExists ? state_->selectionEnd : state_->selectionBegin;
+    return Ok;
 }
 
-int32_t WaveformAnalyzer::VerticalLineAdd(int16_t, const QString&, int32_t, int32_t, int32_t, int16_t)
+int32_t WaveformAnalyzer::VerticalLineAdd(int16_t nId,
+                                          const QString& sLabel,
+                                          int32_t nPosition,
+                                          int32_t nColor,
+                                          int32_t nStyle,
+                                          int16_t bMovable)
 {
-    return ErrNoSoundLoaded;
+    if (nId < 1 || nPosition < 0)
+        return ErrOutOfRange;
+    state_->lines[nId] = VerticalLine{sLabel, nPosition, nColor, nStyle, bMovable != 0};
+    if (view_)
+        view_->update();
+    return Ok;
 }
 
-int32_t WaveformAnalyzer::VerticalLineRemove(int16_t)
+int32_t WaveformAnalyzer::VerticalLineRemove(int16_t nId)
 {
-    return ErrNoSoundLoaded;
+    if (state_->lines.erase(nId) == 0)
+        return ErrItemNotFound;
+    if (view_)
+        view_->update();
+    return Ok;
 }
 
-int32_t WaveformAnalyzer::VerticalLineSetPosition(int16_t, int32_t)
+int32_t WaveformAnalyzer::VerticalLineSetPosition(int16_t nId, int32_t nPosition)
 {
-    return ErrNoSoundLoaded;
+    auto it = state_->lines.find(nId);
+    if (it == state_->lines.end())
+        return ErrItemNotFound;
+    if (nPosition < 0)
+        return ErrOutOfRange;
+    it->second.position = nPosition;
+    if (view_)
+        view_->update();
+    return Ok;
 }
 
-int32_t WaveformAnalyzer::VerticalLineGetPosition(int16_t)
+int32_t WaveformAnalyzer::VerticalLineGetPosition(int16_t nId)
 {
-    return ErrNoSoundLoaded;
+    auto it = state_->lines.find(nId);
+    return it == state_->lines.end() ? -1 : it->second.position;
 }
 
-int32_t WaveformAnalyzer::GraphicItemAdd(const QString&, const QString&, int32_t, const GraphicItemLine&)
+int32_t WaveformAnalyzer::GraphicItemAdd(const QString& sName,
+                                         const QString& sLabel,
+                                         int32_t nPosition,
+                                         const GraphicItemLine& line)
 {
-    return ErrNoSoundLoaded;
+    if (nPosition < 0)
+        return ErrOutOfRange;
+    const int32_t id = state_->nextItemId++;
+    state_->items[id] = GraphicItem{sName, sLabel, nPosition, line};
+    if (view_)
+        view_->update();
+    return id;
 }
 
-int32_t WaveformAnalyzer::GraphicItemRemove(int16_t)
+int32_t WaveformAnalyzer::GraphicItemRemove(int16_t nId)
 {
-    return ErrNoSoundLoaded;
+    if (state_->items.erase(nId) == 0)
+        return ErrItemNotFound;
+    if (view_)
+        view_->update();
+    return Ok;
 }
 
-int32_t WaveformAnalyzer::GetGraphicalSettings2(WaveformSettings&)
+int32_t WaveformAnalyzer::GetGraphicalSettings2(WaveformSettings& settings)
 {
-    return ErrNoSoundLoaded;
+    settings = state_->settings;
+    return Ok;
 }
 
-int32_t WaveformAnalyzer::SetGraphicalSettings2(const WaveformSettings&)
+int32_t WaveformAnalyzer::SetGraphicalSettings2(const WaveformSettings& settings)
 {
-    return ErrNoSoundLoaded;
+    state_->settings = settings;
+    if (view_) {
+        view_->layoutScrollBar();
+        view_->update();
+    }
+    return Ok;
 }
 
 int32_t WaveformAnalyzer::Refresh()
 {
-    return ErrNoSoundLoaded;
+    if (view_)
+        view_->update();
+    return Ok;
 }
 
-int32_t WaveformAnalyzer::BitmapViewDrawToHdc(QPainter&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t&, int32_t&)
+int32_t WaveformAnalyzer::BitmapViewDrawToHdc(QPainter& painter,
+                                              int32_t nLeft,
+                                              int32_t nTop,
+                                              int32_t nWidth,
+                                              int32_t nHeight,
+                                              int32_t,
+                                              int32_t,
+                                              int32_t,
+                                              int32_t& nBegin,
+                                              int32_t& nEnd)
 {
-    return ErrNoSoundLoaded;
+    EditorCore& core = *owner_.core_;
+    if (core.analysing)
+        return ErrBusy;
+    if (!core.sound)
+        return ErrNoSoundLoaded;
+    if (nWidth <= 0 || nHeight <= 0 || nEnd <= nBegin)
+        return ErrOutOfRange;
+    drawWaveform(painter, QRect(nLeft, nTop, nWidth, nHeight), core.sound.get(), nBegin, nEnd, state_->settings);
+    return Ok;
 }
 
 }  // namespace soundeditor
 
-namespace {
-ActiveSoundEditor::Factory g_factory;
-}
+// --- ActiveSoundEditor ---------------------------------------------------------------------------
 
 ActiveSoundEditor::ActiveSoundEditor(QObject* parent)
-    : ActiveSoundEditor([](ActiveSoundEditor& o) { return std::make_unique<soundeditor::WaveformAnalyzer>(o); }, parent)
+    : ActiveSoundEditor([](ActiveSoundEditor& o) { return std::make_unique<soundeditor::WaveformAnalyzer>(o); },
+                        parent)
 {
 }
 
@@ -137,11 +405,16 @@ ActiveSoundEditor::ActiveSoundEditor(const AnalyzerMaker& makeAnalyzer, QObject*
       analyzer_(makeAnalyzer(*this)),
       effects_(std::make_unique<soundeditor::SoundEffects>()),
       WaveformAnalyzer(*analyzer_),
-      Effects(*effects_)
+      Effects(*effects_),
+      core_(std::make_unique<EditorCore>(*this))
 {
 }
 
-ActiveSoundEditor::~ActiveSoundEditor() = default;
+ActiveSoundEditor::~ActiveSoundEditor()
+{
+    // The worker and the playback end before the view and the sound go.
+    core_.reset();
+}
 
 std::unique_ptr<ActiveSoundEditor> ActiveSoundEditor::create(QObject* parent)
 {
@@ -167,133 +440,195 @@ QString ActiveSoundEditor::VersionText()
 
 int32_t ActiveSoundEditor::fail(int32_t code)
 {
-    lastError_ = code;
+    if (code < 0)
+        lastError_ = code;
     return code;
 }
 
 int32_t ActiveSoundEditor::InitEditor(QWidget*)
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return Ok;
 }
 
 int32_t ActiveSoundEditor::EnableSoundPreloadForPlayback(int32_t)
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return Ok;
 }
 
-int32_t ActiveSoundEditor::SetStoreMode(int32_t)
+int32_t ActiveSoundEditor::SetStoreMode(int32_t nMode)
 {
-    return soundeditor::ErrNoSoundLoaded;
+    if (nMode != 0 && nMode != 1)
+        return fail(ErrOutOfRange);
+    core_->storeMode = nMode;
+    return Ok;
 }
 
 int32_t ActiveSoundEditor::GetStoreMode()
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return core_->storeMode;
 }
 
 QString ActiveSoundEditor::GetTempFilePathname()
 {
-    return QString();
+    return core_->store ? core_->store->path() : QString();
 }
 
 int32_t ActiveSoundEditor::GetTempFileSize()
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return core_->store ? static_cast<int32_t>(std::min<int64_t>(core_->store->size(), INT32_MAX)) : 0;
 }
 
 int32_t ActiveSoundEditor::GetMemoryBufferSize()
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return core_->sound ? static_cast<int32_t>(std::min<int64_t>(core_->sound->memoryBytes(), INT32_MAX)) : 0;
 }
 
 int32_t ActiveSoundEditor::GetOutputDevicesCount()
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return player::AudioEngine::instance().deviceCount();
 }
 
-QString ActiveSoundEditor::GetOutputDeviceDesc(int16_t)
+QString ActiveSoundEditor::GetOutputDeviceDesc(int16_t nDevice)
 {
-    return QString();
+    const auto* device = player::AudioEngine::instance().device(nDevice);
+    return device ? device->info.description : QString();
 }
 
 int32_t ActiveSoundEditor::GetOutputDevice()
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return core_->player.device();
 }
 
-int32_t ActiveSoundEditor::OutputDeviceSet(int16_t)
+int32_t ActiveSoundEditor::OutputDeviceSet(int16_t nDevice)
 {
-    return soundeditor::ErrNoSoundLoaded;
+    const int32_t result = core_->player.setDevice(nDevice);
+    return result == 0 ? Ok : fail(result);
 }
 
-int32_t ActiveSoundEditor::SetLoadingMode(int32_t)
+int32_t ActiveSoundEditor::SetLoadingMode(int32_t nMode)
 {
-    return soundeditor::ErrNoSoundLoaded;
+    if (nMode < 0 || nMode > 4)
+        return fail(ErrOutOfRange);
+    core_->loadingMode = nMode;
+    return Ok;
 }
 
 int32_t ActiveSoundEditor::SetInsertPos(int32_t)
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return Ok;
 }
 
 int32_t ActiveSoundEditor::SetMixingPos(int32_t, int32_t)
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return Ok;
 }
 
 int32_t ActiveSoundEditor::SetMixingOptions(int32_t, int32_t, float, float, int32_t)
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return Ok;
 }
 
 int32_t ActiveSoundEditor::SetOverwriteRange(int32_t, int32_t)
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return Ok;
 }
 
-int32_t ActiveSoundEditor::LoadSound(const QString&)
+int32_t ActiveSoundEditor::LoadSound(const QString& sPath)
 {
-    return soundeditor::ErrNoSoundLoaded;
+    EditorCore& core = *core_;
+    if (core.busy())
+        return fail(ErrBusy);
+    if (core.loadingMode != 0)
+        return fail(ErrOutOfRange);
+    // The sound in place goes first: a new sound replaces it whatever the load's outcome.
+    core.install(nullptr, true);
+    core.store.reset();
+    core.undo.clear();
+    LoadOptions options;
+    options.storeMode = core.storeMode;
+    const QString path = PathMap::toLocal(sPath);
+    core.post([this] { emit SoundLoadingStarted(); });
+    core.run(
+        [path, options](const std::atomic<bool>& cancel, const std::function<void(int)>& progress) {
+            LoadOptions o = options;
+            o.cancel = &cancel;
+            o.progress = progress;
+            LoadResult r = decodeSound(path, o);
+            return EditorCore::Outcome{r.code, r.sound, r.store};
+        },
+        [this](int p) { emit SoundLoadingPerc(static_cast<int16_t>(p)); },
+        [this](const EditorCore::Outcome& outcome, bool cancelled) {
+            if (!cancelled && outcome.code == 0 && outcome.sound) {
+                core_->store = outcome.store;
+                core_->install(outcome.sound, true, true);
+                emit SoundLoadingDone(1);
+                return;
+            }
+            if (!cancelled)
+                fail(outcome.code < 0 ? outcome.code : ErrUnknown);
+            emit SoundLoadingDone(0);
+        });
+    return Ok;
 }
 
 int32_t ActiveSoundEditor::LoadSoundFromClipboard()
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return fail(ErrOutOfRange);
 }
 
 int32_t ActiveSoundEditor::CloseSound()
 {
-    return soundeditor::ErrNoSoundLoaded;
+    EditorCore& core = *core_;
+    core.cancel();
+    core.install(nullptr, true);
+    core.store.reset();
+    core.undo.clear();
+    return Ok;
 }
 
-QString ActiveSoundEditor::ShowOpenFileDialog(const QString&, const QString&, const QString&, int16_t&)
+QString ActiveSoundEditor::ShowOpenFileDialog(const QString& sTitle,
+                                              const QString&,
+                                              const QString& sFilter,
+                                              int16_t&)
 {
-    return QString();
+    // "Description|*.a;*.b|..." becomes Qt's "Description (*.a *.b);;...".
+    const QStringList parts = sFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << parts[i] + QStringLiteral(" (") + patterns + QStringLiteral(")");
+    }
+    QWidget* parent = WaveformAnalyzer.view() ? WaveformAnalyzer.view()->window() : nullptr;
+    return QFileDialog::getOpenFileName(parent, sTitle, QString(), filters.join(QStringLiteral(";;")));
 }
 
 int32_t ActiveSoundEditor::SoundDuration()
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return core_->sound ? core_->sound->durationMs() : 0;
 }
 
 int32_t ActiveSoundEditor::LastErrorCode()
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return lastError_;
 }
 
 int32_t ActiveSoundEditor::PlaybackPosition()
 {
-    return soundeditor::ErrNoSoundLoaded;
+    const auto& s = core_->sound;
+    if (!s || s->rate() <= 0)
+        return 0;
+    return static_cast<int32_t>(core_->player.positionFrame() * 1000 / s->rate());
 }
 
 int32_t ActiveSoundEditor::GetPlayerStatus()
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return core_->player.status();
 }
 
 bool ActiveSoundEditor::UndoAvailable()
 {
-    return false;
+    return !core_->undo.empty();
 }
 
 bool ActiveSoundEditor::ClipboardSoundAvailable()
@@ -303,80 +638,208 @@ bool ActiveSoundEditor::ClipboardSoundAvailable()
 
 int32_t ActiveSoundEditor::GetChannelCount()
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return core_->sound ? core_->sound->channels() : 0;
 }
 
 int32_t ActiveSoundEditor::GetSampleRate()
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return core_->sound ? core_->sound->rate() : 0;
 }
 
-QString ActiveSoundEditor::FormatTime(int32_t, int32_t, int32_t)
+QString ActiveSoundEditor::FormatTime(int32_t nMs, int32_t, int32_t)
 {
-    return QString();
+    const int64_t ms = std::max(0, nMs);
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
+        .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
 }
 
-int32_t ActiveSoundEditor::ReduceToRange(int32_t, int32_t)
+namespace {
+
+// Frames of [begin, end) ms of sound, end -1 meaning its end; false when the range is not in it.
+bool framesOf(const Sound& s, int32_t begin, int32_t end, int64_t& from, int64_t& to)
 {
-    return soundeditor::ErrNoSoundLoaded;
+    const int32_t duration = s.durationMs();
+    if (begin < 0 || begin >= duration || (end >= 0 && end <= begin))
+        return false;
+    from = s.msToFrame(begin);
+    to = end < 0 || end >= duration ? s.frames() : s.msToFrame(end);
+    return from < to;
 }
 
-int32_t ActiveSoundEditor::DeleteRange(int32_t, int32_t)
+}  // namespace
+
+int32_t ActiveSoundEditor::runEdit(int32_t nCommand, std::shared_ptr<const soundeditor::Sound> result, bool fromUndo)
 {
-    return soundeditor::ErrNoSoundLoaded;
+    EditorCore& core = *core_;
+    core.stopPlayback();
+    post([this, nCommand] { emit SoundEditStarted(nCommand); });
+    core.run([result](const std::atomic<bool>&, const std::function<void(int)>& progress) {
+        progress(100);
+        return EditorCore::Outcome{0, result, nullptr};
+    },
+             [this, nCommand](int p) { emit SoundEditPerc(nCommand, static_cast<int16_t>(p)); },
+             [this, nCommand, fromUndo](const EditorCore::Outcome& outcome, bool cancelled) {
+                 if (cancelled || !outcome.sound) {
+                     emit SoundEditDone(nCommand, 0);
+                     return;
+                 }
+                 if (fromUndo) {
+                     core_->undo.pop_back();
+                 } else {
+                     core_->undo.push_back(EditorCore::UndoEntry{core_->sound, nCommand});
+                     if (core_->undo.size() > static_cast<size_t>(kUndoDepth))
+                         core_->undo.pop_front();
+                 }
+                 core_->install(outcome.sound, false, true);
+                 emit SoundEditDone(nCommand, 1);
+             });
+    return Ok;
 }
 
-int32_t ActiveSoundEditor::InsertSilence(int32_t, int32_t)
+void ActiveSoundEditor::post(std::function<void()> call)
 {
-    return soundeditor::ErrNoSoundLoaded;
+    core_->post(std::move(call));
+}
+
+int32_t ActiveSoundEditor::ReduceToRange(int32_t nBegin, int32_t nEnd)
+{
+    if (core_->busy())
+        return fail(ErrBusy);
+    if (!core_->sound)
+        return fail(ErrNoSoundLoaded);
+    int64_t from = 0;
+    int64_t to = 0;
+    if (!framesOf(*core_->sound, nBegin, nEnd, from, to))
+        return fail(ErrOutOfRange);
+    return runEdit(CmdReduceToRange, core_->sound->onlyRange(from, to), false);
+}
+
+int32_t ActiveSoundEditor::DeleteRange(int32_t nBegin, int32_t nEnd)
+{
+    if (core_->busy())
+        return fail(ErrBusy);
+    if (!core_->sound)
+        return fail(ErrNoSoundLoaded);
+    int64_t from = 0;
+    int64_t to = 0;
+    if (!framesOf(*core_->sound, nBegin, nEnd, from, to))
+        return fail(ErrOutOfRange);
+    return runEdit(CmdDeleteRange, core_->sound->withoutRange(from, to), false);
+}
+
+int32_t ActiveSoundEditor::InsertSilence(int32_t nPosition, int32_t nLength)
+{
+    if (core_->busy())
+        return fail(ErrBusy);
+    if (!core_->sound)
+        return fail(ErrNoSoundLoaded);
+    const Sound& s = *core_->sound;
+    if (nPosition < 0 || nPosition > s.durationMs() || nLength <= 0)
+        return fail(ErrOutOfRange);
+    const int64_t at = std::min(s.frames(), s.msToFrame(nPosition));
+    return runEdit(CmdInsertSilence, s.withSilence(at, s.msToFrame(nLength)), false);
 }
 
 int32_t ActiveSoundEditor::RemoveSilence(int32_t, int32_t, int16_t, int32_t)
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return fail(ErrOutOfRange);
 }
 
 int32_t ActiveSoundEditor::CopyRangeToClipboard(int32_t, int32_t)
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return fail(ErrOutOfRange);
 }
 
 int32_t ActiveSoundEditor::Undo()
 {
-    return soundeditor::ErrNoSoundLoaded;
+    if (core_->busy())
+        return fail(ErrBusy);
+    if (core_->undo.empty())
+        return fail(ErrNoSoundLoaded);
+    const EditorCore::UndoEntry& entry = core_->undo.back();
+    return runEdit(entry.command, entry.sound, true);
 }
 
 int32_t ActiveSoundEditor::PlaySound()
 {
-    return soundeditor::ErrNoSoundLoaded;
+    EditorCore& core = *core_;
+    if (core.busy())
+        return fail(ErrBusy);
+    if (!core.sound || core.sound->frames() == 0)
+        return fail(ErrNoSoundLoaded);
+    if (core.player.status() == EditorPlayer::Paused)
+        return ResumeSound();
+    int64_t from = core.player.positionFrame();
+    if (from >= core.sound->frames())
+        from = 0;
+    const int32_t result = core.player.play(from, -1);
+    if (result != 0)
+        return fail(result);
+    post([this] { emit SoundPlaybackPlaying(); });
+    return Ok;
 }
 
-int32_t ActiveSoundEditor::PlaySoundRange(int32_t, int32_t)
+int32_t ActiveSoundEditor::PlaySoundRange(int32_t nBegin, int32_t nEnd)
 {
-    return soundeditor::ErrNoSoundLoaded;
+    EditorCore& core = *core_;
+    if (core.busy())
+        return fail(ErrBusy);
+    if (!core.sound || core.sound->frames() == 0)
+        return fail(ErrNoSoundLoaded);
+    // Equal ends (a cursor) play from there to the end.
+    if (nEnd == nBegin)
+        nEnd = -1;
+    int64_t from = 0;
+    int64_t to = 0;
+    if (!framesOf(*core.sound, nBegin, nEnd, from, to))
+        return fail(ErrOutOfRange);
+    const int32_t result = core.player.play(from, to);
+    if (result != 0)
+        return fail(result);
+    post([this] { emit SoundPlaybackPlaying(); });
+    return Ok;
 }
 
 int32_t ActiveSoundEditor::PauseSound()
 {
-    return soundeditor::ErrNoSoundLoaded;
+    if (!core_->sound)
+        return fail(ErrNoSoundLoaded);
+    if (core_->player.status() == EditorPlayer::Playing) {
+        core_->player.pause();
+        post([this] { emit SoundPlaybackPaused(); });
+    }
+    return Ok;
 }
 
 int32_t ActiveSoundEditor::ResumeSound()
 {
-    return soundeditor::ErrNoSoundLoaded;
+    if (!core_->sound)
+        return fail(ErrNoSoundLoaded);
+    if (core_->player.status() == EditorPlayer::Paused) {
+        core_->player.resume();
+        post([this] { emit SoundPlaybackPlaying(); });
+    }
+    return Ok;
 }
 
 int32_t ActiveSoundEditor::StopSound()
 {
-    return soundeditor::ErrNoSoundLoaded;
+    core_->stopPlayback();
+    return Ok;
 }
 
-int32_t ActiveSoundEditor::SeekSound(int32_t, int32_t)
+int32_t ActiveSoundEditor::SeekSound(int32_t nPosition, int32_t)
 {
-    return soundeditor::ErrNoSoundLoaded;
+    if (!core_->sound)
+        return fail(ErrNoSoundLoaded);
+    core_->player.seek(core_->sound->msToFrame(std::max(0, nPosition)));
+    return Ok;
 }
 
 int32_t ActiveSoundEditor::ExportToFile(int32_t, int32_t, int32_t, int32_t, int32_t, const QString&)
 {
-    return soundeditor::ErrNoSoundLoaded;
+    return fail(ErrOutOfRange);
 }

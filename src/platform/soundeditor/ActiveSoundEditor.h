@@ -25,6 +25,7 @@
 #include <memory>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QPainter;
@@ -34,6 +35,7 @@ class ActiveSoundEditor;
 namespace soundeditor {
 
 class EditorCore;
+class Sound;
 class WaveformView;
 
 // Result codes of the control.
@@ -192,11 +194,17 @@ public:
     // The view widget (nullptr before Create).
     QWidget* view() const;
 
+    // The state of the view (selection, display range, lines, items, look).
+    struct State;
+    State& state() { return *state_; }
+
 protected:
     friend class ::ActiveSoundEditor;
     friend class EditorCore;
+    friend class WaveformView;
     ActiveSoundEditor& owner_;
-    WaveformView* view_ = nullptr;
+    QPointer<WaveformView> view_;
+    std::unique_ptr<State> state_;
 };
 
 // The effects object (`Effects`): the equalizer and the effect commands, offered as the edits
@@ -384,6 +392,9 @@ protected:
     int32_t fail(int32_t code);
 
 private:
+    int32_t runEdit(int32_t nCommand, std::shared_ptr<const soundeditor::Sound> result, bool fromUndo);
+    void post(std::function<void()> call);
+
     friend class soundeditor::WaveformAnalyzer;
     friend class soundeditor::EditorCore;
     friend class soundeditor::WaveformView;

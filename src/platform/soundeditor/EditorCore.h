@@ -1,0 +1,151 @@
+// The inside of the sound-editor control: the loaded sound, the worker that runs the long
+// operations one at a time, the undo store, the playback, and the waveform view's state and
+// widget. Everything here runs on the interface thread except the work handed to the worker,
+// which returns its result in one posted call.
+//
+// A long operation's life:
+//   accepted (busy set, started event posted) -> worker runs (progress posted at least every
+//   100 ms) -> one posted call: busy cleared, result installed unless cancelled, done event.
+// CloseSound and the destruction cancel a running operation (the destruction waits for it).
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include <QPointer>
+#include <QScrollBar>
+#include <QWidget>
+
+#include "platform/soundeditor/ActiveSoundEditor.h"
+#include "platform/soundeditor/EditorPlayer.h"
+#include "platform/soundeditor/SoundBlocks.h"
+
+namespace soundeditor {
+
+struct VerticalLine {
+    QString label;
+    int32_t position = 0;
+    int32_t color = 0;
+    int32_t style = 0;
+    bool movable = true;
+};
+
+struct GraphicItem {
+    QString name;
+    QString label;
+    int32_t position = 0;
+    GraphicItemLine line;
+};
+
+struct WaveformAnalyzer::State {
+    bool selectionExists = false;
+    int32_t selectionBegin = 0;  // also the cursor when no selection exists
+    int32_t selectionEnd = 0;
+    int32_t displayBegin = 0;
+    int32_t displayEnd = 0;
+    std::map<int16_t, VerticalLine> lines;
+    std::map<int32_t, GraphicItem> items;
+    int32_t nextItemId = 1;
+    WaveformSettings settings;
+    bool scrollDuringPlayback = false;
+};
+
+// Draws the time range [beginMs, endMs) of sound into rect: background, then per channel the
+// lowest and highest sample of each pixel column (silence outside the sound). sound may be null.
+void drawWaveform(QPainter& painter,
+                  const QRect& rect,
+                  const Sound* sound,
+                  double beginMs,
+                  double endMs,
+                  const WaveformSettings& look);
+
+class WaveformView : public QWidget {
+    Q_OBJECT
+public:
+    WaveformView(WaveformAnalyzer& analyzer, QWidget* parent);
+    void layoutScrollBar();
+    void syncScrollBar();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    QRect waveRect() const;
+    int32_t msAt(int x) const;
+    int xAt(int32_t ms) const;
+    int32_t keys(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) const;
+    void notify(int32_t action, QMouseEvent* event);
+
+    WaveformAnalyzer& analyzer_;
+    QScrollBar* scroll_;
+    bool pressed_ = false;
+    bool dragging_ = false;
+    bool afterDoubleClick_ = false;
+    int pressX_ = 0;
+    int32_t anchorMs_ = 0;
+    int16_t movingLine_ = 0;  // 0: none
+    bool syncing_ = false;
+};
+
+class EditorCore {
+public:
+    explicit EditorCore(ActiveSoundEditor& owner);
+    ~EditorCore();
+
+    struct Outcome {
+        int32_t code = 0;
+        std::shared_ptr<const Sound> sound;
+        std::shared_ptr<TempStore> store;
+    };
+    using Work = std::function<Outcome(const std::atomic<bool>& cancel, const std::function<void(int)>& progress)>;
+    // Runs work on the worker; progress(p) and finish(outcome, cancelled) are called posted on
+    // the interface thread, finish exactly once.
+    void run(Work work, std::function<void(int)> progress, std::function<void(const Outcome&, bool)> finish);
+    // Cancels the running operation; its result, even when already made, is not installed.
+    void cancel()
+    {
+        cancel_ = true;
+        ++generation_;
+    }
+    bool busy() const { return busy_; }
+    // Posts a call to the interface thread (dropped when the control is gone).
+    void post(std::function<void()> call);
+
+    // Replaces the loaded sound (playback stopped before); the view follows. inPostedCall: the
+    // caller runs from the event loop, so the view's events are raised at once (before the
+    // operation's done event) rather than posted.
+    void install(std::shared_ptr<const Sound> sound, bool newSound, bool inPostedCall = false);
+    // Stops the playback, raising SoundPlaybackStopped when something played.
+    void stopPlayback();
+
+    ActiveSoundEditor& q;
+    std::shared_ptr<const Sound> sound;
+    std::shared_ptr<TempStore> store;
+    int storeMode = 0;
+    int loadingMode = 0;
+    bool analysing = false;
+    struct UndoEntry {
+        std::shared_ptr<const Sound> sound;
+        int32_t command = 0;
+    };
+    std::deque<UndoEntry> undo;
+    EditorPlayer player;
+
+private:
+    std::thread worker_;
+    std::atomic<bool> cancel_{false};
+    bool busy_ = false;
+    uint64_t generation_ = 0;  // moved on by every cancel
+};
+
+}  // namespace soundeditor

@@ -1,0 +1,361 @@
+// The waveform view widget and the peak drawing shared with BitmapViewDrawToHdc.
+#include <algorithm>
+#include <cmath>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "platform/soundeditor/EditorCore.h"
+
+namespace soundeditor {
+
+namespace {
+
+constexpr int kScrollBarHeight = 14;
+constexpr int kDragThreshold = 3;  // pixels before a press becomes a drag
+constexpr int kLineGrip = 4;       // pixels either side of a line that pick it
+// Below this many frames per column the edges of each column are read from the samples.
+constexpr double kExactBelowFrames = 1024.0;
+
+QColor winColor(int32_t c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+}  // namespace
+
+void drawWaveform(QPainter& painter,
+                  const QRect& rect,
+                  const Sound* sound,
+                  double beginMs,
+                  double endMs,
+                  const WaveformSettings& look)
+{
+    painter.fillRect(rect, winColor(look.ColorWaveBackground));
+    if (!sound || rect.width() <= 0 || rect.height() <= 0 || endMs <= beginMs || sound->rate() <= 0)
+        return;
+    // Lanes: one per channel, or one for the view of a single or mixed channel.
+    const int channels = sound->channels();
+    const int mode = channels == 2 ? look.nStereoVisualizationMode : 0;
+    const int lanes = channels == 2 && mode == 0 ? 2 : 1;
+    const int w = rect.width();
+    const double laneHeight = static_cast<double>(rect.height()) / lanes;
+    const float zoom = look.fVerticalZoomFactor > 0.0f ? look.fVerticalZoomFactor : 1.0f;
+    const double framesPerMs = sound->rate() / 1000.0;
+    const double firstFrame = beginMs * framesPerMs;
+    const double framesPerColumn = (endMs - beginMs) * framesPerMs / w;
+    const bool exact = framesPerColumn < kExactBelowFrames;
+
+    QVector<QLine> lines;
+    lines.reserve(w * lanes);
+    for (int lane = 0; lane < lanes; ++lane) {
+        const double top = rect.top() + lane * laneHeight;
+        const double centre = top + laneHeight / 2.0;
+        const double half = laneHeight / 2.0 - 1.0;
+        const double bottom = top + laneHeight - 1.0;
+        for (int x = 0; x < w; ++x) {
+            const auto f0 = static_cast<int64_t>(std::floor(firstFrame + x * framesPerColumn));
+            const auto f1 = std::max(f0 + 1, static_cast<int64_t>(std::floor(firstFrame + (x + 1) * framesPerColumn)));
+            float low = 0.0f;
+            float high = 0.0f;
+            if (lanes == 2 || mode == 0 || mode == 1) {
+                sound->minMax(f0, f1, lanes == 2 ? lane : 0, exact, low, high);
+            } else if (mode == 2) {
+                sound->minMax(f0, f1, 1, exact, low, high);
+            } else {
+                float l2 = 0.0f;
+                float h2 = 0.0f;
+                sound->minMax(f0, f1, 0, exact, low, high);
+                sound->minMax(f0, f1, 1, exact, l2, h2);
+                low = std::min(low, l2);
+                high = std::max(high, h2);
+            }
+            const int yHigh = static_cast<int>(std::lround(std::clamp(centre - high * zoom * half, top, bottom)));
+            const int yLow = static_cast<int>(std::lround(std::clamp(centre - low * zoom * half, top, bottom)));
+            lines.append(QLine(rect.left() + x, yHigh, rect.left() + x, std::max(yLow, yHigh)));
+        }
+    }
+    painter.setPen(QPen(winColor(look.ColorWaveLine), 0));
+    painter.drawLines(lines);
+}
+
+WaveformView::WaveformView(WaveformAnalyzer& analyzer, QWidget* parent)
+    : QWidget(parent), analyzer_(analyzer), scroll_(new QScrollBar(Qt::Horizontal, this))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(false);
+    connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (syncing_)
+            return;
+        const WaveformAnalyzer::State& s = analyzer_.state();
+        const int32_t span = s.displayEnd - s.displayBegin;
+        analyzer_.SetDisplayRange(value, value + span);
+    });
+    // The play line follows the playback.
+    auto* timer = new QTimer(this);
+    timer->setInterval(40);
+    connect(timer, &QTimer::timeout, this, [this] {
+        const int status = analyzer_.owner_.core_->player.status();
+        scroll_->setEnabled(status == EditorPlayer::Idle || analyzer_.state().scrollDuringPlayback);
+        if (status != EditorPlayer::Idle)
+            update();
+    });
+    timer->start();
+    layoutScrollBar();
+    syncScrollBar();
+}
+
+void WaveformView::layoutScrollBar()
+{
+    const WaveformSettings& look = analyzer_.state().settings;
+    const bool top = look.bScrollbarVisibleTop != 0;
+    const bool bottom = look.bScrollbarVisibleBottom != 0;
+    scroll_->setVisible(top || bottom);
+    scroll_->setGeometry(0, bottom ? height() - kScrollBarHeight : 0, width(), kScrollBarHeight);
+}
+
+void WaveformView::syncScrollBar()
+{
+    const WaveformAnalyzer::State& s = analyzer_.state();
+    const auto& sound = analyzer_.owner_.core_->sound;
+    const int32_t duration = sound ? sound->durationMs() : 0;
+    const int32_t span = std::max(0, s.displayEnd - s.displayBegin);
+    syncing_ = true;
+    scroll_->setRange(0, std::max(0, duration - span));
+    scroll_->setPageStep(std::max(1, span));
+    scroll_->setSingleStep(std::max(1, span / 10));
+    scroll_->setValue(s.displayBegin);
+    syncing_ = false;
+}
+
+QRect WaveformView::waveRect() const
+{
+    if (!scroll_->isVisible())
+        return rect();
+    const bool bottom = analyzer_.state().settings.bScrollbarVisibleBottom != 0;
+    return bottom ? QRect(0, 0, width(), height() - kScrollBarHeight)
+                  : QRect(0, kScrollBarHeight, width(), height() - kScrollBarHeight);
+}
+
+int32_t WaveformView::msAt(int x) const
+{
+    const WaveformAnalyzer::State& s = analyzer_.state();
+    const QRect r = waveRect();
+    if (r.width() <= 0)
+        return s.displayBegin;
+    const double ms = s.displayBegin + static_cast<double>(x - r.left()) * (s.displayEnd - s.displayBegin) / r.width();
+    return static_cast<int32_t>(std::clamp(std::lround(ms), 0L, static_cast<long>(std::max(0, s.displayEnd))));
+}
+
+int WaveformView::xAt(int32_t ms) const
+{
+    const WaveformAnalyzer::State& s = analyzer_.state();
+    const QRect r = waveRect();
+    const int32_t span = s.displayEnd - s.displayBegin;
+    if (span <= 0)
+        return r.left();
+    return r.left() + static_cast<int>(std::lround(static_cast<double>(ms - s.displayBegin) * r.width() / span));
+}
+
+void WaveformView::resizeEvent(QResizeEvent*)
+{
+    layoutScrollBar();
+}
+
+void WaveformView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const WaveformAnalyzer::State& s = analyzer_.state();
+    const EditorCore& core = *analyzer_.owner_.core_;
+    const QRect r = waveRect();
+    const bool shown = core.sound && s.displayEnd > s.displayBegin;
+    drawWaveform(p, r, shown ? core.sound.get() : nullptr, s.displayBegin, s.displayEnd, s.settings);
+    if (!shown)
+        return;
+    p.setClipRect(r);
+    // Selection, or the cursor.
+    if (s.selectionExists && s.selectionEnd > s.selectionBegin) {
+        const int x0 = xAt(s.selectionBegin);
+        const int x1 = xAt(s.selectionEnd);
+        p.fillRect(QRect(x0, r.top(), std::max(1, x1 - x0), r.height()), QColor(255, 255, 255, 70));
+    } else {
+        p.setPen(QPen(winColor(s.settings.ColorWavePositionLine), 0));
+        const int x = xAt(s.selectionBegin);
+        p.drawLine(x, r.top(), x, r.bottom());
+    }
+    // Marker lines with their labels at the top, cue items with theirs at the bottom.
+    const QFontMetrics metrics(font());
+    for (const auto& [id, line] : s.lines) {
+        const int x = xAt(line.position);
+        p.setPen(QPen(winColor(line.color), 0));
+        p.drawLine(x, r.top(), x, r.bottom());
+        p.drawText(x + 2, r.top() + metrics.ascent() + 1, line.label);
+    }
+    for (const auto& [id, item] : s.items) {
+        const int x = xAt(item.position);
+        QPen pen(winColor(item.line.nColor), 0);
+        if (item.line.nStyle == 2)
+            pen.setStyle(Qt::DotLine);
+        p.setPen(pen);
+        p.drawLine(x, r.top(), x, r.bottom());
+        p.setPen(QPen(winColor(item.line.nColor), 0));
+        p.drawText(x + 2, r.bottom() - metrics.descent() - 1, item.label);
+    }
+    // The play head.
+    if (core.player.status() != EditorPlayer::Idle && s.settings.bWavePlaybackLineVisible != 0) {
+        const int32_t ms = static_cast<int32_t>(core.player.positionFrame() * 1000 / core.sound->rate());
+        const int x = xAt(ms);
+        p.setPen(QPen(winColor(s.settings.ColorWavePlaybackLine), 0));
+        p.drawLine(x, r.top(), x, r.bottom());
+    }
+}
+
+int32_t WaveformView::keys(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) const
+{
+    int32_t k = 0;
+    if (buttons & Qt::LeftButton)
+        k |= 1;
+    if (buttons & Qt::RightButton)
+        k |= 2;
+    if (modifiers & Qt::ShiftModifier)
+        k |= kKeyShift;
+    if (modifiers & Qt::ControlModifier)
+        k |= kKeyCtrl;
+    return k;
+}
+
+void WaveformView::notify(int32_t action, QMouseEvent* event)
+{
+    const int32_t k = keys(event->modifiers(), event->buttons());
+    const QPoint at = event->position().toPoint();
+    const int32_t ms = msAt(at.x());
+    const QRect r = waveRect();
+    const int channels = analyzer_.owner_.core_->sound ? analyzer_.owner_.core_->sound->channels() : 1;
+    const int32_t channel = channels == 2 && at.y() >= r.center().y() ? 1 : 0;
+    ActiveSoundEditor& q = analyzer_.owner_;
+    analyzer_.owner_.core_->post([&q, action, k, at, channel, ms] {
+        emit q.WaveAnalyzerMouseNotification(action, k, at.x(), at.y(), channel, ms);
+    });
+}
+
+void WaveformView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !analyzer_.owner_.core_->sound)
+        return;
+    pressed_ = true;
+    dragging_ = false;
+    afterDoubleClick_ = false;
+    pressX_ = event->position().toPoint().x();
+    anchorMs_ = msAt(pressX_);
+    notify(MouseLeftDown, event);
+    // A press on a movable line takes the line.
+    movingLine_ = 0;
+    for (const auto& [id, line] : analyzer_.state().lines)
+        if (line.movable && std::abs(xAt(line.position) - pressX_) <= kLineGrip) {
+            movingLine_ = id;
+            break;
+        }
+    if (movingLine_ != 0) {
+        ActiveSoundEditor& q = analyzer_.owner_;
+        const int16_t id = movingLine_;
+        const int32_t position = analyzer_.state().lines[id].position;
+        analyzer_.owner_.core_->post([&q, id, position] { emit q.WaveAnalyzerLineMoveBegin(id, position); });
+    }
+}
+
+void WaveformView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!pressed_)
+        return;
+    const int x = event->position().toPoint().x();
+    if (!dragging_ && std::abs(x - pressX_) < kDragThreshold)
+        return;
+    dragging_ = true;
+    const int32_t ms = msAt(x);
+    ActiveSoundEditor& q = analyzer_.owner_;
+    if (movingLine_ != 0) {
+        auto it = analyzer_.state().lines.find(movingLine_);
+        if (it == analyzer_.state().lines.end())
+            return;
+        it->second.position = ms;
+        const int16_t id = movingLine_;
+        analyzer_.owner_.core_->post([&q, id, ms] { emit q.WaveAnalyzerLineMoving(id, ms, 0); });
+        update();
+        return;
+    }
+    WaveformAnalyzer::State& s = analyzer_.state();
+    s.selectionExists = true;
+    s.selectionBegin = std::min(anchorMs_, ms);
+    s.selectionEnd = std::max(anchorMs_, ms);
+    const int32_t b = s.selectionBegin;
+    const int32_t e = s.selectionEnd;
+    analyzer_.owner_.core_->post([&q, b, e] { emit q.WaveAnalyzerSelectionChange(1, b, e); });
+    update();
+}
+
+void WaveformView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !pressed_)
+        return;
+    pressed_ = false;
+    ActiveSoundEditor& q = analyzer_.owner_;
+    if (movingLine_ != 0) {
+        const int16_t id = movingLine_;
+        movingLine_ = 0;
+        if (dragging_) {
+            // The line's position as it stands when the event is handled: the program may have
+            // held the line back while it moved.
+            WaveformAnalyzer& analyzer = analyzer_;
+            analyzer_.owner_.core_->post([&q, &analyzer, id] {
+                emit q.WaveAnalyzerLineMoveEnd(id, analyzer.VerticalLineGetPosition(id));
+            });
+            notify(MouseLeftUp, event);
+            return;
+        }
+    }
+    if (!dragging_ && !afterDoubleClick_) {
+        // A click places the cursor and drops the selection.
+        WaveformAnalyzer::State& s = analyzer_.state();
+        const int32_t ms = msAt(event->position().toPoint().x());
+        const bool changed = s.selectionExists || s.selectionBegin != ms;
+        s.selectionExists = false;
+        s.selectionBegin = s.selectionEnd = ms;
+        if (changed)
+            analyzer_.owner_.core_->post([&q, ms] { emit q.WaveAnalyzerSelectionChange(0, ms, ms); });
+        update();
+        notify(MouseLeftClick, event);
+    }
+    notify(MouseLeftUp, event);
+    afterDoubleClick_ = false;
+}
+
+void WaveformView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !analyzer_.owner_.core_->sound)
+        return;
+    pressed_ = true;
+    dragging_ = false;
+    afterDoubleClick_ = true;
+    pressX_ = event->position().toPoint().x();
+    anchorMs_ = msAt(pressX_);
+    notify(MouseLeftDoubleClick, event);
+}
+
+void WaveformView::wheelEvent(QWheelEvent* event)
+{
+    if (!analyzer_.owner_.core_->sound || event->angleDelta().y() == 0)
+        return;
+    const int32_t action = event->angleDelta().y() > 0 ? MouseWheelUp : MouseWheelDown;
+    const int32_t k = keys(event->modifiers(), event->buttons());
+    const QPoint at = event->position().toPoint();
+    const int32_t ms = msAt(at.x());
+    ActiveSoundEditor& q = analyzer_.owner_;
+    analyzer_.owner_.core_->post([&q, action, k, at, ms] {
+        emit q.WaveAnalyzerMouseNotification(action, k, at.x(), at.y(), 0, ms);
+    });
+    event->accept();
+}
+
+}  // namespace soundeditor
