@@ -324,6 +324,12 @@ public:
     bool PvBRappelEntreeAffiche = false;
     // Time of the last key that passed the key guard.
     int64_t TempsDerniereTouche = 0;
+    // Analyses ended so far: the please-wait window shown by an analysis start lets the layer's
+    // next events run, and that analysis may end before its start is handled.
+    int PvIAnalysesTerminees = 0;
+    // The key event a text box was given, until the event loop runs again.
+    const QEvent* PvToucheVue = nullptr;
+    int PvTypeToucheVue = 0;
 
 protected:
     bool eventFilter(QObject* objet, QEvent* event) override;

@@ -158,9 +158,17 @@ bool Frm_Main_Editor::eventFilter(QObject* objet, QEvent* event)
         }
         return false;
     }
-    const VirtualKey::Key touche = VirtualKey::firstStopInWindow(objet, event, this);
+    // A key a text box ignores travels on to its parents: it has been seen already.
+    if (event == PvToucheVue && t == PvTypeToucheVue)
+        return true;
+    const VirtualKey::Key touche = VirtualKey::fromEvent(*static_cast<QKeyEvent*>(event));
+    if (estZoneDeTexte(objet)) {
+        PvToucheVue = event;
+        PvTypeToucheVue = t;
+        QTimer::singleShot(0, this, [this] { PvToucheVue = nullptr; });
+    }
     if (touche.KeyCode == 0)
-        return false;
+        return !estZoneDeTexte(objet);
     auto code = static_cast<int16_t>(touche.KeyCode);
     auto shift = static_cast<int16_t>(touche.Shift);
     if (t == QEvent::KeyPress)

@@ -147,6 +147,9 @@ void Frm_Main_Editor::Form_Resize()
         PictureTravailSpectre->setGeometry(s.zoneGauche, s.zoneHaut + hMenu, s.zoneLargeur, s.zoneHauteur);
     });
     err.Pas(40, [&] {
+        // Before the set-up has made the view there is nothing to move.
+        if (ActiveSoundEditor1->WaveformAnalyzer.view() == nullptr)
+            return;
         const QRect r = PictureTravailSpectre->geometry();
         Signaler(ActiveSoundEditor1->WaveformAnalyzer.Move(r.x(), r.y(), r.width(), r.height()),
                  QStringLiteral("WaveformAnalyzer.Move"), sTag);

@@ -158,8 +158,14 @@ void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisStart()
 {
     const QString sTag = Tag("ActiveSoundEditor1_WaveAnalysisStart");
     Lib_Public::GestionErreur err(sTag);
+    const int terminees = PvIAnalysesTerminees;
     err.Pas(10, [&] { Lib_Public::AfficherFrmMsg(-1, sTag); });
     Trace(QStringLiteral("Editor: WaveAnalysisStart: Start"));
+    if (PvIAnalysesTerminees != terminees) {
+        // The analysis already ended while the please-wait window came up: nothing to lock.
+        Trace(QStringLiteral("Editor: WaveAnalysisStart: End"));
+        return;
+    }
     PbBEditeurAnalyseEnCours = true;
     LockEdition(false);
     GestionProgressBar(0);
@@ -226,6 +232,7 @@ void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisDone(int32_t, int32_t, int3
     });
     PvIDernierPourcentageTrace = 0;
     PbBEditeurAnalyseEnCours = false;
+    ++PvIAnalysesTerminees;
     LockEdition(true);
     err.Pas(90, [&] { Lib_Public::AfficherFrmMsg(0, sTag); });
     Trace(QStringLiteral("Editor: WaveAnalysisDone: End"));
