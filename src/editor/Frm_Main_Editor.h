@@ -327,6 +327,8 @@ public:
     // Analyses ended so far: the please-wait window shown by an analysis start lets the layer's
     // next events run, and that analysis may end before its start is handled.
     int PvIAnalysesTerminees = 0;
+    // The window's first layout is made (the view is made over the area after it).
+    bool PvBControlesDisposes = false;
     // The key event a text box was given, until the event loop runs again.
     const QEvent* PvToucheVue = nullptr;
     int PvTypeToucheVue = 0;

@@ -116,6 +116,7 @@ void Frm_Main_Editor::DisposerControles()
     LabelDuration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LabelPosition->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Form_Resize();
+    PvBControlesDisposes = true;
 }
 
 void Frm_Main_Editor::resizeEvent(QResizeEvent*)
@@ -147,8 +148,8 @@ void Frm_Main_Editor::Form_Resize()
         PictureTravailSpectre->setGeometry(s.zoneGauche, s.zoneHaut + hMenu, s.zoneLargeur, s.zoneHauteur);
     });
     err.Pas(40, [&] {
-        // Before the set-up has made the view there is nothing to move.
-        if (ActiveSoundEditor1->WaveformAnalyzer.view() == nullptr)
+        // The first layout, made with the window, comes before the set-up makes the view over it.
+        if (!PvBControlesDisposes)
             return;
         const QRect r = PictureTravailSpectre->geometry();
         Signaler(ActiveSoundEditor1->WaveformAnalyzer.Move(r.x(), r.y(), r.width(), r.height()),
