@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QMenu>
 
@@ -211,8 +212,15 @@ void Frm_Main::Form_Unload(int& Cancel)
                 progression(QStringLiteral("Trelvin: Fermeture en cours: FrmCommandesReseau"));
                 FrmCommandesReseau::Unload();
             }
-            const QWidgetList fenetres = QApplication::topLevelWidgets();
-            for (QWidget* fenetre : fenetres) {
+            // A window closed here may unload others with it (the sound editor takes its
+            // dialogs): those already gone are skipped.
+            QList<QPointer<QWidget>> fenetres;
+            for (QWidget* fenetre : QApplication::topLevelWidgets())
+                fenetres.append(fenetre);
+            for (const QPointer<QWidget>& garde : fenetres) {
+                QWidget* fenetre = garde.data();
+                if (fenetre == nullptr)
+                    continue;
                 // A window of the program carries its own name, which begins with "Frm"; menus,
                 // tool tips and controls kept without a parent are parts of other windows.
                 const QString nom = fenetre->objectName();

@@ -226,8 +226,10 @@ void Frm_Main_Editor::Form_QueryUnload(int& Cancel, int UnloadMode)
 
 void Frm_Main_Editor::closeEvent(QCloseEvent* event)
 {
+    // The user's close box, or the program's own unload (the shutdown closes every window).
+    const int mode = PbBQuitterApplication || PbBQuitterDemande ? 1 : 0;
     int cancel = 0;
-    Form_QueryUnload(cancel, 0);
+    Form_QueryUnload(cancel, mode);
     event->ignore();
     if (cancel == 0)
         Decharger();
