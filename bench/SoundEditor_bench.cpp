@@ -38,12 +38,13 @@ QTemporaryDir* g_dir = nullptr;
 bool makeSound(const QString& path, int seconds, const QStringList& codec)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                             QStringLiteral("anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:duration=%1")
-                                 .arg(seconds),
-                             "-ac", "2"} +
-                     codec + QStringList{path});
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        QStringList{
+            "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+            QStringLiteral("anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:duration=%1").arg(seconds),
+            "-ac", "2"} +
+            codec + QStringList{path});
     return ffmpeg.waitForFinished(1800000) && ffmpeg.exitCode() == 0;
 }
 
@@ -67,11 +68,12 @@ double ms(std::chrono::steady_clock::time_point from)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
 }
 
-// Waits on the event loop until flag is set.
+// Waits on the event loop until flag is set, sleeping between events as the program's loop
+// does (a spinning wait would take a core from the decoding).
 void waitFor(const bool& flag)
 {
     while (!flag)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 bool loadWhole(ActiveSoundEditor& e, const QString& path)

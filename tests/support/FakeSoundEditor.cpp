@@ -28,7 +28,9 @@ public:
 
     int32_t Create(QWidget* parent, int32_t nLeft, int32_t nTop, int32_t nWidth, int32_t nHeight) override
     {
-        fake().record(QStringLiteral("WaveformAnalyzer.Create(") + arg(nLeft) + QStringLiteral(",") + arg(nTop) + QStringLiteral(",") + arg(nWidth) + QStringLiteral(",") + arg(nHeight) + QStringLiteral(")"));
+        fake().record(QStringLiteral("WaveformAnalyzer.Create(") + arg(nLeft) + QStringLiteral(",") +
+                      arg(nTop) + QStringLiteral(",") + arg(nWidth) + QStringLiteral(",") + arg(nHeight) +
+                      QStringLiteral(")"));
         if (auto r = fake().forced(QStringLiteral("WaveformAnalyzer.Create")))
             return *r;
         return WaveformAnalyzer::Create(parent, nLeft, nTop, nWidth, nHeight);
@@ -36,7 +38,9 @@ public:
 
     int32_t Move(int32_t nLeft, int32_t nTop, int32_t nWidth, int32_t nHeight) override
     {
-        fake().record(QStringLiteral("WaveformAnalyzer.Move(") + arg(nLeft) + QStringLiteral(",") + arg(nTop) + QStringLiteral(",") + arg(nWidth) + QStringLiteral(",") + arg(nHeight) + QStringLiteral(")"));
+        fake().record(QStringLiteral("WaveformAnalyzer.Move(") + arg(nLeft) + QStringLiteral(",") +
+                      arg(nTop) + QStringLiteral(",") + arg(nWidth) + QStringLiteral(",") + arg(nHeight) +
+                      QStringLiteral(")"));
         if (auto r = fake().forced(QStringLiteral("WaveformAnalyzer.Move")))
             return *r;
         return WaveformAnalyzer::Move(nLeft, nTop, nWidth, nHeight);
@@ -44,7 +48,8 @@ public:
 
     int32_t EnableScrollbarsDuringPlayback(int32_t bEnable) override
     {
-        fake().record(QStringLiteral("WaveformAnalyzer.EnableScrollbarsDuringPlayback(") + arg(bEnable) + QStringLiteral(")"));
+        fake().record(QStringLiteral("WaveformAnalyzer.EnableScrollbarsDuringPlayback(") + arg(bEnable) +
+                      QStringLiteral(")"));
         if (auto r = fake().forced(QStringLiteral("WaveformAnalyzer.EnableScrollbarsDuringPlayback")))
             return *r;
         return WaveformAnalyzer::EnableScrollbarsDuringPlayback(bEnable);
@@ -60,7 +65,8 @@ public:
 
     int32_t SetDisplayRange(int32_t nBegin, int32_t nEnd) override
     {
-        fake().record(QStringLiteral("WaveformAnalyzer.SetDisplayRange(") + arg(nBegin) + QStringLiteral(",") + arg(nEnd) + QStringLiteral(")"));
+        fake().record(QStringLiteral("WaveformAnalyzer.SetDisplayRange(") + arg(nBegin) +
+                      QStringLiteral(",") + arg(nEnd) + QStringLiteral(")"));
         if (auto r = fake().forced(QStringLiteral("WaveformAnalyzer.SetDisplayRange")))
             return *r;
         return WaveformAnalyzer::SetDisplayRange(nBegin, nEnd);
@@ -92,7 +98,8 @@ public:
 
     int32_t ZoomToSelection(int32_t bRedraw) override
     {
-        fake().record(QStringLiteral("WaveformAnalyzer.ZoomToSelection(") + arg(bRedraw) + QStringLiteral(")"));
+        fake().record(QStringLiteral("WaveformAnalyzer.ZoomToSelection(") + arg(bRedraw) +
+                      QStringLiteral(")"));
         if (auto r = fake().forced(QStringLiteral("WaveformAnalyzer.ZoomToSelection")))
             return *r;
         return WaveformAnalyzer::ZoomToSelection(bRedraw);
@@ -100,7 +107,8 @@ public:
 
     int32_t SetSelection(int32_t nFlag, int32_t nBegin, int32_t nEnd) override
     {
-        fake().record(QStringLiteral("WaveformAnalyzer.SetSelection(") + arg(nFlag) + QStringLiteral(",") + arg(nBegin) + QStringLiteral(",") + arg(nEnd) + QStringLiteral(")"));
+        fake().record(QStringLiteral("WaveformAnalyzer.SetSelection(") + arg(nFlag) + QStringLiteral(",") +
+                      arg(nBegin) + QStringLiteral(",") + arg(nEnd) + QStringLiteral(")"));
         if (auto r = fake().forced(QStringLiteral("WaveformAnalyzer.SetSelection")))
             return *r;
         return WaveformAnalyzer::SetSelection(nFlag, nBegin, nEnd);
@@ -108,7 +116,8 @@ public:
 
     int32_t VerticalLineRemove(int16_t nId) override
     {
-        fake().record(QStringLiteral("WaveformAnalyzer.VerticalLineRemove(") + arg(nId) + QStringLiteral(")"));
+        fake().record(QStringLiteral("WaveformAnalyzer.VerticalLineRemove(") + arg(nId) +
+                      QStringLiteral(")"));
         if (auto r = fake().forced(QStringLiteral("WaveformAnalyzer.VerticalLineRemove")))
             return *r;
         return WaveformAnalyzer::VerticalLineRemove(nId);
@@ -116,7 +125,8 @@ public:
 
     int32_t VerticalLineSetPosition(int16_t nId, int32_t nPosition) override
     {
-        fake().record(QStringLiteral("WaveformAnalyzer.VerticalLineSetPosition(") + arg(nId) + QStringLiteral(",") + arg(nPosition) + QStringLiteral(")"));
+        fake().record(QStringLiteral("WaveformAnalyzer.VerticalLineSetPosition(") + arg(nId) +
+                      QStringLiteral(",") + arg(nPosition) + QStringLiteral(")"));
         if (auto r = fake().forced(QStringLiteral("WaveformAnalyzer.VerticalLineSetPosition")))
             return *r;
         return WaveformAnalyzer::VerticalLineSetPosition(nId, nPosition);
@@ -256,8 +266,9 @@ private:
 };
 
 FakeSoundEditor::FakeSoundEditor(QObject* parent)
-    : ActiveSoundEditor([](ActiveSoundEditor& owner) { return std::make_unique<FakeWaveformAnalyzer>(owner); },
-                        parent)
+    : ActiveSoundEditor(
+          [](ActiveSoundEditor& owner) { return std::make_unique<FakeWaveformAnalyzer>(owner); },
+          parent)
 {
     g_last = this;
 }
@@ -481,7 +492,8 @@ int32_t FakeSoundEditor::SetInsertPos(int32_t nPosition)
 
 int32_t FakeSoundEditor::SetMixingPos(int32_t nBegin, int32_t nEnd)
 {
-    record(QStringLiteral("SetMixingPos(") + arg(nBegin) + QStringLiteral(",") + arg(nEnd) + QStringLiteral(")"));
+    record(QStringLiteral("SetMixingPos(") + arg(nBegin) + QStringLiteral(",") + arg(nEnd) +
+           QStringLiteral(")"));
     if (auto r = forced(QStringLiteral("SetMixingPos")))
         return *r;
     return ActiveSoundEditor::SetMixingPos(nBegin, nEnd);
@@ -489,7 +501,8 @@ int32_t FakeSoundEditor::SetMixingPos(int32_t nBegin, int32_t nEnd)
 
 int32_t FakeSoundEditor::SetOverwriteRange(int32_t nBegin, int32_t nEnd)
 {
-    record(QStringLiteral("SetOverwriteRange(") + arg(nBegin) + QStringLiteral(",") + arg(nEnd) + QStringLiteral(")"));
+    record(QStringLiteral("SetOverwriteRange(") + arg(nBegin) + QStringLiteral(",") + arg(nEnd) +
+           QStringLiteral(")"));
     if (auto r = forced(QStringLiteral("SetOverwriteRange")))
         return *r;
     return ActiveSoundEditor::SetOverwriteRange(nBegin, nEnd);
@@ -563,7 +576,8 @@ int32_t FakeSoundEditor::GetSampleRate()
 
 int32_t FakeSoundEditor::ReduceToRange(int32_t nBegin, int32_t nEnd)
 {
-    record(QStringLiteral("ReduceToRange(") + arg(nBegin) + QStringLiteral(",") + arg(nEnd) + QStringLiteral(")"));
+    record(QStringLiteral("ReduceToRange(") + arg(nBegin) + QStringLiteral(",") + arg(nEnd) +
+           QStringLiteral(")"));
     if (auto r = forced(QStringLiteral("ReduceToRange")))
         return *r;
     return ActiveSoundEditor::ReduceToRange(nBegin, nEnd);
@@ -571,7 +585,8 @@ int32_t FakeSoundEditor::ReduceToRange(int32_t nBegin, int32_t nEnd)
 
 int32_t FakeSoundEditor::DeleteRange(int32_t nBegin, int32_t nEnd)
 {
-    record(QStringLiteral("DeleteRange(") + arg(nBegin) + QStringLiteral(",") + arg(nEnd) + QStringLiteral(")"));
+    record(QStringLiteral("DeleteRange(") + arg(nBegin) + QStringLiteral(",") + arg(nEnd) +
+           QStringLiteral(")"));
     if (auto r = forced(QStringLiteral("DeleteRange")))
         return *r;
     return ActiveSoundEditor::DeleteRange(nBegin, nEnd);
@@ -579,7 +594,8 @@ int32_t FakeSoundEditor::DeleteRange(int32_t nBegin, int32_t nEnd)
 
 int32_t FakeSoundEditor::InsertSilence(int32_t nPosition, int32_t nLength)
 {
-    record(QStringLiteral("InsertSilence(") + arg(nPosition) + QStringLiteral(",") + arg(nLength) + QStringLiteral(")"));
+    record(QStringLiteral("InsertSilence(") + arg(nPosition) + QStringLiteral(",") + arg(nLength) +
+           QStringLiteral(")"));
     if (auto r = forced(QStringLiteral("InsertSilence")))
         return *r;
     return ActiveSoundEditor::InsertSilence(nPosition, nLength);
@@ -587,7 +603,9 @@ int32_t FakeSoundEditor::InsertSilence(int32_t nPosition, int32_t nLength)
 
 int32_t FakeSoundEditor::RemoveSilence(int32_t nBegin, int32_t nEnd, int16_t nThreshold, int32_t nMinLength)
 {
-    record(QStringLiteral("RemoveSilence(") + arg(nBegin) + QStringLiteral(",") + arg(nEnd) + QStringLiteral(",") + arg(nThreshold) + QStringLiteral(",") + arg(nMinLength) + QStringLiteral(")"));
+    record(QStringLiteral("RemoveSilence(") + arg(nBegin) + QStringLiteral(",") + arg(nEnd) +
+           QStringLiteral(",") + arg(nThreshold) + QStringLiteral(",") + arg(nMinLength) +
+           QStringLiteral(")"));
     if (auto r = forced(QStringLiteral("RemoveSilence")))
         return *r;
     return ActiveSoundEditor::RemoveSilence(nBegin, nEnd, nThreshold, nMinLength);
@@ -595,7 +613,8 @@ int32_t FakeSoundEditor::RemoveSilence(int32_t nBegin, int32_t nEnd, int16_t nTh
 
 int32_t FakeSoundEditor::CopyRangeToClipboard(int32_t nBegin, int32_t nEnd)
 {
-    record(QStringLiteral("CopyRangeToClipboard(") + arg(nBegin) + QStringLiteral(",") + arg(nEnd) + QStringLiteral(")"));
+    record(QStringLiteral("CopyRangeToClipboard(") + arg(nBegin) + QStringLiteral(",") + arg(nEnd) +
+           QStringLiteral(")"));
     if (auto r = forced(QStringLiteral("CopyRangeToClipboard")))
         return *r;
     return ActiveSoundEditor::CopyRangeToClipboard(nBegin, nEnd);
@@ -619,7 +638,8 @@ int32_t FakeSoundEditor::PlaySound()
 
 int32_t FakeSoundEditor::PlaySoundRange(int32_t nBegin, int32_t nEnd)
 {
-    record(QStringLiteral("PlaySoundRange(") + arg(nBegin) + QStringLiteral(",") + arg(nEnd) + QStringLiteral(")"));
+    record(QStringLiteral("PlaySoundRange(") + arg(nBegin) + QStringLiteral(",") + arg(nEnd) +
+           QStringLiteral(")"));
     if (auto r = forced(QStringLiteral("PlaySoundRange")))
         return *r;
     return ActiveSoundEditor::PlaySoundRange(nBegin, nEnd);
@@ -651,7 +671,8 @@ int32_t FakeSoundEditor::StopSound()
 
 int32_t FakeSoundEditor::SeekSound(int32_t nPosition, int32_t nValue)
 {
-    record(QStringLiteral("SeekSound(") + arg(nPosition) + QStringLiteral(",") + arg(nValue) + QStringLiteral(")"));
+    record(QStringLiteral("SeekSound(") + arg(nPosition) + QStringLiteral(",") + arg(nValue) +
+           QStringLiteral(")"));
     if (auto r = forced(QStringLiteral("SeekSound")))
         return *r;
     return ActiveSoundEditor::SeekSound(nPosition, nValue);
@@ -666,9 +687,18 @@ QString FakeSoundEditor::GetOutputDeviceDesc(int16_t nDevice)
     return ActiveSoundEditor::GetOutputDeviceDesc(nDevice);
 }
 
-int32_t FakeSoundEditor::SetMixingOptions(int32_t nValue1, int32_t bLoop, float fValue3, float fVolume, int32_t nValue5)
+int32_t FakeSoundEditor::SetMixingOptions(int32_t nValue1,
+                                          int32_t bLoop,
+                                          float fValue3,
+                                          float fVolume,
+                                          int32_t nValue5)
 {
-    record(QStringLiteral("SetMixingOptions(%1,%2,%3,%4,%5)").arg(nValue1).arg(bLoop).arg(fValue3).arg(fVolume).arg(nValue5));
+    record(QStringLiteral("SetMixingOptions(%1,%2,%3,%4,%5)")
+               .arg(nValue1)
+               .arg(bLoop)
+               .arg(fValue3)
+               .arg(fVolume)
+               .arg(nValue5));
     if (auto r = forced(QStringLiteral("SetMixingOptions")))
         return *r;
     return ActiveSoundEditor::SetMixingOptions(nValue1, bLoop, fValue3, fVolume, nValue5);
@@ -706,7 +736,13 @@ int32_t FakeSoundEditor::ExportToFile(int32_t nSampleRate,
                                       int32_t nEnd,
                                       const QString& sPath)
 {
-    record(QStringLiteral("ExportToFile(%1,%2,%3,%4,%5,%6)").arg(nSampleRate).arg(nChannels).arg(nValue).arg(nBegin).arg(nEnd).arg(sPath));
+    record(QStringLiteral("ExportToFile(%1,%2,%3,%4,%5,%6)")
+               .arg(nSampleRate)
+               .arg(nChannels)
+               .arg(nValue)
+               .arg(nBegin)
+               .arg(nEnd)
+               .arg(sPath));
     if (auto r = forced(QStringLiteral("ExportToFile")))
         return *r;
     return ActiveSoundEditor::ExportToFile(nSampleRate, nChannels, nValue, nBegin, nEnd, sPath);

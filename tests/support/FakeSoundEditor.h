@@ -114,7 +114,11 @@ public:
     int32_t SetLoadingMode(int32_t nMode) override;
     int32_t SetInsertPos(int32_t nPosition) override;
     int32_t SetMixingPos(int32_t nBegin, int32_t nEnd) override;
-    int32_t SetMixingOptions(int32_t nValue1, int32_t bLoop, float fValue3, float fVolume, int32_t nValue5) override;
+    int32_t SetMixingOptions(int32_t nValue1,
+                             int32_t bLoop,
+                             float fValue3,
+                             float fVolume,
+                             int32_t nValue5) override;
     int32_t SetOverwriteRange(int32_t nBegin, int32_t nEnd) override;
     int32_t LoadSound(const QString& sPath) override;
     int32_t LoadSoundFromClipboard() override;

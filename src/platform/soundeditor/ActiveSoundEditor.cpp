@@ -1,6 +1,7 @@
 #include "platform/soundeditor/ActiveSoundEditor.h"
 
 #include <algorithm>
+#include <new>
 
 #include <QFileDialog>
 #include <QMetaObject>
@@ -17,9 +18,6 @@ namespace {
 
 ActiveSoundEditor::Factory g_factory;
 
-// Edit commands of the control that the undo store can take back.
-constexpr int kDefaultDevice = 0;
-
 }  // namespace
 
 // --- EditorCore ------------------------------------------------------------------------------------
@@ -28,7 +26,6 @@ namespace soundeditor {
 
 EditorCore::EditorCore(ActiveSoundEditor& owner) : q(owner)
 {
-    player.setDevice(kDefaultDevice);
     player.onDone = [this] { post([this] { emit q.SoundPlaybackDone(); }); };
 }
 
@@ -44,7 +41,9 @@ void EditorCore::post(std::function<void()> call)
     QMetaObject::invokeMethod(&q, std::move(call), Qt::QueuedConnection);
 }
 
-void EditorCore::run(Work work, std::function<void(int)> progress, std::function<void(const Outcome&, bool)> finish)
+void EditorCore::run(Work work,
+                     std::function<void(int)> progress,
+                     std::function<void(const Outcome&, bool)> finish)
 {
     if (worker_.joinable())
         worker_.join();
@@ -54,7 +53,14 @@ void EditorCore::run(Work work, std::function<void(int)> progress, std::function
     worker_ = std::thread([this, generation, work = std::move(work), progress = std::move(progress),
                            finish = std::move(finish)] {
         auto report = [this, progress](int p) { post([progress, p] { progress(p); }); };
-        Outcome outcome = work(cancel_, report);
+        Outcome outcome;
+        try {
+            outcome = work(cancel_, report);
+        } catch (const std::bad_alloc&) {
+            outcome = Outcome{ErrNotEnoughMemory, nullptr, nullptr};
+        } catch (...) {
+            outcome = Outcome{ErrUnknown, nullptr, nullptr};
+        }
         post([this, generation, finish, outcome = std::move(outcome)] {
             busy_ = false;
             finish(outcome, generation != generation_);
@@ -110,7 +116,10 @@ void EditorCore::install(std::shared_ptr<const Sound> newSound, bool newLoad, bo
 
 // --- WaveformAnalyzer --------------------------------------------------------------------------------
 
-WaveformAnalyzer::WaveformAnalyzer(ActiveSoundEditor& owner) : owner_(owner), state_(std::make_unique<State>()) {}
+WaveformAnalyzer::WaveformAnalyzer(ActiveSoundEditor& owner)
+    : owner_(owner), state_(std::make_unique<State>())
+{
+}
 
 WaveformAnalyzer::~WaveformAnalyzer()
 {
@@ -122,7 +131,11 @@ QWidget* WaveformAnalyzer::view() const
     return view_;
 }
 
-int32_t WaveformAnalyzer::Create(QWidget* parent, int32_t nLeft, int32_t nTop, int32_t nWidth, int32_t nHeight)
+int32_t WaveformAnalyzer::Create(QWidget* parent,
+                                 int32_t nLeft,
+                                 int32_t nTop,
+                                 int32_t nWidth,
+                                 int32_t nHeight)
 {
     if (nWidth < 0 || nHeight < 0)
         return ErrOutOfRange;
@@ -159,17 +172,18 @@ int32_t WaveformAnalyzer::AnalyzeFullSound()
     core.analysing = true;
     core.post([&core] { emit core.q.WaveAnalysisStart(); });
     // The peaks were taken while the sound was decoded: the analysis only hands them over.
-    core.run([](const std::atomic<bool>&, const std::function<void(int)>& progress) {
-        progress(100);
-        return EditorCore::Outcome{};
-    },
-             [&core](int p) { emit core.q.WaveAnalysisPerc(static_cast<int16_t>(p)); },
-             [&core](const EditorCore::Outcome&, bool) {
-                 core.analysing = false;
-                 if (core.q.WaveformAnalyzer.view_)
-                     core.q.WaveformAnalyzer.view_->update();
-                 emit core.q.WaveAnalysisDone(0, 0, 0, 0);
-             });
+    core.run(
+        [](const std::atomic<bool>&, const std::function<void(int)>& progress) {
+            progress(100);
+            return EditorCore::Outcome{};
+        },
+        [&core](int p) { emit core.q.WaveAnalysisPerc(static_cast<int16_t>(p)); },
+        [&core](const EditorCore::Outcome&, bool) {
+            core.analysing = false;
+            if (core.q.WaveformAnalyzer.view_)
+                core.q.WaveformAnalyzer.view_->update();
+            emit core.q.WaveAnalysisDone(0, 0, 0, 0);
+        });
     return Ok;
 }
 
@@ -329,7 +343,10 @@ int32_t WaveformAnalyzer::GraphicItemAdd(const QString& sName,
 {
     if (nPosition < 0)
         return ErrOutOfRange;
-    const int32_t id = state_->nextItemId++;
+    // Ids are never given twice in a run, across controls too: the program keeps the ids of its
+    // cue items when the editor closes and removes them by id later.
+    static int32_t nextId = 1;
+    const int32_t id = nextId++;
     state_->items[id] = GraphicItem{sName, sLabel, nPosition, line};
     if (view_)
         view_->update();
@@ -386,7 +403,8 @@ int32_t WaveformAnalyzer::BitmapViewDrawToHdc(QPainter& painter,
         return ErrNoSoundLoaded;
     if (nWidth <= 0 || nHeight <= 0 || nEnd <= nBegin)
         return ErrOutOfRange;
-    drawWaveform(painter, QRect(nLeft, nTop, nWidth, nHeight), core.sound.get(), nBegin, nEnd, state_->settings);
+    drawWaveform(painter, QRect(nLeft, nTop, nWidth, nHeight), core.sound.get(), nBegin, nEnd,
+                 state_->settings);
     return Ok;
 }
 
@@ -395,8 +413,9 @@ int32_t WaveformAnalyzer::BitmapViewDrawToHdc(QPainter& painter,
 // --- ActiveSoundEditor ---------------------------------------------------------------------------
 
 ActiveSoundEditor::ActiveSoundEditor(QObject* parent)
-    : ActiveSoundEditor([](ActiveSoundEditor& o) { return std::make_unique<soundeditor::WaveformAnalyzer>(o); },
-                        parent)
+    : ActiveSoundEditor(
+          [](ActiveSoundEditor& o) { return std::make_unique<soundeditor::WaveformAnalyzer>(o); },
+          parent)
 {
 }
 
@@ -671,31 +690,34 @@ bool framesOf(const Sound& s, int32_t begin, int32_t end, int64_t& from, int64_t
 
 }  // namespace
 
-int32_t ActiveSoundEditor::runEdit(int32_t nCommand, std::shared_ptr<const soundeditor::Sound> result, bool fromUndo)
+int32_t ActiveSoundEditor::runEdit(int32_t nCommand,
+                                   std::shared_ptr<const soundeditor::Sound> result,
+                                   bool fromUndo)
 {
     EditorCore& core = *core_;
     core.stopPlayback();
     post([this, nCommand] { emit SoundEditStarted(nCommand); });
-    core.run([result](const std::atomic<bool>&, const std::function<void(int)>& progress) {
-        progress(100);
-        return EditorCore::Outcome{0, result, nullptr};
-    },
-             [this, nCommand](int p) { emit SoundEditPerc(nCommand, static_cast<int16_t>(p)); },
-             [this, nCommand, fromUndo](const EditorCore::Outcome& outcome, bool cancelled) {
-                 if (cancelled || !outcome.sound) {
-                     emit SoundEditDone(nCommand, 0);
-                     return;
-                 }
-                 if (fromUndo) {
-                     core_->undo.pop_back();
-                 } else {
-                     core_->undo.push_back(EditorCore::UndoEntry{core_->sound, nCommand});
-                     if (core_->undo.size() > static_cast<size_t>(kUndoDepth))
-                         core_->undo.pop_front();
-                 }
-                 core_->install(outcome.sound, false, true);
-                 emit SoundEditDone(nCommand, 1);
-             });
+    core.run(
+        [result](const std::atomic<bool>&, const std::function<void(int)>& progress) {
+            progress(100);
+            return EditorCore::Outcome{0, result, nullptr};
+        },
+        [this, nCommand](int p) { emit SoundEditPerc(nCommand, static_cast<int16_t>(p)); },
+        [this, nCommand, fromUndo](const EditorCore::Outcome& outcome, bool cancelled) {
+            if (cancelled || !outcome.sound) {
+                emit SoundEditDone(nCommand, 0);
+                return;
+            }
+            if (fromUndo) {
+                core_->undo.pop_back();
+            } else {
+                core_->undo.push_back(EditorCore::UndoEntry{core_->sound, nCommand});
+                if (core_->undo.size() > static_cast<size_t>(kUndoDepth))
+                    core_->undo.pop_front();
+            }
+            core_->install(outcome.sound, false, true);
+            emit SoundEditDone(nCommand, 1);
+        });
     return Ok;
 }
 

@@ -276,7 +276,11 @@ public:
     virtual int32_t SetLoadingMode(int32_t nMode);
     virtual int32_t SetInsertPos(int32_t nPosition);
     virtual int32_t SetMixingPos(int32_t nBegin, int32_t nEnd);
-    virtual int32_t SetMixingOptions(int32_t nValue1, int32_t bLoop, float fValue3, float fVolume, int32_t nValue5);
+    virtual int32_t SetMixingOptions(int32_t nValue1,
+                                     int32_t bLoop,
+                                     float fValue3,
+                                     float fVolume,
+                                     int32_t nValue5);
     virtual int32_t SetOverwriteRange(int32_t nBegin, int32_t nEnd);
     // Starts loading the file (path through the path map, "file" protocol only): 0 and
     // SoundLoadingStarted / Perc / Done(1 or 0) follow; -110 busy, -3 loading mode not offered.

@@ -49,7 +49,6 @@ struct WaveformAnalyzer::State {
     int32_t displayEnd = 0;
     std::map<int16_t, VerticalLine> lines;
     std::map<int32_t, GraphicItem> items;
-    int32_t nextItemId = 1;
     WaveformSettings settings;
     bool scrollDuringPlayback = false;
 };
@@ -107,7 +106,8 @@ public:
         std::shared_ptr<const Sound> sound;
         std::shared_ptr<TempStore> store;
     };
-    using Work = std::function<Outcome(const std::atomic<bool>& cancel, const std::function<void(int)>& progress)>;
+    using Work =
+        std::function<Outcome(const std::atomic<bool>& cancel, const std::function<void(int)>& progress)>;
     // Runs work on the worker; progress(p) and finish(outcome, cancelled) are called posted on
     // the interface thread, finish exactly once.
     void run(Work work, std::function<void(int)> progress, std::function<void(const Outcome&, bool)> finish);

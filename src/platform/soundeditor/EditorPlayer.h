@@ -69,7 +69,7 @@ private:
 
     // Interface thread -> callback.
     std::atomic<const Sound*> playing_{nullptr};
-    std::atomic<int> running_{0};           // 1 while the callback advances
+    std::atomic<int> running_{0};            // 1 while the callback advances
     std::atomic<int64_t> requestFrame_{-1};  // a new position to take
     std::atomic<int64_t> endFrame_{0};
     // Callback -> interface thread.

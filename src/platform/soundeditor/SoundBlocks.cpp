@@ -244,7 +244,8 @@ void Sound::read(int64_t from, int64_t count, float* dst) const
         const int64_t n = std::min(count - done, p.frames - inPiece);
         float* out = dst + done * ch;
         if (p.block)
-            std::memcpy(out, p.block->data() + (p.offset + inPiece) * ch, static_cast<size_t>(n * ch) * sizeof(float));
+            std::memcpy(out, p.block->data() + (p.offset + inPiece) * ch,
+                        static_cast<size_t>(n * ch) * sizeof(float));
         else
             std::fill(out, out + n * ch, 0.0f);
         done += n;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,10 +50,7 @@ struct Shared {
     std::atomic<int32_t> failure{0};
     int rate = 0;
 
-    bool stopped() const
-    {
-        return failed.load() || (options->cancel && options->cancel->load());
-    }
+    bool stopped() const { return failed.load() || (options->cancel && options->cancel->load()); }
     void fail(int32_t code)
     {
         int32_t expected = 0;
@@ -61,7 +59,7 @@ struct Shared {
     }
 };
 
-void decodeStretch(std::unique_ptr<player::SoundDecoder> decoder, Stretch& stretch, Shared& shared)
+void decodeStretchUnguarded(std::unique_ptr<player::SoundDecoder> decoder, Stretch& stretch, Shared& shared)
 {
     if (!decoder->setOutputRate(shared.rate) || (stretch.from > 0 && !decoder->seek(stretch.from))) {
         shared.fail(-6);
@@ -97,6 +95,19 @@ void decodeStretch(std::unique_ptr<player::SoundDecoder> decoder, Stretch& stret
         shared.framesDone += got;
         if (got < want)
             break;
+    }
+}
+
+// A memory shortage the checks did not foresee ends the load with -2, never the process.
+void decodeStretch(std::unique_ptr<player::SoundDecoder> decoder, Stretch& stretch, Shared& shared)
+{
+    try {
+        decodeStretchUnguarded(std::move(decoder), stretch, shared);
+    } catch (const std::bad_alloc&) {
+        stretch.blocks.clear();
+        shared.fail(-2);
+    } catch (...) {
+        shared.fail(-100);
     }
 }
 
@@ -147,8 +158,9 @@ LoadResult decodeSound(const QString& path, const LoadOptions& options)
     // Stretches over the duration the file tells; the last one runs to the end whatever it is.
     int count = 1;
     if (durationMs >= kMinStretchedMs && !estimated) {
-        count = options.stretches > 0 ? options.stretches
-                                      : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+        count = options.stretches > 0
+                    ? options.stretches
+                    : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
     }
     std::vector<Stretch> stretches(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -180,7 +192,9 @@ LoadResult decodeSound(const QString& path, const LoadOptions& options)
             while (!allDone.load()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 const int64_t done = shared.framesDone.load();
-                const int pct = expectedFrames > 0 ? static_cast<int>(std::min<int64_t>(99, done * 100 / expectedFrames)) : 0;
+                const int pct = expectedFrames > 0
+                                    ? static_cast<int>(std::min<int64_t>(99, done * 100 / expectedFrames))
+                                    : 0;
                 const auto now = std::chrono::steady_clock::now();
                 if (pct != last || now - lastTime >= std::chrono::milliseconds(100)) {
                     options.progress(pct);
@@ -221,8 +235,7 @@ LoadResult decodeSound(const QString& path, const LoadOptions& options)
     }
     // Nothing decoded, or far less than the file announces: an empty, damaged or cut file.
     const int64_t decodedMs = frames * 1000 / std::max(1, shared.rate);
-    if (frames == 0 ||
-        (!estimated && durationMs > 0 && decodedMs + 200 < durationMs * 98 / 100)) {
+    if (frames == 0 || (!estimated && durationMs > 0 && decodedMs + 200 < durationMs * 98 / 100)) {
         result.code = -6;
         return result;
     }

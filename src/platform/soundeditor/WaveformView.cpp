@@ -57,7 +57,8 @@ void drawWaveform(QPainter& painter,
         const double bottom = top + laneHeight - 1.0;
         for (int x = 0; x < w; ++x) {
             const auto f0 = static_cast<int64_t>(std::floor(firstFrame + x * framesPerColumn));
-            const auto f1 = std::max(f0 + 1, static_cast<int64_t>(std::floor(firstFrame + (x + 1) * framesPerColumn)));
+            const auto f1 =
+                std::max(f0 + 1, static_cast<int64_t>(std::floor(firstFrame + (x + 1) * framesPerColumn)));
             float low = 0.0f;
             float high = 0.0f;
             if (lanes == 2 || mode == 0 || mode == 1) {
@@ -72,8 +73,10 @@ void drawWaveform(QPainter& painter,
                 low = std::min(low, l2);
                 high = std::max(high, h2);
             }
-            const int yHigh = static_cast<int>(std::lround(std::clamp(centre - high * zoom * half, top, bottom)));
-            const int yLow = static_cast<int>(std::lround(std::clamp(centre - low * zoom * half, top, bottom)));
+            const int yHigh =
+                static_cast<int>(std::lround(std::clamp(centre - high * zoom * half, top, bottom)));
+            const int yLow =
+                static_cast<int>(std::lround(std::clamp(centre - low * zoom * half, top, bottom)));
             lines.append(QLine(rect.left() + x, yHigh, rect.left() + x, std::max(yLow, yHigh)));
         }
     }
@@ -145,8 +148,10 @@ int32_t WaveformView::msAt(int x) const
     const QRect r = waveRect();
     if (r.width() <= 0)
         return s.displayBegin;
-    const double ms = s.displayBegin + static_cast<double>(x - r.left()) * (s.displayEnd - s.displayBegin) / r.width();
-    return static_cast<int32_t>(std::clamp(std::lround(ms), 0L, static_cast<long>(std::max(0, s.displayEnd))));
+    const double ms =
+        s.displayBegin + static_cast<double>(x - r.left()) * (s.displayEnd - s.displayBegin) / r.width();
+    return static_cast<int32_t>(
+        std::clamp(std::lround(ms), 0L, static_cast<long>(std::max(0, s.displayEnd))));
 }
 
 int WaveformView::xAt(int32_t ms) const
@@ -156,7 +161,8 @@ int WaveformView::xAt(int32_t ms) const
     const int32_t span = s.displayEnd - s.displayBegin;
     if (span <= 0)
         return r.left();
-    return r.left() + static_cast<int>(std::lround(static_cast<double>(ms - s.displayBegin) * r.width() / span));
+    return r.left() +
+           static_cast<int>(std::lround(static_cast<double>(ms - s.displayBegin) * r.width() / span));
 }
 
 void WaveformView::resizeEvent(QResizeEvent*)
@@ -352,9 +358,8 @@ void WaveformView::wheelEvent(QWheelEvent* event)
     const QPoint at = event->position().toPoint();
     const int32_t ms = msAt(at.x());
     ActiveSoundEditor& q = analyzer_.owner_;
-    analyzer_.owner_.core_->post([&q, action, k, at, ms] {
-        emit q.WaveAnalyzerMouseNotification(action, k, at.x(), at.y(), 0, ms);
-    });
+    analyzer_.owner_.core_->post(
+        [&q, action, k, at, ms] { emit q.WaveAnalyzerMouseNotification(action, k, at.x(), at.y(), 0, ms); });
     event->accept();
 }
 

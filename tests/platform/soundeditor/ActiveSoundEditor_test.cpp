@@ -60,13 +60,15 @@ protected:
                               QStringList{"-ac", "2"} + f32));
         ASSERT_TRUE(makeMedia(media("mono.wav"), "sine=frequency=440:sample_rate=22050:duration=1", f32));
         ASSERT_TRUE(makeMedia(media("surround.wav"),
-                              "aevalsrc=exprs='0.1|0.1|0.1|0.1|0.1|0.1':channel_layout=5.1:s=48000:d=1", f32));
+                              "aevalsrc=exprs='0.1|0.1|0.1|0.1|0.1|0.1':channel_layout=5.1:s=48000:d=1",
+                              f32));
         ASSERT_TRUE(makeMedia(media("song.mp3"), "sine=frequency=440:sample_rate=44100:duration=3",
                               {"-ac", "2", "-c:a", "libmp3lame", "-b:a", "192k"}));
         ASSERT_TRUE(makeMedia(media("long.mp3"), "aevalsrc=exprs='0.5*sin(2*PI*t*(200+20*t))':s=44100:d=60",
                               {"-ac", "2", "-c:a", "libmp3lame", "-b:a", "192k"}));
         ASSERT_TRUE(editor_test::makeThreeTones(media("tones.wav")));
-        ASSERT_TRUE(makeMedia(media("level.wav"), "aevalsrc=exprs='0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t)':s=48000:d=2", f32));
+        ASSERT_TRUE(makeMedia(media("level.wav"),
+                              "aevalsrc=exprs='0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t)':s=48000:d=2", f32));
         ASSERT_TRUE(makeMedia(media("cut.wav"), "sine=frequency=440:sample_rate=48000:duration=4", f32));
         QFile cut(media("cut.wav"));
         ASSERT_TRUE(cut.resize(cut.size() / 2));
@@ -85,8 +87,9 @@ protected:
     }
     void SetUp() override
     {
-        NullAudio::use({{QStringLiteral("Sortie"), 0, 2, 48000, true}, {QStringLiteral("Panne"), 0, 2, 48000, false}},
-                       240);
+        NullAudio::use(
+            {{QStringLiteral("Sortie"), 0, 2, 48000, true}, {QStringLiteral("Panne"), 0, 2, 48000, false}},
+            240);
         soundeditor::setAvailableMemoryProbe(nullptr);
     }
     void TearDown() override { soundeditor::setAvailableMemoryProbe(nullptr); }
@@ -103,10 +106,14 @@ TEST_F(SoundEditorTest, Load_EndsInOneDoneEventForEveryKindOfFile)
         int lastError;
     };
     const Case cases[] = {
-        {"stereo.wav", 1, 2, 48000, 2000, 0},  {"mono.wav", 1, 1, 22050, 1000, 0},
-        {"surround.wav", 1, 2, 48000, 1000, 0}, {"song.mp3", 1, 2, 44100, 3000, 0},
-        {"text.mp3", 0, 0, 0, 0, -6},           {"empty.wav", 0, 0, 0, 0, -6},
-        {"cut.wav", 0, 0, 0, 0, -6},            {"missing.wav", 0, 0, 0, 0, -6},
+        {"stereo.wav", 1, 2, 48000, 2000, 0},
+        {"mono.wav", 1, 1, 22050, 1000, 0},
+        {"surround.wav", 1, 2, 48000, 1000, 0},
+        {"song.mp3", 1, 2, 44100, 3000, 0},
+        {"text.mp3", 0, 0, 0, 0, -6},
+        {"empty.wav", 0, 0, 0, 0, -6},
+        {"cut.wav", 0, 0, 0, 0, -6},
+        {"missing.wav", 0, 0, 0, 0, -6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -263,8 +270,10 @@ TEST_F(SoundEditorTest, View_SelectionDisplayRangeLinesAndItems)
         int flag, begin, end;
         int exists, gotBegin, gotEnd;
     };
-    const Sel sels[] = {{1, 1000, 2000, 1, 1000, 2000}, {-1, 2500, 500, 1, 500, 2500},
-                        {1, 1234, 1234, 1, 1234, 1234}, {0, 0, 0, 0, 1234, 1234},
+    const Sel sels[] = {{1, 1000, 2000, 1, 1000, 2000},
+                        {-1, 2500, 500, 1, 500, 2500},
+                        {1, 1234, 1234, 1, 1234, 1234},
+                        {0, 0, 0, 0, 1234, 1234},
                         {1, 2000, -1, 1, 2000, 3000}};
     for (const Sel& s : sels) {
         ASSERT_EQ(e.WaveformAnalyzer.SetSelection(s.flag, s.begin, s.end), 0);
@@ -301,16 +310,18 @@ TEST_F(SoundEditorTest, View_SelectionDisplayRangeLinesAndItems)
     QCoreApplication::processEvents();
     EXPECT_TRUE(log.events.isEmpty());
 
-    // Items: ids from 1, never given twice in a run, across sounds.
+    // Items: ids from 1, never given twice in a run, across sounds and controls.
     soundeditor::GraphicItemLine line;
     const int32_t first = e.WaveformAnalyzer.GraphicItemAdd("Start Next", "Start Next", 100, line);
     const int32_t second = e.WaveformAnalyzer.GraphicItemAdd("Fade Out", "Fade Out", 200, line);
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(second, 2);
+    EXPECT_GE(first, 1);
+    EXPECT_EQ(second, first + 1);
     EXPECT_EQ(e.WaveformAnalyzer.GraphicItemRemove(static_cast<int16_t>(second)), 0);
     EXPECT_EQ(e.WaveformAnalyzer.GraphicItemRemove(static_cast<int16_t>(second)), -113);
     ASSERT_EQ(loadAndWait(e, log, media("stereo.wav")), 1);
-    EXPECT_EQ(e.WaveformAnalyzer.GraphicItemAdd("Loop Start", "Loop Start", 0, line), 3);
+    EXPECT_EQ(e.WaveformAnalyzer.GraphicItemAdd("Loop Start", "Loop Start", 0, line), second + 1);
+    ActiveSoundEditor other;
+    EXPECT_EQ(other.WaveformAnalyzer.GraphicItemAdd("Hook Start", "Hook Start", 0, line), second + 2);
 }
 
 TEST_F(SoundEditorTest, Render_DrawsAnyTimeRangeWithSilenceOutsideTheSound)
@@ -509,7 +520,8 @@ TEST_F(SoundEditorTest, Mouse_ActionCodesOfTheView)
     };
 
     EXPECT_EQ(run([&] { QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(200, 50)); }),
-              (QStringList{"Mouse(0,1,1500)", "SelectionChange(0,1500,1500)", "Mouse(2,0,1500)", "Mouse(6,0,1500)"}));
+              (QStringList{"Mouse(0,1,1500)", "SelectionChange(0,1500,1500)", "Mouse(2,0,1500)",
+                           "Mouse(6,0,1500)"}));
     EXPECT_EQ(run([&] {
                   QTest::mousePress(view, Qt::LeftButton, {}, QPoint(100, 50));
                   QTest::mouseMove(view, QPoint(300, 50));
@@ -518,12 +530,13 @@ TEST_F(SoundEditorTest, Mouse_ActionCodesOfTheView)
               (QStringList{"Mouse(0,1,750)", "SelectionChange(1,750,2250)", "Mouse(6,0,2250)"}));
     EXPECT_EQ(run([&] { QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(40, 50)); }).filter("Mouse(3"),
               (QStringList{"Mouse(3,1,300)"}));
-    EXPECT_EQ(run([&] { QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, QPoint(40, 50)); }).first(),
-              "Mouse(0,9,300)");
+    EXPECT_EQ(
+        run([&] { QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, QPoint(40, 50)); }).first(),
+        "Mouse(0,9,300)");
     for (int delta : {120, -120}) {
         const QStringList got = run([&] {
-            QWheelEvent wheel(QPointF(200, 50), view->mapToGlobal(QPointF(200, 50)), QPoint(), QPoint(0, delta),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent wheel(QPointF(200, 50), view->mapToGlobal(QPointF(200, 50)), QPoint(),
+                              QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(view, &wheel);
         });
         EXPECT_EQ(got, (QStringList{QString("Mouse(%1,0,1500)").arg(delta > 0 ? 9 : 10)}));
@@ -531,15 +544,16 @@ TEST_F(SoundEditorTest, Mouse_ActionCodesOfTheView)
 
     // A line dragged: its end gives the line where the program left it.
     ASSERT_EQ(e.WaveformAnalyzer.VerticalLineAdd(1, "Marqueur 1", 1500, 255, 0, 1), 0);
-    QObject::connect(&e, &ActiveSoundEditor::WaveAnalyzerLineMoving,
-                     [&](int16_t id, int32_t, int32_t) { e.WaveformAnalyzer.VerticalLineSetPosition(id, 1800); });
+    QObject::connect(&e, &ActiveSoundEditor::WaveAnalyzerLineMoving, [&](int16_t id, int32_t, int32_t) {
+        e.WaveformAnalyzer.VerticalLineSetPosition(id, 1800);
+    });
     const QStringList drag = run([&] {
         QTest::mousePress(view, Qt::LeftButton, {}, QPoint(200, 50));
         QTest::mouseMove(view, QPoint(300, 50));
         QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(300, 50));
     });
-    EXPECT_EQ(drag, (QStringList{"Mouse(0,1,1500)", "LineMoveBegin(1,1500)", "LineMoving(1)", "LineMoveEnd(1,1800)",
-                                 "Mouse(6,0,2250)"}));
+    EXPECT_EQ(drag, (QStringList{"Mouse(0,1,1500)", "LineMoveBegin(1,1500)", "LineMoving(1)",
+                                 "LineMoveEnd(1,1800)", "Mouse(6,0,2250)"}));
 }
 
 }  // namespace

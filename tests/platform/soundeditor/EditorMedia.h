@@ -30,7 +30,8 @@ inline bool makeThreeTones(const QString& path, int rate = 48000)
 {
     return makeMedia(
         path,
-        QStringLiteral("aevalsrc=exprs='0.5*sin(2*PI*t*if(lt(t,1),440,if(lt(t,2),1000,2500)))':s=%1:d=3").arg(rate),
+        QStringLiteral("aevalsrc=exprs='0.5*sin(2*PI*t*if(lt(t,1),440,if(lt(t,2),1000,2500)))':s=%1:d=3")
+            .arg(rate),
         {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("pcm_f32le")});
 }
 
@@ -41,29 +42,41 @@ public:
     {
         auto add = [this](const QString& s) { events << s; };
         QObject::connect(&e, &ActiveSoundEditor::SoundLoadingStarted, [add] { add("SoundLoadingStarted"); });
-        QObject::connect(&e, &ActiveSoundEditor::SoundLoadingPerc, [add](int16_t n) { add(QString("SoundLoadingPerc(%1)").arg(n)); });
-        QObject::connect(&e, &ActiveSoundEditor::SoundLoadingDone, [add](int32_t r) { add(QString("SoundLoadingDone(%1)").arg(r)); });
+        QObject::connect(&e, &ActiveSoundEditor::SoundLoadingPerc,
+                         [add](int16_t n) { add(QString("SoundLoadingPerc(%1)").arg(n)); });
+        QObject::connect(&e, &ActiveSoundEditor::SoundLoadingDone,
+                         [add](int32_t r) { add(QString("SoundLoadingDone(%1)").arg(r)); });
         QObject::connect(&e, &ActiveSoundEditor::WaveAnalysisStart, [add] { add("WaveAnalysisStart"); });
-        QObject::connect(&e, &ActiveSoundEditor::WaveAnalysisPerc, [add](int16_t n) { add(QString("WaveAnalysisPerc(%1)").arg(n)); });
-        QObject::connect(&e, &ActiveSoundEditor::WaveAnalysisDone, [add](int32_t, int32_t, int32_t, int32_t) { add("WaveAnalysisDone"); });
-        QObject::connect(&e, &ActiveSoundEditor::SoundEditStarted, [add](int32_t c) { add(QString("SoundEditStarted(%1)").arg(c)); });
-        QObject::connect(&e, &ActiveSoundEditor::SoundEditPerc, [add](int32_t c, int16_t n) { add(QString("SoundEditPerc(%1,%2)").arg(c).arg(n)); });
-        QObject::connect(&e, &ActiveSoundEditor::SoundEditDone, [add](int32_t c, int32_t r) { add(QString("SoundEditDone(%1,%2)").arg(c).arg(r)); });
-        QObject::connect(&e, &ActiveSoundEditor::SoundPlaybackPlaying, [add] { add("SoundPlaybackPlaying"); });
+        QObject::connect(&e, &ActiveSoundEditor::WaveAnalysisPerc,
+                         [add](int16_t n) { add(QString("WaveAnalysisPerc(%1)").arg(n)); });
+        QObject::connect(&e, &ActiveSoundEditor::WaveAnalysisDone,
+                         [add](int32_t, int32_t, int32_t, int32_t) { add("WaveAnalysisDone"); });
+        QObject::connect(&e, &ActiveSoundEditor::SoundEditStarted,
+                         [add](int32_t c) { add(QString("SoundEditStarted(%1)").arg(c)); });
+        QObject::connect(&e, &ActiveSoundEditor::SoundEditPerc,
+                         [add](int32_t c, int16_t n) { add(QString("SoundEditPerc(%1,%2)").arg(c).arg(n)); });
+        QObject::connect(&e, &ActiveSoundEditor::SoundEditDone,
+                         [add](int32_t c, int32_t r) { add(QString("SoundEditDone(%1,%2)").arg(c).arg(r)); });
+        QObject::connect(&e, &ActiveSoundEditor::SoundPlaybackPlaying,
+                         [add] { add("SoundPlaybackPlaying"); });
         QObject::connect(&e, &ActiveSoundEditor::SoundPlaybackPaused, [add] { add("SoundPlaybackPaused"); });
-        QObject::connect(&e, &ActiveSoundEditor::SoundPlaybackStopped, [add] { add("SoundPlaybackStopped"); });
+        QObject::connect(&e, &ActiveSoundEditor::SoundPlaybackStopped,
+                         [add] { add("SoundPlaybackStopped"); });
         QObject::connect(&e, &ActiveSoundEditor::SoundPlaybackDone, [add] { add("SoundPlaybackDone"); });
         QObject::connect(&e, &ActiveSoundEditor::WaveAnalyzerMouseNotification,
                          [add](int32_t a, int32_t k, int32_t, int32_t, int32_t, int32_t p) {
                              add(QString("Mouse(%1,%2,%3)").arg(a).arg(k).arg(p));
                          });
-        QObject::connect(&e, &ActiveSoundEditor::WaveAnalyzerSelectionChange, [add](int32_t x, int32_t b, int32_t f) {
-            add(QString("SelectionChange(%1,%2,%3)").arg(x).arg(b).arg(f));
+        QObject::connect(&e, &ActiveSoundEditor::WaveAnalyzerSelectionChange,
+                         [add](int32_t x, int32_t b, int32_t f) {
+                             add(QString("SelectionChange(%1,%2,%3)").arg(x).arg(b).arg(f));
+                         });
+        QObject::connect(&e, &ActiveSoundEditor::WaveAnalyzerDisplayRangeChange, [add](int32_t b, int32_t f) {
+            add(QString("DisplayRangeChange(%1,%2)").arg(b).arg(f));
         });
-        QObject::connect(&e, &ActiveSoundEditor::WaveAnalyzerDisplayRangeChange,
-                         [add](int32_t b, int32_t f) { add(QString("DisplayRangeChange(%1,%2)").arg(b).arg(f)); });
-        QObject::connect(&e, &ActiveSoundEditor::WaveAnalyzerLineMoveBegin,
-                         [add](int16_t id, int32_t p) { add(QString("LineMoveBegin(%1,%2)").arg(id).arg(p)); });
+        QObject::connect(&e, &ActiveSoundEditor::WaveAnalyzerLineMoveBegin, [add](int16_t id, int32_t p) {
+            add(QString("LineMoveBegin(%1,%2)").arg(id).arg(p));
+        });
         QObject::connect(&e, &ActiveSoundEditor::WaveAnalyzerLineMoving,
                          [add](int16_t id, int32_t, int32_t) { add(QString("LineMoving(%1)").arg(id)); });
         QObject::connect(&e, &ActiveSoundEditor::WaveAnalyzerLineMoveEnd,
