@@ -345,6 +345,8 @@ private:
     void ConstruireMenus();
     // Connects the cue-point buttons, the key preview, the view's commands and the menu timer.
     void ConstruireCommandes();
+    // The effect commands' items of the menu "Effet&s".
+    void ConstruireEffets();
     // The toolbar's new-file image: the sound closed, the display and the panels reset.
     void NouveauFichier();
     void ConnecterComposant();

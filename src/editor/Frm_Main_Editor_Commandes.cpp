@@ -118,8 +118,75 @@ void Frm_Main_Editor::ConstruireCommandes()
         {mnuZodidOverwriteSound, "mnuZodidOverwriteSound_Click"}};
     for (const auto& [action, nom] : aVenir)
         connect(action, &QAction::triggered, this, [n = nom] { CommandeAbsente(n); });
+    ConstruireEffets();
     // Key preview: every key of the window and its controls reaches Form_KeyDown first.
     qApp->installEventFilter(this);
+}
+
+void Frm_Main_Editor::ConstruireEffets()
+{
+    struct Effet {
+        const char* nom;
+        const char* legende;
+    };
+    auto ajouter = [this](QMenu* m, const Effet& e, QAction* avant) {
+        auto* a = new QAction(QString::fromUtf8(e.legende), m);
+        a->setObjectName(QLatin1String(e.nom));
+        m->insertAction(avant, a);
+        connect(a, &QAction::triggered, this, [n = QByteArray(e.nom) + "_Click"] { CommandeAbsente(n.constData()); });
+    };
+    auto sousMenu = [&](const char* nom, const char* legende, std::initializer_list<Effet> effets) {
+        QMenu* m = mnuEffects->addMenu(QString::fromUtf8(legende));
+        m->setObjectName(QLatin1String(nom));
+        for (const Effet& e : effets) {
+            if (e.nom == nullptr)
+                m->addSeparator();
+            else
+                ajouter(m, e, nullptr);
+        }
+    };
+    QAction* dsps = mnuEffectsCustomDSPs->menuAction();
+    QAction* vst = mnuEffectsVST->menuAction();
+    ajouter(mnuEffects, {"mnuEffectsApplyFlatVolume", "Amplifer..."}, dsps);
+    ajouter(mnuEffects, {"mnuEffectsApplySlidingVolume", "Fade In/Out..."}, dsps);
+    mnuEffects->insertSeparator(dsps);
+    ajouter(mnuEffects, {"mnuEffectsApplyWaveReverb", "Réverb DirectX"}, dsps);
+    mnuEffects->insertSeparator(dsps);
+    ajouter(mnuEffects, {"mnuEffectsApplyEqualizer", "Equaliseur..."}, dsps);
+    mnuEffects->insertSeparator(dsps);
+    mnuEffects->insertSeparator(vst);
+    for (const Effet& e : {Effet{"mnuEffectsApplyReverbInternal", "Reverb DSP (interne)..."},
+                           Effet{"mnuEffectsApplyReverbExternal", "Reverb DSP (externe)..."},
+                           Effet{"mnuEffectsApplyBalanceInternal", "Balance DSP (interne)..."},
+                           Effet{"mnuEffectsApplyBalanceExternal", "Balance DSP (externe)..."},
+                           Effet{"mnuEffectsApplyBassBoostExternal", "Bass Boost DSP (externe)..."}})
+        ajouter(mnuEffectsCustomDSPs, e, nullptr);
+    for (const Effet& e : {Effet{"mnuEffectsApplyKarmaFxEq", "KarmaFx Equalizer..."},
+                           Effet{"mnuEffectsApplyVstFromDisk", "Charger un PlugIn VST..."}})
+        ajouter(mnuEffectsVST, e, nullptr);
+    mnuEffects->addSeparator();
+    ajouter(mnuEffects, {"mnuEffectsApplyTempoChange", "Changer le Tempo..."}, nullptr);
+    ajouter(mnuEffects, {"mnuEffectsApplyRateChange", "Changer la Durée..."}, nullptr);
+    ajouter(mnuEffects, {"mnuEffectsApplyPitchChange", "Changer le Pitch..."}, nullptr);
+    mnuEffects->addSeparator();
+    ajouter(mnuEffects, {"mnuEffectsApplyReverse", "Inverser le son"}, nullptr);
+    mnuEffects->addSeparator();
+    sousMenu("mnuEffectsApplyFilter", "Filtres",
+             {{"mnuEffectsApplyLowPass", "Low pass..."},
+              {"mnuEffectsApplyHighPass", "High pass..."},
+              {"mnuEffectsApplyBandPass", "Band pass..."},
+              {"mnuEffectsApplyStopBand", "Stop band..."}});
+    mnuEffects->addSeparator();
+    sousMenu("mnuEffectsApplyNormalization", "Normaliser",
+             {{"mnuEffectsApplyNormalizationToHighestPeak", "Au pic le plus haut..."},
+              {"mnuEffectsApplyNormalizationToTargetLevel", "A un niveau..."}});
+    ajouter(mnuEffects, {"mnuEffectsApplyDCOffsetRemoval", "Supprimer le DC Offset"}, nullptr);
+    mnuEffects->addSeparator();
+    sousMenu("mnuEffectsApplyNoiseRemoval", "Retirer",
+             {{"mnuEffectsApplyDeClick", "Retirer les pops et clicks..."},
+              {"mnuEffectsApplyDelHiss", "Retirer les ssss..."},
+              {nullptr, nullptr},
+              {"mnuEffectsApplyVocalRemoval", "Retirer la voix..."}});
 }
 
 bool Frm_Main_Editor::eventFilter(QObject* objet, QEvent* event)

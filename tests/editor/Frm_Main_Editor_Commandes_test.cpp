@@ -299,3 +299,21 @@ TEST_F(CommandesTest, NewFileImageAsksThenClosesTheSound)
     EXPECT_FALSE(f().called(QStringLiteral("WaveformAnalyzer.ZoomIn")));
     PbBEditeurEditionEnCours = false;
 }
+
+TEST_F(CommandesTest, EditEffectAndExportItemsAreInPlaceAndTraceThatTheyAreNotAvailable)
+{
+    const QList<QAction*> effets = w_->mnuEffects->actions();
+    ASSERT_FALSE(effets.isEmpty());
+    EXPECT_EQ(effets[0]->text(), QStringLiteral("Amplifer..."));
+    EXPECT_EQ(w_->mnuEffectsCustomDSPs->actions().size(), 5);
+    EXPECT_EQ(w_->mnuEditPasteInsert->text(), QStringLiteral("Coller en mode insertion"));
+    EXPECT_EQ(w_->mnuEditPasteInsert->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+    EXPECT_EQ(w_->mnuFileExport[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+    editeur::effacerTraces();
+    effets[0]->trigger();
+    w_->mnuEditCopy->setEnabled(true);
+    QTest::mouseClick(w_->ImageMenu[3], Qt::LeftButton);
+    pomper();
+    EXPECT_EQ(compterTraces(QStringLiteral("Frm_Main_Editor:mnuEffectsApplyFlatVolume_Click: not available")), 1);
+    EXPECT_EQ(compterTraces(QStringLiteral("Frm_Main_Editor:mnuEditCopy_Click: not available")), 1);
+}

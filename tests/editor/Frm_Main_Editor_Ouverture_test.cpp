@@ -8,6 +8,7 @@
 #include "EditeurFixture.h"
 #include "carts/Frm_Main.h"
 #include "carts/TypeCartouche.h"
+#include "common/PathMap.h"
 #include "editor/EtatEditeur.h"
 
 using editeur::compterRapports;
@@ -321,4 +322,18 @@ TEST_F(OuvertureTest, APlaylistSlotOpensCaptionedWithItsTab)
     EXPECT_EQ(PbINoCartEditeur, 7);
     EXPECT_EQ(PbLStartNextPosition, 1234);
     EXPECT_TRUE(f().called(QStringLiteral("LoadSound(") + son + QStringLiteral(")")));
+}
+
+TEST_F(OuvertureTest, ARecordOnAWindowsShareIsLoadedThroughThePathMap)
+{
+    const QString local = fichier(QStringLiteral("partage.wav"));
+    PathMap::setMappings({{QStringLiteral("S:"), dossier_.path()}});
+    const QString windows = QStringLiteral("S:\\partage.wav");
+    cartouche(0, windows);
+    Frm_Main::instance()->Btn_No_Cart_Load_Editor(0);
+    pomper();
+    PathMap::setMappings({});
+    EXPECT_TRUE(f().called(QStringLiteral("LoadSound(") + local + QStringLiteral(")")));
+    EXPECT_EQ(e()->Panel(1), local);
+    EXPECT_EQ(e()->Panel(2), windows);
 }
