@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QSlider>
 #include <QTimer>
@@ -316,4 +317,37 @@ TEST_F(CommandesTest, EditEffectAndExportItemsAreInPlaceAndTraceThatTheyAreNotAv
     pomper();
     EXPECT_EQ(compterTraces(QStringLiteral("Frm_Main_Editor:mnuEffectsApplyFlatVolume_Click: not available")), 1);
     EXPECT_EQ(compterTraces(QStringLiteral("Frm_Main_Editor:mnuEditCopy_Click: not available")), 1);
+}
+
+TEST_F(CommandesTest, AClickOnAMarkerRowSelectsItsStoredRangeToTheMillisecond)
+{
+    QListWidget* visible = w_->ListeMarqueurs[0];
+    QListWidget* donnees = w_->ListeMarqueurs[1];
+    visible->addItem(QStringLiteral("00:01.00 00:02.00"));
+    donnees->addItem(QStringLiteral("00000010010000002003"));
+    visible->addItem(QStringLiteral("00:03.00 00:04.00"));
+    donnees->addItem(QStringLiteral("00000030070000004009"));
+    auto cliquerLigne = [&](int ligne) {
+        QTest::mouseClick(visible->viewport(), Qt::LeftButton, {}, visible->visualItemRect(visible->item(ligne)).center());
+        pomper();
+    };
+    cliquerLigne(1);
+    EXPECT_EQ(w_->PvIMarqueurSelectionne, 1);
+    EXPECT_TRUE(f().called(QStringLiteral("WaveformAnalyzer.SetSelection(1,3007,4009)")));
+    // While an edit runs: the wait, and neither the chosen marker nor the selection changes.
+    PbBEditeurEditionEnCours = true;
+    f().clearCalls();
+    cliquerLigne(0);
+    EXPECT_EQ(w_->PvIMarqueurSelectionne, 1);
+    EXPECT_EQ(f().countCalls(QStringLiteral("WaveformAnalyzer.SetSelection")), 0);
+    ASSERT_EQ(boites_.requests().size(), 1u);
+    EXPECT_EQ(boites_.requests()[0].prompt, QStringLiteral("Edition en cours, veuillez patienter"));
+    PbBEditeurEditionEnCours = false;
+    // A click in a list without rows chooses nothing and selects nothing.
+    visible->clear();
+    donnees->clear();
+    f().clearCalls();
+    QTest::mouseClick(visible->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    pomper();
+    EXPECT_EQ(f().countCalls(QStringLiteral("WaveformAnalyzer.SetSelection")), 0);
 }
