@@ -83,8 +83,8 @@ void Prendre(const QString& sOrigine,
     PbLHookStartPosition = p.HookDebut;
     PbLHookEndPosition = p.HookFin;
     PbTRecordEditeur = identite;
-    for (int16_t* id : {&PbIidItemStartNext, &PbIidItemFadeOutStart, &PbIidItemFadeOutEnd, &PbIidItemLoopStart,
-                        &PbIidItemLoopEnd, &PbIidItemHookStart, &PbIidItemHookEnd})
+    for (int16_t* id : {&PbIidItemStartNext, &PbIidItemFadeOutStart, &PbIidItemFadeOutEnd,
+                        &PbIidItemLoopStart, &PbIidItemLoopEnd, &PbIidItemHookStart, &PbIidItemHookEnd})
         *id = 0;
 }
 

@@ -255,7 +255,8 @@ void FrmMenu::Marquer(int16_t kind)
             case kPointeurFadeOut:
                 PbLFadeOutPosition = bas;
                 PbLFadeOutFin = haut;
-                AfficherFadeOut(PbLFadeOutPosition, EtatEditeur::Borne32(int64_t{PbLFadeOutFin} - PbLFadeOutPosition));
+                AfficherFadeOut(PbLFadeOutPosition,
+                                EtatEditeur::Borne32(int64_t{PbLFadeOutFin} - PbLFadeOutPosition));
                 break;
             case kPointeurLoop:
                 if (debut == fin) {
@@ -334,7 +335,8 @@ void FrmMenu::Memoriser(int16_t kind)
     // A playlist slot written while the playlist window is closed would be thrown away at its
     // next load.
     if (!bMur && !PbBFrmListeDiffusionOuverte) {
-        refuser(QStringLiteral("La liste de diffusion est fermée. Mémorisation impossible."), legendePrincipale());
+        refuser(QStringLiteral("La liste de diffusion est fermée. Mémorisation impossible."),
+                legendePrincipale());
         return;
     }
     // Positions measured on an edited sound do not fit the record's file.

@@ -88,7 +88,8 @@ void Frm_Main_Editor::ConstruireCommandes()
         connect(b, &QToolButton::clicked, this, [this, i] { PushButtonMenu_Click(i); });
     }
     for (int16_t i = 0; i < 3; ++i)
-        connect(MnuFileImport[static_cast<size_t>(i)], &QAction::triggered, this, [this, i] { MnuFileImport_Click(i); });
+        connect(MnuFileImport[static_cast<size_t>(i)], &QAction::triggered, this,
+                [this, i] { MnuFileImport_Click(i); });
     connect(ActiveSoundEditor1, &ActiveSoundEditor::WaveAnalysisPerc, this,
             &Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisPerc);
     connect(mnuZoomIn, &QAction::triggered, this, &Frm_Main_Editor::mnuZoomIn_Click);
@@ -97,17 +98,23 @@ void Frm_Main_Editor::ConstruireCommandes()
     connect(mnuZoomToSelection, &QAction::triggered, this, &Frm_Main_Editor::mnuZoomToSelection_Click);
     connect(mnuEditSelectAll, &QAction::triggered, this, &Frm_Main_Editor::mnuEditSelectAll_Click);
     connect(mnuEditRemoveSel, &QAction::triggered, this, &Frm_Main_Editor::mnuEditRemoveSel_Click);
-    connect(mnuZodidWaveformOptions, &QAction::triggered, this, &Frm_Main_Editor::mnuZodidWaveformOptions_Click);
+    connect(mnuZodidWaveformOptions, &QAction::triggered, this,
+            &Frm_Main_Editor::mnuZodidWaveformOptions_Click);
     connect(Slider1, &QSlider::valueChanged, this, [this] { Slider1_Scroll(); });
     connect(TimerMenuEnabler, &QTimer::timeout, this, &Frm_Main_Editor::TimerMenuEnabler_Timer);
     TimerMenuEnabler->start();
     // The edit, effect and export commands: their items are in place.
     const std::pair<QAction*, const char*> aVenir[] = {
-        {mnuFileExport[0], "mnuFileExport_Click"}, {mnuFileExport[1], "mnuFileExport_Click"},
-        {mnuFileExit, "mnuFileExit_Click"},         {mnuEditUndo, "mnuEditUndo_Click"},
-        {mnuEditCut, "mnuEditCut_Click"},           {mnuEditCopy, "mnuEditCopy_Click"},
-        {mnuEditPaste, "mnuEditPaste_Click"},       {mnuEditPasteInsert, "mnuEditPasteInsert_Click"},
-        {mnuEditPasteMix, "mnuEditPasteMix_Click"}, {mnuEditDeleteSel, "mnuEditDeleteSel_Click"},
+        {mnuFileExport[0], "mnuFileExport_Click"},
+        {mnuFileExport[1], "mnuFileExport_Click"},
+        {mnuFileExit, "mnuFileExit_Click"},
+        {mnuEditUndo, "mnuEditUndo_Click"},
+        {mnuEditCut, "mnuEditCut_Click"},
+        {mnuEditCopy, "mnuEditCopy_Click"},
+        {mnuEditPaste, "mnuEditPaste_Click"},
+        {mnuEditPasteInsert, "mnuEditPasteInsert_Click"},
+        {mnuEditPasteMix, "mnuEditPasteMix_Click"},
+        {mnuEditDeleteSel, "mnuEditDeleteSel_Click"},
         {mnuEditReduceToSel, "mnuEditReduceToSel_Click"},
         {mnuZodidInsertSilence, "mnuZodidInsertSilence_Click"},
         {mnuZodidRemoveSilence, "mnuZodidRemoveSilence_Click"},
@@ -133,7 +140,8 @@ void Frm_Main_Editor::ConstruireEffets()
         auto* a = new QAction(QString::fromUtf8(e.legende), m);
         a->setObjectName(QLatin1String(e.nom));
         m->insertAction(avant, a);
-        connect(a, &QAction::triggered, this, [n = QByteArray(e.nom) + "_Click"] { CommandeAbsente(n.constData()); });
+        connect(a, &QAction::triggered, this,
+                [n = QByteArray(e.nom) + "_Click"] { CommandeAbsente(n.constData()); });
     };
     auto sousMenu = [&](const char* nom, const char* legende, std::initializer_list<Effet> effets) {
         QMenu* m = mnuEffects->addMenu(QString::fromUtf8(legende));
@@ -199,11 +207,13 @@ bool Frm_Main_Editor::eventFilter(QObject* objet, QEvent* event)
             const float x = static_cast<float>(m->position().x());
             const float y = static_cast<float>(m->position().y());
             if (t == QEvent::MouseButtonPress)
-                PictureWaveformScroll_MouseDown(static_cast<int16_t>(VirtualKey::mouseButton(m->button())), shift, x, y);
+                PictureWaveformScroll_MouseDown(static_cast<int16_t>(VirtualKey::mouseButton(m->button())),
+                                                shift, x, y);
             else if (t == QEvent::MouseMove)
                 PictureWaveformScroll_MouseMove(boutonsTenus(m->buttons()), shift, x, y);
             else
-                PictureWaveformScroll_MouseUp(static_cast<int16_t>(VirtualKey::mouseButton(m->button())), shift, x, y);
+                PictureWaveformScroll_MouseUp(static_cast<int16_t>(VirtualKey::mouseButton(m->button())),
+                                              shift, x, y);
             return true;
         }
         return false;
@@ -291,7 +301,7 @@ void Frm_Main_Editor::Form_KeyDown(int16_t& KeyCode, int16_t& Shift)
                 case 115:  // F4
                     presser(3);
                     break;
-                case 32:  // Space
+                case 32:   // Space
                 case 116:  // F5
                     if (PbBEditeurLectureEnCours || PbBEditeurPause) {
                         presser(PbBEditeurPause ? 0 : 3);
@@ -465,7 +475,8 @@ void Frm_Main_Editor::mnuEditSelectAll_Click()
             Signaler(code, QStringLiteral("SetSelection"), sTag);
             return;
         }
-        Signaler(ActiveSoundEditor1->WaveformAnalyzer.SetSelection(1, 0, -1), QStringLiteral("SetSelection"), sTag);
+        Signaler(ActiveSoundEditor1->WaveformAnalyzer.SetSelection(1, 0, -1), QStringLiteral("SetSelection"),
+                 sTag);
     });
     // The Ctrl key of Ctrl+A counts as released.
     PbBCtrl = false;
@@ -482,7 +493,8 @@ void Frm_Main_Editor::mnuEditRemoveSel_Click()
     if (!GetDisplayRange(sTag))
         return;
     err.Pas(30, [&] {
-        Signaler(ActiveSoundEditor1->WaveformAnalyzer.SetSelection(0, 0, -1), QStringLiteral("SetSelection"), sTag);
+        Signaler(ActiveSoundEditor1->WaveformAnalyzer.SetSelection(0, 0, -1), QStringLiteral("SetSelection"),
+                 sTag);
     });
 }
 
@@ -630,8 +642,9 @@ void Frm_Main_Editor::TimerMenuEnabler_Timer()
             if (PvBRappelEntreeAffiche)
                 return;
             Signaler(code, QStringLiteral("GetSelection"), sTag);
-            Vb::MsgBox(QStringLiteral("N'oubliez pas de paramétrer l'entrée de la carte son dans les options"),
-                       Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground, Caption());
+            Vb::MsgBox(
+                QStringLiteral("N'oubliez pas de paramétrer l'entrée de la carte son dans les options"),
+                Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground, Caption());
             PvBRappelEntreeAffiche = true;
             return;
         }
@@ -700,9 +713,9 @@ void Frm_Main_Editor::NouveauFichier()
     bool continuer = true;
     err.Pas(10, [&] {
         if (c->SoundDuration() > 0)
-            continuer = Vb::MsgBox(QStringLiteral("Voulez-vous décharger le morceau en cours ?"),
-                                   Vb::vbYesNo + Vb::vbQuestion + Vb::vbMsgBoxSetForeground,
-                                   Caption()) == Vb::vbYes;
+            continuer =
+                Vb::MsgBox(QStringLiteral("Voulez-vous décharger le morceau en cours ?"),
+                           Vb::vbYesNo + Vb::vbQuestion + Vb::vbMsgBoxSetForeground, Caption()) == Vb::vbYes;
     });
     if (!continuer)
         return;

@@ -37,7 +37,8 @@ Sorties Calculer(const Entrees& e)
     s.zoneGauche = kGauche;
     s.zoneHauteur = h < 0 ? 0 : h;
     s.zoneLargeur = w < 0 ? 0 : w;
-    s.sliderGauche = static_cast<int>(std::nearbyint(s.zoneGauche + s.zoneLargeur + kEcartSliderTwips / e.twipsParPixelX));
+    s.sliderGauche =
+        static_cast<int>(std::nearbyint(s.zoneGauche + s.zoneLargeur + kEcartSliderTwips / e.twipsParPixelX));
     s.bandeHaut = s.zoneHaut + s.zoneHauteur;
     s.dureeGauche = static_cast<int>(std::nearbyint(e.W)) - e.largeurDuree - kMargeDroite;
     s.positionGauche = static_cast<int>(std::nearbyint(e.W)) - e.largeurPosition - kMargeDroite;
@@ -53,12 +54,15 @@ namespace {
 struct Place {
     int x, y, l, h;
 };
-constexpr Place kImagesMenu[12] = {{0, 0, 32, 27},    {32, 0, 32, 27},   {0, 32, 32, 27},   {72, 0, 32, 27},
-                                   {104, 0, 32, 27},  {136, 0, 32, 27},  {176, 0, 32, 27},  {208, 0, 32, 27},
-                                   {72, 32, 32, 27},  {104, 32, 32, 27}, {136, 32, 32, 27}, {32, 32, 32, 27}};
+constexpr Place kImagesMenu[12] = {{0, 0, 32, 27},   {32, 0, 32, 27},   {0, 32, 32, 27},   {72, 0, 32, 27},
+                                   {104, 0, 32, 27}, {136, 0, 32, 27},  {176, 0, 32, 27},  {208, 0, 32, 27},
+                                   {72, 32, 32, 27}, {104, 32, 32, 27}, {136, 32, 32, 27}, {32, 32, 32, 27}};
 constexpr Place kImagesOperation[6] = {{176, 32, 32, 27}, {208, 32, 32, 27}, {248, 0, 32, 27},
                                        {288, 0, 32, 27},  {340, 0, 32, 27},  {396, 0, 32, 27}};
-constexpr Place kBoutonsPointeurs[4] = {{564, 4, 77, 21}, {564, 28, 77, 21}, {648, 4, 77, 21}, {648, 28, 77, 21}};
+constexpr Place kBoutonsPointeurs[4] = {{564, 4, 77, 21},
+                                        {564, 28, 77, 21},
+                                        {648, 4, 77, 21},
+                                        {648, 28, 77, 21}};
 // Marks beside the cue-point buttons: Line(0..3), x, top, bottom and colour.
 struct Marque {
     int x, haut, bas;
@@ -159,7 +163,9 @@ void Frm_Main_Editor::Form_Resize()
         ShapeProgression[0]->setGeometry(s.zoneGauche, 56 + hMenu, s.zoneLargeur, 8);
         ShapeProgression[1]->move(s.zoneGauche, 64 + hMenu);
     });
-    err.Pas(60, [&] { Slider1->setGeometry(s.sliderGauche, s.zoneHaut + hMenu, Slider1->width(), s.zoneHauteur); });
+    err.Pas(60, [&] {
+        Slider1->setGeometry(s.sliderGauche, s.zoneHaut + hMenu, Slider1->width(), s.zoneHauteur);
+    });
     err.Pas(70, [&] {
         PictureWaveformScroll->setGeometry(s.zoneGauche, s.bandeHaut + hMenu, s.zoneLargeur,
                                            PictureWaveformScroll->height());
@@ -167,13 +173,13 @@ void Frm_Main_Editor::Form_Resize()
     });
     err.Pas(80, [&] {
         LabelDuration->setGeometry(s.dureeGauche, hMenu, e.largeurDuree, LabelDuration->sizeHint().height());
-        LabelPosition->setGeometry(s.positionGauche, DispositionEditeur::kHautPosition + hMenu, e.largeurPosition,
-                                   LabelPosition->sizeHint().height());
+        LabelPosition->setGeometry(s.positionGauche, DispositionEditeur::kHautPosition + hMenu,
+                                   e.largeurPosition, LabelPosition->sizeHint().height());
     });
     err.Pas(90, [&] {
-        PicturePointeursZodidBar->move(LabelDuration->x() - PicturePointeursZodidBar->width() -
-                                           DispositionEditeur::kEcartMagneto,
-                                       hMenu);
+        PicturePointeursZodidBar->move(
+            LabelDuration->x() - PicturePointeursZodidBar->width() - DispositionEditeur::kEcartMagneto,
+            hMenu);
         PicturePointeursZodidBar->update();
     });
     err.Pas(100, [&] {

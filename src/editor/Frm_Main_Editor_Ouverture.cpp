@@ -33,7 +33,9 @@ QString Tag(const char* procedure)
 
 }  // namespace
 
-void Frm_Main_Editor::OuvrirEnregistrement(const QString& sOrigine, int16_t nCartouche, const QString& sLegende)
+void Frm_Main_Editor::OuvrirEnregistrement(const QString& sOrigine,
+                                           int16_t nCartouche,
+                                           const QString& sLegende)
 {
     Frm_Main_Editor* e = instance();
     if (e == nullptr)
@@ -84,9 +86,9 @@ void Frm_Main_Editor::ChargerSonDansEditeur(const QString& OrigineCartouche, int
     bool remplacer = true;
     err.Pas(50, [&] {
         if ((sSon.isEmpty() || existe) && c->SoundDuration() > 0 && Panel(5) == QStringLiteral("*"))
-            remplacer = Vb::MsgBox(QStringLiteral("Un son est déjà chargé. Voulez-vous le remplacer ?"),
-                                   Vb::vbYesNo + Vb::vbQuestion + Vb::vbMsgBoxSetForeground,
-                                   Caption()) == Vb::vbYes;
+            remplacer =
+                Vb::MsgBox(QStringLiteral("Un son est déjà chargé. Voulez-vous le remplacer ?"),
+                           Vb::vbYesNo + Vb::vbQuestion + Vb::vbMsgBoxSetForeground, Caption()) == Vb::vbYes;
     });
     if (!remplacer) {
         rienCharge();
@@ -96,8 +98,8 @@ void Frm_Main_Editor::ChargerSonDansEditeur(const QString& OrigineCartouche, int
     if (sSon.isEmpty()) {
         // A record without a sound: the operator picks the file.
         err.Pas(90, [&] {
-            sSon = c->ShowOpenFileDialog(QStringLiteral("Chargement"), QString(), Lib_Public::FormatsAutorises(),
-                                         PbSDernierDossierEditeur);
+            sSon = c->ShowOpenFileDialog(QStringLiteral("Chargement"), QString(),
+                                         Lib_Public::FormatsAutorises(), PbSDernierDossierEditeur);
             existe = !sSon.isEmpty() && Lib_Systeme::File_Exist(sSon, sTag, true);
         });
         if (existe)
@@ -105,9 +107,9 @@ void Frm_Main_Editor::ChargerSonDansEditeur(const QString& OrigineCartouche, int
     }
     if (!existe) {
         // A missing or empty file, or a cancelled dialog: nothing is loaded.
-        Lib_Public::TraceLog(-1, -1, -1,
-                             QStringLiteral("Editor: LoadSound: no sound file: ") + sSon +
-                                 QStringLiteral(" |Sub: ") + sTag);
+        Lib_Public::TraceLog(
+            -1, -1, -1,
+            QStringLiteral("Editor: LoadSound: no sound file: ") + sSon + QStringLiteral(" |Sub: ") + sTag);
         rienCharge();
         return;
     }
@@ -148,9 +150,8 @@ void Frm_Main_Editor::ChargerSonDansEditeur(const QString& OrigineCartouche, int
             EtatEditeur::Prendre(OrigineCartouche, NoCart, pointeurs, identite);
             PvSLegendeSon = Caption();
             const QString sLocal = PathMap::toLocal(sSon);
-            Lib_Public::TraceLogEncadre(-1, -1, -1,
-                                        QStringLiteral("Editor: LoadSound: ") + sSon + QStringLiteral(" |Sub: ") +
-                                            sTag);
+            Lib_Public::TraceLogEncadre(
+                -1, -1, -1, QStringLiteral("Editor: LoadSound: ") + sSon + QStringLiteral(" |Sub: ") + sTag);
             Signaler(c->LoadSound(sLocal), QStringLiteral("LoadSound: ") + sSon, sTag);
             SetPanel(1, sLocal);
             SetPanel(2, identite.Sound);
@@ -174,8 +175,9 @@ void Frm_Main_Editor::Form_Load()
     const QString sTag = Tag("Form_Load");
     Lib_Public::GestionErreur err(sTag);
     if (PbBQuitterApplication) {
-        Lib_Public::TraceLog(-1, -1, -1,
-                             QStringLiteral("Form_Load: ") + sTag + QStringLiteral(" |PbBQuitterApplication = True"));
+        Lib_Public::TraceLog(
+            -1, -1, -1,
+            QStringLiteral("Form_Load: ") + sTag + QStringLiteral(" |PbBQuitterApplication = True"));
         Vb::MsgBox(QStringLiteral("Form_Load: ") + sTag, Vb::vbOKOnly);
         return;
     }

@@ -55,8 +55,8 @@ void Frm_Main_Editor::TimerReload_Timer()
     // Waits for the running analysis; a second without a new percentage ends it as done.
     auto attendreAnalyse = [&] {
         return AttendreTantQue([&] {
-            if (PbBEditeurAnalyseEnCours &&
-                std::llabs(Lib_Systeme::CompteurMilliSec() - PvCyDernierProgresAnalyse) > kAnalyseSansProgresMs) {
+            if (PbBEditeurAnalyseEnCours && std::llabs(Lib_Systeme::CompteurMilliSec() -
+                                                       PvCyDernierProgresAnalyse) > kAnalyseSansProgresMs) {
                 Trace(QStringLiteral("Err: Analysis phase too long duration"));
                 ActiveSoundEditor1_WaveAnalysisDone(0, 0, 0, 0);
             }
@@ -185,7 +185,8 @@ void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisPerc(int16_t nPourcentage)
     PvCyDernierProgresAnalyse = Lib_Systeme::CompteurMilliSec();
     if (std::abs(nPourcentage - PvIDernierPourcentageTrace) > 10) {
         PvIDernierPourcentageTrace = nPourcentage;
-        Trace(QStringLiteral("Editor: WaveAnalysisPerc: ") + QString::number(nPourcentage) + QStringLiteral("%"));
+        Trace(QStringLiteral("Editor: WaveAnalysisPerc: ") + QString::number(nPourcentage) +
+              QStringLiteral("%"));
     }
 }
 
@@ -212,16 +213,17 @@ void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisDone(int32_t, int32_t, int3
         return;
     err.Pas(50, [&] {
         if (PvLZoomDebut != PvLZoomFin)
-            Signaler(c->WaveformAnalyzer.SetSelection(1, PvLZoomDebut, PvLZoomFin), QStringLiteral("SetSelection"),
-                     sTag);
+            Signaler(c->WaveformAnalyzer.SetSelection(1, PvLZoomDebut, PvLZoomFin),
+                     QStringLiteral("SetSelection"), sTag);
     });
     err.Pas(60, [&] {
         if (!PvBInsertionSilenceEnAttente)
             return;
         PvBInsertionSilenceEnAttente = false;
         if (PvLInsertionSilenceFin > PvLInsertionSilenceDebut)
-            Signaler(c->InsertSilence(PvLInsertionSilenceDebut, PvLInsertionSilenceFin - PvLInsertionSilenceDebut),
-                     QStringLiteral("InsertSilence"), sTag);
+            Signaler(
+                c->InsertSilence(PvLInsertionSilenceDebut, PvLInsertionSilenceFin - PvLInsertionSilenceDebut),
+                QStringLiteral("InsertSilence"), sTag);
     });
     err.Pas(70, [&] {
         if (PvLSelectionEditionExiste != 1)

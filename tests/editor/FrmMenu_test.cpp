@@ -78,8 +78,10 @@ TEST_F(CuePointsTest, MarquerTakesTheSelectionAndDrawsEachKind)
     choisir(1, 0);
     EXPECT_EQ(PbLFadeOutPosition, 4000);
     EXPECT_EQ(PbLFadeOutFin, 9000);
-    EXPECT_TRUE(f().called(QStringLiteral("WaveformAnalyzer.GraphicItemAdd(Fade Out Start,Fade Out Start,4000,255)")));
-    EXPECT_TRUE(f().called(QStringLiteral("WaveformAnalyzer.GraphicItemAdd(Fade Out End,Fade Out End,9000,255)")));
+    EXPECT_TRUE(f().called(
+        QStringLiteral("WaveformAnalyzer.GraphicItemAdd(Fade Out Start,Fade Out Start,4000,255)")));
+    EXPECT_TRUE(
+        f().called(QStringLiteral("WaveformAnalyzer.GraphicItemAdd(Fade Out End,Fade Out End,9000,255)")));
     // Marked again: each item is replaced, never doubled.
     f().clearCalls();
     choisir(1, 0);
@@ -89,18 +91,22 @@ TEST_F(CuePointsTest, MarquerTakesTheSelectionAndDrawsEachKind)
     f().forceSelection(0, 1500, 1500);
     choisir(0, 0);
     EXPECT_EQ(PbLStartNextPosition, 1500);
-    EXPECT_TRUE(f().called(QStringLiteral("WaveformAnalyzer.GraphicItemAdd(Start Next,Start Next,1500,%1)")
-                               .arg(0xFF80FF)));
+    EXPECT_TRUE(f().called(
+        QStringLiteral("WaveformAnalyzer.GraphicItemAdd(Start Next,Start Next,1500,%1)").arg(0xFF80FF)));
 
     // An empty range is refused for a loop: the former positions are drawn again.
     f().clearCalls();
     choisir(2, 0);
     ASSERT_EQ(boites_.requests().size(), 1u);
-    EXPECT_EQ(boites_.requests()[0].prompt,
-              QStringLiteral("La position de départ est identique à la position finale. Impossible de positionner le Loop."));
+    EXPECT_EQ(
+        boites_.requests()[0].prompt,
+        QStringLiteral(
+            "La position de départ est identique à la position finale. Impossible de positionner le Loop."));
     EXPECT_EQ(boites_.requests()[0].title, Frm_Main::instance()->windowTitle());
-    EXPECT_TRUE(f().called(QStringLiteral("WaveformAnalyzer.GraphicItemAdd(Loop Start,Loop Start,0,%1)").arg(0xFFFF00)));
-    EXPECT_TRUE(f().called(QStringLiteral("WaveformAnalyzer.GraphicItemAdd(Loop End,Loop End,0,%1)").arg(0xFFFF00)));
+    EXPECT_TRUE(f().called(
+        QStringLiteral("WaveformAnalyzer.GraphicItemAdd(Loop Start,Loop Start,0,%1)").arg(0xFFFF00)));
+    EXPECT_TRUE(
+        f().called(QStringLiteral("WaveformAnalyzer.GraphicItemAdd(Loop End,Loop End,0,%1)").arg(0xFFFF00)));
     f().forceSelection(1, 2000, 3000);
     choisir(3, 0);
     EXPECT_EQ(PbLHookStartPosition, 2000);
@@ -230,7 +236,8 @@ TEST_F(CuePointsTest, MemoriserForAPlaylistSlotNeedsThePlaylistWindow)
 {
     CartouchesLD[5].File.Sound = son_;
     CartouchesLD[5].SoundDuration = 60000;
-    Frm_Main_Editor::OuvrirEnregistrement(QStringLiteral("L"), 5, QStringLiteral("Liste de Diffusion A6 : a - b"));
+    Frm_Main_Editor::OuvrirEnregistrement(QStringLiteral("L"), 5,
+                                          QStringLiteral("Liste de Diffusion A6 : a - b"));
     pomper();
     ASSERT_EQ(PbTOrigineCartoucheEditeur, QStringLiteral("L"));
     ASSERT_FALSE(PbBFrmListeDiffusionOuverte);
@@ -247,8 +254,10 @@ TEST_F(CuePointsTest, MemoriserForAPlaylistSlotNeedsThePlaylistWindow)
 TEST_F(CuePointsTest, CuePointsFromElsewhereAreDrawnWithinTheSound)
 {
     FrmMenu::instance()->AfficherFadeOut(-500, 2147483000);
-    EXPECT_TRUE(f().called(QStringLiteral("WaveformAnalyzer.GraphicItemAdd(Fade Out Start,Fade Out Start,0,255)")));
-    EXPECT_TRUE(f().called(QStringLiteral("WaveformAnalyzer.GraphicItemAdd(Fade Out End,Fade Out End,65250,255)")));
+    EXPECT_TRUE(
+        f().called(QStringLiteral("WaveformAnalyzer.GraphicItemAdd(Fade Out Start,Fade Out Start,0,255)")));
+    EXPECT_TRUE(
+        f().called(QStringLiteral("WaveformAnalyzer.GraphicItemAdd(Fade Out End,Fade Out End,65250,255)")));
 }
 
 TEST(MenuPlayers, OpensEachPlayerWindowByItsLoadedFlag)

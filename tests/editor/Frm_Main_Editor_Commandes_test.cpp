@@ -72,7 +72,8 @@ TEST_F(CommandesTest, KeyTableChoosesByThePlaybackState)
         f().forceSelection(c.selection, 1000, 2000);
         f().clearCalls();
         touche(c.touche);
-        EXPECT_TRUE(f().called(QLatin1String(c.appel))) << c.appel << " " << f().calls().join(' ').toStdString();
+        EXPECT_TRUE(f().called(QLatin1String(c.appel)))
+            << c.appel << " " << f().calls().join(' ').toStdString();
     }
 }
 
@@ -131,8 +132,10 @@ TEST_F(CommandesTest, PositionTimerShowsProgressToTheSelectionsEnd)
         f().forceResult(QStringLiteral("PlaybackPosition"), c.position);
         ASSERT_TRUE(attendre([&] { return w_->PvLPositionLecture == c.position; }));
         ASSERT_TRUE(attendre([&] {
-            return w_->ShapeProgression[1]->width() == static_cast<int>(std::nearbyint(pleine * c.pourcent / 100.0));
-        })) << c.position << " " << w_->ShapeProgression[1]->width();
+            return w_->ShapeProgression[1]->width() ==
+                   static_cast<int>(std::nearbyint(pleine * c.pourcent / 100.0));
+        })) << c.position
+            << " " << w_->ShapeProgression[1]->width();
         EXPECT_EQ(w_->LabelPosition->text(), Lib_Public::Tps2MinSecCen(c.position, 3, QString()));
     }
     // Stopped with the cursor at 12 s: the play head goes back there.
@@ -182,7 +185,7 @@ TEST_F(CommandesTest, VerticalZoomReadsTheSliderUpsideDown)
 {
     // The key preview keeps the keys from the slider: it is moved with the mouse's actions.
     const std::pair<QAbstractSlider::SliderAction, int16_t> cas[] = {{QAbstractSlider::SliderToMinimum, 500},
-                                                                      {QAbstractSlider::SliderToMaximum, 50}};
+                                                                     {QAbstractSlider::SliderToMaximum, 50}};
     for (const auto& [action, pourcent] : cas) {
         f().clearCalls();
         w_->Slider1->triggerAction(action);
@@ -217,8 +220,8 @@ TEST_F(CommandesTest, StripSeeksUnderTheRightButtonAndScrubsWithTheLeft)
     w_->DrawScrollingWaveform();
     f().clearCalls();
     QTest::mousePress(bande, Qt::LeftButton, {}, QPoint(200, 10));
-    QMouseEvent deplacement(QEvent::MouseMove, QPointF(192, 10), bande->mapToGlobal(QPointF(192, 10)), Qt::NoButton,
-                            Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent deplacement(QEvent::MouseMove, QPointF(192, 10), bande->mapToGlobal(QPointF(192, 10)),
+                            Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(bande, &deplacement);
     QTest::mouseRelease(bande, Qt::LeftButton, {}, QPoint(192, 10));
     pomper();
@@ -315,7 +318,8 @@ TEST_F(CommandesTest, EditEffectAndExportItemsAreInPlaceAndTraceThatTheyAreNotAv
     w_->mnuEditCopy->setEnabled(true);
     QTest::mouseClick(w_->ImageMenu[3], Qt::LeftButton);
     pomper();
-    EXPECT_EQ(compterTraces(QStringLiteral("Frm_Main_Editor:mnuEffectsApplyFlatVolume_Click: not available")), 1);
+    EXPECT_EQ(compterTraces(QStringLiteral("Frm_Main_Editor:mnuEffectsApplyFlatVolume_Click: not available")),
+              1);
     EXPECT_EQ(compterTraces(QStringLiteral("Frm_Main_Editor:mnuEditCopy_Click: not available")), 1);
 }
 
@@ -328,7 +332,8 @@ TEST_F(CommandesTest, AClickOnAMarkerRowSelectsItsStoredRangeToTheMillisecond)
     visible->addItem(QStringLiteral("00:03.00 00:04.00"));
     donnees->addItem(QStringLiteral("00000030070000004009"));
     auto cliquerLigne = [&](int ligne) {
-        QTest::mouseClick(visible->viewport(), Qt::LeftButton, {}, visible->visualItemRect(visible->item(ligne)).center());
+        QTest::mouseClick(visible->viewport(), Qt::LeftButton, {},
+                          visible->visualItemRect(visible->item(ligne)).center());
         pomper();
     };
     cliquerLigne(1);

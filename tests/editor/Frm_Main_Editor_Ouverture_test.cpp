@@ -52,7 +52,9 @@ protected:
     }
 
     // A cart record of the wall holding a sound file.
-    TypeCartouche& cartouche(int n, const QString& son, const QString& artiste = QStringLiteral("Artiste"),
+    TypeCartouche& cartouche(int n,
+                             const QString& son,
+                             const QString& artiste = QStringLiteral("Artiste"),
                              const QString& titre = QStringLiteral("Titre"))
     {
         TypeCartouche& c = Cartouches[static_cast<size_t>(n)];
@@ -134,8 +136,10 @@ TEST_F(OuvertureTest, ACartOfTheWallOpensCaptionedWithItsSoundAndCuePoints)
     f().raiseWaveAnalysisDone();
     pomper();
     EXPECT_EQ(f().countCalls(QStringLiteral("WaveformAnalyzer.GraphicItemAdd")), 2);
-    EXPECT_TRUE(f().called(QStringLiteral("WaveformAnalyzer.GraphicItemAdd(Fade Out Start,Fade Out Start,60000,255)")));
-    EXPECT_TRUE(f().called(QStringLiteral("WaveformAnalyzer.GraphicItemAdd(Fade Out End,Fade Out End,65000,255)")));
+    EXPECT_TRUE(f().called(
+        QStringLiteral("WaveformAnalyzer.GraphicItemAdd(Fade Out Start,Fade Out Start,60000,255)")));
+    EXPECT_TRUE(
+        f().called(QStringLiteral("WaveformAnalyzer.GraphicItemAdd(Fade Out End,Fade Out End,65000,255)")));
 
     // Column C, row 2 of a second cart; the one editor is reused, and nothing of the first
     // record's fade out is drawn on the second sound (the first sound's item ids are forgotten).
@@ -169,7 +173,8 @@ TEST_F(OuvertureTest, ReplaceQuestionOnlyForAChangedSoundAndNoKeepsEverything)
     Frm_Main::instance()->Btn_No_Cart_Load_Editor(1);
     pomper();
     ASSERT_EQ(boites_.requests().size(), 1u);
-    EXPECT_EQ(boites_.requests()[0].prompt, QStringLiteral("Un son est déjà chargé. Voulez-vous le remplacer ?"));
+    EXPECT_EQ(boites_.requests()[0].prompt,
+              QStringLiteral("Un son est déjà chargé. Voulez-vous le remplacer ?"));
     EXPECT_EQ(boites_.requests()[0].style, Vb::vbYesNo + Vb::vbQuestion + Vb::vbMsgBoxSetForeground);
     // Declined: the shown sound, its record, its caption and its panels stay.
     EXPECT_EQ(f().countCalls(QStringLiteral("LoadSound")), 0);
@@ -197,7 +202,8 @@ TEST_F(OuvertureTest, MissingOrEmptySoundFileLoadsNothingAndKeepsTheShownRecord)
     pomper();
     Frm_Main_Editor* w = e();
     w->SetPanel(5, QStringLiteral("*"));
-    for (const QString& son : {dossier_.filePath(QStringLiteral("absent.wav")), fichier(QStringLiteral("vide.wav"), {})}) {
+    for (const QString& son :
+         {dossier_.filePath(QStringLiteral("absent.wav")), fichier(QStringLiteral("vide.wav"), {})}) {
         cartouche(2, son, QStringLiteral("C"), QStringLiteral("Trois"));
         f().clearCalls();
         boites_.clear();
@@ -286,7 +292,8 @@ TEST_F(OuvertureTest, CloseByTheUserIsRefusedWhileTheEditorWorks)
             ASSERT_EQ(boites_.requests().size(), 1u) << c.message;
             EXPECT_EQ(boites_.requests()[0].prompt, QString::fromUtf8(c.message));
             EXPECT_EQ(boites_.requests()[0].title, QStringLiteral("Cartouche B3 : x - y"));
-            EXPECT_EQ(boites_.requests()[0].style, Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground);
+            EXPECT_EQ(boites_.requests()[0].style,
+                      Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground);
         }
         *c.drapeau = false;
     }
@@ -315,7 +322,8 @@ TEST_F(OuvertureTest, APlaylistSlotOpensCaptionedWithItsTab)
     CartouchesLD[7].ArtistLib = QStringLiteral("Art");
     CartouchesLD[7].SongLib = QStringLiteral("Chanson");
     CartouchesLD[7].StartNextPosition = 1234;
-    Frm_Main_Editor::OuvrirEnregistrement(QStringLiteral("L"), 7, QStringLiteral("Liste de Diffusion B2 : Art - Chanson"));
+    Frm_Main_Editor::OuvrirEnregistrement(QStringLiteral("L"), 7,
+                                          QStringLiteral("Liste de Diffusion B2 : Art - Chanson"));
     pomper();
     EXPECT_EQ(e()->windowTitle(), QStringLiteral("Liste de Diffusion B2 : Art - Chanson"));
     EXPECT_EQ(PbTOrigineCartoucheEditeur, QStringLiteral("L"));

@@ -4,8 +4,8 @@
 // F11 pauses and F4 stops it; a drag on the waveform selects a range that "Fade Out" > "Marquer"
 // marks (drawn in red on the waveform) and "Fade Out" > "Mémoriser" stores; the cart opened again
 // shows the fade again; after SIGTERM the bank file holds the new fade out.
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 #include <QDir>
 #include <QFile>
@@ -55,8 +55,8 @@ void pomper(int ms = 100)
 
 void cliquer(const QPoint& p)
 {
-    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"),
-             QStringLiteral("1")});
+    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
     pomper(200);
 }
 
@@ -107,9 +107,10 @@ TEST(ParcoursOuvertureEditeur, CartOpenedFromItsNumberButtonPlaysAndStoresAMarke
     const QString son = maison.filePath(QStringLiteral("sons/a1.wav"));
     ASSERT_TRUE(ProgrammeReel::ton(son, 440, 8));
     const QString banque = documents + QStringLiteral("Bank/Banque_00.txt");
-    ProgrammeReel::ecrire(banque, "00:File.Sound=" + son.toUtf8() +
-                                      "\r\n00:SongLib=Son un\r\n00:ArtistLib=Artiste\r\n00:SoundDuration=8000\r\n"
-                                      "00:PlayDuration=8000\r\n00:Fin=1\r\n");
+    ProgrammeReel::ecrire(banque,
+                          "00:File.Sound=" + son.toUtf8() +
+                              "\r\n00:SongLib=Son un\r\n00:ArtistLib=Artiste\r\n00:SoundDuration=8000\r\n"
+                              "00:PlayDuration=8000\r\n00:Fin=1\r\n");
 
     // The editor plays on a JACK client of the test's own, chosen in the settings.
     JackReader lecteur;
@@ -127,7 +128,8 @@ TEST(ParcoursOuvertureEditeur, CartOpenedFromItsNumberButtonPlaysAndStoresAMarke
     BoxScript boites;
     Frm_Main::SetFinProcessus([] {});
     UnixSignalWatcher signaux;
-    QObject::connect(&signaux, &UnixSignalWatcher::quitRequested, [] { Frm_Main::instance()->QuitterSurSignal(); });
+    QObject::connect(&signaux, &UnixSignalWatcher::quitRequested,
+                     [] { Frm_Main::instance()->QuitterSurSignal(); });
     Frm_Main* mur = Frm_Main::instance();
     mur->Demarrer();
     ASSERT_TRUE(attendre([&] { return mur->windowHandle() && mur->windowHandle()->isExposed(); }, 30000));
@@ -136,7 +138,8 @@ TEST(ParcoursOuvertureEditeur, CartOpenedFromItsNumberButtonPlaysAndStoresAMarke
 
     // A left click on A1's number button opens the editor on A1's sound.
     cliquer(centre(mur->SftButtonNoCartouche[0]));
-    ASSERT_TRUE(attendre([&] { return Frm_Main_Editor::existe() && Frm_Main_Editor::instance()->isVisible(); }));
+    ASSERT_TRUE(
+        attendre([&] { return Frm_Main_Editor::existe() && Frm_Main_Editor::instance()->isVisible(); }));
     Frm_Main_Editor* w = Frm_Main_Editor::instance();
     ActiveSoundEditor* c = w->ActiveSoundEditor1;
     ASSERT_TRUE(attendre([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
@@ -170,13 +173,13 @@ TEST(ParcoursOuvertureEditeur, CartOpenedFromItsNumberButtonPlaysAndStoresAMarke
     int32_t affDebut = 0, affFin = 0;
     ASSERT_EQ(c->WaveformAnalyzer.GetDisplayRange(affDebut, affFin), 0);
     auto xDe = [&](int32_t ms) {
-        return vue->mapToGlobal(
-            QPoint(static_cast<int>(vue->width() * double(ms - affDebut) / (affFin - affDebut)), vue->height() / 2));
+        return vue->mapToGlobal(QPoint(
+            static_cast<int>(vue->width() * double(ms - affDebut) / (affFin - affDebut)), vue->height() / 2));
     };
     const QPoint a = xDe(3000);
     const QPoint b = xDe(5000);
-    xdotool({QStringLiteral("mousemove"), QString::number(a.x()), QString::number(a.y()), QStringLiteral("mousedown"),
-             QStringLiteral("1")});
+    xdotool({QStringLiteral("mousemove"), QString::number(a.x()), QString::number(a.y()),
+             QStringLiteral("mousedown"), QStringLiteral("1")});
     for (int k = 1; k <= 5; ++k)
         xdotool({QStringLiteral("mousemove"), QString::number(a.x() + (b.x() - a.x()) * k / 5),
                  QString::number(a.y())});
@@ -213,7 +216,8 @@ TEST(ParcoursOuvertureEditeur, CartOpenedFromItsNumberButtonPlaysAndStoresAMarke
     pomper(500);
     EXPECT_EQ(PbLFadeOutPosition, debut);
     EXPECT_EQ(colonnesRouges(vue).size(), rouges.size());
-    w->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editeur_ouverture.png")));
+    w->grab().save(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editeur_ouverture.png")));
 
     // SIGTERM: the orderly end saves the bank with the new fade out.
     ::kill(::getpid(), SIGTERM);

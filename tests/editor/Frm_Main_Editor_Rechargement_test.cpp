@@ -31,7 +31,8 @@ protected:
         editeur::effacerTraces();
         Lib_Systeme::SetClockSource([this] { return horloge_ += 50; });
         f().raiseSoundLoadingDone(1);
-        ASSERT_TRUE(attendre([&] { return compterTraces(QStringLiteral("Editor: TimerReload_Timer: End")) == 1; }));
+        ASSERT_TRUE(
+            attendre([&] { return compterTraces(QStringLiteral("Editor: TimerReload_Timer: End")) == 1; }));
         pomper();
         Lib_Systeme::SetClockSource(nullptr);
     }
@@ -103,11 +104,15 @@ TEST_F(RechargementTest, ARangeDeleteGetsItsViewAndCursorBack)
     const Cas cas[] = {
         // The display ran past the new end: it ends at the new duration; the cursor where the
         // range began.
-        {10000, 70000, 20000,
+        {10000,
+         70000,
+         20000,
          {"WaveformAnalyzer.SetSelection(0,10000,60000)", "WaveformAnalyzer.SetDisplayRange(10000,60000)",
           "WaveformAnalyzer.SetSelection(1,20000,20000)"}},
         // A cursor at or past the new end is not placed.
-        {10000, 50000, 60000,
+        {10000,
+         50000,
+         60000,
          {"WaveformAnalyzer.SetSelection(0,10000,50000)", "WaveformAnalyzer.SetDisplayRange(10000,50000)"}},
         // A display from the very start: nothing restored.
         {0, 50000, 20000, {}},
@@ -121,7 +126,8 @@ TEST_F(RechargementTest, ARangeDeleteGetsItsViewAndCursorBack)
         recharger();
         QStringList apres;
         const QStringList appels = f().calls();
-        const int fin = static_cast<int>(appels.lastIndexOf(QStringLiteral("WaveformAnalyzer.SetSelection(0,0,0)")));
+        const int fin =
+            static_cast<int>(appels.lastIndexOf(QStringLiteral("WaveformAnalyzer.SetSelection(0,0,0)")));
         for (int i = fin + 1; i < appels.size(); ++i)
             if (appels[i].startsWith(QStringLiteral("WaveformAnalyzer.Set")))
                 apres << appels[i];
