@@ -3,7 +3,8 @@
 // editor captioned for the cart, Space plays the sound (heard on a JACK port of the test's own),
 // F11 pauses and F4 stops it; a drag on the waveform selects a range that "Fade Out" > "Marquer"
 // marks (drawn in red on the waveform) and "Fade Out" > "Mémoriser" stores; the cart opened again
-// shows the fade again; after SIGTERM the bank file holds the new fade out.
+// shows the fade again; a slot of the playlist opens in the same editor from its number button;
+// after SIGTERM the bank file holds the new fade out.
 #include <unistd.h>
 #include <csignal>
 
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -28,6 +30,7 @@
 #include "editor/Frm_Main_Editor.h"
 #include "platform/player/AudioOutput.h"
 #include "platform/player/JackReader.h"
+#include "playlist/FrmListeDiffusion.h"
 #include "support/Attente.h"
 #include "support/BoxScript.h"
 #include "support/MaisonPrivee.h"
@@ -122,8 +125,14 @@ TEST(ParcoursOuvertureEditeur, CartOpenedFromItsNumberButtonPlaysAndStoresAMarke
         if (liste[i].description.contains(QStringLiteral("kx7ouverture")))
             peripherique = static_cast<int>(i);
     ASSERT_GE(peripherique, 0) << "no output device on the reader";
+    // The playlist window opens with the program; its slot 3 holds the same sound.
+    ProgrammeReel::ecrire(documents + QStringLiteral("Bank/Banque_LD_00.txt"),
+                          "02:File.Sound=" + son.toUtf8() +
+                              "\r\n02:SongLib=Son trois\r\n02:ArtistLib=Liste\r\n02:SoundDuration=8000\r\n"
+                              "02:PlayDuration=8000\r\n02:Fin=1\r\n");
     ProgrammeReel::ecrire(documents + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
-                          "[Devices]\r\nOutputDeviceSet=" + QByteArray::number(peripherique) + "\r\n");
+                          "[Devices]\r\nOutputDeviceSet=" + QByteArray::number(peripherique) +
+                              "\r\n[FrmListeDiffusion]\r\nStatus=1\r\n");
 
     BoxScript boites;
     Frm_Main::SetFinProcessus([] {});
@@ -135,6 +144,15 @@ TEST(ParcoursOuvertureEditeur, CartOpenedFromItsNumberButtonPlaysAndStoresAMarke
     ASSERT_TRUE(attendre([&] { return mur->windowHandle() && mur->windowHandle()->isExposed(); }, 30000));
     ASSERT_TRUE(attendre([&] { return Cartouches[0].SoundDuration > 0; }, 30000));
     pomper(500);
+
+    // The playlist window, which opens with the program, goes to the screen's bottom-right corner,
+    // off the wall's first column.
+    ASSERT_TRUE(
+        attendre([&] { return PbBFrmListeDiffusionOuverte && FrmListeDiffusion::instance()->isVisible(); }));
+    FrmListeDiffusion* ld = FrmListeDiffusion::instance();
+    const QRect ecran = mur->screen()->availableGeometry();
+    ld->move(ecran.right() - ld->frameGeometry().width(), ecran.bottom() - ld->frameGeometry().height());
+    pomper(300);
 
     // A left click on A1's number button opens the editor on A1's sound.
     cliquer(centre(mur->SftButtonNoCartouche[0]));
@@ -218,6 +236,18 @@ TEST(ParcoursOuvertureEditeur, CartOpenedFromItsNumberButtonPlaysAndStoresAMarke
     EXPECT_EQ(colonnesRouges(vue).size(), rouges.size());
     w->grab().save(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editeur_ouverture.png")));
+
+    // Slot 3 of the playlist, opened from its number button in the same editor.
+    ld->raise();
+    pomper(300);
+    ASSERT_TRUE(attendre([&] { return ld->SftButtonNoCartouche[2]->isEnabled(); }, 20000));
+    cliquer(centre(ld->SftButtonNoCartouche[2]));
+    ASSERT_TRUE(attendre([&] { return PbTOrigineCartoucheEditeur == QStringLiteral("L"); }));
+    EXPECT_EQ(Frm_Main_Editor::instance(), w);
+    const QString legende = xdotool({QStringLiteral("getwindowname"), QString::number(w->winId())});
+    EXPECT_TRUE(legende.startsWith(QStringLiteral("Liste de Diffusion "))) << legende.toStdString();
+    EXPECT_TRUE(legende.endsWith(QStringLiteral("3 : Liste - Son trois"))) << legende.toStdString();
+    ASSERT_TRUE(attendre([&] { return !PbBEditeurChargementEnCours && !PbBEditeurAnalyseEnCours; }, 20000));
 
     // SIGTERM: the orderly end saves the bank with the new fade out.
     ::kill(::getpid(), SIGTERM);
