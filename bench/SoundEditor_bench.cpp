@@ -5,6 +5,9 @@
 //   showing it whole, and one draw of the 10-second strip; prints repaint_view_ms and
 //   repaint_strip_ms (medians).
 // - BM_Memory5Min: the 5-minute sound's memory in each storage mode.
+// - BM_OpenCycle: the editor opened on a cart holding the 5-minute MP3, from the number button's
+//   opening (Frm_Main::Btn_No_Cart_Load_Editor) to the end of the analysis that follows the load
+//   (the reload timer's 100 ms included); prints open_cycle_ms=<median>.
 // The media are made with the ffmpeg program at start (the 60-minute one when its bench runs).
 #include <algorithm>
 #include <chrono>
@@ -19,9 +22,13 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include "BancCommun.h"
+#include "carts/Frm_Main.h"
+#include "carts/TypeCartouche.h"
+#include "editor/Frm_Main_Editor.h"
 #include "platform/soundeditor/ActiveSoundEditor.h"
 
 namespace {
@@ -195,6 +202,46 @@ void BM_Memory5Min(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Memory5Min)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCycle(benchmark::State& state)
+{
+    const QString path = fiveMinutes();
+    if (path.isEmpty()) {
+        state.SkipWithError("ffmpeg could not make the sound");
+        return;
+    }
+    TypeCartouche& a1 = Cartouches[0];
+    a1.File.Sound = path;
+    a1.ArtistLib = QStringLiteral("Artiste");
+    a1.SongLib = QStringLiteral("Cinq minutes");
+    a1.SoundDuration = 300000;
+    a1.FadeOutPosition = 290000;
+    a1.FadeOutDuration = 5000;
+    std::vector<double> times;
+    for (auto _ : state) {
+        Frm_Main_Editor* e = Frm_Main_Editor::existe() ? Frm_Main_Editor::instance() : nullptr;
+        const int avant = e != nullptr ? e->PvIAnalysesTerminees : 0;
+        const auto start = std::chrono::steady_clock::now();
+        Frm_Main::instance()->Btn_No_Cart_Load_Editor(0);
+        e = Frm_Main_Editor::instance();
+        if (e == nullptr) {
+            state.SkipWithError("the editor did not open");
+            return;
+        }
+        while (e->PvIAnalysesTerminees == avant || PbBEditeurAnalyseEnCours)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double t = ms(start);
+        state.SetIterationTime(t / 1000.0);
+        times.push_back(t);
+        // Lets the reload tick end before the next opening.
+        while (e->TimerReload->isActive() || PbBEditeurChargementEnCours)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    std::printf("open_cycle_ms=%.1f\n", median(times));
+    state.counters["open_cycle_ms"] = median(times);
+    Frm_Main_Editor::Decharger();
+}
+BENCHMARK(BM_OpenCycle)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

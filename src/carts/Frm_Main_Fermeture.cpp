@@ -255,12 +255,14 @@ void Frm_Main::Form_Unload(int& Cancel)
                 progression(QStringLiteral("Trelvin: Fermeture en cours: FrmCommandesReseau"));
                 FrmCommandesReseau::Unload();
             }
-            // Guarded: a window unloaded above may be deleted while events run during the pass.
+            // A window closed here may unload others with it (the sound editor takes its
+            // dialogs): those already gone are skipped.
             QList<QPointer<QWidget>> fenetres;
             for (QWidget* fenetre : QApplication::topLevelWidgets())
-                fenetres << fenetre;
-            for (const QPointer<QWidget>& fenetre : fenetres) {
-                if (fenetre.isNull())
+                fenetres.append(fenetre);
+            for (const QPointer<QWidget>& garde : fenetres) {
+                QWidget* fenetre = garde.data();
+                if (fenetre == nullptr)
                     continue;
                 // A window of the program carries its own name, which begins with "Frm"; menus,
                 // tool tips and controls kept without a parent are parts of other windows.

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
+#include "editor/Frm_Main_Editor.h"
 #include "carts/Frm_Main.h"
 #include "carts/PictureBox.h"
 #include "carts/TypeCartouche.h"
@@ -366,10 +367,7 @@ void Frm_Main::Btn_No_Cart_Load_Editor(int16_t nCartouche)
         const QString legende = QStringLiteral("Cartouche ") + QChar(static_cast<char16_t>(u'A' + colonne)) +
                                 QString::number(nCartouche % 6 + 1) + QStringLiteral(" : ") +
                                 Cartouches[n].ArtistLib + QStringLiteral(" - ") + Cartouches[n].SongLib;
-        // The program has no sound editor window: the request is traced.
-        Lib_Public::TraceLog(
-            -1, nCartouche, 0,
-            QStringLiteral("Editor: not available: ") + legende + QStringLiteral(" |Sub: ") + err.Tag());
+        Frm_Main_Editor::OuvrirEnregistrement(QStringLiteral("C"), nCartouche, legende);
     });
 }
 

@@ -190,6 +190,7 @@ Frm_Main_Editor::Frm_Main_Editor(QWidget* parent) : QWidget(parent, Qt::Window)
     ConstruireControles();
     ConstruireMenus();
     ConnecterComposant();
+    ConstruireCommandes();
     resize(kLargeur, kHauteur);
     DisposerControles();
 }
@@ -198,79 +199,6 @@ Frm_Main_Editor::~Frm_Main_Editor()
 {
     if (gInstance == this)
         gInstance = nullptr;
-}
-
-void Frm_Main_Editor::Form_Load()
-{
-    const QString sTag = Tag("Form_Load");
-    Lib_Public::GestionErreur err(sTag);
-    if (PbBQuitterApplication) {
-        Lib_Public::TraceLog(-1, -1, -1, sTag + QStringLiteral(": Escape: PbBQuitterApplication"));
-        return;
-    }
-    Lib_Public::TraceLog(-1, -1, -1, sTag + QStringLiteral(": Start"));
-    err.Pas(10, [&] { Lib_Look::LookFenetre(this); });
-    bool echec = true;
-    err.Pas(20, [&] { echec = InitGeneral(); });
-    if (echec) {
-        Lib_Public::TraceLog(-1, -1, -1, sTag + QStringLiteral(": End: Escape"));
-        Detruire();
-        return;
-    }
-    err.Pas(30, [&] { Lib_Public::PositionFeuille(this); });
-    PbBFrmMainEditorOuverte = true;
-    err.Pas(40, [&] { show(); });
-    Lib_Public::TraceLog(-1, -1, -1, sTag + QStringLiteral(": End"));
-}
-
-void Frm_Main_Editor::Form_QueryUnload(int& Cancel, int UnloadMode)
-{
-    if (UnloadMode != 0)
-        return;
-    const char* texte = nullptr;
-    if (PbBEditeurChargementEnCours || PbBEditeurAnalyseEnCours)
-        texte = "En mode analyse, veuillez patienter";
-    else if (PbBEditeurConversionEnCours)
-        texte = "En mode conversion, veuillez patienter";
-    else if (PbBEditeurUndoEnCours)
-        texte = "En mode Undo, veuillez patienter";
-    else if (PbBEditeurExportEnCours)
-        texte = "En mode export, veuillez patienter";
-    else if (PbBEditeurUploadEnCours)
-        texte = "En mode upload, veuillez patienter";
-    else if (PbBEditeurEditionEnCours)
-        texte = "Edition en cours, veuillez patienter";
-    if (texte == nullptr)
-        return;
-    Cancel = 1;
-    Vb::MsgBox(QString::fromUtf8(texte), Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground,
-               Caption());
-}
-
-void Frm_Main_Editor::closeEvent(QCloseEvent* event)
-{
-    int cancel = 0;
-    Form_QueryUnload(cancel, 0);
-    event->ignore();
-    if (cancel == 0)
-        Decharger();
-}
-
-void Frm_Main_Editor::Form_Unload()
-{
-    const QString sTag = Tag("Form_Unload");
-    Lib_Public::GestionErreur err(sTag);
-    err.Pas(10, [&] {
-        TimerHighRes->stop();
-        TimerPlaybackPos->stop();
-        TimerReload->stop();
-        TimerMenuEnabler->stop();
-    });
-    err.Pas(20, [&] { ActiveSoundEditor1->CloseSound(); });
-    PbBEditeurEditionEnCours = false;
-    err.Pas(30, [&] { FrmEditorSetup::Decharger(); });
-    err.Pas(40, [&] { Lib_Public::PositionFeuilleSauvegarde(this); });
-    PbBFrmMainEditorOuverte = false;
 }
 
 // ---- Controls --------------------------------------------------------------------------------------
@@ -467,25 +395,26 @@ void Frm_Main_Editor::ConstruireMenus()
     mnuZoom = menu("mnuZoom", QStringLiteral("&Zoom"));
     MnuMarqueurs = menu("MnuMarqueurs", QStringLiteral("&Marqueurs"));
 
-    MnuFileImport[0] = article(mnuFile, QStringLiteral("Importer le son d'un fichier..."));
-    MnuFileImport[1] = article(mnuFile, QStringLiteral("Importer le son de la cartouche"));
-    MnuFileImport[2] = article(mnuFile, QStringLiteral("Importer le son du presse-papiers"));
-    mnuFileExport[0] = article(mnuFile, QStringLiteral("Exporter le son..."));
+    MnuFileImport[0] = article(mnuFile, QStringLiteral("Importer le son d'un fichier..."),
+                               QKeySequence(Qt::CTRL | Qt::Key_F));
+    MnuFileImport[1] = article(mnuFile, QStringLiteral("Importer le son du Recorder"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    MnuFileImport[2] = article(mnuFile, QStringLiteral("Importer le son du Mixage"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    mnuFileExport[0] = article(mnuFile, QStringLiteral("Exporter le son..."), QKeySequence(Qt::CTRL | Qt::Key_E));
     mnuFileExport[1] = article(mnuFile, QStringLiteral("Exporter la sélection..."));
     mnuZodidWaveformOptions =
         article(mnuFile, QStringLiteral("Options..."), QKeySequence(Qt::CTRL | Qt::Key_O));
-    mnuFileExit = article(mnuFile, QStringLiteral("Quitter"));
+    mnuFileExit = article(mnuFile, QStringLiteral("Quitter"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     mnuEditUndo = article(mnuEdit, QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
-    mnuEditCut = article(mnuEdit, QStringLiteral("Couper"));
-    mnuEditCopy = article(mnuEdit, QStringLiteral("Copier"));
-    mnuEditPaste = article(mnuEdit, QStringLiteral("Coller"));
-    mnuEditPasteInsert = article(mnuEdit, QStringLiteral("Coller en insertion"));
-    mnuEditPasteMix = article(mnuEdit, QStringLiteral("Coller en mixage"));
-    mnuEditDeleteSel = article(mnuEdit, QStringLiteral("Détruire la sélection"));
-    mnuEditReduceToSel = article(mnuEdit, QStringLiteral("Réduire à la sélection"));
-    mnuEditSelectAll = article(mnuEdit, QStringLiteral("Tout sélectionner"));
-    mnuEditRemoveSel = article(mnuEdit, QStringLiteral("Supprimer la sélection"));
+    mnuEditCut = article(mnuEdit, QStringLiteral("Couper"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    mnuEditCopy = article(mnuEdit, QStringLiteral("Copier"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    mnuEditPaste = article(mnuEdit, QStringLiteral("Coller"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    mnuEditPasteInsert = article(mnuEdit, QStringLiteral("Coller en mode insertion"), QKeySequence(Qt::CTRL | Qt::Key_I));
+    mnuEditPasteMix = article(mnuEdit, QStringLiteral("Coller en mode mixe"));
+    mnuEditDeleteSel = article(mnuEdit, QStringLiteral("Détruire la sélection"), QKeySequence(Qt::Key_Delete));
+    mnuEditReduceToSel = article(mnuEdit, QStringLiteral("Réduire à la sélection"), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    mnuEditSelectAll = article(mnuEdit, QStringLiteral("Tout sélectionner"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    mnuEditRemoveSel = article(mnuEdit, QStringLiteral("Supprimer la sélection"), QKeySequence(Qt::CTRL | Qt::Key_U));
 
     const char* const ecoute[4] = {"Stop", "Play", "Play sélection", "Pause"};
     const Qt::Key touches[4] = {Qt::Key_F4, Qt::Key_F5, Qt::Key_F9, Qt::Key_F11};
@@ -496,8 +425,8 @@ void Frm_Main_Editor::ConstruireMenus()
                 [this, i] { MnuEcoute_Click(static_cast<int16_t>(i)); });
     }
 
-    mnuZodidInsertSilence = article(mnuZodid, QStringLiteral("Insérer un silence..."));
-    mnuZodidRemoveSilence = article(mnuZodid, QStringLiteral("Couper les silences..."));
+    mnuZodidInsertSilence = article(mnuZodid, QStringLiteral("Insérer un silence..."), QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    mnuZodidRemoveSilence = article(mnuZodid, QStringLiteral("Retirer les silences..."), QKeySequence(Qt::SHIFT | Qt::Key_Insert));
     mnuZodidAppendSound = article(mnuZodid, QStringLiteral("Ajouter un fichier..."));
     mnuZodidApplyBackground = article(mnuZodid, QStringLiteral("Appliquer un fichier en fond sonore..."));
     mnuZodidInsertSound = article(mnuZodid, QStringLiteral("Insérer un fichier..."));
@@ -509,8 +438,8 @@ void Frm_Main_Editor::ConstruireMenus()
     mnuEffectsVST = mnuEffects->addMenu(QStringLiteral("VST"));
     mnuEffectsVST->setObjectName(QStringLiteral("mnuEffectsVST"));
 
-    mnuZoomToSelection = article(mnuZoom, QStringLiteral("Zoom sur la sélection"));
-    mnuZoomToFullWaveform = article(mnuZoom, QStringLiteral("Zoom sur l'ensemble du fichier"));
+    mnuZoomToSelection = article(mnuZoom, QStringLiteral("Zoom sur la sélection"), QKeySequence(Qt::Key_F2));
+    mnuZoomToFullWaveform = article(mnuZoom, QStringLiteral("Zoom sur l'ensemble du fichier"), QKeySequence(Qt::CTRL | Qt::Key_F2));
     mnuZoomIn = article(mnuZoom, QStringLiteral("Zoom In"));
     mnuZoomOut = article(mnuZoom, QStringLiteral("Zoom Out"));
 
@@ -523,79 +452,6 @@ void Frm_Main_Editor::ConstruireMenus()
     MnuMarqueursDelSon[0] =
         article(MnuMarqueurs, QStringLiteral("Supprimer le son à l'intérieur des marqueurs"));
     connect(MnuMarqueursDelSon[0], &QAction::triggered, this, [this] { MnuMarqueursDelSon_Click(0); });
-}
-
-void Frm_Main_Editor::DisposerControles()
-{
-    // Menu bar, then the toolbar row (images, cue-point buttons, transport), the waveform area with
-    // its progress bar above and the strip below, the read-outs and markers on the right, the
-    // status bar at the bottom.
-    const int hMenu = 22;
-    int x = 4;
-    const int yBarre = hMenu + 4;
-    for (auto* b : ImageMenu) {
-        b->move(x, yBarre);
-        x += 30;
-    }
-    x += 8;
-    for (auto* b : ImageOperation) {
-        b->move(x, yBarre);
-        x += 30;
-    }
-    x += 8;
-    TexteLngSilence->setGeometry(x, yBarre + 2, 50, 24);
-    ComboTrim->setGeometry(x + 54, yBarre + 2, 70, 24);
-    TexteTargetDuration->setGeometry(x + 128, yBarre + 2, 60, 24);
-    PicturePointeursZodidBar->setGeometry(width() - 4 - 4 * 38, yBarre, 4 * 38, 32);
-    // On screen, left to right: Play selection, Play, Stop, Pause.
-    const int ordre[4] = {1, 0, 3, 2};
-    for (int k = 0; k < 4; ++k)
-        SftButtonMagneto[static_cast<size_t>(ordre[k])]->move(k * 38, 1);
-    const int yCues = yBarre + 36;
-    for (int i = 0; i < 4; ++i) {
-        PushButtonMenu[static_cast<size_t>(i)]->move(4 + i * 108, yCues);
-        Line[static_cast<size_t>(i)]->move(4 + i * 108 + 98, yCues);
-    }
-    LabelDuration->setGeometry(450, yCues - 4, 200, 34);
-    LabelPosition->setGeometry(660, yCues - 4, 200, 34);
-
-    const int droite = 230;
-    const int yOnde = yCues + 34;
-    const int hStatut = 22;
-    const int hBande = 60;
-    const int xOnde = 4;
-    const int lOnde = width() - droite - 4 - xOnde - 24;
-    const int hOnde = height() - yOnde - hBande - hStatut - 8 - 16;
-    ShapeProgression[0]->setGeometry(xOnde, yOnde, lOnde, 8);
-    ShapeProgression[1]->setGeometry(xOnde, yOnde + 8, ShapeProgression[1]->width(), 8);
-    PictureTravailSpectre->setGeometry(xOnde, yOnde + 16, lOnde, hOnde);
-    Slider1->setGeometry(xOnde + lOnde + 2, yOnde + 16, 20, hOnde);
-    PictureWaveformScroll->setGeometry(xOnde, yOnde + 16 + hOnde + 4, lOnde, hBande);
-    MyFrameMarqueurs->setGeometry(width() - droite, yOnde, droite - 4, hOnde + 16);
-    MyFramePositions->setGeometry(width() - droite, yOnde + hOnde + 20, droite - 4, hBande);
-    StatusBarMain->setGeometry(0, height() - hStatut, width(), hStatut);
-    BarreMenus->setGeometry(0, 0, width(), hMenu);
-}
-
-void Frm_Main_Editor::resizeEvent(QResizeEvent*)
-{
-    Form_Resize();
-}
-
-void Frm_Main_Editor::Form_Resize()
-{
-    if (BarreMenus == nullptr)
-        return;
-    const QString sTag = Tag("Form_Resize");
-    Lib_Public::GestionErreur err(sTag);
-    err.Pas(10, [&] { DisposerControles(); });
-    err.Pas(20, [&] {
-        if (ActiveSoundEditor1 == nullptr)
-            return;
-        const QRect r = PictureTravailSpectre->geometry();
-        Signaler(ActiveSoundEditor1->WaveformAnalyzer.Move(r.x(), r.y(), r.width(), r.height()),
-                 QStringLiteral("WaveformAnalyzer.Move"), sTag);
-    });
 }
 
 void Frm_Main_Editor::SetPanel(int n, const QString& texte)
@@ -825,23 +681,6 @@ void Frm_Main_Editor::ListeMarqueurs_Click(int16_t Index)
         Lib_Marqueurs::LireDonneesMarqueur(donnees->text(), debut, fin);
         Signaler(ActiveSoundEditor1->WaveformAnalyzer.SetSelection(1, debut, fin),
                  QStringLiteral("SetSelection"), sTag);
-    });
-}
-
-void Frm_Main_Editor::ImageMenu_Click(int16_t Index)
-{
-    const QString sTag = Tag("ImageMenu_Click");
-    Lib_Public::GestionErreur err(sTag);
-    // Image 0 (a new, empty sound) is the one image whose command lives in this window; the
-    // others repeat menu commands of the edit, zoom and export work.
-    if (Index != 0 || !mnuFile->menuAction()->isEnabled())
-        return;
-    err.Pas(10, [&] { Signaler(ActiveSoundEditor1->CloseSound(), QStringLiteral("CloseSound"), sTag); });
-    err.Pas(20, [&] {
-        SetPanel(1, QString());
-        SetPanel(5, QString());
-        RAZAffichage();
-        DrawScrollingWaveform();
     });
 }
 

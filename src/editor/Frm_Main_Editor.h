@@ -57,6 +57,8 @@ extern bool PbBEditeurUndoEnCours;
 extern bool PbBEditeurLectureEnCours;
 extern bool PbBEditeurPause;
 extern bool PbBEditeurDialogueOuvert;
+// Kept for the layer's open-file dialog for the whole run; the program never reads it.
+extern int16_t PbSDernierDossierEditeur;
 
 // The label of an edit command number in the trace ("Unknow command: n" outside 0..21).
 QString LibellesCommandesEdition(int32_t nCommande);
@@ -286,7 +288,53 @@ public:
     // The control's time text of a position (the selection labels).
     QString TexteTemps(int32_t nPosition) const;
 
+    // ---- Opening a record, cue points, keys, view, menus and layout (their own files) -----------------
+    // The opening of a cart ("C") or a playlist slot ("L") by its caller: the window loaded, shown
+    // modeless in front of the main window, captioned, then the record's sound loaded.
+    static void OuvrirEnregistrement(const QString& sOrigine, int16_t nCartouche, const QString& sLegende);
+    void ChargerSonDansEditeur(const QString& OrigineCartouche, int16_t NoCart);
+    void MnuFileImport_Click(int16_t Index);
+    void PushButtonMenu_Click(int16_t Index);
+    void PushButtonMenu_DropDown(int16_t Index);
+    void Form_KeyDown(int16_t& KeyCode, int16_t& Shift);
+    void Form_KeyUp(int16_t& KeyCode, int16_t& Shift);
+    void ActiveSoundEditor1_WaveAnalysisPerc(int16_t nPourcentage);
+    void mnuZoomIn_Click();
+    void mnuZoomOut_Click();
+    void mnuZoomToFullWaveform_Click();
+    void mnuZoomToSelection_Click();
+    void mnuEditSelectAll_Click();
+    void mnuEditRemoveSel_Click();
+    void Slider1_Scroll();
+    void PictureWaveformScroll_MouseDown(int16_t Button, int16_t Shift, float X, float Y);
+    void PictureWaveformScroll_MouseMove(int16_t Button, int16_t Shift, float X, float Y);
+    void PictureWaveformScroll_MouseUp(int16_t Button, int16_t Shift, float X, float Y);
+    void TimerMenuEnabler_Timer();
+    void mnuZodidWaveformOptions_Click();
+
+    // The caption of the record whose sound the window shows ("Editeur" before the first).
+    QString PvSLegendeSon = QStringLiteral("Editeur");
+    int64_t PvCyDernierProgresAnalyse = 0;
+    int16_t PvIDernierPourcentageTrace = 0;
+    bool PvBZoomDemande = false;
+    bool PvBInsertionSilenceEnAttente = false;
+    int32_t PvLInsertionSilenceDebut = 0;
+    int32_t PvLInsertionSilenceFin = 0;
+    // The sound-card input reminder has been shown (once a run).
+    bool PvBRappelEntreeAffiche = false;
+    // Time of the last key that passed the key guard.
+    int64_t TempsDerniereTouche = 0;
+    // Analyses ended so far: the please-wait window shown by an analysis start lets the layer's
+    // next events run, and that analysis may end before its start is handled.
+    int PvIAnalysesTerminees = 0;
+    // The window's first layout is made (the view is made over the area after it).
+    bool PvBControlesDisposes = false;
+    // The key event a text box was given, until the event loop runs again.
+    const QEvent* PvToucheVue = nullptr;
+    int PvTypeToucheVue = 0;
+
 protected:
+    bool eventFilter(QObject* objet, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -295,6 +343,12 @@ private:
     ~Frm_Main_Editor() override;
     void ConstruireControles();
     void ConstruireMenus();
+    // Connects the cue-point buttons, the key preview, the view's commands and the menu timer.
+    void ConstruireCommandes();
+    // The effect commands' items of the menu "Effet&s".
+    void ConstruireEffets();
+    // The toolbar's new-file image: the sound closed, the display and the panels reset.
+    void NouveauFichier();
     void ConnecterComposant();
     void DisposerControles();
     bool AttenteUnPas();

@@ -32,9 +32,6 @@ void Trace(const QString& texte)
     Lib_Public::TraceLog(-1, -1, -1, texte);
 }
 
-// The longest waveform analysis the reload waits for.
-constexpr int64_t kAnalyseMaxMs = 120000;
-
 // The last percentage drawn, as a whole number (halves to even).
 int32_t Arrondi(float valeur)
 {
@@ -291,100 +288,6 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundEditDone(int32_t, int32_t nResulta
 // ---- Analysis, reload and playback events
 // ------------------------------------------------------------------
 
-void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisStart()
-{
-    const QString sTag = Tag("ActiveSoundEditor1_WaveAnalysisStart");
-    PbBEditeurAnalyseEnCours = true;
-    LockEdition(!PbBEditeurAnalyseEnCours);
-    Lib_Public::AfficherFrmMsg(-1, sTag);
-    SetPanel(4, QStringLiteral("Analyse..."));
-}
-
-void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalysisDone(int32_t, int32_t, int32_t, int32_t)
-{
-    const QString sTag = Tag("ActiveSoundEditor1_WaveAnalysisDone");
-    Lib_Public::GestionErreur err(sTag);
-    ActiveSoundEditor* c = ActiveSoundEditor1;
-    err.Pas(10, [&] {
-        Signaler(c->WaveformAnalyzer.SetDisplayRange(0, -1), QStringLiteral("SetDisplayRange"), sTag);
-    });
-    err.Pas(20, [&] {
-        if (PvLZoomDebut != PvLZoomFin)
-            Signaler(c->WaveformAnalyzer.SetSelection(1, PvLZoomDebut, PvLZoomFin),
-                     QStringLiteral("WaveformAnalyzer.SetSelection"), sTag);
-    });
-    PbBEditeurAnalyseEnCours = false;
-    LockEdition(!PbBEditeurAnalyseEnCours);
-    err.Pas(40, [&] { Lib_Public::AfficherFrmMsg(0, sTag); });
-    err.Pas(50, [&] {
-        LabelDuration->setText(Lib_Public::Tps2MinSecCen(c->SoundDuration(), 3, QString()));
-        SetPanel(4, QStringLiteral("Repos"));
-    });
-    if (!PbBQuitterApplication)
-        TimerHighRes->start();
-    for (auto* b : SftButtonMagneto)
-        b->setEnabled(true);
-}
-
-void Frm_Main_Editor::ActiveSoundEditor1_WaveAnalyzerDisplayRangeChange(int32_t nDebut, int32_t nFin)
-{
-    Lib_Public::GestionErreur err(Tag("ActiveSoundEditor1_WaveAnalyzerDisplayRangeChange"));
-    err.Pas(10, [&] {
-        LabelRangeBegin->setText(TexteTemps(nDebut));
-        LabelRangeEnd->setText(TexteTemps(nFin));
-        LabelRangeDuration->setText(TexteTemps(nFin - nDebut));
-    });
-    PvLAffichageDebut = nDebut;
-    PvLAffichageFin = nFin;
-}
-
-void Frm_Main_Editor::TimerReload_Timer()
-{
-    const QString sTag = Tag("TimerReload_Timer");
-    Lib_Public::GestionErreur err(sTag);
-    TimerReload->stop();
-    if (PbBQuitterApplication)
-        return;
-    Trace(QStringLiteral("Editor: TimerReload_Timer: Start"));
-    ActiveSoundEditor* c = ActiveSoundEditor1;
-    int32_t code = 0;
-    err.Pas(20, [&] {
-        PbBEditeurAnalyseEnCours = true;
-        code = c->WaveformAnalyzer.AnalyzeFullSound();
-    });
-    if (code != 0) {
-        PbBEditeurAnalyseEnCours = false;
-        Signaler(code, QStringLiteral("AnalyzeFullSound"), sTag);
-    } else {
-        const int64_t limite = Lib_Systeme::CompteurMilliSec() + kAnalyseMaxMs;
-        if (!AttendreTantQue(
-                [limite] { return PbBEditeurAnalyseEnCours && Lib_Systeme::CompteurMilliSec() < limite; }))
-            return;
-        if (PbBEditeurAnalyseEnCours) {
-            Trace(QStringLiteral("Err: Analysis phase too long duration"));
-            code = -1;
-        }
-    }
-    if (PbBEditeurCoupeEnCours || PbBEditeurUndoEnCours) {
-        err.Pas(40, [&] {
-            if (PvLSelectionDebut >= 0)
-                c->WaveformAnalyzer.SetSelection(1, PvLSelectionDebut, PvLSelectionDebut);
-            if (PvLAffichageDebut > 0 && PvLAffichageFin > 0) {
-                const int32_t fin = std::min(PvLAffichageFin, c->SoundDuration());
-                if (fin > PvLAffichageDebut)
-                    c->WaveformAnalyzer.SetDisplayRange(PvLAffichageDebut, fin);
-            }
-        });
-        PbBEditeurCoupeEnCours = false;
-        PbBEditeurUndoEnCours = false;
-    }
-    if (code != 0) {
-        err.Pas(60, [&] { c->CloseSound(); });
-        RAZAffichage();
-    }
-    err.Pas(70, [&] { Lib_Public::AfficherFrmMsg(0, sTag); });
-}
-
 void Frm_Main_Editor::TimerHighRes_Timer()
 {
     if (PbBQuitterApplication) {
@@ -392,85 +295,6 @@ void Frm_Main_Editor::TimerHighRes_Timer()
         return;
     }
     DrawScrollingWaveform();
-}
-
-void Frm_Main_Editor::TimerPlaybackPos_Timer()
-{
-    Lib_Public::GestionErreur err(Tag("TimerPlaybackPos_Timer"));
-    if (PbBQuitterApplication) {
-        TimerPlaybackPos->stop();
-        return;
-    }
-    err.Pas(10, [&] {
-        PvLPositionLecture = ActiveSoundEditor1->PlaybackPosition();
-        PbBEditeurLectureEnCours = true;
-        if (SftButtonMagneto[2]->isChecked()) {
-            PbBEditeurPause = true;
-        } else {
-            PbBEditeurPause = false;
-            SetPanel(4, QStringLiteral("En cours de jeu"));
-        }
-        LabelPosition->setText(Lib_Public::Tps2MinSecCen(PvLPositionLecture, 3, QString()));
-        int32_t existe = 0, debut = 0, fin = 0;
-        ActiveSoundEditor1->WaveformAnalyzer.GetSelection(existe, debut, fin);
-        if (existe != 1 || fin <= debut) {
-            debut = 0;
-            fin = ActiveSoundEditor1->SoundDuration();
-        }
-        if (fin > debut)
-            GestionProgressBar(100.0f * static_cast<float>(PvLPositionLecture - debut) /
-                               static_cast<float>(fin - debut));
-    });
-}
-
-void Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackPlaying()
-{
-    Lib_Public::GestionErreur err(Tag("ActiveSoundEditor1_SoundPlaybackPlaying"));
-    err.Pas(10, [&] {
-        PvLPositionLecture = ActiveSoundEditor1->PlaybackPosition();
-        SetPanel(4, QStringLiteral("En cours de jeu"));
-        LabelPosition->setText(Lib_Public::Tps2MinSecCen(PvLPositionLecture, 3, QString()));
-    });
-    PbBEditeurLectureEnCours = true;
-    GestionProgressBar(0);
-    GestionProgressBar(-2);
-    PbBEditeurPause = false;
-    if (!PbBQuitterApplication)
-        TimerPlaybackPos->start();
-}
-
-void Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackPaused()
-{
-    SetPanel(4, QStringLiteral("Pause"));
-    PbBEditeurPause = true;
-}
-
-void Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackDone()
-{
-    TimerPlaybackPos->stop();
-    SftButtonMagneto[3]->setChecked(true);
-    BtnEcouteClickProgramme(3);
-    SetPanel(4, QStringLiteral("Repos"));
-    GestionProgressBar(-1);
-    PbBEditeurLectureEnCours = false;
-    PbBEditeurPause = false;
-    DrawScrollingWaveform();
-}
-
-void Frm_Main_Editor::ActiveSoundEditor1_SoundPlaybackStopped()
-{
-    const QString sTag = Tag("ActiveSoundEditor1_SoundPlaybackStopped");
-    Lib_Public::GestionErreur err(sTag);
-    TimerPlaybackPos->stop();
-    SetPanel(4, QStringLiteral("Repos"));
-    GestionProgressBar(-1);
-    PbBEditeurLectureEnCours = false;
-    PbBEditeurPause = false;
-    err.Pas(40, [&] {
-        Signaler(ActiveSoundEditor1->SeekSound(PvLPositionCurseur, 0), QStringLiteral("SeekSound"), sTag);
-    });
-    DrawScrollingWaveform();
-    LabelPosition->setText(Lib_Public::Tps2MinSecCen(PvLPositionCurseur, 3, QString()));
 }
 
 void Frm_Main_Editor::ActiveSoundEditor1_StripStopEvent()

@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include "editor/Frm_Main_Editor.h"
 #include "carts/FiltreGlisserCartouche.h"
 #include "carts/Frm_Main.h"
 #include "carts/TypeCartouche.h"
@@ -260,13 +261,7 @@ void FrmListeDiffusion::SftButtonNoCartouche_Click(int16_t Index)
     if (Frm_Main::Tag(SftButtonNoCartouche[static_cast<size_t>(Index)]) == QStringLiteral("1"))
         return;
     err.Pas(20, [&] {
-        const QString legendeEditeur = LegendeEditeur(Index);
-        // HOOK (sound editor): the editor window is loaded, shown modeless owned by the main window,
-        // captioned with legendeEditeur, and opens the slot with ChargerSonDansEditeur("L", Index).
-        // Until it exists the request is traced and the button goes back up.
-        Lib_Public::TraceLog(-1, Index, 0,
-                             QStringLiteral("Editor: not available: ") + legendeEditeur +
-                                 QStringLiteral(" |Sub: ") + err.Tag());
         InitAffichageButtonNoLD(Index);
+        Frm_Main_Editor::OuvrirEnregistrement(QStringLiteral("L"), Index, LegendeEditeur(Index));
     });
 }

@@ -1,6 +1,7 @@
 // The number buttons: the gesture table chosen in the options (edit, eject, arm), the guards (Tag
 // "1", disabled button, middle button), and the armed twin (click opens the editor, right button
 // disarms with the category colours back for a cart at rest only).
+#include "editor/Frm_Main_Editor.h"
 #include "MurFixture.h"
 
 namespace {
@@ -34,11 +35,16 @@ protected:
         MurTest::TearDown();
     }
 
+    // 1 when the sound editor opened on cart c (captioned for it); the editor is closed again.
     static int editeur(int c)
     {
-        return compterTraces(QStringLiteral("Editor: not available: Cartouche %1%2 : ")
-                                 .arg(QChar(u'A' + c / 6))
-                                 .arg(c % 6 + 1));
+        if (!Frm_Main_Editor::existe())
+            return 0;
+        const bool ouvert = Frm_Main_Editor::instance()->windowTitle().startsWith(
+            QStringLiteral("Cartouche %1%2 : ").arg(QChar(u'A' + c / 6)).arg(c % 6 + 1));
+        Frm_Main_Editor::Decharger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return ouvert ? 1 : 0;
     }
 };
 
@@ -75,6 +81,9 @@ TEST_F(NoCartoucheTest, Gestures_RunTheFirstActionTheOptionsGiveThem)
         gestes(c.edition, c.ejection, c.armement);
         PbBCtrl = c.ctrl;
         mur()->SftButtonNoCartouche_MouseDown(8, static_cast<int16_t>(c.bouton), 0, 0, 0);
+        if (c.attendu == 0) {
+            EXPECT_EQ(Frm_Main_Editor::instance()->windowTitle(), QStringLiteral("Cartouche B3 : Artiste - Titre"));
+        }
         EXPECT_EQ(editeur(8), c.attendu == 0 ? 1 : 0);
         EXPECT_EQ(boites.requests().size(), c.attendu == 1 ? 1u : 0u);
         if (c.attendu == 1) {
@@ -84,7 +93,6 @@ TEST_F(NoCartoucheTest, Gestures_RunTheFirstActionTheOptionsGiveThem)
         // The No answer to the eject question leaves the cart loaded.
         EXPECT_EQ(statut(8), QStringLiteral("1"));
     }
-    EXPECT_EQ(compterTraces(QStringLiteral("Editor: not available: Cartouche B3 : Artiste - Titre")), 1);
 }
 
 TEST_F(NoCartoucheTest, MousePresses_ReachTheGesturesOnlyOnAnEnabledButtonWhoseTagIsNotOne)
@@ -137,7 +145,7 @@ TEST_F(NoCartoucheTest, ArmedTwin_ClickOpensTheEditorAndKeepsTheCartArmed)
     // While the plain button's look is reset, a click opens nothing.
     Frm_Main::setTag(mur()->SftButtonNoCartouche[8], QStringLiteral("1"));
     mur()->SftButtonNoCartoucheRed_Click(8);
-    EXPECT_EQ(editeur(8), 1);
+    EXPECT_EQ(editeur(8), 0);
     Frm_Main::setTag(mur()->SftButtonNoCartouche[8], QString());
 }
 

@@ -180,6 +180,8 @@ TEST_F(TransportTest, EndOfPlaybackRaisesTheButtonsEvenRightAfterAPress)
 {
     presser(0);
     ASSERT_TRUE(enfonce(0));
+    f().raiseSoundPlaybackPlaying();
+    pomper();
     f().forceResult(QStringLiteral("GetPlayerStatus"), 0);
     // The sound ends 100 ms after the press: the program's own Stop is no press and passes.
     horloge_ += 100;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/EtatEditeur.h"
+#include "editor/Frm_Main_Editor.h"
 #include "ListeFixture.h"
 #include "support/TexteDessine.h"
 
@@ -103,6 +105,7 @@ TEST_F(ListeTest, ForeignDragsAndFilesAreNotTaken)
 TEST_F(ListeTest, NumberButton_HandsTheSlotToTheEditorWithItsPlaceInTheCaption)
 {
     FrmListeDiffusion::Load();
+    QStringList legendes;
     for (int n : {9, 23}) {
         TypeCartouche r = fiche(QStringLiteral("e%1.wav").arg(n), 1000, QStringLiteral("Titre"));
         r.ArtistLib = QStringLiteral("Artiste");
@@ -113,15 +116,16 @@ TEST_F(ListeTest, NumberButton_HandsTheSlotToTheEditorWithItsPlaceInTheCaption)
         ASSERT_TRUE(bouton->isEnabled());
         bouton->click();
         EXPECT_FALSE(bouton->isChecked());
+        ASSERT_TRUE(Frm_Main_Editor::existe());
+        legendes << Frm_Main_Editor::instance()->windowTitle();
+        EXPECT_EQ(PbTOrigineCartoucheEditeur, QStringLiteral("L"));
+        EXPECT_EQ(PbINoCartEditeur, n);
     }
-    EXPECT_EQ(compterTraces(QStringLiteral(
-                  "Editor: not available: Liste de Diffusion B4 : Artiste - Titre")),
-              1);
-    EXPECT_EQ(compterTraces(QStringLiteral(
-                  "Editor: not available: Liste de Diffusion D6 : Artiste - Titre")),
-              1);
+    EXPECT_EQ(legendes, QStringList({QStringLiteral("Liste de Diffusion B4 : Artiste - Titre"),
+                                     QStringLiteral("Liste de Diffusion D6 : Artiste - Titre")}));
+    Frm_Main_Editor::Decharger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The window's own reset of a button opens nothing.
-    effacerTraces();
     liste()->InitAffichageButtonNoLD(9);
-    EXPECT_EQ(compterTraces(QStringLiteral("Editor:")), 0);
+    EXPECT_FALSE(Frm_Main_Editor::existe());
 }

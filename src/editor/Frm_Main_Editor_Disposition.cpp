@@ -1,0 +1,190 @@
+// The editor window's layout: the band's controls at their design places, then the waveform
+// area, the slider, the strip and the top-right read-outs from the window's size (Form_Resize).
+//
+// The design measures the window from outside (frame, title bar and menu bar included) and its
+// controls from the client area under the menu bar. Here the menu bar lies inside the widget, so
+// design places are shifted down by its height; the outer size is taken as the client width and
+// the client height under the menu bar plus the design's 50 pixels for the title bar, menu bar
+// and frame, so that the strip meets the status bar as in the design.
+#include <cmath>
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QSlider>
+#include <QToolButton>
+
+#include "common/Lib_Public.h"
+#include "common/WinColor.h"
+#include "editor/DispositionEditeur.h"
+#include "editor/Editeur_Interne.h"
+#include "editor/Frm_Main_Editor.h"
+
+using editeur_interne::Signaler;
+
+namespace DispositionEditeur {
+
+Sorties Calculer(const Entrees& e)
+{
+    Sorties s;
+    int h = static_cast<int>(std::nearbyint(e.H - kHautBande - e.hauteurBande - e.hauteurStatut - kCadre));
+    int w = static_cast<int>(std::nearbyint(e.W - e.largeurSlider - 4));
+    s.zoneHaut = kHautBande;
+    s.zoneGauche = kGauche;
+    s.zoneHauteur = h < 0 ? 0 : h;
+    s.zoneLargeur = w < 0 ? 0 : w;
+    s.sliderGauche =
+        static_cast<int>(std::nearbyint(s.zoneGauche + s.zoneLargeur + kEcartSliderTwips / e.twipsParPixelX));
+    s.bandeHaut = s.zoneHaut + s.zoneHauteur;
+    s.dureeGauche = static_cast<int>(std::nearbyint(e.W)) - e.largeurDuree - kMargeDroite;
+    s.positionGauche = static_cast<int>(std::nearbyint(e.W)) - e.largeurPosition - kMargeDroite;
+    s.magnetoGauche = s.dureeGauche - e.largeurMagneto - kEcartMagneto;
+    return s;
+}
+
+}  // namespace DispositionEditeur
+
+namespace {
+
+// The design's band, in pixels under the menu bar: left, top, width, height.
+struct Place {
+    int x, y, l, h;
+};
+constexpr Place kImagesMenu[12] = {{0, 0, 32, 27},   {32, 0, 32, 27},   {0, 32, 32, 27},   {72, 0, 32, 27},
+                                   {104, 0, 32, 27}, {136, 0, 32, 27},  {176, 0, 32, 27},  {208, 0, 32, 27},
+                                   {72, 32, 32, 27}, {104, 32, 32, 27}, {136, 32, 32, 27}, {32, 32, 32, 27}};
+constexpr Place kImagesOperation[6] = {{176, 32, 32, 27}, {208, 32, 32, 27}, {248, 0, 32, 27},
+                                       {288, 0, 32, 27},  {340, 0, 32, 27},  {396, 0, 32, 27}};
+constexpr Place kBoutonsPointeurs[4] = {{564, 4, 77, 21},
+                                        {564, 28, 77, 21},
+                                        {648, 4, 77, 21},
+                                        {648, 28, 77, 21}};
+// Marks beside the cue-point buttons: Line(0..3), x, top, bottom and colour.
+struct Marque {
+    int x, haut, bas;
+    int32_t couleur;
+};
+constexpr Marque kMarques[4] = {{728, 28, 49, 0x0000FFFF},
+                                {728, 4, 25, 0x00FFFF80},
+                                {644, 28, 49, 0x000000FF},
+                                {644, 4, 24, 0x00FF00FF}};
+// The transport buttons on their panel, by index.
+constexpr int kMagnetoGauche[4] = {60, 4, 172, 116};
+
+void placer(QWidget* w, const Place& p, int dy)
+{
+    w->setFixedSize(p.l, p.h);
+    w->move(p.x, p.y + dy);
+}
+
+}  // namespace
+
+void Frm_Main_Editor::DisposerControles()
+{
+    const int hMenu = BarreMenus->sizeHint().height();
+    BarreMenus->setGeometry(0, 0, width(), hMenu);
+    for (size_t i = 0; i < ImageMenu.size(); ++i)
+        placer(ImageMenu[i], kImagesMenu[i], hMenu);
+    for (size_t i = 0; i < ImageOperation.size(); ++i)
+        placer(ImageOperation[i], kImagesOperation[i], hMenu);
+    placer(TexteLngSilence, {284, 32, 41, 21}, hMenu);
+    placer(ComboTrim, {328, 32, 57, 21}, hMenu);
+    placer(TexteTargetDuration, {392, 32, 41, 21}, hMenu);
+    MyFrameMarqueurs->setGeometry(440, hMenu, 121, 61);
+    for (size_t i = 0; i < PushButtonMenu.size(); ++i)
+        placer(PushButtonMenu[i], kBoutonsPointeurs[i], hMenu);
+    for (size_t i = 0; i < Line.size(); ++i) {
+        const Marque& m = kMarques[i];
+        Line[i]->setFrameShape(QFrame::NoFrame);
+        Line[i]->setAutoFillBackground(true);
+        QPalette p = Line[i]->palette();
+        p.setColor(QPalette::Window, WinColor::toQColor(m.couleur));
+        Line[i]->setPalette(p);
+        placer(Line[i], {m.x, m.haut, 1, m.bas - m.haut}, hMenu);
+    }
+    MyFramePositions->setGeometry(848, 312 + hMenu, 229, 61);
+    PicturePointeursZodidBar->setFixedSize(227, 61);
+    PicturePointeursZodidBar->setAutoFillBackground(true);
+    QPalette gris = PicturePointeursZodidBar->palette();
+    gris.setColor(QPalette::Window, WinColor::toQColor(0x00B6B6B6));
+    PicturePointeursZodidBar->setPalette(gris);
+    for (size_t i = 0; i < SftButtonMagneto.size(); ++i)
+        placer(SftButtonMagneto[i], {kMagnetoGauche[i], 8, 50, 50}, 0);
+    Slider1->setFixedWidth(29);
+    PictureWaveformScroll->setFixedHeight(49);
+    StatusBarMain->setFixedHeight(21);
+    LabelDuration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabelPosition->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Form_Resize();
+    PvBControlesDisposes = true;
+}
+
+void Frm_Main_Editor::resizeEvent(QResizeEvent*)
+{
+    Form_Resize();
+}
+
+void Frm_Main_Editor::Form_Resize()
+{
+    if (BarreMenus == nullptr)
+        return;
+    const QString sTag = QStringLiteral("Frm_Main_Editor:Form_Resize");
+    Lib_Public::GestionErreur err(sTag);
+    const int hMenu = BarreMenus->height();
+    DispositionEditeur::Entrees e;
+    e.W = width();
+    e.H = height() - hMenu + DispositionEditeur::kCadre;
+    e.largeurSlider = Slider1->width();
+    e.hauteurBande = PictureWaveformScroll->height();
+    e.hauteurStatut = StatusBarMain->height();
+    // The read-outs are as wide as their texts.
+    e.largeurDuree = LabelDuration->sizeHint().width();
+    e.largeurPosition = LabelPosition->sizeHint().width();
+    e.largeurMagneto = PicturePointeursZodidBar->width();
+    e.twipsParPixelX = 1440.0 / std::max(1, logicalDpiX());
+    const DispositionEditeur::Sorties s = DispositionEditeur::Calculer(e);
+    err.Pas(10, [&] { BarreMenus->setGeometry(0, 0, width(), hMenu); });
+    err.Pas(30, [&] {
+        PictureTravailSpectre->setGeometry(s.zoneGauche, s.zoneHaut + hMenu, s.zoneLargeur, s.zoneHauteur);
+    });
+    err.Pas(40, [&] {
+        // The first layout, made with the window, comes before the set-up makes the view over it.
+        if (!PvBControlesDisposes)
+            return;
+        const QRect r = PictureTravailSpectre->geometry();
+        Signaler(ActiveSoundEditor1->WaveformAnalyzer.Move(r.x(), r.y(), r.width(), r.height()),
+                 QStringLiteral("WaveformAnalyzer.Move"), sTag);
+    });
+    err.Pas(50, [&] {
+        ShapeProgression[0]->setGeometry(s.zoneGauche, 56 + hMenu, s.zoneLargeur, 8);
+        ShapeProgression[1]->move(s.zoneGauche, 64 + hMenu);
+    });
+    err.Pas(60, [&] {
+        Slider1->setGeometry(s.sliderGauche, s.zoneHaut + hMenu, Slider1->width(), s.zoneHauteur);
+    });
+    err.Pas(70, [&] {
+        PictureWaveformScroll->setGeometry(s.zoneGauche, s.bandeHaut + hMenu, s.zoneLargeur,
+                                           PictureWaveformScroll->height());
+        PictureWaveformScroll->update();
+    });
+    err.Pas(80, [&] {
+        LabelDuration->setGeometry(s.dureeGauche, hMenu, e.largeurDuree, LabelDuration->sizeHint().height());
+        LabelPosition->setGeometry(s.positionGauche, DispositionEditeur::kHautPosition + hMenu,
+                                   e.largeurPosition, LabelPosition->sizeHint().height());
+    });
+    err.Pas(90, [&] {
+        PicturePointeursZodidBar->move(
+            LabelDuration->x() - PicturePointeursZodidBar->width() - DispositionEditeur::kEcartMagneto,
+            hMenu);
+        PicturePointeursZodidBar->update();
+    });
+    err.Pas(100, [&] {
+        StatusBarMain->setGeometry(0, height() - StatusBarMain->height(), width(), StatusBarMain->height());
+        ListeMarqueurs[0]->update();
+        StatusBarMain->update();
+    });
+}
