@@ -177,6 +177,23 @@ TEST_F(WebRadiosTest, Load_CaptionsLevelAndStatusOfEachClose)
     EXPECT_EQ(lire("FrmWebRadios", "Status"), QStringLiteral("1"));
 }
 
+TEST_F(WebRadiosTest, StartUp_ReopensTheWindowFromItsStatus)
+{
+    for (const char* statut : {"0", "1"}) {
+        SCOPED_TRACE(statut);
+        Lib_Systeme::EcritureIni(settings(), QStringLiteral("FrmWebRadios"), QStringLiteral("Status"),
+                                 QString::fromLatin1(statut));
+        mur()->RouvrirFenetres();
+        const bool ouverte = QByteArray(statut) == "1";
+        EXPECT_EQ(FrmWebRadios::Charge(), ouverte);
+        if (ouverte) {
+            EXPECT_TRUE(FrmWebRadios::instance()->isVisible());
+        }
+        EXPECT_EQ(compterTraces(QStringLiteral("FrmWebRadios: window not available")), 0);
+        fermer(false);
+    }
+}
+
 TEST_F(WebRadiosTest, Click_PlaysTheStreamAndDrawsItsTitle)
 {
     FrmSetup::instance()->TexteStreamAdresse[2]->setText(QStringLiteral("  ") + serveur_->url(QStringLiteral("/radio")) +
@@ -221,6 +238,17 @@ TEST_F(WebRadiosTest, Click_PlaysTheStreamAndDrawsItsTitle)
     cliquer(f->SftButtonPause);
     EXPECT_EQ(f->Amp3djWebRadios.GetPlayerStatus(0), Amp3djStream::Playing);
     EXPECT_FALSE(f->SftButtonPause->isChecked());
+    EXPECT_TRUE(entendu());
+    // The options' sixth output moves the playing stream to the other device.
+    VbComboBox* sortie = FrmSetup::instance()->ComboPeripheriqueOut[5];
+    ASSERT_TRUE(PbBFrmSetupOuverte);
+    ASSERT_GE(sortie->ListCount(), 2);
+    sortie->setListIndex(1);
+    EXPECT_TRUE(attendre([] {
+        NullAudio::advance(100);
+        return NullAudio::peak(1, 0) > 0.05f && NullAudio::peak(0, 0) == 0.0f;
+    }));
+    sortie->setListIndex(0);
     EXPECT_TRUE(entendu());
     // The network's stop.
     f->StopperFlux();

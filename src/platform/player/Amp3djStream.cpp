@@ -498,7 +498,10 @@ int32_t Amp3djStream::StreamOutputDeviceSet(int16_t nPlayer, int16_t nDevice)
             ouvrir(true);
         return 0;
     }
-    return attacher() ? 0 : -22;
+    if (!attacher())
+        return -22;
+    joue_ = status_ == Playing ? 1 : 0;
+    return 0;
 }
 
 int32_t Amp3djStream::OpenURL(int16_t nPlayer, const QString& sUrl)
