@@ -3,6 +3,7 @@
 //   /radio      an endless ICY MP3 stream (the sound file again and again), metadata every
 //               kMetaint bytes holding the block set by setMeta (icy-name "Radio Test")
 //   /fin        the same sound once, then the connection closes
+//   /direct     /radio as a live server sends it: a 2-second burst, then 128 kb/s
 //   /page       an HTML page;  /absent a 404;  /boucle a redirect to itself
 //   /muet       accepts and never answers
 //   /liste.m3u, /liste.pls   a playlist whose first http entry is /radio
@@ -10,7 +11,9 @@
 // It counts the connections open now, so a test sees a client let one go.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -144,8 +147,12 @@ private:
         }
         const QByteArray chemin = requete.split(' ').value(1);
         const QByteArray radio = url(QStringLiteral("/radio")).toLatin1();
-        if (chemin == "/radio" || chemin == "/fin") {
+        if (chemin == "/radio" || chemin == "/fin" || chemin == "/direct") {
             const bool fin = chemin == "/fin";
+            const bool direct = chemin == "/direct";
+            constexpr qsizetype kOctetsParSeconde = 128000 / 8;
+            const auto debut = std::chrono::steady_clock::now();
+            qsizetype envoyes = 0;
             if (!envoyer(s, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name: Radio Test\r\n"
                             "icy-metaint: " + QByteArray::number(kMetaint) + "\r\n\r\n"))
                 return;
@@ -177,6 +184,16 @@ private:
                 }
                 if (!envoyer(s, bloc))
                     return;
+                envoyes += bloc.size();
+                // Past the burst, no faster than the sound's own rate.
+                while (direct && !arret_) {
+                    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - debut)
+                                        .count();
+                    if (envoyes <= kOctetsParSeconde * 2 + kOctetsParSeconde * ms / 1000)
+                        break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
             }
         } else if (chemin == "/page") {
             envoyer(s, "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>Bienvenue</body></html>");
