@@ -183,6 +183,7 @@ TEST_F(Amp3djStreamTest, AnswersThatAreNoStream_FailTheLoad)
         {serveur_->url(QStringLiteral("/boucle")), "a redirect loop"},
         {serveur_->url(QStringLiteral("/grosse.m3u")), "a playlist past 64 KB"},
         {serveur_->url(QStringLiteral("/muet")), "a server that never answers"},
+        {serveur_->url(QStringLiteral("/entetes")), "headers without end"},
         {QStringLiteral("file:///etc/hostname"), "a local file"},
         {QStringLiteral("ftp://127.0.0.1/radio.mp3"), "another protocol"},
     };

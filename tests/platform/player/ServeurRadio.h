@@ -5,7 +5,7 @@
 //   /fin        the same sound once, then the connection closes
 //   /direct     /radio as a live server sends it: a 2-second burst, then 128 kb/s
 //   /page       an HTML page;  /absent a 404;  /boucle a redirect to itself
-//   /muet       accepts and never answers
+//   /muet       accepts and never answers;  /entetes  sends header lines without end
 //   /liste.m3u, /liste.pls   a playlist whose first http entry is /radio
 //   /grosse.m3u a playlist of 70 KB whose entry comes last
 // It counts the connections open now, so a test sees a client let one go.
@@ -199,6 +199,10 @@ private:
             envoyer(s, "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>Bienvenue</body></html>");
         } else if (chemin == "/boucle") {
             envoyer(s, "HTTP/1.0 302 Found\r\nLocation: /boucle\r\nContent-Length: 0\r\n\r\n");
+        } else if (chemin == "/entetes") {
+            envoyer(s, "HTTP/1.0 200 OK\r\n");
+            while (envoyer(s, "X-Bourrage: encore\r\n"))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         } else if (chemin == "/muet") {
             attendreFermeture(s);
         } else if (chemin == "/liste.m3u") {
