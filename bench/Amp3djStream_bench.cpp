@@ -19,7 +19,6 @@
 #include "BancCommun.h"
 #include "platform/player/Amp3djStream.h"
 #include "platform/player/AudioOutput.h"
-#include "platform/player/PlayerMedia.h"
 #include "platform/player/ServeurRadio.h"
 
 namespace {
@@ -98,10 +97,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     QTemporaryDir dir;
     g_mp3 = dir.filePath(QStringLiteral("radio.mp3"));
-    if (!player_test::makeSine(g_mp3, 30,
-                               {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
-                                QStringLiteral("128k"), QStringLiteral("-write_xing"), QStringLiteral("0"),
-                                QStringLiteral("-id3v2_version"), QStringLiteral("0")})) {
+    if (!player_test::makeRadioMp3(g_mp3, 30)) {
         std::fprintf(stderr, "ffmpeg could not make the stream's sound\n");
         return 1;
     }

@@ -14,7 +14,6 @@
 #include "common/IniFile.h"
 #include "common/PathMap.h"
 #include "common/VbLabel.h"
-#include "platform/player/PlayerMedia.h"
 #include "platform/player/ServeurRadio.h"
 #include "support/Attente.h"
 #include "support/BoxScript.h"
@@ -33,10 +32,7 @@ protected:
         MurTest::SetUpTestSuite();
         media_ = new QTemporaryDir;
         mp3_ = media_->filePath(QStringLiteral("radio.mp3"));
-        ASSERT_TRUE(player_test::makeSine(mp3_, 4,
-                                          {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
-                                           QStringLiteral("128k"), QStringLiteral("-write_xing"), QStringLiteral("0"),
-                                           QStringLiteral("-id3v2_version"), QStringLiteral("0")}));
+        ASSERT_TRUE(player_test::makeRadioMp3(mp3_, 4));
     }
     static void TearDownTestSuite()
     {

@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
-#include "platform/player/PlayerMedia.h"
 #include "platform/player/ServeurRadio.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
@@ -91,10 +90,7 @@ TEST(WebRadiosProgramme, ReopensAtStartAndPlaysTheStreamTheNetworkOrders)
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString mp3 = home.path() + QStringLiteral("/radio.mp3");
-    ASSERT_TRUE(player_test::makeSine(mp3, 4,
-                                      {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
-                                       QStringLiteral("128k"), QStringLiteral("-write_xing"), QStringLiteral("0"),
-                                       QStringLiteral("-id3v2_version"), QStringLiteral("0")}));
+    ASSERT_TRUE(player_test::makeRadioMp3(mp3, 4));
     player_test::ServeurRadio serveur(mp3);
     ASSERT_TRUE(serveur.valide());
     serveur.setMeta("StreamTitle='Artiste Un - Titre Un';");

@@ -7,7 +7,6 @@
 #include "platform/player/Amp3djStream.h"
 #include "platform/player/AudioOutput.h"
 #include "platform/player/JackReader.h"
-#include "platform/player/PlayerMedia.h"
 #include "platform/player/ServeurRadio.h"
 
 using jack_test::JackReader;
@@ -18,10 +17,7 @@ TEST(Amp3djStreamJack, IcyStream_HeardOnThePortsUntilStopped)
 {
     QTemporaryDir dir;
     const QString mp3 = dir.filePath(QStringLiteral("radio.mp3"));
-    ASSERT_TRUE(player_test::makeSine(mp3, 4,
-                                      {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
-                                       QStringLiteral("128k"), QStringLiteral("-write_xing"), QStringLiteral("0"),
-                                       QStringLiteral("-id3v2_version"), QStringLiteral("0")}));
+    ASSERT_TRUE(player_test::makeRadioMp3(mp3, 4));
     player_test::ServeurRadio serveur(mp3);
     ASSERT_TRUE(serveur.valide());
     serveur.setMeta("StreamTitle='Artiste - Titre';");

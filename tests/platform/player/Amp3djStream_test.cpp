@@ -8,7 +8,6 @@
 
 #include "platform/player/Amp3djStream.h"
 #include "platform/player/AudioOutput.h"
-#include "platform/player/PlayerMedia.h"
 #include "platform/player/ServeurRadio.h"
 #include "support/Attente.h"
 
@@ -48,10 +47,7 @@ protected:
     {
         dossier_ = new QTemporaryDir;
         mp3_ = dossier_->filePath(QStringLiteral("radio.mp3"));
-        ASSERT_TRUE(player_test::makeSine(mp3_, 4,
-                                          {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
-                                           QStringLiteral("128k"), QStringLiteral("-write_xing"), QStringLiteral("0"),
-                                           QStringLiteral("-id3v2_version"), QStringLiteral("0")}));
+        ASSERT_TRUE(player_test::makeRadioMp3(mp3_, 4));
     }
     static void TearDownTestSuite() { delete dossier_; }
 

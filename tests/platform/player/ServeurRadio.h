@@ -23,12 +23,24 @@
 #include <QFile>
 #include <QString>
 
+#include "platform/player/PlayerMedia.h"
+
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace player_test {
+
+// The sound a web radio sends: an MP3 sine at 128 kb/s, bare frames (no tag, no header frame), so
+// that passes of it join into one stream.
+inline bool makeRadioMp3(const QString& path, double seconds)
+{
+    return makeSine(path, seconds,
+                    {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("128k"),
+                     QStringLiteral("-write_xing"), QStringLiteral("0"), QStringLiteral("-id3v2_version"),
+                     QStringLiteral("0")});
+}
 
 class ServeurRadio {
 public:
