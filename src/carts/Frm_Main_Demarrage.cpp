@@ -33,6 +33,7 @@
 #include "network/Frm_MainBis.h"
 #include "settings/FrmSetup.h"
 #include "settings/VbControls.h"
+#include "video/FrmWebRadios.h"
 
 std::array<QString, 10> PbSNomStation;
 bool Abandon_Au_Lancement = false;
@@ -558,15 +559,14 @@ void Frm_Main::RouvrirFenetres()
         if (ouverte(QStringLiteral("FrmListeDiffusion")))
             PushButtonMenu_Click(0);
     });
-    // The program has no video or web-radio window: a stored open state of either is traced and
-    // nothing opens.
+    // The program has no video window: a stored open state of it is traced and nothing opens.
     err.Pas(30, [&] {
         if (ouverte(QStringLiteral("Frm_MainVideo")))
             absente(QStringLiteral("Frm_MainVideo"));
     });
     err.Pas(40, [&] {
         if (ouverte(QStringLiteral("FrmWebRadios")))
-            absente(QStringLiteral("FrmWebRadios"));
+            FrmWebRadios::Afficher();
     });
     err.Pas(50, [&] {
         if (ouverte(QStringLiteral("FrmCommandesReseau")))

@@ -7,6 +7,7 @@
 #include "engine/FrmDirectX.h"
 #include "engine/Lib_DirectX.h"
 #include "platform/player/Amp3dj.h"
+#include "video/FrmWebRadios.h"
 
 // ---- Defaults: success, nothing changed ---------------------------------------------------------
 
@@ -144,7 +145,9 @@ public:
     {
         if (cible == Cible::PreEcoute)
             return router(FrmDirectX::instance()->Amp3djPreEcoute, 0, nDevice, true);
-        // The video and web-radio players come with their windows.
+        if (cible == Cible::WebRadio)
+            return FrmWebRadios::RouterLecteur(nDevice);
+        // The video players come with their window.
         if (cible != Cible::Cartouche)
             return 0;
         Amp3dj* c = controle(nIndex);

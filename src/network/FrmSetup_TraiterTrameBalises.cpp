@@ -30,21 +30,21 @@ void trace(const QString& sTexte)
     LimiteurTraces::Tracer(TrameBalises::OrigineCourante(), sTexte);
 }
 
-// ---- The program has no web-radio window: what a frame asks of it is traced -----------------
+// ---- The web-radio window: loaded and shown when needed, then ordered -----------------------
 
 void AfficherFrmWebRadios()
 {
-    trace(QStringLiteral("FrmWebRadios:Show: Web-radio window not available"));
+    FrmWebRadios::Afficher();
 }
 
 void LancerFlux(int16_t nFlux)
 {
-    trace(QStringLiteral("FrmWebRadios:LancerFlux: %1 |Web-radio window not available").arg(nFlux));
+    FrmWebRadios::instance()->LancerFlux(nFlux);
 }
 
 void StopperFlux()
 {
-    trace(QStringLiteral("FrmWebRadios:StopperFlux |Web-radio window not available"));
+    FrmWebRadios::instance()->StopperFlux();
 }
 
 // ---- Forms ------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "ReseauFixture.h"
 #include "network/FrmCommandesReseau.h"
 #include "support/BoxScript.h"
+#include "video/FrmWebRadios.h"
 
 TEST(ExtraireBalise, ReadsTheFirstTagFoundWithoutRegardToCase)
 {
@@ -286,18 +287,20 @@ TEST_F(ReseauTest, Web_ShowsTheWindowAndStartsOnlyAPresetStream)
         const char* trame;
         QStringList traces;
     };
+    // No address is set: the network's order gets a warning line, never a box that would hold it.
     const Cas cas[] = {
         {"<Do:Play><Cart:Web><Flux:1>",
-         {"UDP: CodeCartouche: WEB NoFlux: 0", "UDP: Web Play: Start", "FrmWebRadios:LancerFlux: 0",
-          "UDP: Web Play: End"}},
+         {"UDP: CodeCartouche: WEB NoFlux: 0", "UDP: Web Play: Start",
+          "FrmWebRadio:CommandStream_Click: Aucune adresse paramétrée", "UDP: Web Play: End"}},
         {"<Do:Play><Cart:web>", {"UDP: CodeCartouche: WEB NoFlux: -1"}},
         {"<Do:Play><Cart:Web><Flux:9>",
          {"UDP: CodeCartouche: WEB NoFlux: 8", "UDP: Web Play: No preset stream 9"}},
         {"<Do:Play><Cart:Web><Flux:40000>", {"UDP: CodeCartouche: WEB NoFlux: -1"}},
         {"<Do:Stop><Cart:Web><Flux:3>",
-         {"UDP: CodeCartouche: WEB NoFlux: 2", "UDP: Web Stop: Start", "FrmWebRadios:StopperFlux",
-          "UDP: Web Stop: End"}},
+         {"UDP: CodeCartouche: WEB NoFlux: 2", "UDP: Web Stop: Start", "UDP: Web Stop: End"}},
     };
+    FrmSetup::instance()->TexteStreamAdresse[0]->clear();
+    BoxScript boites;
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.trame);
         effacerTraces();
@@ -306,15 +309,15 @@ TEST_F(ReseauTest, Web_ShowsTheWindowAndStartsOnlyAPresetStream)
         QStringList lignes;
         for (const QString& t : traces())
             if (t.contains(QStringLiteral("UDP: CodeCartouche")) || t.contains(QStringLiteral("UDP: Web")) ||
-                t.contains(QStringLiteral("FrmWebRadios:LancerFlux")) ||
-                t.contains(QStringLiteral("FrmWebRadios:StopperFlux")))
-                lignes << t.mid(t.indexOf(t.contains(QStringLiteral("FrmWebRadios:"))
-                                              ? QStringLiteral("FrmWebRadios")
-                                              : QStringLiteral("UDP:")))
+                t.contains(QStringLiteral("FrmWebRadio:")))
+                lignes << t.mid(t.indexOf(t.contains(QStringLiteral("FrmWebRadio:")) ? QStringLiteral("FrmWebRadio")
+                                                                                     : QStringLiteral("UDP:")))
                               .section(QStringLiteral(" |"), 0, 0);
         EXPECT_EQ(lignes, c.traces);
-        EXPECT_EQ(compterTraces(QStringLiteral("FrmWebRadios:Show")), 1);
+        ASSERT_TRUE(FrmWebRadios::Charge());
+        EXPECT_TRUE(FrmWebRadios::instance()->isVisible());
     }
+    EXPECT_TRUE(boites.requests().empty());
 }
 
 TEST_F(ReseauTest, NetworkCommand_TracedWhileItsWindowIsClosed)

@@ -1,0 +1,215 @@
+// The Internet-stream player against a web radio served on the loopback network: the ICY stream
+// heard on the null backend with its metadata, playlists, the answers that are no stream, a
+// server that never answers, and the connection let go by Stop.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "platform/player/Amp3djStream.h"
+#include "platform/player/AudioOutput.h"
+#include "platform/player/ServeurRadio.h"
+#include "support/Attente.h"
+
+using player::NullAudio;
+using player_test::ServeurRadio;
+
+namespace {
+
+// What the control raised, in order, as short texts ("Loaded 1", "Tags", ...).
+class Journal {
+public:
+    explicit Journal(Amp3djStream& c)
+    {
+        QObject::connect(&c, &Amp3djStream::StreamConnecting, [this](int16_t) { ajouter("Connecting"); });
+        QObject::connect(&c, &Amp3djStream::StreamLoaded,
+                         [this](int16_t, int32_t r) { ajouter(QStringLiteral("Loaded %1").arg(r)); });
+        QObject::connect(&c, &Amp3djStream::StreamLoadedFromInetPlaylist, [this](int16_t, int32_t r, const QString& u) {
+            ajouter(QStringLiteral("Playlist %1 %2").arg(r).arg(u));
+        });
+        QObject::connect(&c, &Amp3djStream::MetaTagChanged, [this](int16_t) { ajouter("Tags"); });
+        QObject::connect(&c, &Amp3djStream::DownloadComplete, [this](int16_t) { ajouter("Complete"); });
+        QObject::connect(&c, &Amp3djStream::SoundStopped, [this](int16_t) { ajouter("Stopped"); });
+    }
+    bool attendre(const QString& e, int ms = 10000)
+    {
+        return ::attendre([&] { return evenements.contains(e); }, ms);
+    }
+    QStringList evenements;
+
+private:
+    void ajouter(const QString& e) { evenements << e; }
+};
+
+class Amp3djStreamTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dossier_ = new QTemporaryDir;
+        mp3_ = dossier_->filePath(QStringLiteral("radio.mp3"));
+        ASSERT_TRUE(player_test::makeRadioMp3(mp3_, 4));
+    }
+    static void TearDownTestSuite() { delete dossier_; }
+
+    void SetUp() override
+    {
+        NullAudio::use({NullAudio::Device{}});
+        Amp3djStream::SetTimeouts(5000, 5000);
+        serveur_ = std::make_unique<ServeurRadio>(mp3_);
+        ASSERT_TRUE(serveur_->valide());
+        serveur_->setMeta("StreamTitle='Artiste Un - Titre Un';StreamUrl='';");
+        ASSERT_EQ(controle_.InitDJSystem(1, 0, 0, 0, 0, 0), 1);
+    }
+
+    // Peak of the left channel over the next ms of the clock.
+    float ecouter(int ms = 200)
+    {
+        NullAudio::advance(ms);
+        return NullAudio::peak(0, 0);
+    }
+
+    static inline QTemporaryDir* dossier_ = nullptr;
+    static inline QString mp3_;
+    std::unique_ptr<ServeurRadio> serveur_;
+    Amp3djStream controle_;
+};
+
+TEST_F(Amp3djStreamTest, IcyStream_IsHeardWithItsTitleAndHeaders)
+{
+    Journal j(controle_);
+    controle_.StreamVolumeSet(0, 100, 0);
+    EXPECT_EQ(controle_.OpenURL(0, QStringLiteral("  ") + serveur_->url(QStringLiteral("/radio")) + QStringLiteral(" ")),
+              0);
+    ASSERT_TRUE(j.attendre(QStringLiteral("Loaded 1")));
+    EXPECT_EQ(j.evenements.first(), QStringLiteral("Connecting"));
+    EXPECT_EQ(controle_.GetPlayerStatus(0), Amp3djStream::Stopped);
+    EXPECT_EQ(ecouter(), 0.0f) << "nothing is heard before Play";
+    controle_.PlaySound(0);
+    EXPECT_EQ(controle_.GetPlayerStatus(0), Amp3djStream::Playing);
+    EXPECT_TRUE(attendre([&] { return ecouter(100) > 0.05f; }));
+    ASSERT_TRUE(attendre([&] {
+        QCoreApplication::processEvents();
+        controle_.ReadSoundInfo(0);
+        return controle_.StreamTagsCount(0, Amp3djStream::IcyMetadata) == 1;
+    }));
+    EXPECT_TRUE(j.evenements.contains(QStringLiteral("Tags")));
+    EXPECT_EQ(controle_.StreamTagGet(0, Amp3djStream::IcyMetadata, 0),
+              QStringLiteral("StreamTitle='Artiste Un - Titre Un';StreamUrl='';"));
+    EXPECT_TRUE(controle_.StreamTagGet(0, Amp3djStream::IcyHeaders, 0).contains(QStringLiteral("Radio Test")));
+
+    // The volume and the pause act on what is heard.
+    controle_.StreamVolumeSet(0, 0, 0);
+    EXPECT_EQ(ecouter(), 0.0f);
+    controle_.StreamVolumeSet(0, 100, 0);
+    controle_.PauseSound(0);
+    EXPECT_EQ(controle_.GetPlayerStatus(0), Amp3djStream::Paused);
+    EXPECT_EQ(ecouter(), 0.0f);
+    controle_.ResumeSound(0);
+    EXPECT_TRUE(attendre([&] { return ecouter(100) > 0.05f; }));
+
+    // A new title, in Windows-1252 bytes, replaces the block.
+    serveur_->setMeta("StreamTitle='Caf\xe9 - No\xebl';");
+    EXPECT_TRUE(attendre([&] {
+        ecouter(50);
+        controle_.ReadSoundInfo(0);
+        return controle_.StreamTagGet(0, Amp3djStream::IcyMetadata, 0) == QStringLiteral("StreamTitle='Café - Noël';");
+    }));
+}
+
+TEST_F(Amp3djStreamTest, Stop_ClosesTheConnectionAndPlayOpensItAgain)
+{
+    Journal j(controle_);
+    controle_.OpenURL(0, serveur_->url(QStringLiteral("/radio")));
+    ASSERT_TRUE(j.attendre(QStringLiteral("Loaded 1")));
+    controle_.PlaySound(0);
+    ASSERT_TRUE(attendre([&] { return ecouter(100) > 0.05f; }));
+    EXPECT_EQ(serveur_->ouvertes(), 1);
+    controle_.StopSound(0);
+    EXPECT_EQ(controle_.GetPlayerStatus(0), Amp3djStream::Stopped);
+    EXPECT_TRUE(j.attendre(QStringLiteral("Stopped")));
+    EXPECT_TRUE(attendre([&] { return serveur_->ouvertes() == 0; })) << "nothing reads in the background";
+    EXPECT_EQ(ecouter(), 0.0f);
+
+    // Play on the stopped stream connects again and plays.
+    controle_.PlaySound(0);
+    EXPECT_TRUE(attendre([&] { return ecouter(100) > 0.05f; }));
+    EXPECT_EQ(serveur_->connexions(), 2);
+    EXPECT_EQ(controle_.GetPlayerStatus(0), Amp3djStream::Playing);
+}
+
+TEST_F(Amp3djStreamTest, EndOfStream_CompletesThenStopsOncePlayed)
+{
+    Journal j(controle_);
+    controle_.OpenURL(0, serveur_->url(QStringLiteral("/fin")));
+    ASSERT_TRUE(j.attendre(QStringLiteral("Loaded 1")));
+    controle_.PlaySound(0);
+    EXPECT_TRUE(attendre([&] {
+        ecouter(200);
+        return j.evenements.contains(QStringLiteral("Stopped"));
+    }, 20000));
+    EXPECT_LT(j.evenements.indexOf(QStringLiteral("Complete")), j.evenements.indexOf(QStringLiteral("Stopped")));
+    EXPECT_GE(j.evenements.indexOf(QStringLiteral("Complete")), 0);
+    EXPECT_EQ(controle_.GetPlayerStatus(0), Amp3djStream::Stopped);
+}
+
+TEST_F(Amp3djStreamTest, Playlists_OpenTheirFirstHttpEntry)
+{
+    for (const char* chemin : {"/liste.m3u", "/liste.pls"}) {
+        SCOPED_TRACE(chemin);
+        Journal j(controle_);
+        controle_.OpenURL(0, serveur_->url(QString::fromLatin1(chemin)));
+        EXPECT_TRUE(j.attendre(QStringLiteral("Loaded 1")));
+        EXPECT_TRUE(j.evenements.contains(QStringLiteral("Playlist 1 ") + serveur_->url(QStringLiteral("/radio"))));
+        controle_.PlaySound(0);
+        EXPECT_TRUE(attendre([&] { return ecouter(100) > 0.05f; }));
+        controle_.StopSound(0);
+    }
+}
+
+TEST_F(Amp3djStreamTest, AnswersThatAreNoStream_FailTheLoad)
+{
+    Amp3djStream::SetTimeouts(1500, 1500);
+    struct Cas {
+        QString adresse;
+        const char* pourquoi;
+    };
+    const Cas cas[] = {
+        {serveur_->url(QStringLiteral("/absent")), "404"},
+        {serveur_->url(QStringLiteral("/page")), "an HTML page"},
+        {serveur_->url(QStringLiteral("/boucle")), "a redirect loop"},
+        {serveur_->url(QStringLiteral("/grosse.m3u")), "a playlist past 64 KB"},
+        {serveur_->url(QStringLiteral("/muet")), "a server that never answers"},
+        {serveur_->url(QStringLiteral("/entetes")), "headers without end"},
+        {QStringLiteral("file:///etc/hostname"), "a local file"},
+        {QStringLiteral("ftp://127.0.0.1/radio.mp3"), "another protocol"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.pourquoi);
+        Journal j(controle_);
+        controle_.OpenURL(0, c.adresse);
+        EXPECT_TRUE(j.attendre(QStringLiteral("Loaded 0"), 10000));
+        EXPECT_FALSE(j.evenements.contains(QStringLiteral("Loaded 1")));
+        EXPECT_EQ(controle_.GetPlayerStatus(0), Amp3djStream::NoStream);
+        EXPECT_EQ(ecouter(), 0.0f);
+    }
+    EXPECT_TRUE(attendre([&] { return serveur_->ouvertes() == 0; }));
+}
+
+TEST_F(Amp3djStreamTest, StalledServer_StopAndAnotherStreamDoNotWaitForIt)
+{
+    Journal j(controle_);
+    controle_.OpenURL(0, serveur_->url(QStringLiteral("/muet")));
+    ASSERT_TRUE(attendre([&] { return serveur_->ouvertes() == 1; }));
+    controle_.StopSound(0);
+    EXPECT_TRUE(attendre([&] { return serveur_->ouvertes() == 0; }));
+
+    // Another stream while the first one hangs: only the second one answers.
+    controle_.OpenURL(0, serveur_->url(QStringLiteral("/muet")));
+    ASSERT_TRUE(attendre([&] { return serveur_->ouvertes() == 1; }));
+    controle_.OpenURL(0, serveur_->url(QStringLiteral("/radio")));
+    EXPECT_TRUE(j.attendre(QStringLiteral("Loaded 1")));
+    EXPECT_FALSE(j.evenements.contains(QStringLiteral("Loaded 0")));
+    EXPECT_TRUE(attendre([&] { return serveur_->ouvertes() == 1; })) << "the stalled connection was let go";
+}
+
+}  // namespace
