@@ -32,6 +32,7 @@
 #include "network/Frm_MainBis.h"
 #include "settings/FrmSetup.h"
 #include "settings/VbControls.h"
+#include "video/Frm_MainVideo.h"
 
 std::array<QString, 10> PbSNomStation;
 bool Abandon_Au_Lancement = false;
@@ -543,10 +544,10 @@ void Frm_Main::RouvrirFenetres()
         if (ouverte(QStringLiteral("FrmListeDiffusion")))
             PushButtonMenu_Click(0);
     });
-    // The video and web-radio windows come with their own subsystem.
+    // The web-radio window comes with its own subsystem.
     err.Pas(30, [&] {
         if (ouverte(QStringLiteral("Frm_MainVideo")))
-            absente(QStringLiteral("Frm_MainVideo"));
+            Frm_MainVideo::Ouvrir();
     });
     err.Pas(40, [&] {
         if (ouverte(QStringLiteral("FrmWebRadios")))

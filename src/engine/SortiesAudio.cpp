@@ -7,6 +7,8 @@
 #include "engine/FrmDirectX.h"
 #include "engine/Lib_DirectX.h"
 #include "platform/player/Amp3dj.h"
+#include "platform/player/Amp3djVideo.h"
+#include "video/Frm_MainVideo.h"
 
 // ---- Defaults: success, nothing changed ---------------------------------------------------------
 
@@ -144,7 +146,9 @@ public:
     {
         if (cible == Cible::PreEcoute)
             return router(FrmDirectX::instance()->Amp3djPreEcoute, 0, nDevice, true);
-        // The video and web-radio players come with their windows.
+        if (cible == Cible::Video)
+            return routerVideo(nDevice);
+        // The web-radio player comes with its window.
         if (cible != Cible::Cartouche)
             return 0;
         Amp3dj* c = controle(nIndex);
@@ -263,6 +267,25 @@ private:
         if (nCartouche < 0 || nCartouche > 23)
             Lib_Public::Err_Raise(9);
         return hote->Amp3dj[static_cast<size_t>(nCartouche)];
+    }
+
+    // Both video players, or neither; nothing to route while the window is not loaded.
+    static int32_t routerVideo(int16_t nDevice)
+    {
+        if (!PbBFrmMainVideoOuverte || !Frm_MainVideo::existe())
+            return 0;
+        Amp3djVideo* v = Frm_MainVideo::instance()->Amp3djVideo_;
+        const int16_t ancien = v->OutputDevice(0);
+        const int32_t r0 = v->StreamOutputDeviceSet(0, nDevice);
+        if (r0 < 0)
+            return r0;
+        const int32_t r1 = v->StreamOutputDeviceSet(1, nDevice);
+        if (r1 < 0) {
+            if (ancien != nDevice)
+                v->StreamOutputDeviceSet(0, ancien);
+            return r1;
+        }
+        return 0;
     }
 
     // From version 5 the newer routing member; the pre-listen control always takes it.

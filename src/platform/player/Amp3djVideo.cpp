@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMetaObject>
 
 #include "common/PathMap.h"
@@ -451,4 +452,44 @@ void Amp3djVideo::tick()
             emit VUMeterValueChange(i, scale(left), scale(right));
         }
     }
+}
+
+namespace {
+Amp3djVideo::FileDialogHook& fileDialogHook()
+{
+    static Amp3djVideo::FileDialogHook hook;
+    return hook;
+}
+}  // namespace
+
+void Amp3djVideo::setFileDialogHook(FileDialogHook hook)
+{
+    fileDialogHook() = std::move(hook);
+}
+
+QString Amp3djVideo::QtFilter(const QString& sFilter)
+{
+    const QStringList parts = sFilter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i];
+        // The patterns already shown in the name are given again in Qt's form.
+        const int open = name.indexOf(QLatin1Char('('));
+        if (open > 0)
+            name = name.left(open).trimmed();
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns)
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        entries << QStringLiteral("%1 (%2)").arg(name, patterns.join(QLatin1Char(' ')));
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString Amp3djVideo::FileSelectionDialog(QWidget* parent, const QString& sTitle, const QString&, const QString& sFilter)
+{
+    const QString filter = QtFilter(sFilter);
+    if (fileDialogHook())
+        return fileDialogHook()(sTitle, filter);
+    return QFileDialog::getOpenFileName(parent, sTitle, QString(), filter);
 }

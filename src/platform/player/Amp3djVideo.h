@@ -103,6 +103,17 @@ public:
     // From now on VUMeterValueChange brings the player's peaks (0..32767).
     int32_t VUMeterStart(int16_t nPlayer, int32_t);
 
+    // --- File selection -----------------------------------------------------------------------
+    // The open-file dialog: sFilter in the "Name|patterns|Name|patterns" form; the chosen path,
+    // empty when the operator cancels. sText is accepted and unused.
+    static QString FileSelectionDialog(QWidget* parent, const QString& sTitle, const QString& sText, const QString& sFilter);
+    // Tests answer the dialog instead of showing it (title and Qt filter in, the path out);
+    // an empty hook shows the dialog again.
+    using FileDialogHook = std::function<QString(const QString& title, const QString& qtFilter)>;
+    static void setFileDialogHook(FileDialogHook hook);
+    // "Name|patterns|..." as Qt's filter ("Name (*.a *.b);;...").
+    static QString QtFilter(const QString& sFilter);
+
     // Takes the due pictures, ends silent videos, sends VU values.
     void tick();
 
