@@ -23,6 +23,7 @@
 
 #include "carts/Frm_Main.h"
 #include "carts/PictureBox.h"
+#include "carts/TitreCartouche.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -32,9 +33,16 @@
 #include "common/VbNumber.h"
 #include "common/VirtualKey.h"
 #include "common/WinColor.h"
+#include "database/EnregistrementsBTR.h"
+#include "database/Lib_Data_Pervasive.h"
+#include "database/Lib_Data_Pervasive_2.h"
+#include "database/Lib_Public_Data.h"
 #include "database/Lib_Trelvin.h"
 #include "engine/FrmDirectX.h"
 #include "engine/Lib_DirectX.h"
+#include "network/Frm_MainBis.h"
+#include "playlist/FrmListeDiffusion.h"
+#include "search/FrmRecherche.h"
 #include "platform/player/Amp3djVideo.h"
 #include "platform/player/VideoWidgets.h"
 #include "settings/FrmSetup.h"
@@ -293,6 +301,10 @@ void Frm_MainVideo::creerPlayer(int16_t i)
     apercu->setAcceptDrops(true);
     apercu->installEventFilter(this);
     PictureVideoPosition[n] = apercu;
+    // A title dragged from the search window is dropped by the release over the preview.
+    FrmRecherche::EnregistrerCibleTitre(apercu, [this, i](int16_t Button, int16_t Shift, float X, float Y) {
+        PictureVideoPosition_MouseUp(i, Button, Shift, X, Y);
+    });
 
     for (int cote = 0; cote < 2; ++cote) {
         auto* vu = new QWidget(panneau);
@@ -828,6 +840,87 @@ void Frm_MainVideo::PictureVideoPosition_OLEDragDrop(int16_t i, const QList<QUrl
         if (!FichierVideo[n].trimmed().isEmpty())
             ChargerVideo(i, FichierVideo[n], err.Tag());
     });
+}
+
+void Frm_MainVideo::PictureVideoPosition_MouseUp(int16_t i, int16_t, int16_t, float, float)
+{
+    GestionErreur err(QStringLiteral("Frm_MainVideo:PictureVideoPosition_MouseUp"));
+    const auto n = static_cast<size_t>(i);
+    const int16_t base = BaseCourante;
+    const int16_t station = StationCourante;
+    if (!DragDropTitre)
+        return;
+    err.Pas(10, [&] {
+        DragDropTitre = false;
+        if (PbBFrmMainOuverte)
+            Frm_Main::instance()->unsetCursor();
+        if (PbBFrmRechercheOuverte)
+            FrmRecherche::instance()->unsetCursor();
+        if (PbBFrmListeDiffusionOuverte)
+            FrmListeDiffusion::instance()->unsetCursor();
+    });
+    const auto etat = [&] { return Vb::Val(statut(i)->Caption()); };
+    err.Pas(20, [&] {
+        const double s = etat();
+        if ((s == 1 || s == 2) &&
+            Vb::MsgBox(QStringLiteral("Voulez-vous vider la cartouche ?"),
+                       Vb::vbYesNo | Vb::vbQuestion | Vb::vbMsgBoxSetForeground, windowTitle()) == Vb::vbYes) {
+            SftButtonEject[n]->setChecked(true);
+            SftButtonEject_Click(i);
+        }
+    });
+    if (etat() != 0)
+        return;
+    Lib_Public::AfficherFrmMsg(true, err.Tag());
+    err.Pas(30, [&] {
+        const auto& codes = Frm_MainBis::instance()->LabelCodeMorceauSelectionne;
+        if (base < 0 || static_cast<size_t>(base) >= codes.size())
+            Lib_Public::Err_Raise(9);
+        const QString code = codes[static_cast<size_t>(base)].Caption();
+        const int16_t lu = TitreCartouche::lireEgal(base, station, 22, code, err.Tag());
+        if (lu == 4) {
+            Vb::MsgBox(QStringLiteral("Morceau non trouvé: ") + code, Vb::vbExclamation | Vb::vbMsgBoxSetForeground,
+                       windowTitle());
+            return;
+        }
+        if (lu != 0) {
+            Lib_Data_Pervasive_2::ErreurBTrieve(base, 22, BtrCle, err.Tag());
+            return;
+        }
+        const TypeEnrMorceau morceau = EnrMorceau;
+        QString son;
+        int32_t duree = 0;
+        if (!Lib_Trelvin::ChargerDonneesSonMorceau(base, station, code, son, duree)) {
+            Vb::MsgBox(QStringLiteral("Impossible de charger les données pour le Morceau: ") + code,
+                       Vb::vbExclamation | Vb::vbMsgBoxSetForeground, windowTitle());
+            return;
+        }
+        int16_t joueur = i;
+        FrmDirectX::instance()->InitVideoPlayer(joueur);
+        TypeCartouche& fiche = CartouchesVideo[n];
+        bool trouve = false;
+        if (morceau.Video() == QStringLiteral("O") &&
+            TitreCartouche::lireEgal(base, station, 32, morceau.Code() + QStringLiteral("04"), err.Tag()) == 0) {
+            fiche.File.Video = EnrRenseignement.TexteRenseignement().left(100).trimmed();
+            if (!Lib_Systeme::File_Exist(fiche.File.Video, err.Tag(), true))
+                fiche.File.Video.clear();
+            else
+                trouve = Lib_Systeme::File_Exist(fiche.File.Video + QStringLiteral(".jpg"), err.Tag(), true);
+        }
+        if (!trouve) {
+            Vb::MsgBox(QStringLiteral("Fichier vidéo non trouvé"), Vb::vbExclamation | Vb::vbMsgBoxSetForeground,
+                       windowTitle());
+            return;
+        }
+        fiche.SongLib = Lib_Public::TitreDuMorceau(morceau.TitreComplet(), morceau.Version(), -1, 0).trimmed();
+        fiche.ArtistLib =
+            Lib_Public::NomArtiste(base, station, morceau.CodeArtiste1(), morceau.CodeArtiste2(), -1, 0, 0);
+        PbBVideoDepuisBase = true;
+        FichierVideo[n] = fiche.File.Video;
+        if (!FichierVideo[n].trimmed().isEmpty())
+            ChargerVideo(i, FichierVideo[n], err.Tag());
+    });
+    Lib_Public::AfficherFrmMsg(false, err.Tag());
 }
 
 // ---- Video bank file ------------------------------------------------------------------------------

@@ -113,6 +113,8 @@ public:
     void SliderLevel_Scroll(int16_t i);
     void PushButtonMenu_Click(int16_t i);
     void PictureVideoPosition_OLEDragDrop(int16_t i, const QList<QUrl>& urls);
+    // The release of a title dragged from the music search window over the preview.
+    void PictureVideoPosition_MouseUp(int16_t i, int16_t Button, int16_t Shift, float X, float Y);
     void MnuFermer_Click();
     void MnuOSD_Click() {}
     void MnuKeepProportions_Click();

@@ -20,6 +20,7 @@
 #include "common/Lib_Systeme.h"
 #include "common/Win1252.h"
 #include "engine/FrmDirectX.h"
+#include "engine/SortiesAudio.h"
 #include "platform/player/Amp3djVideo.h"
 #include "platform/player/AudioOutput.h"
 #include "platform/player/VideoMedia.h"
@@ -41,7 +42,9 @@ protected:
     {
         dossier_ = new QTemporaryDir;
         DossierSettings = dossier_->path() + QStringLiteral("/");
-        NullAudio::use({NullAudio::Device{}});
+        NullAudio::Device seconde;
+        seconde.description = QStringLiteral("Seconde");
+        NullAudio::use({NullAudio::Device{}, seconde});
         FrmDirectX::Load();
         FrmDirectX::instance()->TimerMain->stop();
         const QString d = dossier_->path() + QStringLiteral("/medias/");
@@ -387,6 +390,22 @@ TEST_F(VideoTest, ClosingHidesBothWindowsAndTheEndWritesStatus)
     EXPECT_EQ(Lib_Systeme::LectureIni(FrmSetup::FichierSettings(), QStringLiteral("Frm_MainVideo"),
                                       QStringLiteral("Status"), QString()),
               QStringLiteral("1"));
+}
+
+TEST_F(VideoTest, OptionsRouteBothPlayersOrNeither)
+{
+    chargerParDialogue(0, rouge());
+    EXPECT_EQ(Sorties().StreamOutputDeviceSet(SortiesAudio::Cible::Video, 0, 1), 0);
+    EXPECT_EQ(video()->OutputDevice(0), 1);
+    EXPECT_EQ(video()->OutputDevice(1), 1);
+    // The sound of a playing video follows it to the new device.
+    QTest::mouseClick(fenetre()->SftButtonPlay[0], Qt::LeftButton);
+    NullAudio::advance(200);
+    EXPECT_GT(NullAudio::peak(1, 0), 0.05f);
+    EXPECT_EQ(NullAudio::peak(0, 0), 0.0f);
+    EXPECT_LT(Sorties().StreamOutputDeviceSet(SortiesAudio::Cible::Video, 0, 7), 0);
+    EXPECT_EQ(video()->OutputDevice(0), 1);
+    EXPECT_EQ(video()->OutputDevice(1), 1);
 }
 
 TEST_F(VideoTest, CaptionFontShrinksToFitAndComesBackWhenEmptied)
