@@ -112,6 +112,12 @@ int32_t arrondi(double v)
     return static_cast<int32_t>(std::nearbyint(v));
 }
 
+// The full length in seconds for the chrono; -1 ("00:00") when the duration is not known.
+int32_t secondesPleines(int32_t dureeMs)
+{
+    return dureeMs > 0 ? arrondi(dureeMs / 1000.0) : -1;
+}
+
 QString captionCartWall()
 {
     return PbBFrmMainOuverte ? Frm_Main::instance()->windowTitle() : QString();
@@ -721,7 +727,7 @@ void Frm_MainVideo::Amp3djVideo_SoundSyncLoaded(int16_t p, int32_t r)
     });
     err.Pas(60, [&] { AfficherLibelles(p, artiste, titre); });
     err.Pas(70, [&] { DureeVideo[n] = Amp3djVideo_->GetSoundDuration(p); });
-    err.Pas(80, [&] { AfficherChrono(p, arrondi(DureeVideo[n] / 1000.0)); });
+    err.Pas(80, [&] { AfficherChrono(p, secondesPleines(DureeVideo[n])); });
     err.Pas(90, [&] { AfficherSpectre(p); });
     err.Pas(100, [&] { statut(p)->setCaption(QStringLiteral("1")); });
     PbBVideoDepuisBase = false;
@@ -731,13 +737,13 @@ void Frm_MainVideo::Amp3djVideo_SoundDone(int16_t p)
 {
     GestionErreur err(QStringLiteral("Frm_MainVideo:Amp3djVideo_SoundDone"));
     err.Pas(10, [&] { SftButtonStop_Click(p); });
-    err.Pas(20, [&] { AfficherChrono(p, arrondi(DureeVideo[static_cast<size_t>(p)] / 1000.0)); });
+    err.Pas(20, [&] { AfficherChrono(p, secondesPleines(DureeVideo[static_cast<size_t>(p)])); });
 }
 
 void Frm_MainVideo::Amp3djVideo_SoundStopped(int16_t p)
 {
     GestionErreur err(QStringLiteral("Frm_MainVideo:Amp3djVideo_SoundStopped"));
-    err.Pas(10, [&] { AfficherChrono(p, arrondi(DureeVideo[static_cast<size_t>(p)] / 1000.0)); });
+    err.Pas(10, [&] { AfficherChrono(p, secondesPleines(DureeVideo[static_cast<size_t>(p)])); });
 }
 
 void Frm_MainVideo::Amp3djVideo_VUMeterValueChange(int16_t p, int16_t nLeft, int16_t nRight)
@@ -1168,7 +1174,7 @@ void Frm_MainVideo::TimerPosition_Timer()
             } else if (s == Amp3djVideo::Playing) {
                 etat->setCaption(QStringLiteral("3"));
                 const int32_t p = Amp3djVideo_->VideoPlayerPositionGet(i);
-                AfficherChrono(i, arrondi((DureeVideo[n] - p) / 1000.0));
+                AfficherChrono(i, DureeVideo[n] > 0 ? arrondi((DureeVideo[n] - p) / 1000.0) : -1);
                 SftButtonPause[n]->setChecked(false);
                 if (DureeVideo[n] >= 1 && p >= 1) {
                     PictureBox* bmp = PictureBMPCartouche[n];

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -52,6 +53,17 @@ protected:
         ASSERT_TRUE(player_test::makePlain(d + QStringLiteral("Rouge - Premier.mkv"), 2, 255, 0, 0));
         ASSERT_TRUE(player_test::makePlain(d + QStringLiteral("Vert_Second.mkv"), 2, 0, 255, 0));
         ASSERT_TRUE(player_test::makePlain(d + QStringLiteral("vidéo été.mkv"), 1, 0, 0, 255, false));
+        // A raw picture stream: the file does not tell its duration.
+        {
+            QProcess ffmpeg;
+            ffmpeg.start(QStringLiteral("ffmpeg"),
+                         {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                          QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                          QStringLiteral("color=c=red:s=64x48:r=25:d=1"), QStringLiteral("-c:v"),
+                          QStringLiteral("mpeg4"), QStringLiteral("-f"), QStringLiteral("m4v"),
+                          d + QStringLiteral("sans-duree.m4v")});
+            ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        }
         QFile texte(d + QStringLiteral("texte.mkv"));
         ASSERT_TRUE(texte.open(QIODevice::WriteOnly));
         texte.write("pas une video");
@@ -252,6 +264,26 @@ TEST_F(VideoTest, TransportAndPositionTimerOnTheTestClock)
     EXPECT_EQ(statut(0), QStringLiteral("1"));
     EXPECT_EQ(f->LabelCartoucheChrono[0]->text(), QStringLiteral("0:02"));
     EXPECT_TRUE(f->SftButtonEject[0]->isEnabled());
+}
+
+TEST_F(VideoTest, VideoOfUnknownDurationShowsNoLengthAndNoProgress)
+{
+    chargerParDialogue(1, media(QStringLiteral("sans-duree.m4v")));
+    Frm_MainVideo* f = fenetre();
+    EXPECT_EQ(f->DureeVideo[1], 0);
+    EXPECT_EQ(f->LabelCartoucheChrono[1]->text(), QStringLiteral("00:00"));
+    const int32_t fond = FrmSetup::instance()->ColorPickerFond[2]->Color();
+    PictureBox* bmp = f->PictureBMPCartouche[1];
+    QTest::mouseClick(f->SftButtonPlay[1], Qt::LeftButton);
+    avancer(500);
+    EXPECT_EQ(f->LabelCartoucheChrono[1]->text(), QStringLiteral("00:00"));
+    EXPECT_EQ(bmp->Point(bmp->ScaleWidth() / 2, 2), fond) << "no progress drawn";
+    // It ends with its last picture.
+    avancer(1000);
+    EXPECT_TRUE(attendre([&] {
+        video()->tick();
+        return video()->GetPlayerStatus(1) == Amp3djVideo::Stopped;
+    }));
 }
 
 TEST_F(VideoTest, CrossfadeMovesPicturesAndLevelsAndAnEjectedVideoStaysOffAir)

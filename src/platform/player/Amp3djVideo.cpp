@@ -433,8 +433,10 @@ void Amp3djVideo::tick()
             const int64_t at = position(p, i);
             if (p.decoder->frameAt(at, p.frame))
                 repaint(i);
-            // A video without sound ends on its own clock.
-            if (!p.hasSound && p.status == Playing && p.durationMs > 0 && at >= p.durationMs) {
+            // A video without sound ends on its own clock, or with its last picture when the file
+            // does not tell its duration.
+            const bool fin = p.durationMs > 0 ? at >= p.durationMs : p.decoder->finished();
+            if (!p.hasSound && p.status == Playing && fin) {
                 p.status = Stopped;
                 p.clockBaseMs = 0;
                 p.clockStartMs = -1;

@@ -129,6 +129,12 @@ bool VideoDecoder::frameAt(int64_t positionMs, QImage& current)
     return changed;
 }
 
+bool VideoDecoder::finished()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ended_ && !restart_ && queue_.empty();
+}
+
 void VideoDecoder::run()
 {
     for (;;) {

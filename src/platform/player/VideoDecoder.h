@@ -42,6 +42,8 @@ public:
     // The latest picture due at positionMs goes into current (true when it changed); earlier
     // pictures still queued were late and are dropped.
     bool frameAt(int64_t positionMs, QImage& current);
+    // Every picture of the file has been handed out.
+    bool finished();
     uint64_t dropped() const { return dropped_.load(); }
     uint64_t shown() const { return shown_.load(); }
 
