@@ -1,7 +1,8 @@
 // Two 1080p25 H.264 videos with sound playing together, the crossfade at 50, onto a 1280 x 720
 // video screen (offscreen), for KX7_BENCH_SECONDS seconds (60 by default): the pictures dropped,
 // the CPU used by the whole process (decoders included) as a share of one core, and the resident
-// memory at the start and the end. The null audio backend's clock follows the wall clock.
+// memory at the start, after 5 s (queues and decoders filled) and at the end. The null audio backend's clock
+// follows the wall clock.
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -14,23 +15,20 @@
 
 #include "BancCommun.h"
 #include "platform/player/Amp3djVideo.h"
+#include "platform/player/VideoMedia.h"
 #include "platform/player/VideoWidgets.h"
 
 namespace {
 
 bool video1080(const QString& path, int seconds, const char* source)
 {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("%1=s=1920x1080:r=25:d=%2").arg(QLatin1String(source)).arg(seconds),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
-                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-                  QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                  path});
-    return ffmpeg.waitForFinished(600000) && ffmpeg.exitCode() == 0;
+    return player_test::makeVideoFrom(
+        path, QStringLiteral("%1=s=1920x1080:r=25:d=%2").arg(QLatin1String(source)).arg(seconds), seconds,
+        true,
+        {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+         QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+         QStringLiteral("-c:a"), QStringLiteral("aac")},
+        600000);
 }
 
 double cpuSeconds()
@@ -83,6 +81,7 @@ void BM_TwoVideosCrossfaded(benchmark::State& state)
         video.VideoPlayerPlay(0);
         video.VideoPlayerPlay(1);
         int64_t clock = 0;
+        double memoryWarm = 0;
         while (wall.elapsed() < seconds * 1000LL) {
             // The audio clock follows the wall clock, as a sound card's would.
             const int64_t now = wall.elapsed();
@@ -92,6 +91,9 @@ void BM_TwoVideosCrossfaded(benchmark::State& state)
             }
             video.tick();
             QCoreApplication::processEvents();
+            // Once the queues and the decoders have filled, memory must stay flat.
+            if (memoryWarm == 0 && now >= 5000)
+                memoryWarm = residentMb();
             QThread::msleep(5);
         }
         const double cpu = cpuSeconds() - cpuStart;
@@ -99,6 +101,7 @@ void BM_TwoVideosCrossfaded(benchmark::State& state)
         state.counters["shown"] = static_cast<double>(video.FramesShown(0) + video.FramesShown(1));
         state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / (wall.elapsed() / 1000.0);
         state.counters["rss_start_mb"] = memoryStart;
+        state.counters["rss_after_5s_mb"] = memoryWarm;
         state.counters["rss_end_mb"] = residentMb();
     }
 }

@@ -41,10 +41,10 @@
 #include "engine/FrmDirectX.h"
 #include "engine/Lib_DirectX.h"
 #include "network/Frm_MainBis.h"
-#include "playlist/FrmListeDiffusion.h"
-#include "search/FrmRecherche.h"
 #include "platform/player/Amp3djVideo.h"
 #include "platform/player/VideoWidgets.h"
+#include "playlist/FrmListeDiffusion.h"
+#include "search/FrmRecherche.h"
 #include "settings/FrmSetup.h"
 #include "settings/VbControls.h"
 #include "video/FrmVideoMixer.h"
@@ -173,7 +173,10 @@ void Frm_MainVideo::Decharger(int16_t UnloadMode)
     delete fenetre;
 }
 
-Frm_MainVideo::Frm_MainVideo() : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+Frm_MainVideo::Frm_MainVideo()
+    : QWidget(nullptr,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                  Qt::CustomizeWindowHint)
 {
     setObjectName(kModule);
     setWindowTitle(kCaption);
@@ -181,7 +184,8 @@ Frm_MainVideo::Frm_MainVideo() : QWidget(nullptr, Qt::Window | Qt::WindowTitleHi
     connect(Amp3djVideo_, &Amp3djVideo::SoundSyncLoaded, this, &Frm_MainVideo::Amp3djVideo_SoundSyncLoaded);
     connect(Amp3djVideo_, &Amp3djVideo::SoundDone, this, &Frm_MainVideo::Amp3djVideo_SoundDone);
     connect(Amp3djVideo_, &Amp3djVideo::SoundStopped, this, &Frm_MainVideo::Amp3djVideo_SoundStopped);
-    connect(Amp3djVideo_, &Amp3djVideo::VUMeterValueChange, this, &Frm_MainVideo::Amp3djVideo_VUMeterValueChange);
+    connect(Amp3djVideo_, &Amp3djVideo::VUMeterValueChange, this,
+            &Frm_MainVideo::Amp3djVideo_VUMeterValueChange);
     creerControles();
     move(3, 49);
 }
@@ -362,7 +366,8 @@ void Frm_MainVideo::creerPlayer(int16_t i)
         {&SftButtonStop, "SftButtonStop", QStyle::SP_MediaStop, 0, ""},
         {&SftButtonPlay, "SftButtonPlay", QStyle::SP_MediaPlay, 780, ""},
         {&SftButtonPause, "SftButtonPause", QStyle::SP_MediaPause, 1560, ""},
-        {&SftButtonLink, "SftButtonLink", QStyle::SP_ArrowForward, 2340, "Enchainer avec la cartouche suivante à la fin"},
+        {&SftButtonLink, "SftButtonLink", QStyle::SP_ArrowForward, 2340,
+         "Enchainer avec la cartouche suivante à la fin"},
         {&SftButtonLevel, "SftButtonLevel", QStyle::SP_MediaVolume, 3120, "Gestion du niveau"},
         {&SftButtonEject, "SftButtonEject", QStyle::SP_TitleBarCloseButton, 4080, "Ejecter la cartouche"},
     };
@@ -654,7 +659,8 @@ void Frm_MainVideo::AfficherSpectre(int16_t p)
         PictureBMPCartouche[n]->setBackColor(couleurFond(2));
         PictureBMPCartouche[n]->Cls();
         float echelle = 0;
-        Lib_Trelvin::EnergieAffiche(*PictureBMPCartouche[n], points, echelle, 0, EnergieVideo, couleurTexte(2));
+        Lib_Trelvin::EnergieAffiche(*PictureBMPCartouche[n], points, echelle, 0, EnergieVideo,
+                                    couleurTexte(2));
     });
 }
 
@@ -714,8 +720,8 @@ void Frm_MainVideo::Amp3djVideo_SoundSyncLoaded(int16_t p, int32_t r)
     err.Pas(40, [&] {
         SftButtonStop[n]->setChecked(true);
         SftButtonStop[n]->setEnabled(true);
-        for (QToolButton* b : {SftButtonPlay[n], SftButtonPause[n], SftButtonLink[n], SftButtonLevel[n],
-                               SftButtonEject[n]}) {
+        for (QToolButton* b :
+             {SftButtonPlay[n], SftButtonPause[n], SftButtonLink[n], SftButtonLevel[n], SftButtonEject[n]}) {
             b->setChecked(false);
             b->setEnabled(true);
         }
@@ -779,11 +785,12 @@ void Frm_MainVideo::LoadInPlayer(int16_t p)
 {
     GestionErreur err(QStringLiteral("Frm_MainVideo:LoadInPlayer"));
     err.Pas(10, [&] {
-        QString filtre = QStringLiteral("Formats (*.avi;*.mpg;*.mpeg;*.wmv;*.asx;*.asf;*.m4v;*.mp4;*.vob;*.flv)|") +
-                         QStringLiteral("*.avi;*.mpg;*.mpeg;*.wmv;*.asx;*.asf;*.m4v;*.mp4;*.vob;*.flv|") +
-                         QStringLiteral("Tous les fichiers (*.*)|*.*");
-        const QString choix =
-            Amp3djVideo::FileSelectionDialog(this, QStringLiteral("Sélectionnez un fichier vidéo"), QString(), filtre);
+        QString filtre =
+            QStringLiteral("Formats (*.avi;*.mpg;*.mpeg;*.wmv;*.asx;*.asf;*.m4v;*.mp4;*.vob;*.flv)|") +
+            QStringLiteral("*.avi;*.mpg;*.mpeg;*.wmv;*.asx;*.asf;*.m4v;*.mp4;*.vob;*.flv|") +
+            QStringLiteral("Tous les fichiers (*.*)|*.*");
+        const QString choix = Amp3djVideo::FileSelectionDialog(
+            this, QStringLiteral("Sélectionnez un fichier vidéo"), QString(), filtre);
         if (choix.isEmpty())
             return;
         FichierVideo[static_cast<size_t>(p)] = choix;
@@ -817,15 +824,16 @@ void Frm_MainVideo::PictureVideoPosition_OLEDragDrop(int16_t i, const QList<QUrl
         const QString etat = statut(i)->Caption();
         const int style = Vb::vbYesNo | Vb::vbQuestion | Vb::vbMsgBoxSetForeground;
         if (etat == QStringLiteral("1") || etat == QStringLiteral("2")) {
-            if (Vb::MsgBox(QStringLiteral("Voulez-vous vider la cartouche ?"), style, captionCartWall()) == Vb::vbYes) {
+            if (Vb::MsgBox(QStringLiteral("Voulez-vous vider la cartouche ?"), style, captionCartWall()) ==
+                Vb::vbYes) {
                 SftButtonEject[n]->setChecked(true);
                 SftButtonEject_Click(i);
             } else {
                 charger = false;
             }
         } else if (etat == QStringLiteral("3")) {
-            if (Vb::MsgBox(QStringLiteral("Voulez-vous stopper et vider la cartouche ?"), style, captionCartWall()) ==
-                Vb::vbYes) {
+            if (Vb::MsgBox(QStringLiteral("Voulez-vous stopper et vider la cartouche ?"), style,
+                           captionCartWall()) == Vb::vbYes) {
                 SftButtonStop[n]->setChecked(true);
                 SftButtonStop_Click(i);
                 SftButtonEject[n]->setChecked(true);
@@ -868,9 +876,9 @@ void Frm_MainVideo::PictureVideoPosition_MouseUp(int16_t i, int16_t, int16_t, fl
     const auto etat = [&] { return Vb::Val(statut(i)->Caption()); };
     err.Pas(20, [&] {
         const double s = etat();
-        if ((s == 1 || s == 2) &&
-            Vb::MsgBox(QStringLiteral("Voulez-vous vider la cartouche ?"),
-                       Vb::vbYesNo | Vb::vbQuestion | Vb::vbMsgBoxSetForeground, windowTitle()) == Vb::vbYes) {
+        if ((s == 1 || s == 2) && Vb::MsgBox(QStringLiteral("Voulez-vous vider la cartouche ?"),
+                                             Vb::vbYesNo | Vb::vbQuestion | Vb::vbMsgBoxSetForeground,
+                                             windowTitle()) == Vb::vbYes) {
             SftButtonEject[n]->setChecked(true);
             SftButtonEject_Click(i);
         }
@@ -885,8 +893,8 @@ void Frm_MainVideo::PictureVideoPosition_MouseUp(int16_t i, int16_t, int16_t, fl
         const QString code = codes[static_cast<size_t>(base)].Caption();
         const int16_t lu = TitreCartouche::lireEgal(base, station, 22, code, err.Tag());
         if (lu == 4) {
-            Vb::MsgBox(QStringLiteral("Morceau non trouvé: ") + code, Vb::vbExclamation | Vb::vbMsgBoxSetForeground,
-                       windowTitle());
+            Vb::MsgBox(QStringLiteral("Morceau non trouvé: ") + code,
+                       Vb::vbExclamation | Vb::vbMsgBoxSetForeground, windowTitle());
             return;
         }
         if (lu != 0) {
@@ -906,7 +914,8 @@ void Frm_MainVideo::PictureVideoPosition_MouseUp(int16_t i, int16_t, int16_t, fl
         TypeCartouche& fiche = CartouchesVideo[n];
         bool trouve = false;
         if (morceau.Video() == QStringLiteral("O") &&
-            TitreCartouche::lireEgal(base, station, 32, morceau.Code() + QStringLiteral("04"), err.Tag()) == 0) {
+            TitreCartouche::lireEgal(base, station, 32, morceau.Code() + QStringLiteral("04"), err.Tag()) ==
+                0) {
             fiche.File.Video = EnrRenseignement.TexteRenseignement().left(100).trimmed();
             if (!Lib_Systeme::File_Exist(fiche.File.Video, err.Tag(), true))
                 fiche.File.Video.clear();
@@ -914,11 +923,12 @@ void Frm_MainVideo::PictureVideoPosition_MouseUp(int16_t i, int16_t, int16_t, fl
                 trouve = Lib_Systeme::File_Exist(fiche.File.Video + QStringLiteral(".jpg"), err.Tag(), true);
         }
         if (!trouve) {
-            Vb::MsgBox(QStringLiteral("Fichier vidéo non trouvé"), Vb::vbExclamation | Vb::vbMsgBoxSetForeground,
-                       windowTitle());
+            Vb::MsgBox(QStringLiteral("Fichier vidéo non trouvé"),
+                       Vb::vbExclamation | Vb::vbMsgBoxSetForeground, windowTitle());
             return;
         }
-        fiche.SongLib = Lib_Public::TitreDuMorceau(morceau.TitreComplet(), morceau.Version(), -1, 0).trimmed();
+        fiche.SongLib =
+            Lib_Public::TitreDuMorceau(morceau.TitreComplet(), morceau.Version(), -1, 0).trimmed();
         fiche.ArtistLib =
             Lib_Public::NomArtiste(base, station, morceau.CodeArtiste1(), morceau.CodeArtiste2(), -1, 0, 0);
         PbBVideoDepuisBase = true;
@@ -961,13 +971,14 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
                 }
                 Lib_Public::AfficherFrmMsg(true, err.Tag());
                 const int32_t r = Amp3djVideo_->VideoPlayerLoadSync(joueur, FichierVideo[n]);
-                const QString message = QStringLiteral("Impossible de lire le fichier:\r\n\r\n") + FichierVideo[n] +
-                                        QStringLiteral("\r\n\r\nCODEC absent pour ce type de fichier vidéo ?");
+                const QString message =
+                    QStringLiteral("Impossible de lire le fichier:\r\n\r\n") + FichierVideo[n] +
+                    QStringLiteral("\r\n\r\nCODEC absent pour ce type de fichier vidéo ?");
                 if (r == -6) {
                     Vb::MsgBox(message, Vb::vbExclamation | Vb::vbMsgBoxSetForeground, windowTitle());
                 } else if (r < 0 && r != -22) {
-                    Lib_DirectX::AfficherErreurVODeveve(r, joueur, joueur, QStringLiteral("VideoPlayer.LoadSync"),
-                                                        err.Tag(), true);
+                    Lib_DirectX::AfficherErreurVODeveve(
+                        r, joueur, joueur, QStringLiteral("VideoPlayer.LoadSync"), err.Tag(), true);
                     Vb::MsgBox(message);
                 }
                 Lib_Public::AfficherFrmMsg(false, err.Tag());
@@ -1032,7 +1043,8 @@ void Frm_MainVideo::SftButtonPlay_Click(int16_t i)
         err.Pas(20, [&] {
             const int32_t r = Amp3djVideo_->VideoPlayerPlay(i);
             if (r < 0 && r != -22 && r != -20)
-                Lib_DirectX::AfficherErreurVODeveve(r, i, i, QStringLiteral("VideoPlayer.Play"), err.Tag(), true);
+                Lib_DirectX::AfficherErreurVODeveve(r, i, i, QStringLiteral("VideoPlayer.Play"), err.Tag(),
+                                                    true);
         });
     } else {
         err.Pas(30, [&] {
@@ -1239,7 +1251,9 @@ void Frm_MainVideo::SliderMixage_Scroll(int16_t k)
 void Frm_MainVideo::CommandMixage_Click(int16_t j)
 {
     GestionErreur err(QStringLiteral("Frm_MainVideo:CommandMixage_Click"));
-    err.Pas(10, [&] { SliderMixage[0]->setValue(j == 0 ? SliderMixage[0]->minimum() : SliderMixage[0]->maximum()); });
+    err.Pas(10, [&] {
+        SliderMixage[0]->setValue(j == 0 ? SliderMixage[0]->minimum() : SliderMixage[0]->maximum());
+    });
     err.Pas(20, [&] {
         MixageDepuisCommande = true;
         SliderMixage_Scroll(0);

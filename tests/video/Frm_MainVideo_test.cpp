@@ -58,10 +58,10 @@ protected:
             QProcess ffmpeg;
             ffmpeg.start(QStringLiteral("ffmpeg"),
                          {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                          QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                          QStringLiteral("color=c=red:s=64x48:r=25:d=1"), QStringLiteral("-c:v"),
-                          QStringLiteral("mpeg4"), QStringLiteral("-f"), QStringLiteral("m4v"),
-                          d + QStringLiteral("sans-duree.m4v")});
+                          QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                          QStringLiteral("-i"), QStringLiteral("color=c=red:s=64x48:r=25:d=1"),
+                          QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-f"),
+                          QStringLiteral("m4v"), d + QStringLiteral("sans-duree.m4v")});
             ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
         }
         QFile texte(d + QStringLiteral("texte.mkv"));
@@ -102,7 +102,10 @@ protected:
     }
 
     static Frm_MainVideo* fenetre() { return Frm_MainVideo::instance(); }
-    static QString statut(int i) { return FrmDirectX::instance()->LabelVideoStatus[static_cast<size_t>(i)]->Caption(); }
+    static QString statut(int i)
+    {
+        return FrmDirectX::instance()->LabelVideoStatus[static_cast<size_t>(i)]->Caption();
+    }
     static Amp3djVideo* video() { return fenetre()->Amp3djVideo_; }
 
     // The player's load through the load button and the file dialog, until it shows as loaded.
@@ -176,24 +179,27 @@ TEST_F(VideoTest, BankFileLoadsBothPlayersAndIsWrittenBackByteForByte)
     // Player B first, a skipped line of each kind, letters for the index (player A), a Windows-1252
     // path; the last line for a player wins.
     const QByteArray cheminAccents = Win1252::encode(media(QStringLiteral("vidéo été.mkv")));
-    ecrire(banque(), "File_Video_01:" + vert().toUtf8() + "\r\n" + "File_Video_02:" + rouge().toUtf8() + "\r\n" +
-                         "file_video_00:" + vert().toUtf8() + "\r\n" + "\r\n" + "File_Video_xx:" +
+    ecrire(banque(), "File_Video_01:" + vert().toUtf8() + "\r\n" + "File_Video_02:" + rouge().toUtf8() +
+                         "\r\n" + "file_video_00:" + vert().toUtf8() + "\r\n" + "\r\n" + "File_Video_xx:" +
                          rouge().toUtf8() + "\n" + "File_Video_00:" + cheminAccents + "\r\n");
     fenetre();
-    ASSERT_TRUE(attendre([&] { return statut(0) == QStringLiteral("1") && statut(1) == QStringLiteral("1"); }));
+    ASSERT_TRUE(
+        attendre([&] { return statut(0) == QStringLiteral("1") && statut(1) == QStringLiteral("1"); }));
     EXPECT_EQ(fenetre()->FichierVideo[0], media(QStringLiteral("vidéo été.mkv")));
     EXPECT_EQ(fenetre()->LabelCartoucheTitre[1]->text(), QStringLiteral("Second"));
     EXPECT_EQ(fenetre()->LabelCartoucheArtiste[1]->text(), QStringLiteral("Vert"));
     EXPECT_EQ(fenetre()->LabelCartoucheChrono[1]->text(), QStringLiteral("0:02"));
 
     Frm_MainVideo::Decharger(1);
-    EXPECT_EQ(lire(banque()), "File_Video_00:" + cheminAccents + "\r\nFile_Video_01:" + vert().toUtf8() + "\r\n");
+    EXPECT_EQ(lire(banque()),
+              "File_Video_00:" + cheminAccents + "\r\nFile_Video_01:" + vert().toUtf8() + "\r\n");
 }
 
 TEST_F(VideoTest, BankFileEdgeCases)
 {
     // An empty path and a missing video empty their player; a zero-byte bank counts as missing.
-    ecrire(banque(), "File_Video_00:\r\nFile_Video_01:" + media(QStringLiteral("absente.mkv")).toUtf8() + "\r\n");
+    ecrire(banque(),
+           "File_Video_00:\r\nFile_Video_01:" + media(QStringLiteral("absente.mkv")).toUtf8() + "\r\n");
     fenetre();
     EXPECT_EQ(statut(0), QStringLiteral("0"));
     Frm_MainVideo::Decharger(1);
@@ -210,10 +216,12 @@ TEST_F(VideoTest, BankFileEdgeCases)
     ecrire(banque(), "File_Video_01:" + media(QStringLiteral("texte.mkv")).toUtf8() + "\r\n");
     fenetre();
     ASSERT_EQ(boites.requests().size(), 1u);
-    EXPECT_TRUE(boites.requests()[0].prompt.startsWith(QStringLiteral("Impossible de lire le fichier:\r\n\r\n")));
+    EXPECT_TRUE(
+        boites.requests()[0].prompt.startsWith(QStringLiteral("Impossible de lire le fichier:\r\n\r\n")));
     EXPECT_EQ(boites.requests()[0].title, QStringLiteral("Veltaro Trelvin : Players Vidéo"));
     Frm_MainVideo::Decharger(1);
-    EXPECT_EQ(lire(banque()), "File_Video_00:\r\nFile_Video_01:" + media(QStringLiteral("texte.mkv")).toUtf8() + "\r\n");
+    EXPECT_EQ(lire(banque()),
+              "File_Video_00:\r\nFile_Video_01:" + media(QStringLiteral("texte.mkv")).toUtf8() + "\r\n");
 
     // A bank that cannot be replaced: the message, and what stands there stays.
     QFile::remove(banque());
@@ -222,7 +230,8 @@ TEST_F(VideoTest, BankFileEdgeCases)
     fenetre();
     Frm_MainVideo::Decharger(1);
     ASSERT_EQ(boites.requests().size(), 1u);
-    EXPECT_TRUE(boites.requests()[0].prompt.startsWith(QStringLiteral("Sauvegarde de la Banque vidéo impossible.")));
+    EXPECT_TRUE(
+        boites.requests()[0].prompt.startsWith(QStringLiteral("Sauvegarde de la Banque vidéo impossible.")));
     EXPECT_TRUE(QDir(banque() + QStringLiteral("/garde")).exists());
 }
 
@@ -259,7 +268,9 @@ TEST_F(VideoTest, TransportAndPositionTimerOnTheTestClock)
 
     // The end of the video stops it: resting look, full length again, status back to "1".
     avancer(1100);
-    ASSERT_TRUE(attendre([&] { return video()->GetPlayerStatus(0) == Amp3djVideo::Stopped && !f->SftButtonPlay[0]->isChecked(); }));
+    ASSERT_TRUE(attendre([&] {
+        return video()->GetPlayerStatus(0) == Amp3djVideo::Stopped && !f->SftButtonPlay[0]->isChecked();
+    }));
     f->TimerPosition_Timer();
     EXPECT_EQ(statut(0), QStringLiteral("1"));
     EXPECT_EQ(f->LabelCartoucheChrono[0]->text(), QStringLiteral("0:02"));
@@ -447,7 +458,8 @@ TEST_F(VideoTest, CaptionFontShrinksToFitAndComesBackWhenEmptied)
     titre->setText(QStringLiteral("Un titre bien trop long pour tenir dans le panneau du player"));
     Frm_MainVideo::AjusterPoliceLabel(titre, f->MyFrameCartoucheVideo[0], true);
     EXPECT_LT(titre->font().pointSize(), 24);
-    EXPECT_TRUE(titre->x() + titre->width() <= f->MyFrameCartoucheVideo[0]->width() || titre->font().pointSize() == 8);
+    EXPECT_TRUE(titre->x() + titre->width() <= f->MyFrameCartoucheVideo[0]->width() ||
+                titre->font().pointSize() == 8);
     titre->setText(QString(300, QLatin1Char('W')));
     Frm_MainVideo::AjusterPoliceLabel(titre, f->MyFrameCartoucheVideo[0], true);
     EXPECT_EQ(titre->font().pointSize(), 8);

@@ -24,9 +24,10 @@ TEST(KX7_Trelvin_Video, StartUpReopensThePlayersAndTheEndSavesTheBank)
     ASSERT_TRUE(QDir().mkpath(maison.path() + QStringLiteral("/videos")));
     ASSERT_TRUE(player_test::makePlain(video, 2, 255, 0, 0));
     ecrire(documents + QStringLiteral("Bank/Banque_Videos.txt"),
-           "File_Video_01:" + maison.path().toUtf8() + "/videos/absente.mkv\r\nFile_Video_00:" + video.toUtf8() +
-               "\r\n");
-    ecrire(documents + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"), "[Frm_MainVideo]\r\nStatus=1\r\n");
+           "File_Video_01:" + maison.path().toUtf8() +
+               "/videos/absente.mkv\r\nFile_Video_00:" + video.toUtf8() + "\r\n");
+    ecrire(documents + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
+           "[Frm_MainVideo]\r\nStatus=1\r\n");
 
     QProcess programme;
     programme.setProcessEnvironment(environnement(maison.path(), QStringLiteral("offscreen")));

@@ -34,12 +34,17 @@ Amp3djVideo::~Amp3djVideo()
         delete p.preview.data();
 }
 
-int32_t Amp3djVideo::InitDJSystem(int16_t nPlayers, quintptr hWnd, int32_t nDevice0, int32_t nDevice1, int32_t,
+int32_t Amp3djVideo::InitDJSystem(int16_t nPlayers,
+                                  quintptr hWnd,
+                                  int32_t nDevice0,
+                                  int32_t nDevice1,
+                                  int32_t,
                                   int32_t)
 {
     players_[0].device = static_cast<int16_t>(nDevice0);
     players_[1].device = static_cast<int16_t>(nDevice1);
-    const int32_t r = sound_.InitDJSystem(std::min<int16_t>(nPlayers, kPlayers), hWnd, nDevice0, nDevice1, 0, 0);
+    const int32_t r =
+        sound_.InitDJSystem(std::min<int16_t>(nPlayers, kPlayers), hWnd, nDevice0, nDevice1, 0, 0);
     timer_.start();
     return result(r);
 }
@@ -252,8 +257,13 @@ int16_t Amp3djVideo::OutputDevice(int16_t nPlayer) const
     return nPlayer >= 0 && nPlayer < kPlayers ? players_[static_cast<size_t>(nPlayer)].device : 0;
 }
 
-int32_t Amp3djVideo::VideoPlayerPreviewOpen(int16_t nPlayer, int32_t, QWidget* host, int32_t, int32_t,
-                                            int32_t nWidth, int32_t nHeight)
+int32_t Amp3djVideo::VideoPlayerPreviewOpen(int16_t nPlayer,
+                                            int32_t,
+                                            QWidget* host,
+                                            int32_t,
+                                            int32_t,
+                                            int32_t nWidth,
+                                            int32_t nHeight)
 {
     Player* p = at(nPlayer);
     if (!p || !host)
@@ -317,7 +327,11 @@ uint64_t Amp3djVideo::FramesDropped(int16_t nPlayer) const
     return d ? d->dropped() : 0;
 }
 
-int32_t Amp3djVideo::VideoMixerCreate(QWidget* window, int32_t nLeft, int32_t nTop, int32_t nWidth, int32_t nHeight,
+int32_t Amp3djVideo::VideoMixerCreate(QWidget* window,
+                                      int32_t nLeft,
+                                      int32_t nTop,
+                                      int32_t nWidth,
+                                      int32_t nHeight,
                                       int32_t lColor)
 {
     if (!window)
@@ -356,7 +370,11 @@ int32_t Amp3djVideo::VideoMixerBackColorSet(int32_t nMixer, int32_t lColor)
     return result(0);
 }
 
-int32_t Amp3djVideo::VideoMixerMove(int32_t nMixer, int32_t nLeft, int32_t nTop, int32_t nWidth, int32_t nHeight)
+int32_t Amp3djVideo::VideoMixerMove(int32_t nMixer,
+                                    int32_t nLeft,
+                                    int32_t nTop,
+                                    int32_t nWidth,
+                                    int32_t nHeight)
 {
     if (!mixer_ || nMixer != mixerId_)
         return result(-1);
@@ -367,7 +385,11 @@ int32_t Amp3djVideo::VideoMixerMove(int32_t nMixer, int32_t nLeft, int32_t nTop,
     return result(0);
 }
 
-int32_t Amp3djVideo::VideoMixerOutputRectSet(int32_t nMixer, int16_t nPlayer, float fLeft, float fTop, float fWidth,
+int32_t Amp3djVideo::VideoMixerOutputRectSet(int32_t nMixer,
+                                             int16_t nPlayer,
+                                             float fLeft,
+                                             float fTop,
+                                             float fWidth,
                                              float fHeight)
 {
     if (!mixer_ || nMixer != mixerId_ || !at(nPlayer))
@@ -488,7 +510,10 @@ QString Amp3djVideo::QtFilter(const QString& sFilter)
     return entries.join(QStringLiteral(";;"));
 }
 
-QString Amp3djVideo::FileSelectionDialog(QWidget* parent, const QString& sTitle, const QString&, const QString& sFilter)
+QString Amp3djVideo::FileSelectionDialog(QWidget* parent,
+                                         const QString& sTitle,
+                                         const QString&,
+                                         const QString& sFilter)
 {
     const QString filter = QtFilter(sFilter);
     if (fileDialogHook())

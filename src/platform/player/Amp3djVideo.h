@@ -45,7 +45,12 @@ public:
     ~Amp3djVideo() override;
 
     // Two players on the devices given (nDevice2, nDevice3 unused); the result of the sound side.
-    int32_t InitDJSystem(int16_t nPlayers, quintptr hWnd, int32_t nDevice0, int32_t nDevice1, int32_t, int32_t);
+    int32_t InitDJSystem(int16_t nPlayers,
+                         quintptr hWnd,
+                         int32_t nDevice0,
+                         int32_t nDevice1,
+                         int32_t,
+                         int32_t);
     int32_t LastError() const { return lastError_; }
 
     // --- Videos -------------------------------------------------------------------------------
@@ -74,7 +79,13 @@ public:
 
     // --- Pictures -----------------------------------------------------------------------------
     // Paints the player's picture over the area (pixels) of host.
-    int32_t VideoPlayerPreviewOpen(int16_t nPlayer, int32_t, QWidget* host, int32_t, int32_t, int32_t nWidth, int32_t nHeight);
+    int32_t VideoPlayerPreviewOpen(int16_t nPlayer,
+                                   int32_t,
+                                   QWidget* host,
+                                   int32_t,
+                                   int32_t,
+                                   int32_t nWidth,
+                                   int32_t nHeight);
     int32_t VideoPlayerKeepProportions(int16_t nPlayer, int32_t bKeep);
     bool KeepsProportions(int16_t nPlayer) const;
     // Further settings of a player: accepted, no effect.
@@ -89,11 +100,21 @@ public:
     // --- Mixer --------------------------------------------------------------------------------
     // Makes the mixer on window (area in pixels, colour &H00BBGGRR): its identifier, 0 on failure
     // (no window, or a mixer already there: LastError -3).
-    int32_t VideoMixerCreate(QWidget* window, int32_t nLeft, int32_t nTop, int32_t nWidth, int32_t nHeight, int32_t lColor);
+    int32_t VideoMixerCreate(QWidget* window,
+                             int32_t nLeft,
+                             int32_t nTop,
+                             int32_t nWidth,
+                             int32_t nHeight,
+                             int32_t lColor);
     int32_t VideoMixerDestroy(int32_t nMixer);
     int32_t VideoMixerBackColorSet(int32_t nMixer, int32_t lColor);
     int32_t VideoMixerMove(int32_t nMixer, int32_t nLeft, int32_t nTop, int32_t nWidth, int32_t nHeight);
-    int32_t VideoMixerOutputRectSet(int32_t nMixer, int16_t nPlayer, float fLeft, float fTop, float fWidth, float fHeight);
+    int32_t VideoMixerOutputRectSet(int32_t nMixer,
+                                    int16_t nPlayer,
+                                    float fLeft,
+                                    float fTop,
+                                    float fWidth,
+                                    float fHeight);
     int32_t VideoMixerOutputRectReset(int32_t nMixer, int16_t nPlayer);
     int32_t VideoMixerTransparencySet(int32_t nMixer, int16_t nPlayer, int32_t nTransparency);
     int32_t VideoMixerZOrderSet(int32_t nMixer, int16_t nPlayer, int32_t nLevel);
@@ -106,7 +127,10 @@ public:
     // --- File selection -----------------------------------------------------------------------
     // The open-file dialog: sFilter in the "Name|patterns|Name|patterns" form; the chosen path,
     // empty when the operator cancels. sText is accepted and unused.
-    static QString FileSelectionDialog(QWidget* parent, const QString& sTitle, const QString& sText, const QString& sFilter);
+    static QString FileSelectionDialog(QWidget* parent,
+                                       const QString& sTitle,
+                                       const QString& sText,
+                                       const QString& sFilter);
     // Tests answer the dialog instead of showing it (title and Qt filter in, the path out);
     // an empty hook shows the dialog again.
     using FileDialogHook = std::function<QString(const QString& title, const QString& qtFilter)>;
@@ -131,8 +155,8 @@ private:
         bool hasSound = false;
         Status status = NoVideo;
         int64_t durationMs = 0;
-        int64_t clockBaseMs = 0;     // silent video: position when the clock last started
-        int64_t clockStartMs = -1;   // silent video: clock reading at that start, -1 not running
+        int64_t clockBaseMs = 0;    // silent video: position when the clock last started
+        int64_t clockStartMs = -1;  // silent video: clock reading at that start, -1 not running
         QImage frame;
         bool keepProportions = false;
         bool vu = false;

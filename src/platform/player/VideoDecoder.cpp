@@ -192,7 +192,8 @@ bool VideoDecoder::decodeOne()
     int64_t pts = av.frame->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE)
         pts = av.startTicks;
-    const int64_t ms = std::max<int64_t>(0, static_cast<int64_t>((pts - av.startTicks) * av.timeBase * 1000.0));
+    const int64_t ms =
+        std::max<int64_t>(0, static_cast<int64_t>((pts - av.startTicks) * av.timeBase * 1000.0));
     if (ms + kLateMs < clockMs_.load()) {
         av_frame_unref(av.frame);
         dropped_.fetch_add(1);

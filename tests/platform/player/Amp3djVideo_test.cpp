@@ -49,8 +49,9 @@ protected:
     {
         NullAudio::use({{QStringLiteral("Sortie"), 0, 2, 48000, true}}, 240);
         ASSERT_GE(video.InitDJSystem(2, 0, 0, 0, 0, 0), 0);
-        QObject::connect(&video, &Amp3djVideo::SoundSyncLoaded,
-                         [this](int16_t p, int32_t r) { events << QStringLiteral("Loaded %1 %2").arg(p).arg(r); });
+        QObject::connect(&video, &Amp3djVideo::SoundSyncLoaded, [this](int16_t p, int32_t r) {
+            events << QStringLiteral("Loaded %1 %2").arg(p).arg(r);
+        });
         QObject::connect(&video, &Amp3djVideo::SoundDone,
                          [this](int16_t p) { events << QStringLiteral("Done %1").arg(p); });
         QObject::connect(&video, &Amp3djVideo::SoundStopped,
@@ -153,7 +154,8 @@ TEST_F(Amp3djVideoTest, VideoWithoutSoundRunsOnTheClockAndEnds)
 
 TEST_F(Amp3djVideoTest, WhatIsNoVideoIsRefused)
 {
-    for (const QString& bad : {path("texte.mkv"), path("son.wav"), dir_->path(), path("absent.mkv"), QString()})
+    for (const QString& bad :
+         {path("texte.mkv"), path("son.wav"), dir_->path(), path("absent.mkv"), QString()})
         EXPECT_EQ(video.VideoPlayerLoadSync(0, bad), -6) << qPrintable(bad);
     EXPECT_EQ(video.GetPlayerStatus(0), Amp3djVideo::NoVideo);
     EXPECT_EQ(video.VideoPlayerLoadSync(2, path("son.mkv")), -1);
@@ -185,9 +187,7 @@ TEST_F(Amp3djVideoTest, MixerPaintsByTransparencyAndStacking)
         return !video.CurrentFrame(0).isNull() && !video.CurrentFrame(1).isNull();
     }));
     EXPECT_EQ(video.CurrentFrame(0).size(), QSize(160, 120)) << "pictures come at the painted size";
-    const auto centre = [&] {
-        return screen.grab().toImage().pixelColor(80, 60);
-    };
+    const auto centre = [&] { return screen.grab().toImage().pixelColor(80, 60); };
     video.VideoMixerZOrderSet(id, 0, 0);
     video.VideoMixerZOrderSet(id, 1, 100);
     EXPECT_GT(centre().green(), 200) << "B in front";

@@ -10,9 +10,32 @@
 
 namespace player_test {
 
+// A video from a lavfi picture source, with a 440 Hz stereo sine (peak 1/8) of `seconds` unless
+// silent, encoded with the codec arguments given (they name the sound codec too when there is
+// sound).
+inline bool makeVideoFrom(const QString& path,
+                          const QString& pictures,
+                          double seconds,
+                          bool withSound,
+                          const QStringList& codecs,
+                          int timeoutMs = 60000)
+{
+    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                     QStringLiteral("error"),    QStringLiteral("-y"),           QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),    QStringLiteral("-i"),           pictures};
+    if (withSound)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)
+             << QStringLiteral("-ac") << QStringLiteral("2");
+    args << codecs << path;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), args);
+    return ffmpeg.waitForFinished(timeoutMs) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+           ffmpeg.exitCode() == 0;
+}
+
 // seconds of 64 x 48 pictures at 25 per second in the colours of the geq expressions r, g, b
-// (of T, the time in seconds), in a Matroska file (MPEG-4 pictures), with a 440 Hz stereo
-// sine (peak 1/8) unless silent.
+// (of T, the time in seconds), in a Matroska file (MPEG-4 pictures, PCM sound).
 inline bool makeVideo(const QString& path,
                       double seconds,
                       const QString& r,
@@ -20,22 +43,11 @@ inline bool makeVideo(const QString& path,
                       const QString& b,
                       bool withSound = true)
 {
-    QProcess ffmpeg;
-    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                     QStringLiteral("error"),    QStringLiteral("-y"),           QStringLiteral("-f"),
-                     QStringLiteral("lavfi"),    QStringLiteral("-i"),
-                     QStringLiteral("nullsrc=s=64x48:r=25:d=%1,geq=r='%2':g='%3':b='%4'")
-                         .arg(seconds)
-                         .arg(r, g, b)};
-    if (withSound)
-        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-             << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)
-             << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le");
-    args << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-q:v") << QStringLiteral("2")
-         << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << path;
-    ffmpeg.start(QStringLiteral("ffmpeg"), args);
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
-           ffmpeg.exitCode() == 0;
+    return makeVideoFrom(
+        path, QStringLiteral("nullsrc=s=64x48:r=25:d=%1,geq=r='%2':g='%3':b='%4'").arg(seconds).arg(r, g, b),
+        seconds, withSound,
+        {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+         QStringLiteral("-q:v"), QStringLiteral("2"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
 }
 
 // Red for the first second, blue after.
