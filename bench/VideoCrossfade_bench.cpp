@@ -1,8 +1,8 @@
 // Two 1080p25 H.264 videos with sound playing together, the crossfade at 50, onto a 1280 x 720
 // video screen (offscreen), for KX7_BENCH_SECONDS seconds (60 by default): the pictures dropped,
 // the CPU used by the whole process (decoders included) as a share of one core, and the resident
-// memory at the start, after 5 s (queues and decoders filled) and at the end. The null audio backend's clock
-// follows the wall clock.
+// memory at the start, after 5 s (queues and decoders filled) and at the end. The null audio
+// backend's clock follows the wall clock.
 #include <sys/resource.h>
 
 #include <cstdlib>

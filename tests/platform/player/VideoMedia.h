@@ -10,9 +10,9 @@
 
 namespace player_test {
 
-// A video from a lavfi picture source, with a 440 Hz stereo sine (peak 1/8) of `seconds` unless
-// silent, encoded with the codec arguments given (they name the sound codec too when there is
-// sound).
+// A video from a lavfi picture source, with a 440 Hz stereo sine (peak about 0.088) of `seconds`
+// unless silent, encoded with the codec arguments given (they name the sound codec too when there
+// is sound).
 inline bool makeVideoFrom(const QString& path,
                           const QString& pictures,
                           double seconds,
