@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -309,10 +311,25 @@ TEST_F(VideoTest, CrossfadeMovesPicturesAndLevelsAndAnEjectedVideoStaysOffAir)
         return centreEcran().green() > 200;
     })) << "B, loaded last, lies in front";
 
-    // Moved by the keyboard to its end: A leaves the screen for B.
-    f->SliderMixage[0]->setFocus();
-    QTest::keyClick(f->SliderMixage[0], Qt::Key_Home);
-    QTest::keyClick(f->SliderMixage[0], Qt::Key_End);
+    // Its handle dragged by the mouse to the right end: A leaves the screen for B.
+    QSlider* glissiere = f->SliderMixage[0];
+    QStyleOptionSlider option;
+    option.initFrom(glissiere);
+    option.orientation = Qt::Horizontal;
+    option.minimum = glissiere->minimum();
+    option.maximum = glissiere->maximum();
+    option.sliderPosition = glissiere->value();
+    option.sliderValue = glissiere->value();
+    const QPoint poignee =
+        glissiere->style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, glissiere)
+            .center();
+    QTest::mousePress(glissiere, Qt::LeftButton, Qt::NoModifier, poignee);
+    QTest::mouseMove(glissiere, QPoint(glissiere->width() / 2, poignee.y()));
+    QTest::mouseMove(glissiere, QPoint(glissiere->width() + 20, poignee.y()));
+    QTest::mouseRelease(glissiere, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(glissiere->width() + 20, poignee.y()));
+    EXPECT_EQ(glissiere->value(), 100);
     EXPECT_EQ(video()->GetPlayerStatus(0), Amp3djVideo::Playing) << "a move starts both players";
     EXPECT_EQ(video()->GetPlayerStatus(1), Amp3djVideo::Playing);
     EXPECT_GT(centreEcran().green(), 200);
