@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 
 #include "carts/Frm_Main.h"
+#include "common/ApercuClavier.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VirtualKey.h"
@@ -26,6 +27,9 @@ FrmVideoMixer::FrmVideoMixer(QWidget* owner)
     // Design place and size: 60, 450; 10095 x 6495 twips.
     move(4, 30);
     resize(10095 / 15, 6495 / 15);
+    new ApercuClavier(
+        this, [this](int16_t k, int16_t s) { Form_KeyDown(k, s); },
+        [this](int16_t k, int16_t s) { Form_KeyUp(k, s); });
 }
 
 FrmVideoMixer::~FrmVideoMixer() = default;
@@ -97,19 +101,4 @@ void FrmVideoMixer::closeEvent(QCloseEvent* event)
         Frm_MainVideo::instance()->MnuFermer_Click();
     else
         hide();
-}
-
-void FrmVideoMixer::keyPressEvent(QKeyEvent* event)
-{
-    const VirtualKey::Key cle = VirtualKey::fromEvent(*event);
-    if (cle.KeyCode != 0)
-        Form_KeyDown(static_cast<int16_t>(cle.KeyCode), static_cast<int16_t>(cle.Shift));
-}
-
-void FrmVideoMixer::keyReleaseEvent(QKeyEvent* event)
-{
-    if (event->isAutoRepeat())
-        return;
-    const VirtualKey::Key cle = VirtualKey::fromEvent(*event);
-    Form_KeyUp(static_cast<int16_t>(cle.KeyCode), static_cast<int16_t>(cle.Shift));
 }

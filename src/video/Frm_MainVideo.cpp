@@ -25,6 +25,7 @@
 #include "carts/PictureBox.h"
 #include "carts/TitreCartouche.h"
 #include "carts/TypeCartouche.h"
+#include "common/ApercuClavier.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/TextFile.h"
@@ -188,6 +189,10 @@ Frm_MainVideo::Frm_MainVideo()
             &Frm_MainVideo::Amp3djVideo_VUMeterValueChange);
     creerControles();
     move(3, 49);
+    // Key preview: every key of the window goes to the shortcuts first.
+    new ApercuClavier(
+        this, [this](int16_t k, int16_t s) { Form_KeyDown(k, s); },
+        [this](int16_t k, int16_t s) { Form_KeyUp(k, s); });
 }
 
 Frm_MainVideo::~Frm_MainVideo()
@@ -512,21 +517,6 @@ void Frm_MainVideo::Form_KeyDown(int16_t KeyCode, int16_t Shift)
 void Frm_MainVideo::Form_KeyUp(int16_t, int16_t Shift)
 {
     Lib_Systeme::TouchesEnfoncees(Shift);
-}
-
-void Frm_MainVideo::keyPressEvent(QKeyEvent* event)
-{
-    const VirtualKey::Key cle = VirtualKey::fromEvent(*event);
-    if (cle.KeyCode != 0)
-        Form_KeyDown(static_cast<int16_t>(cle.KeyCode), static_cast<int16_t>(cle.Shift));
-}
-
-void Frm_MainVideo::keyReleaseEvent(QKeyEvent* event)
-{
-    if (event->isAutoRepeat())
-        return;
-    const VirtualKey::Key cle = VirtualKey::fromEvent(*event);
-    Form_KeyUp(static_cast<int16_t>(cle.KeyCode), static_cast<int16_t>(cle.Shift));
 }
 
 bool Frm_MainVideo::eventFilter(QObject* objet, QEvent* event)

@@ -3,8 +3,10 @@
 // test's clock, the eject that takes a video off the air, the crossfade read from the mixer and
 // grabbed from the video screen, drops and the file dialog, and the window's closing rules.
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QProcess>
@@ -466,6 +468,32 @@ TEST_F(VideoTest, OptionsRouteBothPlayersOrNeither)
     EXPECT_LT(Sorties().StreamOutputDeviceSet(SortiesAudio::Cible::Video, 0, 7), 0);
     EXPECT_EQ(video()->OutputDevice(0), 1);
     EXPECT_EQ(video()->OutputDevice(1), 1);
+}
+
+TEST_F(VideoTest, KeysOfBothWindowsReachTheShortcutsAndTheirControl)
+{
+    Frm_MainVideo* f = fenetre();
+    QSlider* glissiere = f->SliderMixage[0];
+    glissiere->setValue(10);
+    PbBCtrl = false;
+    QApplication::setActiveWindow(f);
+    glissiere->setFocus();
+    ASSERT_TRUE(attendre([&] { return QApplication::focusWidget() == glissiere; }));
+    // A key on the focused slider moves it and reaches the window's key handlers too.
+    // (Ctrl held on the release: the release of Ctrl itself would clear the state again.)
+    QTest::keyPress(glissiere, Qt::Key_Right, Qt::ControlModifier);
+    QKeyEvent lacher(QEvent::KeyRelease, Qt::Key_Right, Qt::ControlModifier);
+    QApplication::sendEvent(glissiere, &lacher);
+    EXPECT_GT(glissiere->value(), 10);
+    EXPECT_TRUE(PbBCtrl);
+    PbBCtrl = false;
+    QApplication::setActiveWindow(f->EcranVideo());
+    ASSERT_TRUE(attendre([&] { return QApplication::activeWindow() == f->EcranVideo(); }));
+    QTest::keyPress(f->EcranVideo(), Qt::Key_A, Qt::ControlModifier);
+    QKeyEvent lacherA(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(f->EcranVideo(), &lacherA);
+    EXPECT_TRUE(PbBCtrl);
+    PbBCtrl = false;
 }
 
 TEST_F(VideoTest, CaptionFontShrinksToFitAndComesBackWhenEmptied)
