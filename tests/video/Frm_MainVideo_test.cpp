@@ -254,6 +254,11 @@ TEST_F(VideoTest, TransportAndPositionTimerOnTheTestClock)
     avancer(1000);
     EXPECT_EQ(statut(0), QStringLiteral("3"));
     EXPECT_EQ(f->LabelCartoucheChrono[0]->text(), QStringLiteral("0:01"));
+    // The VU bars show what was played; they stand over the hidden pictures' places.
+    player::GraphicBar* vu = player::GraphicBars::Find(f->VuMeterLeft[0]);
+    ASSERT_NE(vu, nullptr);
+    EXPECT_GT(vu->value(), 1000);
+    EXPECT_EQ(vu->geometry(), f->PictureVuMeterLeft[0]->geometry());
     // The progress bar reaches half the picture, in the progress colour.
     PictureBox* bmp = f->PictureBMPCartouche[0];
     const int32_t progression = FrmSetup::instance()->ColorPickerFond[17]->Color();
