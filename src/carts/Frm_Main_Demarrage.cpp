@@ -34,6 +34,7 @@
 #include "settings/FrmSetup.h"
 #include "settings/VbControls.h"
 #include "video/FrmWebRadios.h"
+#include "video/Frm_MainVideo.h"
 
 std::array<QString, 10> PbSNomStation;
 bool Abandon_Au_Lancement = false;
@@ -559,10 +560,9 @@ void Frm_Main::RouvrirFenetres()
         if (ouverte(QStringLiteral("FrmListeDiffusion")))
             PushButtonMenu_Click(0);
     });
-    // The program has no video window: a stored open state of it is traced and nothing opens.
     err.Pas(30, [&] {
         if (ouverte(QStringLiteral("Frm_MainVideo")))
-            absente(QStringLiteral("Frm_MainVideo"));
+            Frm_MainVideo::Ouvrir();
     });
     err.Pas(40, [&] {
         if (ouverte(QStringLiteral("FrmWebRadios")))

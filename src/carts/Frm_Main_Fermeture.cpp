@@ -55,6 +55,7 @@
 #include "network/Frm_MainBis.h"
 #include "playlist/FrmListeDiffusion.h"
 #include "search/FrmRecherche.h"
+#include "video/Frm_MainVideo.h"
 #include "settings/FrmSetup.h"
 
 bool PbBQuitterDemande = false;
@@ -225,6 +226,12 @@ void Frm_Main::Form_Unload(int& Cancel)
                 return;
             progression(QStringLiteral("Trelvin: Fermeture en cours: FrmListeDiffusion"));
             FrmListeDiffusion::Unload();
+        });
+        pas(135, [&] {
+            // The video players record whether they were shown and save their bank file while the
+            // player host still holds their statuses.
+            if (Frm_MainVideo::existe())
+                Frm_MainVideo::Decharger(1);
         });
         pas(140, [&] {
             dechargees.insert(QStringLiteral("FrmDirectX"));

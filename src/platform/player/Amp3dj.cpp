@@ -749,6 +749,19 @@ int32_t Amp3dj::GetChannels(int16_t nPlayer)
     return result(p->sourceChannels);
 }
 
+int32_t Amp3dj::PeaksTake(int16_t nPlayer, float& fLeft, float& fRight)
+{
+    fLeft = fRight = 0.0f;
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    if (p->voice) {
+        fLeft = p->voice->peakLeft.exchange(0.0f, std::memory_order_relaxed);
+        fRight = p->voice->peakRight.exchange(0.0f, std::memory_order_relaxed);
+    }
+    return result(Ok);
+}
+
 int32_t Amp3dj::StreamVolumeDirectSoundBufferSet(int16_t nPlayer, float fVolume, int32_t nScale)
 {
     ControlCore::Player* p = core_->player(nPlayer);

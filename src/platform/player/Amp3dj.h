@@ -177,6 +177,9 @@ public:
     // Reads the loaded sound's information (0, or -20), then its channel count (or -20).
     int32_t ReadSoundInfo(int16_t nPlayer);
     int32_t GetChannels(int16_t nPlayer);
+    // Peaks (0..1) of what the player sent to its left and right side since the last call; the
+    // audio callback keeps them in atomics. 0, or -1 bad player.
+    int32_t PeaksTake(int16_t nPlayer, float& fLeft, float& fRight);
 
     // --- Volume and fades ----------------------------------------------------------------------
     // Player volume (what the cart level gives): scale 0 linear 0..100, scale 1 decibels

@@ -179,6 +179,8 @@ void DeviceMixer::mixVoice(Voice& v, float* out, int frames)
     int done = 0;
     bool ended = false;
     bool slideEnded = false;
+    float peakL = 0.0f;
+    float peakR = 0.0f;
     while (done < frames) {
         while (v.markers.readable() > 0) {
             const Marker& m = v.markers.peek();
@@ -232,6 +234,10 @@ void DeviceMixer::mixVoice(Voice& v, float* out, int frames)
                 }
             }
             float* o = out + static_cast<size_t>(done + i) * channels_;
+            const float sl = std::fabs(frame[0] * g);
+            const float sr = ch == 2 ? std::fabs(frame[1] * g) : sl;
+            peakL = std::max(peakL, sl);
+            peakR = std::max(peakR, sr);
             if (ch == 2) {
                 if (rightFits) {
                     o[left] += frame[0] * g;
@@ -256,6 +262,10 @@ void DeviceMixer::mixVoice(Voice& v, float* out, int frames)
         done += n;
     }
     v.appliedGain = targetGain;
+    if (peakL > v.peakLeft.load(std::memory_order_relaxed))
+        v.peakLeft.store(peakL, std::memory_order_relaxed);
+    if (peakR > v.peakRight.load(std::memory_order_relaxed))
+        v.peakRight.store(peakR, std::memory_order_relaxed);
     v.position.store(v.source, std::memory_order_release);
     v.envelopeNow.store(v.envelope, std::memory_order_release);
 

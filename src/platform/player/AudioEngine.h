@@ -109,6 +109,10 @@ struct Voice {
     // --- Callback to interface thread.
     std::atomic<int64_t> position{0};
     std::atomic<float> envelopeNow{1.0f};
+    // Largest absolute sample sent to each side since the interface thread last took it
+    // (exchanged to 0 by the reader): the VU meters.
+    std::atomic<float> peakLeft{0.0f};
+    std::atomic<float> peakRight{0.0f};
 };
 
 // A sound a mixer reads from memory that something outside the controls owns (the sound
