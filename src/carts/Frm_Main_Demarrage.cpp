@@ -548,10 +548,6 @@ void Frm_Main::RouvrirFenetres()
         return Lib_Systeme::LectureIni(fichierSettings(), sSection, QStringLiteral("Status"),
                                        QStringLiteral("0")) == QStringLiteral("1");
     };
-    const auto absente = [](const QString& sFenetre) {
-        TraceLog(-1, -1, -1,
-                 QStringLiteral("Form_Load: ") + sFenetre + QStringLiteral(": window not available"));
-    };
     err.Pas(10, [&] {
         if (ouverte(QStringLiteral("FrmRecherche")))
             MnuRechercherKX_Click();
