@@ -18,6 +18,7 @@
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
+#include "editor/FrmMenu.h"
 #include "network/FrmCommandesReseau.h"
 #include "network/Frm_MainBis.h"
 #include "playlist/FrmListeDiffusion.h"
@@ -31,7 +32,7 @@ namespace {
 // flag on; its menu item and toolbar button are then enabled and its handler opens it.
 constexpr bool kRechercheDisponible = true;             // FrmRecherche, FrmRecherche.InitGeneral
 constexpr bool kListeDiffusionDisponible = true;        // FrmListeDiffusion
-constexpr bool kPlayersDisponible = false;              // FrmMenu.MnuPlayerMain (Frm_MainVideo, FrmWebRadios)
+constexpr bool kPlayersDisponible = true;               // FrmMenu.MnuPlayerMain (Frm_MainVideo, FrmWebRadios)
 constexpr bool kCommandesReseauDisponible = true;       // FrmCommandesReseau
 constexpr bool kVerificationVersionDisponible = true;   // Frm_MainBis.Web_VerificationDerniereVersion
 
@@ -283,6 +284,7 @@ void Frm_Main::PushButtonMenu_DropDown(int16_t Index)
         if (Index != 1)
             return;
         // The players menu of the hidden menu window, just below the button.
-        tracerAbsente(err.Tag(), QStringLiteral("FrmMenu.MnuPlayerMain"));
+        const QToolButton* bouton = PushButtonMenu[1];
+        FrmMenu::Popup(FrmMenu::instance()->MnuPlayerMain, bouton->mapToGlobal(QPoint(0, bouton->height())));
     });
 }

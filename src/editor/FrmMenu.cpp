@@ -17,6 +17,7 @@
 #include "playlist/FrmListeDiffusion.h"
 #include "settings/VbControls.h"
 #include "video/FrmWebRadios.h"
+#include "video/FrmVideoMixer.h"
 #include "video/Frm_MainVideo.h"
 
 using editeur_interne::Signaler;
@@ -30,13 +31,29 @@ QString Tag(const char* procedure)
     return QStringLiteral("FrmMenu:") + QLatin1String(procedure);
 }
 
+// The player windows the menu opens; tests put their own in place.
 FrmMenu::FenetresPlayers& fenetresPlayers()
 {
-    static FrmMenu::FenetresPlayers fenetres;
+    static FrmMenu::FenetresPlayers fenetres{
+        [] { Frm_MainVideo::instance(); },
+        [] {
+            Frm_MainVideo* f = Frm_MainVideo::instance();
+            f->show();
+            f->raise();
+        },
+        [] {
+            if (FrmVideoMixer* ecran = Frm_MainVideo::instance()->EcranVideo()) {
+                ecran->show();
+                ecran->raise();
+            }
+        },
+        [] { FrmWebRadios::instance(); },
+        [] { FrmWebRadios::Afficher(); },
+    };
     return fenetres;
 }
 
-// A player window the program does not have yet: the request is traced.
+// A window whose part of the menu is left empty: the request is traced.
 void lancer(const std::function<void()>& action, const char* fenetre)
 {
     if (action)

@@ -6,9 +6,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 
 #include "MurFixture.h"
+#include "support/Attente.h"
+#include "editor/FrmMenu.h"
+#include "video/FrmVideoMixer.h"
+#include "video/FrmWebRadios.h"
+#include "video/Frm_MainVideo.h"
 #include "search/FrmRecherche.h"
 
 namespace {
@@ -95,16 +101,61 @@ TEST_F(MenusTest, ItemsShortcutsAndStates)
         EXPECT_EQ(c.item->isEnabled(), c.actif);
     }
 
-    // Toolbar: captions, tooltip, and every button but the players' enabled.
+    // Toolbar: captions, tooltip, and every button enabled.
     const char* legendes[] = {"Liste", "Player ", "Rechercher dans KX", "Rechercher des sons",
                               "Commandes réseau"};
-    const bool actifs[] = {true, false, true, true, true};
+    const bool actifs[] = {true, true, true, true, true};
     for (size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(m->PushButtonMenu[i]->text(), QString::fromUtf8(legendes[i]));
         EXPECT_EQ(m->PushButtonMenu[i]->isEnabled(), actifs[i]);
     }
     EXPECT_EQ(m->PushButtonMenu[0]->toolTip(), QStringLiteral("Afficher la liste de diffusion"));
+}
+
+TEST_F(MenusTest, PlayersButton_PopsItsMenuBelowItAndOpensEachPlayerWindowOnce)
+{
+    Frm_Main* m = mur();
+    m->show();
+    QToolButton* bouton = m->PushButtonMenu[1];
+    QMenu* menu = FrmMenu::instance()->MnuPlayerMain;
+    // A click on the button pops the players menu with its corner at the button's bottom-left.
+    const auto ouvrir = [&] {
+        QTest::mouseClick(bouton, Qt::LeftButton, {}, QPoint(bouton->width() - 3, 3));
+        return attendre([&] { return menu->isVisible(); });
+    };
+    const auto choisir = [&](int n) {
+        const QList<QAction*> actions = menu->actions();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(actions[n]).center());
+        return attendre([&] { return !menu->isVisible(); });
+    };
+    ASSERT_TRUE(ouvrir());
+    EXPECT_EQ(menu->geometry().topLeft(), bouton->mapToGlobal(QPoint(0, bouton->height())));
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Player Web Radios"));
+
+    // "Player Web Radios" loads the web radio window and shows it; a second time shows the same one.
+    ASSERT_TRUE(choisir(1));
+    ASSERT_TRUE(PbBFrmWebRadiosOuverte);
+    FrmWebRadios* radios = FrmWebRadios::instance();
+    EXPECT_TRUE(radios->isVisible());
+    radios->hide();
+    ASSERT_TRUE(ouvrir());
+    ASSERT_TRUE(choisir(1));
+    EXPECT_EQ(FrmWebRadios::instance(), radios);
+    EXPECT_TRUE(radios->isVisible());
+
+    // "Player Vidéo" loads the video window, which shows its screen.
+    ASSERT_TRUE(ouvrir());
+    ASSERT_TRUE(choisir(0));
+    ASSERT_TRUE(PbBFrmMainVideoOuverte);
+    EXPECT_TRUE(Frm_MainVideo::instance()->isVisible());
+    ASSERT_NE(Frm_MainVideo::instance()->EcranVideo(), nullptr);
+    EXPECT_TRUE(Frm_MainVideo::instance()->EcranVideo()->isVisible());
+
+    Frm_MainVideo::Decharger(1);
+    radios->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(MenusTest, BankTick_MovesOnlyWithADoneChange)
