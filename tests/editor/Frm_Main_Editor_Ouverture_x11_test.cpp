@@ -30,6 +30,7 @@
 #include "editor/Frm_Main_Editor.h"
 #include "platform/player/AudioOutput.h"
 #include "platform/player/AudioEngine.h"
+#include "platform/player/CarteSonJack.h"
 #include "platform/player/JackReader.h"
 #include "playlist/FrmListeDiffusion.h"
 #include "support/Attente.h"
@@ -118,13 +119,8 @@ TEST(ParcoursOuvertureEditeur, CartOpenedFromItsNumberButtonPlaysAndStoresAMarke
 
     // The editor plays on the test server's sound card, chosen in the settings.
     JackReader lecteur;
-    ASSERT_TRUE(lecteur.open("kx7ouverture", 2)) << "the JACK fixture server is not reachable";
-    player::useBackend(player::Backend::PortAudio);
-    int peripherique = -1;
-    const auto liste = player::outputDevices();
-    for (size_t i = 0; i < liste.size(); ++i)
-        if (liste[i].description.contains(QStringLiteral("system")))
-            peripherique = static_cast<int>(i);
+    const int peripherique = jack_test::carteSon();
+    ASSERT_GE(peripherique, 0) << "no sound card among the output devices";
     ASSERT_GE(peripherique, 0) << "no sound card among the output devices";
     // The playlist window opens with the program; its slot 3 holds the same sound.
     ProgrammeReel::ecrire(documents + QStringLiteral("Bank/Banque_LD_00.txt"),
@@ -167,10 +163,7 @@ TEST(ParcoursOuvertureEditeur, CartOpenedFromItsNumberButtonPlaysAndStoresAMarke
     ASSERT_TRUE(attendre([&] { return c->SoundDuration() > 0 && !PbBEditeurChargementEnCours; }, 20000));
     ASSERT_TRUE(attendre([&] { return !PbBEditeurAnalyseEnCours && w->TimerHighRes->isActive(); }, 20000));
     EXPECT_NEAR(c->SoundDuration(), 8000, 2);
-    // The program feeds only the sound card: the reader listens to what reaches it, as a studio's
-    // patch would, once the device is open.
-    ASSERT_NE(player::AudioEngine::instance().mixer(peripherique), nullptr);
-    ASSERT_TRUE(lecteur.listenToPlayback()) << "nothing reaches the sound card";
+    ASSERT_TRUE(jack_test::ecouterCarteSon(lecteur, peripherique)) << "nothing reaches the sound card";
     pomper(300);
     xdotool({QStringLiteral("windowfocus"), QString::number(w->winId())});
     pomper(200);

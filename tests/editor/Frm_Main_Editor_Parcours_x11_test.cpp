@@ -32,6 +32,7 @@
 #include "network/Frm_MainBis.h"
 #include "platform/player/AudioEngine.h"
 #include "platform/player/AudioOutput.h"
+#include "platform/player/CarteSonJack.h"
 #include "platform/player/JackReader.h"
 #include "platform/player/PlayerMedia.h"
 #include "settings/FrmSetup.h"
@@ -94,17 +95,8 @@ TEST(ParcoursEditeur, WaveformPlayPauseStopSelectAndCutThroughTheWindow)
     // the editor's options read at its set-up.
     JackReader lecteur;
     ASSERT_TRUE(lecteur.open("kx7editor", 2)) << "the JACK fixture server is not reachable";
-    player::useBackend(player::Backend::PortAudio);
-    int peripherique = -1;
-    const auto liste = player::outputDevices();
-    for (size_t i = 0; i < liste.size(); ++i)
-        if (liste[i].description.contains(QStringLiteral("system")))
-            peripherique = static_cast<int>(i);
-    ASSERT_GE(peripherique, 0) << "no sound card among the output devices";
-    // The program feeds only the sound card: the reader listens to what reaches it, as a studio's
-    // patch would, once the device is open.
-    ASSERT_NE(player::AudioEngine::instance().mixer(peripherique), nullptr);
-    ASSERT_TRUE(lecteur.listenToPlayback()) << "nothing reaches the sound card";
+    const int peripherique = jack_test::carteSon();
+    ASSERT_TRUE(jack_test::ecouterCarteSon(lecteur, peripherique)) << "nothing reaches the sound card";
     Lib_Systeme::EcritureIni(dossier.filePath(QStringLiteral("KX7_Trelvin/KX7_Trelvin.ini")),
                              QStringLiteral("Devices"), QStringLiteral("OutputDeviceSet"),
                              QString::number(peripherique));

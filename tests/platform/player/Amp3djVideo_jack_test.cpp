@@ -8,6 +8,7 @@
 #include "platform/player/Amp3djVideo.h"
 #include "platform/player/AudioOutput.h"
 #include "platform/player/AudioEngine.h"
+#include "platform/player/CarteSonJack.h"
 #include "platform/player/JackReader.h"
 #include "platform/player/VideoMedia.h"
 
@@ -23,17 +24,8 @@ TEST(Amp3djVideoJack, TwoVideosHeardOnJackWithTheirVolumesAndPicturesOnTheSoundC
     ASSERT_TRUE(player_test::makePlain(dir.filePath("b.mkv"), 4, 0, 255, 0));
     JackReader reader;
     ASSERT_TRUE(reader.open("kx7videoreader", 2)) << "the JACK fixture server is not reachable";
-    player::useBackend(player::Backend::PortAudio);
-    int device = -1;
-    const std::vector<player::OutputDeviceInfo> devices = player::outputDevices();
-    for (size_t i = 0; i < devices.size(); ++i)
-        if (devices[i].description.contains(QLatin1String("system")))
-            device = static_cast<int>(i);
-    ASSERT_GE(device, 0) << "PortAudio does not list the sound card as a JACK device";
-    // The program feeds only the sound card: the reader listens to what reaches it, as a studio's
-    // patch would, once the device is open.
-    ASSERT_NE(player::AudioEngine::instance().mixer(device), nullptr);
-    ASSERT_TRUE(reader.listenToPlayback()) << "nothing reaches the sound card";
+    const int device = jack_test::carteSon();
+    ASSERT_TRUE(jack_test::ecouterCarteSon(reader, device)) << "nothing reaches the sound card";
 
     {
         Amp3djVideo video;

@@ -9,6 +9,7 @@
 
 #include "platform/player/AudioEngine.h"
 #include "platform/player/AudioOutput.h"
+#include "platform/player/CarteSonJack.h"
 #include "platform/player/JackReader.h"
 #include "platform/soundeditor/EditorMedia.h"
 
@@ -50,16 +51,8 @@ protected:
         ASSERT_TRUE(editor_test::makeThreeTones(dir_->filePath("tones.wav")));
         reader_ = new JackReader;
         ASSERT_TRUE(reader_->open("kx7editorreader", 2)) << "the JACK fixture server is not reachable";
-        player::useBackend(player::Backend::PortAudio);
-        const std::vector<player::OutputDeviceInfo> devices = player::outputDevices();
-        for (size_t i = 0; i < devices.size(); ++i)
-            if (devices[i].description.contains(QLatin1String("system")))
-                device_ = static_cast<int>(i);
-        ASSERT_GE(device_, 0) << "PortAudio does not list the sound card as a JACK device";
-        // The program feeds only the sound card: the reader listens to what reaches it, as a
-        // studio's patch would, once the device is open.
-        ASSERT_NE(player::AudioEngine::instance().mixer(device_), nullptr);
-        ASSERT_TRUE(reader_->listenToPlayback()) << "nothing reaches the sound card";
+        device_ = jack_test::carteSon();
+        ASSERT_TRUE(jack_test::ecouterCarteSon(*reader_, device_)) << "nothing reaches the sound card";
     }
     static void TearDownTestSuite()
     {
