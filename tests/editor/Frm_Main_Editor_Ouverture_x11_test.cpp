@@ -119,8 +119,8 @@ TEST(ParcoursOuvertureEditeur, CartOpenedFromItsNumberButtonPlaysAndStoresAMarke
 
     // The editor plays on the test server's sound card, chosen in the settings.
     JackReader lecteur;
+    ASSERT_TRUE(lecteur.open("kx7ouverture", 2)) << "the JACK fixture server is not reachable";
     const int peripherique = jack_test::carteSon();
-    ASSERT_GE(peripherique, 0) << "no sound card among the output devices";
     ASSERT_GE(peripherique, 0) << "no sound card among the output devices";
     // The playlist window opens with the program; its slot 3 holds the same sound.
     ProgrammeReel::ecrire(documents + QStringLiteral("Bank/Banque_LD_00.txt"),
