@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -21,8 +20,10 @@
 #include "common/VbNumber.h"
 #include "common/VirtualKey.h"
 #include "common/WinColor.h"
+#include "platform/player/VideoWidgets.h"
 #include "settings/FrmSetup.h"
 #include "settings/VbControls.h"
+#include "video/Frm_MainVideo.h"
 
 using Lib_Public::GestionErreur;
 using Lib_Public::TraceLog;
@@ -39,8 +40,6 @@ constexpr int32_t kCouleurFond = 0x373737;
 constexpr int32_t kCouleurTexte = 0xFF9E;
 constexpr int kTailleArtiste = 16;
 constexpr int kTailleTitre = 24;
-constexpr int kTaillesArtiste[] = {14, 12, 11, 10, 9, 8};
-constexpr int kTaillesTitre[] = {22, 20, 18, 16, 14, 12, 11, 10, 9, 8};
 const QString kMarqueur = QStringLiteral("StreamTitle='");
 const QString kTitreFenetre = QStringLiteral("Web Radios");
 
@@ -142,14 +141,14 @@ FrmWebRadios::FrmWebRadios()
     LabelCartoucheArtiste->move(Twips::toPixels(60), Twips::toPixels(2640));
     Frm_Main::setForeColor(LabelCartoucheArtiste, kCouleurTexte);
     connect(LabelCartoucheArtiste, &AutoSizeLabel::Change, this,
-            [this] { ajusterPoliceLabel(LabelCartoucheArtiste, false); });
+            [this] { Frm_MainVideo::AjusterPoliceLabel(LabelCartoucheArtiste, MyFrameCartoucheVideo, false); });
     LabelCartoucheTitre = new AutoSizeLabel(QStringLiteral("Stream Title"), MyFrameCartoucheVideo);
     LabelCartoucheTitre->setObjectName(QStringLiteral("LabelCartoucheTitre_0"));
     LabelCartoucheTitre->setFont(QFont(QStringLiteral("Arial Narrow"), kTailleTitre, QFont::Bold));
     LabelCartoucheTitre->move(Twips::toPixels(60), Twips::toPixels(3060));
     Frm_Main::setForeColor(LabelCartoucheTitre, kCouleurTexte);
     connect(LabelCartoucheTitre, &AutoSizeLabel::Change, this,
-            [this] { ajusterPoliceLabel(LabelCartoucheTitre, true); });
+            [this] { Frm_MainVideo::AjusterPoliceLabel(LabelCartoucheTitre, MyFrameCartoucheVideo, true); });
 
     SliderLevelWebRadio = new VbSlider(Qt::Vertical, MyFrameCartoucheVideo);
     SliderLevelWebRadio->setObjectName(QStringLiteral("SliderLevelWebRadio_0"));
@@ -233,8 +232,8 @@ void FrmWebRadios::Form_Load()
     nPlayer_ = 0;
     err.Pas(40, [&] { Amp3djWebRadios.VUMeterStart(nPlayer_, 0); });
     err.Pas(50, [&] {
-        VuMeterLeft = CreateVuMeter(MyFrameCartoucheVideo, PictureVuMeterLeft);
-        VuMeterRight = CreateVuMeter(MyFrameCartoucheVideo, PictureVuMeterRight);
+        VuMeterLeft = Frm_MainVideo::CreateVuMeter(MyFrameCartoucheVideo, PictureVuMeterLeft);
+        VuMeterRight = Frm_MainVideo::CreateVuMeter(MyFrameCartoucheVideo, PictureVuMeterRight);
     });
     for (int n = 0; n < 5; ++n)
         err.Pas(60, [&] {
@@ -549,9 +548,9 @@ void FrmWebRadios::Amp3djWebRadios_VUMeterValueChange(int16_t nPlayer, int32_t n
     if (nPlayer != 0)
         return;
     if (VuMeterLeft >= 0)
-        bars_[static_cast<size_t>(VuMeterLeft)]->setValue(nLeft);
+        player::GraphicBars::SetValue(VuMeterLeft, nLeft);
     if (VuMeterRight >= 0)
-        bars_[static_cast<size_t>(VuMeterRight)]->setValue(nRight);
+        player::GraphicBars::SetValue(VuMeterRight, nRight);
 }
 
 // =============================================================================================
@@ -602,35 +601,3 @@ void FrmWebRadios::GestionArtisteTitre(const QString& sTexte)
     });
 }
 
-void FrmWebRadios::ajusterPoliceLabel(AutoSizeLabel* label, bool bTitre)
-{
-    QFont police = label->font();
-    if (label->text().isEmpty()) {
-        police.setPointSize(bTitre ? kTailleTitre : kTailleArtiste);
-        label->setFont(police);
-        return;
-    }
-    // The room is measured in the panel's own pixels; the label's width follows its font at once.
-    const int largeur = std::max(0, MyFrameCartoucheVideo->width() - label->x());
-    const int* tailles = bTitre ? std::begin(kTaillesTitre) : std::begin(kTaillesArtiste);
-    const int* fin = bTitre ? std::end(kTaillesTitre) : std::end(kTaillesArtiste);
-    for (const int* t = tailles; t != fin && label->width() > largeur; ++t) {
-        if (*t >= police.pointSize())
-            continue;
-        police.setPointSize(*t);
-        label->setFont(police);
-    }
-}
-
-int32_t FrmWebRadios::CreateVuMeter(QWidget* panneau, QWidget* place)
-{
-    auto* barre = new QProgressBar(panneau);
-    barre->setOrientation(Qt::Vertical);
-    barre->setTextVisible(false);
-    barre->setRange(0, 32767);
-    barre->setValue(0);
-    barre->setGeometry(place->geometry());
-    barre->show();
-    bars_.push_back(barre);
-    return static_cast<int32_t>(bars_.size()) - 1;
-}

@@ -22,7 +22,6 @@ class AutoSizeLabel;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
@@ -93,10 +92,6 @@ private:
     void GestionArtisteTitre(const QString& sTexte);
     void arreter();
     void relacherBoutons();
-    // The label auto-fit: the font shrinks step by step until the caption fits the panel.
-    void ajusterPoliceLabel(AutoSizeLabel* label, bool bTitre);
-    // A VU-meter bar over the place of a hidden picture box; its number for bars_.
-    int32_t CreateVuMeter(QWidget* panneau, QWidget* place);
 
     void Amp3djWebRadios_StreamConnecting(int16_t nPlayer);
     void Amp3djWebRadios_DownloadPercentage(int16_t nPlayer, int16_t nPercent);
@@ -111,7 +106,6 @@ private:
     int16_t nPlayer_ = 0;
     int32_t VuMeterLeft = -1;
     int32_t VuMeterRight = -1;
-    std::vector<QProgressBar*> bars_;
     // The stream being opened was ordered by the network: its failure opens no box.
     bool fluxReseau_ = false;
 };
