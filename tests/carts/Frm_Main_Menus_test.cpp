@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -115,6 +116,10 @@ TEST_F(MenusTest, ItemsShortcutsAndStates)
 
 TEST_F(MenusTest, PlayersButton_PopsItsMenuBelowItAndOpensEachPlayerWindowOnce)
 {
+    // The video window keeps its bank file in the banks folder.
+    QTemporaryDir banques;
+    const QString dossierAvant = DossierBanques;
+    DossierBanques = banques.path() + QStringLiteral("/");
     Frm_Main* m = mur();
     m->show();
     QToolButton* bouton = m->PushButtonMenu[1];
@@ -156,6 +161,7 @@ TEST_F(MenusTest, PlayersButton_PopsItsMenuBelowItAndOpensEachPlayerWindowOnce)
     Frm_MainVideo::Decharger(1);
     radios->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DossierBanques = dossierAvant;
 }
 
 TEST_F(MenusTest, BankTick_MovesOnlyWithADoneChange)
