@@ -148,10 +148,17 @@ void FrmRecherche::viderListe(QTreeWidget* liste)
     std::thread([rangees = liste->invisibleRootItem()->takeChildren()] { qDeleteAll(rangees); }).detach();
 }
 
+namespace {
+constexpr qsizetype kCodesPrevus = 250000;
+}
+
 void FrmRecherche::preparerRecherche(int16_t nMode, QTreeWidget* liste)
 {
     SablierOn();
     codesListes_.clear();
+    // Room for the codes of a whole music base at once: growing through the walk, the set copied
+    // itself at each doubling and held the window up to 90 ms at 130,000 codes.
+    codesListes_.reserve(kCodesPrevus);
     categoriesCochees_.clear();
     if (CheckPurger->Value() == 1) {
         viderListe(liste);
