@@ -155,7 +155,11 @@ constexpr qsizetype kCodesPrevus = 250000;
 void FrmRecherche::preparerRecherche(int16_t nMode, QTreeWidget* liste)
 {
     SablierOn();
-    codesListes_.clear();
+    // The codes of a long list are freed on a thread of their own, like its rows.
+    if (codesListes_.size() < 5000)
+        codesListes_.clear();
+    else
+        std::thread([codes = std::exchange(codesListes_, {})] {}).detach();
     // Room for the codes of a whole music base at once: growing through the walk, the set copied
     // itself at each doubling and held the window up to 90 ms at 130,000 codes.
     codesListes_.reserve(kCodesPrevus);
