@@ -2,6 +2,10 @@
 // filtered by the kinds and categories ticked in the tab's check-tree. Each runs as a chunked
 // scan; its rows go straight into the result list of the tab current at its start.
 #include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -144,10 +148,21 @@ void FrmRecherche::viderListe(QTreeWidget* liste)
     std::thread([rangees = liste->invisibleRootItem()->takeChildren()] { qDeleteAll(rangees); }).detach();
 }
 
+namespace {
+constexpr qsizetype kCodesPrevus = 250000;
+}
+
 void FrmRecherche::preparerRecherche(int16_t nMode, QTreeWidget* liste)
 {
     SablierOn();
-    codesListes_.clear();
+    // The codes of a long list are freed on a thread of their own, like its rows.
+    if (codesListes_.size() < 5000)
+        codesListes_.clear();
+    else
+        std::thread([codes = std::exchange(codesListes_, {})] {}).detach();
+    // Room for the codes of a whole music base at once: growing through the walk, the set copied
+    // itself at each doubling and held the window up to 90 ms at 130,000 codes.
+    codesListes_.reserve(kCodesPrevus);
     categoriesCochees_.clear();
     if (CheckPurger->Value() == 1) {
         viderListe(liste);
@@ -169,9 +184,76 @@ void FrmRecherche::preparerRecherche(int16_t nMode, QTreeWidget* liste)
     }
 }
 
+namespace {
+
+// After every batch the view reads each row of the list to lay it out again. Rows allocated one
+// by one lie among their texts, one cache miss each: a list of 200,000 rows took 40-60 ms to lay
+// out. Rows allocated side by side in blocks are read as a stream. A block is freed when its last
+// row is, whatever the thread that frees it.
+class RangeeEnBloc : public QTreeWidgetItem {
+public:
+    // Told it never has children, the view does not look into the row's other half to know it.
+    RangeeEnBloc() { setFlags(flags() | Qt::ItemNeverHasChildren); }
+
+    static void* operator new(std::size_t taille)
+    {
+        Ouvert& o = ouvert_;
+        if (!o.bloc || o.place + taille > kTailleBloc) {
+            o.fermer();
+            void* memoire = std::aligned_alloc(kTailleBloc, kTailleBloc);
+            if (!memoire)
+                throw std::bad_alloc();
+            // The block's own reference, held while rows are still placed in it.
+            o.bloc = new (memoire) std::atomic<int>(1);
+            o.place = kDebut;
+        }
+        o.bloc->fetch_add(1, std::memory_order_relaxed);
+        void* p = reinterpret_cast<char*>(o.bloc) + o.place;
+        o.place += (taille + kAlignement - 1) / kAlignement * kAlignement;
+        return p;
+    }
+
+    static void operator delete(void* p) noexcept
+    {
+        const auto adresse = reinterpret_cast<std::uintptr_t>(p) & ~(std::uintptr_t{kTailleBloc} - 1);
+        relacher(reinterpret_cast<std::atomic<int>*>(adresse));
+    }
+
+private:
+    static constexpr std::size_t kTailleBloc = 256 * 1024;
+    static constexpr std::size_t kAlignement = alignof(std::max_align_t);
+    static constexpr std::size_t kDebut = kAlignement;
+
+    static void relacher(std::atomic<int>* bloc) noexcept
+    {
+        if (bloc->fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            bloc->~atomic();
+            std::free(bloc);
+        }
+    }
+
+    // The block rows of this thread are placed in.
+    struct Ouvert {
+        std::atomic<int>* bloc = nullptr;
+        std::size_t place = 0;
+
+        void fermer() noexcept
+        {
+            if (bloc)
+                relacher(std::exchange(bloc, nullptr));
+        }
+        ~Ouvert() { fermer(); }
+    };
+    static thread_local Ouvert ouvert_;
+};
+
+thread_local RangeeEnBloc::Ouvert RangeeEnBloc::ouvert_;
+
+}  // namespace
+
 QTreeWidgetItem* FrmRecherche::ligneRecherche(int16_t nBase, int16_t nStation)
 {
-    auto* rangee = new QTreeWidgetItem();
+    QTreeWidgetItem* rangee = new RangeeEnBloc();
     rangee->setText(0, Lib_Trelvin::TexteDureeLigne(EnrMorceau.DureeSecondes()));
     rangee->setText(
         1, Lib_Public::TitreDuMorceau(EnrMorceau.TitreComplet(), EnrMorceau.Version(), -1, 0).trimmed());
