@@ -212,6 +212,7 @@ struct MidiPorts::ClientJack {
     jack_client_t* client = nullptr;
     std::array<std::atomic<Ouvert*>, kPlaces> places{};
     std::atomic<bool> dansCycle{false};
+    std::atomic<uint32_t> cycles{0};  // cycles run to their end
     size_t occupees = 0;  // user-interface thread only
 
     ClientJack() = default;
@@ -279,6 +280,9 @@ struct MidiPorts::Ouvert {
             jack_ringbuffer_peek(aEmettre, reinterpret_cast<char*>(&taille), sizeof taille);
             if (disponible < sizeof taille + taille)
                 return;
+            // A full buffer leaves the rest for the next cycle.
+            if (jack_midi_max_event_size(tampon) < taille)
+                return;
             jack_midi_data_t* place = jack_midi_event_reserve(tampon, 0, taille);
             if (place == nullptr)
                 return;
@@ -319,10 +323,12 @@ int traiterJack(jack_nframes_t trames, void* donnees)
             }
         } else {
             jack_midi_clear_buffer(tampon);
-            if (jack_port_connected(ouvert->portJack) > 0)
+            if (jack_ringbuffer_read_space(ouvert->aEmettre) > 0 &&
+                jack_port_connected(ouvert->portJack) > 0)
                 ouvert->emettre(tampon);
         }
     }
+    client->cycles.fetch_add(1);
     client->dansCycle.store(false);
     return 0;
 }
@@ -433,6 +439,7 @@ void MidiPorts::fermerTout()
     for (auto& [id, o] : ouverts_)
         retirer(*o);
     ouverts_.clear();
+    jack_.reset();
 }
 
 bool MidiPorts::ouvrirJack(Ouvert& o)
@@ -440,19 +447,18 @@ bool MidiPorts::ouvrirJack(Ouvert& o)
     if (!jack_) {
         auto c = std::make_unique<ClientJack>();
         c->client = jack_client_open(client_.toStdString().c_str(), JackNoStartServer, nullptr);
-        if (c->client == nullptr || jack_set_process_callback(c->client, &traiterJack, c.get()) != 0 ||
-            jack_activate(c->client) != 0)
+        if (c->client == nullptr || jack_set_process_callback(c->client, &traiterJack, c.get()) != 0)
             return false;
         jack_ = std::move(c);
     }
     ClientJack& c = *jack_;
     const auto libre = std::find_if(c.places.begin(), c.places.end(),
                                     [](const std::atomic<Ouvert*>& p) { return p.load() == nullptr; });
-    if (libre == c.places.end() || jack_port_by_name(c.client, o.nom.c_str()) == nullptr) {
-        if (c.occupees == 0)
-            jack_.reset();
+    if (libre == c.places.end() || jack_port_by_name(c.client, o.nom.c_str()) == nullptr)
         return false;
-    }
+    // Active only while it carries a device: an idle client still runs at every cycle.
+    if (c.occupees == 0 && jack_activate(c.client) != 0)
+        return false;
     const bool entree = o.sens == kEntree;
     // Our port names stay short; a second device of the same direction gets its number.
     std::string nomPort = entree ? "In" : "Out";
@@ -467,7 +473,7 @@ bool MidiPorts::ouvrirJack(Ouvert& o)
             jack_port_unregister(c.client, o.portJack);
         o.portJack = nullptr;
         if (c.occupees == 0)
-            jack_.reset();
+            jack_deactivate(c.client);
         return false;
     }
     o.place = static_cast<size_t>(libre - c.places.begin());
@@ -488,16 +494,28 @@ void MidiPorts::retirer(Ouvert& o)
     if (!jack_ || o.place >= ClientJack::kPlaces)
         return;
     ClientJack& c = *jack_;
+    const auto attendre = [](auto&& condition, std::chrono::milliseconds borne) {
+        const auto limite = std::chrono::steady_clock::now() + borne;
+        while (!condition() && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
+    // What was sent just before the close (the pads put out) still reaches a connected device:
+    // the file empties, then one more cycle carries the last of it. A stopped server runs no
+    // cycle, hence the bounds.
+    if (o.aEmettre != nullptr && jack_port_connected(o.portJack) > 0) {
+        attendre([&] { return jack_ringbuffer_read_space(o.aEmettre) == 0; },
+                 std::chrono::milliseconds(500));
+        const uint32_t vu = c.cycles.load();
+        attendre([&] { return c.cycles.load() - vu >= 2; }, std::chrono::milliseconds(200));
+    }
     c.places[o.place].store(nullptr);
-    // The cycle under way may still hold the device: it is let finish (a stopped server runs none).
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (c.dansCycle.load() && std::chrono::steady_clock::now() < limite)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // The cycle under way may still hold the device: it is let finish.
+    attendre([&] { return !c.dansCycle.load(); }, std::chrono::seconds(1));
     jack_port_unregister(c.client, o.portJack);
     o.portJack = nullptr;
     o.place = ClientJack::kPlaces;
     if (--c.occupees == 0)
-        jack_.reset();
+        jack_deactivate(c.client);
 }
 
 int32_t MidiPorts::Init()

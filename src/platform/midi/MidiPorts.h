@@ -124,7 +124,7 @@ private:
     void vider();
     QString produit(int nSens, const QString& sNomPort) const;
     void fermerTout();
-    // A JACK MIDI device joins the shared client, or leaves it (which closes when none is left).
+    // A JACK MIDI device joins the shared client, or leaves it (which stops running when none is left).
     bool ouvrirJack(Ouvert& o);
     void retirer(Ouvert& o);
 
