@@ -3,6 +3,7 @@
 // one client of ours.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include "devices/ClientMidi.h"
@@ -60,9 +61,12 @@ TEST(MidiPortsJack, MessagesSentRightAfterOpeningReachTheDeviceFirstToLastAndInp
     ASSERT_EQ(ports.Open(midi::kEntree, entree, idEntree), midi::kOk);
     QSignalSpy recus(&ports, &midi::MidiPorts::MessageReceived);
     // The input's connection may not be in the graph yet: the device plays until it is heard.
+    QElapsedTimer joue;
     ASSERT_TRUE(attendre([&] {
-        if (recus.isEmpty())
+        if (recus.isEmpty() && (!joue.isValid() || joue.elapsed() > 100)) {
             lanterne.jouer(QByteArray::fromHex("903c7f"));
+            joue.start();
+        }
         return !recus.isEmpty();
     }));
     EXPECT_EQ(recus.first().at(0).value<int16_t>(), idEntree);
