@@ -204,7 +204,7 @@ struct MidiPorts::Sonde {
 };
 
 // The one JACK client that carries every open JACK MIDI device, in and out: a single process
-// callback per cycle whatever the number of devices. It is active only while a device is open.
+// callback per cycle whatever the number of devices. It runs from the first device opened.
 // Devices join and leave through fixed slots read by the callback; a device leaves only once the
 // callback no longer runs with it.
 struct MidiPorts::ClientJack {
@@ -214,6 +214,8 @@ struct MidiPorts::ClientJack {
     std::atomic<bool> dansCycle{false};
     std::atomic<uint32_t> cycles{0};  // cycles run to their end
     size_t occupees = 0;  // user-interface thread only
+    bool actif = false;
+    int ports = 0;  // ports registered so far
 
     ClientJack() = default;
     ClientJack(const ClientJack&) = delete;
@@ -456,13 +458,18 @@ bool MidiPorts::ouvrirJack(Ouvert& o)
                                     [](const std::atomic<Ouvert*>& p) { return p.load() == nullptr; });
     if (libre == c.places.end() || jack_port_by_name(c.client, o.nom.c_str()) == nullptr)
         return false;
-    // Active only while it carries a device: an idle client still runs at every cycle.
-    if (c.occupees == 0 && jack_activate(c.client) != 0)
-        return false;
+    // Activated with its first device and left running: a client deactivated and activated
+    // again can miss the connections made right after.
+    if (!c.actif) {
+        if (jack_activate(c.client) != 0)
+            return false;
+        c.actif = true;
+    }
     const bool entree = o.sens == kEntree;
-    // Our port names stay short; a second device of the same direction gets its number.
+    // Each opening gets a port of its own name: a port registered again under the name of one
+    // just removed can stay deaf to the connection made at once.
     std::string nomPort = entree ? "In" : "Out";
-    if (jack_port_by_name(c.client, (std::string(jack_get_client_name(c.client)) + ':' + nomPort).c_str()))
+    if (c.ports++ > 0)
         nomPort += ' ' + std::to_string(o.id);
     o.portJack = jack_port_register(c.client, nomPort.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                     entree ? JackPortIsInput : JackPortIsOutput, 0);
@@ -472,8 +479,6 @@ bool MidiPorts::ouvrirJack(Ouvert& o)
         if (o.portJack != nullptr)
             jack_port_unregister(c.client, o.portJack);
         o.portJack = nullptr;
-        if (c.occupees == 0)
-            jack_deactivate(c.client);
         return false;
     }
     o.place = static_cast<size_t>(libre - c.places.begin());
@@ -514,8 +519,7 @@ void MidiPorts::retirer(Ouvert& o)
     jack_port_unregister(c.client, o.portJack);
     o.portJack = nullptr;
     o.place = ClientJack::kPlaces;
-    if (--c.occupees == 0)
-        jack_deactivate(c.client);
+    --c.occupees;
 }
 
 int32_t MidiPorts::Init()
