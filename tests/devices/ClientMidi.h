@@ -2,9 +2,11 @@
 // messages the test gives it and records the messages it receives.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -48,6 +50,7 @@ public:
     QStringList recus()
     {
         const std::lock_guard<std::mutex> verrou(mutex_);
+        relever();
         return recus_;
     }
     // The steady-clock time of the cycle that last played something; -1 before any.
@@ -55,25 +58,34 @@ public:
     void oublier()
     {
         const std::lock_guard<std::mutex> verrou(mutex_);
+        relever();
         recus_.clear();
     }
 
 private:
+    // The process thread never waits on the test's thread: a device that misses its cycle loses
+    // what the server delivered in it. What it receives goes through a fixed array, what it plays
+    // waits for a cycle where the lock is free.
     static int traiter(jack_nframes_t trames, void* arg)
     {
         auto* self = static_cast<ClientMidi*>(arg);
         void* in = jack_port_get_buffer(self->entree_, trames);
         void* out = jack_port_get_buffer(self->sortie_, trames);
         jack_midi_clear_buffer(out);
-        const std::lock_guard<std::mutex> verrou(self->mutex_);
         const jack_nframes_t n = jack_midi_get_event_count(in);
         for (jack_nframes_t i = 0; i < n; ++i) {
             jack_midi_event_t e;
-            if (jack_midi_event_get(&e, in, i) == 0)
-                self->recus_ << QString::fromLatin1(
-                    QByteArray(reinterpret_cast<const char*>(e.buffer), static_cast<qsizetype>(e.size))
-                        .toHex(' '));
+            const size_t k = self->nbBruts_.load(std::memory_order_relaxed);
+            if (jack_midi_event_get(&e, in, i) != 0 || k == self->bruts_.size())
+                continue;
+            Brut& b = self->bruts_[k];
+            b.taille = std::min(e.size, sizeof b.octets);
+            std::memcpy(b.octets, e.buffer, b.taille);
+            self->nbBruts_.store(k + 1, std::memory_order_release);
         }
+        const std::unique_lock<std::mutex> verrou(self->mutex_, std::try_to_lock);
+        if (!verrou.owns_lock())
+            return 0;
         if (!self->aJouer_.empty())
             self->joueNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                 std::chrono::steady_clock::now().time_since_epoch())
@@ -85,6 +97,21 @@ private:
         return 0;
     }
 
+    // Under the lock: the raw messages received since the last call, as hex texts.
+    void relever()
+    {
+        const size_t n = nbBruts_.load(std::memory_order_acquire);
+        for (; lus_ < n; ++lus_)
+            recus_ << QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bruts_[lus_].octets),
+                                                     static_cast<qsizetype>(bruts_[lus_].taille))
+                                              .toHex(' '));
+    }
+
+    struct Brut {
+        size_t taille = 0;
+        uint8_t octets[64] = {};
+    };
+
     jack_client_t* client_ = nullptr;
     jack_port_t* sortie_ = nullptr;
     jack_port_t* entree_ = nullptr;
@@ -92,4 +119,7 @@ private:
     std::vector<QByteArray> aJouer_;
     std::atomic<int64_t> joueNs_{-1};
     QStringList recus_;
+    std::vector<Brut> bruts_ = std::vector<Brut>(16384);
+    std::atomic<size_t> nbBruts_{0};
+    size_t lus_ = 0;
 };

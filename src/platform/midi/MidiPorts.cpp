@@ -3,10 +3,15 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <jack/ringbuffer.h>
 #include <rtmidi/RtMidi.h>
 
 #include "platform/player/SpscRing.h"
@@ -198,6 +203,32 @@ struct MidiPorts::Sonde {
     std::vector<std::string> noms(int nSens) const;
 };
 
+// The one JACK client that carries every open JACK MIDI device, in and out: a single process
+// callback per cycle whatever the number of devices. It runs from the first device opened.
+// Devices join and leave through fixed slots read by the callback; a device leaves only once the
+// callback no longer runs with it.
+struct MidiPorts::ClientJack {
+    static constexpr size_t kPlaces = 64;
+    jack_client_t* client = nullptr;
+    std::array<std::atomic<Ouvert*>, kPlaces> places{};
+    std::atomic<bool> dansCycle{false};
+    std::atomic<uint32_t> cycles{0};  // cycles run to their end
+    size_t occupees = 0;  // user-interface thread only
+    bool actif = false;
+    int ports = 0;  // ports registered so far
+
+    ClientJack() = default;
+    ClientJack(const ClientJack&) = delete;
+    ClientJack& operator=(const ClientJack&) = delete;
+    ~ClientJack()
+    {
+        if (client != nullptr) {
+            jack_deactivate(client);
+            jack_client_close(client);
+        }
+    }
+};
+
 struct MidiPorts::Ouvert {
     MidiPorts* proprietaire = nullptr;
     int16_t id = 0;
@@ -207,9 +238,12 @@ struct MidiPorts::Ouvert {
     QString produit;
     std::unique_ptr<RtMidiIn> entree;
     std::unique_ptr<RtMidiOut> sortie;
-    // JACK MIDI input: a client of our own whose process callback reads the device.
-    jack_client_t* clientJack = nullptr;
+    // A JACK MIDI device: our port on the shared client, in its slot.
     jack_port_t* portJack = nullptr;
+    size_t place = ClientJack::kPlaces;
+    // JACK MIDI output: messages from the user-interface thread to the process callback, each a
+    // 16-bit length and its bytes. They stay there until the connection to the device exists.
+    jack_ringbuffer_t* aEmettre = nullptr;
     // Written on the MIDI thread only, read on the user-interface thread only.
     LecteurMidi lecteur;
     player::SpscRing<MessageCourt> file{1024};
@@ -217,11 +251,9 @@ struct MidiPorts::Ouvert {
     ~Ouvert()
     {
         // The input threads stop before the ring they write goes.
-        if (clientJack != nullptr) {
-            jack_deactivate(clientJack);
-            jack_client_close(clientJack);
-        }
         entree.reset();
+        if (aEmettre != nullptr)
+            jack_ringbuffer_free(aEmettre);
     }
 
     // Runs on the MIDI thread: no allocation, no lock, no Qt object. A full ring drops the message.
@@ -237,6 +269,29 @@ struct MidiPorts::Ouvert {
             (void)r;  // a full counter already wakes the reader
         }
     }
+
+    // Runs on the JACK process thread: moves the waiting messages into the port buffer, as many
+    // as it takes; the rest waits for the next cycle.
+    void emettre(void* tampon)
+    {
+        for (;;) {
+            const size_t disponible = jack_ringbuffer_read_space(aEmettre);
+            uint16_t taille = 0;
+            if (disponible < sizeof taille)
+                return;
+            jack_ringbuffer_peek(aEmettre, reinterpret_cast<char*>(&taille), sizeof taille);
+            if (disponible < sizeof taille + taille)
+                return;
+            // A full buffer leaves the rest for the next cycle.
+            if (jack_midi_max_event_size(tampon) < taille)
+                return;
+            jack_midi_data_t* place = jack_midi_event_reserve(tampon, 0, taille);
+            if (place == nullptr)
+                return;
+            jack_ringbuffer_read_advance(aEmettre, sizeof taille);
+            jack_ringbuffer_read(aEmettre, reinterpret_cast<char*>(place), taille);
+        }
+    }
 };
 
 namespace {
@@ -249,33 +304,39 @@ void recevoir(double, std::vector<unsigned char>* message, void* donnees)
     static_cast<MidiPorts::Ouvert*>(donnees)->recevoir(message->data(), message->size());
 }
 
-// The JACK process thread of an open JACK MIDI input.
+// The JACK process thread of the shared client: reads the open inputs, writes the open outputs.
+// An output keeps its messages until the connection to its device is in the graph, so what is
+// sent right after the device is opened is not lost.
 int traiterJack(jack_nframes_t trames, void* donnees)
 {
-    auto* ouvert = static_cast<MidiPorts::Ouvert*>(donnees);
-    void* tampon = jack_port_get_buffer(ouvert->portJack, trames);
-    const uint32_t n = jack_midi_get_event_count(tampon);
-    for (uint32_t i = 0; i < n; ++i) {
-        jack_midi_event_t e;
-        if (jack_midi_event_get(&e, tampon, i) == 0)
-            ouvert->recevoir(e.buffer, e.size);
+    auto* client = static_cast<MidiPorts::ClientJack*>(donnees);
+    client->dansCycle.store(true);
+    for (auto& place : client->places) {
+        MidiPorts::Ouvert* ouvert = place.load();
+        if (ouvert == nullptr)
+            continue;
+        void* tampon = jack_port_get_buffer(ouvert->portJack, trames);
+        if (ouvert->sens == kEntree) {
+            const uint32_t n = jack_midi_get_event_count(tampon);
+            for (uint32_t i = 0; i < n; ++i) {
+                jack_midi_event_t e;
+                if (jack_midi_event_get(&e, tampon, i) == 0)
+                    ouvert->recevoir(e.buffer, e.size);
+            }
+        } else {
+            jack_midi_clear_buffer(tampon);
+            if (jack_ringbuffer_read_space(ouvert->aEmettre) > 0 &&
+                jack_port_connected(ouvert->portJack) > 0)
+                ouvert->emettre(tampon);
+        }
     }
+    client->cycles.fetch_add(1);
+    client->dansCycle.store(false);
     return 0;
 }
 
-// Opens the JACK MIDI input of a device (its JACK port name) through a client of our own.
-bool ouvrirEntreeJack(MidiPorts::Ouvert& o, const std::string& client)
-{
-    o.clientJack = jack_client_open(client.c_str(), JackNoStartServer, nullptr);
-    if (o.clientJack == nullptr || jack_port_by_name(o.clientJack, o.nom.c_str()) == nullptr)
-        return false;
-    o.portJack = jack_port_register(o.clientJack, "In", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    if (o.portJack == nullptr || jack_set_process_callback(o.clientJack, &traiterJack, &o) != 0 ||
-        jack_activate(o.clientJack) != 0)
-        return false;
-    const int r = jack_connect(o.clientJack, o.nom.c_str(), jack_port_name(o.portJack));
-    return r == 0 || r == EEXIST;
-}
+// Room for the messages an output holds while its connection is made: a bound, not a target.
+constexpr size_t kTailleFileSortie = 16384;
 
 template <class T>
 std::unique_ptr<T> creer(int api, const std::string& client)
@@ -377,7 +438,88 @@ void MidiPorts::vider()
 
 void MidiPorts::fermerTout()
 {
+    for (auto& [id, o] : ouverts_)
+        retirer(*o);
     ouverts_.clear();
+    jack_.reset();
+}
+
+bool MidiPorts::ouvrirJack(Ouvert& o)
+{
+    if (!jack_) {
+        auto c = std::make_unique<ClientJack>();
+        c->client = jack_client_open(client_.toStdString().c_str(), JackNoStartServer, nullptr);
+        if (c->client == nullptr || jack_set_process_callback(c->client, &traiterJack, c.get()) != 0)
+            return false;
+        jack_ = std::move(c);
+    }
+    ClientJack& c = *jack_;
+    const auto libre = std::find_if(c.places.begin(), c.places.end(),
+                                    [](const std::atomic<Ouvert*>& p) { return p.load() == nullptr; });
+    if (libre == c.places.end() || jack_port_by_name(c.client, o.nom.c_str()) == nullptr)
+        return false;
+    // Activated with its first device and left running: a client deactivated and activated
+    // again can miss the connections made right after.
+    if (!c.actif) {
+        if (jack_activate(c.client) != 0)
+            return false;
+        c.actif = true;
+    }
+    const bool entree = o.sens == kEntree;
+    // Each opening gets a port of its own name: a port registered again under the name of one
+    // just removed can stay deaf to the connection made at once.
+    std::string nomPort = entree ? "In" : "Out";
+    if (c.ports++ > 0)
+        nomPort += ' ' + std::to_string(o.id);
+    o.portJack = jack_port_register(c.client, nomPort.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                    entree ? JackPortIsInput : JackPortIsOutput, 0);
+    if (!entree)
+        o.aEmettre = jack_ringbuffer_create(kTailleFileSortie);
+    if (o.portJack == nullptr || (!entree && o.aEmettre == nullptr)) {
+        if (o.portJack != nullptr)
+            jack_port_unregister(c.client, o.portJack);
+        o.portJack = nullptr;
+        return false;
+    }
+    o.place = static_cast<size_t>(libre - c.places.begin());
+    ++c.occupees;
+    libre->store(&o);
+    const std::string nous = jack_port_name(o.portJack);
+    const int r = entree ? jack_connect(c.client, o.nom.c_str(), nous.c_str())
+                         : jack_connect(c.client, nous.c_str(), o.nom.c_str());
+    if (r != 0 && r != EEXIST) {
+        retirer(o);
+        return false;
+    }
+    return true;
+}
+
+void MidiPorts::retirer(Ouvert& o)
+{
+    if (!jack_ || o.place >= ClientJack::kPlaces)
+        return;
+    ClientJack& c = *jack_;
+    const auto attendre = [](auto&& condition, std::chrono::milliseconds borne) {
+        const auto limite = std::chrono::steady_clock::now() + borne;
+        while (!condition() && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
+    // What was sent just before the close (the pads put out) still reaches a connected device:
+    // the file empties, then one more cycle carries the last of it. A stopped server runs no
+    // cycle, hence the bounds.
+    if (o.aEmettre != nullptr && jack_port_connected(o.portJack) > 0) {
+        attendre([&] { return jack_ringbuffer_read_space(o.aEmettre) == 0; },
+                 std::chrono::milliseconds(500));
+        const uint32_t vu = c.cycles.load();
+        attendre([&] { return c.cycles.load() - vu >= 2; }, std::chrono::milliseconds(200));
+    }
+    c.places[o.place].store(nullptr);
+    // The cycle under way may still hold the device: it is let finish.
+    attendre([&] { return !c.dansCycle.load(); }, std::chrono::seconds(1));
+    jack_port_unregister(c.client, o.portJack);
+    o.portJack = nullptr;
+    o.place = ClientJack::kPlaces;
+    --c.occupees;
 }
 
 int32_t MidiPorts::Init()
@@ -468,8 +610,8 @@ int32_t MidiPorts::Open(int nSens, int nIndex, int16_t& nIdentifiant)
     ouvert->api = port.api;
     ouvert->nom = port.nom;
     ouvert->produit = port.produit;
-    if (nSens == kEntree && port.api == RtMidi::UNIX_JACK) {
-        if (reveilFd_ < 0 || !ouvrirEntreeJack(*ouvert, client_.toStdString()))
+    if (port.api == RtMidi::UNIX_JACK) {
+        if ((nSens == kEntree && reveilFd_ < 0) || !ouvrirJack(*ouvert))
             return kErrPeripherique;
         nIdentifiant = prochainId_++;
         ouverts_[nIdentifiant] = std::move(ouvert);
@@ -513,7 +655,11 @@ int32_t MidiPorts::Open(int nSens, int nIndex, int16_t& nIdentifiant)
 
 void MidiPorts::Close(int16_t nIdentifiant)
 {
-    ouverts_.erase(nIdentifiant);
+    const auto o = ouverts_.find(nIdentifiant);
+    if (o == ouverts_.end())
+        return;
+    retirer(*o->second);
+    ouverts_.erase(o);
 }
 
 bool MidiPorts::IsOpen(int16_t nIdentifiant) const
@@ -524,13 +670,27 @@ bool MidiPorts::IsOpen(int16_t nIdentifiant) const
 int32_t MidiPorts::Send(int16_t nIdentifiant, const uint8_t* octets, int nNombre)
 {
     const auto o = ouverts_.find(nIdentifiant);
-    if (o == ouverts_.end() || !o->second->sortie)
+    if (o == ouverts_.end() || (!o->second->sortie && o->second->aEmettre == nullptr))
         return kErrFerme;
     if (octets == nullptr || nNombre <= 0)
         return kErrValeur;
+    const std::vector<QByteArray> messages =
+        DecouperMessages(QByteArray(reinterpret_cast<const char*>(octets), nNombre));
+    if (jack_ringbuffer_t* file = o->second->aEmettre) {
+        // Handed to the process callback; what finds the file full is dropped, as a device that
+        // takes nothing would drop it.
+        for (const QByteArray& m : messages) {
+            const auto taille = static_cast<uint16_t>(m.size());
+            if (m.size() > 0xFFFF || jack_ringbuffer_write_space(file) < sizeof taille + taille)
+                continue;
+            QByteArray bloc(reinterpret_cast<const char*>(&taille), sizeof taille);
+            bloc.append(m);
+            jack_ringbuffer_write(file, bloc.constData(), static_cast<size_t>(bloc.size()));
+        }
+        return kOk;
+    }
     try {
-        for (const QByteArray& m :
-             DecouperMessages(QByteArray(reinterpret_cast<const char*>(octets), nNombre)))
+        for (const QByteArray& m : messages)
             o->second->sortie->sendMessage(reinterpret_cast<const unsigned char*>(m.constData()),
                                            static_cast<size_t>(m.size()));
     } catch (const std::exception&) {

@@ -12,8 +12,9 @@
 // turns the bytes into fixed-size messages pushed onto the device's lock-free ring, and an eventfd
 // wakes the thread of this object (the user-interface thread), which drains the rings and raises
 // MessageReceived. Nothing on the MIDI thread allocates, locks or touches a Qt object. JACK MIDI
-// input is read by a JACK client of our own: the stream is parsed here, so an unterminated system
-// exclusive message cannot leave the input deaf. Sysex, timing and active-sensing messages are
+// devices, in and out, are carried by one JACK client of our own: the input stream is parsed
+// here, so an unterminated system exclusive message cannot leave the input deaf, and output
+// messages cross to the process callback through a lock-free ring. Sysex, timing and active-sensing messages are
 // dropped. Device lists are polled on a timer of the user-interface thread.
 #pragma once
 
@@ -115,6 +116,7 @@ public:
     struct Port;
     struct Ouvert;
     struct Sonde;
+    struct ClientJack;
 
 private:
     std::vector<Port> lister(int nSens);
@@ -122,6 +124,9 @@ private:
     void vider();
     QString produit(int nSens, const QString& sNomPort) const;
     void fermerTout();
+    // A JACK MIDI device joins the shared client, or leaves it (which stops running when none is left).
+    bool ouvrirJack(Ouvert& o);
+    void retirer(Ouvert& o);
 
     QString client_;
     std::vector<int> apis_;
@@ -129,6 +134,8 @@ private:
     std::vector<std::unique_ptr<Sonde>> sondes_;
     std::vector<Port> entrees_;
     std::vector<Port> sorties_;
+    // Declared before the devices it carries, so that it outlives them.
+    std::unique_ptr<ClientJack> jack_;
     std::map<int16_t, std::unique_ptr<Ouvert>> ouverts_;
     int16_t prochainId_ = 1;
     QHash<QString, QString> alias_[2];

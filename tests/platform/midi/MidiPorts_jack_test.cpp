@@ -1,0 +1,79 @@
+// MidiPorts on the test JACK server, against a JACK MIDI device of the tests: what is sent right
+// after a device is opened reaches it whole and in order, and one device in and out works on the
+// one client of ours.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+#include "devices/ClientMidi.h"
+#include "platform/midi/MidiPorts.h"
+#include "support/Attente.h"
+
+namespace {
+
+int indexDe(const midi::MidiPorts& ports, int nSens, const QString& produit)
+{
+    for (int i = 0; i < ports.CountGet(nSens); ++i)
+        if (ports.Description(nSens, i) == produit)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+TEST(MidiPortsJack, MessagesSentRightAfterOpeningReachTheDeviceFirstToLastAndInputCrosses)
+{
+    ClientMidi lanterne("Lanterne");
+    ASSERT_TRUE(lanterne.ouvert());
+    midi::MidiPorts ports(QStringLiteral("KX7essai"));
+    ASSERT_EQ(ports.Init(), midi::kOk);
+    const int sortie = indexDe(ports, midi::kSortie, QStringLiteral("Lanterne"));
+    const int entree = indexDe(ports, midi::kEntree, QStringLiteral("Lanterne"));
+    ASSERT_GE(sortie, 0);
+    ASSERT_GE(entree, 0);
+
+    // Several rounds: each opens the device afresh and sends at once, before the connection the
+    // open asked for is in the server's graph.
+    for (int tour = 0; tour < 5; ++tour) {
+        lanterne.oublier();
+        int16_t id = 0;
+        ASSERT_EQ(ports.Open(midi::kSortie, sortie, id), midi::kOk);
+        QStringList attendus;
+        const uint8_t debut[] = {0xB0, 0x00, 0x00, 0xB0, 0x00, 0x01};
+        ASSERT_EQ(ports.Send(id, debut, sizeof debut), midi::kOk);
+        attendus << QStringLiteral("b0 00 00") << QStringLiteral("b0 00 01");
+        for (uint8_t note = 0; note < 16; ++note) {
+            const uint8_t pad[] = {0x90, note, 0x3C};
+            ASSERT_EQ(ports.Send(id, pad, sizeof pad), midi::kOk);
+            attendus << QStringLiteral("90 %1 3c").arg(note, 2, 16, QLatin1Char('0'));
+        }
+        EXPECT_TRUE(attendre([&] { return lanterne.recus().size() >= attendus.size(); }))
+            << "round " << tour;
+        EXPECT_EQ(lanterne.recus(), attendus) << "round " << tour;
+        ports.Close(id);
+    }
+
+    // Input and output of the same device open together.
+    int16_t idSortie = 0;
+    int16_t idEntree = 0;
+    ASSERT_EQ(ports.Open(midi::kSortie, sortie, idSortie), midi::kOk);
+    ASSERT_EQ(ports.Open(midi::kEntree, entree, idEntree), midi::kOk);
+    QSignalSpy recus(&ports, &midi::MidiPorts::MessageReceived);
+    // The input's connection may not be in the graph yet: the device plays until it is heard.
+    QElapsedTimer joue;
+    ASSERT_TRUE(attendre([&] {
+        if (recus.isEmpty() && (!joue.isValid() || joue.elapsed() > 100)) {
+            lanterne.jouer(QByteArray::fromHex("903c7f"));
+            joue.start();
+        }
+        return !recus.isEmpty();
+    }));
+    EXPECT_EQ(recus.first().at(0).value<int16_t>(), idEntree);
+    EXPECT_EQ(recus.first().at(1).toByteArray(), QByteArray::fromHex("903c7f"));
+    lanterne.oublier();
+    const uint8_t pad[] = {0x90, 0x10, 0x3C};
+    ASSERT_EQ(ports.Send(idSortie, pad, sizeof pad), midi::kOk);
+    EXPECT_TRUE(attendre([&] { return !lanterne.recus().isEmpty(); }));
+    EXPECT_EQ(lanterne.recus(), QStringList{QStringLiteral("90 10 3c")});
+}
