@@ -72,7 +72,15 @@ Frm_MainBis::Frm_MainBis()
     reposPont_.setSingleShot(true);
     // Never early: the bridge program may count on the whole rest.
     reposPont_.setTimerType(Qt::PreciseTimer);
-    connect(&reposPont_, &QTimer::timeout, this, [this] { envoyerFile(kSortiePont); });
+    connect(&reposPont_, &QTimer::timeout, this, [this] {
+        // The rest is counted from the write itself: a timer woken early waits out what is left.
+        const qint64 reste = kReposPontMs - depuisEnvoiPont_.elapsed();
+        if (reste > 0) {
+            reposPont_.start(static_cast<int>(reste));
+            return;
+        }
+        envoyerFile(kSortiePont);
+    });
     brancherTelnet();
     connect(&clHttp, &HttpClient::Reponse, this, &Frm_MainBis::clHttp_OnReceiveResponse);
     connect(&clHttp, &HttpClient::Erreur, this, &Frm_MainBis::clHttp_Erreur);
@@ -365,8 +373,10 @@ void Frm_MainBis::ecrire(int nSortie, Envoi& envoi)
             trace(ligne);
             *sortie.derniereAdresse = hote;
             *sortie.dernierPort = envoi.port;
-            if (pont)
+            if (pont) {
+                depuisEnvoiPont_.start();
                 reposPont_.start(kReposPontMs);
+            }
         }
         envoye = tous;
     });

@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -192,6 +193,7 @@ private:
     std::array<Sortie, 5> sorties_;
     // Runs for kReposPontMs after each successful write to the bridge; its end drains the queue.
     QTimer reposPont_;
+    QElapsedTimer depuisEnvoiPont_;
     std::array<QHostAddress, 4> origineIn_;
     // The system's drops of each input line: the counter as last read, the drops not yet traced,
     // and when the last line about them was written (0: none lately).

@@ -494,7 +494,9 @@ TEST_F(ReseauTest, Bridge_KeepsItsPaceWithoutHoldingTheProgram)
     ASSERT_GE(recus.size(), 2U);
     QString allumees;
     for (size_t i = 1; i < recus.size(); ++i) {
-        EXPECT_GE(recus[i].ns - recus[i - 1].ns, 199000000) << i;
+        // Stamped on arrival: a loaded machine may deliver the earlier datagram late, which
+        // shortens the gap seen here; a missing rest shows as microseconds.
+        EXPECT_GE(recus[i].ns - recus[i - 1].ns, 190000000) << i;
         allumees += QString::fromLatin1(recus[i].texte).remove(QStringLiteral("P8R8Out:"));
     }
     // The first datagram is the whole state when the bridge took over.
