@@ -33,6 +33,7 @@
 #include "platform/player/CarteSonJack.h"
 #include "platform/player/JackReader.h"
 #include "playlist/FrmListeDiffusion.h"
+#include "EntreeX11.h"
 #include "support/Attente.h"
 #include "support/BoxScript.h"
 #include "support/MaisonPrivee.h"
@@ -42,39 +43,7 @@ namespace {
 
 using jack_test::JackReader;
 
-QString xdotool(const QStringList& arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), arguments);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-void pomper(int ms = 100)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-void cliquer(const QPoint& p)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
-             QStringLiteral("click"), QStringLiteral("1")});
-    pomper(200);
-}
-
-void touche(const QString& nom)
-{
-    xdotool({QStringLiteral("key"), nom});
-    pomper(300);
-}
-
-QPoint centre(QWidget* w)
-{
-    return w->mapToGlobal(w->rect().center());
-}
+using namespace entree_x11;
 
 // A cue-point button clicked, then an item of the menu it pops.
 void choisir(Frm_Main_Editor* w, int bouton, int article)

@@ -36,6 +36,7 @@
 #include "platform/player/JackReader.h"
 #include "platform/player/PlayerMedia.h"
 #include "settings/FrmSetup.h"
+#include "EntreeX11.h"
 #include "support/Attente.h"
 #include "support/BoxScript.h"
 
@@ -43,40 +44,7 @@ namespace {
 
 using jack_test::JackReader;
 
-QString xdotool(const QStringList& arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), arguments);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-void pomper(int ms = 100)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// A left click at a point of the screen, given time to arrive.
-void cliquer(const QPoint& p)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
-             QStringLiteral("click"), QStringLiteral("1")});
-    pomper(200);
-}
-
-void touche(const QString& nom)
-{
-    xdotool({QStringLiteral("key"), nom});
-    pomper(200);
-}
-
-QPoint centre(QWidget* w)
-{
-    return w->mapToGlobal(w->rect().center());
-}
+using namespace entree_x11;
 
 }  // namespace
 
