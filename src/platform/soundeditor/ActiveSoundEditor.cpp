@@ -1,6 +1,7 @@
 #include "platform/soundeditor/ActiveSoundEditor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include <QFileDialog>
@@ -422,7 +423,7 @@ ActiveSoundEditor::ActiveSoundEditor(QObject* parent)
 ActiveSoundEditor::ActiveSoundEditor(const AnalyzerMaker& makeAnalyzer, QObject* parent)
     : QObject(parent),
       analyzer_(makeAnalyzer(*this)),
-      effects_(std::make_unique<soundeditor::SoundEffects>()),
+      effects_(std::make_unique<soundeditor::SoundEffects>(*this)),
       WaveformAnalyzer(*analyzer_),
       Effects(*effects_),
       core_(std::make_unique<EditorCore>(*this))
@@ -694,17 +695,39 @@ int32_t ActiveSoundEditor::runEdit(int32_t nCommand,
                                    std::shared_ptr<const soundeditor::Sound> result,
                                    bool fromUndo)
 {
+    return runEditWork(
+        nCommand,
+        [result](const std::atomic<bool>&, const std::function<void(int)>& progress,
+                 std::shared_ptr<const Sound>& out) {
+            progress(100);
+            out = result;
+            return int32_t{Ok};
+        },
+        fromUndo);
+}
+
+int32_t ActiveSoundEditor::runEditWork(int32_t nCommand, EditWork work, bool fromUndo)
+{
     EditorCore& core = *core_;
     core.stopPlayback();
     post([this, nCommand] { emit SoundEditStarted(nCommand); });
     core.run(
-        [result](const std::atomic<bool>&, const std::function<void(int)>& progress) {
-            progress(100);
-            return EditorCore::Outcome{0, result, nullptr};
+        [work = std::move(work)](const std::atomic<bool>& cancel, const std::function<void(int)>& progress) {
+            EditorCore::Outcome outcome;
+            try {
+                outcome.code = work(cancel, progress, outcome.sound);
+            } catch (const std::bad_alloc&) {
+                // A shortage the checks did not foresee fails the edit, never the process.
+                outcome = EditorCore::Outcome{ErrNotEnoughMemory, nullptr, nullptr};
+            }
+            if (outcome.code != Ok)
+                outcome.sound.reset();
+            return outcome;
         },
         [this, nCommand](int p) { emit SoundEditPerc(nCommand, static_cast<int16_t>(p)); },
         [this, nCommand, fromUndo](const EditorCore::Outcome& outcome, bool cancelled) {
             if (cancelled || !outcome.sound) {
+                fail(outcome.code != Ok ? outcome.code : ErrUnknown);
                 emit SoundEditDone(nCommand, 0);
                 return;
             }
@@ -865,3 +888,66 @@ int32_t ActiveSoundEditor::ExportToFile(int32_t, int32_t, int32_t, int32_t, int3
 {
     return fail(ErrOutOfRange);
 }
+
+// --- SoundEffects: the runner the effects share ---------------------------------------------------
+
+namespace soundeditor {
+
+SoundEffects::~SoundEffects() = default;
+
+std::shared_ptr<const Sound> SoundEffects::sound() const
+{
+    return owner_.core_->sound;
+}
+
+int32_t SoundEffects::refuse(int32_t code)
+{
+    return owner_.fail(code);
+}
+
+int32_t SoundEffects::runRange(int32_t nCommand, int32_t nBegin, int32_t nEnd, double growth, RangeTransform transform)
+{
+    EditorCore& core = *owner_.core_;
+    if (core.busy())
+        return refuse(ErrBusy);
+    if (!core.sound || core.sound->frames() == 0)
+        return refuse(ErrNoSoundInEditor);
+    int64_t from = 0;
+    int64_t to = 0;
+    if (!framesOf(*core.sound, nBegin, nEnd, from, to) || !std::isfinite(growth) || growth < 0)
+        return refuse(ErrOutOfRange);
+    const std::shared_ptr<const Sound> source = core.sound;
+    const int channels = source->channels();
+    const double frames = static_cast<double>(to - from);
+    // The range's samples, the result, and the copy the blocks are cut from.
+    const double bytes = frames * (1.0 + 2.0 * std::max(growth, 1.0)) * channels * sizeof(float);
+    if (bytes > 9.0e18 || !memoryCanHold(static_cast<int64_t>(bytes)))
+        return refuse(ErrNotEnoughMemory);
+    std::shared_ptr<TempStore> store = core.store;
+    return owner_.runEditWork(
+        nCommand,
+        [source, from, to, channels, store, transform = std::move(transform)](
+            const std::atomic<bool>& cancel, const std::function<void(int)>& progress,
+            std::shared_ptr<const Sound>& result) -> int32_t {
+            std::vector<float> samples(static_cast<size_t>((to - from) * channels));
+            source->read(from, to - from, samples.data());
+            const int32_t code = transform(samples, channels, source->rate(), cancel, progress);
+            if (code != Ok)
+                return code;
+            if (cancel)
+                return ErrUnknown;
+            samples.resize(samples.size() / channels * channels);
+            for (float& v : samples)
+                if (!std::isfinite(v))
+                    v = 0.0f;
+            bool ok = true;
+            std::vector<Piece> middle = piecesFromSamples(channels, samples, store, ok);
+            if (!ok)
+                return ErrNotEnoughMemory;
+            result = source->withRangeReplaced(from, to, std::move(middle));
+            return Ok;
+        },
+        false);
+}
+
+}  // namespace soundeditor

@@ -20,9 +20,11 @@
 // its place through setFactory().
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
@@ -57,6 +59,25 @@ enum EditCommand : int32_t {
     CmdReduceToRange = 0,
     CmdDeleteRange = 1,
     CmdInsertSilence = 2,
+    CmdVolumeFlat = 3,
+    CmdVolumeSliding = 4,
+    CmdVolumeAutomation = 5,
+    CmdDirectX = 6,
+    CmdEqualizer = 7,
+    CmdCustomDsp = 8,
+    CmdVst = 9,
+    CmdTempo = 10,
+    CmdPlaybackRate = 11,
+    CmdPitch = 12,
+    CmdReverse = 13,
+    CmdRemoveSilence = 14,
+    CmdFilter = 15,
+    CmdDeNoise = 16,
+    CmdDeClick = 17,
+    CmdNormalizationSimple = 18,
+    CmdNormalizationAdvanced = 19,
+    CmdDcOffsetRemoval = 20,
+    CmdVocalRemoval = 21,
 };
 
 // Mouse action codes of WaveAnalyzerMouseNotification.
@@ -207,20 +228,138 @@ protected:
     std::unique_ptr<State> state_;
 };
 
-// The effects object (`Effects`): the equalizer and the effect commands, offered as the edits
-// of the sound grow; the members here answer -3 until then.
-class SoundEffects {
-public:
-    virtual ~SoundEffects() = default;
-    virtual int32_t CustomDspInternalCreate() { return 0; }
-    virtual int32_t CustomDspExternalLoad(const QString&) { return 0; }
-    virtual int32_t CustomDspApply(int32_t, int32_t, int32_t, int32_t) { return ErrOutOfRange; }
-    virtual int32_t VstLoad(const QString&) { return 0; }
-    virtual int32_t VstFree(int32_t) { return ErrOutOfRange; }
-    virtual int32_t VstApply(int32_t, int32_t, int32_t) { return ErrOutOfRange; }
-    virtual int32_t EqualizerBandsGetCount() { return 0; }
+// The reverb record of effect kind 8 (the four values of the classic studio reverb).
+struct WavesReverbParams {
+    float fInGain = 0.0f;            // dB, -96..0
+    float fReverbMix = 0.0f;         // dB, -96..0
+    float fReverbTime = 1000.0f;     // ms, 0.001..3000
+    float fHighFreqRTRatio = 0.001f; // 0.001..0.999
+};
+constexpr int32_t kEffectWavesReverb = 8;
+
+// Points of a volume envelope: position in ms from the range's begin, level in percent.
+struct VolumePoint {
+    int32_t nPosition = 0;
+    float fLevel = 100.0f;
 };
 
+// The effects object (`Effects`): every effect is an edit command (SoundEditStarted(n) / Perc /
+// Done follow an answer of 0) on the range nBegin..nEnd in ms, nEnd -1 meaning the end of the
+// sound. Answers as the control's edits: -110 busy, -111 no sound, -3 a value out of range,
+// -2 a result the storage cannot hold. Channels: 0 both, 1 left, 2 right.
+//
+// The members are defined by families in EffectsLevels.cpp (level, time and pitch),
+// EffectsFilters.cpp (reverb, equaliser, filters, noise, voice) and EffectsPlugins.cpp (DSPs and
+// plug-ins). Every member is virtual so that the window's tests can record them.
+class SoundEffects {
+public:
+    explicit SoundEffects(ActiveSoundEditor& owner) : owner_(owner) {}
+    virtual ~SoundEffects();
+    SoundEffects(const SoundEffects&) = delete;
+    SoundEffects& operator=(const SoundEffects&) = delete;
+
+    // --- Level, time and pitch ---------------------------------------------------------------
+    // fLevel in percent (100 unchanged); nValue accepted and unused.
+    virtual int32_t VolumeFlatApply(int32_t nBegin, int32_t nEnd, int32_t nChannels, float fLevel, int32_t nValue);
+    // A linear ramp from fInitial to fFinal percent over the range.
+    virtual int32_t VolumeSlidingApply(int32_t nBegin,
+                                       int32_t nEnd,
+                                       int32_t nChannels,
+                                       float fInitial,
+                                       float fFinal,
+                                       int32_t nValue);
+    virtual int32_t VolumeAutomationApply(int32_t nBegin,
+                                          int32_t nEnd,
+                                          int32_t nChannels,
+                                          const std::vector<VolumePoint>& points);
+    // fPercent: +10 plays 10 % faster (the range gets shorter).
+    virtual int32_t TempoApply(int32_t nBegin, int32_t nEnd, float fPercent);
+    virtual int32_t PlaybackRateApply(int32_t nBegin, int32_t nEnd, float fPercent);
+    virtual int32_t PitchApply(int32_t nBegin, int32_t nEnd, float fSemitones);
+    virtual int32_t ReverseApply(int32_t nBegin, int32_t nEnd);
+    // To the highest peak (full scale).
+    virtual int32_t NormalizationSimpleApply(int32_t nBegin, int32_t nEnd);
+    // Target, below and above in percent; bRemoveDC 0 or 1.
+    virtual int32_t NormalizationAdvancedApply(int32_t nBegin,
+                                               int32_t nEnd,
+                                               float fTarget,
+                                               float fBelow,
+                                               float fAbove,
+                                               int32_t bRemoveDC);
+    // The whole sound.
+    virtual int32_t DcOffsetRemovalApply();
+
+    // --- Reverb, equaliser, filters, noise, voice ----------------------------------------------
+    // nKind kEffectWavesReverb with its record.
+    virtual int32_t DirectXApply(int32_t nBegin, int32_t nEnd, int32_t nKind, const WavesReverbParams& params);
+    // The equaliser's bands (centre frequency in Hz, bandwidth in semitones, gain in dB).
+    virtual int32_t EqualizerBandsGetCount();
+    virtual float EqualizerBandGetFrequency(int32_t nBand);
+    virtual int32_t EqualizerBandAdd(float fFrequency, float fBandwidth, float fGain);
+    virtual int32_t EqualizerBandSetGain(float fFrequency, float fGain);
+    virtual int32_t EqualizerBandGetParams(float fFrequency, float& fBandwidth, float& fGain);
+    // Built-in presets 0..16.
+    virtual int32_t EqualizerLoadPreset(int32_t nPreset);
+    virtual int32_t EqualizerApply(int32_t nBegin, int32_t nEnd);
+    // nName 0..6 (filter family), nType 0 low pass, 1 high pass, 2 band pass, 3 stop band;
+    // frequencies in Hz, gain in percent, cut-off width in ms.
+    virtual int32_t FilterApply(int32_t nBegin,
+                                int32_t nEnd,
+                                int32_t nName,
+                                int32_t nType,
+                                float fFrequency1,
+                                float fFrequency2,
+                                float fGain,
+                                float fCutoffWidth);
+    // The stretch the hiss removal learns the noise from.
+    virtual int32_t DeNoiseFilterSetNoiseRange(int32_t nBegin, int32_t nEnd);
+    virtual int32_t DeNoiseFilterApply(int32_t nBegin,
+                                       int32_t nEnd,
+                                       int32_t nWindowType,
+                                       int32_t nWindowSize,
+                                       float fNoiseGain,
+                                       float fFrequencySmoothing,
+                                       float fAttackDecay);
+    virtual int32_t DeClickFilterApply(int32_t nBegin,
+                                       int32_t nEnd,
+                                       int32_t nSensitivity,
+                                       int32_t nGroupSensitivity,
+                                       int32_t nRecoverPitch);
+    virtual int32_t VocalRemovalApply(int32_t nBegin,
+                                      int32_t nEnd,
+                                      int16_t nAttenuation,
+                                      int16_t nGain,
+                                      int32_t nCutoffFrequency);
+
+    // --- DSPs and plug-ins ---------------------------------------------------------------------
+    virtual int32_t CustomDspInternalCreate();
+    virtual int32_t CustomDspExternalLoad(const QString& sFile);
+    virtual int32_t CustomDspApply(int32_t nBegin, int32_t nEnd, int32_t nHandle, int32_t nValue);
+    virtual int32_t VstLoad(const QString& sFile);
+    virtual int32_t VstFree(int32_t nId);
+    virtual int32_t VstApply(int32_t nBegin, int32_t nEnd, int32_t nId);
+
+protected:
+    // The work of an effect on the interleaved samples of its range (channels() per frame, at
+    // the sound's rate), run on the control's worker: it may change the samples and their count
+    // (tempo, rate), reports progress 0..100 and stops early when cancel turns true. Its answer
+    // is 0 or a failure code (the edit then ends in SoundEditDone(n, 0)).
+    using RangeTransform = std::function<int32_t(std::vector<float>& samples,
+                                                 int channels,
+                                                 int rate,
+                                                 const std::atomic<bool>& cancel,
+                                                 const std::function<void(int)>& progress)>;
+    // Checks and starts edit command nCommand on nBegin..nEnd (ms, -1 the end): -110 busy, -111
+    // no sound, -3 a range outside the sound, -2 when memory cannot hold the range's samples and
+    // growth times as many more. Non-finite samples in the result become 0.
+    int32_t runRange(int32_t nCommand, int32_t nBegin, int32_t nEnd, double growth, RangeTransform transform);
+    // The loaded sound (nullptr when none).
+    std::shared_ptr<const Sound> sound() const;
+    // Records a refusal as the control's last error and answers it.
+    int32_t refuse(int32_t code);
+
+    ActiveSoundEditor& owner_;
+};
 // The export settings (`ExportSettings`): the format code; the per-format settings come with
 // the export.
 struct ExportSettingsRecord {
@@ -397,9 +536,15 @@ protected:
 
 private:
     int32_t runEdit(int32_t nCommand, std::shared_ptr<const soundeditor::Sound> result, bool fromUndo);
+    // Runs an edit whose new sound the worker makes; the done event installs it.
+    using EditWork = std::function<int32_t(const std::atomic<bool>& cancel,
+                                           const std::function<void(int)>& progress,
+                                           std::shared_ptr<const soundeditor::Sound>& result)>;
+    int32_t runEditWork(int32_t nCommand, EditWork work, bool fromUndo);
     void post(std::function<void()> call);
 
     friend class soundeditor::WaveformAnalyzer;
+    friend class soundeditor::SoundEffects;
     friend class soundeditor::EditorCore;
     friend class soundeditor::WaveformView;
     std::unique_ptr<soundeditor::EditorCore> core_;

@@ -322,6 +322,36 @@ std::shared_ptr<const Sound> Sound::withSilence(int64_t at, int64_t frames) cons
     return std::make_shared<const Sound>(rate_, channels_, std::move(pieces));
 }
 
+std::shared_ptr<const Sound> Sound::withRangeReplaced(int64_t from, int64_t to, std::vector<Piece> middle) const
+{
+    std::vector<Piece> pieces = slice(0, from);
+    pieces.insert(pieces.end(), std::make_move_iterator(middle.begin()), std::make_move_iterator(middle.end()));
+    std::vector<Piece> after = slice(to, frames_);
+    pieces.insert(pieces.end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
+    return std::make_shared<const Sound>(rate_, channels_, std::move(pieces));
+}
+
+std::vector<Piece> piecesFromSamples(int channels,
+                                     const std::vector<float>& samples,
+                                     const std::shared_ptr<TempStore>& store,
+                                     bool& ok)
+{
+    ok = true;
+    std::vector<Piece> pieces;
+    const int64_t total = static_cast<int64_t>(samples.size()) / channels;
+    for (int64_t at = 0; at < total; at += kBlockFrames) {
+        const int64_t n = std::min(kBlockFrames, total - at);
+        std::vector<float> chunk(samples.begin() + at * channels, samples.begin() + (at + n) * channels);
+        auto block = std::make_shared<Block>(channels, std::move(chunk));
+        if (store && !block->moveTo(store)) {
+            ok = false;
+            return pieces;
+        }
+        pieces.push_back(Piece{std::move(block), 0, n});
+    }
+    return pieces;
+}
+
 int64_t Sound::memoryBytes() const
 {
     std::vector<const Block*> seen;

@@ -111,6 +111,8 @@ public:
     std::shared_ptr<const Sound> withoutRange(int64_t from, int64_t to) const;
     std::shared_ptr<const Sound> onlyRange(int64_t from, int64_t to) const;
     std::shared_ptr<const Sound> withSilence(int64_t at, int64_t frames) const;
+    // The sound with frames [from, to) replaced by middle (of any length).
+    std::shared_ptr<const Sound> withRangeReplaced(int64_t from, int64_t to, std::vector<Piece> middle) const;
 
     // Bytes of the distinct blocks held in memory and in temporary files.
     int64_t memoryBytes() const;
@@ -124,5 +126,12 @@ private:
     std::vector<int64_t> starts_;
     int64_t frames_ = 0;
 };
+
+// Cuts interleaved samples into blocks, moved into store when one is given (file mode). ok
+// turns false when the store failed (disk full); the pieces made so far are returned.
+std::vector<Piece> piecesFromSamples(int channels,
+                                     const std::vector<float>& samples,
+                                     const std::shared_ptr<TempStore>& store,
+                                     bool& ok);
 
 }  // namespace soundeditor

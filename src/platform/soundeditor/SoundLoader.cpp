@@ -125,6 +125,11 @@ void setAvailableMemoryProbe(std::function<int64_t()> probe)
     g_probe = std::move(probe);
 }
 
+bool memoryCanHold(int64_t bytes)
+{
+    return bytes + kMemoryReserve <= availableMemoryBytes();
+}
+
 LoadResult decodeSound(const QString& path, const LoadOptions& options)
 {
     LoadResult result;

@@ -42,5 +42,7 @@ LoadResult decodeSound(const QString& path, const LoadOptions& options);
 // Bytes of memory the system can still give (MemAvailable); tests replace the probe.
 int64_t availableMemoryBytes();
 void setAvailableMemoryProbe(std::function<int64_t()> probe);
+// True when bytes more can be taken from memory and still leave the system its reserve.
+bool memoryCanHold(int64_t bytes);
 
 }  // namespace soundeditor
