@@ -33,6 +33,8 @@ constexpr int kIoBufferBytes = 32 * 1024;       // the read buffer of the demuxe
 constexpr int kMaxRedirects = 8;
 std::atomic<int32_t> g_connectMs{10000};
 std::atomic<int32_t> g_readMs{10000};
+std::mutex g_caMutex;
+QByteArray g_caFile;  // "" : the system's store
 
 int64_t maintenantMs()
 {
@@ -111,6 +113,13 @@ AVDictionary* optionsReseau()
     av_dict_set(&o, "icy", "1", 0);
     av_dict_set(&o, "reconnect", "0", 0);
     av_dict_set(&o, "tls_verify", "1", 0);
+    {
+        std::lock_guard<std::mutex> lock(g_caMutex);
+        if (!g_caFile.isEmpty()) {
+            av_dict_set(&o, "ca_file", g_caFile.constData(), 0);
+            return o;
+        }
+    }
     static const char* const kMagasins[] = {"/etc/ssl/certs/ca-certificates.crt",
                                             "/etc/pki/tls/certs/ca-bundle.crt"};
     for (const char* f : kMagasins) {
@@ -459,6 +468,12 @@ void Amp3djStream::SetTimeouts(int32_t nConnectMs, int32_t nReadMs)
 {
     player::g_connectMs = std::max(nConnectMs, 1);
     player::g_readMs = std::max(nReadMs, 1);
+}
+
+void Amp3djStream::SetTrustedCertificates(const QString& sCaFile)
+{
+    std::lock_guard<std::mutex> lock(player::g_caMutex);
+    player::g_caFile = QFile::encodeName(sCaFile);
 }
 
 int32_t Amp3djStream::InitDJSystem(int16_t nPlayers, quintptr, int32_t nDevice0, int32_t, int32_t, int32_t)

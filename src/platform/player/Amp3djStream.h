@@ -90,6 +90,9 @@ public:
     // Time-outs of the connections opened from now on: the connection with its headers, and
     // each read once connected.
     static void SetTimeouts(int32_t nConnectMs, int32_t nReadMs);
+    // The certificates https servers are checked against, for the connections opened from now
+    // on: a PEM file of authorities, or "" for the system's store.
+    static void SetTrustedCertificates(const QString& sCaFile);
 
 signals:
     void StreamConnecting(int16_t nPlayer);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include "platform/player/Amp3djStream.h"
@@ -150,6 +153,112 @@ TEST_F(Amp3djStreamTest, EndOfStream_CompletesThenStopsOncePlayed)
     EXPECT_LT(j.evenements.indexOf(QStringLiteral("Complete")), j.evenements.indexOf(QStringLiteral("Stopped")));
     EXPECT_GE(j.evenements.indexOf(QStringLiteral("Complete")), 0);
     EXPECT_EQ(controle_.GetPlayerStatus(0), Amp3djStream::Stopped);
+}
+
+// Servers that get the metadata wrong: one announces an interval of 0 (no metadata at all), the
+// other a block longer than what it sends before it hangs up. Both are heard as far as their sound
+// goes and end like any stream that ends; no title is made up from the cut block.
+TEST_F(Amp3djStreamTest, BadMetadata_PlaysWhatCameAndEnds)
+{
+    for (const char* chemin : {"/metazero", "/metalongue"}) {
+        SCOPED_TRACE(chemin);
+        Journal j(controle_);
+        controle_.OpenURL(0, serveur_->url(QString::fromLatin1(chemin)));
+        ASSERT_TRUE(j.attendre(QStringLiteral("Loaded 1")));
+        controle_.PlaySound(0);
+        EXPECT_TRUE(attendre([&] { return ecouter(100) > 0.05f; }));
+        EXPECT_TRUE(attendre([&] {
+            ecouter(200);
+            return j.evenements.contains(QStringLiteral("Stopped"));
+        }, 20000));
+        EXPECT_EQ(controle_.GetPlayerStatus(0), Amp3djStream::Stopped);
+        controle_.ReadSoundInfo(0);
+        for (int i = 0; i < controle_.StreamTagsCount(0, Amp3djStream::IcyMetadata); ++i)
+            EXPECT_FALSE(controle_.StreamTagGet(0, Amp3djStream::IcyMetadata, i).contains(QStringLiteral("Coup")));
+        EXPECT_TRUE(attendre([&] { return serveur_->ouvertes() == 0; }));
+    }
+}
+
+namespace {
+
+bool openssl(const QString& dossier, const QStringList& arguments)
+{
+    QProcess p;
+    p.setWorkingDirectory(dossier);
+    p.start(QStringLiteral("openssl"), arguments);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A test authority and a server certificate it signed for 127.0.0.1, in dossier.
+bool certificats(const QString& dossier)
+{
+    QFile ext(dossier + QStringLiteral("/ext.cnf"));
+    if (!ext.open(QIODevice::WriteOnly) ||
+        ext.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n") < 0)
+        return false;
+    ext.close();
+    const auto L = [](const char* t) { return QString::fromLatin1(t); };
+    return openssl(dossier, {L("req"), L("-x509"), L("-newkey"), L("rsa:2048"), L("-nodes"), L("-keyout"), L("ca.key"),
+                             L("-out"), L("ca.pem"), L("-days"), L("2"), L("-subj"), L("/CN=Autorite de test"),
+                             L("-addext"), L("basicConstraints=critical,CA:TRUE"), L("-addext"),
+                             L("keyUsage=critical,keyCertSign")}) &&
+           openssl(dossier, {L("req"), L("-newkey"), L("rsa:2048"), L("-nodes"), L("-keyout"), L("srv.key"), L("-out"),
+                             L("srv.csr"), L("-subj"), L("/CN=127.0.0.1")}) &&
+           openssl(dossier, {L("x509"), L("-req"), L("-in"), L("srv.csr"), L("-CA"), L("ca.pem"), L("-CAkey"),
+                             L("ca.key"), L("-CAcreateserial"), L("-out"), L("srv.pem"), L("-days"), L("2"),
+                             L("-extfile"), L("ext.cnf")});
+}
+
+quint16 portTcpLibre()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+}  // namespace
+
+// An https web radio (the sound file served over TLS): heard when its certificate comes from a
+// trusted authority, refused when it does not (the system's store knows nothing of the test's).
+TEST_F(Amp3djStreamTest, Https_PlaysFromATrustedServerOnly)
+{
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    ASSERT_TRUE(certificats(dossier.path())) << "openssl could not make the test certificates";
+    ASSERT_TRUE(QFile::copy(mp3_, dossier.filePath(QStringLiteral("radio.mp3"))));
+    QProcess serveur;
+    serveur.setWorkingDirectory(dossier.path());
+    const quint16 port = portTcpLibre();
+    serveur.start(QStringLiteral("openssl"),
+                  {QStringLiteral("s_server"), QStringLiteral("-accept"), QString::number(port), QStringLiteral("-cert"),
+                   QStringLiteral("srv.pem"), QStringLiteral("-key"), QStringLiteral("srv.key"), QStringLiteral("-WWW"),
+                   QStringLiteral("-quiet")});
+    ASSERT_TRUE(serveur.waitForStarted(10000));
+    ASSERT_TRUE(attendre([&] {
+        QTcpSocket essai;
+        essai.connectToHost(QHostAddress::LocalHost, port);
+        return essai.waitForConnected(200);
+    })) << "the TLS server does not listen";
+    const QString adresse = QStringLiteral("https://127.0.0.1:%1/radio.mp3").arg(port);
+
+    {
+        Journal j(controle_);
+        controle_.OpenURL(0, adresse);
+        EXPECT_TRUE(j.attendre(QStringLiteral("Loaded 0"), 15000)) << "an untrusted certificate was accepted";
+        EXPECT_EQ(controle_.GetPlayerStatus(0), Amp3djStream::NoStream);
+    }
+    Amp3djStream::SetTrustedCertificates(dossier.filePath(QStringLiteral("ca.pem")));
+    {
+        Journal j(controle_);
+        controle_.OpenURL(0, adresse);
+        EXPECT_TRUE(j.attendre(QStringLiteral("Loaded 1"), 15000));
+        controle_.PlaySound(0);
+        EXPECT_TRUE(attendre([&] { return ecouter(100) > 0.05f; }));
+        controle_.StopSound(0);
+    }
+    Amp3djStream::SetTrustedCertificates(QString());
+    serveur.kill();
+    serveur.waitForFinished(5000);
 }
 
 TEST_F(Amp3djStreamTest, Playlists_OpenTheirFirstHttpEntry)

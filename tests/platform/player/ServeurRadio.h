@@ -8,6 +8,9 @@
 //   /muet       accepts and never answers;  /entetes  sends header lines without end
 //   /liste.m3u, /liste.pls   a playlist whose first http entry is /radio
 //   /grosse.m3u a playlist of 70 KB whose entry comes last
+//   /metazero   the sound once under "icy-metaint: 0" (a server that announces no metadata)
+//   /metalongue the sound's first kMetaint bytes, then a metadata block announcing 4080 bytes of
+//               which 20 come, then the end of the connection
 // It counts the connections open now, so a test sees a client let one go.
 #pragma once
 
@@ -207,6 +210,12 @@ private:
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
             }
+        } else if (chemin == "/metazero") {
+            envoyer(s, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-metaint: 0\r\n\r\n" + son_);
+        } else if (chemin == "/metalongue") {
+            envoyer(s, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-metaint: " +
+                           QByteArray::number(kMetaint) + "\r\n\r\n" + son_.left(kMetaint) + '\xff' +
+                           QByteArray("StreamTitle='Coupé") + QByteArray(2, '\0'));
         } else if (chemin == "/page") {
             envoyer(s, "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>Bienvenue</body></html>");
         } else if (chemin == "/boucle") {

@@ -10,22 +10,23 @@
 
 namespace player_test {
 
-// A video from a lavfi picture source, with a 440 Hz stereo sine (peak about 0.088) of `seconds`
-// unless silent, encoded with the codec arguments given (they name the sound codec too when there
-// is sound).
+// A video from a lavfi picture source, with a stereo sine (440 Hz unless told, peak about 0.088)
+// of `seconds` unless silent, encoded with the codec arguments given (they name the sound codec
+// too when there is sound).
 inline bool makeVideoFrom(const QString& path,
                           const QString& pictures,
                           double seconds,
                           bool withSound,
                           const QStringList& codecs,
-                          int timeoutMs = 60000)
+                          int timeoutMs = 60000,
+                          int frequency = 440)
 {
     QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
                      QStringLiteral("error"),    QStringLiteral("-y"),           QStringLiteral("-f"),
                      QStringLiteral("lavfi"),    QStringLiteral("-i"),           pictures};
     if (withSound)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-             << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)
+             << QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2").arg(frequency).arg(seconds)
              << QStringLiteral("-ac") << QStringLiteral("2");
     args << codecs << path;
     QProcess ffmpeg;
