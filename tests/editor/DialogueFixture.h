@@ -33,7 +33,7 @@ void repondre(const std::function<void(T&)>& actions)
         // land after this one: the dialog is active once it stays so.
         for (int i = 0; i < 50; ++i) {
             d.activateWindow();
-            QTest::qWaitForWindowActive(&d);
+            static_cast<void>(QTest::qWaitForWindowActive(&d));
             editeur::pomper();
             if (QApplication::activeWindow() == &d)
                 break;
@@ -82,6 +82,21 @@ public:
     {
         EditeurTest::TearDown();
         QLocale::setDefault(QLocale::c());
+    }
+
+    // A value refused at "Ok": the dialog still open, the focus in the box with its text selected,
+    // one critical box in front titled with the editor's caption.
+    void refuse(QWidget* dialogue, QLineEdit* boite, const QString& message)
+    {
+        EXPECT_TRUE(dialogue->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), boite);
+        EXPECT_EQ(boite->selectedText(), boite->text().left(100));
+        ASSERT_FALSE(boites_.requests().empty());
+        const Vb::BoxRequest& r = boites_.requests().back();
+        EXPECT_EQ(r.prompt, message);
+        EXPECT_EQ(r.title, e()->Caption());
+        EXPECT_EQ(r.style, Vb::vbOKOnly + Vb::vbCritical + Vb::vbMsgBoxSetForeground);
+        boites_.clear();
     }
 
     // The boxes shown so far, as "title|prompt".
