@@ -311,3 +311,27 @@ TEST_F(FrameDialogueTest, TheDecimalFilterDropsTheClipboardKeysWhileDigitsOnlyBo
         d.close();
     });
 }
+
+TEST_F(FrameDialogueTest, ACommandsTestAnswersThroughTheHookWithoutAPersonOrAShownWindow)
+{
+    ouvrir();
+    FrmEditorVolume::PbIVolumeMode = 1;
+    DialogueEditeur::ReponseTest ancien = DialogueEditeur::SetReponseTest([](DialogueEditeur& d) {
+        auto& v = static_cast<FrmEditorVolume&>(d);
+        v.TextInitialVolume->setText(QStringLiteral("100"));
+        v.TextFinalVolume->setText(QStringLiteral("0"));
+        v.CommandOK->click();
+    });
+    FrmEditorVolume::Afficher();
+    EXPECT_EQ(FrmEditorVolume::PbIUserResponse, 1);
+    EXPECT_EQ(FrmEditorVolume::PbIInitialVolume, 100);
+    EXPECT_EQ(FrmEditorVolume::PbIFinalVolume, 0);
+    EXPECT_EQ(FrmEditorVolume::Charge(), nullptr);
+    // A hook that gives no answer is a close.
+    DialogueEditeur::SetReponseTest([](DialogueEditeur&) {});
+    FrmEditorNormalize::Afficher();
+    EXPECT_EQ(FrmEditorNormalize::PbIUserResponse, 2);
+    ASSERT_NE(FrmEditorNormalize::Charge(), nullptr);
+    EXPECT_FALSE(FrmEditorNormalize::Charge()->isVisible());
+    DialogueEditeur::SetReponseTest(ancien);
+}
