@@ -369,3 +369,182 @@ TEST_F(SoundEffectsFiltersTest, Effects_MeasuredOutcomes)
         c.check(before, heard(e));
     }
 }
+
+TEST_F(SoundEffectsFiltersTest, ValuesOutOfRange_AreRefusedAtOnceWithMinus3)
+{
+    ActiveSoundEditor e;
+    EventLog log(e);
+    SoundEffects& fx = e.Effects;
+    // Without a sound every effect answers -111.
+    EXPECT_EQ(fx.FilterApply(0, -1, 1, 0, 1000, 4000, 100, 1000), -111);
+    EXPECT_EQ(fx.DirectXApply(0, -1, 8, WavesReverbParams{}), -111);
+    EXPECT_EQ(fx.EqualizerApply(0, -1), -111);
+    EXPECT_EQ(fx.VocalRemovalApply(0, -1, 100, 100, 200), -111);
+    EXPECT_EQ(fx.DeClickFilterApply(0, -1, 99, 0, 1), -111);
+    EXPECT_EQ(fx.DeNoiseFilterApply(0, -1, 4, 1024, -40, 370, 0.2f), -111);
+
+    ASSERT_EQ(loadAndWait(e, log, media("tones.wav")), 1);
+    struct Case {
+        const char* what;
+        std::function<int32_t()> apply;
+        int32_t code = -3;
+    };
+    const Case cases[] = {
+        {"reverb kind other than 8", [&] { return fx.DirectXApply(0, -1, 7, WavesReverbParams{}); }},
+        {"reverb in gain above 0",
+         [&] {
+             return fx.DirectXApply(0, -1, 8, WavesReverbParams{1, 0, 1000, 0.5f});
+         }},
+        {"reverb mix below -96",
+         [&] {
+             return fx.DirectXApply(0, -1, 8, WavesReverbParams{0, -97, 1000, 0.5f});
+         }},
+        {"reverb time past 3000",
+         [&] {
+             return fx.DirectXApply(0, -1, 8, WavesReverbParams{0, 0, 3001, 0.5f});
+         }},
+        {"reverb ratio past 1",
+         [&] {
+             return fx.DirectXApply(0, -1, 8, WavesReverbParams{0, 0, 1000, 1.5f});
+         }},
+        {"reverb gain not a number",
+         [&] {
+             return fx.DirectXApply(0, -1, 8, WavesReverbParams{kNaN, 0, 1000, 0.5f});
+         }},
+        {"reverb range past the sound", [&] { return fx.DirectXApply(5000, -1, 8, WavesReverbParams{}); }},
+        {"filter name 7", [&] { return fx.FilterApply(0, -1, 7, 0, 1000, 4000, 100, 1000); }},
+        {"filter type 4", [&] { return fx.FilterApply(0, -1, 1, 4, 1000, 4000, 100, 1000); }},
+        {"filter frequency 0", [&] { return fx.FilterApply(0, -1, 1, 0, 0, 4000, 100, 1000); }},
+        {"filter frequency at Nyquist", [&] { return fx.FilterApply(0, -1, 1, 1, 24000, 4000, 100, 1000); }},
+        {"filter frequency not a number", [&] { return fx.FilterApply(0, -1, 0, 0, kNaN, 4000, 100, 1000); }},
+        {"band pass, second frequency equal",
+         [&] { return fx.FilterApply(0, -1, 1, 2, 1000, 1000, 100, 1000); }},
+        {"band stop, second frequency below",
+         [&] { return fx.FilterApply(0, -1, 3, 3, 4000, 1000, 100, 1000); }},
+        {"band pass, second frequency past Nyquist",
+         [&] { return fx.FilterApply(0, -1, 1, 2, 1000, 30000, 100, 1000); }},
+        {"band stop, second frequency infinite",
+         [&] { return fx.FilterApply(0, -1, 4, 3, 1000, kInf, 100, 20); }},
+        {"FIR transition 0 ms", [&] { return fx.FilterApply(0, -1, 2, 0, 1000, 4000, 100, 0); }},
+        {"FIR transition of an hour", [&] { return fx.FilterApply(0, -1, 2, 0, 1000, 4000, 100, 3.6e6f); }},
+        {"FIR gain negative", [&] { return fx.FilterApply(0, -1, 6, 0, 1000, 4000, -1, 20); }},
+        {"equaliser preset 17", [&] { return fx.EqualizerLoadPreset(17); }},
+        {"equaliser preset -1", [&] { return fx.EqualizerLoadPreset(-1); }},
+        {"equaliser band frequency not a number", [&] { return fx.EqualizerBandAdd(kNaN, 12, 0); }},
+        {"equaliser band gain past 15", [&] { return fx.EqualizerBandAdd(500, 12, 16); }},
+        {"equaliser band width 0", [&] { return fx.EqualizerBandAdd(500, 0, 0); }},
+        {"equaliser gain of a missing band", [&] { return fx.EqualizerBandSetGain(500, 3); }, -113},
+        {"click sensitivity 101", [&] { return fx.DeClickFilterApply(0, -1, 101, 0, 1); }},
+        {"click grouping -1", [&] { return fx.DeClickFilterApply(0, -1, 99, -1, 1); }},
+        {"click pitch recovery 2", [&] { return fx.DeClickFilterApply(0, -1, 99, 0, 2); }},
+        {"hiss window type 7", [&] { return fx.DeNoiseFilterApply(0, -1, 7, 1024, -40, 370, 0.2f); }},
+        {"hiss window of 0 samples", [&] { return fx.DeNoiseFilterApply(0, -1, 4, 0, -40, 370, 0.2f); }},
+        {"hiss window of 2^20 samples",
+         [&] { return fx.DeNoiseFilterApply(0, -1, 4, 1 << 20, -40, 370, 0.2f); }},
+        {"hiss noise gain -101", [&] { return fx.DeNoiseFilterApply(0, -1, 4, 1024, -101, 370, 0.2f); }},
+        {"hiss noise gain 1", [&] { return fx.DeNoiseFilterApply(0, -1, 4, 1024, 1, 370, 0.2f); }},
+        {"hiss smoothing not a number",
+         [&] { return fx.DeNoiseFilterApply(0, -1, 4, 1024, -40, kNaN, 0.2f); }},
+        {"hiss attack negative", [&] { return fx.DeNoiseFilterApply(0, -1, 4, 1024, -40, 370, -0.1f); }},
+        {"hiss learning stretch negative", [&] { return fx.DeNoiseFilterSetNoiseRange(-1, 2000); }},
+        {"hiss learning stretch empty", [&] { return fx.DeNoiseFilterSetNoiseRange(500, 500); }},
+        {"voice attenuation 101", [&] { return fx.VocalRemovalApply(0, -1, 101, 100, 200); }},
+        {"voice gain 201", [&] { return fx.VocalRemovalApply(0, -1, 100, 201, 200); }},
+        {"voice cut-off 19 Hz", [&] { return fx.VocalRemovalApply(0, -1, 100, 100, 19); }},
+        {"voice cut-off 1001 Hz", [&] { return fx.VocalRemovalApply(0, -1, 100, 100, 1001); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.apply(), c.code);
+        EXPECT_EQ(e.LastErrorCode(), c.code);
+    }
+    // A learning stretch past the end of the sound leaves nothing to learn from.
+    ASSERT_EQ(fx.DeNoiseFilterSetNoiseRange(60000, -1), 0);
+    EXPECT_EQ(fx.DeNoiseFilterApply(0, -1, 4, 1024, -40, 370, 0.2f), -3);
+    QTest::qWait(50);
+    EXPECT_EQ(log.count("SoundEdit"), 0);
+    EXPECT_FALSE(e.UndoAvailable());
+
+    // A mono sound has no centre to remove.
+    ASSERT_EQ(loadAndWait(e, log, media("mono.wav")), 1);
+    EXPECT_EQ(fx.VocalRemovalApply(0, -1, 100, 100, 200), -3);
+}
+
+TEST_F(SoundEffectsFiltersTest, EqualizerBands_LiveInTheEffectsObject)
+{
+    ActiveSoundEditor e;
+    SoundEffects& fx = e.Effects;
+    // Without a sound, as the dialog creates them: ten flat bands, then a preset.
+    EXPECT_EQ(fx.EqualizerBandsGetCount(), 0);
+    EXPECT_EQ(fx.EqualizerLoadPreset(12), 0);  // "Rock" makes the missing bands
+    EXPECT_EQ(fx.EqualizerBandsGetCount(), 10);
+    float width = 0;
+    float gain = 0;
+    ASSERT_EQ(fx.EqualizerBandGetParams(310, width, gain), 0);
+    EXPECT_EQ(width, 12);
+    EXPECT_FLOAT_EQ(gain, -5.6f);
+    EXPECT_EQ(fx.EqualizerBandAdd(310, 12, 0), -3) << "one band per frequency";
+    ASSERT_EQ(fx.EqualizerBandAdd(440, 6, 3), 0);
+    EXPECT_EQ(fx.EqualizerBandsGetCount(), 11);
+    EXPECT_EQ(fx.EqualizerBandGetFrequency(10), 440.0f);
+    EXPECT_EQ(fx.EqualizerBandGetFrequency(11), 0.0f);
+    EXPECT_EQ(e.LastErrorCode(), -3);
+    // Every preset stays within the dialog's ±15 dB and leaves bands of other frequencies flat.
+    for (int preset = 0; preset <= 16; ++preset) {
+        SCOPED_TRACE(preset);
+        ASSERT_EQ(fx.EqualizerLoadPreset(preset), 0);
+        for (int band = 0; band < fx.EqualizerBandsGetCount(); ++band) {
+            ASSERT_EQ(fx.EqualizerBandGetParams(fx.EqualizerBandGetFrequency(band), width, gain), 0);
+            EXPECT_LE(std::fabs(gain), 15.0f);
+        }
+        ASSERT_EQ(fx.EqualizerBandGetParams(440, width, gain), 0);
+        EXPECT_EQ(gain, 0.0f);
+    }
+    EXPECT_EQ(fx.EqualizerBandSetGain(1000, -15), 0);
+    ASSERT_EQ(fx.EqualizerBandGetParams(1000, width, gain), 0);
+    EXPECT_EQ(gain, -15.0f);
+    EXPECT_EQ(fx.EqualizerBandGetParams(1001, width, gain), -113);
+}
+
+TEST_F(SoundEffectsFiltersTest, LongEffect_ReportsProgressRefusesOthersAndUndoes)
+{
+    ActiveSoundEditor e;
+    EventLog log(e);
+    SoundEffects& fx = e.Effects;
+    ASSERT_EQ(loadAndWait(e, log, media("long.wav")), 1);
+    log.events.clear();
+    ASSERT_EQ(fx.FilterApply(0, -1, 6, 0, 1500, 0, 100, 1000), 0);
+    EXPECT_EQ(fx.DeClickFilterApply(0, -1, 99, 0, 1), -110);
+    EXPECT_EQ(fx.EqualizerApply(0, -1), -110);
+    EXPECT_EQ(e.PlaySound(), -110);
+    ASSERT_TRUE(log.waitFor("SoundEditDone", 60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.events.first(), "SoundEditStarted(15)");
+    EXPECT_EQ(log.events.last(), "SoundEditDone(15,1)");
+    int previous = -1;
+    for (const QString& event : log.events.filter("SoundEditPerc(15,")) {
+        const int percent = event.section(',', 1).chopped(1).toInt();
+        EXPECT_GE(percent, previous);
+        previous = percent;
+    }
+    EXPECT_GE(log.count("SoundEditPerc"), 3);
+    EXPECT_EQ(previous, 100);
+
+    // A close cancels a running effect: its one done event still comes, as a failure.
+    log.events.clear();
+    ASSERT_EQ(fx.DeNoiseFilterApply(0, -1, 4, 1024, -40, 370, 0.2f), 0);
+    EXPECT_EQ(e.CloseSound(), 0);
+    ASSERT_TRUE(log.waitFor("SoundEditDone", 60000));
+    QTest::qWait(50);
+    EXPECT_EQ(log.count("SoundEditDone"), 1);
+    EXPECT_EQ(log.events.last(), "SoundEditDone(16,0)");
+
+    // Undo gives the sound back sample for sample.
+    ASSERT_EQ(loadAndWait(e, log, media("tones.wav")), 1);
+    const std::vector<float> before = heard(e);
+    EXPECT_EQ(applied(log, [&] { return fx.FilterApply(0, 500, 1, 1, 2000, 0, 100, 1000); }).last(),
+              "SoundEditDone(15,1)");
+    EXPECT_NE(heard(e), before);
+    EXPECT_EQ(applied(log, [&] { return e.Undo(); }).last(), "SoundEditDone(15,1)");
+    EXPECT_EQ(heard(e), before);
+}

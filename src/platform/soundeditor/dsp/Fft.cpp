@@ -1,10 +1,14 @@
 #include "platform/soundeditor/dsp/Fft.h"
 
-#include <cmath>
-#include <numbers>
-#include <utility>
+#include <new>
+
+extern "C" {
+#include <libavutil/tx.h>
+}
 
 namespace soundeditor::dsp {
+
+static_assert(sizeof(Complex) == sizeof(AVComplexDouble), "the transforms read std::complex<double> arrays");
 
 size_t powerOfTwoAtLeast(size_t n)
 {
@@ -14,50 +18,36 @@ size_t powerOfTwoAtLeast(size_t n)
     return p;
 }
 
-Fft::Fft(size_t size) : size_(size), reversed_(size), twiddles_(size / 2)
+Fft::Fft(size_t size) : size_(size), scratch_(size)
 {
-    int bits = 0;
-    while ((size_t{1} << bits) < size)
-        ++bits;
-    for (size_t i = 0; i < size; ++i) {
-        size_t r = 0;
-        for (int b = 0; b < bits; ++b)
-            if (i & (size_t{1} << b))
-                r |= size_t{1} << (bits - 1 - b);
-        reversed_[i] = r;
+    const int length = static_cast<int>(size);
+    if (av_tx_init(&forward_, &runForward_, AV_TX_DOUBLE_FFT, 0, length, nullptr, AV_TX_UNALIGNED) < 0 ||
+        av_tx_init(&inverse_, &runInverse_, AV_TX_DOUBLE_FFT, 1, length, nullptr, AV_TX_UNALIGNED) < 0) {
+        av_tx_uninit(&forward_);
+        av_tx_uninit(&inverse_);
+        throw std::bad_alloc();
     }
-    for (size_t k = 0; k < size / 2; ++k)
-        twiddles_[k] =
-            std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(size));
+}
+
+Fft::~Fft()
+{
+    av_tx_uninit(&forward_);
+    av_tx_uninit(&inverse_);
+}
+
+void Fft::forward(std::vector<Complex>& data) const
+{
+    runForward_(forward_, scratch_.data(), data.data(), sizeof(Complex));
+    data.swap(scratch_);
 }
 
 void Fft::inverse(std::vector<Complex>& data) const
 {
-    transform(data, true);
+    runInverse_(inverse_, scratch_.data(), data.data(), sizeof(Complex));
+    data.swap(scratch_);
     const double scale = 1.0 / static_cast<double>(size_);
     for (Complex& v : data)
-        v *= scale;
-}
-
-void Fft::transform(std::vector<Complex>& data, bool inverse) const
-{
-    for (size_t i = 0; i < size_; ++i)
-        if (i < reversed_[i])
-            std::swap(data[i], data[reversed_[i]]);
-    for (size_t half = 1; half < size_; half <<= 1) {
-        const size_t step = size_ / (half * 2);
-        for (size_t start = 0; start < size_; start += half * 2) {
-            for (size_t k = 0; k < half; ++k) {
-                Complex w = twiddles_[k * step];
-                if (inverse)
-                    w = std::conj(w);
-                const Complex a = data[start + k];
-                const Complex b = data[start + k + half] * w;
-                data[start + k] = a + b;
-                data[start + k + half] = a - b;
-            }
-        }
-    }
+        v = Complex(v.real() * scale, v.imag() * scale);
 }
 
 }  // namespace soundeditor::dsp

@@ -339,8 +339,12 @@ bool runFir(std::vector<float>& samples,
                 segment[i] = Complex(samples[m * channels + c], pair ? samples[m * channels + c + 1] : 0.0f);
             }
             fft.forward(segment);
-            for (size_t i = 0; i < size; ++i)
-                segment[i] *= response[i];
+            for (size_t i = 0; i < size; ++i) {
+                const Complex x = segment[i];
+                const Complex h = response[i];
+                segment[i] = Complex(x.real() * h.real() - x.imag() * h.imag(),
+                                     x.real() * h.imag() + x.imag() * h.real());
+            }
             fft.inverse(segment);
             for (size_t p = taps - 1; p < size; ++p) {
                 const size_t j = start + p - (taps - 1);

@@ -290,11 +290,12 @@ bool runDeNoise(std::vector<float>& samples,
     const size_t halfWidth = std::min(
         bins - 1,
         static_cast<size_t>(std::lround(std::max(0.0, settings.smoothingHz) / 2.0 / (rate / double(size)))));
-    // Gains open at once and close over the attack/decay time, in dB per frame.
+    // Gains open at once and close over the attack/decay time: from 0 dB down to the noise gain,
+    // by the same number of dB each frame.
     const double hopSeconds = static_cast<double>(hop) / rate;
     const double closing =
-        settings.attackDecaySec > 0 ? -floorDb * hopSeconds / settings.attackDecaySec : 1e9;
-    std::vector<std::vector<double>> held(static_cast<size_t>(channels), std::vector<double>(bins, floorDb));
+        settings.attackDecaySec > 0 ? std::pow(floor, hopSeconds / settings.attackDecaySec) : 0.0;
+    std::vector<std::vector<double>> held(static_cast<size_t>(channels), std::vector<double>(bins, floor));
     std::vector<double> sumSignal(bins + 1);
     std::vector<double> sumNoise(bins + 1);
     auto frame = [&](Spectra& spectra) {
@@ -312,10 +313,9 @@ bool runDeNoise(std::vector<float>& samples,
                 double gain = 1;
                 if (noisePower > 0)
                     gain = signal > kOpen * noisePower ? std::sqrt(1 - kOpen * noisePower / signal) : 0.0;
-                double db = 20 * std::log10(std::max(gain, floor));
-                db = std::max(db, held[c][k] - closing);
-                held[c][k] = db;
-                x[k] *= std::pow(10.0, db / 20.0);
+                gain = std::max({gain, floor, held[c][k] * closing});
+                held[c][k] = gain;
+                x[k] *= gain;
             }
             mirrorSpectrum(x);
         }
