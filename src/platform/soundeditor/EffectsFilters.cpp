@@ -297,8 +297,11 @@ int32_t SoundEffects::DeNoiseFilterApply(int32_t nBegin,
         noiseTo = noiseEnd_ < 0 ? source->frames() : std::min(source->frames(), source->msToFrame(noiseEnd_));
         if (noiseTo <= noiseFrom && source->frames() > 0)
             return refuse(ErrOutOfRange);
-        growth += static_cast<double>(noiseTo - noiseFrom) /
-                  static_cast<double>(std::max<int64_t>(1, source->frames()));
+        // The learning stretch is read besides the range's samples.
+        const int64_t end = nEnd < 0 ? source->frames() : std::min(source->frames(), source->msToFrame(nEnd));
+        const int64_t rangeFrames = end - std::min(end, source->msToFrame(std::max(0, nBegin)));
+        growth +=
+            static_cast<double>(noiseTo - noiseFrom) / static_cast<double>(std::max<int64_t>(1, rangeFrames));
     }
     dsp::DeNoiseSettings settings;
     settings.window = kNoiseWindows[nWindowType];

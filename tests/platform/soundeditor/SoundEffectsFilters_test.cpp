@@ -548,3 +548,20 @@ TEST_F(SoundEffectsFiltersTest, LongEffect_ReportsProgressRefusesOthersAndUndoes
     EXPECT_EQ(applied(log, [&] { return e.Undo(); }).last(), "SoundEditDone(15,1)");
     EXPECT_EQ(heard(e), before);
 }
+
+TEST_F(SoundEffectsFiltersTest, Reverb_StartsSilentAtEveryApply)
+{
+    ActiveSoundEditor e;
+    EventLog log(e);
+    ASSERT_EQ(loadAndWait(e, log, media("burst.wav")), 1);
+    const WavesReverbParams longReverb{0, 0, 3000, 0.999f};
+    // The first apply's reverberation is cut at its range's end; nothing of it rings into the
+    // silence a second apply works on.
+    applied(log, [&] { return e.Effects.DirectXApply(0, 300, 8, longReverb); });
+    std::vector<float> out = heard(e);
+    EXPECT_GT(rms(channelOf(out, {0.25, 0.3})), 0.01);
+    EXPECT_EQ(rms(channelOf(out, {0.31, 1})), 0);
+    applied(log, [&] { return e.Effects.DirectXApply(600, -1, 8, longReverb); });
+    out = heard(e);
+    EXPECT_EQ(rms(channelOf(out, {0.31, 1})), 0);
+}

@@ -265,6 +265,8 @@ bool runDeNoise(std::vector<float>& samples,
     std::vector<std::vector<double>> profile(static_cast<size_t>(channels), std::vector<double>(bins, 0.0));
     const size_t noiseFrames = noise.size() / static_cast<size_t>(channels);
     std::vector<Complex> s(size);
+    // The learning takes the first tenth of the progress.
+    constexpr double kLearning = 0.1;
     for (int c = 0; c < channels; ++c) {
         int count = 0;
         for (size_t t = 0; t == 0 || t + length <= noiseFrames; t += hop) {
@@ -275,12 +277,14 @@ bool runDeNoise(std::vector<float>& samples,
             for (size_t k = 0; k < bins; ++k)
                 profile[c][k] += std::norm(s[k]);
             ++count;
+            if ((count & 63) == 0 &&
+                !progress(kLearning * (c + static_cast<double>(t) / static_cast<double>(noiseFrames)) /
+                          channels))
+                return false;
         }
         for (double& v : profile[c])
             v /= count;
     }
-    if (!progress(0.05))
-        return false;
 
     // A bin stays open when its power, averaged with its neighbours, stands this far above the
     // noise's (6 dB); otherwise it falls to the noise gain.
@@ -321,7 +325,7 @@ bool runDeNoise(std::vector<float>& samples,
         }
     };
     return runFrames(samples, channels, window, size, frame,
-                     [&progress](double f) { return progress(0.05 + 0.95 * f); });
+                     [&progress](double f) { return progress(kLearning + (1 - kLearning) * f); });
 }
 
 bool runCentreRemoval(std::vector<float>& samples,
