@@ -138,7 +138,7 @@ protected:
         ASSERT_TRUE(make("hiss.wav", hiss + "|" + hiss, 4));
         const QString centre = "0.2*sin(2*PI*100*t)+0.2*sin(2*PI*1000*t)";
         ASSERT_TRUE(make("voice.wav", centre + "+0.2*sin(2*PI*2500*t)|" + centre, 1.5));
-        ASSERT_TRUE(make("mono.wav", centre, 1));
+        ASSERT_TRUE(make("mono.wav", centre, 1.5));
         ASSERT_TRUE(make("long.wav", tones + "|" + tones, 20));
     }
     static void TearDownTestSuite()
@@ -224,6 +224,10 @@ TEST_F(SoundEffectsFiltersTest, Effects_MeasuredOutcomes)
                                  return fx.FilterApply(0, -1, name, r.type, r.f1, r.f2, 100, 20);
                              },
                              tonesCheck(r.kept, r.stopped, stops[name])});
+    for (int name : {1, 4})
+        cases.push_back({std::string(names[name]) + " low pass 500 on a mono sound", "mono.wav", 15,
+                         [name](SoundEffects& fx) { return fx.FilterApply(0, -1, name, 0, 500, 0, 100, 20); },
+                         tonesCheck({100}, {1000}, 40)});
     cases.push_back({"FIR gain 50 % and a long kernel", "tones.wav", 15,
                      [](SoundEffects& fx) { return fx.FilterApply(0, -1, 2, 0, 1500, 0, 50, 1000); },
                      tonesCheck({30, 200, 700}, {8000, 16000}, 60, dB(0.5))});
@@ -270,6 +274,13 @@ TEST_F(SoundEffectsFiltersTest, Effects_MeasuredOutcomes)
                          for (float& v : after)
                              v *= 2;
                          EXPECT_LT(largestDifference(before, after), 1e-5f);
+                     }});
+    cases.push_back({"reverb of no time", "burst.wav", 6,
+                     [](SoundEffects& fx) {
+                         return fx.DirectXApply(0, -1, 8, WavesReverbParams{0, 0, 0, 0.5f});
+                     },
+                     [](const std::vector<float>& before, const std::vector<float>& after) {
+                         EXPECT_EQ(largestDifference(before, after), 0.0f);
                      }});
     cases.push_back({"reverb at 0 dB mix", "burst.wav", 6,
                      [](SoundEffects& fx) {
@@ -549,10 +560,23 @@ TEST_F(SoundEffectsFiltersTest, LongEffect_ReportsProgressRefusesOthersAndUndoes
     EXPECT_EQ(heard(e), before);
 }
 
-TEST_F(SoundEffectsFiltersTest, Reverb_StartsSilentAtEveryApply)
+TEST_F(SoundEffectsFiltersTest, Reverb_TailFollowsItsTimeAndStartsSilentAtEveryApply)
 {
     ActiveSoundEditor e;
     EventLog log(e);
+    // Half a second after the burst, a 3 s reverberation has fallen by about 10 dB, a 300 ms
+    // one by about 100.
+    double tail[2] = {0, 0};
+    for (int i : {0, 1}) {
+        ASSERT_EQ(loadAndWait(e, log, media("burst.wav")), 1);
+        applied(log, [&] {
+            return e.Effects.DirectXApply(0, -1, 8, WavesReverbParams{0, 0, i ? 300.f : 3000.f, 0.5f});
+        });
+        tail[i] = rms(channelOf(heard(e), {0.7, 0.8}));
+    }
+    EXPECT_GT(tail[0], 0.005);
+    EXPECT_LT(dB(tail[1] / tail[0]), -40);
+
     ASSERT_EQ(loadAndWait(e, log, media("burst.wav")), 1);
     const WavesReverbParams longReverb{0, 0, 3000, 0.999f};
     // The first apply's reverberation is cut at its range's end; nothing of it rings into the

@@ -31,7 +31,9 @@ public:
         const double atNyquist =
             std::pow(10.0, perPass * (1.0 / (timeSeconds * highRatio) - 1.0 / timeSeconds));
         damping_ = (1 - atNyquist) / (1 + atNyquist);
-        scale_ = std::sqrt(std::max(0.0, 1 - feedback_ * feedback_));
+        // The first pass round the loop decays like the others: a reverb time near 0 leaves
+        // no reverberation at all.
+        scale_ = feedback_ * std::sqrt(std::max(0.0, 1 - feedback_ * feedback_));
     }
     double step(double x)
     {
@@ -49,7 +51,7 @@ private:
     double feedback_ = 0;
     double damping_ = 0;
     double filtered_ = 0;
-    double scale_ = 1;  // brings the comb's power gain 1 / (1 - g^2) back to 1
+    double scale_ = 1;  // brings the comb's power gain 1 / (1 - g^2) back to g^2
 };
 
 class AllPass {
