@@ -152,7 +152,10 @@ protected:
     static QStringList applied(EventLog& log, const std::function<int32_t()>& apply)
     {
         log.events.clear();
-        EXPECT_EQ(apply(), 0);
+        const int32_t answer = apply();
+        EXPECT_EQ(answer, 0);
+        if (answer != 0)
+            return {};
         EXPECT_TRUE(log.events.isEmpty()) << "an event was raised inside the call";
         EXPECT_TRUE(log.waitFor("SoundEditDone", 60000));
         return log.withoutProgress().filter("SoundEdit");
