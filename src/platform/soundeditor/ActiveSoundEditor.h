@@ -346,7 +346,6 @@ protected:
     EqualizerBand* equalizerBand(float fFrequency);
 
 public:
-
     // --- DSPs and plug-ins ---------------------------------------------------------------------
     virtual int32_t CustomDspInternalCreate();
     virtual int32_t CustomDspExternalLoad(const QString& sFile);

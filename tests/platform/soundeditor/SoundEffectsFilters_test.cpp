@@ -140,6 +140,9 @@ protected:
         ASSERT_TRUE(make("voice.wav", centre + "+0.2*sin(2*PI*2500*t)|" + centre, 1.5));
         ASSERT_TRUE(make("mono.wav", centre, 1.5));
         ASSERT_TRUE(make("long.wav", tones + "|" + tones, 20));
+        ASSERT_TRUE(makeMedia(media("low.wav"),
+                              "aevalsrc=exprs='0.2*sin(2*PI*1000*t)|0.2*sin(2*PI*1000*t)':s=22050:d=1.5",
+                              f32));
     }
     static void TearDownTestSuite()
     {
@@ -260,6 +263,19 @@ TEST_F(SoundEffectsFiltersTest, Effects_MeasuredOutcomes)
              EXPECT_GT(dB(toneAmplitude(after, 200, middle) / toneAmplitude(before, 200, middle)), 5);
              EXPECT_LT(dB(toneAmplitude(after, 16000, middle) / toneAmplitude(before, 16000, middle)), -8);
          }});
+
+    // Bands at or past half the sound's rate have nothing to shape and are left out.
+    cases.push_back({"equaliser on a 22050 Hz sound", "low.wav", 7,
+                     [](SoundEffects& fx) {
+                         EXPECT_EQ(fx.EqualizerLoadPreset(5), 0);  // "Full Treble": +15 dB from 6 kHz up
+                         return fx.EqualizerApply(0, -1);
+                     },
+                     [middle](const std::vector<float>& before, const std::vector<float>& after) {
+                         const double gain =
+                             dB(toneAmplitude(after, 1000, middle) / toneAmplitude(before, 1000, middle));
+                         EXPECT_GT(gain, 0);
+                         EXPECT_LT(gain, 6);
+                     }});
 
     // Reverb: no mix, the input as it was (or at its input gain); full mix, a tail in the silence.
     cases.push_back({"reverb at -96 dB mix", "burst.wav", 6,
