@@ -337,6 +337,12 @@ TEST_F(SoundEffectsFiltersTest, Effects_MeasuredOutcomes)
     cases.push_back({"clicks grouped", "clicks.wav", 17,
                      [](SoundEffects& fx) { return fx.DeClickFilterApply(0, -1, 50, 100, 1); },
                      clicksCheck(0.05f)});
+    for (const char* file : {"clean.wav", "hiss.wav"})
+        cases.push_back({std::string("click removal on a sound without clicks: ") + file, file, 17,
+                         [](SoundEffects& fx) { return fx.DeClickFilterApply(0, -1, 100, 100, 1); },
+                         [](const std::vector<float>& before, const std::vector<float>& after) {
+                             EXPECT_EQ(largestDifference(before, after), 0.0f);
+                         }});
     cases.push_back({"click removal off", "clicks.wav", 17,
                      [](SoundEffects& fx) { return fx.DeClickFilterApply(0, -1, 0, 0, 1); },
                      [](const std::vector<float>& before, const std::vector<float>& after) {
