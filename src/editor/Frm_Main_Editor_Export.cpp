@@ -70,9 +70,12 @@ void Frm_Main_Editor::ConstruireExport()
     connect(mnuFileExport[1], &QAction::triggered, this, [this] { mnuFileExport_Click(1); });
     connect(mnuFileExit, &QAction::triggered, this, &Frm_Main_Editor::mnuFileExit_Click);
     ActiveSoundEditor* c = ActiveSoundEditor1;
-    connect(c, &ActiveSoundEditor::SoundExportStarted, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundExportStarted);
-    connect(c, &ActiveSoundEditor::SoundExportPerc, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundExportPerc);
-    connect(c, &ActiveSoundEditor::SoundExportDone, this, &Frm_Main_Editor::ActiveSoundEditor1_SoundExportDone);
+    connect(c, &ActiveSoundEditor::SoundExportStarted, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_SoundExportStarted);
+    connect(c, &ActiveSoundEditor::SoundExportPerc, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_SoundExportPerc);
+    connect(c, &ActiveSoundEditor::SoundExportDone, this,
+            &Frm_Main_Editor::ActiveSoundEditor1_SoundExportDone);
 }
 
 void Frm_Main_Editor::ReglagesExport(size_t nLigne, int32_t& lTaux, int32_t& lCanaux)
@@ -94,41 +97,41 @@ void Frm_Main_Editor::ReglagesExport(size_t nLigne, int32_t& lTaux, int32_t& lCa
     static const int32_t kWavAu[4] = {0, 1, 3, 4};
     static const int32_t kAiff[4] = {0, 2, 4, 5};
     switch (format.CodeFormat) {
-    case 1:
-        if (taille >= 0)
-            r.Wav.SampleFormat = kWavAu[taille];
-        break;
-    case 2:
-        r.Mp3.Mode = 0;
-        r.Mp3.Value = 1;
-        break;
-    case 3:
-        r.Wma.Mode = 1;
-        r.Wma.Value = lTaux == 48000 || lTaux == 44100 ? 128000 : 32000;
-        break;
-    case 4:
-        r.Ogg.Mode = 0;
-        r.Ogg.Value = 5;
-        break;
-    case 6:
-        r.Aac.Mode = 0;
-        r.Aac.Value = 100;
-        break;
-    case 7:
-        r.Acm.Mode = 0;
-        r.Acm.Codec = PbIACMCodec;
-        r.Acm.CodecFormat = PbIACMCodecFormat;
-        break;
-    case 8:
-        if (taille >= 0)
-            r.Aiff.SampleFormat = kAiff[taille];
-        break;
-    case 9:
-        if (taille >= 0)
-            r.Au.SampleFormat = kWavAu[taille];
-        break;
-    default:
-        break;
+        case 1:
+            if (taille >= 0)
+                r.Wav.SampleFormat = kWavAu[taille];
+            break;
+        case 2:
+            r.Mp3.Mode = 0;
+            r.Mp3.Value = 1;
+            break;
+        case 3:
+            r.Wma.Mode = 1;
+            r.Wma.Value = lTaux == 48000 || lTaux == 44100 ? 128000 : 32000;
+            break;
+        case 4:
+            r.Ogg.Mode = 0;
+            r.Ogg.Value = 5;
+            break;
+        case 6:
+            r.Aac.Mode = 0;
+            r.Aac.Value = 100;
+            break;
+        case 7:
+            r.Acm.Mode = 0;
+            r.Acm.Codec = PbIACMCodec;
+            r.Acm.CodecFormat = PbIACMCodecFormat;
+            break;
+        case 8:
+            if (taille >= 0)
+                r.Aiff.SampleFormat = kAiff[taille];
+            break;
+        case 9:
+            if (taille >= 0)
+                r.Au.SampleFormat = kWavAu[taille];
+            break;
+        default:
+            break;
     }
 }
 
@@ -149,7 +152,8 @@ bool Frm_Main_Editor::FichierProtege(const QString& sChemin) const
     auto dansUnTableau = [&meme](const auto& enregistrements) {
         for (const TypeCartouche& c : enregistrements) {
             const TypeFichiersCartouche& f = c.File;
-            for (const QString* p : {&f.Sound, &f.SoundImage, &f.Spectre, &f.SpectreBMP, &f.Video, &f.VideoImage})
+            for (const QString* p :
+                 {&f.Sound, &f.SoundImage, &f.Spectre, &f.SpectreBMP, &f.Video, &f.VideoImage})
                 if (meme(*p))
                     return true;
         }
@@ -182,7 +186,8 @@ void Frm_Main_Editor::mnuFileExport_Click(int16_t Index)
     bool choisi = false;
     err.Pas(20, [&] {
         dialogue.CancelError = true;
-        dialogue.DialogTitle = Index == 0 ? QStringLiteral("Exporter le son") : QStringLiteral("Exporter la sélection");
+        dialogue.DialogTitle =
+            Index == 0 ? QStringLiteral("Exporter le son") : QStringLiteral("Exporter la sélection");
         dialogue.InitDir = PbTRepFicExt.Rep;
         dialogue.Filter = FiltreFormatsExportEditeur();
         dialogue.FilterIndex = static_cast<int16_t>(nFormatOptions + 1);
@@ -211,8 +216,10 @@ void Frm_Main_Editor::mnuFileExport_Click(int16_t Index)
     int32_t lTaux = 0;
     int32_t lCanaux = 0;
     err.Pas(40, [&] {
-        const std::pair<QRadioButton*, int32_t> taux[4] = {
-            {o->Option48000, 48000}, {o->Option44100, 44100}, {o->Option22050, 22050}, {o->Option11025, 11025}};
+        const std::pair<QRadioButton*, int32_t> taux[4] = {{o->Option48000, 48000},
+                                                           {o->Option44100, 44100},
+                                                           {o->Option22050, 22050},
+                                                           {o->Option11025, 11025}};
         for (const auto& [option, valeur] : taux)
             if (option->isChecked()) {
                 lTaux = valeur;
@@ -255,8 +262,8 @@ void Frm_Main_Editor::mnuFileExport_Click(int16_t Index)
     if (code != 0) {
         bool incident = true;
         bool autre = true;
-        Lib_DirectX::AfficherErreurVODeveve(code, -1, -1, QStringLiteral("ActiveSoundEditor1.ExportToFile"), sTag,
-                                            incident, autre);
+        Lib_DirectX::AfficherErreurVODeveve(code, -1, -1, QStringLiteral("ActiveSoundEditor1.ExportToFile"),
+                                            sTag, incident, autre);
         Lib_Public::AfficherFrmMsg(0, sTag);
         PbBEditeurExportEnCours = false;
         return;
@@ -360,7 +367,8 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundExportDone(int32_t nResult)
                 int32_t code = ActiveSoundEditor1->LastErrorCode();
                 bool incident = true;
                 bool autre = true;
-                Lib_DirectX::AfficherErreurVODeveve(code, -1, -1, QStringLiteral("SoundExport"), sTag, incident, autre);
+                Lib_DirectX::AfficherErreurVODeveve(code, -1, -1, QStringLiteral("SoundExport"), sTag,
+                                                    incident, autre);
             });
     }
     PbBEditeurExportEnCours = false;

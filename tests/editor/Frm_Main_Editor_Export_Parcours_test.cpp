@@ -45,10 +45,11 @@ TEST(ParcoursExport, ACartsSoundExportedToMp3LeavesTheCartAndItsBankAlone)
     ASSERT_TRUE(QDir().mkpath(sons));
     const QString son = sons + QStringLiteral("a1.wav");
     // A 440 Hz tone at half of full scale, 3 seconds.
-    ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
-                                {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                 "aevalsrc=exprs='0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t)':s=44100:d=3", son}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("ffmpeg"),
+                          {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                           "aevalsrc=exprs='0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t)':s=44100:d=3", son}),
+        0);
     // The bank in the form the program writes it: what it saves at the quit must be the same bytes.
     const QByteArray banque = "00:File.Sound=" + son.toUtf8() +
                               "\r\n00:SongLib=Son 1\r\n00:SoundDuration=3000\r\n00:PlayDuration=3000\r\n"
@@ -71,7 +72,8 @@ TEST(ParcoursExport, ACartsSoundExportedToMp3LeavesTheCartAndItsBankAlone)
 
     // A click on A1's number button opens the editor on A1's sound.
     QTest::mouseClick(mur->SftButtonNoCartouche[0], Qt::LeftButton);
-    ASSERT_TRUE(attendre([] { return Frm_Main_Editor::existe() && Frm_Main_Editor::instance()->isVisible(); }));
+    ASSERT_TRUE(
+        attendre([] { return Frm_Main_Editor::existe() && Frm_Main_Editor::instance()->isVisible(); }));
     Frm_Main_Editor* w = Frm_Main_Editor::instance();
     ASSERT_TRUE(attendre(
         [&] {

@@ -109,7 +109,12 @@ protected:
 
     QString appel(int taux, int canaux, int debut, int fin, const QString& chemin) const
     {
-        return QStringLiteral("ExportToFile(%1,%2,0,%3,%4,%5)").arg(taux).arg(canaux).arg(debut).arg(fin).arg(chemin);
+        return QStringLiteral("ExportToFile(%1,%2,0,%3,%4,%5)")
+            .arg(taux)
+            .arg(canaux)
+            .arg(debut)
+            .arg(fin)
+            .arg(chemin);
     }
 
     QStringList textesBoites() const
@@ -164,8 +169,9 @@ TEST_F(ExportTest, TheDialogProposesTheSourceWithTheOptionsExtension)
         EXPECT_EQ(vu_.DialogTitle, c.titre);
         EXPECT_EQ(vu_.FilterIndex, c.format + 1);
         EXPECT_TRUE(vu_.CancelError);
-        EXPECT_EQ(vu_.Filter,
-                  "wav|*.wav;*.wave|mp3|*.mp3|wma|*.wma|ogg|*.ogg|aac|*.aac|acm|*.acm|aif|*.aif;*.aiff|au|*.au");
+        EXPECT_EQ(
+            vu_.Filter,
+            "wav|*.wav;*.wave|mp3|*.mp3|wma|*.wma|ogg|*.ogg|aac|*.aac|acm|*.acm|aif|*.aif;*.aiff|au|*.au");
         // A cancelled dialog ends the command quietly.
         EXPECT_EQ(f().countCalls("ExportToFile"), 0);
         EXPECT_TRUE(boites_.requests().empty());
@@ -183,19 +189,21 @@ TEST_F(ExportTest, TheChosenFilterGivesTheFormatAndTheExtension)
         int32_t format;
     };
     const Cas cas[] = {
-        {"a.WAV", 1, "a.WAV", 1},   {"a.wave", 1, "a.wave", 1}, {"a.mp3", 1, "a.wav", 1},
-        {"a", 1, "a", 1},           {"a.aif", 7, "a.aif", 8},   {"a.aiff", 7, "a.aiff", 8},
-        {"a.wav", 8, "a.au", 9},    {"a.ogg", 4, "a.ogg", 4},   {"a.m4a", 5, "a.aac", 6},
-        {"  a.wma  ", 3, "a.wma", 3},
+        {"a.WAV", 1, "a.WAV", 1}, {"a.wave", 1, "a.wave", 1},
+        {"a.mp3", 1, "a.wav", 1}, {"a", 1, "a", 1},
+        {"a.aif", 7, "a.aif", 8}, {"a.aiff", 7, "a.aiff", 8},
+        {"a.wav", 8, "a.au", 9},  {"a.ogg", 4, "a.ogg", 4},
+        {"a.m4a", 5, "a.aac", 6}, {"  a.wma  ", 3, "a.wma", 3},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.tape);
         w_->ActiveSoundEditor1->ExportSettings.Format = 0;
         const QString tape = QString::fromLatin1(c.tape);
-        const QString chemin = tape.startsWith(' ') ? "  " + dossier_.filePath(tape.trimmed()) + "  "
-                                                    : dossier_.filePath(tape);
+        const QString chemin =
+            tape.startsWith(' ') ? "  " + dossier_.filePath(tape.trimmed()) + "  " : dossier_.filePath(tape);
         const QString a = exporter(0, ReponseDialogue{chemin, c.filtre});
-        EXPECT_TRUE(a.endsWith("," + dossier_.filePath(QString::fromLatin1(c.ecrit)) + ")")) << a.toStdString();
+        EXPECT_TRUE(a.endsWith("," + dossier_.filePath(QString::fromLatin1(c.ecrit)) + ")"))
+            << a.toStdString();
         EXPECT_EQ(w_->ActiveSoundEditor1->ExportSettings.Format, c.format);
     }
 }
@@ -208,14 +216,15 @@ TEST_F(ExportTest, TheRangeIsTheSelectionOnlyForASelectionExport)
         int32_t attenduDebut, attenduFin;
     };
     const Cas cas[] = {
-        {1, 1, 1000, 2000, 1000, 2000}, {1, 0, 0, 0, 0, -1},        {1, 1, 700, 700, 0, -1},
+        {1, 1, 1000, 2000, 1000, 2000}, {1, 0, 0, 0, 0, -1},       {1, 1, 700, 700, 0, -1},
         {1, 0, 300, 300, 0, -1},        {0, 1, 1000, 2000, 0, -1},
     };
     const QString cible = dossier_.filePath("plage.wav");
     for (const Cas& c : cas) {
         SCOPED_TRACE(testing::Message() << c.index << " " << c.existe << " " << c.debut << " " << c.fin);
         f().forceSelection(c.existe, c.debut, c.fin);
-        EXPECT_EQ(exporter(c.index, ReponseDialogue{cible, 1}), appel(44100, 2, c.attenduDebut, c.attenduFin, cible));
+        EXPECT_EQ(exporter(c.index, ReponseDialogue{cible, 1}),
+                  appel(44100, 2, c.attenduDebut, c.attenduFin, cible));
     }
 }
 
@@ -266,7 +275,8 @@ TEST_F(ExportTest, RatesChannelsAndEncoderSettingsComeFromTheOptions)
              EXPECT_EQ(r.Aac.Mode, 0);
              EXPECT_EQ(r.Aac.Value, 100);
          }},
-        {"acm keeps the sound's rate and channels", 6, o()->Option48000, o()->OptionMono, o()->Option8bits, 0, 0,
+        {"acm keeps the sound's rate and channels", 6, o()->Option48000, o()->OptionMono, o()->Option8bits, 0,
+         0,
          [](R r) {
              EXPECT_EQ(r.Acm.Mode, 0);
              EXPECT_EQ(r.Acm.Codec, 0);
@@ -286,7 +296,8 @@ TEST_F(ExportTest, RatesChannelsAndEncoderSettingsComeFromTheOptions)
         soundeditor::ExportSettingsRecord& r = w_->ActiveSoundEditor1->ExportSettings;
         r.Wav.SampleFormat = r.Aiff.SampleFormat = r.Au.SampleFormat = 77;
         r.Acm = {9, 9, 9};
-        EXPECT_EQ(exporter(0, ReponseDialogue{cible, c.filtre}), appel(c.tauxPasse, c.canauxPasses, 0, -1, cible));
+        EXPECT_EQ(exporter(0, ReponseDialogue{cible, c.filtre}),
+                  appel(c.tauxPasse, c.canauxPasses, 0, -1, cible));
         c.verifier(r);
     }
     // The codec dialog's choice reaches the acm settings.
@@ -338,7 +349,8 @@ TEST_F(ExportTest, TheStationsOwnFilesAreNeverExportTargets)
     const Cas cas[] = {
         {"the loaded sound", [&] { w_->SetPanel(1, son); }, dossier_.path() + "/sons/../sons/titre.wav"},
         {"a cart's sound (Windows path)", [&] { Cartouches[5].File.Sound = "S:\\titre.wav"; }, son},
-        {"a playlist slot's sound", [&] { CartouchesLD[23].File.Sound = son; }, dossier_.filePath("lien.wav")},
+        {"a playlist slot's sound", [&] { CartouchesLD[23].File.Sound = son; },
+         dossier_.filePath("lien.wav")},
         {"a video cart's picture", [&] { CartouchesVideo[1].File.VideoImage = son; }, son},
         {"a cart's energy picture", [&] { Cartouches[0].File.SpectreBMP = "S:\\TITRE.WAV"; }, son},
     };
@@ -529,7 +541,8 @@ TEST_F(ExportTest, QuitIsRefusedWhileTheLayerWorks)
         EXPECT_TRUE(Frm_Main_Editor::existe());
         EXPECT_EQ(textesBoites(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
         if (!c.message.isEmpty()) {
-            EXPECT_EQ(boites_.requests()[0].style, Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground);
+            EXPECT_EQ(boites_.requests()[0].style,
+                      Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground);
         }
     }
     EXPECT_EQ(f().countCalls("ExportToFile"), 0);

@@ -52,45 +52,27 @@ struct CodecContextDeleter {
 };
 using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 
-// The PCM encoder of a sample-format code; nullptr for a code the format does not have.
+// The PCM encoders of the formats' sample-format codes: wav 1, acm 7 (the PCM codec's formats by
+// their list index), aiff 8, au 9.
+struct PcmCode {
+    int format;
+    int32_t code;
+    const char* encoder;
+};
+constexpr PcmCode kPcmCodes[] = {
+    {1, 0, "pcm_u8"},    {1, 1, "pcm_s16le"}, {1, 3, "pcm_s32le"}, {1, 4, "pcm_f32le"},
+    {7, 0, "pcm_s16le"}, {7, 1, "pcm_u8"},    {7, 2, "pcm_s32le"}, {7, 3, "pcm_f32le"},
+    {8, 0, "pcm_s8"},    {8, 2, "pcm_s16be"}, {8, 4, "pcm_s32be"}, {8, 5, "pcm_f32be"},
+    {9, 0, "pcm_s8"},    {9, 1, "pcm_s16be"}, {9, 3, "pcm_s32be"}, {9, 4, "pcm_f32be"},
+};
+
+// nullptr for a code the format does not have.
 const char* pcmEncoder(int format, int32_t code)
 {
-    switch (format) {
-    case 1:  // wav
-        switch (code) {
-        case 0: return "pcm_u8";
-        case 1: return "pcm_s16le";
-        case 3: return "pcm_s32le";
-        case 4: return "pcm_f32le";
-        default: return nullptr;
-        }
-    case 7:  // acm: the PCM codec's formats, by their list index
-        switch (code) {
-        case 0: return "pcm_s16le";
-        case 1: return "pcm_u8";
-        case 2: return "pcm_s32le";
-        case 3: return "pcm_f32le";
-        default: return nullptr;
-        }
-    case 8:  // aiff
-        switch (code) {
-        case 0: return "pcm_s8";
-        case 2: return "pcm_s16be";
-        case 4: return "pcm_s32be";
-        case 5: return "pcm_f32be";
-        default: return nullptr;
-        }
-    case 9:  // au
-        switch (code) {
-        case 0: return "pcm_s8";
-        case 1: return "pcm_s16be";
-        case 3: return "pcm_s32be";
-        case 4: return "pcm_f32be";
-        default: return nullptr;
-        }
-    default:
-        return nullptr;
-    }
+    for (const PcmCode& p : kPcmCodes)
+        if (p.format == format && p.code == code)
+            return p.encoder;
+    return nullptr;
 }
 
 // The encoder and muxer of the settings, with the bit rate or quality; false when a value is not
@@ -99,55 +81,55 @@ bool chooseEncoder(const ExportSettingsRecord& s, ExportPlan& plan)
 {
     const char* encoder = nullptr;
     switch (s.Format) {
-    case 1:
-        plan.muxer = QStringLiteral("wav");
-        encoder = pcmEncoder(1, s.Wav.SampleFormat);
-        break;
-    case 2:
-        plan.muxer = QStringLiteral("mp3");
-        encoder = "libmp3lame";
-        if (s.Mp3.Mode != 0 || s.Mp3.Value < 0 || s.Mp3.Value > 3)
+        case 1:
+            plan.muxer = QStringLiteral("wav");
+            encoder = pcmEncoder(1, s.Wav.SampleFormat);
+            break;
+        case 2:
+            plan.muxer = QStringLiteral("mp3");
+            encoder = "libmp3lame";
+            if (s.Mp3.Mode != 0 || s.Mp3.Value < 0 || s.Mp3.Value > 3)
+                return false;
+            plan.bitRate = kMp3BitRates[s.Mp3.Value];
+            break;
+        case 3:
+            plan.muxer = QStringLiteral("asf");
+            encoder = "wmav2";
+            if (s.Wma.Value < 24000 || s.Wma.Value > 384000)
+                return false;
+            plan.bitRate = s.Wma.Value;
+            break;
+        case 4:
+            plan.muxer = QStringLiteral("ogg");
+            encoder = "libvorbis";
+            if (s.Ogg.Mode != 0 || s.Ogg.Value < -1 || s.Ogg.Value > 10)
+                return false;
+            plan.vorbisQuality = s.Ogg.Value;
+            break;
+        case 6:
+            plan.muxer = QStringLiteral("adts");
+            encoder = "aac";
+            if (s.Aac.Mode != 0 || s.Aac.Value < 1 || s.Aac.Value > 100)
+                return false;
+            // Set per channel once the channels are known.
+            plan.bitRate = 640LL * s.Aac.Value;
+            break;
+        case 7:
+            plan.muxer = QStringLiteral("wav");
+            if (s.Acm.Codec != 0)
+                return false;
+            encoder = pcmEncoder(7, s.Acm.CodecFormat);
+            break;
+        case 8:
+            plan.muxer = QStringLiteral("aiff");
+            encoder = pcmEncoder(8, s.Aiff.SampleFormat);
+            break;
+        case 9:
+            plan.muxer = QStringLiteral("au");
+            encoder = pcmEncoder(9, s.Au.SampleFormat);
+            break;
+        default:
             return false;
-        plan.bitRate = kMp3BitRates[s.Mp3.Value];
-        break;
-    case 3:
-        plan.muxer = QStringLiteral("asf");
-        encoder = "wmav2";
-        if (s.Wma.Value < 24000 || s.Wma.Value > 384000)
-            return false;
-        plan.bitRate = s.Wma.Value;
-        break;
-    case 4:
-        plan.muxer = QStringLiteral("ogg");
-        encoder = "libvorbis";
-        if (s.Ogg.Mode != 0 || s.Ogg.Value < -1 || s.Ogg.Value > 10)
-            return false;
-        plan.vorbisQuality = s.Ogg.Value;
-        break;
-    case 6:
-        plan.muxer = QStringLiteral("adts");
-        encoder = "aac";
-        if (s.Aac.Mode != 0 || s.Aac.Value < 1 || s.Aac.Value > 100)
-            return false;
-        // Set per channel once the channels are known.
-        plan.bitRate = 640LL * s.Aac.Value;
-        break;
-    case 7:
-        plan.muxer = QStringLiteral("wav");
-        if (s.Acm.Codec != 0)
-            return false;
-        encoder = pcmEncoder(7, s.Acm.CodecFormat);
-        break;
-    case 8:
-        plan.muxer = QStringLiteral("aiff");
-        encoder = pcmEncoder(8, s.Aiff.SampleFormat);
-        break;
-    case 9:
-        plan.muxer = QStringLiteral("au");
-        encoder = pcmEncoder(9, s.Au.SampleFormat);
-        break;
-    default:
-        return false;
     }
     if (encoder == nullptr)
         return false;
@@ -260,10 +242,11 @@ int createTemporary(const QString& folder, const QString& name, QString& tempPat
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         // Cut so that the temporary name stays within the system's limit on a name.
-        tempPath = folder + QStringLiteral("/.") + name.left(200) +
-                   QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        const int fd = ::open(QFile::encodeName(tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                              0666);
+        tempPath =
+            folder + QStringLiteral("/.") + name.left(200) +
+            QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const int fd =
+            ::open(QFile::encodeName(tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -351,8 +334,8 @@ int32_t Export::open(const ExportPlan& plan, const QString& path, int sourceRate
         return sink_.error != 0 ? ErrFileCreation : ErrUnknown;
 
     // The channels are mapped before the resampler, which then only changes rate and format.
-    if (swr_alloc_set_opts2(&swr_, &codec_->ch_layout, codec_->sample_fmt, codec_->sample_rate, &codec_->ch_layout,
-                            AV_SAMPLE_FMT_FLT, sourceRate, 0, nullptr) < 0 ||
+    if (swr_alloc_set_opts2(&swr_, &codec_->ch_layout, codec_->sample_fmt, codec_->sample_rate,
+                            &codec_->ch_layout, AV_SAMPLE_FMT_FLT, sourceRate, 0, nullptr) < 0 ||
         swr_init(swr_) < 0)
         return ErrUnknown;
     if (codec_->frame_size > 0 && !(codec_->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
@@ -386,9 +369,9 @@ bool Export::sendFrame(AVFrame* frame)
 // for an encoder that takes whole frames only).
 bool Export::encodeFifo(bool flush)
 {
-    const bool smallLast = codec_->frame_size <= 0 ||
-                           (codec_->codec->capabilities &
-                            (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
+    const bool smallLast =
+        codec_->frame_size <= 0 || (codec_->codec->capabilities &
+                                    (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
     while (av_audio_fifo_size(fifo_) >= frameSize_ || (flush && av_audio_fifo_size(fifo_) > 0)) {
         const int available = std::min(av_audio_fifo_size(fifo_), frameSize_);
         const int size = available < frameSize_ && !smallLast ? frameSize_ : available;
@@ -396,11 +379,14 @@ bool Export::encodeFifo(bool flush)
         frame_->nb_samples = size;
         frame_->format = codec_->sample_fmt;
         frame_->sample_rate = codec_->sample_rate;
-        if (av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout) < 0 || av_frame_get_buffer(frame_, 0) < 0)
+        if (av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout) < 0 ||
+            av_frame_get_buffer(frame_, 0) < 0)
             return false;
         if (size > available)
-            av_samples_set_silence(frame_->extended_data, 0, size, codec_->ch_layout.nb_channels, codec_->sample_fmt);
-        if (av_audio_fifo_read(fifo_, reinterpret_cast<void**>(frame_->extended_data), available) != available)
+            av_samples_set_silence(frame_->extended_data, 0, size, codec_->ch_layout.nb_channels,
+                                   codec_->sample_fmt);
+        if (av_audio_fifo_read(fifo_, reinterpret_cast<void**>(frame_->extended_data), available) !=
+            available)
             return false;
         frame_->pts = pts_;
         pts_ += size;
@@ -429,7 +415,8 @@ int32_t Export::run(const Sound& sound,
     const int outCapacity =
         static_cast<int>(av_rescale_rnd(kChunkFrames, plan.rate, sound.rate(), AV_ROUND_UP)) + 256;
     uint8_t** converted = nullptr;
-    if (av_samples_alloc_array_and_samples(&converted, nullptr, outChannels, outCapacity, codec_->sample_fmt, 0) < 0)
+    if (av_samples_alloc_array_and_samples(&converted, nullptr, outChannels, outCapacity, codec_->sample_fmt,
+                                           0) < 0)
         return ErrNotEnoughMemory;
     std::unique_ptr<uint8_t*, void (*)(uint8_t**)> convertedOwner(converted, [](uint8_t** p) {
         av_freep(&p[0]);

@@ -28,7 +28,7 @@ struct ExportPlan {
     QString encoder;  // FFmpeg's encoder ("pcm_s16le", "libmp3lame", ...)
     int rate = 0;
     int channels = 0;
-    int64_t bitRate = 0;  // 0: the encoder's own choice
+    int64_t bitRate = 0;       // 0: the encoder's own choice
     int vorbisQuality = -100;  // -1..10 for libvorbis, otherwise unused
 };
 

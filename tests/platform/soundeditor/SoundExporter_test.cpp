@@ -50,7 +50,10 @@ struct ExportEvents {
         QObject::connect(&e, &ActiveSoundEditor::SoundExportDone,
                          [this](int32_t r) { events << QStringLiteral("Done(%1)").arg(r); });
     }
-    bool waitDone() { return attendre([&] { return events.size() >= 2; }, 30000); }
+    bool waitDone()
+    {
+        return attendre([&] { return events.size() >= 2; }, 30000);
+    }
     QStringList events;
     int percents = 0;
     int last = -1;
@@ -80,10 +83,7 @@ protected:
     }
     void TearDown() override { soundeditor::setExportWriteProbe(nullptr); }
 
-    bool load(const char* name)
-    {
-        return loadAndWait(editor_, log_, media(QString::fromLatin1(name))) == 1;
-    }
+    bool load(const char* name) { return loadAndWait(editor_, log_, media(QString::fromLatin1(name))) == 1; }
 
     QTemporaryDir out_;
     ActiveSoundEditor editor_;
@@ -108,9 +108,15 @@ TEST_F(SoundExporterTest, EveryFormatIsWrittenAsItsSettingsSay)
         double durationMs;
         double durationTolerance;
     };
-    auto wav = [](int code) { return [code](ExportSettingsRecord& s) { s.Format = 1, s.Wav.SampleFormat = code; }; };
-    auto aiff = [](int code) { return [code](ExportSettingsRecord& s) { s.Format = 8, s.Aiff.SampleFormat = code; }; };
-    auto au = [](int code) { return [code](ExportSettingsRecord& s) { s.Format = 9, s.Au.SampleFormat = code; }; };
+    auto wav = [](int code) {
+        return [code](ExportSettingsRecord& s) { s.Format = 1, s.Wav.SampleFormat = code; };
+    };
+    auto aiff = [](int code) {
+        return [code](ExportSettingsRecord& s) { s.Format = 8, s.Aiff.SampleFormat = code; };
+    };
+    auto au = [](int code) {
+        return [code](ExportSettingsRecord& s) { s.Format = 9, s.Au.SampleFormat = code; };
+    };
     auto acm = [](int index) {
         return [index](ExportSettingsRecord& s) { s.Format = 7, s.Acm.Codec = 0, s.Acm.CodecFormat = index; };
     };
@@ -119,21 +125,39 @@ TEST_F(SoundExporterTest, EveryFormatIsWrittenAsItsSettingsSay)
         {"wav 16", "stereo.wav", wav(1), 44100, 2, 0, -1, "wav", "pcm_s16le", 44100, 2, 2000, 5},
         {"wav 32", "stereo.wav", wav(3), 48000, 2, 0, -1, "wav", "pcm_s32le", 48000, 2, 2000, 5},
         {"wav 32 float", "stereo.wav", wav(4), 44100, 2, 0, -1, "wav", "pcm_f32le", 44100, 2, 2000, 5},
-        {"wav 16 22050 mono, a range", "stereo.wav", wav(1), 22050, 1, 500, 1500, "wav", "pcm_s16le", 22050, 1,
-         1000, 5},
+        {"wav 16 22050 mono, a range", "stereo.wav", wav(1), 22050, 1, 500, 1500, "wav", "pcm_s16le", 22050,
+         1, 1000, 5},
         {"wav from mono to stereo", "mono.wav", wav(1), 0, 2, 0, -1, "wav", "pcm_s16le", 48000, 2, 2000, 5},
-        {"mp3 192 kbit/s", "stereo.wav", [](ExportSettingsRecord& s) { s.Format = 2, s.Mp3 = {0, 1}; }, 44100, 2,
-         0, -1, "mp3", "mp3", 44100, 2, 2000, 30},
-        {"mp3 at 22050 Hz", "stereo.wav", [](ExportSettingsRecord& s) { s.Format = 2, s.Mp3 = {0, 3}; }, 22050, 2,
-         0, -1, "mp3", "mp3", 22050, 2, 2000, 30},
-        {"wma 128000", "stereo.wav", [](ExportSettingsRecord& s) { s.Format = 3, s.Wma = {1, 128000}; }, 44100, 2,
-         0, -1, "asf", "wmav2", 44100, 2, 2000, 100},
-        {"wma 32000 11025 mono", "stereo.wav", [](ExportSettingsRecord& s) { s.Format = 3, s.Wma = {1, 32000}; },
+        {"mp3 192 kbit/s", "stereo.wav",
+         [](ExportSettingsRecord& s) {
+             s.Format = 2, s.Mp3 = {0, 1};
+         },
+         44100, 2, 0, -1, "mp3", "mp3", 44100, 2, 2000, 30},
+        {"mp3 at 22050 Hz", "stereo.wav",
+         [](ExportSettingsRecord& s) {
+             s.Format = 2, s.Mp3 = {0, 3};
+         },
+         22050, 2, 0, -1, "mp3", "mp3", 22050, 2, 2000, 30},
+        {"wma 128000", "stereo.wav",
+         [](ExportSettingsRecord& s) {
+             s.Format = 3, s.Wma = {1, 128000};
+         },
+         44100, 2, 0, -1, "asf", "wmav2", 44100, 2, 2000, 100},
+        {"wma 32000 11025 mono", "stereo.wav",
+         [](ExportSettingsRecord& s) {
+             s.Format = 3, s.Wma = {1, 32000};
+         },
          11025, 1, 0, -1, "asf", "wmav2", 11025, 1, 2000, 200},
-        {"ogg q5", "stereo.wav", [](ExportSettingsRecord& s) { s.Format = 4, s.Ogg = {0, 5}; }, 48000, 2, 0, -1,
-         "ogg", "vorbis", 48000, 2, 2000, 30},
-        {"aac", "stereo.wav", [](ExportSettingsRecord& s) { s.Format = 6, s.Aac = {0, 100}; }, 44100, 2, 0, -1,
-         "aac", "aac", 44100, 2, 2000, 100},
+        {"ogg q5", "stereo.wav",
+         [](ExportSettingsRecord& s) {
+             s.Format = 4, s.Ogg = {0, 5};
+         },
+         48000, 2, 0, -1, "ogg", "vorbis", 48000, 2, 2000, 30},
+        {"aac", "stereo.wav",
+         [](ExportSettingsRecord& s) {
+             s.Format = 6, s.Aac = {0, 100};
+         },
+         44100, 2, 0, -1, "aac", "aac", 44100, 2, 2000, 100},
         {"acm 16", "stereo.wav", acm(0), 0, 0, 0, -1, "wav", "pcm_s16le", 44100, 2, 2000, 5},
         {"acm 8", "stereo.wav", acm(1), 0, 0, 0, -1, "wav", "pcm_u8", 44100, 2, 2000, 5},
         {"acm 32", "stereo.wav", acm(2), 0, 0, 0, -1, "wav", "pcm_s32le", 44100, 2, 2000, 5},
@@ -223,14 +247,18 @@ TEST_F(SoundExporterTest, ExportToFile_RefusesWhatItCannotWrite)
         {"a folder's path", nullptr, 0, 0, 0, -1, out_.path() + "/"},
         {"format code 5", [](ExportSettingsRecord& s) { s.Format = 5; }, 0, 0, 0, -1, path},
         {"wav 24 bits", [](ExportSettingsRecord& s) { s.Wav.SampleFormat = 2; }, 0, 0, 0, -1, path},
-        {"aiff code 1", [](ExportSettingsRecord& s) { s.Format = 8, s.Aiff.SampleFormat = 1; }, 0, 0, 0, -1, path},
+        {"aiff code 1", [](ExportSettingsRecord& s) { s.Format = 8, s.Aiff.SampleFormat = 1; }, 0, 0, 0, -1,
+         path},
         {"mp3 value 4", [](ExportSettingsRecord& s) { s.Format = 2, s.Mp3.Value = 4; }, 0, 0, 0, -1, path},
         {"mp3 at 7350 Hz", [](ExportSettingsRecord& s) { s.Format = 2; }, 7350, 0, 0, -1, path},
-        {"wma 1000 bit/s", [](ExportSettingsRecord& s) { s.Format = 3, s.Wma.Value = 1000; }, 0, 0, 0, -1, path},
+        {"wma 1000 bit/s", [](ExportSettingsRecord& s) { s.Format = 3, s.Wma.Value = 1000; }, 0, 0, 0, -1,
+         path},
         {"wma at 96000 Hz", [](ExportSettingsRecord& s) { s.Format = 3; }, 96000, 0, 0, -1, path},
-        {"ogg quality 11", [](ExportSettingsRecord& s) { s.Format = 4, s.Ogg.Value = 11; }, 0, 0, 0, -1, path},
+        {"ogg quality 11", [](ExportSettingsRecord& s) { s.Format = 4, s.Ogg.Value = 11; }, 0, 0, 0, -1,
+         path},
         {"acm codec 1", [](ExportSettingsRecord& s) { s.Format = 7, s.Acm.Codec = 1; }, 0, 0, 0, -1, path},
-        {"acm format 4", [](ExportSettingsRecord& s) { s.Format = 7, s.Acm.CodecFormat = 4; }, 0, 0, 0, -1, path},
+        {"acm format 4", [](ExportSettingsRecord& s) { s.Format = 7, s.Acm.CodecFormat = 4; }, 0, 0, 0, -1,
+         path},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
