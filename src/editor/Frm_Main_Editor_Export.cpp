@@ -166,6 +166,13 @@ void Frm_Main_Editor::mnuFileExport_Click(int16_t Index)
 {
     const QString sTag = Tag("mnuFileExport_Click");
     Lib_Public::GestionErreur err(sTag);
+    // One export at a time: a second one asked from inside the first one's wait would end that
+    // wait when it clears the flag.
+    if (PbBEditeurExportEnCours) {
+        Vb::MsgBox(QStringLiteral("En mode export, veuillez patienter"),
+                   Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground, Caption());
+        return;
+    }
     PvBExportReussi = false;
     FrmSetup* o = FrmSetup::instance();
     CommonDialog& dialogue = Frm_MainBis::instance()->CMDialog;

@@ -434,6 +434,25 @@ TEST_F(ExportTest, TheUserIsToldWhetherTheFileWasWritten)
     }
 }
 
+TEST_F(ExportTest, ASecondExportAskedDuringTheFirstIsRefused)
+{
+    const QString premiere = dossier_.filePath("premiere.wav");
+    // Ctrl+E again while the first export runs: refused, and the first one ends as it should.
+    QTimer::singleShot(0, w_, [this] {
+        f().raiseSoundExportStarted();
+        QTimer::singleShot(0, w_, [this] {
+            reponse_.chemin = dossier_.filePath("seconde.wav");
+            w_->mnuFileExport[0]->trigger();
+            f().raiseSoundExportDone(0);
+        });
+    });
+    EXPECT_EQ(exporter(0, ReponseDialogue{premiere, 1}, std::nullopt), appel(44100, 2, 0, -1, premiere));
+    EXPECT_EQ(f().countCalls("ExportToFile"), 1);
+    EXPECT_EQ(dialogues_, 1);
+    EXPECT_EQ(textesBoites(),
+              (QStringList{"En mode export, veuillez patienter", "Fichier créé:\r\n\r\n" + premiere}));
+}
+
 TEST_F(ExportTest, AnExportWithoutProgressIsGivenUpAndCancelled)
 {
     int64_t horloge = 1000;

@@ -1,16 +1,18 @@
-// A new user's export from the whole program: a bank holds a sound on A1; a click on A1's number
-// button opens the sound editor on it (the real layer, null audio); Ctrl+E exports the sound, the
-// save dialog answering with an MP3 file; the file decodes back with the sound's length and level;
-// the cart, its sound file and the bank file stay as they were, through the orderly quit too.
+// A new user's export from the whole program on the X display, driven with xdotool: a bank holds a
+// sound on A1; a click on A1's number button opens the sound editor on it (the real layer, null
+// audio); Ctrl+E exports the sound, the save dialog answering with an MP3 file; the file decodes back with
+// the sound's length and level; the cart, its sound file and the bank file stay as they were, through the
+// orderly quit too.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include "EntreeX11.h"
 #include "carts/Frm_Main.h"
 #include "carts/TypeCartouche.h"
 #include "common/CommonDialog.h"
@@ -23,6 +25,8 @@
 #include "support/MaisonPrivee.h"
 
 namespace {
+
+using namespace entree_x11;
 
 QByteArray lire(const QString& fichier)
 {
@@ -67,14 +71,17 @@ TEST(ParcoursExport, ACartsSoundExportedToMp3LeavesTheCartAndItsBankAlone)
     BoxScript boites;
     Frm_Main* mur = Frm_Main::instance();
     mur->Demarrer();
+    ASSERT_TRUE(attendre([&] { return mur->windowHandle() && mur->windowHandle()->isExposed(); }, 30000));
     ASSERT_TRUE(attendre([] { return Cartouches[0].SoundDuration > 0; }, 20000));
+    pomper(500);
     const TypeCartouche a1 = Cartouches[0];
 
     // A click on A1's number button opens the editor on A1's sound.
-    QTest::mouseClick(mur->SftButtonNoCartouche[0], Qt::LeftButton);
+    cliquer(centre(mur->SftButtonNoCartouche[0]));
     ASSERT_TRUE(
         attendre([] { return Frm_Main_Editor::existe() && Frm_Main_Editor::instance()->isVisible(); }));
     Frm_Main_Editor* w = Frm_Main_Editor::instance();
+    ASSERT_TRUE(attendre([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
     ASSERT_TRUE(attendre(
         [&] {
             return w->ActiveSoundEditor1->SoundDuration() > 0 && !PbBEditeurChargementEnCours &&
@@ -92,11 +99,11 @@ TEST(ParcoursExport, ACartsSoundExportedToMp3LeavesTheCartAndItsBankAlone)
         d.FilterIndex = 2;
         return true;
     });
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    QTest::keyClick(w, Qt::Key_E, Qt::ControlModifier);
-    CommonDialog::SetHook(avant);
+    xdotool({QStringLiteral("windowfocus"), QString::number(w->winId())});
+    pomper(200);
+    touche(QStringLiteral("ctrl+e"));
     ASSERT_TRUE(attendre([&] { return !PbBEditeurExportEnCours && !boites.requests().empty(); }, 20000));
+    CommonDialog::SetHook(avant);
     EXPECT_EQ(propose, sons + QStringLiteral("a1.wav"));
     ASSERT_EQ(boites.requests().size(), 1u);
     EXPECT_EQ(boites.requests()[0].prompt, QStringLiteral("Fichier créé:\r\n\r\n") + cible);
