@@ -453,6 +453,34 @@ TEST_F(ExportTest, ASecondExportAskedDuringTheFirstIsRefused)
               (QStringList{"En mode export, veuillez patienter", "Fichier créé:\r\n\r\n" + premiere}));
 }
 
+TEST_F(ExportTest, TheExportWaitEndsAtTheUnloadAndAtTheShutdown)
+{
+    const QString cible = dossier_.filePath("quitte.wav");
+    struct Cas {
+        const char* nom;
+        std::function<void()> fin;
+    };
+    const Cas cas[] = {
+        {"shutdown", [] { PbBQuitterApplication = true; }},
+        {"unload", [] { Frm_Main_Editor::Decharger(); }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        w_ = ouvrir();
+        FakeSoundEditor* fake = &f();
+        // The end comes once the export has started.
+        QObject::connect(fake, &ActiveSoundEditor::SoundExportStarted, w_, c.fin, Qt::SingleShotConnection);
+        QTimer::singleShot(0, w_, [fake] { fake->raiseSoundExportStarted(); });
+        exporter(0, ReponseDialogue{cible, 1}, std::nullopt);
+        // No message, no progress left behind; the layer is told to stop.
+        EXPECT_TRUE(boites_.requests().empty());
+        EXPECT_FALSE(PbBEditeurExportEnCours);
+        EXPECT_EQ(fake->countCalls("CancelExport"), 1);
+        PbBQuitterApplication = false;
+        fermer();
+    }
+}
+
 TEST_F(ExportTest, AnExportWithoutProgressIsGivenUpAndCancelled)
 {
     int64_t horloge = 1000;
