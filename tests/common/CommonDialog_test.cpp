@@ -1,6 +1,7 @@
 // The common save dialog shown for real (offscreen): the filter pairs become the dialog's
 // entries, the filter index picks the one shown first, and the chosen path and entry come back.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -9,24 +10,37 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "common/CommonDialog.h"
 
 namespace {
 
-// Runs answer on the save dialog once it is shown.
+// Runs answer on the save dialog once it is shown; a dialog still open 5 s later is closed, as a
+// failure, so that the test never hangs.
 void quandOuvert(std::function<void(QFileDialog*)> answer)
 {
     auto* t = new QTimer;
     t->setInterval(10);
-    QObject::connect(t, &QTimer::timeout, [t, answer] {
+    auto depuis = std::make_shared<QElapsedTimer>();
+    QObject::connect(t, &QTimer::timeout, [t, answer, depuis] {
         QFileDialog* d = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* f = qobject_cast<QFileDialog*>(w); f != nullptr && f->isVisible())
                 d = f;
-        if (d != nullptr) {
+        if (!depuis->isValid()) {
+            if (d == nullptr)
+                return;
+            depuis->start();
+            answer(d);
+        }
+        if (d == nullptr || depuis->elapsed() > 5000) {
+            if (d != nullptr) {
+                ADD_FAILURE() << "the dialog stayed open";
+                QMetaObject::invokeMethod(d, "reject");
+            }
             t->stop();
             t->deleteLater();
-            answer(d);
         }
     });
     t->start();
