@@ -8,16 +8,30 @@
 // - BM_OpenCycle: the editor opened on a cart holding the 5-minute MP3, from the number button's
 //   opening (Frm_Main::Btn_No_Cart_Load_Editor) to the end of the analysis that follows the load
 //   (the reload timer's 100 ms included); prints open_cycle_ms=<median>.
+// The edits and the export, on the layer with memory storage, over 5 minutes of a 440 Hz sine at
+// -12 dBFS on both channels (stereo, 44.1 kHz):
+// - BM_NormaliseExportMp3: NormalizationSimpleApply on the whole sound, then its export to MP3
+//   (44100 Hz stereo), from the request to SoundExportDone; prints normalise_export_mp3_ms.
+// - BM_Tempo: TempoApply +10 % on the whole sound to its done event; prints tempo_ms.
+// - BM_DeleteUndo: DeleteRange of 10 s in the middle, then Undo, each to its done event; prints
+//   delete_undo_ms.
+// - BM_ExportFormats: the sound exported in each format row; prints export_<row>_ms.
+// With KX7_BENCH_OUT naming a folder, the files are left there: normalise.mp3, tempo.wav,
+// wav_<b>.wav, aif_<b>.aiff, au_<b>.au (b = 8, 16, 32, 32f), mp3.mp3, wma.wma, ogg.ogg, aac.aac,
+// acm.acm, wav_16_22050_mono.wav.
 // The media are made with the ffmpeg program at start (the 60-minute one when its bench runs).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -30,6 +44,8 @@
 #include "carts/TypeCartouche.h"
 #include "editor/Frm_Main_Editor.h"
 #include "platform/soundeditor/ActiveSoundEditor.h"
+
+using soundeditor::ExportSettingsRecord;
 
 namespace {
 
@@ -242,6 +258,226 @@ void BM_OpenCycle(benchmark::State& state)
     Frm_Main_Editor::Decharger();
 }
 BENCHMARK(BM_OpenCycle)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// --- Edits and export ---------------------------------------------------------------------------
+
+QString sineMinus12()
+{
+    static const QString path = [] {
+        const QString p = g_dir->filePath("sinus.wav");
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     QStringList{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                 "aevalsrc=exprs='0.25119*sin(2*PI*440*t)|0.25119*sin(2*PI*440*t)':s=44100:d=300",
+                                 "-c:a", "pcm_f32le", p});
+        return ffmpeg.waitForFinished(600000) && ffmpeg.exitCode() == 0 ? p : QString();
+    }();
+    return path;
+}
+
+// Where the files go: KX7_BENCH_OUT when it names a folder, the bench's temporary folder otherwise.
+QString sortie(const QString& name)
+{
+    const QByteArray out = qgetenv("KX7_BENCH_OUT");
+    if (!out.isEmpty() && QDir().mkpath(QString::fromLocal8Bit(out)))
+        return QDir(QString::fromLocal8Bit(out)).filePath(name);
+    return g_dir->filePath(name);
+}
+
+// The 5-minute sine loaded in memory, or nullptr (the bench is then skipped with the reason).
+std::unique_ptr<ActiveSoundEditor> sineEditor(benchmark::State& state)
+{
+    const QString path = sineMinus12();
+    auto e = std::make_unique<ActiveSoundEditor>();
+    e->SetStoreMode(0);
+    if (path.isEmpty() || !loadWhole(*e, path)) {
+        state.SkipWithError("the 5-minute sine could not be made or loaded");
+        return nullptr;
+    }
+    return e;
+}
+
+// Runs an edit started by start and waits for its done event: its result, or -1 when it did not
+// start (the start's code is kept in code).
+int32_t editAndWait(ActiveSoundEditor& e, const std::function<int32_t()>& start, int32_t& code)
+{
+    bool done = false;
+    int32_t result = -1;
+    auto c = QObject::connect(&e, &ActiveSoundEditor::SoundEditDone, [&](int32_t, int32_t r) {
+        result = r;
+        done = true;
+    });
+    code = start();
+    if (code == 0)
+        waitFor(done);
+    QObject::disconnect(c);
+    return result;
+}
+
+// Exports the whole sound with the settings and waits for SoundExportDone: its result, or the
+// refusal's code.
+int32_t exportAndWait(ActiveSoundEditor& e,
+                      const ExportSettingsRecord& settings,
+                      int32_t rate,
+                      int32_t channels,
+                      const QString& path)
+{
+    bool done = false;
+    int32_t result = 0;
+    auto c = QObject::connect(&e, &ActiveSoundEditor::SoundExportDone, [&](int32_t r) {
+        result = r;
+        done = true;
+    });
+    e.ExportSettings = settings;
+    const int32_t code = e.ExportToFile(rate, channels, 0, 0, -1, path);
+    if (code == 0)
+        waitFor(done);
+    QObject::disconnect(c);
+    return code == 0 ? result : code;
+}
+
+ExportSettingsRecord mp3Settings()
+{
+    ExportSettingsRecord s;
+    s.Format = 2;
+    s.Mp3 = {0, 1};  // 192 kbit/s
+    return s;
+}
+
+void BM_NormaliseExportMp3(benchmark::State& state)
+{
+    auto e = sineEditor(state);
+    if (!e)
+        return;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        int32_t code = 0;
+        if (editAndWait(*e, [&] { return e->Effects.NormalizationSimpleApply(0, -1); }, code) != 1) {
+            state.SkipWithError(("NormalizationSimpleApply failed: " + std::to_string(code)).c_str());
+            return;
+        }
+        if (exportAndWait(*e, mp3Settings(), 44100, 2, sortie("normalise.mp3")) != 0) {
+            state.SkipWithError("the mp3 export failed");
+            return;
+        }
+        const double t = ms(start);
+        state.SetIterationTime(t / 1000.0);
+        times.push_back(t);
+        editAndWait(*e, [&] { return e->Undo(); }, code);
+    }
+    std::printf("normalise_export_mp3_ms=%.1f\n", median(times));
+    state.counters["normalise_export_mp3_ms"] = median(times);
+}
+BENCHMARK(BM_NormaliseExportMp3)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Tempo(benchmark::State& state)
+{
+    auto e = sineEditor(state);
+    if (!e)
+        return;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        int32_t code = 0;
+        if (editAndWait(*e, [&] { return e->Effects.TempoApply(0, -1, 10.0f); }, code) != 1) {
+            state.SkipWithError(("TempoApply failed: " + std::to_string(code)).c_str());
+            return;
+        }
+        const double t = ms(start);
+        state.SetIterationTime(t / 1000.0);
+        times.push_back(t);
+        state.PauseTiming();
+        ExportSettingsRecord wav16;
+        exportAndWait(*e, wav16, 44100, 2, sortie("tempo.wav"));
+        editAndWait(*e, [&] { return e->Undo(); }, code);
+        state.ResumeTiming();
+    }
+    std::printf("tempo_ms=%.1f\n", median(times));
+    state.counters["tempo_ms"] = median(times);
+}
+BENCHMARK(BM_Tempo)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_DeleteUndo(benchmark::State& state)
+{
+    auto e = sineEditor(state);
+    if (!e)
+        return;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        int32_t code = 0;
+        if (editAndWait(*e, [&] { return e->DeleteRange(145000, 155000); }, code) != 1 ||
+            editAndWait(*e, [&] { return e->Undo(); }, code) != 1) {
+            state.SkipWithError(("DeleteRange or Undo failed: " + std::to_string(code)).c_str());
+            return;
+        }
+        const double t = ms(start);
+        state.SetIterationTime(t / 1000.0);
+        times.push_back(t);
+    }
+    std::printf("delete_undo_ms=%.1f\n", median(times));
+    state.counters["delete_undo_ms"] = median(times);
+}
+BENCHMARK(BM_DeleteUndo)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ExportFormats(benchmark::State& state)
+{
+    auto e = sineEditor(state);
+    if (!e)
+        return;
+    struct Row {
+        const char* file;
+        std::function<void(ExportSettingsRecord&)> set;
+        int32_t rate;
+        int32_t channels;
+    };
+    auto pcm = [](int32_t format, int32_t code) {
+        return [format, code](ExportSettingsRecord& s) {
+            s.Format = format;
+            (format == 1 ? s.Wav : format == 8 ? s.Aiff : s.Au).SampleFormat = code;
+        };
+    };
+    const Row rows[] = {
+        {"wav_8.wav", pcm(1, 0), 44100, 2},
+        {"wav_16.wav", pcm(1, 1), 44100, 2},
+        {"wav_32.wav", pcm(1, 3), 44100, 2},
+        {"wav_32f.wav", pcm(1, 4), 44100, 2},
+        {"aif_8.aiff", pcm(8, 0), 44100, 2},
+        {"aif_16.aiff", pcm(8, 2), 44100, 2},
+        {"aif_32.aiff", pcm(8, 4), 44100, 2},
+        {"aif_32f.aiff", pcm(8, 5), 44100, 2},
+        {"au_8.au", pcm(9, 0), 44100, 2},
+        {"au_16.au", pcm(9, 1), 44100, 2},
+        {"au_32.au", pcm(9, 3), 44100, 2},
+        {"au_32f.au", pcm(9, 4), 44100, 2},
+        {"mp3.mp3", [](ExportSettingsRecord& s) { s = mp3Settings(); }, 44100, 2},
+        {"wma.wma", [](ExportSettingsRecord& s) { s.Format = 3, s.Wma = {1, 128000}; }, 44100, 2},
+        {"ogg.ogg", [](ExportSettingsRecord& s) { s.Format = 4, s.Ogg = {0, 5}; }, 44100, 2},
+        {"aac.aac", [](ExportSettingsRecord& s) { s.Format = 6, s.Aac = {0, 100}; }, 44100, 2},
+        {"acm.acm", [](ExportSettingsRecord& s) { s.Format = 7, s.Acm = {0, 0, 0}; }, 0, 0},
+        {"wav_16_22050_mono.wav", pcm(1, 1), 22050, 1},
+    };
+    for (auto _ : state) {
+        double total = 0;
+        for (const Row& row : rows) {
+            ExportSettingsRecord settings;
+            row.set(settings);
+            const auto start = std::chrono::steady_clock::now();
+            if (exportAndWait(*e, settings, row.rate, row.channels, sortie(QString::fromLatin1(row.file))) != 0) {
+                state.SkipWithError((std::string("the export failed: ") + row.file).c_str());
+                return;
+            }
+            const double t = ms(start);
+            total += t;
+            const std::string name = std::string(row.file).substr(0, std::string(row.file).find('.'));
+            std::printf("export_%s_ms=%.1f\n", name.c_str(), t);
+            state.counters["export_" + name + "_ms"] = t;
+        }
+        state.SetIterationTime(total / 1000.0);
+    }
+}
+BENCHMARK(BM_ExportFormats)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
