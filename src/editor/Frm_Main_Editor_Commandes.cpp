@@ -126,6 +126,7 @@ void Frm_Main_Editor::ConstruireCommandes()
     for (const auto& [action, nom] : aVenir)
         connect(action, &QAction::triggered, this, [n = nom] { CommandeAbsente(n); });
     ConstruireEffets();
+    ConstruireEffetsPlugIns();
     // Key preview: every key of the window and its controls reaches Form_KeyDown first.
     qApp->installEventFilter(this);
 }
