@@ -1,45 +1,34 @@
 // The bass boost dialog: the bass boost module's own panel embedded at LabelDspUIPosition, "Ok"
-// (1) and "Abandonner" (2, also Esc and a close by the window manager). Both answers only hide
-// the window: it stays loaded with the panel inside until the editor unloads it, and then hands
-// the panel back to the sound-editor layer before it goes.
+// (1) and "Abandonner" (2, also Esc and a close by the window manager). Both answers only hide the
+// window: it stays loaded with the panel inside until the editor unloads it, and it hands the
+// panel back to the sound-editor layer before it goes.
 #pragma once
 
 #include <cstdint>
 
-#include <QDialog>
+#include "editor/DialogueEditeur.h"
 
 class QLabel;
-class QPushButton;
 class ActiveSoundEditor;
 
-class FrmEditorBassBoost : public QDialog {
-    Q_OBJECT
+class FrmEditorBassBoost : public FenetreEditeur<FrmEditorBassBoost> {
 public:
-    static int32_t PbIUserResponse;
-
-    // The window, loaded (Form_Load) owned by parent on first use.
-    static FrmEditorBassBoost* instance(QWidget* parent = nullptr);
-    static bool existe();
-
-    // Shows the window modally; returns once it is hidden or gone.
-    void Afficher();
+    static inline int32_t PbIUserResponse = 0;  // 1 OK, 2 cancel
 
     QPushButton* CommandCancel = nullptr;
     QPushButton* CommandOK = nullptr;
     QLabel* LabelDspUIPosition = nullptr;
 
-    void Form_Load();
     void CommandOK_Click();
-    void CommandCancel_Click();
+    void CommandCancel_Click() override;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
-    bool eventFilter(QObject* objet, QEvent* event) override;
+    void Initialiser() override;
+    void AvantAffichage() override { PbIUserResponse = 2; }
 
 private:
-    explicit FrmEditorBassBoost(QWidget* parent);
+    friend class FenetreEditeur<FrmEditorBassBoost>;
+    FrmEditorBassBoost();
     ~FrmEditorBassBoost() override;
-    ActiveSoundEditor* Composant() const;
     int32_t dsp_ = 0;  // the module whose panel is embedded
 };

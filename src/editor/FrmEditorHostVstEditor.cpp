@@ -3,68 +3,34 @@
 
 #include <cmath>
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 #include "common/Lib_Public.h"
-#include "editor/CadrePlugIn.h"
 #include "editor/Frm_Main_Editor.h"
 
-int32_t FrmEditorHostVstEditor::PbIidVST = 0;
-int32_t FrmEditorHostVstEditor::PbIUserResponse = 0;
-
 namespace {
-
-QPointer<FrmEditorHostVstEditor> g_fenetre;
 
 QString Tag(const char* procedure)
 {
     return QStringLiteral("FrmEditorHostVstEditor:") + QLatin1String(procedure);
 }
 
-// Places in pixels of the design (twips / 15).
-constexpr int kLargeur = 7920 / 15;
-constexpr int kHauteur = 4935 / 15;
-
 }  // namespace
 
-FrmEditorHostVstEditor* FrmEditorHostVstEditor::Charger(QWidget* parent)
+FrmEditorHostVstEditor::FrmEditorHostVstEditor()
+    : FenetreEditeur(QStringLiteral("FrmEditorHostVstEditor"), QStringLiteral("Veltaro: PlugIn VST"))
 {
-    if (g_fenetre.isNull()) {
-        g_fenetre = new FrmEditorHostVstEditor(parent);
-        g_fenetre->Form_Load();
-    }
-    return g_fenetre;
-}
-
-FrmEditorHostVstEditor* FrmEditorHostVstEditor::instance()
-{
-    return g_fenetre;
-}
-
-FrmEditorHostVstEditor::FrmEditorHostVstEditor(QWidget* parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("FrmEditorHostVstEditor"));
-    setWindowTitle(QStringLiteral("Veltaro: PlugIn VST"));
-    // Sizable, no system menu, no close, minimise or maximise button.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    resize(kLargeur, kHauteur);
-    auto bouton = [this](const char* nom, const char* texte, QRect r) {
-        auto* b = new QPushButton(QString::fromUtf8(texte), this);
-        b->setObjectName(QLatin1String(nom));
-        b->setGeometry(r);
-        // No button answers Enter.
-        b->setAutoDefault(false);
-        b->setDefault(false);
-        return b;
-    };
-    CommandApply = bouton("CommandApply", "Appliquer le VST", QRect(4, 8, 121, 25));
-    CommandHideEditor = bouton("CommandHideEditor", "Masquer l'interface utilisateur", QRect(132, 8, 185, 25));
-    CommandCancel = bouton("CommandCancel", "Abandonner", QRect(456, 8, 69, 25));
+    // Sizable, unlike the other dialogs; designed at 7920 x 4935 twips.
+    resize(7920 / kTwipsParPixel, 4935 / kTwipsParPixel);
+    CommandApply = Bouton(QStringLiteral("CommandApply"), QStringLiteral("Appliquer le VST"));
+    CommandApply->setGeometry(4, 8, 121, 25);
+    CommandHideEditor =
+        Bouton(QStringLiteral("CommandHideEditor"), QStringLiteral("Masquer l'interface utilisateur"));
+    CommandHideEditor->setGeometry(132, 8, 185, 25);
+    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
+    CommandCancel->setGeometry(456, 8, 69, 25);
     LabelVstDescriptor = new QLabel(QStringLiteral("-"), this);
     LabelVstDescriptor->setObjectName(QStringLiteral("LabelVstDescriptor"));
     LabelVstDescriptor->move(8, 40);
@@ -80,36 +46,34 @@ FrmEditorHostVstEditor::FrmEditorHostVstEditor(QWidget* parent) : QDialog(parent
     LabelVstEditorPosition->move(8, 64);
     LabelVstEditorPosition->adjustSize();
     LabelVstEditorPosition->hide();
-    connect(CommandApply, &QPushButton::clicked, this, &FrmEditorHostVstEditor::CommandApply_Click);
-    connect(CommandCancel, &QPushButton::clicked, this, &FrmEditorHostVstEditor::CommandCancel_Click);
-    connect(CommandHideEditor, &QPushButton::clicked, this, &FrmEditorHostVstEditor::CommandHideEditor_Click);
-    connect(ComboVstPrograms, &QComboBox::activated, this, &FrmEditorHostVstEditor::ComboVstPrograms_Click);
-    // Key preview: the keys of the window and its controls reach the wall's dispatcher.
-    qApp->installEventFilter(this);
+    connect(CommandApply, &QPushButton::clicked, this, [this] { CommandApply_Click(); });
+    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
+    connect(CommandHideEditor, &QPushButton::clicked, this, [this] { CommandHideEditor_Click(); });
+    connect(ComboVstPrograms, &QComboBox::activated, this, [this] { ComboVstPrograms_Click(); });
 }
 
 FrmEditorHostVstEditor::~FrmEditorHostVstEditor()
 {
-    // Unloaded by the editor's unload too: the panel goes back to the layer first.
-    if (!rendu_) {
-        if (ActiveSoundEditor* c = Composant())
-            c->Effects.VstEditorDisplay(PbIidVST, 0, nullptr, 0, 0);
-    }
+    RendrePanneau();
 }
 
-ActiveSoundEditor* FrmEditorHostVstEditor::Composant() const
+ActiveSoundEditor* FrmEditorHostVstEditor::Composant()
 {
     return Frm_Main_Editor::existe() ? Frm_Main_Editor::instance()->ActiveSoundEditor1 : nullptr;
 }
 
-void FrmEditorHostVstEditor::Form_Load()
+void FrmEditorHostVstEditor::RendrePanneau()
 {
-    const QString sTag = Tag("Form_Load");
-    // A new answer at each showing: a window closed without a button is a cancel.
-    PbIUserResponse = 2;
-    if (cadre_plugin::RefuserChargement(objectName()))
+    if (rendu_)
         return;
-    Lib_Public::GestionErreur err(sTag);
+    rendu_ = true;
+    if (ActiveSoundEditor* c = Composant())
+        c->Effects.VstEditorDisplay(PbIidVST, 0, nullptr, 0, 0);
+}
+
+void FrmEditorHostVstEditor::Initialiser()
+{
+    Lib_Public::GestionErreur err(Tag("Form_Load"));
     ActiveSoundEditor* c = Composant();
     if (c == nullptr)
         return;
@@ -153,7 +117,7 @@ void FrmEditorHostVstEditor::Form_Load()
 
 void FrmEditorHostVstEditor::resizeEvent(QResizeEvent* event)
 {
-    QDialog::resizeEvent(event);
+    DialogueEditeur::resizeEvent(event);
     Form_Resize();
 }
 
@@ -187,7 +151,8 @@ void FrmEditorHostVstEditor::CommandHideEditor_Click()
             c->Effects.VstEditorDisplay(PbIidVST, 0, nullptr, 0, 0);
             CommandHideEditor->setText(QStringLiteral("Afficher l'interface utilisateur"));
         } else {
-            c->Effects.VstEditorDisplay(PbIidVST, 1, this, LabelVstEditorPosition->x(), LabelVstEditorPosition->y());
+            c->Effects.VstEditorDisplay(PbIidVST, 1, this, LabelVstEditorPosition->x(),
+                                        LabelVstEditorPosition->y());
             CommandHideEditor->setText(QStringLiteral("Masquer l'interface utilisateur"));
         }
     });
@@ -196,47 +161,13 @@ void FrmEditorHostVstEditor::CommandHideEditor_Click()
 void FrmEditorHostVstEditor::CommandApply_Click()
 {
     PbIUserResponse = 1;
+    RendrePanneau();
     Decharger();
 }
 
 void FrmEditorHostVstEditor::CommandCancel_Click()
 {
     PbIUserResponse = 2;
+    RendrePanneau();
     Decharger();
-}
-
-void FrmEditorHostVstEditor::Decharger()
-{
-    if (!rendu_) {
-        rendu_ = true;
-        if (ActiveSoundEditor* c = Composant())
-            c->Effects.VstEditorDisplay(PbIidVST, 0, nullptr, 0, 0);
-    }
-    done(static_cast<int>(PbIUserResponse));
-}
-
-void FrmEditorHostVstEditor::reject()
-{
-    CommandCancel_Click();
-}
-
-void FrmEditorHostVstEditor::closeEvent(QCloseEvent* event)
-{
-    // A close by the window manager is "Abandonner".
-    event->ignore();
-    CommandCancel_Click();
-}
-
-void FrmEditorHostVstEditor::Afficher()
-{
-    QPointer<FrmEditorHostVstEditor> moi = this;
-    exec();
-    if (moi)
-        delete moi.data();
-}
-
-bool FrmEditorHostVstEditor::eventFilter(QObject* objet, QEvent* event)
-{
-    cadre_plugin::TransmettreTouche(this, objet, event);
-    return QDialog::eventFilter(objet, event);
 }

@@ -121,8 +121,8 @@ void Frm_Main_Editor::mnuEffectsApplyReverbInternal_Click()
         // Each application starts from silence: no echo of an earlier one comes back.
         Lib_Editeur::ReverbReset();
         fx.CustomDspSetOption(1);
-        Signaler(fx.CustomDspApply(debut, fin, PbLdDspReverbInternal, 0), QStringLiteral("Effects.CustomDspApply"),
-                 sTag);
+        Signaler(fx.CustomDspApply(debut, fin, PbLdDspReverbInternal, 0),
+                 QStringLiteral("Effects.CustomDspApply"), sTag);
     });
 }
 
@@ -151,11 +151,11 @@ bool ChargerDspExterne(Frm_Main_Editor& e,
 }
 
 // Shows the balance dialog; false when it was cancelled, else its balance.
-bool DemanderBalance(Frm_Main_Editor& e, bool bInterne, int16_t& nPourcentage)
+bool DemanderBalance(bool bInterne, int16_t& nPourcentage)
 {
     FrmEditorBalance::PbBUseInternal = bInterne;
     PbBEditeurDialogueOuvert = true;
-    FrmEditorBalance::Afficher(&e);
+    FrmEditorBalance::Afficher();
     PbBEditeurDialogueOuvert = false;
     if (FrmEditorBalance::PbIUserResponse == 2)
         return false;
@@ -171,15 +171,16 @@ void Frm_Main_Editor::mnuEffectsApplyReverbExternal_Click()
     Lib_Public::GestionErreur err(sTag);
     soundeditor::SoundEffects& fx = ActiveSoundEditor1->Effects;
     bool charge = false;
-    err.Pas(10, [&] { charge = ChargerDspExterne(*this, PbLdDspReverbExternal, {"fnReverbCallback"}, sTag); });
+    err.Pas(10,
+            [&] { charge = ChargerDspExterne(*this, PbLdDspReverbExternal, {"fnReverbCallback"}, sTag); });
     if (!charge)
         return;
     int32_t debut = 0, fin = -1;
     err.Pas(20, [&] { GetSelectedRange(debut, fin); });
     err.Pas(30, [&] {
         fx.CustomDspSetOption(1);
-        Signaler(fx.CustomDspApply(debut, fin, PbLdDspReverbExternal, 0), QStringLiteral("Effects.CustomDspApply"),
-                 sTag);
+        Signaler(fx.CustomDspApply(debut, fin, PbLdDspReverbExternal, 0),
+                 QStringLiteral("Effects.CustomDspApply"), sTag);
     });
 }
 
@@ -197,7 +198,7 @@ void Frm_Main_Editor::mnuEffectsApplyBalanceInternal_Click()
     });
     int16_t balance = 0;
     bool ok = false;
-    err.Pas(20, [&] { ok = DemanderBalance(*this, true, balance); });
+    err.Pas(20, [&] { ok = DemanderBalance(true, balance); });
     if (!ok)
         return;
     Lib_Editeur::PbIDspBalancePercentage = balance;
@@ -205,8 +206,8 @@ void Frm_Main_Editor::mnuEffectsApplyBalanceInternal_Click()
     err.Pas(30, [&] { GetSelectedRange(debut, fin); });
     err.Pas(40, [&] {
         fx.CustomDspSetOption(1);
-        Signaler(fx.CustomDspApply(debut, fin, PbLdDspBalanceInternal, 0), QStringLiteral("Effects.CustomDspApply"),
-                 sTag);
+        Signaler(fx.CustomDspApply(debut, fin, PbLdDspBalanceInternal, 0),
+                 QStringLiteral("Effects.CustomDspApply"), sTag);
     });
 }
 
@@ -217,16 +218,16 @@ void Frm_Main_Editor::mnuEffectsApplyBalanceExternal_Click()
     soundeditor::SoundEffects& fx = ActiveSoundEditor1->Effects;
     bool charge = false;
     err.Pas(10, [&] {
-        charge = ChargerDspExterne(*this, PbLdDspBalanceExternal,
-                                   {"fnBalanceCallback", "fnBalanceGetParameters", "fnBalanceSetParameters",
-                                    "fnBalanceSendCommand"},
-                                   sTag);
+        charge = ChargerDspExterne(
+            *this, PbLdDspBalanceExternal,
+            {"fnBalanceCallback", "fnBalanceGetParameters", "fnBalanceSetParameters", "fnBalanceSendCommand"},
+            sTag);
     });
     if (!charge)
         return;
     int16_t balance = 0;
     bool ok = false;
-    err.Pas(20, [&] { ok = DemanderBalance(*this, false, balance); });
+    err.Pas(20, [&] { ok = DemanderBalance(false, balance); });
     if (!ok)
         return;
     err.Pas(30, [&] {
@@ -238,8 +239,8 @@ void Frm_Main_Editor::mnuEffectsApplyBalanceExternal_Click()
     err.Pas(40, [&] { GetSelectedRange(debut, fin); });
     err.Pas(50, [&] {
         fx.CustomDspSetOption(1);
-        Signaler(fx.CustomDspApply(debut, fin, PbLdDspBalanceExternal, 0), QStringLiteral("Effects.CustomDspApply"),
-                 sTag);
+        Signaler(fx.CustomDspApply(debut, fin, PbLdDspBalanceExternal, 0),
+                 QStringLiteral("Effects.CustomDspApply"), sTag);
     });
 }
 
@@ -251,13 +252,15 @@ void Frm_Main_Editor::mnuEffectsApplyBassBoostExternal_Click()
     if (PbLdDspBassBoostExternal == 0) {
         PbLdDspBassBoostExternal = fx.CustomDspExternalLoad(QLatin1String(kBibliothequeDspUI));
         if (PbLdDspBassBoostExternal == 0) {
-            Message(QStringLiteral("Chargement impossible de MyCustomDSPWithUI.dll"), Vb::vbExclamation, Caption());
+            Message(QStringLiteral("Chargement impossible de MyCustomDSPWithUI.dll"), Vb::vbExclamation,
+                    Caption());
             return;
         }
         err.Pas(10, [&] {
             int32_t role = 0;
-            for (const char* f : {"fnBassBoostCallback", "fnBassBoostGetParameters", "fnBassBoostSetParameters",
-                                  "fnBassBoostSendCommand", "fnBassBoostEditorDisplay", "fnBassBoostEditorGetInfo"})
+            for (const char* f :
+                 {"fnBassBoostCallback", "fnBassBoostGetParameters", "fnBassBoostSetParameters",
+                  "fnBassBoostSendCommand", "fnBassBoostEditorDisplay", "fnBassBoostEditorGetInfo"})
                 Signaler(fx.CustomDspExternalSetFunction(PbLdDspBassBoostExternal, role++, QLatin1String(f)),
                          QStringLiteral("Effects.CustomDspExternalSetFunction"), sTag);
             // The corner frequency (Hz) and the boost (dB), once: the panel changes them after.
@@ -273,7 +276,7 @@ void Frm_Main_Editor::mnuEffectsApplyBassBoostExternal_Click()
     bool ok = false;
     err.Pas(30, [&] {
         PbBEditeurDialogueOuvert = true;
-        FrmEditorBassBoost::instance(this)->Afficher();
+        FrmEditorBassBoost::Afficher();
         PbBEditeurDialogueOuvert = false;
         ok = FrmEditorBassBoost::PbIUserResponse != 2;
     });
@@ -293,14 +296,14 @@ void Frm_Main_Editor::mnuEffectsApplyBassBoostExternal_Click()
 namespace {
 
 // Shows the host dialog for the plug-in, taller by nPlusTwips; false when it was cancelled.
-bool AfficherHoteVst(Frm_Main_Editor& e, int32_t id, int nPlusTwips)
+bool AfficherHoteVst(int32_t id, int nPlusTwips)
 {
     FrmEditorHostVstEditor::PbIidVST = id;
-    FrmEditorHostVstEditor* hote = FrmEditorHostVstEditor::Charger(&e);
+    FrmEditorHostVstEditor* hote = FrmEditorHostVstEditor::Charger();
     if (nPlusTwips != 0)
         hote->resize(hote->width(), hote->height() + nPlusTwips / FrmEditorHostVstEditor::kTwipsParPixel);
     PbBEditeurDialogueOuvert = true;
-    hote->Afficher();
+    hote->Montrer();
     PbBEditeurDialogueOuvert = false;
     return FrmEditorHostVstEditor::PbIUserResponse != 2;
 }
@@ -313,20 +316,21 @@ void Frm_Main_Editor::mnuEffectsApplyKarmaFxEq_Click()
     Lib_Public::GestionErreur err(sTag);
     soundeditor::SoundEffects& fx = ActiveSoundEditor1->Effects;
     if (ActiveSoundEditor1->GetChannelCount() != 2) {
-        Message(QStringLiteral("Le morceau en cours n'est pas en Stéréo: les effets VST ne peuvent s'appliquer"),
-                Vb::vbCritical, Caption());
+        Message(
+            QStringLiteral("Le morceau en cours n'est pas en Stéréo: les effets VST ne peuvent s'appliquer"),
+            Vb::vbCritical, Caption());
         return;
     }
     if (PbLdVstKarmaFxEq == 0) {
         PbLdVstKarmaFxEq = fx.VstLoad(QLatin1String(kKarmaFx));
         if (PbLdVstKarmaFxEq == 0) {
-            Message(QStringLiteral("Chargement impossible de l'effet VST 'KarmaFX Equalizer.dll'"), Vb::vbCritical,
-                    Caption());
+            Message(QStringLiteral("Chargement impossible de l'effet VST 'KarmaFX Equalizer.dll'"),
+                    Vb::vbCritical, Caption());
             return;
         }
     }
     bool ok = false;
-    err.Pas(10, [&] { ok = AfficherHoteVst(*this, PbLdVstKarmaFxEq, 0); });
+    err.Pas(10, [&] { ok = AfficherHoteVst(PbLdVstKarmaFxEq, 0); });
     if (!ok)
         return;
     int32_t debut = 0, fin = -1;
@@ -342,7 +346,8 @@ void Frm_Main_Editor::mnuEffectsApplyVstFromDisk_Click()
     Lib_Public::GestionErreur err(sTag);
     soundeditor::SoundEffects& fx = ActiveSoundEditor1->Effects;
     if (ActiveSoundEditor1->GetChannelCount() != 2) {
-        Message(QStringLiteral("Le morceau en cours n'est pas en Stéréo: les effets VST ne peuvent pas s'appliquer"),
+        Message(QStringLiteral(
+                    "Le morceau en cours n'est pas en Stéréo: les effets VST ne peuvent pas s'appliquer"),
                 Vb::vbCritical, Caption());
         return;
     }
@@ -362,7 +367,7 @@ void Frm_Main_Editor::mnuEffectsApplyVstFromDisk_Click()
         soundeditor::TypeInfosEditeurVst infos;
         fx.VstGetEditorInfo(PbLdVstFromFile, infos);
         if (infos.bHasEditor != 0)
-            ok = AfficherHoteVst(*this, PbLdVstFromFile, 450);
+            ok = AfficherHoteVst(PbLdVstFromFile, 450);
     });
     if (!ok)
         return;
