@@ -111,6 +111,8 @@ void FrmEditorHostVstEditor::Initialiser()
         if (height() - T < H)
             resize(width(), T + H + 10);
     });
+    // A window not yet shown gets its resize event only when it shows: place the controls now.
+    Form_Resize();
     err.Pas(70, [&] { fx.VstEditorDisplay(PbIidVST, 1, this, L, T); });
     CommandHideEditor->setText(QStringLiteral("Masquer l'interface utilisateur"));
 }

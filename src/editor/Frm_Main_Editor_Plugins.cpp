@@ -300,8 +300,10 @@ bool AfficherHoteVst(int32_t id, int nPlusTwips)
 {
     FrmEditorHostVstEditor::PbIidVST = id;
     FrmEditorHostVstEditor* hote = FrmEditorHostVstEditor::Charger();
-    if (nPlusTwips != 0)
+    if (nPlusTwips != 0) {
         hote->resize(hote->width(), hote->height() + nPlusTwips / FrmEditorHostVstEditor::kTwipsParPixel);
+        hote->Form_Resize();
+    }
     PbBEditeurDialogueOuvert = true;
     hote->Montrer();
     PbBEditeurDialogueOuvert = false;

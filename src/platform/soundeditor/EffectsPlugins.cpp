@@ -522,7 +522,8 @@ int32_t SoundEffects::VstGetEditorInfo(int32_t nId, TypeInfosEditeurVst& info)
     QWidget* panel = VstEditor(nId);
     const QSize size = panel->size();
     info.bHasEditor = 1;
-    info.bEditorShown = panel->isVisible() ? 1 : 0;
+    // Shown: placed in a window and not hidden (the window itself may not be on screen yet).
+    info.bEditorShown = panel->parentWidget() != nullptr && !panel->isHidden() ? 1 : 0;
     info.nWidth = static_cast<int16_t>(std::min(size.width(), 32767));
     info.nHeight = static_cast<int16_t>(std::min(size.height(), 32767));
     return Ok;

@@ -13,6 +13,7 @@
 
 #include "network/Frm_MainBis.h"
 #include "platform/player/AudioOutput.h"
+#include "support/PlugInsEssai.h"
 #include "platform/soundeditor/EditorMedia.h"
 
 using editor_test::EventLog;
@@ -33,8 +34,7 @@ class PluginsTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // Only the tests' own bundle is on the search path.
-        qputenv("LV2_PATH", (QCoreApplication::applicationDirPath() + QStringLiteral("/lv2")).toLocal8Bit());
+        UtiliserLv2Essai();
         g_dir = new QTemporaryDir;
         const QStringList f32{"-c:a", "pcm_f32le"};
         ASSERT_TRUE(makeMedia(media("level.wav"),
@@ -266,14 +266,14 @@ TEST_F(PluginsTest, Lv2_TheTestPluginIsDescribedWithItsPresetsAndPanel)
 
 TEST_F(PluginsTest, Lv2_OnlyHostablePluginsOfTheSearchPathLoad)
 {
-    const QString library = QCoreApplication::applicationDirPath() + "/lv2/kx7test.lv2/kx7test.so";
+    const QString library = DossierLv2Essai() + "/kx7test.lv2/kx7test.so";
     ASSERT_TRUE(QFile::exists(library));
     for (const char* name :
          {"urn:kx7:test:mono-to-stereo", "KX7 Mono Vers Stereo", "urn:kx7:test:unknown", ""})
         EXPECT_EQ(fx.VstLoad(name), 0) << name;
     // A file, even the plug-in's own library, is never a plug-in name.
     EXPECT_EQ(fx.VstLoad(library), 0);
-    EXPECT_EQ(fx.VstLoad(QCoreApplication::applicationDirPath() + "/lv2/kx7test.lv2"), 0);
+    EXPECT_EQ(fx.VstLoad(DossierLv2Essai() + "/kx7test.lv2"), 0);
     EXPECT_EQ(fx.VstApply(0, -1, 999), -3);
 }
 
