@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -175,6 +176,8 @@ void DialogueEditeur::keyPressEvent(QKeyEvent* event)
 
 void DialogueEditeur::Placer()
 {
+    if (layout() != nullptr)
+        layout()->activate();
     QRect zone;
     if (centrerSurEditeur_ && Frm_Main_Editor::existe()) {
         zone = Frm_Main_Editor::instance()->frameGeometry();
@@ -184,7 +187,7 @@ void DialogueEditeur::Placer()
             zone = ecran->availableGeometry();
     }
     if (zone.isValid())
-        move(zone.center() - QPoint(width() / 2, height() / 2));
+        move(zone.center() - rect().center());
 }
 
 // ---- Building ----------------------------------------------------------------------------------
@@ -208,8 +211,10 @@ QLineEdit* DialogueEditeur::Texte(const QString& nom, const QString& texte)
 
 void DialogueEditeur::Figer()
 {
+    // The window keeps the size its contents ask for, also after a load hides some of them.
+    if (layout() != nullptr)
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
-    setFixedSize(sizeHint().expandedTo(size()));
 }
 
 void DialogueEditeur::BulleCurseur(QSlider* curseur, const QString& texte)
