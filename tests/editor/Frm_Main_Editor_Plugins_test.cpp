@@ -254,6 +254,18 @@ TEST_F(PlugInsTest, HostDialogGrowsAroundALargePanel)
     FrmEditorHostVstEditor::Afficher();
     EXPECT_EQ(FrmEditorHostVstEditor::PbIUserResponse, 2);
     EXPECT_EQ(f().Effects.VstEditor(id)->parentWidget(), nullptr);
+
+    // A plug-in without programs: the list is empty and disabled; its small panel keeps the
+    // designed size.
+    FrmEditorHostVstEditor::PbIidVST = f().Effects.VstLoad(QStringLiteral("KX7 Gain Mono"));
+    hote = FrmEditorHostVstEditor::Charger();
+    EXPECT_EQ(hote->ComboVstPrograms->count(), 0);
+    EXPECT_FALSE(hote->ComboVstPrograms->isEnabled());
+    EXPECT_EQ(hote->LabelVstDescriptor->text(), QStringLiteral("KX7 Gain Mono Ver. 0 développé par KX7 Essais"));
+    EXPECT_EQ(hote->LargeurTwips(), 7920);
+    EXPECT_EQ(hote->HauteurTwips(), 4935);
+    FrmEditorHostVstEditor::Fermer();
+    EXPECT_EQ(f().Effects.VstEditor(FrmEditorHostVstEditor::PbIidVST)->parentWidget(), nullptr);
 }
 
 TEST_F(PlugInsTest, BalanceDialogAnswersDriveBothBalances)
