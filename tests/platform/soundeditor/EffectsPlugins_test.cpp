@@ -126,6 +126,15 @@ TEST_F(PluginsTest, ModuleDsps_LoadByLibraryNameAndBindTheirRoles)
     const auto [left, right] = peaks();
     EXPECT_NEAR(left, 0.5f, 0.01f);
     EXPECT_EQ(right, 0.0f);
+
+    // The reverb of the same library adds its echoes to the left channel and leaves the silent
+    // right one silent.
+    const int32_t reverb = fx.CustomDspExternalLoad("MyCustomDSP.dll");
+    ASSERT_EQ(fx.CustomDspExternalSetFunction(reverb, 0, "fnReverbCallback"), 0);
+    EXPECT_EQ(edit(fx.CustomDspApply(0, -1, reverb, 0)).last(), "SoundEditDone(8,1)");
+    const auto [wetLeft, wetRight] = peaks();
+    EXPECT_GT(wetLeft, 0.55f);
+    EXPECT_EQ(wetRight, 0.0f);
 }
 
 TEST_F(PluginsTest, BassBoost_RaisesTheBassByItsRecordAndHasAPanel)
