@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +13,9 @@
 #include "editor/Frm_Main_Editor.h"
 
 namespace {
+
+// Designed distance from the left of "Pré-réglages" to the left of the program list.
+constexpr int kEcartLabel2 = 340 - 272;
 
 QString Tag(const char* procedure)
 {
@@ -30,7 +35,8 @@ FrmEditorHostVstEditor::FrmEditorHostVstEditor()
         Bouton(QStringLiteral("CommandHideEditor"), QStringLiteral("Masquer l'interface utilisateur"));
     CommandHideEditor->setGeometry(132, 8, 185, 25);
     CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
-    CommandCancel->setGeometry(456, 8, 69, 25);
+    // The designed width, or the caption's in the font in use when it needs more.
+    CommandCancel->setGeometry(456, 8, std::max(69, CommandCancel->sizeHint().width()), 25);
     LabelVstDescriptor = new QLabel(QStringLiteral("-"), this);
     LabelVstDescriptor->setObjectName(QStringLiteral("LabelVstDescriptor"));
     LabelVstDescriptor->move(8, 40);
@@ -130,7 +136,9 @@ void FrmEditorHostVstEditor::Form_Resize()
         // The cancel button and the program list keep their right edges 12 pixels inside.
         CommandCancel->move(width() - CommandCancel->width() - 12, CommandCancel->y());
         ComboVstPrograms->move(width() - ComboVstPrograms->width() - 12, ComboVstPrograms->y());
-        Label2->move(ComboVstPrograms->x(), Label2->y());
+        // The label keeps its designed place before the list (at the list's own left it would
+        // hide behind it).
+        Label2->move(ComboVstPrograms->x() - kEcartLabel2, Label2->y());
     });
 }
 

@@ -240,7 +240,7 @@ TEST_F(PlugInsTest, HostDialogGrowsAroundALargePanel)
     EXPECT_EQ(hote->LargeurTwips(), 9360);
     EXPECT_EQ(hote->HauteurTwips(), 7110);
     EXPECT_EQ(hote->ComboVstPrograms->geometry().right() + 1, hote->width() - 12);
-    EXPECT_EQ(hote->Label2->x(), hote->ComboVstPrograms->x());
+    EXPECT_EQ(hote->Label2->x(), hote->ComboVstPrograms->x() - (340 - 272));
     // Hiding the panel, then applying, still answers 1; the window-manager close answers 2.
     DialogueEditeur::SetReponseTest([](DialogueEditeur& d) {
         auto& h = dynamic_cast<FrmEditorHostVstEditor&>(d);
@@ -261,7 +261,8 @@ TEST_F(PlugInsTest, HostDialogGrowsAroundALargePanel)
     hote = FrmEditorHostVstEditor::Charger();
     EXPECT_EQ(hote->ComboVstPrograms->count(), 0);
     EXPECT_FALSE(hote->ComboVstPrograms->isEnabled());
-    EXPECT_EQ(hote->LabelVstDescriptor->text(), QStringLiteral("KX7 Gain Mono Ver. 0 développé par KX7 Essais"));
+    EXPECT_EQ(hote->LabelVstDescriptor->text(),
+              QStringLiteral("KX7 Gain Mono Ver. 0 développé par KX7 Essais"));
     EXPECT_EQ(hote->LargeurTwips(), 7920);
     EXPECT_EQ(hote->HauteurTwips(), 4935);
     FrmEditorHostVstEditor::Fermer();
