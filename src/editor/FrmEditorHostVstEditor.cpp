@@ -91,6 +91,7 @@ void FrmEditorHostVstEditor::Initialiser()
                                     QString::number(infos.nVersion) + QStringLiteral(" développé par ") +
                                     fx.VstGetText(PbIidVST, 1));
         LabelVstDescriptor->adjustSize();
+        LabelVstDescriptor->setToolTip(LabelVstDescriptor->text());
     });
     err.Pas(30, [&] {
         const auto n = static_cast<int16_t>(fx.VstGetProgramsCount(PbIidVST));
@@ -138,7 +139,11 @@ void FrmEditorHostVstEditor::Form_Resize()
         ComboVstPrograms->move(width() - ComboVstPrograms->width() - 12, ComboVstPrograms->y());
         // The label keeps its designed place before the list (at the list's own left it would
         // hide behind it).
-        Label2->move(ComboVstPrograms->x() - kEcartLabel2, Label2->y());
+        Label2->move(ComboVstPrograms->x() - std::max(kEcartLabel2, Label2->width() + 4), Label2->y());
+        // A long description stops short of "Pré-réglages" (whole in its tool tip).
+        LabelVstDescriptor->resize(
+            std::min(LabelVstDescriptor->sizeHint().width(), Label2->x() - 4 - LabelVstDescriptor->x()),
+            LabelVstDescriptor->sizeHint().height());
     });
 }
 

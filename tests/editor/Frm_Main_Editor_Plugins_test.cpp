@@ -240,7 +240,8 @@ TEST_F(PlugInsTest, HostDialogGrowsAroundALargePanel)
     EXPECT_EQ(hote->LargeurTwips(), 9360);
     EXPECT_EQ(hote->HauteurTwips(), 7110);
     EXPECT_EQ(hote->ComboVstPrograms->geometry().right() + 1, hote->width() - 12);
-    EXPECT_EQ(hote->Label2->x(), hote->ComboVstPrograms->x() - (340 - 272));
+    EXPECT_LT(hote->Label2->geometry().right(), hote->ComboVstPrograms->x());
+    EXPECT_LT(hote->LabelVstDescriptor->geometry().right(), hote->Label2->x());
     // Hiding the panel, then applying, still answers 1; the window-manager close answers 2.
     DialogueEditeur::SetReponseTest([](DialogueEditeur& d) {
         auto& h = dynamic_cast<FrmEditorHostVstEditor&>(d);
