@@ -309,6 +309,9 @@ TEST_F(PlugInsTest, BassBoostDialogEmbedsThePanelAndStaysLoadedHidden)
         panneau = f().Effects.CustomDspEditor(w_->PbLdDspBassBoostExternal);
         EXPECT_EQ(panneau->parentWidget(), &b);
         EXPECT_EQ(panneau->pos(), QPoint(4, 4));
+        // The user's boost on the panel: 6 dB.
+        if (ok)
+            panneau->findChild<QSlider*>(QStringLiteral("SliderGain"))->setValue(6);
         QTest::mouseClick(ok ? b.CommandOK : b.CommandCancel, Qt::LeftButton);
     });
     EXPECT_FALSE(menu("mnuEffectsApplyBassBoostExternal"));
@@ -320,6 +323,12 @@ TEST_F(PlugInsTest, BassBoostDialogEmbedsThePanelAndStaysLoadedHidden)
     ok = true;
     ASSERT_TRUE(menu("mnuEffectsApplyBassBoostExternal"));
     EXPECT_EQ(FrmEditorBassBoost::Charge(), premiere);
+    // 200 and 12 were written at the first load only: the panel's 6 dB stay for the next use.
+    EXPECT_EQ(w_->PvTDspBassBoostParameters->nGain, 6);
+    ok = false;
+    EXPECT_FALSE(menu("mnuEffectsApplyBassBoostExternal"));
+    EXPECT_EQ(w_->PvTDspBassBoostParameters->nGain, 6);
+    EXPECT_EQ(w_->PvTDspBassBoostParameters->nFrequency, 200);
     // The editor's unload gives the panel back to the layer before the dialog goes.
     ASSERT_FALSE(panneau.isNull());
     FrmEditorBassBoost::Fermer();
