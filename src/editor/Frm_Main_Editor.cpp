@@ -519,6 +519,7 @@ bool Frm_Main_Editor::InitGeneral()
     PbLdDspBalanceExternal = 0;
     PbLdDspBassBoostExternal = 0;
     PbLdVstKarmaFxEq = 0;
+    PbLdVstFromFile = 0;
     err.Pas(110, [&] {
         PvIZoomVertical = 100;
         Slider1->setValue(Slider1->minimum() + Slider1->maximum() - PvIZoomVertical);

@@ -22,6 +22,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include <QImage>
 #include <QString>
@@ -216,6 +220,25 @@ public:
     int32_t PbLdVstKarmaFxEq = 0;
     int32_t PbLdVstFromFile = 0;
 
+    // ---- DSPs and plug-ins (menus "DSPs" and "VST") ------------------------------------------------
+    void mnuEffectsApplyReverbInternal_Click();
+    void mnuEffectsApplyReverbExternal_Click();
+    void mnuEffectsApplyBalanceInternal_Click();
+    void mnuEffectsApplyBalanceExternal_Click();
+    void mnuEffectsApplyBassBoostExternal_Click();
+    void mnuEffectsApplyKarmaFxEq_Click();
+    void mnuEffectsApplyVstFromDisk_Click();
+    // The parameter records handed to the outside balance and bass boost (shared with the layer).
+    std::shared_ptr<soundeditor::DspBalanceParameters> PvIDspBalanceExternalPercentage =
+        std::make_shared<soundeditor::DspBalanceParameters>();
+    std::shared_ptr<soundeditor::DspBassBoostParameters> PvTDspBassBoostParameters =
+        std::make_shared<soundeditor::DspBassBoostParameters>();
+    // The choice among the installed plug-ins ("Charger un effet VST"): the plug-in's URI, "" when
+    // cancelled. Tests answer it with a hook (an empty function shows the dialog again).
+    using ChoixPlugInHook = std::function<QString(const std::vector<std::pair<QString, QString>>& plugIns)>;
+    static void SetChoixPlugInHook(ChoixPlugInHook hook);
+    QString ChoisirPlugInVst(const QString& sTitre);
+
     // ---- Window-level variables ----------------------------------------------------------------------
     int32_t PvLSelectionExiste = 0;
     int32_t PvLSelectionDebut = 0;
@@ -391,6 +414,8 @@ private:
     // True when the path names the loaded sound's file or a file of a cart, a playlist slot or
     // a video cart (the same file, whatever the path that names it).
     bool FichierProtege(const QString& sChemin) const;
+    // Connects the items of the menus "DSPs" and "VST" to their commands.
+    void ConstruireEffetsPlugIns();
     // The toolbar's new-file image: the sound closed, the display and the panels reset.
     void NouveauFichier();
     void ConnecterComposant();

@@ -124,6 +124,7 @@ void Frm_Main_Editor::ConstruireCommandes()
         connect(action, &QAction::triggered, this, [n = nom] { CommandeAbsente(n); });
     ConstruireEffets();
     ConstruireExport();
+    ConstruireEffetsPlugIns();
     // Key preview: every key of the window and its controls reaches Form_KeyDown first.
     qApp->installEventFilter(this);
 }

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QObject>
@@ -244,6 +245,46 @@ struct VolumePoint {
     float fLevel = 100.0f;
 };
 
+// A DSP's sample callback: the buffer of interleaved stereo float frames (a mono sound is handed
+// as both channels), its length in bytes, and a value the program's callbacks ignore. It changes
+// the buffer in place; it runs on the control's worker.
+using DspCallback = std::function<void(float* pBuffer, int32_t nBytes, int32_t nValue)>;
+// The roles of a DSP module's functions.
+enum DspRole : int32_t {
+    DspRoleCallback = 0,
+    DspRoleGetParameters = 1,
+    DspRoleSetParameters = 2,
+    DspRoleSendCommand = 3,
+    DspRoleEditorDisplay = 4,
+    DspRoleEditorGetInfo = 5,
+};
+// The balance module's record: -100 (left only) .. 100 (right only).
+struct DspBalanceParameters {
+    int16_t nPercentage = 0;
+};
+// The bass boost module's record: the sound's rate, the corner frequency in Hz under which the
+// bass is raised, and the boost in dB (the panel changes the last two).
+struct DspBassBoostParameters {
+    int32_t nSampleRate = 0;
+    int16_t nFrequency = 0;
+    int16_t nGain = 0;
+};
+// A plug-in's description record: its version (minor x 100 + micro of the LV2 description).
+struct TypeInfosVst {
+    int32_t nFlags = 0;
+    int32_t nVersion = 0;
+};
+// A plug-in's panel record: non-zero when it has a panel, non-zero while the panel shows, and
+// the panel's size in pixels.
+struct TypeInfosEditeurVst {
+    int16_t bHasEditor = 0;
+    int16_t bEditorShown = 0;
+    int16_t nReserved1 = 0;
+    int16_t nReserved2 = 0;
+    int16_t nWidth = 0;
+    int16_t nHeight = 0;
+};
+
 // The effects object (`Effects`): every effect is an edit command (SoundEditStarted(n) / Perc /
 // Done follow an answer of 0) on the range nBegin..nEnd in ms, nEnd -1 meaning the end of the
 // sound. Answers as the control's edits: -110 busy, -111 no sound, -3 a value out of range,
@@ -352,11 +393,58 @@ protected:
 
 public:
     // --- DSPs and plug-ins ---------------------------------------------------------------------
+    // A DSP: a processor of sample buffers. Internal DSPs run the program's own callback; the
+    // "external" ones are modules built into the control under the library names the program
+    // asks for ("MyCustomDSP.dll": reverb and balance; "MyCustomDSPWithUI.dll": bass boost with
+    // its own panel). Handles and plug-in ids are 1 or more; 0 means a failed load.
+    //
+    // The handle of a new internal DSP.
     virtual int32_t CustomDspInternalCreate();
+    // Its sample callback (run on the control's worker, one buffer at a time, in the order of
+    // the sound). -3 for a handle that is not an internal DSP.
+    virtual int32_t CustomDspInternalSetCallback(int32_t nHandle, DspCallback callback);
+    // A built-in module by its library name (no folder); 0 for any other name.
     virtual int32_t CustomDspExternalLoad(const QString& sFile);
+    // Binds a function of the module to a role (DspRole) by its exported name; -3 for a name the
+    // module does not export or a role that is not the name's.
+    virtual int32_t CustomDspExternalSetFunction(int32_t nHandle, int32_t nRole, const QString& sFunction);
+    // The parameter records, shared with the caller: the module reads them when an application
+    // starts, and the bass boost's panel writes its record. -3 for a record of another DSP.
+    virtual int32_t CustomDspSetParameters(int32_t nHandle, std::shared_ptr<DspBalanceParameters> params);
+    virtual int32_t CustomDspSetParameters(int32_t nHandle, std::shared_ptr<DspBassBoostParameters> params);
+    // The option in force for the next applications (1: the callbacks see every sample; kept).
+    virtual int32_t CustomDspSetOption(int32_t nValue);
+    // Edit command 8: the DSP over the range. -3 for an unknown handle or a DSP without its sample
+    // function; nValue is accepted and unused.
     virtual int32_t CustomDspApply(int32_t nBegin, int32_t nEnd, int32_t nHandle, int32_t nValue);
+    // Shows (bShow 1) the module's own panel as a child of parent at (x, y) pixels, or hides it
+    // (0) and takes it back; -3 for a DSP without a panel.
+    virtual int32_t CustomDspEditorDisplay(int32_t nHandle, int32_t bShow, QWidget* parent, int32_t nX, int32_t nY);
+    // The module's panel (nullptr when it has none): for tests and sizing.
+    virtual QWidget* CustomDspEditor(int32_t nHandle);
+
+    // Plug-ins ("VST"): LV2 plug-ins of the LV2 search path (LV2_PATH, or the system's folders),
+    // taken by name or URI, never by a file of another folder; 2 inputs and 2 outputs, or 1 and
+    // 1 (run once per channel). "KarmaFX Equalizer.dll" is the control's own equaliser.
+    // The plug-ins the search path holds, as (name, URI), sorted by name.
+    virtual std::vector<std::pair<QString, QString>> VstInstalled();
+    // The plug-in's id, 0 when it is not found or cannot be hosted.
     virtual int32_t VstLoad(const QString& sFile);
     virtual int32_t VstFree(int32_t nId);
+    // 0 name, 1 vendor; "" for an unknown id or text.
+    virtual QString VstGetText(int32_t nId, int32_t nWhich);
+    virtual int32_t VstGetInfo(int32_t nId, TypeInfosVst& info);
+    virtual int32_t VstGetProgramsCount(int32_t nId);
+    virtual QString VstGetProgramName(int32_t nId, int32_t nProgram);
+    virtual int32_t VstSetProgram(int32_t nId, int32_t nProgram);
+    // The plug-in's panel (a generic panel of its controls): present, shown, size in pixels.
+    virtual int32_t VstGetEditorInfo(int32_t nId, TypeInfosEditeurVst& info);
+    // Shows the panel as a child of parent at (x, y) pixels (bShow 1), or hides it and takes it
+    // back (0, the other values unused).
+    virtual int32_t VstEditorDisplay(int32_t nId, int32_t bShow, QWidget* parent, int32_t nX, int32_t nY);
+    // The plug-in's panel, made on first use (nullptr for an unknown id).
+    virtual QWidget* VstEditor(int32_t nId);
+    // Edit command 9: the plug-in over the range with its controls as they stand.
     virtual int32_t VstApply(int32_t nBegin, int32_t nEnd, int32_t nId);
 
 protected:
@@ -379,6 +467,11 @@ protected:
     int32_t refuse(int32_t code);
 
     ActiveSoundEditor& owner_;
+
+private:
+    // The DSPs and plug-ins loaded in this control (made on first use).
+    std::shared_ptr<struct PluginsState> plugins_;
+    PluginsState& plugins();
 };
 // The export settings (`ExportSettings`), read when ExportToFile is called: the format code and
 // one sub-record per format. Format codes: 1 wav, 2 mp3, 3 wma, 4 ogg, 6 aac, 7 acm, 8 aiff, 9 au.

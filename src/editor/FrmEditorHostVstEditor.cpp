@@ -1,0 +1,188 @@
+// The plug-in host dialog.
+#include "editor/FrmEditorHostVstEditor.h"
+
+#include <cmath>
+
+#include <algorithm>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "common/Lib_Public.h"
+#include "editor/Frm_Main_Editor.h"
+
+namespace {
+
+// Designed distance from the left of "Pré-réglages" to the left of the program list.
+constexpr int kEcartLabel2 = 340 - 272;
+
+QString Tag(const char* procedure)
+{
+    return QStringLiteral("FrmEditorHostVstEditor:") + QLatin1String(procedure);
+}
+
+}  // namespace
+
+FrmEditorHostVstEditor::FrmEditorHostVstEditor()
+    : FenetreEditeur(QStringLiteral("FrmEditorHostVstEditor"), QStringLiteral("Veltaro: PlugIn VST"))
+{
+    // Sizable, unlike the other dialogs; designed at 7920 x 4935 twips.
+    resize(7920 / kTwipsParPixel, 4935 / kTwipsParPixel);
+    CommandApply = Bouton(QStringLiteral("CommandApply"), QStringLiteral("Appliquer le VST"));
+    CommandApply->setGeometry(4, 8, 121, 25);
+    CommandHideEditor =
+        Bouton(QStringLiteral("CommandHideEditor"), QStringLiteral("Masquer l'interface utilisateur"));
+    CommandHideEditor->setGeometry(132, 8, 185, 25);
+    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
+    // The designed width, or the caption's in the font in use when it needs more.
+    CommandCancel->setGeometry(456, 8, std::max(69, CommandCancel->sizeHint().width()), 25);
+    LabelVstDescriptor = new QLabel(QStringLiteral("-"), this);
+    LabelVstDescriptor->setObjectName(QStringLiteral("LabelVstDescriptor"));
+    LabelVstDescriptor->move(8, 40);
+    Label2 = new QLabel(QStringLiteral("Pré-réglages"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->move(272, 40);
+    Label2->adjustSize();
+    ComboVstPrograms = new QComboBox(this);
+    ComboVstPrograms->setObjectName(QStringLiteral("ComboVstPrograms"));
+    ComboVstPrograms->setGeometry(340, 36, 185, 21);
+    LabelVstEditorPosition = new QLabel(QStringLiteral("Reference label for VST's editor placement"), this);
+    LabelVstEditorPosition->setObjectName(QStringLiteral("LabelVstEditorPosition"));
+    LabelVstEditorPosition->move(8, 64);
+    LabelVstEditorPosition->adjustSize();
+    LabelVstEditorPosition->hide();
+    connect(CommandApply, &QPushButton::clicked, this, [this] { CommandApply_Click(); });
+    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
+    connect(CommandHideEditor, &QPushButton::clicked, this, [this] { CommandHideEditor_Click(); });
+    connect(ComboVstPrograms, &QComboBox::activated, this, [this] { ComboVstPrograms_Click(); });
+}
+
+FrmEditorHostVstEditor::~FrmEditorHostVstEditor()
+{
+    RendrePanneau();
+}
+
+ActiveSoundEditor* FrmEditorHostVstEditor::Composant()
+{
+    return Frm_Main_Editor::existe() ? Frm_Main_Editor::instance()->ActiveSoundEditor1 : nullptr;
+}
+
+void FrmEditorHostVstEditor::RendrePanneau()
+{
+    if (rendu_)
+        return;
+    rendu_ = true;
+    if (ActiveSoundEditor* c = Composant())
+        c->Effects.VstEditorDisplay(PbIidVST, 0, nullptr, 0, 0);
+}
+
+void FrmEditorHostVstEditor::Initialiser()
+{
+    Lib_Public::GestionErreur err(Tag("Form_Load"));
+    ActiveSoundEditor* c = Composant();
+    if (c == nullptr)
+        return;
+    soundeditor::SoundEffects& fx = c->Effects;
+    err.Pas(20, [&] {
+        soundeditor::TypeInfosVst infos;
+        fx.VstGetInfo(PbIidVST, infos);
+        LabelVstDescriptor->setText(fx.VstGetText(PbIidVST, 0) + QStringLiteral(" Ver. ") +
+                                    QString::number(infos.nVersion) + QStringLiteral(" développé par ") +
+                                    fx.VstGetText(PbIidVST, 1));
+        LabelVstDescriptor->adjustSize();
+        LabelVstDescriptor->setToolTip(LabelVstDescriptor->text());
+    });
+    err.Pas(30, [&] {
+        const auto n = static_cast<int16_t>(fx.VstGetProgramsCount(PbIidVST));
+        if (n > 0) {
+            for (int i = 0; i < n; ++i)
+                ComboVstPrograms->addItem(fx.VstGetProgramName(PbIidVST, i));
+            ComboVstPrograms->setCurrentIndex(0);
+            ComboVstPrograms->setEnabled(true);
+            ComboVstPrograms_Click();
+        } else {
+            ComboVstPrograms->setEnabled(false);
+        }
+    });
+    const int L = LabelVstEditorPosition->x();
+    const int T = LabelVstEditorPosition->y();
+    err.Pas(40, [&] {
+        soundeditor::TypeInfosEditeurVst editeur;
+        fx.VstGetEditorInfo(PbIidVST, editeur);
+        const int W = editeur.nWidth;
+        const int H = editeur.nHeight;
+        // The window only grows: an editor that fits leaves the designed size.
+        if (W > width())
+            resize(3 * L + W, height());
+        if (height() - T < H)
+            resize(width(), T + H + 10);
+    });
+    // A window not yet shown gets its resize event only when it shows: place the controls now.
+    Form_Resize();
+    err.Pas(70, [&] { fx.VstEditorDisplay(PbIidVST, 1, this, L, T); });
+    CommandHideEditor->setText(QStringLiteral("Masquer l'interface utilisateur"));
+}
+
+void FrmEditorHostVstEditor::resizeEvent(QResizeEvent* event)
+{
+    DialogueEditeur::resizeEvent(event);
+    Form_Resize();
+}
+
+void FrmEditorHostVstEditor::Form_Resize()
+{
+    Lib_Public::GestionErreur err(Tag("Form_Resize"));
+    err.Pas(10, [&] {
+        // The cancel button and the program list keep their right edges 12 pixels inside.
+        CommandCancel->move(width() - CommandCancel->width() - 12, CommandCancel->y());
+        ComboVstPrograms->move(width() - ComboVstPrograms->width() - 12, ComboVstPrograms->y());
+        // The label keeps its designed place before the list (at the list's own left it would
+        // hide behind it).
+        Label2->move(ComboVstPrograms->x() - std::max(kEcartLabel2, Label2->width() + 4), Label2->y());
+        // A long description stops short of "Pré-réglages" (whole in its tool tip).
+        LabelVstDescriptor->resize(
+            std::min(LabelVstDescriptor->sizeHint().width(), Label2->x() - 4 - LabelVstDescriptor->x()),
+            LabelVstDescriptor->sizeHint().height());
+    });
+}
+
+void FrmEditorHostVstEditor::ComboVstPrograms_Click()
+{
+    if (ActiveSoundEditor* c = Composant())
+        c->Effects.VstSetProgram(PbIidVST, ComboVstPrograms->currentIndex());
+}
+
+void FrmEditorHostVstEditor::CommandHideEditor_Click()
+{
+    Lib_Public::GestionErreur err(Tag("CommandHideEditor_Click"));
+    ActiveSoundEditor* c = Composant();
+    if (c == nullptr)
+        return;
+    err.Pas(10, [&] {
+        soundeditor::TypeInfosEditeurVst editeur;
+        c->Effects.VstGetEditorInfo(PbIidVST, editeur);
+        if (editeur.bEditorShown != 0) {
+            c->Effects.VstEditorDisplay(PbIidVST, 0, nullptr, 0, 0);
+            CommandHideEditor->setText(QStringLiteral("Afficher l'interface utilisateur"));
+        } else {
+            c->Effects.VstEditorDisplay(PbIidVST, 1, this, LabelVstEditorPosition->x(),
+                                        LabelVstEditorPosition->y());
+            CommandHideEditor->setText(QStringLiteral("Masquer l'interface utilisateur"));
+        }
+    });
+}
+
+void FrmEditorHostVstEditor::CommandApply_Click()
+{
+    PbIUserResponse = 1;
+    RendrePanneau();
+    Decharger();
+}
+
+void FrmEditorHostVstEditor::CommandCancel_Click()
+{
+    PbIUserResponse = 2;
+    RendrePanneau();
+    Decharger();
+}

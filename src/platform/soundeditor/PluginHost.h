@@ -1,0 +1,90 @@
+// The plug-ins the sound-editor control hosts: LV2 plug-ins found on the LV2 search path
+// (LV2_PATH, or the system's folders) through lilv, and the control's own equaliser that stands
+// for "KarmaFX Equalizer.dll". Each plug-in shows its controls in a generic Qt panel.
+//
+// Why a processor made on the interface thread: the control values and the chosen program
+// belong to the interface (the panel changes them); an application copies them when it starts,
+// so the worker that runs the plug-in never reads a value the panel is changing.
+//
+// Threads: everything here runs on the interface thread except the Processor a plug-in makes,
+// which runs on the control's worker and shares nothing with the plug-in object.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace soundeditor::plugins {
+
+// One input control of a plug-in.
+struct Control {
+    QString symbol;
+    QString name;
+    float minimum = 0.0f;
+    float maximum = 1.0f;
+    float defaultValue = 0.0f;
+    bool toggled = false;
+    bool integer = false;
+    uint32_t port = 0;  // the LV2 port index
+};
+
+// Runs on the control's worker: the plug-in over interleaved stereo frames at rate, in place.
+// Answers 0 or a failure code of the control.
+using Processor = std::function<int32_t(std::vector<float>& stereo,
+                                        int rate,
+                                        const std::atomic<bool>& cancel,
+                                        const std::function<void(int)>& progress)>;
+
+class Plugin {
+public:
+    virtual ~Plugin() = default;
+    QString name;
+    QString vendor;
+    int32_t version = 0;
+    std::vector<Control> controls;
+    std::vector<float> values;  // one per control
+    QStringList programs;
+
+    // Sets the controls to the program's values (index from 0).
+    virtual bool selectProgram(int program) = 0;
+    virtual Processor processor() const = 0;
+};
+
+// The plug-ins of the search path: (name, URI), sorted by name.
+std::vector<std::pair<QString, QString>> installed();
+// The plug-in of the search path whose URI or name is nameOrUri, when it can be hosted (audio
+// ports 2 in and 2 out, or 1 and 1; no feature or port the host cannot give); nullptr otherwise.
+std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri);
+// The control's own five-band equaliser.
+std::unique_ptr<Plugin> makeEqualizer();
+// A generic panel of the plug-in's controls (no parent); its changes go to plugin.values.
+QWidget* makePanel(Plugin& plugin);
+// Shows the plug-in's values in its panel again (after a program change).
+void refreshPanel(QWidget* panel, const Plugin& plugin);
+
+// A second-order section (direct form I) of the built-in equaliser and bass boost.
+struct Biquad {
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    static Biquad peaking(double rate, double frequency, double q, double gainDb);
+    static Biquad lowShelf(double rate, double frequency, double gainDb);
+    float run(float x)
+    {
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return static_cast<float>(y);
+    }
+};
+
+}  // namespace soundeditor::plugins

@@ -1,0 +1,156 @@
+// A user's run of an LV2 plug-in in the sound editor window on the X display, driven with
+// xdotool: Effets > VST > "Charger un PlugIn VST...", the tests' stereo gain picked in the list of
+// installed plug-ins by a double click, its host dialog seen with the plug-in's panel drawn in it,
+// "Appliquer le VST" clicked; the sound, heard on a JACK port of the test's own, comes back at the
+// level of the plug-in's first preset (twice as loud).
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include "EntreeX11.h"
+#include "carts/Frm_Main.h"
+#include "common/Lib_Public.h"
+#include "common/Lib_Systeme.h"
+#include "editor/FrmEditorHostVstEditor.h"
+#include "editor/FrmEditorSetup.h"
+#include "editor/Frm_Main_Editor.h"
+#include "platform/player/AudioEngine.h"
+#include "platform/player/CarteSonJack.h"
+#include "platform/player/JackReader.h"
+#include "platform/player/PlayerMedia.h"
+#include "support/Attente.h"
+#include "support/BoxScript.h"
+#include "support/PlugInsEssai.h"
+
+using jack_test::JackReader;
+using namespace entree_x11;
+
+TEST(ParcoursPlugIns, PluginPickedFromTheVstMenuIsHeardAtItsPresetLevel)
+{
+    UtiliserLv2Essai();
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    DossierSettings = dossier.path() + QStringLiteral("/");
+    QDir().mkpath(dossier.filePath(QStringLiteral("KX7_Trelvin")));
+    const QString son = dossier.filePath(QStringLiteral("ton.wav"));
+    ASSERT_TRUE(player_test::makeMedia(
+        son, QStringLiteral("aevalsrc=exprs='0.25*sin(2*PI*440*t)|0.25*sin(2*PI*440*t)':s=48000:d=6"),
+        {QStringLiteral("-c:a"), QStringLiteral("pcm_f32le")}));
+    BoxScript boites;
+
+    JackReader lecteur;
+    ASSERT_TRUE(lecteur.open("kx7plugins", 2)) << "the JACK fixture server is not reachable";
+    const int peripherique = jack_test::carteSon();
+    ASSERT_TRUE(jack_test::ecouterCarteSon(lecteur, peripherique)) << "nothing reaches the sound card";
+    Lib_Systeme::EcritureIni(dossier.filePath(QStringLiteral("KX7_Trelvin/KX7_Trelvin.ini")),
+                             QStringLiteral("Devices"), QStringLiteral("OutputDeviceSet"),
+                             QString::number(peripherique));
+
+    Frm_Main_Editor* w = Frm_Main_Editor::instance();
+    ASSERT_NE(w, nullptr);
+    w->move(0, 0);
+    w->show();
+    ASSERT_TRUE(attendre([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
+    xdotool({QStringLiteral("windowfocus"), QString::number(w->winId())});
+    ActiveSoundEditor* c = w->ActiveSoundEditor1;
+    ASSERT_EQ(c->LoadSound(son), 0);
+    ASSERT_TRUE(attendre([&] { return c->SoundDuration() > 0 && !PbBEditeurChargementEnCours; }, 20000));
+    ASSERT_TRUE(attendre([&] { return !PbBEditeurAnalyseEnCours && w->mnuEffects->isEnabled(); }, 20000));
+    pomper(300);
+
+    // What plays, from 1 s on.
+    auto niveauEntendu = [&] {
+        EXPECT_EQ(c->SeekSound(1000, 0), 0);
+        cliquer(centre(w->SftButtonMagneto[0]));
+        EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 1; }));
+        EXPECT_TRUE(lecteur.record(jack_test::kRate / 4));
+        const float crete = lecteur.peak(0);
+        touche(QStringLiteral("F4"));
+        EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 0; }));
+        return crete;
+    };
+    EXPECT_NEAR(niveauEntendu(), 0.25f, 0.02f);
+
+    // The list of installed plug-ins, then the host dialog, answered by the user while the
+    // command waits for them.
+    bool choixVu = false;
+    bool hoteVu = false;
+    QImage imageHote;
+    QRect placePanneau;
+    std::function<void()> hote = [&] {
+        auto* d = dynamic_cast<FrmEditorHostVstEditor*>(QApplication::activeModalWidget());
+        if (d == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
+            QTimer::singleShot(100, hote);
+            return;
+        }
+        hoteVu = true;
+        pomper(200);
+        imageHote = d->grab().toImage();
+        if (QWidget* panneau = c->Effects.VstEditor(FrmEditorHostVstEditor::PbIidVST))
+            placePanneau = panneau->geometry();
+        xdotool({QStringLiteral("mousemove"), QString::number(centre(d->CommandApply).x()),
+                 QString::number(centre(d->CommandApply).y()), QStringLiteral("click"), QStringLiteral("1")});
+    };
+    std::function<void()> choix = [&] {
+        QWidget* d = QApplication::activeModalWidget();
+        auto* liste = d != nullptr ? d->findChild<QListWidget*>() : nullptr;
+        if (liste == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
+            QTimer::singleShot(100, choix);
+            return;
+        }
+        choixVu = d->windowTitle() == QStringLiteral("Charger un effet VST");
+        const auto trouves = liste->findItems(QStringLiteral("KX7 Gain Stereo"), Qt::MatchExactly);
+        if (trouves.isEmpty())
+            return;
+        const QPoint p = liste->viewport()->mapToGlobal(liste->visualItemRect(trouves[0]).center());
+        xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                 QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+        QTimer::singleShot(100, hote);
+    };
+    cliquer(w->BarreMenus->mapToGlobal(w->BarreMenus->actionGeometry(w->mnuEffects->menuAction()).center()));
+    ASSERT_TRUE(attendre([&] { return w->mnuEffects->isVisible(); }));
+    cliquer(
+        w->mnuEffects->mapToGlobal(w->mnuEffects->actionGeometry(w->mnuEffectsVST->menuAction()).center()));
+    ASSERT_TRUE(attendre([&] { return w->mnuEffectsVST->isVisible(); }));
+    QAction* item = w->findChild<QAction*>(QStringLiteral("mnuEffectsApplyVstFromDisk"));
+    ASSERT_NE(item, nullptr);
+    QTimer::singleShot(200, choix);
+    cliquer(w->mnuEffectsVST->mapToGlobal(w->mnuEffectsVST->actionGeometry(item).center()));
+    ASSERT_TRUE(attendre([&] { return hoteVu && FrmEditorHostVstEditor::Charge() == nullptr; }, 20000));
+    EXPECT_TRUE(choixVu);
+    EXPECT_EQ(FrmEditorHostVstEditor::PbIUserResponse, 1);
+    ASSERT_TRUE(attendre([&] { return !PbBEditeurEditionEnCours && !PbBEditeurAnalyseEnCours; }, 20000));
+    ASSERT_TRUE(attendre([&] { return w->mnuEffects->isEnabled(); }, 20000));
+
+    // The panel was drawn in the dialog at its place: its slider differs from the bare window.
+    ASSERT_FALSE(imageHote.isNull());
+    EXPECT_EQ(placePanneau.topLeft(), QPoint(8, 64));
+    const QColor fond = imageHote.pixelColor(imageHote.width() - 2, imageHote.height() - 2);
+    bool dessine = false;
+    for (int y = placePanneau.top(); y < placePanneau.bottom() && !dessine; ++y)
+        for (int x = placePanneau.left(); x < placePanneau.right() && !dessine; ++x)
+            dessine = imageHote.pixelColor(x, y) != fond;
+    EXPECT_TRUE(dessine) << "the plug-in's panel is not drawn in its dialog";
+    imageHote.save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hote_vst.png")));
+
+    // The first preset ("Double") doubled the level.
+    EXPECT_NEAR(niveauEntendu(), 0.5f, 0.03f);
+
+    PbBQuitterApplication = true;
+    Frm_Main_Editor::Decharger();
+    pomper(100);
+    PbBQuitterApplication = false;
+    player::useBackend(player::Backend::Null);
+}

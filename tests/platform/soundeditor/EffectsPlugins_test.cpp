@@ -1,0 +1,338 @@
+// DSPs and plug-ins of the sound-editor control: the built-in DSP modules and their roles, the
+// program's callbacks (a mono sound handed as both channels), the LV2 plug-ins of the tests'
+// own bundle found through LV2_PATH (description, presets, panel, processing, refusals), the
+// built-in equaliser, and non-finite samples set to 0 with one trace line.
+#include <cmath>
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include "network/Frm_MainBis.h"
+#include "platform/player/AudioOutput.h"
+#include "support/PlugInsEssai.h"
+#include "platform/soundeditor/EditorMedia.h"
+
+using editor_test::EventLog;
+using editor_test::loadAndWait;
+using editor_test::makeMedia;
+using player::NullAudio;
+
+namespace {
+
+QTemporaryDir* g_dir = nullptr;
+
+QString media(const char* name)
+{
+    return g_dir->filePath(QString::fromLatin1(name));
+}
+
+class PluginsTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        UtiliserLv2Essai();
+        g_dir = new QTemporaryDir;
+        const QStringList f32{"-c:a", "pcm_f32le"};
+        ASSERT_TRUE(makeMedia(media("level.wav"),
+                              "aevalsrc=exprs='0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t)':s=48000:d=2", f32));
+        ASSERT_TRUE(makeMedia(media("mono.wav"), "aevalsrc=exprs='0.5*sin(2*PI*440*t)':s=48000:d=2", f32));
+        ASSERT_TRUE(makeMedia(media("bass.wav"),
+                              "aevalsrc=exprs='0.1*sin(2*PI*60*t)|0.1*sin(2*PI*5000*t)':s=48000:d=2", f32));
+    }
+    static void TearDownTestSuite()
+    {
+        delete g_dir;
+        g_dir = nullptr;
+    }
+    void SetUp() override
+    {
+        NullAudio::use({{QStringLiteral("Sortie"), 0, 2, 48000, true}}, 240);
+        ASSERT_EQ(loadAndWait(e, log, media("level.wav")), 1);
+    }
+
+    // Runs an edit and waits for its done event; its started and done events.
+    QStringList edit(int32_t result)
+    {
+        log.events.clear();
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(log.waitFor("SoundEditDone"));
+        return log.withoutProgress().filter("SoundEdit");
+    }
+    // The peak of each channel heard between 500 and 900 ms.
+    std::pair<float, float> peaks()
+    {
+        EXPECT_EQ(e.PlaySoundRange(500, 900), 0);
+        NullAudio::advance(300);
+        const std::pair<float, float> p{NullAudio::peak(0, 0, 480), NullAudio::peak(0, 1, 480)};
+        for (float v : NullAudio::output(0))
+            EXPECT_TRUE(std::isfinite(v));
+        e.StopSound();
+        QCoreApplication::processEvents();
+        return p;
+    }
+    static int traceLines(const QString& text)
+    {
+        return Frm_MainBis::instance()->ListeLogTemp.lignes().filter(text).size();
+    }
+
+    ActiveSoundEditor e;
+    EventLog log{e};
+    soundeditor::SoundEffects& fx = e.Effects;
+};
+
+TEST_F(PluginsTest, ModuleDsps_LoadByLibraryNameAndBindTheirRoles)
+{
+    struct Case {
+        const char* file;
+        bool loads;
+    };
+    for (const Case& c :
+         {Case{"MyCustomDSP.dll", true}, Case{"mycustomdsp.DLL", true}, Case{"MyCustomDSPWithUI.dll", true},
+          Case{"Other.dll", false}, Case{"/tmp/MyCustomDSP.dll", false}, Case{"", false}})
+        EXPECT_EQ(fx.CustomDspExternalLoad(c.file) > 0, c.loads) << c.file;
+
+    const int32_t balance = fx.CustomDspExternalLoad("MyCustomDSP.dll");
+    const int32_t second = fx.CustomDspExternalLoad("MyCustomDSP.dll");
+    EXPECT_NE(balance, second);
+    // Unbound, the DSP has nothing to run.
+    EXPECT_EQ(fx.CustomDspApply(0, -1, balance, 0), -3);
+    struct Bind {
+        int32_t role;
+        const char* name;
+        int32_t result;
+    };
+    for (const Bind& b : {Bind{0, "fnBalanceCallback", 0}, Bind{1, "fnBalanceGetParameters", 0},
+                          Bind{2, "fnBalanceSetParameters", 0}, Bind{3, "fnBalanceSendCommand", 0},
+                          Bind{1, "fnBalanceCallback", -3}, Bind{0, "fnBassBoostCallback", -3},
+                          Bind{4, "fnBassBoostEditorDisplay", -3}, Bind{0, "fnUnknown", -3}})
+        EXPECT_EQ(fx.CustomDspExternalSetFunction(balance, b.role, b.name), b.result) << b.name;
+    EXPECT_EQ(fx.CustomDspExternalSetFunction(999, 0, "fnReverbCallback"), -3);
+    // A record of another module is refused; no panel for the balance.
+    EXPECT_EQ(fx.CustomDspSetParameters(balance, std::make_shared<soundeditor::DspBassBoostParameters>()),
+              -3);
+    EXPECT_EQ(fx.CustomDspEditorDisplay(balance, 1, nullptr, 0, 0), -3);
+    EXPECT_EQ(fx.CustomDspApply(0, -1, 12345, 0), -3);
+
+    // The balance record is read when the application starts: -100 silences the right channel.
+    auto record = std::make_shared<soundeditor::DspBalanceParameters>();
+    ASSERT_EQ(fx.CustomDspSetParameters(balance, record), 0);
+    record->nPercentage = -100;
+    EXPECT_EQ(edit(fx.CustomDspApply(0, -1, balance, 0)),
+              (QStringList{"SoundEditStarted(8)", "SoundEditDone(8,1)"}));
+    const auto [left, right] = peaks();
+    EXPECT_NEAR(left, 0.5f, 0.01f);
+    EXPECT_EQ(right, 0.0f);
+
+    // The reverb of the same library adds its echoes to the left channel and leaves the silent
+    // right one silent.
+    const int32_t reverb = fx.CustomDspExternalLoad("MyCustomDSP.dll");
+    ASSERT_EQ(fx.CustomDspExternalSetFunction(reverb, 0, "fnReverbCallback"), 0);
+    EXPECT_EQ(edit(fx.CustomDspApply(0, -1, reverb, 0)).last(), "SoundEditDone(8,1)");
+    const auto [wetLeft, wetRight] = peaks();
+    EXPECT_GT(wetLeft, 0.55f);
+    EXPECT_EQ(wetRight, 0.0f);
+}
+
+TEST_F(PluginsTest, BassBoost_RaisesTheBassByItsRecordAndHasAPanel)
+{
+    ASSERT_EQ(loadAndWait(e, log, media("bass.wav")), 1);
+    const int32_t h = fx.CustomDspExternalLoad("MyCustomDSPWithUI.dll");
+    ASSERT_GT(h, 0);
+    const char* names[] = {"fnBassBoostCallback",    "fnBassBoostGetParameters", "fnBassBoostSetParameters",
+                           "fnBassBoostSendCommand", "fnBassBoostEditorDisplay", "fnBassBoostEditorGetInfo"};
+    for (int32_t role = 0; role < 6; ++role)
+        ASSERT_EQ(fx.CustomDspExternalSetFunction(h, role, names[role]), 0);
+    auto record = std::make_shared<soundeditor::DspBassBoostParameters>();
+    record->nSampleRate = e.GetSampleRate();
+    record->nFrequency = 200;
+    record->nGain = 12;
+    ASSERT_EQ(fx.CustomDspSetParameters(h, record), 0);
+
+    // The panel writes the record the next application reads.
+    QWidget parent;
+    ASSERT_EQ(fx.CustomDspEditorDisplay(h, 1, &parent, 4, 4), 0);
+    QWidget* panel = fx.CustomDspEditor(h);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->parentWidget(), &parent);
+    EXPECT_EQ(panel->pos(), QPoint(4, 4));
+    auto* gain = panel->findChild<QSlider*>("SliderGain");
+    ASSERT_NE(gain, nullptr);
+    EXPECT_EQ(gain->value(), 12);
+    gain->setValue(6);
+    EXPECT_EQ(record->nGain, 6);
+    // Hidden, the panel is the control's again: it outlives the window it was shown in.
+    ASSERT_EQ(fx.CustomDspEditorDisplay(h, 0, nullptr, 0, 0), 0);
+    EXPECT_EQ(panel->parentWidget(), nullptr);
+
+    EXPECT_EQ(edit(fx.CustomDspApply(0, -1, h, 0)).last(), "SoundEditDone(8,1)");
+    const auto [bass, treble] = peaks();
+    EXPECT_NEAR(20 * std::log10(bass / 0.1f), 6.0, 1.0);
+    EXPECT_NEAR(treble, 0.1f, 0.01f);
+
+    record->nFrequency = 30000;  // past Nyquist
+    EXPECT_EQ(fx.CustomDspApply(0, -1, h, 0), -3);
+}
+
+TEST_F(PluginsTest, InternalCallback_SeesStereoFramesAlsoForAMonoSound)
+{
+    ASSERT_EQ(loadAndWait(e, log, media("mono.wav")), 1);
+    const int32_t h = fx.CustomDspInternalCreate();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(fx.CustomDspApply(0, -1, h, 0), -3);  // no callback yet
+    bool sameOnBoth = true;
+    bool wholeFrames = true;
+    ASSERT_EQ(fx.CustomDspInternalSetCallback(h,
+                                              [&](float* b, int32_t bytes, int32_t) {
+                                                  wholeFrames = wholeFrames && bytes % 8 == 0;
+                                                  for (int32_t i = 0; i < bytes / 4; i += 2) {
+                                                      sameOnBoth = sameOnBoth && b[i] == b[i + 1];
+                                                      b[i] *= 0.5f;
+                                                      b[i + 1] *= 0.5f;
+                                                  }
+                                              }),
+              0);
+    EXPECT_EQ(fx.CustomDspInternalSetCallback(fx.CustomDspExternalLoad("MyCustomDSP.dll"),
+                                              [](float*, int32_t, int32_t) {}),
+              -3);
+    ASSERT_EQ(fx.CustomDspSetOption(1), 0);
+    EXPECT_EQ(edit(fx.CustomDspApply(0, -1, h, 0)).last(), "SoundEditDone(8,1)");
+    EXPECT_TRUE(sameOnBoth);
+    EXPECT_TRUE(wholeFrames);
+    EXPECT_EQ(e.GetChannelCount(), 1);
+    EXPECT_NEAR(peaks().first, 0.25f, 0.01f);
+}
+
+TEST_F(PluginsTest, NonFiniteOutput_BecomesSilenceWithOneTraceLine)
+{
+    const int before = traceLines("non-finite");
+    const int32_t h = fx.CustomDspInternalCreate();
+    fx.CustomDspInternalSetCallback(h, [](float* b, int32_t bytes, int32_t) {
+        for (int32_t i = 0; i < bytes / 4; ++i)
+            b[i] = i % 2 ? INFINITY : NAN;
+    });
+    EXPECT_EQ(edit(fx.CustomDspApply(0, -1, h, 0)).last(), "SoundEditDone(8,1)");
+    EXPECT_EQ(peaks(), (std::pair<float, float>{0.0f, 0.0f}));
+    EXPECT_EQ(traceLines("non-finite"), before + 1);
+
+    // The same from a plug-in: every other sample of its output is NaN.
+    const int32_t id = fx.VstLoad("urn:kx7:test:nan");
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(loadAndWait(e, log, media("level.wav")), 1);
+    EXPECT_EQ(edit(fx.VstApply(0, -1, id)).last(), "SoundEditDone(9,1)");
+    EXPECT_NEAR(peaks().first, 0.5f, 0.01f);
+    EXPECT_EQ(traceLines("non-finite"), before + 2);
+}
+
+TEST_F(PluginsTest, Lv2_TheTestPluginIsDescribedWithItsPresetsAndPanel)
+{
+    const auto installed = fx.VstInstalled();
+    EXPECT_NE(std::find(installed.begin(), installed.end(),
+                        std::pair<QString, QString>{"KX7 Gain Stereo", "urn:kx7:test:stereo-gain"}),
+              installed.end());
+    const int32_t id = fx.VstLoad("KX7 Gain Stereo");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(fx.VstGetText(id, 0), "KX7 Gain Stereo");
+    EXPECT_EQ(fx.VstGetText(id, 1), "KX7 Essais");
+    soundeditor::TypeInfosVst info;
+    ASSERT_EQ(fx.VstGetInfo(id, info), 0);
+    EXPECT_EQ(info.nVersion, 203);
+    ASSERT_EQ(fx.VstGetProgramsCount(id), 2);
+    EXPECT_EQ(fx.VstGetProgramName(id, 0), "Double");
+    EXPECT_EQ(fx.VstGetProgramName(id, 1), "Moitie");
+    EXPECT_EQ(fx.VstGetProgramName(id, 2), "");
+    EXPECT_EQ(fx.VstSetProgram(id, 2), -3);
+
+    soundeditor::TypeInfosEditeurVst editor;
+    ASSERT_EQ(fx.VstGetEditorInfo(id, editor), 0);
+    EXPECT_EQ(editor.bHasEditor, 1);
+    EXPECT_EQ(editor.bEditorShown, 0);
+    EXPECT_GT(editor.nWidth, 100);
+    EXPECT_GT(editor.nHeight, 10);
+    QWidget parent;
+    parent.resize(800, 600);
+    parent.show();
+    ASSERT_EQ(fx.VstEditorDisplay(id, 1, &parent, 8, 64), 0);
+    ASSERT_EQ(fx.VstGetEditorInfo(id, editor), 0);
+    EXPECT_EQ(editor.bEditorShown, 1);
+    EXPECT_EQ(fx.VstEditor(id)->geometry().topLeft(), QPoint(8, 64));
+    ASSERT_EQ(fx.VstEditorDisplay(id, 0, nullptr, 0, 0), 0);
+    EXPECT_EQ(fx.VstEditor(id)->parentWidget(), nullptr);
+
+    // A plug-in without controls has no panel.
+    const int32_t bare = fx.VstLoad("urn:kx7:test:nan");
+    editor = {};
+    ASSERT_EQ(fx.VstGetEditorInfo(bare, editor), 0);
+    EXPECT_EQ(editor.bHasEditor, 0);
+    EXPECT_EQ(fx.VstGetProgramsCount(bare), 0);
+    EXPECT_EQ(fx.VstFree(bare), 0);
+    EXPECT_EQ(fx.VstFree(bare), -3);
+    EXPECT_EQ(fx.VstGetText(bare, 0), "");
+}
+
+TEST_F(PluginsTest, Lv2_OnlyHostablePluginsOfTheSearchPathLoad)
+{
+    const QString library = DossierLv2Essai() + "/kx7test.lv2/kx7test.so";
+    ASSERT_TRUE(QFile::exists(library));
+    for (const char* name :
+         {"urn:kx7:test:mono-to-stereo", "KX7 Mono Vers Stereo", "urn:kx7:test:unknown", ""})
+        EXPECT_EQ(fx.VstLoad(name), 0) << name;
+    // A file, even the plug-in's own library, is never a plug-in name.
+    EXPECT_EQ(fx.VstLoad(library), 0);
+    EXPECT_EQ(fx.VstLoad(DossierLv2Essai() + "/kx7test.lv2"), 0);
+    EXPECT_EQ(fx.VstApply(0, -1, 999), -3);
+}
+
+TEST_F(PluginsTest, Lv2_ApplyChangesTheLevelAsItsControlSays)
+{
+    const int32_t id = fx.VstLoad("urn:kx7:test:stereo-gain");
+    ASSERT_GT(id, 0);
+    // The preset "Moitie" halves the level.
+    ASSERT_EQ(fx.VstSetProgram(id, 1), 0);
+    EXPECT_EQ(edit(fx.VstApply(0, -1, id)), (QStringList{"SoundEditStarted(9)", "SoundEditDone(9,1)"}));
+    auto [left, right] = peaks();
+    EXPECT_NEAR(left, 0.25f, 0.01f);
+    EXPECT_NEAR(right, 0.25f, 0.01f);
+
+    // The panel's slider: its top is 2, twice the level.
+    auto* slider = fx.VstEditor(id)->findChild<QSlider*>("level");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->value(), 250);  // the preset's 0.5 on 0..2
+    slider->setValue(slider->maximum());
+    edit(fx.VstApply(0, -1, id));
+    std::tie(left, right) = peaks();
+    EXPECT_NEAR(left, 0.5f, 0.01f);
+    EXPECT_NEAR(right, 0.5f, 0.01f);
+    EXPECT_TRUE(e.UndoAvailable());
+
+    // A mono plug-in runs once per channel (its default level is 0.25).
+    const int32_t mono = fx.VstLoad("KX7 Gain Mono");
+    ASSERT_GT(mono, 0);
+    edit(fx.VstApply(0, -1, mono));
+    std::tie(left, right) = peaks();
+    EXPECT_NEAR(left, 0.125f, 0.01f);
+    EXPECT_NEAR(right, 0.125f, 0.01f);
+}
+
+TEST_F(PluginsTest, Equalizer_IsBuiltInWithItsPrograms)
+{
+    const int32_t id = fx.VstLoad("KarmaFX Equalizer.dll");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(fx.VstGetText(id, 0), "KarmaFX Equalizer");
+    EXPECT_EQ(fx.VstGetProgramsCount(id), 4);
+    soundeditor::TypeInfosEditeurVst editor;
+    ASSERT_EQ(fx.VstGetEditorInfo(id, editor), 0);
+    EXPECT_EQ(editor.bHasEditor, 1);
+    // Neutral, the 440 Hz tone passes unchanged; "Voix" raises 1 kHz, and 440 Hz with it.
+    ASSERT_EQ(fx.VstSetProgram(id, 0), 0);
+    edit(fx.VstApply(0, -1, id));
+    EXPECT_NEAR(peaks().first, 0.5f, 0.01f);
+    ASSERT_EQ(fx.VstSetProgram(id, 2), 0);
+    edit(fx.VstApply(0, -1, id));
+    EXPECT_GT(peaks().first, 0.52f);
+}
+
+}  // namespace

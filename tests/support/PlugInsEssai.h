@@ -1,0 +1,21 @@
+// The tests' own LV2 plug-ins (tests/fixtures/lv2), built into the folder "lv2" of the test
+// programs' build folder: LV2_PATH names it alone, so that the host sees no other plug-in.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+
+inline QString DossierLv2Essai()
+{
+    QDir d(QCoreApplication::applicationDirPath());
+    // The programs of a test folder with its own build file sit one level deeper.
+    for (int i = 0; i < 3; ++i, d.cdUp())
+        if (d.exists(QStringLiteral("lv2/kx7test.lv2")))
+            return d.filePath(QStringLiteral("lv2"));
+    return QString();
+}
+
+inline void UtiliserLv2Essai()
+{
+    qputenv("LV2_PATH", DossierLv2Essai().toLocal8Bit());
+}
