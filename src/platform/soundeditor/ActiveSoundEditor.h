@@ -532,6 +532,9 @@ protected:
     using AnalyzerMaker =
         std::function<std::unique_ptr<soundeditor::WaveformAnalyzer>(ActiveSoundEditor& owner)>;
     ActiveSoundEditor(const AnalyzerMaker& makeAnalyzer, QObject* parent);
+    // The same with the effects object made by makeEffects (a recording one for the window tests).
+    using EffectsMaker = std::function<std::unique_ptr<soundeditor::SoundEffects>(ActiveSoundEditor& owner)>;
+    ActiveSoundEditor(const AnalyzerMaker& makeAnalyzer, const EffectsMaker& makeEffects, QObject* parent);
     int32_t fail(int32_t code);
 
 private:

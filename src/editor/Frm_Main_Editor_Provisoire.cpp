@@ -1,0 +1,19 @@
+#include "editor/Frm_Main_Editor.h"
+void Frm_Main_Editor::mnuZodidInsertSilence_Click() {}
+void Frm_Main_Editor::mnuZodidRemoveSilence_Click() {}
+void Frm_Main_Editor::mnuEffectsApplyFlatVolume_Click() {}
+void Frm_Main_Editor::mnuEffectsApplySlidingVolume_Click() {}
+void Frm_Main_Editor::mnuEffectsApplyWaveReverb_Click() {}
+void Frm_Main_Editor::mnuEffectsApplyEqualizer_Click() {}
+void Frm_Main_Editor::mnuEffectsApplyTempoChange_Click() {}
+void Frm_Main_Editor::mnuEffectsApplyRateChange_Click() {}
+void Frm_Main_Editor::mnuEffectsApplyPitchChange_Click() {}
+void Frm_Main_Editor::mnuEffectsApplyLowPass_Click() {}
+void Frm_Main_Editor::mnuEffectsApplyHighPass_Click() {}
+void Frm_Main_Editor::mnuEffectsApplyBandPass_Click() {}
+void Frm_Main_Editor::mnuEffectsApplyStopBand_Click() {}
+void Frm_Main_Editor::ApplyFilter(int32_t) {}
+void Frm_Main_Editor::mnuEffectsApplyNormalizationToTargetLevel_Click() {}
+void Frm_Main_Editor::mnuEffectsApplyDeClick_Click() {}
+void Frm_Main_Editor::mnuEffectsApplyDelHiss_Click() {}
+void Frm_Main_Editor::mnuEffectsApplyVocalRemoval_Click() {}
