@@ -478,6 +478,15 @@ public:
                                  int32_t nEnd,
                                  const QString& sPath);
 
+    // --- ACM encoders of the export (the encoder "PCM" and its sample formats) -----------------
+    // Makes the list of encoders; the counts and names below read it.
+    virtual int32_t ExportAcmCodecsEnum();
+    virtual int32_t ExportAcmCodecsGetCount();
+    virtual QString ExportAcmCodecGetName(int16_t nCodec);
+    // 0 for an encoder outside the list.
+    virtual int32_t ExportAcmCodecFormatsGetCount(int16_t nCodec);
+    virtual QString ExportAcmCodecFormatGetDesc(int16_t nCodec, int16_t nFormat);
+
     // --- Objects -------------------------------------------------------------------------------
     soundeditor::WaveformAnalyzer& WaveformAnalyzer;
     soundeditor::SoundEffects& Effects;
