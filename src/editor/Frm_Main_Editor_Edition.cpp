@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QListWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -19,6 +20,8 @@
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
 #include "editor/Editeur_Interne.h"
+#include "editor/FrmEditorSilence.h"
+#include "editor/FrmEditorSilenceRemove.h"
 #include "editor/Frm_Main_Editor.h"
 #include "editor/Lib_Marqueurs.h"
 
@@ -215,16 +218,14 @@ void Frm_Main_Editor::mnuEditReduceToSel_Click()
 
 // ---- Silences --------------------------------------------------------------------------------------------
 
-#if 0 // DIALOGUES
 void Frm_Main_Editor::mnuZodidInsertSilence_Click()
 {
     Lib_Public::GestionErreur err(Tag("mnuZodidInsertSilence_Click"));
     int32_t longueur = -1;
     PbBEditeurDialogueOuvert = true;
     err.Pas(10, [&] {
-        FrmEditorSilence* d = FrmEditorSilence::instance();
-        editeur_interne::MontrerDialogue(d, this);
-        longueur = d->PbLSilenceLengthInMs;
+        FrmEditorSilence::Afficher();
+        longueur = FrmEditorSilence::PbLSilenceLengthInMs;
     });
     PbBEditeurDialogueOuvert = false;
     if (longueur == -1)
@@ -232,7 +233,6 @@ void Frm_Main_Editor::mnuZodidInsertSilence_Click()
     InsererSilence(longueur);
 }
 
-#endif
 void Frm_Main_Editor::InsererSilence(int32_t nLongueur)
 {
     const QString sTag = Tag("mnuZodidInsertSilence_Click");
@@ -246,7 +246,6 @@ void Frm_Main_Editor::InsererSilence(int32_t nLongueur)
     });
 }
 
-#if 0 // DIALOGUES
 void Frm_Main_Editor::mnuZodidRemoveSilence_Click()
 {
     Lib_Public::GestionErreur err(Tag("mnuZodidRemoveSilence_Click"));
@@ -256,13 +255,14 @@ void Frm_Main_Editor::mnuZodidRemoveSilence_Click()
     std::array<bool, 3> portions{};
     PbBEditeurDialogueOuvert = true;
     err.Pas(10, [&] {
-        FrmEditorSilenceRemove* d = FrmEditorSilenceRemove::instance();
-        editeur_interne::MontrerDialogue(d, this);
-        annule = d->PbIUserResponse == 2;
-        seuil = d->PbISilenceThreshold;
-        longueurMin = d->PbLSilenceMinLengthInMs;
-        for (size_t i = 0; i < portions.size(); ++i)
-            portions[i] = d->CheckPortion[i]->isChecked();
+        FrmEditorSilenceRemove::Afficher();
+        annule = FrmEditorSilenceRemove::PbIUserResponse == 2;
+        seuil = FrmEditorSilenceRemove::PbISilenceThreshold;
+        longueurMin = FrmEditorSilenceRemove::PbLSilenceMinLengthInMs;
+        // "Ok" only hides the dialog: its boxes are read as the user left them.
+        if (FrmEditorSilenceRemove* d = FrmEditorSilenceRemove::Charge())
+            for (size_t i = 0; i < portions.size(); ++i)
+                portions[i] = d->CheckPortion[i]->isChecked();
     });
     PbBEditeurDialogueOuvert = false;
     if (annule)
@@ -270,7 +270,6 @@ void Frm_Main_Editor::mnuZodidRemoveSilence_Click()
     RetirerSilences(seuil, longueurMin, portions[0], portions[1], portions[2]);
 }
 
-#endif
 void Frm_Main_Editor::RetirerSilences(int16_t nSeuilDb,
                                       int32_t nLongueurMin,
                                       bool bDebut,

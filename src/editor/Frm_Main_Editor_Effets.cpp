@@ -14,6 +14,17 @@
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
 #include "editor/Editeur_Interne.h"
+#include "editor/DialogueEditeur.h"
+#include "editor/FrmEditorDeClick.h"
+#include "editor/FrmEditorDeHiss.h"
+#include "editor/FrmEditorEqualizer.h"
+#include "editor/FrmEditorFilters.h"
+#include "editor/FrmEditorNormalize.h"
+#include "editor/FrmEditorPitch.h"
+#include "editor/FrmEditorTempoRate.h"
+#include "editor/FrmEditorVocalRemoval.h"
+#include "editor/FrmEditorVolume.h"
+#include "editor/FrmEditorWavesReverb.h"
 #include "editor/Frm_Main_Editor.h"
 
 using editeur_interne::Signaler;
@@ -42,13 +53,22 @@ constexpr int32_t kBruitFin = 2000;
 std::optional<float> Nombre(const QString& texte)
 {
     const QString t = texte.trimmed();
-    bool ok = false;
-    float v = QLocale().toFloat(t, &ok);
+    float v = 0.0f;
+    bool ok = DialogueEditeur::LireDecimal(t, v);
     if (!ok)
         v = QLocale::c().toFloat(t, &ok);
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
+}
+
+// One showing of a dialog: true when its answer is not "Abandonner".
+template <class F>
+bool Montrer(Lib_Public::GestionErreur& err, F&& montrer)
+{
+    bool ok = false;
+    err.Pas(10, [&] { ok = montrer(); });
+    return ok;
 }
 
 void MessageHorsLimites(const QString& sTitre)
@@ -308,3 +328,183 @@ void Frm_Main_Editor::AppliquerSuppressionVoix(int16_t nAttenuation, int16_t nGa
 }
 
 // ---- The handlers and their dialogs ---------------------------------------------------------------------------
+
+void Frm_Main_Editor::mnuEffectsApplyFlatVolume_Click()
+{
+    Lib_Public::GestionErreur err(Tag("mnuEffectsApplyFlatVolume_Click"));
+    using D = FrmEditorVolume;
+    if (Montrer(err, [] {
+            D::PbIVolumeMode = 0;
+            D::Afficher();
+            return D::PbIUserResponse != 2;
+        }))
+        AppliquerAmplification(D::PbTAffectedChannels, D::PbIInitialVolume);
+}
+
+void Frm_Main_Editor::mnuEffectsApplySlidingVolume_Click()
+{
+    Lib_Public::GestionErreur err(Tag("mnuEffectsApplySlidingVolume_Click"));
+    using D = FrmEditorVolume;
+    if (Montrer(err, [] {
+            D::PbIVolumeMode = 1;
+            D::Afficher();
+            return D::PbIUserResponse != 2;
+        }))
+        AppliquerFondu(D::PbTAffectedChannels, D::PbIInitialVolume, D::PbIFinalVolume);
+}
+
+void Frm_Main_Editor::mnuEffectsApplyWaveReverb_Click()
+{
+    Lib_Public::GestionErreur err(Tag("mnuEffectsApplyWaveReverb_Click"));
+    using D = FrmEditorWavesReverb;
+    if (Montrer(err, [] {
+            D::Afficher();
+            return D::PbIUserResponse != 2;
+        }))
+        AppliquerReverbDirectX(D::PbSgInGain, D::PbSgReverbMix, D::PbSgReverbTime, D::PbSgHighFreqRTRatio);
+}
+
+void Frm_Main_Editor::mnuEffectsApplyEqualizer_Click()
+{
+    Lib_Public::GestionErreur err(Tag("mnuEffectsApplyEqualizer_Click"));
+    // The dialog sets the band gains in the layer while it is open; only the answer is read.
+    if (Montrer(err, [this] {
+            FrmEditorEqualizer::Afficher(this);
+            return FrmEditorEqualizer::PbIUserResponse != 2;
+        }))
+        AppliquerEqualiseur();
+}
+
+void Frm_Main_Editor::mnuEffectsApplyTempoChange_Click()
+{
+    Lib_Public::GestionErreur err(Tag("mnuEffectsApplyTempoChange_Click"));
+    using D = FrmEditorTempoRate;
+    if (Montrer(err, [] {
+            D::PbBIsChangingTempo = true;
+            D::Afficher();
+            return D::PbIUserResponse != 2;
+        }))
+        AppliquerTempo(D::PbSgChangePercentage);
+}
+
+void Frm_Main_Editor::mnuEffectsApplyRateChange_Click()
+{
+    Lib_Public::GestionErreur err(Tag("mnuEffectsApplyRateChange_Click"));
+    using D = FrmEditorTempoRate;
+    if (Montrer(err, [] {
+            D::PbBIsChangingTempo = false;
+            D::Afficher();
+            return D::PbIUserResponse != 2;
+        }))
+        AppliquerVitesse(D::PbSgChangePercentage);
+}
+
+void Frm_Main_Editor::mnuEffectsApplyPitchChange_Click()
+{
+    Lib_Public::GestionErreur err(Tag("mnuEffectsApplyPitchChange_Click"));
+    using D = FrmEditorPitch;
+    if (Montrer(err, [] {
+            D::Afficher();
+            return D::PbIUserResponse != 2;
+        }))
+        AppliquerPitch(D::PbSgChangeValue);
+}
+
+void Frm_Main_Editor::mnuEffectsApplyLowPass_Click()
+{
+    ApplyFilter(0);
+}
+
+void Frm_Main_Editor::mnuEffectsApplyHighPass_Click()
+{
+    ApplyFilter(1);
+}
+
+void Frm_Main_Editor::mnuEffectsApplyBandPass_Click()
+{
+    ApplyFilter(2);
+}
+
+void Frm_Main_Editor::mnuEffectsApplyStopBand_Click()
+{
+    ApplyFilter(3);
+}
+
+void Frm_Main_Editor::ApplyFilter(int32_t nTypeFiltre)
+{
+    Lib_Public::GestionErreur err(Tag("ApplyFilter"));
+    using D = FrmEditorFilters;
+    if (!Montrer(err, [this, nTypeFiltre] {
+            D::PbTFilterType = nTypeFiltre;
+            D::Afficher(this);
+            return D::PbIUserResponse != 2;
+        }))
+        return;
+    // The dialog only hid itself: its boxes hold what was typed.
+    QString f1, f2, gain, largeur;
+    if (!err.Pas(20, [&] {
+            D* d = D::instance();
+            f1 = d->TextFrequency1->text();
+            f2 = d->TextFrequency2->text();
+            gain = d->TextGain->text();
+            largeur = d->TextCutoffWidth->text();
+        }))
+        return;
+    AppliquerFiltre(D::PbTFilterName, D::PbTFilterType, f1, f2, gain, largeur);
+}
+
+void Frm_Main_Editor::mnuEffectsApplyNormalizationToTargetLevel_Click()
+{
+    Lib_Public::GestionErreur err(Tag("mnuEffectsApplyNormalizationToTargetLevel_Click"));
+    using D = FrmEditorNormalize;
+    if (!Montrer(err, [] {
+            D::Afficher();
+            return D::PbIUserResponse != 2;
+        }))
+        return;
+    QString cible, dessous, dessus;
+    int32_t dc = 0;
+    if (!err.Pas(20, [&] {
+            D* d = D::Charge();
+            cible = d->TextNormalizeTarget->text();
+            dessous = d->TextNormalizeBelow->text();
+            dessus = d->TextNormalizeAbove->text();
+            dc = d->CheckRemoveDC->isChecked() ? 1 : 0;
+        }))
+        return;
+    AppliquerNormalisationNiveau(cible, dessous, dessus, dc);
+}
+
+void Frm_Main_Editor::mnuEffectsApplyDeClick_Click()
+{
+    Lib_Public::GestionErreur err(Tag("mnuEffectsApplyDeClick_Click"));
+    using D = FrmEditorDeClick;
+    if (Montrer(err, [] {
+            D::Afficher();
+            return D::PbIUserResponse != 2;
+        }))
+        AppliquerDeClick(D::PbLSensitivity, D::PbLGroupSensitivity, D::PbTRecoverPitch);
+}
+
+void Frm_Main_Editor::mnuEffectsApplyDelHiss_Click()
+{
+    Lib_Public::GestionErreur err(Tag("mnuEffectsApplyDelHiss_Click"));
+    using D = FrmEditorDeHiss;
+    if (Montrer(err, [] {
+            D::Afficher();
+            return D::PbIUserResponse != 2;
+        }))
+        AppliquerDeHiss(D::PbTWindowType, D::PbLWindowSize, D::PbLNoiseGain, D::PbLFrequencySmoothing,
+                        D::PbSgAttackDecayTimeInSec);
+}
+
+void Frm_Main_Editor::mnuEffectsApplyVocalRemoval_Click()
+{
+    Lib_Public::GestionErreur err(Tag("mnuEffectsApplyVocalRemoval_Click"));
+    using D = FrmEditorVocalRemoval;
+    if (Montrer(err, [] {
+            D::Afficher();
+            return D::PbIUserResponse != 2;
+        }))
+        AppliquerSuppressionVoix(D::PbIAttenuation, D::PbIGain, D::PbLCutoffFreq);
+}

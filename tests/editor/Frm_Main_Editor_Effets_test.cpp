@@ -4,9 +4,16 @@
 #include <functional>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
 
 #include "EditionFixture.h"
+#include "editor/DialogueEditeur.h"
+#include "editor/FrmEditorEqualizer.h"
+#include "editor/FrmEditorFilters.h"
 
 using editeur::compterRapports;
 using editeur::compterTraces;
@@ -164,4 +171,99 @@ TEST_F(EffetsTest, EffectItemsAreEnabledAndRunTheirCommands)
     w_->mnuEffectsApplyReverse->trigger();
     EXPECT_EQ(effets(), QStringList{QStringLiteral("Effects.ReverseApply(0,-1)")});
     EXPECT_EQ(compterTraces(QStringLiteral("not available")), 0);
+}
+
+// The user's answer in a shown dialog: the boxes typed into, then "Ok" or "Abandonner" clicked.
+struct Saisie {
+    QList<std::pair<const char*, const char*>> textes;
+    bool ok = true;
+
+    void operator()(QWidget& d) const
+    {
+        d.show();
+        editeur::pomper();
+        for (const auto& [boite, texte] : textes) {
+            auto* t = d.findChild<QLineEdit*>(QLatin1String(boite));
+            ASSERT_NE(t, nullptr) << boite;
+            t->selectAll();
+            QTest::keyClick(t, Qt::Key_Backspace);
+            QTest::keyClicks(t, QLatin1String(texte));
+        }
+        auto* b = d.findChild<QPushButton*>(ok ? QStringLiteral("CommandOK") : QStringLiteral("CommandCancel"));
+        ASSERT_NE(b, nullptr);
+        QTest::mouseClick(b, Qt::LeftButton);
+        editeur::pomper();
+    }
+};
+
+TEST_F(EffetsTest, EachItemShowsItsDialogAndAppliesWhatWasAnswered)
+{
+    repondre();
+    struct Cas {
+        QAction* article;
+        QList<std::pair<const char*, const char*>> textes;
+        QStringList attendus;
+    };
+    const Cas cas[] = {
+        {w_->mnuEffectsApplyFlatVolume, {{"TextInitialVolume", "120"}}, {"Effects.VolumeFlatApply(0,-1,0,120,0)"}},
+        {w_->mnuEffectsApplySlidingVolume, {}, {"Effects.VolumeSlidingApply(0,-1,0,0,100,0)"}},
+        {w_->mnuEffectsApplyWaveReverb, {{"TextReverbMix", "-6"}}, {"Effects.DirectXApply(0,-1,8,0,-6,1000,0.001)"}},
+        {w_->mnuEffectsApplyEqualizer, {}, {"Effects.EqualizerApply(0,-1)"}},
+        {w_->mnuEffectsApplyTempoChange, {{"TextePercentage", "10"}}, {"Effects.TempoApply(0,-1,10)"}},
+        {w_->mnuEffectsApplyRateChange, {{"TextePercentage", "-20"}}, {"Effects.PlaybackRateApply(0,-1,-20)"}},
+        {w_->mnuEffectsApplyPitchChange, {{"TextSemitones", "3"}}, {"Effects.PitchApply(0,-1,3)"}},
+        {w_->mnuEffectsApplyHighPass, {{"TextFrequency1", "500"}}, {"Effects.FilterApply(0,-1,0,1,500,4000,100,1000)"}},
+        {w_->mnuEffectsApplyNormalizationToTargetLevel, {{"TextNormalizeTarget", "90"}},
+         {"Effects.NormalizationAdvancedApply(0,-1,90,85,99,0)"}},
+        {w_->mnuEffectsApplyDeClick, {{"TextSensitivity", "50"}}, {"Effects.DeClickFilterApply(0,-1,50,0,1)"}},
+        {w_->mnuEffectsApplyDelHiss, {{"TextNoiseGain", "-30"}},
+         {"Effects.DeNoiseFilterSetNoiseRange(0,2000)", "Effects.DeNoiseFilterApply(0,-1,4,1024,-30,370,0.2)"}},
+        {w_->mnuZodidInsertSilence, {{"TextSilenceLength", "250"}}, {"InsertSilence(0,250)"}},
+        {w_->mnuZodidRemoveSilence, {{"TextSilenceThreshold", "-40"}},
+         {"RemoveSilence(0,5000,328,500)", "RemoveSilence(60250,65250,328,500)"}},
+    };
+    f().forceSelection(0, 0, 0);
+    f().forceResult(QStringLiteral("SoundDuration"), 65250);
+    etatsMenus();
+    auto appliquer = [&](const Cas& c, bool ok) {
+        const Saisie saisie{c.textes, ok};
+        auto reponse = [&](auto& d) { saisie(d); };
+        auto ancien = DialogueEditeur::SetReponseTest(reponse);
+        // These two name their controls only as members: the answer finds them by their design names.
+        auto nommer = [](auto& d) {
+            d.CommandOK->setObjectName(QStringLiteral("CommandOK"));
+            d.CommandCancel->setObjectName(QStringLiteral("CommandCancel"));
+        };
+        FrmEditorEqualizer::setReponseDeTest([&](FrmEditorEqualizer& d) {
+            nommer(d);
+            saisie(d);
+        });
+        FrmEditorFilters::setReponseDeTest([&](FrmEditorFilters& d) {
+            nommer(d);
+            d.TextFrequency1->setObjectName(QStringLiteral("TextFrequency1"));
+            saisie(d);
+        });
+        effacerAppels();
+        c.article->trigger();
+        ASSERT_TRUE(attendreRepos());
+        DialogueEditeur::SetReponseTest(ancien);
+        FrmEditorEqualizer::setReponseDeTest(nullptr);
+        FrmEditorFilters::setReponseDeTest(nullptr);
+    };
+    auto demandes = [&] {
+        QStringList l = effets().filter(QRegularExpression(QStringLiteral("Apply|NoiseRange")));
+        l.removeIf([](const QString& a) { return a.startsWith(QStringLiteral("Effects.Equalizer")) &&
+                                                 !a.startsWith(QStringLiteral("Effects.EqualizerApply")); });
+        return l + f().calls().filter(QRegularExpression(QStringLiteral("^(InsertSilence|RemoveSilence)")));
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.article->objectName().isEmpty() ? c.article->text().toStdString()
+                                                       : c.article->objectName().toStdString());
+        ASSERT_TRUE(c.article->isEnabled());
+        appliquer(c, false);
+        EXPECT_TRUE(demandes().isEmpty()) << demandes().join(u' ').toStdString();
+        appliquer(c, true);
+        EXPECT_EQ(demandes(), c.attendus);
+    }
+    EXPECT_EQ(w_->Panel(5), QStringLiteral("*"));
 }
