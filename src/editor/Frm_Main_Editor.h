@@ -374,7 +374,11 @@ public:
     void mnuEffectsApplyDeClick_Click();
     void AppliquerDeClick(int32_t nSensibilite, int32_t nSensibiliteGroupe, int32_t nRestaurerPitch);
     void mnuEffectsApplyDelHiss_Click();
-    void AppliquerDeHiss(int32_t nFenetre, int32_t nTaille, int32_t nGainBruit, int32_t nLissage, float fAttaque);
+    void AppliquerDeHiss(int32_t nFenetre,
+                         int32_t nTaille,
+                         int32_t nGainBruit,
+                         int32_t nLissage,
+                         float fAttaque);
     void mnuEffectsApplyVocalRemoval_Click();
     void AppliquerSuppressionVoix(int16_t nAttenuation, int16_t nGain, int32_t nCoupure);
 

@@ -145,7 +145,8 @@ void Frm_Main_Editor::ConstruireEffets()
                 [n = QByteArray(e.nom) + "_Click"] { CommandeAbsente(n.constData()); });
     };
     // An effect item and its command.
-    auto effet = [this, &creer](QMenu* m, const Effet& e, QAction* avant, void (Frm_Main_Editor::*commande)()) {
+    auto effet = [this, &creer](QMenu* m, const Effet& e, QAction* avant,
+                                void (Frm_Main_Editor::*commande)()) {
         QAction* a = creer(m, e, avant);
         connect(a, &QAction::triggered, this, commande);
         return a;
@@ -158,16 +159,16 @@ void Frm_Main_Editor::ConstruireEffets()
     using F = Frm_Main_Editor;
     QAction* dsps = mnuEffectsCustomDSPs->menuAction();
     QAction* vst = mnuEffectsVST->menuAction();
-    mnuEffectsApplyFlatVolume =
-        effet(mnuEffects, {"mnuEffectsApplyFlatVolume", "Amplifer..."}, dsps, &F::mnuEffectsApplyFlatVolume_Click);
+    mnuEffectsApplyFlatVolume = effet(mnuEffects, {"mnuEffectsApplyFlatVolume", "Amplifer..."}, dsps,
+                                      &F::mnuEffectsApplyFlatVolume_Click);
     mnuEffectsApplySlidingVolume = effet(mnuEffects, {"mnuEffectsApplySlidingVolume", "Fade In/Out..."}, dsps,
                                          &F::mnuEffectsApplySlidingVolume_Click);
     mnuEffects->insertSeparator(dsps);
     mnuEffectsApplyWaveReverb = effet(mnuEffects, {"mnuEffectsApplyWaveReverb", "Réverb DirectX"}, dsps,
                                       &F::mnuEffectsApplyWaveReverb_Click);
     mnuEffects->insertSeparator(dsps);
-    mnuEffectsApplyEqualizer =
-        effet(mnuEffects, {"mnuEffectsApplyEqualizer", "Equaliseur..."}, dsps, &F::mnuEffectsApplyEqualizer_Click);
+    mnuEffectsApplyEqualizer = effet(mnuEffects, {"mnuEffectsApplyEqualizer", "Equaliseur..."}, dsps,
+                                     &F::mnuEffectsApplyEqualizer_Click);
     mnuEffects->insertSeparator(dsps);
     mnuEffects->insertSeparator(vst);
     for (const Effet& e : {Effet{"mnuEffectsApplyReverbInternal", "Reverb DSP (interne)..."},
@@ -180,25 +181,25 @@ void Frm_Main_Editor::ConstruireEffets()
                            Effet{"mnuEffectsApplyVstFromDisk", "Charger un PlugIn VST..."}})
         ajouter(mnuEffectsVST, e, nullptr);
     mnuEffects->addSeparator();
-    mnuEffectsApplyTempoChange = effet(mnuEffects, {"mnuEffectsApplyTempoChange", "Changer le Tempo..."}, nullptr,
-                                       &F::mnuEffectsApplyTempoChange_Click);
-    mnuEffectsApplyRateChange = effet(mnuEffects, {"mnuEffectsApplyRateChange", "Changer la Durée..."}, nullptr,
-                                      &F::mnuEffectsApplyRateChange_Click);
-    mnuEffectsApplyPitchChange = effet(mnuEffects, {"mnuEffectsApplyPitchChange", "Changer le Pitch..."}, nullptr,
-                                       &F::mnuEffectsApplyPitchChange_Click);
+    mnuEffectsApplyTempoChange = effet(mnuEffects, {"mnuEffectsApplyTempoChange", "Changer le Tempo..."},
+                                       nullptr, &F::mnuEffectsApplyTempoChange_Click);
+    mnuEffectsApplyRateChange = effet(mnuEffects, {"mnuEffectsApplyRateChange", "Changer la Durée..."},
+                                      nullptr, &F::mnuEffectsApplyRateChange_Click);
+    mnuEffectsApplyPitchChange = effet(mnuEffects, {"mnuEffectsApplyPitchChange", "Changer le Pitch..."},
+                                       nullptr, &F::mnuEffectsApplyPitchChange_Click);
     mnuEffects->addSeparator();
-    mnuEffectsApplyReverse =
-        effet(mnuEffects, {"mnuEffectsApplyReverse", "Inverser le son"}, nullptr, &F::mnuEffectsApplyReverse_Click);
+    mnuEffectsApplyReverse = effet(mnuEffects, {"mnuEffectsApplyReverse", "Inverser le son"}, nullptr,
+                                   &F::mnuEffectsApplyReverse_Click);
     mnuEffects->addSeparator();
     QMenu* filtres = sousMenu("mnuEffectsApplyFilter", "Filtres");
     mnuEffectsApplyLowPass =
         effet(filtres, {"mnuEffectsApplyLowPass", "Low pass..."}, nullptr, &F::mnuEffectsApplyLowPass_Click);
-    mnuEffectsApplyHighPass =
-        effet(filtres, {"mnuEffectsApplyHighPass", "High pass..."}, nullptr, &F::mnuEffectsApplyHighPass_Click);
-    mnuEffectsApplyBandPass =
-        effet(filtres, {"mnuEffectsApplyBandPass", "Band pass..."}, nullptr, &F::mnuEffectsApplyBandPass_Click);
-    mnuEffectsApplyStopBand =
-        effet(filtres, {"mnuEffectsApplyStopBand", "Stop band..."}, nullptr, &F::mnuEffectsApplyStopBand_Click);
+    mnuEffectsApplyHighPass = effet(filtres, {"mnuEffectsApplyHighPass", "High pass..."}, nullptr,
+                                    &F::mnuEffectsApplyHighPass_Click);
+    mnuEffectsApplyBandPass = effet(filtres, {"mnuEffectsApplyBandPass", "Band pass..."}, nullptr,
+                                    &F::mnuEffectsApplyBandPass_Click);
+    mnuEffectsApplyStopBand = effet(filtres, {"mnuEffectsApplyStopBand", "Stop band..."}, nullptr,
+                                    &F::mnuEffectsApplyStopBand_Click);
     mnuEffects->addSeparator();
     QMenu* normaliser = sousMenu("mnuEffectsApplyNormalization", "Normaliser");
     mnuEffectsApplyNormalizationToHighestPeak =
@@ -207,17 +208,18 @@ void Frm_Main_Editor::ConstruireEffets()
     mnuEffectsApplyNormalizationToTargetLevel =
         effet(normaliser, {"mnuEffectsApplyNormalizationToTargetLevel", "A un niveau..."}, nullptr,
               &F::mnuEffectsApplyNormalizationToTargetLevel_Click);
-    mnuEffectsApplyDCOffsetRemoval = effet(mnuEffects, {"mnuEffectsApplyDCOffsetRemoval", "Supprimer le DC Offset"},
-                                           nullptr, &F::mnuEffectsApplyDCOffsetRemoval_Click);
+    mnuEffectsApplyDCOffsetRemoval =
+        effet(mnuEffects, {"mnuEffectsApplyDCOffsetRemoval", "Supprimer le DC Offset"}, nullptr,
+              &F::mnuEffectsApplyDCOffsetRemoval_Click);
     mnuEffects->addSeparator();
     QMenu* retirer = sousMenu("mnuEffectsApplyNoiseRemoval", "Retirer");
-    mnuEffectsApplyDeClick = effet(retirer, {"mnuEffectsApplyDeClick", "Retirer les pops et clicks..."}, nullptr,
-                                   &F::mnuEffectsApplyDeClick_Click);
+    mnuEffectsApplyDeClick = effet(retirer, {"mnuEffectsApplyDeClick", "Retirer les pops et clicks..."},
+                                   nullptr, &F::mnuEffectsApplyDeClick_Click);
     mnuEffectsApplyDelHiss = effet(retirer, {"mnuEffectsApplyDelHiss", "Retirer les ssss..."}, nullptr,
                                    &F::mnuEffectsApplyDelHiss_Click);
     retirer->addSeparator();
-    mnuEffectsApplyVocalRemoval = effet(retirer, {"mnuEffectsApplyVocalRemoval", "Retirer la voix..."}, nullptr,
-                                        &F::mnuEffectsApplyVocalRemoval_Click);
+    mnuEffectsApplyVocalRemoval = effet(retirer, {"mnuEffectsApplyVocalRemoval", "Retirer la voix..."},
+                                        nullptr, &F::mnuEffectsApplyVocalRemoval_Click);
 }
 
 bool Frm_Main_Editor::eventFilter(QObject* objet, QEvent* event)

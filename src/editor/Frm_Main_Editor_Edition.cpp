@@ -115,7 +115,8 @@ void Frm_Main_Editor::mnuEditUndo_Click()
     PbBCtrl = false;
 }
 
-// ---- Delete the selection, keep only the selection -----------------------------------------------------------
+// ---- Delete the selection, keep only the selection
+// -----------------------------------------------------------
 
 void Frm_Main_Editor::mnuEditDeleteSel_Click()
 {
@@ -160,8 +161,8 @@ void Frm_Main_Editor::mnuEditDeleteSel_Click()
         SetPanel(5, QStringLiteral("*"));
         ActiveSoundEditor* c = ActiveSoundEditor1;
         err.Pas(100, [&] {
-            Signaler(c->WaveformAnalyzer.SetSelection(1, B, B), QStringLiteral("WaveformAnalyzer.SetSelection"),
-                     sTag);
+            Signaler(c->WaveformAnalyzer.SetSelection(1, B, B),
+                     QStringLiteral("WaveformAnalyzer.SetSelection"), sTag);
         });
         err.Pas(110, [&] {
             const int n = ListeMarqueurs[1]->count();

@@ -13,8 +13,8 @@
 
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
-#include "editor/Editeur_Interne.h"
 #include "editor/DialogueEditeur.h"
+#include "editor/Editeur_Interne.h"
 #include "editor/FrmEditorDeClick.h"
 #include "editor/FrmEditorDeHiss.h"
 #include "editor/FrmEditorEqualizer.h"
@@ -79,7 +79,8 @@ void MessageHorsLimites(const QString& sTitre)
 
 }  // namespace
 
-// ---- Level --------------------------------------------------------------------------------------------------
+// ---- Level
+// --------------------------------------------------------------------------------------------------
 
 void Frm_Main_Editor::AppliquerAmplification(int32_t nCanaux, int16_t nNiveau)
 {
@@ -101,15 +102,19 @@ void Frm_Main_Editor::AppliquerFondu(int32_t nCanaux, int16_t nInitial, int16_t 
     int32_t debut = 0, fin = -1;
     GetSelectedRange(debut, fin);
     err.Pas(20, [&] {
-        Signaler(ActiveSoundEditor1->Effects.VolumeSlidingApply(debut, fin, nCanaux, static_cast<float>(nInitial),
-                                                                static_cast<float>(nFinal), kValeurFixe),
-                 Libelle("VolumeSlidingApply"), sTag);
+        Signaler(
+            ActiveSoundEditor1->Effects.VolumeSlidingApply(debut, fin, nCanaux, static_cast<float>(nInitial),
+                                                           static_cast<float>(nFinal), kValeurFixe),
+            Libelle("VolumeSlidingApply"), sTag);
     });
 }
 
 // ---- Reverb and equaliser ---------------------------------------------------------------------------------
 
-void Frm_Main_Editor::AppliquerReverbDirectX(float fInGain, float fReverbMix, float fReverbTime, float fHighFreqRTRatio)
+void Frm_Main_Editor::AppliquerReverbDirectX(float fInGain,
+                                             float fReverbMix,
+                                             float fReverbTime,
+                                             float fHighFreqRTRatio)
 {
     const QString sTag = Tag("mnuEffectsApplyWaveReverb_Click");
     Lib_Public::GestionErreur err(sTag);
@@ -121,8 +126,9 @@ void Frm_Main_Editor::AppliquerReverbDirectX(float fInGain, float fReverbMix, fl
     reverb.fReverbTime = fReverbTime;
     reverb.fHighFreqRTRatio = fHighFreqRTRatio;
     err.Pas(20, [&] {
-        Signaler(ActiveSoundEditor1->Effects.DirectXApply(debut, fin, soundeditor::kEffectWavesReverb, reverb),
-                 Libelle("DirectXApply"), sTag);
+        Signaler(
+            ActiveSoundEditor1->Effects.DirectXApply(debut, fin, soundeditor::kEffectWavesReverb, reverb),
+            Libelle("DirectXApply"), sTag);
     });
 }
 
@@ -137,7 +143,8 @@ void Frm_Main_Editor::AppliquerEqualiseur()
     });
 }
 
-// ---- Tempo, rate, pitch, reverse ----------------------------------------------------------------------------
+// ---- Tempo, rate, pitch, reverse
+// ----------------------------------------------------------------------------
 
 void Frm_Main_Editor::AppliquerTempo(float fPourcentage)
 {
@@ -146,7 +153,8 @@ void Frm_Main_Editor::AppliquerTempo(float fPourcentage)
     int32_t debut = 0, fin = -1;
     GetSelectedRange(debut, fin);
     err.Pas(20, [&] {
-        Signaler(ActiveSoundEditor1->Effects.TempoApply(debut, fin, fPourcentage), Libelle("TempoApply"), sTag);
+        Signaler(ActiveSoundEditor1->Effects.TempoApply(debut, fin, fPourcentage), Libelle("TempoApply"),
+                 sTag);
     });
 }
 
@@ -184,7 +192,8 @@ void Frm_Main_Editor::mnuEffectsApplyReverse_Click()
     });
 }
 
-// ---- Filters --------------------------------------------------------------------------------------------------
+// ---- Filters
+// --------------------------------------------------------------------------------------------------
 
 void Frm_Main_Editor::AppliquerFiltre(int32_t nNom,
                                       int32_t nType,
@@ -218,11 +227,13 @@ void Frm_Main_Editor::AppliquerFiltre(int32_t nNom,
     if (code == -3)
         MessageHorsLimites(Caption());
     else
-        Vb::MsgBox(QStringLiteral("Err: ") + QString::number(code) + QStringLiteral(" à l'application du filtre"),
-                   Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground, Caption());
+        Vb::MsgBox(
+            QStringLiteral("Err: ") + QString::number(code) + QStringLiteral(" à l'application du filtre"),
+            Vb::vbOKOnly + Vb::vbExclamation + Vb::vbMsgBoxSetForeground, Caption());
 }
 
-// ---- Normalisation and DC offset -----------------------------------------------------------------------------
+// ---- Normalisation and DC offset
+// -----------------------------------------------------------------------------
 
 void Frm_Main_Editor::mnuEffectsApplyNormalizationToHighestPeak_Click()
 {
@@ -231,8 +242,8 @@ void Frm_Main_Editor::mnuEffectsApplyNormalizationToHighestPeak_Click()
     int32_t debut = 0, fin = -1;
     GetSelectedRange(debut, fin);
     err.Pas(20, [&] {
-        Signaler(ActiveSoundEditor1->Effects.NormalizationSimpleApply(debut, fin), Libelle("NormalizationSimpleApply"),
-                 sTag);
+        Signaler(ActiveSoundEditor1->Effects.NormalizationSimpleApply(debut, fin),
+                 Libelle("NormalizationSimpleApply"), sTag);
     });
 }
 
@@ -279,9 +290,12 @@ void Frm_Main_Editor::mnuEffectsApplyDCOffsetRemoval_Click()
     });
 }
 
-// ---- Clicks, hiss, voice -----------------------------------------------------------------------------------------
+// ---- Clicks, hiss, voice
+// -----------------------------------------------------------------------------------------
 
-void Frm_Main_Editor::AppliquerDeClick(int32_t nSensibilite, int32_t nSensibiliteGroupe, int32_t nRestaurerPitch)
+void Frm_Main_Editor::AppliquerDeClick(int32_t nSensibilite,
+                                       int32_t nSensibiliteGroupe,
+                                       int32_t nRestaurerPitch)
 {
     const QString sTag = Tag("mnuEffectsApplyDeClick_Click");
     Lib_Public::GestionErreur err(sTag);
@@ -304,8 +318,8 @@ void Frm_Main_Editor::AppliquerDeHiss(int32_t nFenetre,
     Lib_Public::GestionErreur err(sTag);
     soundeditor::SoundEffects& effets = ActiveSoundEditor1->Effects;
     err.Pas(10, [&] {
-        Signaler(effets.DeNoiseFilterSetNoiseRange(kBruitDebut, kBruitFin), Libelle("DeNoiseFilterSetNoiseRange"),
-                 sTag);
+        Signaler(effets.DeNoiseFilterSetNoiseRange(kBruitDebut, kBruitFin),
+                 Libelle("DeNoiseFilterSetNoiseRange"), sTag);
     });
     // The whole sound, whatever is selected.
     err.Pas(20, [&] {
@@ -327,7 +341,8 @@ void Frm_Main_Editor::AppliquerSuppressionVoix(int16_t nAttenuation, int16_t nGa
     });
 }
 
-// ---- The handlers and their dialogs ---------------------------------------------------------------------------
+// ---- The handlers and their dialogs
+// ---------------------------------------------------------------------------
 
 void Frm_Main_Editor::mnuEffectsApplyFlatVolume_Click()
 {

@@ -85,7 +85,8 @@ void Frm_Main_Editor::ImageOperation_Click(int16_t Index)
         case 4: {
             const int choix = ComboTrim->currentIndex();
             if (!RetirerSilencesAuxBords(choix == 0 || choix == 2, choix == 1 || choix == 2,
-                                         editeur_interne::AmplitudeSeuil(kSeuilSilenceDb), kSilenceMinMs, sTag))
+                                         editeur_interne::AmplitudeSeuil(kSeuilSilenceDb), kSilenceMinMs,
+                                         sTag))
                 fermer();
             break;
         }

@@ -4,6 +4,7 @@
 // when the window unloads or the program quits.
 #include <QLabel>
 #include <QListWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "EditionFixture.h"
@@ -72,6 +73,12 @@ TEST_F(EditionTest, UndoRefusedOrNotAvailableDoesNotWait)
     EXPECT_FALSE(f().called(QStringLiteral("Undo")));
     EXPECT_TRUE(PbBCtrl);
     PbBCtrl = false;
+    // The toolbar's undo image runs the same command once the item is enabled.
+    f().forceResult(QStringLiteral("UndoAvailable"), 1);
+    etatsMenus();
+    QTest::mouseClick(w_->ImageMenu[6], Qt::LeftButton);
+    pomper();
+    EXPECT_EQ(f().countCalls(QStringLiteral("Undo")), 1);
 }
 
 TEST_F(EditionTest, WaitsEndWhenTheEditorUnloadsOrTheProgramQuits)
@@ -102,8 +109,10 @@ TEST_F(EditionTest, DeleteMovesCursorAndLaterMarkersOnlyAfterASuccessfulEdit)
         int32_t apresDebut, apresFin;
     };
     // The selection 10 s .. 15 s goes; markers after it move left by 5 s, the others stay.
-    const Marqueur marqueurs[] = {
-        {20000, 22000, 15000, 17000}, {12000, 18000, 12000, 18000}, {16000, 16500, 11000, 11500}, {15000, 15800, 15000, 15800}};
+    const Marqueur marqueurs[] = {{20000, 22000, 15000, 17000},
+                                  {12000, 18000, 12000, 18000},
+                                  {16000, 16500, 11000, 11500},
+                                  {15000, 15800, 15000, 15800}};
     for (int32_t resultat : {1, 0}) {
         SCOPED_TRACE(resultat);
         if (resultat == 0) {
@@ -141,10 +150,13 @@ TEST_F(EditionTest, DeleteMovesCursorAndLaterMarkersOnlyAfterASuccessfulEdit)
             EXPECT_EQ(w_->ListeMarqueurs[0]->item(i)->text(), Lib_Marqueurs::TexteMarqueur(d, e));
             EXPECT_EQ(w_->ListeMarqueurs[1]->item(i)->text(), Lib_Marqueurs::DonneesMarqueur(d, e));
             const bool bouge = d != m.debut;
-            EXPECT_EQ(f().called(QStringLiteral("WaveformAnalyzer.VerticalLineSetPosition(%1,%2)").arg(ligne).arg(d)),
-                      bouge);
             EXPECT_EQ(
-                f().called(QStringLiteral("WaveformAnalyzer.VerticalLineSetPosition(%1,%2)").arg(ligne + 1).arg(e)),
+                f().called(
+                    QStringLiteral("WaveformAnalyzer.VerticalLineSetPosition(%1,%2)").arg(ligne).arg(d)),
+                bouge);
+            EXPECT_EQ(
+                f().called(
+                    QStringLiteral("WaveformAnalyzer.VerticalLineSetPosition(%1,%2)").arg(ligne + 1).arg(e)),
                 bouge);
             ligne += 2;
         }
@@ -194,7 +206,8 @@ TEST_F(EditionTest, ReduceFromACursorAndSilenceInsertion)
         int32_t existe, debut, fin;
         const char* attendu;
     };
-    for (const Cas& c : {Cas{0, 0, 0, "InsertSilence(0,1000)"}, Cas{1, 4000, 6000, "InsertSilence(4000,1000)"}}) {
+    for (const Cas& c :
+         {Cas{0, 0, 0, "InsertSilence(0,1000)"}, Cas{1, 4000, 6000, "InsertSilence(4000,1000)"}}) {
         effacerAppels();
         f().forceSelection(c.existe, c.debut, c.fin);
         w_->InsererSilence(1000);
@@ -217,9 +230,21 @@ TEST_F(EditionTest, SilenceRemovalTreatsTheEndZoneFromTheSoundTheFirstCutLeft)
         QStringList attendus;
     };
     const Cas cas[] = {
-        {"start and end", -50, true, false, true, 12000, 10000,
+        {"start and end",
+         -50,
+         true,
+         false,
+         true,
+         12000,
+         10000,
          {"RemoveSilence(0,5000,104,500)", "RemoveSilence(5000,10000,104,500)"}},
-        {"start and end of a short sound", -50, true, false, true, 3000, 2600,
+        {"start and end of a short sound",
+         -50,
+         true,
+         false,
+         true,
+         3000,
+         2600,
          {"RemoveSilence(0,3000,104,500)", "RemoveSilence(0,2600,104,500)"}},
         {"end only", 0, false, false, true, 65250, 65250, {"RemoveSilence(60250,65250,32767,500)"}},
         {"middle wins", -50, true, true, true, 65250, 65250, {"RemoveSilence(1000,2000,104,500)"}},

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EntreeX11.h"
 #include "carts/Frm_Main.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -19,7 +20,6 @@
 #include "platform/player/AudioOutput.h"
 #include "platform/player/PlayerMedia.h"
 #include "settings/FrmSetup.h"
-#include "EntreeX11.h"
 #include "support/Attente.h"
 #include "support/BoxScript.h"
 
@@ -78,7 +78,8 @@ TEST(ParcoursEdition, DeleteBySelectionAndKeyThenUndoByKey)
     };
 
     ASSERT_EQ(c->LoadSound(son), 0);
-    ASSERT_TRUE(attendre([&] { return c->SoundDuration() > 0 && auRepos() && w->TimerHighRes->isActive(); }, 20000));
+    ASSERT_TRUE(
+        attendre([&] { return c->SoundDuration() > 0 && auRepos() && w->TimerHighRes->isActive(); }, 20000));
     const int32_t duree = c->SoundDuration();
     EXPECT_NEAR(duree, 8000, 2);
     // From here on, the edits must report no failure.
@@ -123,7 +124,8 @@ TEST(ParcoursEdition, DeleteBySelectionAndKeyThenUndoByKey)
     EXPECT_EQ(w->Panel(5), QStringLiteral("*"));
     const double loud = (4000.0 - (fin - debut)) / (duree - (fin - debut));
     EXPECT_NEAR(finPartieForte(vue), loud, 0.03);
-    w->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editeur_detruit.png")));
+    w->grab().save(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editeur_detruit.png")));
 
     // Ctrl+Z: the sound, its duration text and its drawing come back.
     touche(QStringLiteral("ctrl+z"));
@@ -131,7 +133,8 @@ TEST(ParcoursEdition, DeleteBySelectionAndKeyThenUndoByKey)
     pomper(300);
     EXPECT_EQ(w->LabelDuration->grab().toImage(), dureeAvant);
     EXPECT_NEAR(finPartieForte(vue), fortAvant, 0.01);
-    w->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editeur_annule.png")));
+    w->grab().save(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editeur_annule.png")));
 
     EXPECT_TRUE(boites.requests().empty());
     QStringList lignes = Frm_MainBis::instance()->ListeLogTemp.lignes();

@@ -70,10 +70,10 @@ TEST_F(EffetsTest, EachEffectAsksTheLayerWithTheRangeAndTheDialogsValues)
         {"to a level", [](F* w) { w->AppliquerNormalisationNiveau("98", "85", "99", 1); },
          trois("NormalizationAdvancedApply", "98,85,99,1")},
         {"clicks", [](F* w) { w->AppliquerDeClick(99, 0, 1); }, trois("DeClickFilterApply", "99,0,1")},
-        {"voice", [](F* w) { w->AppliquerSuppressionVoix(80, 120, 200); }, trois("VocalRemovalApply", "80,120,200")},
+        {"voice", [](F* w) { w->AppliquerSuppressionVoix(80, 120, 200); },
+         trois("VocalRemovalApply", "80,120,200")},
         // The whole sound whatever is selected, after learning the noise.
-        {"hiss",
-         [](F* w) { w->AppliquerDeHiss(4, 1024, -40, 370, 0.2f); },
+        {"hiss", [](F* w) { w->AppliquerDeHiss(4, 1024, -40, 370, 0.2f); },
          QStringList{QStringLiteral("Effects.DeNoiseFilterSetNoiseRange(0,2000)"),
                      QStringLiteral("Effects.DeNoiseFilterApply(0,-1,4,1024,-40,370,0.2)")} +
              QStringList{QStringLiteral("Effects.DeNoiseFilterSetNoiseRange(0,2000)"),
@@ -110,7 +110,8 @@ TEST_F(EffetsTest, FilterRefusalsAndTextsThatAreNotNumbers)
         int32_t code;
         const char* message;
     };
-    for (const Cas& c : {Cas{-3, "Paramètres hors des limites"}, Cas{-110, "Err: -110 à l'application du filtre"}}) {
+    for (const Cas& c :
+         {Cas{-3, "Paramètres hors des limites"}, Cas{-110, "Err: -110 à l'application du filtre"}}) {
         SCOPED_TRACE(c.code);
         editeur::effacerTraces();
         boites_.clear();
@@ -147,21 +148,30 @@ TEST_F(EffetsTest, NormaliseToALevelRefusesATargetThatWouldSilenceTheSound)
     editeur::effacerTraces();
     w_->AppliquerNormalisationNiveau("98", "x", "99", 0);
     EXPECT_EQ(effets(), QStringList{QStringLiteral("Effects.NormalizationAdvancedApply(0,-1,98,0,99,0)")});
-    EXPECT_EQ(compterTraces(QStringLiteral("Frm_Main_Editor:mnuEffectsApplyNormalizationToTargetLevel_Click")), 1);
+    EXPECT_EQ(
+        compterTraces(QStringLiteral("Frm_Main_Editor:mnuEffectsApplyNormalizationToTargetLevel_Click")), 1);
 }
 
 TEST_F(EffetsTest, EffectItemsAreEnabledAndRunTheirCommands)
 {
-    const QList<QAction*> articles = {
-        w_->mnuEffectsApplyFlatVolume,   w_->mnuEffectsApplySlidingVolume,
-        w_->mnuEffectsApplyWaveReverb,   w_->mnuEffectsApplyEqualizer,
-        w_->mnuEffectsApplyTempoChange,  w_->mnuEffectsApplyRateChange,
-        w_->mnuEffectsApplyPitchChange,  w_->mnuEffectsApplyReverse,
-        w_->mnuEffectsApplyLowPass,      w_->mnuEffectsApplyHighPass,
-        w_->mnuEffectsApplyBandPass,     w_->mnuEffectsApplyStopBand,
-        w_->mnuEffectsApplyNormalizationToHighestPeak, w_->mnuEffectsApplyNormalizationToTargetLevel,
-        w_->mnuEffectsApplyDCOffsetRemoval, w_->mnuEffectsApplyDeClick,
-        w_->mnuEffectsApplyDelHiss,      w_->mnuEffectsApplyVocalRemoval};
+    const QList<QAction*> articles = {w_->mnuEffectsApplyFlatVolume,
+                                      w_->mnuEffectsApplySlidingVolume,
+                                      w_->mnuEffectsApplyWaveReverb,
+                                      w_->mnuEffectsApplyEqualizer,
+                                      w_->mnuEffectsApplyTempoChange,
+                                      w_->mnuEffectsApplyRateChange,
+                                      w_->mnuEffectsApplyPitchChange,
+                                      w_->mnuEffectsApplyReverse,
+                                      w_->mnuEffectsApplyLowPass,
+                                      w_->mnuEffectsApplyHighPass,
+                                      w_->mnuEffectsApplyBandPass,
+                                      w_->mnuEffectsApplyStopBand,
+                                      w_->mnuEffectsApplyNormalizationToHighestPeak,
+                                      w_->mnuEffectsApplyNormalizationToTargetLevel,
+                                      w_->mnuEffectsApplyDCOffsetRemoval,
+                                      w_->mnuEffectsApplyDeClick,
+                                      w_->mnuEffectsApplyDelHiss,
+                                      w_->mnuEffectsApplyVocalRemoval};
     for (QAction* a : articles) {
         ASSERT_NE(a, nullptr);
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
@@ -189,7 +199,8 @@ struct Saisie {
             QTest::keyClick(t, Qt::Key_Backspace);
             QTest::keyClicks(t, QLatin1String(texte));
         }
-        auto* b = d.findChild<QPushButton*>(ok ? QStringLiteral("CommandOK") : QStringLiteral("CommandCancel"));
+        auto* b =
+            d.findChild<QPushButton*>(ok ? QStringLiteral("CommandOK") : QStringLiteral("CommandCancel"));
         ASSERT_NE(b, nullptr);
         QTest::mouseClick(b, Qt::LeftButton);
         editeur::pomper();
@@ -205,21 +216,35 @@ TEST_F(EffetsTest, EachItemShowsItsDialogAndAppliesWhatWasAnswered)
         QStringList attendus;
     };
     const Cas cas[] = {
-        {w_->mnuEffectsApplyFlatVolume, {{"TextInitialVolume", "120"}}, {"Effects.VolumeFlatApply(0,-1,0,120,0)"}},
+        {w_->mnuEffectsApplyFlatVolume,
+         {{"TextInitialVolume", "120"}},
+         {"Effects.VolumeFlatApply(0,-1,0,120,0)"}},
         {w_->mnuEffectsApplySlidingVolume, {}, {"Effects.VolumeSlidingApply(0,-1,0,0,100,0)"}},
-        {w_->mnuEffectsApplyWaveReverb, {{"TextReverbMix", "-6"}}, {"Effects.DirectXApply(0,-1,8,0,-6,1000,0.001)"}},
+        {w_->mnuEffectsApplyWaveReverb,
+         {{"TextReverbMix", "-6"}},
+         {"Effects.DirectXApply(0,-1,8,0,-6,1000,0.001)"}},
         {w_->mnuEffectsApplyEqualizer, {}, {"Effects.EqualizerApply(0,-1)"}},
         {w_->mnuEffectsApplyTempoChange, {{"TextePercentage", "10"}}, {"Effects.TempoApply(0,-1,10)"}},
-        {w_->mnuEffectsApplyRateChange, {{"TextePercentage", "-20"}}, {"Effects.PlaybackRateApply(0,-1,-20)"}},
+        {w_->mnuEffectsApplyRateChange,
+         {{"TextePercentage", "-20"}},
+         {"Effects.PlaybackRateApply(0,-1,-20)"}},
         {w_->mnuEffectsApplyPitchChange, {{"TextSemitones", "3"}}, {"Effects.PitchApply(0,-1,3)"}},
-        {w_->mnuEffectsApplyHighPass, {{"TextFrequency1", "500"}}, {"Effects.FilterApply(0,-1,0,1,500,4000,100,1000)"}},
-        {w_->mnuEffectsApplyNormalizationToTargetLevel, {{"TextNormalizeTarget", "90"}},
+        {w_->mnuEffectsApplyHighPass,
+         {{"TextFrequency1", "500"}},
+         {"Effects.FilterApply(0,-1,0,1,500,4000,100,1000)"}},
+        {w_->mnuEffectsApplyNormalizationToTargetLevel,
+         {{"TextNormalizeTarget", "90"}},
          {"Effects.NormalizationAdvancedApply(0,-1,90,85,99,0)"}},
-        {w_->mnuEffectsApplyDeClick, {{"TextSensitivity", "50"}}, {"Effects.DeClickFilterApply(0,-1,50,0,1)"}},
-        {w_->mnuEffectsApplyDelHiss, {{"TextNoiseGain", "-30"}},
-         {"Effects.DeNoiseFilterSetNoiseRange(0,2000)", "Effects.DeNoiseFilterApply(0,-1,4,1024,-30,370,0.2)"}},
+        {w_->mnuEffectsApplyDeClick,
+         {{"TextSensitivity", "50"}},
+         {"Effects.DeClickFilterApply(0,-1,50,0,1)"}},
+        {w_->mnuEffectsApplyDelHiss,
+         {{"TextNoiseGain", "-30"}},
+         {"Effects.DeNoiseFilterSetNoiseRange(0,2000)",
+          "Effects.DeNoiseFilterApply(0,-1,4,1024,-30,370,0.2)"}},
         {w_->mnuZodidInsertSilence, {{"TextSilenceLength", "250"}}, {"InsertSilence(0,250)"}},
-        {w_->mnuZodidRemoveSilence, {{"TextSilenceThreshold", "-40"}},
+        {w_->mnuZodidRemoveSilence,
+         {{"TextSilenceThreshold", "-40"}},
          {"RemoveSilence(0,5000,328,500)", "RemoveSilence(60250,65250,328,500)"}},
     };
     f().forceSelection(0, 0, 0);
@@ -252,8 +277,10 @@ TEST_F(EffetsTest, EachItemShowsItsDialogAndAppliesWhatWasAnswered)
     };
     auto demandes = [&] {
         QStringList l = effets().filter(QRegularExpression(QStringLiteral("Apply|NoiseRange")));
-        l.removeIf([](const QString& a) { return a.startsWith(QStringLiteral("Effects.Equalizer")) &&
-                                                 !a.startsWith(QStringLiteral("Effects.EqualizerApply")); });
+        l.removeIf([](const QString& a) {
+            return a.startsWith(QStringLiteral("Effects.Equalizer")) &&
+                   !a.startsWith(QStringLiteral("Effects.EqualizerApply"));
+        });
         return l + f().calls().filter(QRegularExpression(QStringLiteral("^(InsertSilence|RemoveSilence)")));
     };
     for (const auto& c : cas) {

@@ -41,7 +41,8 @@ TEST_F(OperationsTest, EachOperationAsksForItsEditFromItsControls)
         const char* attendu;
     };
     const Cas cas[] = {
-        {"fade in, no selection", 0, 0, 0, 0, "1000", "0", 65250, "Effects.VolumeSlidingApply(0,-1,0,0,100,0)"},
+        {"fade in, no selection", 0, 0, 0, 0, "1000", "0", 65250,
+         "Effects.VolumeSlidingApply(0,-1,0,0,100,0)"},
         {"fade out from a cursor", 1, 1, 2000, 2000, "1000", "0", 65250,
          "Effects.VolumeSlidingApply(2000,-1,0,100,0,0)"},
         {"silence with a unit", 3, 0, 0, 0, "1000 ms", "0", 65250, "InsertSilence(0,1000)"},
