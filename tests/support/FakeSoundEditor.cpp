@@ -301,7 +301,8 @@ public:
     }
     int32_t PlaybackRateApply(int32_t b, int32_t e, float p) override
     {
-        return appel("PlaybackRateApply", {b, e, p}, [&] { return SoundEffects::PlaybackRateApply(b, e, p); });
+        return appel("PlaybackRateApply", {b, e, p},
+                     [&] { return SoundEffects::PlaybackRateApply(b, e, p); });
     }
     int32_t PitchApply(int32_t b, int32_t e, float s) override
     {
@@ -340,7 +341,8 @@ public:
     }
     int32_t EqualizerBandSetGain(float f, float g) override
     {
-        return appel("EqualizerBandSetGain", {f, g}, [&] { return SoundEffects::EqualizerBandSetGain(f, g); });
+        return appel("EqualizerBandSetGain", {f, g},
+                     [&] { return SoundEffects::EqualizerBandSetGain(f, g); });
     }
     int32_t EqualizerLoadPreset(int32_t n) override
     {
@@ -350,14 +352,8 @@ public:
     {
         return appel("EqualizerApply", {b, e}, [&] { return SoundEffects::EqualizerApply(b, e); });
     }
-    int32_t FilterApply(int32_t b,
-                        int32_t e,
-                        int32_t n,
-                        int32_t t,
-                        float f1,
-                        float f2,
-                        float g,
-                        float w) override
+    int32_t FilterApply(int32_t b, int32_t e, int32_t n, int32_t t, float f1, float f2, float g, float w)
+        override
     {
         return appel("FilterApply", {b, e, n, t, f1, f2, g, w},
                      [&] { return SoundEffects::FilterApply(b, e, n, t, f1, f2, g, w); });
@@ -383,10 +379,37 @@ public:
                      [&] { return SoundEffects::VocalRemovalApply(b, e, a, g, c); });
     }
 
+    int32_t CustomDspInternalCreate() override
+    {
+        return appel("CustomDspInternalCreate", {}, [&] { return SoundEffects::CustomDspInternalCreate(); });
+    }
+    int32_t CustomDspExternalLoad(const QString& f) override
+    {
+        return appel("CustomDspExternalLoad", {f}, [&] { return SoundEffects::CustomDspExternalLoad(f); });
+    }
+    int32_t CustomDspApply(int32_t b, int32_t e, int32_t h, int32_t v) override
+    {
+        return appel("CustomDspApply", {b, e, h, v},
+                     [&] { return SoundEffects::CustomDspApply(b, e, h, v); });
+    }
+    int32_t VstLoad(const QString& f) override
+    {
+        return appel("VstLoad", {f}, [&] { return SoundEffects::VstLoad(f); });
+    }
+    int32_t VstFree(int32_t id) override
+    {
+        return appel("VstFree", {id}, [&] { return SoundEffects::VstFree(id); });
+    }
+    int32_t VstApply(int32_t b, int32_t e, int32_t id) override
+    {
+        return appel("VstApply", {b, e, id}, [&] { return SoundEffects::VstApply(b, e, id); });
+    }
+
 private:
     // An argument as the record writes it.
     struct Valeur {
         QString texte;
+        Valeur(const QString& v) : texte(v) {}
         Valeur(int32_t v) : texte(QString::number(v)) {}
         Valeur(int16_t v) : texte(QString::number(v)) {}
         Valeur(float v) : texte(QString::number(static_cast<double>(v))) {}
