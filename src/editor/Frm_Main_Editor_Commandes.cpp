@@ -660,6 +660,12 @@ void Frm_Main_Editor::TimerMenuEnabler_Timer()
         int32_t debut = 0, fin = 0;
         code = c->WaveformAnalyzer.GetSelection(existe, debut, fin);
     });
+    // An editor without a sound is an ordinary state, not a failure to report ten times a second:
+    // nothing is selected.
+    if (code == soundeditor::ErrNoSoundLoaded) {
+        code = 0;
+        existe = 0;
+    }
     if (code != 0) {
         if (code == -100)
             return;

@@ -275,6 +275,15 @@ TEST_F(CommandesTest, MenuStatesFollowTheClipboardTheSelectionAndTheSound)
     tic();
     EXPECT_TRUE(w_->mnuEditCut->isEnabled());
     EXPECT_TRUE(w_->mnuEditSelectAll->isEnabled());
+    // No sound at all: nothing selected, nothing reported.
+    editeur::effacerTraces();
+    f().forceResult(QStringLiteral("WaveformAnalyzer.GetSelection"), -20);
+    tic();
+    tic();
+    EXPECT_FALSE(w_->mnuEditCut->isEnabled());
+    EXPECT_FALSE(w_->mnuEditDeleteSel->isEnabled());
+    EXPECT_FALSE(w_->mnuEditSelectAll->isEnabled());
+    EXPECT_EQ(editeur::compterRapports(QStringLiteral("GetSelection")), 0);
 }
 
 TEST_F(CommandesTest, NewFileImageAsksThenClosesTheSound)
