@@ -160,9 +160,11 @@ void Frm_Main_Editor::mnuEditDeleteSel_Click()
     if (PvIEditionsTerminees != avant && PvLResultatDerniereEdition == 1) {
         SetPanel(5, QStringLiteral("*"));
         ActiveSoundEditor* c = ActiveSoundEditor1;
+        // A delete of the whole sound leaves nowhere to put the cursor.
         err.Pas(100, [&] {
-            Signaler(c->WaveformAnalyzer.SetSelection(1, B, B),
-                     QStringLiteral("WaveformAnalyzer.SetSelection"), sTag);
+            if (c->SoundDuration() > 0)
+                Signaler(c->WaveformAnalyzer.SetSelection(1, B, B),
+                         QStringLiteral("WaveformAnalyzer.SetSelection"), sTag);
         });
         err.Pas(110, [&] {
             const int n = ListeMarqueurs[1]->count();

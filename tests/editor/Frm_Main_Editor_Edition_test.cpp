@@ -267,3 +267,18 @@ TEST_F(EditionTest, SilenceRemovalTreatsTheEndZoneFromTheSoundTheFirstCutLeft)
     EXPECT_EQ(f().countCalls(QStringLiteral("RemoveSilence")), 1);
     EXPECT_EQ(compterRapports(QStringLiteral("RemoveSilence")), 1);
 }
+
+TEST_F(EditionTest, DeletingTheWholeSoundEndsTheWaitWithoutAReload)
+{
+    repondre();
+    surEdition_ = [&](const QString&) { f().forceResult(QStringLiteral("SoundDuration"), 0); };
+    f().forceSelection(1, 0, 65250);
+    w_->mnuEditDeleteSel_Click();
+    EXPECT_TRUE(f().called(QStringLiteral("DeleteRange(0,65250)")));
+    ASSERT_TRUE(attendreRepos());
+    EXPECT_FALSE(PbBEditeurCoupeEnCours);
+    EXPECT_FALSE(verrouille(w_));
+    EXPECT_EQ(w_->Panel(5), QStringLiteral("*"));
+    EXPECT_EQ(f().countCalls(QStringLiteral("WaveformAnalyzer.SetSelection(1,")), 0);
+    EXPECT_EQ(f().countCalls(QStringLiteral("WaveformAnalyzer.AnalyzeFullSound")), 0);
+}
