@@ -795,9 +795,9 @@ int32_t ActiveSoundEditor::InsertSilence(int32_t nPosition, int32_t nLength)
     return runEdit(CmdInsertSilence, s.withSilence(at, s.msToFrame(nLength)), false);
 }
 
-int32_t ActiveSoundEditor::RemoveSilence(int32_t, int32_t, int16_t, int32_t)
+int32_t ActiveSoundEditor::RemoveSilence(int32_t nBegin, int32_t nEnd, int16_t nThreshold, int32_t nMinLength)
 {
-    return fail(ErrOutOfRange);
+    return effects_->removeSilence(nBegin, nEnd, nThreshold, nMinLength);
 }
 
 int32_t ActiveSoundEditor::CopyRangeToClipboard(int32_t, int32_t)

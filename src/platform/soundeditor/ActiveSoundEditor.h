@@ -288,6 +288,10 @@ public:
                                                int32_t bRemoveDC);
     // The whole sound.
     virtual int32_t DcOffsetRemovalApply();
+    // The work of ActiveSoundEditor::RemoveSilence (edit command 14): removes from the range
+    // every stretch of at least nMinLength ms where all channels stay under nThreshold (a 16-bit
+    // sample amplitude, 0..32767; 0 finds no silence).
+    int32_t removeSilence(int32_t nBegin, int32_t nEnd, int16_t nThreshold, int32_t nMinLength);
 
     // --- Reverb, equaliser, filters, noise, voice ----------------------------------------------
     // nKind kEffectWavesReverb with its record.
