@@ -2,7 +2,10 @@
 // sound made at test time (loud for its first 4 s, quiet for the next 4 s) is loaded through the
 // sound-editor layer; a drag on the waveform selects 1 s .. 3 s, the Delete key removes it (the
 // duration shown and the loud part of the drawn waveform shrink) and Ctrl+Z brings it back (the
-// duration text is drawn as before and the loud part ends where it did).
+// duration text is drawn as before and the loud part ends where it did); the quick "Fade Out"
+// image then fades the whole sound out (its end drawn flat, its start as it was).
+#include <algorithm>
+
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "EntreeX11.h"
+#include "carts/FrmMsg.h"
 #include "carts/Frm_Main.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -27,27 +31,30 @@ namespace {
 
 using namespace entree_x11;
 
-// Where the loud part of the drawn waveform ends, as a fraction of the view's width: the last
-// column whose drawn height (pixels of the waveform's colour, the colour on its centre line, in
-// the middle half) reaches half the tallest column's.
-double finPartieForte(QWidget* vue)
+// The drawn height of each column of the view: its pixels of the waveform's colour (the colour on
+// the centre line of the loud start) in the middle half.
+std::vector<int> hauteurs(QWidget* vue)
 {
     const QImage image = vue->grab().toImage();
-    const QColor onde = image.pixelColor(image.width() * 3 / 4, image.height() / 2);
-    std::vector<int> hauteurs(static_cast<size_t>(image.width()), 0);
-    int plusHaute = 0;
-    for (int x = 0; x < image.width(); ++x) {
-        int n = 0;
-        for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
-            n += image.pixelColor(x, y) == onde ? 1 : 0;
-        hauteurs[static_cast<size_t>(x)] = n;
-        plusHaute = std::max(plusHaute, n);
-    }
-    int derniere = 0;
+    const QColor onde = image.pixelColor(image.width() / 20, image.height() / 2);
+    std::vector<int> h(static_cast<size_t>(image.width()), 0);
     for (int x = 0; x < image.width(); ++x)
-        if (hauteurs[static_cast<size_t>(x)] * 2 >= plusHaute)
+        for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+            h[static_cast<size_t>(x)] += image.pixelColor(x, y) == onde ? 1 : 0;
+    return h;
+}
+
+// Where the loud part of the drawn waveform ends, as a fraction of the view's width: the last
+// column whose drawn height reaches half the tallest column's.
+double finPartieForte(QWidget* vue)
+{
+    const std::vector<int> h = hauteurs(vue);
+    const int plusHaute = *std::max_element(h.begin(), h.end());
+    size_t derniere = 0;
+    for (size_t x = 0; x < h.size(); ++x)
+        if (h[x] * 2 >= plusHaute)
             derniere = x;
-    return static_cast<double>(derniere) / image.width();
+    return static_cast<double>(derniere) / static_cast<double>(h.size());
 }
 
 }  // namespace
@@ -135,6 +142,18 @@ TEST(ParcoursEdition, DeleteBySelectionAndKeyThenUndoByKey)
     EXPECT_NEAR(finPartieForte(vue), fortAvant, 0.01);
     w->grab().save(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editeur_annule.png")));
+
+    // The quick "Fade Out" image, nothing selected: the whole sound fades, its end now drawn flat.
+    const std::vector<int> avantFondu = hauteurs(vue);
+    const size_t fin95 = avantFondu.size() * 95 / 100;
+    const size_t debut5 = avantFondu.size() * 5 / 100;
+    cliquer(centre(w->ImageOperation[1]));
+    ASSERT_TRUE(attendre([&] { return hauteurs(vue)[fin95] * 3 < avantFondu[fin95] && auRepos(); }, 20000));
+    EXPECT_EQ(c->SoundDuration(), duree);
+    EXPECT_NEAR(hauteurs(vue)[debut5], avantFondu[debut5], avantFondu[debut5] / 10 + 1);
+    EXPECT_EQ(PbBFrmMsgOuverte, 0);
+    w->grab().save(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editeur_fondu.png")));
 
     EXPECT_TRUE(boites.requests().empty());
     QStringList lignes = Frm_MainBis::instance()->ListeLogTemp.lignes();
