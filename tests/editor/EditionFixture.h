@@ -43,7 +43,8 @@ public:
                 const QString appel = appels[vus_];
                 if (appel == QStringLiteral("WaveformAnalyzer.AnalyzeFullSound")) {
                     f().raiseWaveAnalysisStart();
-                    f().raiseWaveAnalysisDone();
+                    if (!analyseSansFin_)
+                        f().raiseWaveAnalysisDone();
                     continue;
                 }
                 const QString membre = appel.section(QLatin1Char('('), 0, 0);
@@ -102,6 +103,8 @@ public:
     Frm_Main_Editor* w_ = nullptr;
     QList<int32_t> resultats_;
     bool undoParChargement_ = false;
+    // The reload's analysis starts and never ends.
+    bool analyseSansFin_ = false;
     // Runs when the stand-in takes an edit request, before its events are posted.
     std::function<void(const QString& appel)> surEdition_;
 

@@ -100,6 +100,20 @@ TEST_F(EditionTest, WaitsEndWhenTheEditorUnloadsOrTheProgramQuits)
     EXPECT_TRUE(f().called(QStringLiteral("DeleteRange(1000,2000)")));
     EXPECT_EQ(w_->Panel(5), QString());
     EXPECT_FALSE(f().called(QStringLiteral("WaveformAnalyzer.SetSelection(1,1000,1000)")));
+
+    // A quit asked while the delete's reload waits for its analysis, then cancelled: neither the
+    // delete nor the reload leaves its flag behind.
+    fermer();
+    w_ = ouvrir();
+    repondre();
+    analyseSansFin_ = true;
+    f().forceSelection(1, 1000, 2000);
+    QTimer::singleShot(300, [] { PbBQuitterDemande = true; });
+    w_->mnuEditDeleteSel_Click();
+    ASSERT_TRUE(attendre([] { return !PbBEditeurCoupeEnCours; }));
+    PbBQuitterDemande = false;
+    EXPECT_TRUE(f().called(QStringLiteral("WaveformAnalyzer.AnalyzeFullSound")));
+    EXPECT_FALSE(PbBEditeurUndoEnCours);
 }
 
 TEST_F(EditionTest, DeleteMovesCursorAndLaterMarkersOnlyAfterASuccessfulEdit)
