@@ -52,6 +52,12 @@ void Frm_Main_Editor::TimerReload_Timer()
     TimerReload->stop();
     ActiveSoundEditor* c = ActiveSoundEditor1;
     auto unPas = [this] { return AttendreTantQue([n = 0]() mutable { return n++ == 0; }); };
+    // A tick given up (the window unloads, the program quits) finishes no delete or undo: their
+    // flags must not outlive it, or a cancelled quit would leave the window refusing to close.
+    auto abandonner = [] {
+        PbBEditeurCoupeEnCours = false;
+        PbBEditeurUndoEnCours = false;
+    };
     // Waits for the running analysis; a second without a new percentage ends it as done.
     auto attendreAnalyse = [&] {
         return AttendreTantQue([&] {
@@ -86,14 +92,14 @@ void Frm_Main_Editor::TimerReload_Timer()
             LabelDuration->repaint();
         });
         if (!unPas())
-            return;
+            return abandonner();
         Trace(QStringLiteral("Editor: TimerReload_Timer: AnalyzeFullSound"));
         PvCyDernierProgresAnalyse = Lib_Systeme::CompteurMilliSec();
         PvIDernierPourcentageTrace = 0;
         PbBEditeurAnalyseEnCours = true;
         err.Pas(60, [&] { c->WaveformAnalyzer.AnalyzeFullSound(); });
         if (!unPas() || !attendreAnalyse())
-            return;
+            return abandonner();
         Trace(QStringLiteral("Editor: TimerReload_Timer: SetSelection"));
         err.Pas(70, [&] { c->WaveformAnalyzer.SetSelection(0, 0, 0); });
     }
@@ -101,7 +107,7 @@ void Frm_Main_Editor::TimerReload_Timer()
     if (PbBEditeurCoupeEnCours) {
         Trace(QStringLiteral("Editor: Cut: TimerReload_Timer: Start"));
         if (!attendreAnalyse())
-            return;
+            return abandonner();
         err.Pas(80, [&] {
             if (PvLAffichageDebut <= 0 || PvLAffichageFin <= 0)
                 return;
@@ -132,7 +138,7 @@ void Frm_Main_Editor::TimerReload_Timer()
     if (PbBEditeurUndoEnCours) {
         Trace(QStringLiteral("Editor: Undo: TimerReload_Timer: Start"));
         if (!attendreAnalyse())
-            return;
+            return abandonner();
         err.Pas(90, [&] {
             if (PvLAffichageDebut <= 0 || PvLAffichageFin <= 0)
                 return;

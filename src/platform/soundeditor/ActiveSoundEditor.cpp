@@ -422,9 +422,16 @@ ActiveSoundEditor::ActiveSoundEditor(QObject* parent)
 }
 
 ActiveSoundEditor::ActiveSoundEditor(const AnalyzerMaker& makeAnalyzer, QObject* parent)
+    : ActiveSoundEditor(makeAnalyzer, EffectsMaker(), parent)
+{
+}
+
+ActiveSoundEditor::ActiveSoundEditor(const AnalyzerMaker& makeAnalyzer,
+                                     const EffectsMaker& makeEffects,
+                                     QObject* parent)
     : QObject(parent),
       analyzer_(makeAnalyzer(*this)),
-      effects_(std::make_unique<soundeditor::SoundEffects>(*this)),
+      effects_(makeEffects ? makeEffects(*this) : std::make_unique<soundeditor::SoundEffects>(*this)),
       WaveformAnalyzer(*analyzer_),
       Effects(*effects_),
       core_(std::make_unique<EditorCore>(*this))

@@ -628,6 +628,15 @@ public:
     // -3 when no export runs.
     virtual int32_t CancelExport();
 
+    // --- ACM encoders of the export (the encoder "PCM" and its sample formats) -----------------
+    // Makes the list of encoders; the counts and names below read it.
+    virtual int32_t ExportAcmCodecsEnum();
+    virtual int32_t ExportAcmCodecsGetCount();
+    virtual QString ExportAcmCodecGetName(int16_t nCodec);
+    // 0 for an encoder outside the list.
+    virtual int32_t ExportAcmCodecFormatsGetCount(int16_t nCodec);
+    virtual QString ExportAcmCodecFormatGetDesc(int16_t nCodec, int16_t nFormat);
+
     // --- Objects -------------------------------------------------------------------------------
     soundeditor::WaveformAnalyzer& WaveformAnalyzer;
     soundeditor::SoundEffects& Effects;
@@ -682,6 +691,9 @@ protected:
     using AnalyzerMaker =
         std::function<std::unique_ptr<soundeditor::WaveformAnalyzer>(ActiveSoundEditor& owner)>;
     ActiveSoundEditor(const AnalyzerMaker& makeAnalyzer, QObject* parent);
+    // The same with the effects object made by makeEffects (a recording one for the window tests).
+    using EffectsMaker = std::function<std::unique_ptr<soundeditor::SoundEffects>(ActiveSoundEditor& owner)>;
+    ActiveSoundEditor(const AnalyzerMaker& makeAnalyzer, const EffectsMaker& makeEffects, QObject* parent);
     int32_t fail(int32_t code);
 
 private:
