@@ -109,22 +109,15 @@ void Frm_Main_Editor::ConstruireCommandes()
         {mnuFileExport[1], "mnuFileExport_Click"},
         {mnuFileExit, "mnuFileExit_Click"},
         {mnuEditUndo, "mnuEditUndo_Click"},
-        {mnuEditCut, "mnuEditCut_Click"},
-        {mnuEditCopy, "mnuEditCopy_Click"},
-        {mnuEditPaste, "mnuEditPaste_Click"},
-        {mnuEditPasteInsert, "mnuEditPasteInsert_Click"},
-        {mnuEditPasteMix, "mnuEditPasteMix_Click"},
         {mnuEditDeleteSel, "mnuEditDeleteSel_Click"},
         {mnuEditReduceToSel, "mnuEditReduceToSel_Click"},
         {mnuZodidInsertSilence, "mnuZodidInsertSilence_Click"},
         {mnuZodidRemoveSilence, "mnuZodidRemoveSilence_Click"},
-        {mnuZodidApplyBackground, "mnuZodidApplyBackground_Click"},
-        {mnuZodidAppendSound, "mnuZodidAppendSound_Click"},
-        {mnuZodidInsertSound, "mnuZodidInsertSound_Click"},
-        {mnuZodidMixSound, "mnuZodidMixSound_Click"},
-        {mnuZodidOverwriteSound, "mnuZodidOverwriteSound_Click"}};
+        {mnuZodidApplyBackground, "mnuZodidApplyBackground_Click"}};
     for (const auto& [action, nom] : aVenir)
         connect(action, &QAction::triggered, this, [n = nom] { CommandeAbsente(n); });
+    ConstruirePressePapiers();
+    ConstruireInsertion();
     ConstruireEffets();
     // Key preview: every key of the window and its controls reaches Form_KeyDown first.
     qApp->installEventFilter(this);
@@ -686,9 +679,9 @@ void Frm_Main_Editor::ImageMenu_Click(int16_t Index)
         {nullptr, {}},
         {MnuFileImport[0], [this] { MnuFileImport_Click(0); }},
         {mnuFileExport[0], absente("mnuFileExport_Click")},
-        {mnuEditCopy, absente("mnuEditCopy_Click")},
-        {mnuEditCut, absente("mnuEditCut_Click")},
-        {mnuEditPasteInsert, absente("mnuEditPasteInsert_Click")},
+        {mnuEditCopy, [this] { mnuEditCopy_Click(); }},
+        {mnuEditCut, [this] { mnuEditCut_Click(); }},
+        {mnuEditPasteInsert, [this] { mnuEditPasteInsert_Click(); }},
         {mnuEditUndo, absente("mnuEditUndo_Click")},
         {nullptr, {}},  // Redo
         {mnuZoomIn, [this] { mnuZoomIn_Click(); }},

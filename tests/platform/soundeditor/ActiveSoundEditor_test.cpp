@@ -170,17 +170,6 @@ TEST_F(SoundEditorTest, LongOperations_RunOneAtATimeAndEachEndsOnce)
     EXPECT_EQ(e.SoundDuration(), 0);
 }
 
-TEST_F(SoundEditorTest, Load_ModesOtherThanNewSoundAreRefused)
-{
-    ActiveSoundEditor e;
-    for (int mode : {1, 2, 3, 4}) {
-        EXPECT_EQ(e.SetLoadingMode(mode), 0);
-        EXPECT_EQ(e.LoadSound(media("stereo.wav")), -3);
-    }
-    EXPECT_EQ(e.SetLoadingMode(5), -3);
-    EXPECT_EQ(e.SetLoadingMode(0), 0);
-}
-
 TEST_F(SoundEditorTest, MemoryMode_SoundLargerThanTheFreeMemoryFailsWithMinus2)
 {
     struct Case {
