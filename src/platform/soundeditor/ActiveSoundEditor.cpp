@@ -293,8 +293,12 @@ int32_t WaveformAnalyzer::SetSelection(int32_t nFlag, int32_t nBegin, int32_t nE
 
 int32_t WaveformAnalyzer::GetSelection(int32_t& bExists, int32_t& nBegin, int32_t& nEnd)
 {
-    if (!owner_.core_->sound)
-        return ErrNoSoundLoaded;
+    // An empty editor has no selection; the window's menu states read it every 100 ms.
+    if (!owner_.core_->sound) {
+        bExists = 0;
+        nBegin = nEnd = 0;
+        return Ok;
+    }
     bExists = state_->selectionExists ? 1 : 0;
     nBegin = state_->selectionBegin;
     nEnd = state_->selectionExists ? state_->selectionEnd : state_->selectionBegin;

@@ -168,7 +168,8 @@ public:
 
     // nFlag 1 or -1 sets the selection to nBegin..nEnd (equal ends: a cursor), 0 clears it.
     virtual int32_t SetSelection(int32_t nFlag, int32_t nBegin, int32_t nEnd);
-    // bExists 1 when a selection (or a cursor) exists, then its ends; 0 and the cursor otherwise.
+    // bExists 1 when a selection (or a cursor) exists, then its ends; 0 and the cursor otherwise
+    // (0, 0 and 0 without a sound).
     virtual int32_t GetSelection(int32_t& bExists, int32_t& nBegin, int32_t& nEnd);
 
     // Marker lines, identified by the program's number. -113 for a number without a line.
