@@ -14,4 +14,8 @@ void Signaler(int32_t code, const QString& sOperation, const QString& sTag);
 // The refusal shown while an edit of the layer runs, titled with the given caption.
 void MessageEditionEnCours(const QString& sTitre);
 
+// A silence threshold in dB (0 or below) as a 16-bit sample amplitude: 10^(dB / 20) x 32767,
+// rounded (-50 dB gives 104).
+int16_t AmplitudeSeuil(int16_t nSeuilDb);
+
 }  // namespace editeur_interne

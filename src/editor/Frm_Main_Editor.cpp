@@ -174,10 +174,11 @@ void Frm_Main_Editor::Detruire()
 
 bool Frm_Main_Editor::AttenteUnPas()
 {
-    if (PbBQuitterApplication || PvBDechargementDemande)
+    auto abandon = [this] { return PbBQuitterApplication || Frm_Main::QuitterEnCours() || PvBDechargementDemande; };
+    if (abandon())
         return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (PbBQuitterApplication || PvBDechargementDemande)
+    if (abandon())
         return false;
     QThread::msleep(5);
     return true;

@@ -10,11 +10,18 @@
 //   PbBEditeurChargementEnCours  SoundLoadingStarted .......... SoundLoadingDone
 //   PbBEditeurAnalyseEnCours     WaveAnalysisStart, AppendAutomationStarted, the reload ... WaveAnalysisDone
 //   PbBEditeurEditionEnCours     SoundEditStarted ............. SoundEditDone (also on an empty sound),
-//   unload PbBEditeurCoupeEnCours       a range cut accepted ......... SoundEditDone without reload, the
-//   reload PbBEditeurUndoEnCours        the undo command ............. SoundEditDone without reload, the
-//   reload PbBEditeurConversionEnCours, PbBEditeurJonctionEnCours, PbBEditeurUploadEnCours: their
-//   started/done PbBEditeurLectureEnCours, PbBEditeurPause: the playback events, the transport and the done
-//   events
+//                                                               a loading done, the unload
+//   PbBEditeurCoupeEnCours       a range delete accepted ...... the reload; SoundEditDone or a loading
+//                                                               done when no reload follows
+//   PbBEditeurUndoEnCours        the undo command ............. the same as the delete's flag
+//   PbBEditeurConversionEnCours, PbBEditeurJonctionEnCours, PbBEditeurUploadEnCours: their
+//                                started and done events
+//   PbBEditeurLectureEnCours, PbBEditeurPause: the playback events, the transport and the done
+//                                events
+//
+// The commands that wait for their edit (undo, delete, the quick operations' second zone) wait
+// with the window's events running and a short sleep between passes, and give up when the window
+// is asked to unload or the program quits.
 //
 // The layer raises its events queued on the UI thread; everything here runs on the UI thread.
 // The window is one instance, reached through instance(); PbBFrmMainEditorOuverte follows it.
@@ -111,6 +118,11 @@ public:
 
     // ---- Markers ---------------------------------------------------------------------------------
     void DetermineMinMaxMoveMarqueur(int16_t nIdLigne, int32_t nPosition);
+
+    // ---- ACM export choice (written by FrmEditorACMCodecs) ---------------------------------------
+    // Indexes, from 0, of the ACM encoder and of its format that the ACM export hands the layer.
+    int16_t PbIACMCodec = 0;
+    int16_t PbIACMCodecFormat = 0;
 
     // ---- Controls (design names) -----------------------------------------------------------------
     ActiveSoundEditor* ActiveSoundEditor1 = nullptr;  // owned by the window (its QObject parent)
@@ -327,6 +339,7 @@ public:
     void mnuZodidInsertSound_Click();
     void mnuZodidMixSound_Click();
     void mnuZodidOverwriteSound_Click();
+    void mnuZodidApplyBackground_Click();
     // The background command once its dialog has closed: the file (empty: cancelled), whether it
     // repeats over the range, its volume in percent.
     void AppliquerFondSonore(const QString& sFichier, bool bBoucle, int16_t iVolume);
@@ -334,6 +347,92 @@ public:
     int32_t PvLResultatChargement = -1;
     // Loads ended so far (a load may end before its start is handled, as an analysis may).
     int PvIChargementsTermines = 0;
+
+    // ---- Edits, silences, quick operations and effects ------------------------------------------------
+    // Each command with a dialog is its menu handler (shows the dialog, reads its answer) and the
+    // function beside it that takes the dialog's values and asks the layer for the edit.
+    void mnuEditUndo_Click();
+    void mnuEditDeleteSel_Click();
+    void mnuEditReduceToSel_Click();
+    void mnuZodidInsertSilence_Click();
+    void InsererSilence(int32_t nLongueur);
+    void mnuZodidRemoveSilence_Click();
+    // nSeuilDb 0 or below; the three portions "Début", "Milieu", "Fin".
+    void RetirerSilences(int16_t nSeuilDb, int32_t nLongueurMin, bool bDebut, bool bMilieu, bool bFin);
+    void ImageOperation_Click(int16_t Index);
+
+    void mnuEffectsApplyFlatVolume_Click();
+    void AppliquerAmplification(int32_t nCanaux, int16_t nNiveau);
+    void mnuEffectsApplySlidingVolume_Click();
+    void AppliquerFondu(int32_t nCanaux, int16_t nInitial, int16_t nFinal);
+    void mnuEffectsApplyWaveReverb_Click();
+    void AppliquerReverbDirectX(float fInGain, float fReverbMix, float fReverbTime, float fHighFreqRTRatio);
+    void mnuEffectsApplyEqualizer_Click();
+    void AppliquerEqualiseur();
+    void mnuEffectsApplyTempoChange_Click();
+    void AppliquerTempo(float fPourcentage);
+    void mnuEffectsApplyRateChange_Click();
+    void AppliquerVitesse(float fPourcentage);
+    void mnuEffectsApplyPitchChange_Click();
+    void AppliquerPitch(float fDemiTons);
+    void mnuEffectsApplyReverse_Click();
+    void mnuEffectsApplyLowPass_Click();
+    void mnuEffectsApplyHighPass_Click();
+    void mnuEffectsApplyBandPass_Click();
+    void mnuEffectsApplyStopBand_Click();
+    void ApplyFilter(int32_t nTypeFiltre);
+    // The dialog's texts as typed: a text that is not a number applies nothing.
+    void AppliquerFiltre(int32_t nNom,
+                         int32_t nType,
+                         const QString& sFrequence1,
+                         const QString& sFrequence2,
+                         const QString& sGain,
+                         const QString& sLargeur);
+    void mnuEffectsApplyNormalizationToHighestPeak_Click();
+    void mnuEffectsApplyNormalizationToTargetLevel_Click();
+    void AppliquerNormalisationNiveau(const QString& sCible,
+                                      const QString& sDessous,
+                                      const QString& sDessus,
+                                      int32_t bRetirerDC);
+    void mnuEffectsApplyDCOffsetRemoval_Click();
+    void mnuEffectsApplyDeClick_Click();
+    void AppliquerDeClick(int32_t nSensibilite, int32_t nSensibiliteGroupe, int32_t nRestaurerPitch);
+    void mnuEffectsApplyDelHiss_Click();
+    void AppliquerDeHiss(int32_t nFenetre,
+                         int32_t nTaille,
+                         int32_t nGainBruit,
+                         int32_t nLissage,
+                         float fAttaque);
+    void mnuEffectsApplyVocalRemoval_Click();
+    void AppliquerSuppressionVoix(int16_t nAttenuation, int16_t nGain, int32_t nCoupure);
+
+    // The effect items of the menu "Effet&s" (design names).
+    QAction* mnuEffectsApplyFlatVolume = nullptr;
+    QAction* mnuEffectsApplySlidingVolume = nullptr;
+    QAction* mnuEffectsApplyWaveReverb = nullptr;
+    QAction* mnuEffectsApplyEqualizer = nullptr;
+    QAction* mnuEffectsApplyTempoChange = nullptr;
+    QAction* mnuEffectsApplyRateChange = nullptr;
+    QAction* mnuEffectsApplyPitchChange = nullptr;
+    QAction* mnuEffectsApplyReverse = nullptr;
+    QAction* mnuEffectsApplyLowPass = nullptr;
+    QAction* mnuEffectsApplyHighPass = nullptr;
+    QAction* mnuEffectsApplyBandPass = nullptr;
+    QAction* mnuEffectsApplyStopBand = nullptr;
+    QAction* mnuEffectsApplyNormalizationToHighestPeak = nullptr;
+    QAction* mnuEffectsApplyNormalizationToTargetLevel = nullptr;
+    QAction* mnuEffectsApplyDCOffsetRemoval = nullptr;
+    QAction* mnuEffectsApplyDeClick = nullptr;
+    QAction* mnuEffectsApplyDelHiss = nullptr;
+    QAction* mnuEffectsApplyVocalRemoval = nullptr;
+
+    // Result of the last edit done (1 success, 0 failure; -1 before any), and the count of edits
+    // done: a command that waits for its edit learns from them how it ended.
+    int32_t PvLResultatDerniereEdition = -1;
+    int PvIEditionsTerminees = 0;
+    int32_t PvLSelectionUndoExiste = 0;
+    int32_t PvLSelectionUndoDebut = 0;
+    int32_t PvLSelectionUndoFin = 0;
 
     // The caption of the record whose sound the window shows ("Editeur" before the first).
     QString PvSLegendeSon = QStringLiteral("Editeur");
@@ -379,6 +478,19 @@ private:
     void ChargerFichierCombine(int32_t nMode, const QString& sFichier, const QString& sTag);
     // The toolbar's new-file image: the sound closed, the display and the panels reset.
     void NouveauFichier();
+    // Connects the edit, silence and quick-operation commands.
+    void ConstruireEdition();
+    // Waits until an edit done after the count nAvant has come and its reload has run; false when
+    // the wait was given up (unload, shutdown).
+    bool AttendreFinEdition(int nAvant);
+    // The silence cut of the zones at the start and at the end of the sound, the end zone taken
+    // from the sound the first cut left; false when a request was refused (reported) or the wait
+    // was given up.
+    bool RetirerSilencesAuxBords(bool bDebut,
+                                 bool bFin,
+                                 int16_t nAmplitude,
+                                 int32_t nLongueurMin,
+                                 const QString& sTag);
     void ConnecterComposant();
     void DisposerControles();
     bool AttenteUnPas();

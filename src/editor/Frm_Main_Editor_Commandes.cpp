@@ -107,17 +107,12 @@ void Frm_Main_Editor::ConstruireCommandes()
     const std::pair<QAction*, const char*> aVenir[] = {
         {mnuFileExport[0], "mnuFileExport_Click"},
         {mnuFileExport[1], "mnuFileExport_Click"},
-        {mnuFileExit, "mnuFileExit_Click"},
-        {mnuEditUndo, "mnuEditUndo_Click"},
-        {mnuEditDeleteSel, "mnuEditDeleteSel_Click"},
-        {mnuEditReduceToSel, "mnuEditReduceToSel_Click"},
-        {mnuZodidInsertSilence, "mnuZodidInsertSilence_Click"},
-        {mnuZodidRemoveSilence, "mnuZodidRemoveSilence_Click"},
-        {mnuZodidApplyBackground, "mnuZodidApplyBackground_Click"}};
+        {mnuFileExit, "mnuFileExit_Click"}};
     for (const auto& [action, nom] : aVenir)
         connect(action, &QAction::triggered, this, [n = nom] { CommandeAbsente(n); });
     ConstruirePressePapiers();
     ConstruireInsertion();
+    ConstruireEdition();
     ConstruireEffets();
     // Key preview: every key of the window and its controls reaches Form_KeyDown first.
     qApp->installEventFilter(this);
@@ -129,31 +124,43 @@ void Frm_Main_Editor::ConstruireEffets()
         const char* nom;
         const char* legende;
     };
-    auto ajouter = [this](QMenu* m, const Effet& e, QAction* avant) {
+    auto creer = [](QMenu* m, const Effet& e, QAction* avant) {
         auto* a = new QAction(QString::fromUtf8(e.legende), m);
         a->setObjectName(QLatin1String(e.nom));
         m->insertAction(avant, a);
+        return a;
+    };
+    // An item whose command is not offered: it only says so in the trace.
+    auto ajouter = [this, &creer](QMenu* m, const Effet& e, QAction* avant) {
+        QAction* a = creer(m, e, avant);
         connect(a, &QAction::triggered, this,
                 [n = QByteArray(e.nom) + "_Click"] { CommandeAbsente(n.constData()); });
     };
-    auto sousMenu = [&](const char* nom, const char* legende, std::initializer_list<Effet> effets) {
+    // An effect item and its command.
+    auto effet = [this, &creer](QMenu* m, const Effet& e, QAction* avant,
+                                void (Frm_Main_Editor::*commande)()) {
+        QAction* a = creer(m, e, avant);
+        connect(a, &QAction::triggered, this, commande);
+        return a;
+    };
+    auto sousMenu = [this](const char* nom, const char* legende) {
         QMenu* m = mnuEffects->addMenu(QString::fromUtf8(legende));
         m->setObjectName(QLatin1String(nom));
-        for (const Effet& e : effets) {
-            if (e.nom == nullptr)
-                m->addSeparator();
-            else
-                ajouter(m, e, nullptr);
-        }
+        return m;
     };
+    using F = Frm_Main_Editor;
     QAction* dsps = mnuEffectsCustomDSPs->menuAction();
     QAction* vst = mnuEffectsVST->menuAction();
-    ajouter(mnuEffects, {"mnuEffectsApplyFlatVolume", "Amplifer..."}, dsps);
-    ajouter(mnuEffects, {"mnuEffectsApplySlidingVolume", "Fade In/Out..."}, dsps);
+    mnuEffectsApplyFlatVolume = effet(mnuEffects, {"mnuEffectsApplyFlatVolume", "Amplifer..."}, dsps,
+                                      &F::mnuEffectsApplyFlatVolume_Click);
+    mnuEffectsApplySlidingVolume = effet(mnuEffects, {"mnuEffectsApplySlidingVolume", "Fade In/Out..."}, dsps,
+                                         &F::mnuEffectsApplySlidingVolume_Click);
     mnuEffects->insertSeparator(dsps);
-    ajouter(mnuEffects, {"mnuEffectsApplyWaveReverb", "Réverb DirectX"}, dsps);
+    mnuEffectsApplyWaveReverb = effet(mnuEffects, {"mnuEffectsApplyWaveReverb", "Réverb DirectX"}, dsps,
+                                      &F::mnuEffectsApplyWaveReverb_Click);
     mnuEffects->insertSeparator(dsps);
-    ajouter(mnuEffects, {"mnuEffectsApplyEqualizer", "Equaliseur..."}, dsps);
+    mnuEffectsApplyEqualizer = effet(mnuEffects, {"mnuEffectsApplyEqualizer", "Equaliseur..."}, dsps,
+                                     &F::mnuEffectsApplyEqualizer_Click);
     mnuEffects->insertSeparator(dsps);
     mnuEffects->insertSeparator(vst);
     for (const Effet& e : {Effet{"mnuEffectsApplyReverbInternal", "Reverb DSP (interne)..."},
@@ -166,28 +173,45 @@ void Frm_Main_Editor::ConstruireEffets()
                            Effet{"mnuEffectsApplyVstFromDisk", "Charger un PlugIn VST..."}})
         ajouter(mnuEffectsVST, e, nullptr);
     mnuEffects->addSeparator();
-    ajouter(mnuEffects, {"mnuEffectsApplyTempoChange", "Changer le Tempo..."}, nullptr);
-    ajouter(mnuEffects, {"mnuEffectsApplyRateChange", "Changer la Durée..."}, nullptr);
-    ajouter(mnuEffects, {"mnuEffectsApplyPitchChange", "Changer le Pitch..."}, nullptr);
+    mnuEffectsApplyTempoChange = effet(mnuEffects, {"mnuEffectsApplyTempoChange", "Changer le Tempo..."},
+                                       nullptr, &F::mnuEffectsApplyTempoChange_Click);
+    mnuEffectsApplyRateChange = effet(mnuEffects, {"mnuEffectsApplyRateChange", "Changer la Durée..."},
+                                      nullptr, &F::mnuEffectsApplyRateChange_Click);
+    mnuEffectsApplyPitchChange = effet(mnuEffects, {"mnuEffectsApplyPitchChange", "Changer le Pitch..."},
+                                       nullptr, &F::mnuEffectsApplyPitchChange_Click);
     mnuEffects->addSeparator();
-    ajouter(mnuEffects, {"mnuEffectsApplyReverse", "Inverser le son"}, nullptr);
+    mnuEffectsApplyReverse = effet(mnuEffects, {"mnuEffectsApplyReverse", "Inverser le son"}, nullptr,
+                                   &F::mnuEffectsApplyReverse_Click);
     mnuEffects->addSeparator();
-    sousMenu("mnuEffectsApplyFilter", "Filtres",
-             {{"mnuEffectsApplyLowPass", "Low pass..."},
-              {"mnuEffectsApplyHighPass", "High pass..."},
-              {"mnuEffectsApplyBandPass", "Band pass..."},
-              {"mnuEffectsApplyStopBand", "Stop band..."}});
+    QMenu* filtres = sousMenu("mnuEffectsApplyFilter", "Filtres");
+    mnuEffectsApplyLowPass =
+        effet(filtres, {"mnuEffectsApplyLowPass", "Low pass..."}, nullptr, &F::mnuEffectsApplyLowPass_Click);
+    mnuEffectsApplyHighPass = effet(filtres, {"mnuEffectsApplyHighPass", "High pass..."}, nullptr,
+                                    &F::mnuEffectsApplyHighPass_Click);
+    mnuEffectsApplyBandPass = effet(filtres, {"mnuEffectsApplyBandPass", "Band pass..."}, nullptr,
+                                    &F::mnuEffectsApplyBandPass_Click);
+    mnuEffectsApplyStopBand = effet(filtres, {"mnuEffectsApplyStopBand", "Stop band..."}, nullptr,
+                                    &F::mnuEffectsApplyStopBand_Click);
     mnuEffects->addSeparator();
-    sousMenu("mnuEffectsApplyNormalization", "Normaliser",
-             {{"mnuEffectsApplyNormalizationToHighestPeak", "Au pic le plus haut..."},
-              {"mnuEffectsApplyNormalizationToTargetLevel", "A un niveau..."}});
-    ajouter(mnuEffects, {"mnuEffectsApplyDCOffsetRemoval", "Supprimer le DC Offset"}, nullptr);
+    QMenu* normaliser = sousMenu("mnuEffectsApplyNormalization", "Normaliser");
+    mnuEffectsApplyNormalizationToHighestPeak =
+        effet(normaliser, {"mnuEffectsApplyNormalizationToHighestPeak", "Au pic le plus haut..."}, nullptr,
+              &F::mnuEffectsApplyNormalizationToHighestPeak_Click);
+    mnuEffectsApplyNormalizationToTargetLevel =
+        effet(normaliser, {"mnuEffectsApplyNormalizationToTargetLevel", "A un niveau..."}, nullptr,
+              &F::mnuEffectsApplyNormalizationToTargetLevel_Click);
+    mnuEffectsApplyDCOffsetRemoval =
+        effet(mnuEffects, {"mnuEffectsApplyDCOffsetRemoval", "Supprimer le DC Offset"}, nullptr,
+              &F::mnuEffectsApplyDCOffsetRemoval_Click);
     mnuEffects->addSeparator();
-    sousMenu("mnuEffectsApplyNoiseRemoval", "Retirer",
-             {{"mnuEffectsApplyDeClick", "Retirer les pops et clicks..."},
-              {"mnuEffectsApplyDelHiss", "Retirer les ssss..."},
-              {nullptr, nullptr},
-              {"mnuEffectsApplyVocalRemoval", "Retirer la voix..."}});
+    QMenu* retirer = sousMenu("mnuEffectsApplyNoiseRemoval", "Retirer");
+    mnuEffectsApplyDeClick = effet(retirer, {"mnuEffectsApplyDeClick", "Retirer les pops et clicks..."},
+                                   nullptr, &F::mnuEffectsApplyDeClick_Click);
+    mnuEffectsApplyDelHiss = effet(retirer, {"mnuEffectsApplyDelHiss", "Retirer les ssss..."}, nullptr,
+                                   &F::mnuEffectsApplyDelHiss_Click);
+    retirer->addSeparator();
+    mnuEffectsApplyVocalRemoval = effet(retirer, {"mnuEffectsApplyVocalRemoval", "Retirer la voix..."},
+                                        nullptr, &F::mnuEffectsApplyVocalRemoval_Click);
 }
 
 bool Frm_Main_Editor::eventFilter(QObject* objet, QEvent* event)
@@ -628,6 +652,12 @@ void Frm_Main_Editor::TimerMenuEnabler_Timer()
         int32_t debut = 0, fin = 0;
         code = c->WaveformAnalyzer.GetSelection(existe, debut, fin);
     });
+    // An editor without a sound is an ordinary state, not a failure to report ten times a second:
+    // nothing is selected.
+    if (code == soundeditor::ErrNoSoundLoaded) {
+        code = 0;
+        existe = 0;
+    }
     if (code != 0) {
         if (code == -100)
             return;
@@ -682,7 +712,7 @@ void Frm_Main_Editor::ImageMenu_Click(int16_t Index)
         {mnuEditCopy, [this] { mnuEditCopy_Click(); }},
         {mnuEditCut, [this] { mnuEditCut_Click(); }},
         {mnuEditPasteInsert, [this] { mnuEditPasteInsert_Click(); }},
-        {mnuEditUndo, absente("mnuEditUndo_Click")},
+        {mnuEditUndo, [this] { mnuEditUndo_Click(); }},
         {nullptr, {}},  // Redo
         {mnuZoomIn, [this] { mnuZoomIn_Click(); }},
         {mnuZoomOut, [this] { mnuZoomOut_Click(); }},

@@ -136,6 +136,17 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingDone(int32_t nResultat)
     } else {
         err.Pas(85, [&] { Lib_Public::AfficherFrmMsg(0, sTag); });
     }
+    // An edit the layer ended through the loading events (an undo) is over: no edit done follows,
+    // and after a failure no reload either, so the waits on the cut and undo flags end here.
+    if (PbBEditeurEditionEnCours) {
+        PbBEditeurEditionEnCours = false;
+        PvLResultatDerniereEdition = nResultat;
+        ++PvIEditionsTerminees;
+    }
+    if (nResultat != 1 || PbBQuitterApplication) {
+        PbBEditeurCoupeEnCours = false;
+        PbBEditeurUndoEnCours = false;
+    }
     PbBEditeurChargementEnCours = false;
     ++PvIChargementsTermines;
     LockEdition(!PbBEditeurChargementEnCours);
@@ -292,6 +303,11 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundEditDone(int32_t, int32_t nResulta
         PbBEditeurCoupeEnCours = false;
         PbBEditeurUndoEnCours = false;
     }
+    // A delete that failed leaves no silence to insert after it.
+    if (nResultat != 1)
+        PvBInsertionSilenceEnAttente = false;
+    PvLResultatDerniereEdition = nResultat;
+    ++PvIEditionsTerminees;
     if (sonVide)
         err.Pas(65, [&] { DrawScrollingWaveform(); });
     PbBEditeurEditionEnCours = false;

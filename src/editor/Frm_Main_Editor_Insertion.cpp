@@ -7,6 +7,7 @@
 
 #include "common/Lib_Public.h"
 #include "editor/Editeur_Interne.h"
+#include "editor/FrmEditorChooseBackgroundFile.h"
 #include "editor/Frm_Main_Editor.h"
 
 using editeur_interne::Signaler;
@@ -27,6 +28,8 @@ void Frm_Main_Editor::ConstruireInsertion()
     connect(mnuZodidMixSound, &QAction::triggered, this, &Frm_Main_Editor::mnuZodidMixSound_Click);
     connect(mnuZodidOverwriteSound, &QAction::triggered, this,
             &Frm_Main_Editor::mnuZodidOverwriteSound_Click);
+    connect(mnuZodidApplyBackground, &QAction::triggered, this,
+            &Frm_Main_Editor::mnuZodidApplyBackground_Click);
 }
 
 QString Frm_Main_Editor::ChoisirFichierSon()
@@ -115,6 +118,20 @@ void Frm_Main_Editor::mnuZodidOverwriteSound_Click()
         ActiveSoundEditor1->SetOverwriteRange(debut, fin);
     });
     ChargerFichierCombine(4, sFichier, sTag);
+}
+
+void Frm_Main_Editor::mnuZodidApplyBackground_Click()
+{
+    Lib_Public::GestionErreur err(Tag("mnuZodidApplyBackground_Click"));
+    bool montre = false;
+    err.Pas(10, [&] {
+        FrmEditorChooseBackgroundFile::Afficher(this);
+        montre = true;
+    });
+    if (!montre)
+        return;
+    AppliquerFondSonore(FrmEditorChooseBackgroundFile::PbSPathname, FrmEditorChooseBackgroundFile::PbBLoop,
+                        FrmEditorChooseBackgroundFile::PbIVolume);
 }
 
 void Frm_Main_Editor::AppliquerFondSonore(const QString& sFichier, bool bBoucle, int16_t iVolume)

@@ -271,4 +271,7 @@ void Frm_Main_Editor::Form_Unload()
     });
     PbBFrmMainEditorOuverte = false;
     PbBEditeurEditionEnCours = false;
+    // No reload follows an unload: a delete or undo still pending must not reach the next sound.
+    PbBEditeurCoupeEnCours = false;
+    PbBEditeurUndoEnCours = false;
 }

@@ -95,9 +95,9 @@ void Frm_Main_Editor::EditorSoundCut()
         return;
     if (GetSelectionRange(sTag) && PvLSelectionExiste == 1 && PvLSelectionDebut != PvLSelectionFin) {
         EditorSoundCopy();
-        // The delete runs whatever the copy gave, through its menu item (the delete command
-        // says itself what a cursor alone cannot delete).
-        err.Pas(30, [&] { mnuEditDeleteSel->trigger(); });
+        // The delete runs whatever the copy gave (it says itself what a cursor alone cannot
+        // delete).
+        err.Pas(30, [&] { mnuEditDeleteSel_Click(); });
     }
     PbBCtrl = false;
 }

@@ -275,6 +275,15 @@ TEST_F(CommandesTest, MenuStatesFollowTheClipboardTheSelectionAndTheSound)
     tic();
     EXPECT_TRUE(w_->mnuEditCut->isEnabled());
     EXPECT_TRUE(w_->mnuEditSelectAll->isEnabled());
+    // No sound at all: nothing selected, nothing reported.
+    editeur::effacerTraces();
+    f().forceResult(QStringLiteral("WaveformAnalyzer.GetSelection"), -20);
+    tic();
+    tic();
+    EXPECT_FALSE(w_->mnuEditCut->isEnabled());
+    EXPECT_FALSE(w_->mnuEditDeleteSel->isEnabled());
+    EXPECT_FALSE(w_->mnuEditSelectAll->isEnabled());
+    EXPECT_EQ(editeur::compterRapports(QStringLiteral("GetSelection")), 0);
 }
 
 TEST_F(CommandesTest, NewFileImageAsksThenClosesTheSound)
@@ -314,9 +323,9 @@ TEST_F(CommandesTest, EditEffectAndExportItemsAreInPlaceAndTraceThatTheyAreNotAv
     EXPECT_EQ(w_->mnuEditPasteInsert->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
     EXPECT_EQ(w_->mnuFileExport[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
     editeur::effacerTraces();
-    effets[0]->trigger();
+    w_->mnuEffectsVST->actions()[0]->trigger();
     pomper();
-    EXPECT_EQ(compterTraces(QStringLiteral("Frm_Main_Editor:mnuEffectsApplyFlatVolume_Click: not available")),
+    EXPECT_EQ(compterTraces(QStringLiteral("Frm_Main_Editor:mnuEffectsApplyKarmaFxEq_Click: not available")),
               1);
 }
 

@@ -3,7 +3,12 @@
 // modified mark; a cancelled dialog or a refusal leaves nothing behind but one incident line;
 // and the loading done of a combining load marks the sound and never closes it.
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
+#include <QSlider>
+
+#include "editor/FrmEditorChooseBackgroundFile.h"
 
 #include "EditeurFixture.h"
 
@@ -176,6 +181,27 @@ TEST_F(InsertionTest, BackgroundMixesUnderTheSelectionWithItsLoopAndVolume)
         EXPECT_EQ(appels(), c.attendus);
         EXPECT_EQ(w_->Panel(5), QStringLiteral("*"));
     }
+
+    // From the menu: what the dialog hands back reaches the layer; its cancel changes nothing.
+    f().forceSelection(0, 0, 0);
+    preparerEtat();
+    FrmEditorChooseBackgroundFile::setReponseDeTest([](FrmEditorChooseBackgroundFile& d) {
+        d.TextPathname->setText(kFichier);
+        d.CheckLoop->setChecked(false);
+        d.SliderVolume->setValue(40);
+        d.CommandOK_Click();
+    });
+    w_->mnuZodidApplyBackground->setEnabled(true);
+    w_->mnuZodidApplyBackground->trigger();
+    EXPECT_EQ(appels(), (QStringList{"SetMixingPos(0,-1)", "SetMixingOptions(0,0,100,40,0)",
+                                     "SetLoadingMode(2)", charge}));
+    preparerEtat();
+    FrmEditorChooseBackgroundFile::setReponseDeTest(
+        [](FrmEditorChooseBackgroundFile& d) { d.CommandCancel_Click(); });
+    w_->mnuZodidApplyBackground->trigger();
+    EXPECT_TRUE(appels().isEmpty());
+    EXPECT_EQ(w_->Panel(5), QString());
+    FrmEditorChooseBackgroundFile::setReponseDeTest(nullptr);
 }
 
 TEST_F(InsertionTest, LoadingDoneOfACombiningLoadMarksTheSoundAndNeverClosesIt)

@@ -3,7 +3,6 @@
 // paste's wait, which ends with its flags cleared however the load ends.
 #include <QAction>
 #include <QMenu>
-#include <QSignalSpy>
 #include <QTimer>
 
 #include "EditeurFixture.h"
@@ -68,21 +67,26 @@ TEST_F(PressePapiersTest, CopyAndCutTakeTheSelectionFromTheToolbar)
     EXPECT_EQ(appelsVersLaCouche(), QStringList{"CopyRangeToClipboard(1000,2000)"});
     EXPECT_FALSE(PbBCtrl);
 
-    // The cut copies, then deletes through the delete item.
-    QSignalSpy suppressions(w_->mnuEditDeleteSel, &QAction::triggered);
+    // The cut copies, then runs the delete (refused here by the layer, so that it waits for
+    // nothing).
+    f().forceResult(QStringLiteral("DeleteRange"), -3);
     f().clearCalls();
     cliquer(w_->ImageMenu[4]);
-    EXPECT_EQ(appelsVersLaCouche(), QStringList{"CopyRangeToClipboard(1000,2000)"});
-    EXPECT_EQ(suppressions.count(), 1);
+    EXPECT_EQ(appelsVersLaCouche(),
+              (QStringList{"CopyRangeToClipboard(1000,2000)", "DeleteRange(1000,2000)"}));
 
     // A cursor alone copies nothing; the cut still hands it to the delete, which tells the user.
     f().forceSelection(1, 1500, 1500);
     f().clearCalls();
     cliquer(w_->ImageMenu[3]);
+    EXPECT_TRUE(appelsVersLaCouche().isEmpty());
+    EXPECT_TRUE(boites_.requests().empty());
     cliquer(w_->ImageMenu[4]);
     EXPECT_TRUE(appelsVersLaCouche().isEmpty());
-    EXPECT_EQ(suppressions.count(), 2);
-    EXPECT_TRUE(boites_.requests().empty());
+    ASSERT_EQ(boites_.requests().size(), 1u);
+    EXPECT_EQ(boites_.requests()[0].prompt,
+              QStringLiteral("Vous devez faire une sélection de son pour pouvoir la supprimer"));
+    boites_.clear();
 
     // A clipboard that refuses is reported once, never tried again.
     f().forceSelection(1, 1000, 2000);

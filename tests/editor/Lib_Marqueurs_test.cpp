@@ -246,8 +246,8 @@ TEST_F(MarqueursTest, CutWaitEndsWhenTheWindowUnloadsOrTheProgramEnds)
                 Frm_Main_Editor::Decharger();
         });
         w_->MnuMarqueursDelSon[0]->trigger();
-        // Back here: the wait ended.
-        EXPECT_TRUE(PbBEditeurCoupeEnCours);
+        // Back here: the wait ended; an unload also drops the cut no reload will finish.
+        EXPECT_EQ(PbBEditeurCoupeEnCours, arret);
         pomper();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(Frm_Main_Editor::existe(), arret);

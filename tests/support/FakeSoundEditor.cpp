@@ -265,9 +265,176 @@ private:
     FakeSoundEditor& fake() { return static_cast<FakeSoundEditor&>(owner_); }
 };
 
+// The effects object of the double: every member recorded as "Effects.<Member>(args)" (floats as
+// QString::number gives them, the reverb record as its four values), answering the result forced
+// for "Effects.<Member>", or else what the real member answers.
+class FakeSoundEffects : public soundeditor::SoundEffects {
+public:
+    explicit FakeSoundEffects(ActiveSoundEditor& owner) : soundeditor::SoundEffects(owner) {}
+
+    int32_t VolumeFlatApply(int32_t b, int32_t e, int32_t c, float l, int32_t v) override
+    {
+        return appel("VolumeFlatApply", {b, e, c, l, v},
+                     [&] { return SoundEffects::VolumeFlatApply(b, e, c, l, v); });
+    }
+    int32_t VolumeSlidingApply(int32_t b, int32_t e, int32_t c, float i, float f, int32_t v) override
+    {
+        return appel("VolumeSlidingApply", {b, e, c, i, f, v},
+                     [&] { return SoundEffects::VolumeSlidingApply(b, e, c, i, f, v); });
+    }
+    int32_t VolumeAutomationApply(int32_t b,
+                                  int32_t e,
+                                  int32_t c,
+                                  const std::vector<soundeditor::VolumePoint>& points) override
+    {
+        std::vector<Valeur> valeurs{b, e, c};
+        for (const auto& p : points) {
+            valeurs.emplace_back(p.nPosition);
+            valeurs.emplace_back(p.fLevel);
+        }
+        return appel("VolumeAutomationApply", valeurs,
+                     [&] { return SoundEffects::VolumeAutomationApply(b, e, c, points); });
+    }
+    int32_t TempoApply(int32_t b, int32_t e, float p) override
+    {
+        return appel("TempoApply", {b, e, p}, [&] { return SoundEffects::TempoApply(b, e, p); });
+    }
+    int32_t PlaybackRateApply(int32_t b, int32_t e, float p) override
+    {
+        return appel("PlaybackRateApply", {b, e, p},
+                     [&] { return SoundEffects::PlaybackRateApply(b, e, p); });
+    }
+    int32_t PitchApply(int32_t b, int32_t e, float s) override
+    {
+        return appel("PitchApply", {b, e, s}, [&] { return SoundEffects::PitchApply(b, e, s); });
+    }
+    int32_t ReverseApply(int32_t b, int32_t e) override
+    {
+        return appel("ReverseApply", {b, e}, [&] { return SoundEffects::ReverseApply(b, e); });
+    }
+    int32_t NormalizationSimpleApply(int32_t b, int32_t e) override
+    {
+        return appel("NormalizationSimpleApply", {b, e},
+                     [&] { return SoundEffects::NormalizationSimpleApply(b, e); });
+    }
+    int32_t NormalizationAdvancedApply(int32_t b, int32_t e, float t, float lo, float hi, int32_t dc) override
+    {
+        return appel("NormalizationAdvancedApply", {b, e, t, lo, hi, dc},
+                     [&] { return SoundEffects::NormalizationAdvancedApply(b, e, t, lo, hi, dc); });
+    }
+    int32_t DcOffsetRemovalApply() override
+    {
+        return appel("DcOffsetRemovalApply", {}, [&] { return SoundEffects::DcOffsetRemovalApply(); });
+    }
+    int32_t DirectXApply(int32_t b, int32_t e, int32_t k, const soundeditor::WavesReverbParams& p) override
+    {
+        return appel("DirectXApply", {b, e, k, p.fInGain, p.fReverbMix, p.fReverbTime, p.fHighFreqRTRatio},
+                     [&] { return SoundEffects::DirectXApply(b, e, k, p); });
+    }
+    int32_t EqualizerBandsGetCount() override
+    {
+        return appel("EqualizerBandsGetCount", {}, [&] { return SoundEffects::EqualizerBandsGetCount(); });
+    }
+    int32_t EqualizerBandAdd(float f, float w, float g) override
+    {
+        return appel("EqualizerBandAdd", {f, w, g}, [&] { return SoundEffects::EqualizerBandAdd(f, w, g); });
+    }
+    int32_t EqualizerBandSetGain(float f, float g) override
+    {
+        return appel("EqualizerBandSetGain", {f, g},
+                     [&] { return SoundEffects::EqualizerBandSetGain(f, g); });
+    }
+    int32_t EqualizerLoadPreset(int32_t n) override
+    {
+        return appel("EqualizerLoadPreset", {n}, [&] { return SoundEffects::EqualizerLoadPreset(n); });
+    }
+    int32_t EqualizerApply(int32_t b, int32_t e) override
+    {
+        return appel("EqualizerApply", {b, e}, [&] { return SoundEffects::EqualizerApply(b, e); });
+    }
+    int32_t FilterApply(int32_t b, int32_t e, int32_t n, int32_t t, float f1, float f2, float g, float w)
+        override
+    {
+        return appel("FilterApply", {b, e, n, t, f1, f2, g, w},
+                     [&] { return SoundEffects::FilterApply(b, e, n, t, f1, f2, g, w); });
+    }
+    int32_t DeNoiseFilterSetNoiseRange(int32_t b, int32_t e) override
+    {
+        return appel("DeNoiseFilterSetNoiseRange", {b, e},
+                     [&] { return SoundEffects::DeNoiseFilterSetNoiseRange(b, e); });
+    }
+    int32_t DeNoiseFilterApply(int32_t b, int32_t e, int32_t t, int32_t s, float g, float f, float a) override
+    {
+        return appel("DeNoiseFilterApply", {b, e, t, s, g, f, a},
+                     [&] { return SoundEffects::DeNoiseFilterApply(b, e, t, s, g, f, a); });
+    }
+    int32_t DeClickFilterApply(int32_t b, int32_t e, int32_t s, int32_t g, int32_t p) override
+    {
+        return appel("DeClickFilterApply", {b, e, s, g, p},
+                     [&] { return SoundEffects::DeClickFilterApply(b, e, s, g, p); });
+    }
+    int32_t VocalRemovalApply(int32_t b, int32_t e, int16_t a, int16_t g, int32_t c) override
+    {
+        return appel("VocalRemovalApply", {b, e, a, g, c},
+                     [&] { return SoundEffects::VocalRemovalApply(b, e, a, g, c); });
+    }
+
+    int32_t CustomDspInternalCreate() override
+    {
+        return appel("CustomDspInternalCreate", {}, [&] { return SoundEffects::CustomDspInternalCreate(); });
+    }
+    int32_t CustomDspExternalLoad(const QString& f) override
+    {
+        return appel("CustomDspExternalLoad", {f}, [&] { return SoundEffects::CustomDspExternalLoad(f); });
+    }
+    int32_t CustomDspApply(int32_t b, int32_t e, int32_t h, int32_t v) override
+    {
+        return appel("CustomDspApply", {b, e, h, v},
+                     [&] { return SoundEffects::CustomDspApply(b, e, h, v); });
+    }
+    int32_t VstLoad(const QString& f) override
+    {
+        return appel("VstLoad", {f}, [&] { return SoundEffects::VstLoad(f); });
+    }
+    int32_t VstFree(int32_t id) override
+    {
+        return appel("VstFree", {id}, [&] { return SoundEffects::VstFree(id); });
+    }
+    int32_t VstApply(int32_t b, int32_t e, int32_t id) override
+    {
+        return appel("VstApply", {b, e, id}, [&] { return SoundEffects::VstApply(b, e, id); });
+    }
+
+private:
+    // An argument as the record writes it.
+    struct Valeur {
+        QString texte;
+        Valeur(const QString& v) : texte(v) {}
+        Valeur(int32_t v) : texte(QString::number(v)) {}
+        Valeur(int16_t v) : texte(QString::number(v)) {}
+        Valeur(float v) : texte(QString::number(static_cast<double>(v))) {}
+    };
+
+    template <class F>
+    int32_t appel(const char* membre, const std::vector<Valeur>& valeurs, F&& reel)
+    {
+        const QString nom = QStringLiteral("Effects.") + QLatin1String(membre);
+        QStringList textes;
+        for (const Valeur& v : valeurs)
+            textes << v.texte;
+        fake().record(nom + QStringLiteral("(") + textes.join(QLatin1Char(',')) + QStringLiteral(")"));
+        if (auto r = fake().forced(nom))
+            return *r;
+        return reel();
+    }
+
+    FakeSoundEditor& fake() { return static_cast<FakeSoundEditor&>(owner_); }
+};
+
 FakeSoundEditor::FakeSoundEditor(QObject* parent)
     : ActiveSoundEditor(
           [](ActiveSoundEditor& owner) { return std::make_unique<FakeWaveformAnalyzer>(owner); },
+          [](ActiveSoundEditor& owner) { return std::make_unique<FakeSoundEffects>(owner); },
           parent)
 {
     g_last = this;

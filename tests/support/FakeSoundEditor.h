@@ -14,7 +14,8 @@
 //   EXPECT_TRUE(f.called("PlaySoundRange(1000,2000)"));
 //   FakeSoundEditor::uninstall();
 // Member names are the control's ("PlaySound"), the view's with "WaveformAnalyzer." before them
-// ("WaveformAnalyzer.SetSelection"); a call is recorded as the name and its arguments in
+// ("WaveformAnalyzer.SetSelection"), the effects object's with "Effects." before them
+// ("Effects.VolumeFlatApply(0,-1,0,150,0)", forced as "Effects.VolumeFlatApply"); a call is recorded as the name and its arguments in
 // brackets, separated by commas, with no blanks.
 #pragma once
 
@@ -157,6 +158,7 @@ public:
 
 private:
     friend class FakeWaveformAnalyzer;
+    friend class FakeSoundEffects;
     std::map<QString, int32_t> forced_;
     std::optional<std::array<int32_t, 3>> selection_;
     std::optional<std::array<int32_t, 2>> displayRange_;

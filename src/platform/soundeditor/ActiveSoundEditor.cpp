@@ -432,9 +432,16 @@ ActiveSoundEditor::ActiveSoundEditor(QObject* parent)
 }
 
 ActiveSoundEditor::ActiveSoundEditor(const AnalyzerMaker& makeAnalyzer, QObject* parent)
+    : ActiveSoundEditor(makeAnalyzer, EffectsMaker(), parent)
+{
+}
+
+ActiveSoundEditor::ActiveSoundEditor(const AnalyzerMaker& makeAnalyzer,
+                                     const EffectsMaker& makeEffects,
+                                     QObject* parent)
     : QObject(parent),
       analyzer_(makeAnalyzer(*this)),
-      effects_(std::make_unique<soundeditor::SoundEffects>(*this)),
+      effects_(makeEffects ? makeEffects(*this) : std::make_unique<soundeditor::SoundEffects>(*this)),
       WaveformAnalyzer(*analyzer_),
       Effects(*effects_),
       core_(std::make_unique<EditorCore>(*this))
@@ -989,9 +996,9 @@ int32_t ActiveSoundEditor::InsertSilence(int32_t nPosition, int32_t nLength)
     return runEdit(CmdInsertSilence, s.withSilence(at, s.msToFrame(nLength)), false);
 }
 
-int32_t ActiveSoundEditor::RemoveSilence(int32_t, int32_t, int16_t, int32_t)
+int32_t ActiveSoundEditor::RemoveSilence(int32_t nBegin, int32_t nEnd, int16_t nThreshold, int32_t nMinLength)
 {
-    return fail(ErrOutOfRange);
+    return effects_->removeSilence(nBegin, nEnd, nThreshold, nMinLength);
 }
 
 int32_t ActiveSoundEditor::CopyRangeToClipboard(int32_t nBegin, int32_t nEnd)

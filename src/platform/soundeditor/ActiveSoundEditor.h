@@ -290,6 +290,10 @@ public:
                                                int32_t bRemoveDC);
     // The whole sound.
     virtual int32_t DcOffsetRemovalApply();
+    // The work of ActiveSoundEditor::RemoveSilence (edit command 14): removes from the range
+    // every stretch of at least nMinLength ms where all channels stay under nThreshold (a 16-bit
+    // sample amplitude, 0..32767; 0 finds no silence).
+    int32_t removeSilence(int32_t nBegin, int32_t nEnd, int16_t nThreshold, int32_t nMinLength);
 
     // --- Reverb, equaliser, filters, noise, voice ----------------------------------------------
     // nKind kEffectWavesReverb with its record.
@@ -500,6 +504,15 @@ public:
                                  int32_t nEnd,
                                  const QString& sPath);
 
+    // --- ACM encoders of the export (the encoder "PCM" and its sample formats) -----------------
+    // Makes the list of encoders; the counts and names below read it.
+    virtual int32_t ExportAcmCodecsEnum();
+    virtual int32_t ExportAcmCodecsGetCount();
+    virtual QString ExportAcmCodecGetName(int16_t nCodec);
+    // 0 for an encoder outside the list.
+    virtual int32_t ExportAcmCodecFormatsGetCount(int16_t nCodec);
+    virtual QString ExportAcmCodecFormatGetDesc(int16_t nCodec, int16_t nFormat);
+
     // --- Objects -------------------------------------------------------------------------------
     soundeditor::WaveformAnalyzer& WaveformAnalyzer;
     soundeditor::SoundEffects& Effects;
@@ -554,6 +567,9 @@ protected:
     using AnalyzerMaker =
         std::function<std::unique_ptr<soundeditor::WaveformAnalyzer>(ActiveSoundEditor& owner)>;
     ActiveSoundEditor(const AnalyzerMaker& makeAnalyzer, QObject* parent);
+    // The same with the effects object made by makeEffects (a recording one for the window tests).
+    using EffectsMaker = std::function<std::unique_ptr<soundeditor::SoundEffects>(ActiveSoundEditor& owner)>;
+    ActiveSoundEditor(const AnalyzerMaker& makeAnalyzer, const EffectsMaker& makeEffects, QObject* parent);
     int32_t fail(int32_t code);
 
 private:
