@@ -1,7 +1,8 @@
-// A user's copy and pastes in the sound editor window on the X display, driven with xdotool: a
-// drag on the waveform selects a range, Ctrl+C copies it, another drag selects where it goes,
-// Ctrl+I pastes it there, Ctrl+V adds it at the end. What the user sees is checked on the drawn
-// waveform, and what plays from the paste point is heard on a JACK port of the test's own.
+// A user's copy, cut, pastes and undo in the sound editor window on the X display, driven with
+// xdotool: a drag on the waveform selects a range, Ctrl+C copies it, another drag selects where
+// it goes, Ctrl+I pastes it there, Ctrl+Z takes that back, Ctrl+X cuts a range and Ctrl+V adds
+// it at the end. What the user sees is checked on the drawn waveform, and what plays from the
+// paste point is heard on a JACK port of the test's own.
 //
 // The sound is a ramp: at every instant t (seconds) of the file the left sample is 0.1 + t / 10.
 // The waveform of a ramp is one line whose height tells the level, so the column drawn at a time
@@ -63,7 +64,7 @@ int ligneOnde(const QImage& onde, int32_t ms, int32_t duree)
 
 }  // namespace
 
-TEST(PressePapiersEditeur, CopyThenPasteInsertAndAtTheEndThroughTheKeys)
+TEST(PressePapiersEditeur, CopyPasteUndoCutAndPasteAtTheEndThroughTheKeys)
 {
     QTemporaryDir dossier;
     ASSERT_TRUE(dossier.isValid());
@@ -174,15 +175,39 @@ TEST(PressePapiersEditeur, CopyThenPasteInsertAndAtTheEndThroughTheKeys)
     touche(QStringLiteral("F4"));
     ASSERT_TRUE(attendre([&] { return c->GetPlayerStatus() == 0; }));
 
-    // Ctrl+V adds the copy at the end: the last stretch drawn is the copy's.
+    // Ctrl+Z takes the paste back: the sound and its drawing are the ramp again.
+    touche(QStringLiteral("ctrl+z"));
+    ASSERT_TRUE(
+        attendre([&] { return c->SoundDuration() == duree && auRepos() && !PbBEditeurUndoEnCours; }, 20000));
+    pomper(300);
+    const QImage apresAnnulation = vue->grab().toImage();
+    EXPECT_NEAR(ligneOnde(apresAnnulation, 2000, duree), ligneA2s, 1);
+    EXPECT_NEAR(ligneOnde(apresAnnulation, 4000, duree), ligneA4s, 1);
+
+    // Ctrl+X on about 1 s to 3 s: the range goes to the clipboard and out of the sound.
+    const auto [debutCoupe, finCoupe] = selectionner(1000, 3000);
+    touche(QStringLiteral("ctrl+x"));
+    ASSERT_TRUE(
+        attendre([&] { return c->SoundDuration() < duree && auRepos() && !PbBEditeurCoupeEnCours; }, 20000));
+    const int32_t dureeCoupee = c->SoundDuration();
+    const int32_t longueurCoupe = finCoupe - debutCoupe;
+    EXPECT_NEAR(dureeCoupee, duree - longueurCoupe, 2);
+    pomper(300);
+    const QImage apresCoupe = vue->grab().toImage();
+    EXPECT_NEAR(ligneOnde(apresCoupe, debutCoupe + 500, dureeCoupee), ligneOnde(avant, finCoupe + 500, duree),
+                2);
+
+    // Ctrl+V adds it at the end: the last stretch drawn is the range cut.
     touche(QStringLiteral("ctrl+v"));
-    ASSERT_TRUE(attendre([&] { return c->SoundDuration() > dureeInseree && auRepos(); }, 20000));
+    ASSERT_TRUE(attendre([&] { return c->SoundDuration() > dureeCoupee && auRepos(); }, 20000));
     const int32_t dureeFinale = c->SoundDuration();
-    EXPECT_NEAR(dureeFinale, dureeInseree + longueur, 2);
+    EXPECT_NEAR(dureeFinale, duree, 2);
     pomper(300);
     const QImage apresAjout = vue->grab().toImage();
-    EXPECT_NEAR(ligneOnde(apresAjout, dureeFinale - longueur / 2, dureeFinale),
-                ligneOnde(avant, debutCopie + longueur / 2, duree), 2);
+    EXPECT_NEAR(ligneOnde(apresAjout, dureeFinale - longueurCoupe / 2, dureeFinale),
+                ligneOnde(avant, debutCoupe + longueurCoupe / 2, duree), 2);
+    w->grab().save(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editeur_presse_papiers.png")));
 
     QStringList lignes = Frm_MainBis::instance()->ListeLogTemp.lignes();
     if (FrmSetup::Charge())
@@ -190,8 +215,6 @@ TEST(PressePapiersEditeur, CopyThenPasteInsertAndAtTheEndThroughTheKeys)
     EXPECT_TRUE(lignes.filter(QStringLiteral("Err: ")).isEmpty())
         << lignes.filter(QStringLiteral("Err: ")).join(u'\n').toStdString();
     EXPECT_TRUE(boites.requests().empty());
-    w->grab().save(
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editeur_presse_papiers.png")));
 
     PbBQuitterApplication = true;
     Frm_Main_Editor::Decharger();
