@@ -173,16 +173,26 @@ void Frm_Main_Editor::EditorSoundPasteInsert(int32_t InsertPosition)
     const QString marqueAvant = Panel(5);
     SetPanel(5, QStringLiteral("*"));
     PvIMarqueurSelectionne = -1;
-    if (!AttendreTantQue([] { return PbBEditeurChargementEnCours; }))
+    // A wait cut short by the unload or the shutdown leaves no flag of this command behind: the
+    // load's events will not reach a window that is gone.
+    auto abandonner = [] {
+        PbBEditeurChargementEnCours = false;
+        PbBEditeurAnalyseEnCours = false;
+    };
+    if (!AttendreTantQue([] { return PbBEditeurChargementEnCours; })) {
+        abandonner();
         return;
+    }
     if (PvLResultatChargement != 1) {
         // A failed load starts no analysis, and left the sound as it was.
         PbBEditeurAnalyseEnCours = false;
         SetPanel(5, marqueAvant);
         return;
     }
-    if (!AttendreTantQue([] { return PbBEditeurAnalyseEnCours; }))
+    if (!AttendreTantQue([] { return PbBEditeurAnalyseEnCours; })) {
+        abandonner();
         return;
+    }
     if (PvLSelectionExiste == 1) {
         err.Pas(120, [&] {
             Signaler(c->WaveformAnalyzer.SetSelection(1, position, position),

@@ -214,6 +214,8 @@ TEST_F(PressePapiersTest, InsertPasteWaitEndsAtShutdown)
     QTimer::singleShot(50, [] { PbBQuitterApplication = true; });
     e()->EditorSoundPasteInsert(-1);
     EXPECT_TRUE(f().called(QStringLiteral("LoadSoundFromClipboard")));
+    EXPECT_FALSE(PbBEditeurChargementEnCours);
+    EXPECT_FALSE(PbBEditeurAnalyseEnCours);
 }
 
 TEST_F(PressePapiersTest, MixPasteMixesOverTheSelectionAndMarksTheSound)
