@@ -276,4 +276,22 @@ TEST_F(LoadModesTest, UnreadableFile_EndsInAFailedDoneAndLeavesTheSoundAsItWas)
     EXPECT_EQ(soundSamples(e), base);
 }
 
+TEST_F(LoadModesTest, FileModeAddsTheFileToTheSoundsTemporaryFile)
+{
+    ActiveSoundEditor e;
+    EventLog log(e);
+    ASSERT_EQ(e.SetStoreMode(1), 0);
+    ASSERT_EQ(loadAndWait(e, log, media("base.wav")), 1);
+    const QString temp = e.GetTempFilePathname();
+    const int32_t before = e.GetTempFileSize();
+    ASSERT_FALSE(temp.isEmpty());
+    ASSERT_EQ(e.SetLoadingMode(1), 0);
+    EXPECT_EQ(loadIn(e, log, media("added.wav")).last(), "SoundLoadingDone(1)");
+    EXPECT_EQ(e.GetTempFilePathname(), temp);
+    EXPECT_GE(e.GetTempFileSize(), before + 48000 * 2 * 4);
+    EXPECT_EQ(e.GetMemoryBufferSize(), 0);
+    const std::vector<float> s = soundSamples(e);
+    EXPECT_NEAR(at(s, 2500).first, 0.5f, 2e-3f);
+    EXPECT_NEAR(at(s, 1000).first, 0.25f, 2e-3f);
+}
 }  // namespace
