@@ -383,6 +383,30 @@ public:
     void TimerMenuEnabler_Timer();
     void mnuZodidWaveformOptions_Click();
 
+    // ---- Clipboard and sound-file insertion (their own files) ------------------------------------------
+    void EditorSoundCopy();
+    void EditorSoundCut();
+    void EditorSoundPaste();
+    // InsertPosition -1: the selection's begin.
+    void EditorSoundPasteInsert(int32_t InsertPosition);
+    void mnuEditCopy_Click();
+    void mnuEditCut_Click();
+    void mnuEditPaste_Click();
+    void mnuEditPasteInsert_Click();
+    void mnuEditPasteMix_Click();
+    void mnuZodidAppendSound_Click();
+    void mnuZodidInsertSound_Click();
+    void mnuZodidMixSound_Click();
+    void mnuZodidOverwriteSound_Click();
+    void mnuZodidApplyBackground_Click();
+    // The background command once its dialog has closed: the file (empty: cancelled), whether it
+    // repeats over the range, its volume in percent.
+    void AppliquerFondSonore(const QString& sFichier, bool bBoucle, int16_t iVolume);
+    // Result of the last loading done (1 loaded, 0 failed; -1 before it came).
+    int32_t PvLResultatChargement = -1;
+    // Loads ended so far (a load may end before its start is handled, as an analysis may).
+    int PvIChargementsTermines = 0;
+
     // ---- Edits, silences, quick operations and effects ------------------------------------------------
     // Each command with a dialog is its menu handler (shows the dialog, reads its answer) and the
     // function beside it that takes the dialog's values and asks the layer for the edit.
@@ -514,6 +538,13 @@ private:
     bool FichierProtege(const QString& sChemin) const;
     // Connects the items of the menus "DSPs" and "VST" to their commands.
     void ConstruireEffetsPlugIns();
+    // The clipboard's and the file insertion's menu items.
+    void ConstruirePressePapiers();
+    void ConstruireInsertion();
+    // The open-file dialog of the insertion commands ("" when cancelled).
+    QString ChoisirFichierSon();
+    // Sets the loading mode and loads the file in it; "*" once the layer took it.
+    void ChargerFichierCombine(int32_t nMode, const QString& sFichier, const QString& sTag);
     // The toolbar's new-file image: the sound closed, the display and the panels reset.
     void NouveauFichier();
     // Connects the edit, silence and quick-operation commands.

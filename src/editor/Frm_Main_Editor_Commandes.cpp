@@ -103,20 +103,8 @@ void Frm_Main_Editor::ConstruireCommandes()
     connect(Slider1, &QSlider::valueChanged, this, [this] { Slider1_Scroll(); });
     connect(TimerMenuEnabler, &QTimer::timeout, this, &Frm_Main_Editor::TimerMenuEnabler_Timer);
     TimerMenuEnabler->start();
-    // The edit, effect and export commands: their items are in place.
-    const std::pair<QAction*, const char*> aVenir[] = {
-        {mnuEditCut, "mnuEditCut_Click"},
-        {mnuEditCopy, "mnuEditCopy_Click"},
-        {mnuEditPaste, "mnuEditPaste_Click"},
-        {mnuEditPasteInsert, "mnuEditPasteInsert_Click"},
-        {mnuEditPasteMix, "mnuEditPasteMix_Click"},
-        {mnuZodidApplyBackground, "mnuZodidApplyBackground_Click"},
-        {mnuZodidAppendSound, "mnuZodidAppendSound_Click"},
-        {mnuZodidInsertSound, "mnuZodidInsertSound_Click"},
-        {mnuZodidMixSound, "mnuZodidMixSound_Click"},
-        {mnuZodidOverwriteSound, "mnuZodidOverwriteSound_Click"}};
-    for (const auto& [action, nom] : aVenir)
-        connect(action, &QAction::triggered, this, [n = nom] { CommandeAbsente(n); });
+    ConstruirePressePapiers();
+    ConstruireInsertion();
     ConstruireEdition();
     ConstruireEffets();
     ConstruireExport();
@@ -711,14 +699,13 @@ void Frm_Main_Editor::ImageMenu_Click(int16_t Index)
         QAction* article;
         std::function<void()> commande;
     };
-    auto absente = [](const char* nom) { return [nom] { CommandeAbsente(nom); }; };
     const Image images[12] = {
         {nullptr, {}},
         {MnuFileImport[0], [this] { MnuFileImport_Click(0); }},
         {mnuFileExport[0], [this] { mnuFileExport_Click(0); }},
-        {mnuEditCopy, absente("mnuEditCopy_Click")},
-        {mnuEditCut, absente("mnuEditCut_Click")},
-        {mnuEditPasteInsert, absente("mnuEditPasteInsert_Click")},
+        {mnuEditCopy, [this] { mnuEditCopy_Click(); }},
+        {mnuEditCut, [this] { mnuEditCut_Click(); }},
+        {mnuEditPasteInsert, [this] { mnuEditPasteInsert_Click(); }},
         {mnuEditUndo, [this] { mnuEditUndo_Click(); }},
         {nullptr, {}},  // Redo
         {mnuZoomIn, [this] { mnuZoomIn_Click(); }},

@@ -46,8 +46,13 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingStarted()
 {
     const QString sTag = Tag("ActiveSoundEditor1_SoundLoadingStarted");
     Lib_Public::GestionErreur err(sTag);
+    const int termines = PvIChargementsTermines;
     err.Pas(10, [&] { Lib_Public::AfficherFrmMsg(-1, sTag); });
     Trace(QStringLiteral("Editor: SoundLoadingStarted"));
+    // A short load (a small paste) may have ended while the please-wait window came up: locking
+    // now would leave the window locked with no done event to come.
+    if (PvIChargementsTermines != termines)
+        return;
     PbBEditeurChargementEnCours = true;
     LockEdition(!PbBEditeurChargementEnCours);
     GestionProgressBar(-2);
@@ -94,6 +99,12 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingDone(int32_t nResultat)
     GestionProgressBar(-1);
     PbBEditeurLectureEnCours = false;
     PbBEditeurPause = false;
+    PvLResultatChargement = nResultat;
+    // A load in modes 1 to 4 changed the sound in place (or, failed, left it as it was).
+    bool combine = false;
+    err.Pas(50, [&] { combine = c->GetLoadingMode() != 0 && c->SoundDuration() > 0; });
+    if (nResultat == 1 && combine)
+        SetPanel(5, QStringLiteral("*"));
     if (nResultat != 1) {
         int32_t code = 0;
         err.Pas(60, [&] { code = c->LastErrorCode(); });
@@ -106,8 +117,10 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingDone(int32_t nResultat)
         } else {
             Signaler(code, QStringLiteral("SoundLoadingDone"), sTag);
         }
-        err.Pas(64, [&] { Signaler(c->CloseSound(), QStringLiteral("CloseSound"), sTag); });
-        err.Pas(65, [&] { DrawScrollingWaveform(); });
+        if (!combine) {
+            err.Pas(64, [&] { Signaler(c->CloseSound(), QStringLiteral("CloseSound"), sTag); });
+            err.Pas(65, [&] { DrawScrollingWaveform(); });
+        }
     }
     err.Pas(70, [&] {
         FrmEditorSetup* s = FrmEditorSetup::instance();
@@ -135,6 +148,7 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundLoadingDone(int32_t nResultat)
         PbBEditeurUndoEnCours = false;
     }
     PbBEditeurChargementEnCours = false;
+    ++PvIChargementsTermines;
     LockEdition(!PbBEditeurChargementEnCours);
 }
 

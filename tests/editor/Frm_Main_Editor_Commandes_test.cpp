@@ -324,12 +324,9 @@ TEST_F(CommandesTest, EditEffectAndExportItemsAreInPlaceAndTraceThatTheyAreNotAv
     EXPECT_EQ(w_->mnuFileExport[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
     editeur::effacerTraces();
     w_->mnuEffectsVST->actions()[0]->trigger();
-    w_->mnuEditCopy->setEnabled(true);
-    QTest::mouseClick(w_->ImageMenu[3], Qt::LeftButton);
     pomper();
     EXPECT_EQ(compterTraces(QStringLiteral("Frm_Main_Editor:mnuEffectsApplyKarmaFxEq_Click: not available")),
               1);
-    EXPECT_EQ(compterTraces(QStringLiteral("Frm_Main_Editor:mnuEditCopy_Click: not available")), 1);
 }
 
 TEST_F(CommandesTest, AClickOnAMarkerRowSelectsItsStoredRangeToTheMillisecond)

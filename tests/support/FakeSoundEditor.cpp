@@ -649,6 +649,13 @@ int32_t FakeSoundEditor::SetLoadingMode(int32_t nMode)
     return ActiveSoundEditor::SetLoadingMode(nMode);
 }
 
+int32_t FakeSoundEditor::GetLoadingMode()
+{
+    if (auto r = forced(QStringLiteral("GetLoadingMode")))
+        return *r;
+    return ActiveSoundEditor::GetLoadingMode();
+}
+
 int32_t FakeSoundEditor::SetInsertPos(int32_t nPosition)
 {
     record(QStringLiteral("SetInsertPos(") + arg(nPosition) + QStringLiteral(")"));

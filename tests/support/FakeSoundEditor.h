@@ -113,6 +113,7 @@ public:
     int32_t GetOutputDevice() override;
     int32_t OutputDeviceSet(int16_t nDevice) override;
     int32_t SetLoadingMode(int32_t nMode) override;
+    int32_t GetLoadingMode() override;
     int32_t SetInsertPos(int32_t nPosition) override;
     int32_t SetMixingPos(int32_t nBegin, int32_t nEnd) override;
     int32_t SetMixingOptions(int32_t nValue1,

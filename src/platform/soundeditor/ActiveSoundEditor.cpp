@@ -4,14 +4,19 @@
 #include <cmath>
 #include <new>
 
+#include <QClipboard>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QPainter>
 #include <QStringList>
 
 #include "common/PathMap.h"
 #include "platform/soundeditor/EditorCore.h"
 #include "platform/soundeditor/SoundExporter.h"
+#include "platform/soundeditor/SoundClipboard.h"
+#include "platform/soundeditor/SoundCombine.h"
 #include "platform/soundeditor/SoundLoader.h"
 
 using namespace soundeditor;
@@ -19,6 +24,8 @@ using namespace soundeditor;
 namespace {
 
 ActiveSoundEditor::Factory g_factory;
+
+bool framesOf(const Sound& s, int32_t begin, int32_t end, int64_t& from, int64_t& to);
 
 }  // namespace
 
@@ -287,8 +294,12 @@ int32_t WaveformAnalyzer::SetSelection(int32_t nFlag, int32_t nBegin, int32_t nE
 
 int32_t WaveformAnalyzer::GetSelection(int32_t& bExists, int32_t& nBegin, int32_t& nEnd)
 {
-    if (!owner_.core_->sound)
-        return ErrNoSoundLoaded;
+    // An empty editor has no selection; the window's menu states read it every 100 ms.
+    if (!owner_.core_->sound) {
+        bExists = 0;
+        nBegin = nEnd = 0;
+        return Ok;
+    }
     bExists = state_->selectionExists ? 1 : 0;
     nBegin = state_->selectionBegin;
     nEnd = state_->selectionExists ? state_->selectionEnd : state_->selectionBegin;
@@ -535,54 +546,68 @@ int32_t ActiveSoundEditor::OutputDeviceSet(int16_t nDevice)
 
 int32_t ActiveSoundEditor::SetLoadingMode(int32_t nMode)
 {
-    if (nMode < 0 || nMode > 4)
+    if (nMode < LoadNew || nMode > LoadOverwrite)
         return fail(ErrOutOfRange);
     core_->loadingMode = nMode;
+    if (nMode != LoadNew && !core_->sound)
+        return fail(ErrNoSoundInEditor);
     return Ok;
 }
 
-int32_t ActiveSoundEditor::SetInsertPos(int32_t)
+int32_t ActiveSoundEditor::GetLoadingMode()
 {
-    return Ok;
+    return core_->loadingMode;
 }
 
-int32_t ActiveSoundEditor::SetMixingPos(int32_t, int32_t)
+int32_t ActiveSoundEditor::SetInsertPos(int32_t nPosition)
 {
+    if (nPosition < 0)
+        return fail(ErrOutOfRange);
+    core_->insertPos = nPosition;
     return Ok;
 }
 
-int32_t ActiveSoundEditor::SetMixingOptions(int32_t, int32_t, float, float, int32_t)
+int32_t ActiveSoundEditor::SetMixingPos(int32_t nBegin, int32_t nEnd)
 {
+    if (nBegin < 0 || (nEnd >= 0 && nEnd <= nBegin))
+        return fail(ErrOutOfRange);
+    core_->mixBegin = nBegin;
+    core_->mixEnd = nEnd;
     return Ok;
 }
 
-int32_t ActiveSoundEditor::SetOverwriteRange(int32_t, int32_t)
+int32_t ActiveSoundEditor::SetMixingOptions(int32_t, int32_t bLoop, float, float fVolume, int32_t)
 {
+    if (!std::isfinite(fVolume) || fVolume < 0.0f || fVolume > 1000.0f)
+        return fail(ErrOutOfRange);
+    core_->mixLoop = bLoop != 0;
+    core_->mixVolume = fVolume;
     return Ok;
 }
 
-int32_t ActiveSoundEditor::LoadSound(const QString& sPath)
+int32_t ActiveSoundEditor::SetOverwriteRange(int32_t nBegin, int32_t nEnd)
+{
+    if (nBegin < 0 || (nEnd >= 0 && nEnd <= nBegin))
+        return fail(ErrOutOfRange);
+    core_->overwriteBegin = nBegin;
+    core_->overwriteEnd = nEnd;
+    return Ok;
+}
+
+int32_t ActiveSoundEditor::startNewLoad(SoundMaker makeSound)
 {
     EditorCore& core = *core_;
-    if (core.busy())
-        return fail(ErrBusy);
-    if (core.loadingMode != 0)
-        return fail(ErrOutOfRange);
     // The sound in place goes first: a new sound replaces it whatever the load's outcome.
     core.install(nullptr, true);
     core.store.reset();
     core.undo.clear();
-    LoadOptions options;
-    options.storeMode = core.storeMode;
-    const QString path = PathMap::toLocal(sPath);
     core.post([this] { emit SoundLoadingStarted(); });
     core.run(
-        [path, options](const std::atomic<bool>& cancel, const std::function<void(int)>& progress) {
-            LoadOptions o = options;
-            o.cancel = &cancel;
-            o.progress = progress;
-            LoadResult r = decodeSound(path, o);
-            return EditorCore::Outcome{r.code, r.sound, r.store};
+        [makeSound = std::move(makeSound)](const std::atomic<bool>& cancel,
+                                           const std::function<void(int)>& progress) {
+            EditorCore::Outcome outcome;
+            outcome.code = makeSound(cancel, progress, outcome.sound, outcome.store);
+            return outcome;
         },
         [this](int p) { emit SoundLoadingPerc(static_cast<int16_t>(p)); },
         [this](const EditorCore::Outcome& outcome, bool cancelled) {
@@ -599,9 +624,173 @@ int32_t ActiveSoundEditor::LoadSound(const QString& sPath)
     return Ok;
 }
 
+int32_t ActiveSoundEditor::startCombiningLoad(AddedMaker makeAdded)
+{
+    EditorCore& core = *core_;
+    const std::shared_ptr<const Sound> base = core.sound;
+    const int32_t duration = base->durationMs();
+    CombineTarget target;
+    target.mode = core.loadingMode;
+    switch (target.mode) {
+        case LoadInsert:
+            if (core.insertPos > duration)
+                return fail(ErrOutOfRange);
+            target.from = std::min(base->frames(), base->msToFrame(core.insertPos));
+            break;
+        case LoadMix:
+            if (!framesOf(*base, core.mixBegin, core.mixEnd, target.from, target.to))
+                return fail(ErrOutOfRange);
+            target.loop = core.mixLoop;
+            target.volume = core.mixVolume;
+            // The options served this load: the next mix is once at full level.
+            core.mixLoop = false;
+            core.mixVolume = 100.0f;
+            break;
+        case LoadOverwrite:
+            if (!framesOf(*base, core.overwriteBegin, core.overwriteEnd, target.from, target.to))
+                return fail(ErrOutOfRange);
+            break;
+        default:
+            break;
+    }
+    const std::shared_ptr<TempStore> store = core.store;
+    // The loading events carry no command number: 0 stands in the undo store.
+    return runEditWork(
+        0,
+        [base, target, store, makeAdded = std::move(makeAdded)](const std::atomic<bool>& cancel,
+                                                                const std::function<void(int)>& progress,
+                                                                std::shared_ptr<const Sound>& result) {
+            std::shared_ptr<const Sound> added;
+            int32_t code = makeAdded(cancel, progress, added);
+            if (code != Ok)
+                return code;
+            if (!added || added->frames() == 0)
+                return int32_t{ErrInvalidSoundFile};
+            if (cancel)
+                return int32_t{ErrUnknown};
+            code = matchChannels(*base, added, store);
+            if (code != Ok)
+                return code;
+            return combineSounds(*base, *added, target, store, result);
+        },
+        false, true);
+}
+
+int32_t ActiveSoundEditor::LoadSound(const QString& sPath)
+{
+    EditorCore& core = *core_;
+    if (core.busy())
+        return fail(ErrBusy);
+    const QString path = PathMap::toLocal(sPath);
+    LoadOptions options;
+    options.storeMode = core.storeMode;
+    if (core.loadingMode == LoadNew || !core.sound || core.sound->frames() == 0) {
+        return startNewLoad(
+            [path, options](const std::atomic<bool>& cancel, const std::function<void(int)>& progress,
+                            std::shared_ptr<const Sound>& sound, std::shared_ptr<TempStore>& store) {
+                LoadOptions o = options;
+                o.cancel = &cancel;
+                o.progress = progress;
+                LoadResult r = decodeSound(path, o);
+                sound = r.sound;
+                store = r.store;
+                return r.code;
+            });
+    }
+    // The file comes at the sound's rate, into the sound's temporary file in file mode.
+    options.rate = core.sound->rate();
+    options.store = core.storeMode == 1 ? core.store : nullptr;
+    return startCombiningLoad([path, options](const std::atomic<bool>& cancel,
+                                              const std::function<void(int)>& progress,
+                                              std::shared_ptr<const Sound>& added) {
+        LoadOptions o = options;
+        o.cancel = &cancel;
+        o.progress = progress;
+        LoadResult r = decodeSound(path, o);
+        added = r.sound;
+        return r.code;
+    });
+}
+
+bool ActiveSoundEditor::ClipboardSoundAvailable()
+{
+    EditorCore& core = *core_;
+    // Asked every 100 ms by the window: the answer is kept until the clipboard changes.
+    if (core.clipboardHasSound < 0) {
+        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        if (app == nullptr)
+            return false;
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboardWatched_) {
+            clipboardWatched_ = true;
+            connect(clipboard, &QClipboard::dataChanged, this, [this] { core_->clipboardHasSound = -1; });
+        }
+        const QMimeData* data = clipboard->mimeData();
+        bool has = false;
+        for (const QString& type : clipboardSoundTypes())
+            has = has || (data != nullptr && data->hasFormat(type));
+        core.clipboardHasSound = has ? 1 : 0;
+    }
+    return core.clipboardHasSound == 1;
+}
+
 int32_t ActiveSoundEditor::LoadSoundFromClipboard()
 {
-    return fail(ErrOutOfRange);
+    EditorCore& core = *core_;
+    if (core.busy())
+        return fail(ErrBusy);
+    QByteArray payload;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        for (const QString& type : clipboardSoundTypes()) {
+            if (data != nullptr && payload.isEmpty() && data->hasFormat(type))
+                payload = data->data(type);
+        }
+    }
+    WavInfo info;
+    if (readWavHeader(payload, info) != Ok)
+        return fail(ErrInvalidSoundFile);
+    const int storeMode = core.storeMode;
+    const int64_t bytes = info.frames * info.channels * static_cast<int64_t>(sizeof(float));
+    if (core.loadingMode == LoadNew || !core.sound || core.sound->frames() == 0) {
+        if (storeMode == 0 && !memoryCanHold(2 * bytes))
+            return fail(ErrNotEnoughMemory);
+        return startNewLoad([payload, info, storeMode](
+                                const std::atomic<bool>&, const std::function<void(int)>& progress,
+                                std::shared_ptr<const Sound>& sound, std::shared_ptr<TempStore>& store) {
+            const std::vector<float> samples = wavSamples(payload, info);
+            progress(50);
+            if (storeMode == 1 && !(store = TempStore::create()))
+                return int32_t{ErrUnknown};
+            bool ok = true;
+            std::vector<Piece> pieces = piecesFromSamples(info.channels, samples, store, ok);
+            if (!ok)
+                return int32_t{ErrNotEnoughMemory};
+            sound = std::make_shared<const Sound>(info.rate, info.channels, std::move(pieces));
+            progress(100);
+            return int32_t{Ok};
+        });
+    }
+    const int rate = core.sound->rate();
+    const int channels = core.sound->channels();
+    const double converted = static_cast<double>(bytes) * rate / info.rate * channels / info.channels;
+    if (!memoryCanHold(2 * bytes + 2 * static_cast<int64_t>(converted)))
+        return fail(ErrNotEnoughMemory);
+    const std::shared_ptr<TempStore> store = storeMode == 1 ? core.store : nullptr;
+    return startCombiningLoad([payload, info, rate, channels, store](const std::atomic<bool>&,
+                                                                     const std::function<void(int)>& progress,
+                                                                     std::shared_ptr<const Sound>& added) {
+        std::vector<float> samples;
+        if (!convertSamples(wavSamples(payload, info), info.rate, info.channels, rate, channels, samples))
+            return int32_t{ErrUnknown};
+        progress(50);
+        bool ok = true;
+        std::vector<Piece> pieces = piecesFromSamples(channels, samples, store, ok);
+        if (!ok)
+            return int32_t{ErrNotEnoughMemory};
+        added = std::make_shared<const Sound>(rate, channels, std::move(pieces));
+        return int32_t{Ok};
+    });
 }
 
 int32_t ActiveSoundEditor::CloseSound()
@@ -659,11 +848,6 @@ bool ActiveSoundEditor::UndoAvailable()
     return !core_->undo.empty();
 }
 
-bool ActiveSoundEditor::ClipboardSoundAvailable()
-{
-    return false;
-}
-
 int32_t ActiveSoundEditor::GetChannelCount()
 {
     return core_->sound ? core_->sound->channels() : 0;
@@ -701,7 +885,8 @@ bool framesOf(const Sound& s, int32_t begin, int32_t end, int64_t& from, int64_t
 
 int32_t ActiveSoundEditor::runEdit(int32_t nCommand,
                                    std::shared_ptr<const soundeditor::Sound> result,
-                                   bool fromUndo)
+                                   bool fromUndo,
+                                   bool loadingEvents)
 {
     return runEditWork(
         nCommand,
@@ -711,14 +896,19 @@ int32_t ActiveSoundEditor::runEdit(int32_t nCommand,
             out = result;
             return int32_t{Ok};
         },
-        fromUndo);
+        fromUndo, loadingEvents);
 }
 
-int32_t ActiveSoundEditor::runEditWork(int32_t nCommand, EditWork work, bool fromUndo)
+int32_t ActiveSoundEditor::runEditWork(int32_t nCommand, EditWork work, bool fromUndo, bool loadingEvents)
 {
     EditorCore& core = *core_;
     core.stopPlayback();
-    post([this, nCommand] { emit SoundEditStarted(nCommand); });
+    post([this, nCommand, loadingEvents] {
+        if (loadingEvents)
+            emit SoundLoadingStarted();
+        else
+            emit SoundEditStarted(nCommand);
+    });
     core.run(
         [work = std::move(work)](const std::atomic<bool>& cancel, const std::function<void(int)>& progress) {
             EditorCore::Outcome outcome;
@@ -732,22 +922,33 @@ int32_t ActiveSoundEditor::runEditWork(int32_t nCommand, EditWork work, bool fro
                 outcome.sound.reset();
             return outcome;
         },
-        [this, nCommand](int p) { emit SoundEditPerc(nCommand, static_cast<int16_t>(p)); },
-        [this, nCommand, fromUndo](const EditorCore::Outcome& outcome, bool cancelled) {
+        [this, nCommand, loadingEvents](int p) {
+            if (loadingEvents)
+                emit SoundLoadingPerc(static_cast<int16_t>(p));
+            else
+                emit SoundEditPerc(nCommand, static_cast<int16_t>(p));
+        },
+        [this, nCommand, fromUndo, loadingEvents](const EditorCore::Outcome& outcome, bool cancelled) {
+            auto done = [this, nCommand, loadingEvents](int32_t result) {
+                if (loadingEvents)
+                    emit SoundLoadingDone(result);
+                else
+                    emit SoundEditDone(nCommand, result);
+            };
             if (cancelled || !outcome.sound) {
                 fail(outcome.code != Ok ? outcome.code : ErrUnknown);
-                emit SoundEditDone(nCommand, 0);
+                done(0);
                 return;
             }
             if (fromUndo) {
                 core_->undo.pop_back();
             } else {
-                core_->undo.push_back(EditorCore::UndoEntry{core_->sound, nCommand});
+                core_->undo.push_back(EditorCore::UndoEntry{core_->sound, nCommand, loadingEvents});
                 if (core_->undo.size() > static_cast<size_t>(kUndoDepth))
                     core_->undo.pop_front();
             }
             core_->install(outcome.sound, false, true);
-            emit SoundEditDone(nCommand, 1);
+            done(1);
         });
     return Ok;
 }
@@ -801,9 +1002,27 @@ int32_t ActiveSoundEditor::RemoveSilence(int32_t nBegin, int32_t nEnd, int16_t n
     return effects_->removeSilence(nBegin, nEnd, nThreshold, nMinLength);
 }
 
-int32_t ActiveSoundEditor::CopyRangeToClipboard(int32_t, int32_t)
+int32_t ActiveSoundEditor::CopyRangeToClipboard(int32_t nBegin, int32_t nEnd)
 {
-    return fail(ErrOutOfRange);
+    const std::shared_ptr<const Sound> sound = core_->sound;
+    if (!sound || sound->frames() == 0)
+        return fail(ErrNoSoundInEditor);
+    int64_t from = 0;
+    int64_t to = 0;
+    if (!framesOf(*sound, nBegin, nEnd, from, to))
+        return fail(ErrOutOfRange);
+    // A WAV file counts its bytes in 32 bits; the payload is made once, in memory.
+    const int64_t bytes = wavPayloadBytes(*sound, from, to);
+    if (bytes > UINT32_MAX || !memoryCanHold(bytes))
+        return fail(ErrNotEnoughMemory);
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return fail(ErrUnknown);
+    const QByteArray payload = wavFromSound(*sound, from, to);
+    auto* data = new QMimeData;
+    for (const QString& type : clipboardSoundTypes())
+        data->setData(type, payload);
+    QGuiApplication::clipboard()->setMimeData(data);
+    return Ok;
 }
 
 int32_t ActiveSoundEditor::Undo()
@@ -813,7 +1032,7 @@ int32_t ActiveSoundEditor::Undo()
     if (core_->undo.empty())
         return fail(ErrNoSoundLoaded);
     const EditorCore::UndoEntry& entry = core_->undo.back();
-    return runEdit(entry.command, entry.sound, true);
+    return runEdit(entry.command, entry.sound, true, entry.loading);
 }
 
 int32_t ActiveSoundEditor::PlaySound()

@@ -39,6 +39,7 @@ namespace soundeditor {
 
 class EditorCore;
 class Sound;
+class TempStore;
 class WaveformView;
 
 // Result codes of the control.
@@ -169,7 +170,8 @@ public:
 
     // nFlag 1 or -1 sets the selection to nBegin..nEnd (equal ends: a cursor), 0 clears it.
     virtual int32_t SetSelection(int32_t nFlag, int32_t nBegin, int32_t nEnd);
-    // bExists 1 when a selection (or a cursor) exists, then its ends; 0 and the cursor otherwise.
+    // bExists 1 when a selection (or a cursor) exists, then its ends; 0 and the cursor otherwise
+    // (0, 0 and 0 without a sound).
     virtual int32_t GetSelection(int32_t& bExists, int32_t& nBegin, int32_t& nEnd);
 
     // Marker lines, identified by the program's number. -113 for a number without a line.
@@ -550,11 +552,20 @@ public:
     virtual int32_t OutputDeviceSet(int16_t nDevice);
 
     // --- Loading -------------------------------------------------------------------------------
-    // 0 new sound (1 append, 2 mix, 3 insert, 4 overwrite are kept; a load in those modes answers
-    // -3). -3 outside 0..4.
+    // The mode of the next loads: 0 new sound, 1 append, 2 mix over the mixing range, 3 insert
+    // at the insert position, 4 overwrite the overwrite range. The mode is set even without a
+    // sound, but the answer is then -111 for 1..4, and a load without a sound always makes a new
+    // sound. -3 outside 0..4.
     virtual int32_t SetLoadingMode(int32_t nMode);
+    // The mode in force: the mode of the last load (the window tells a combining load by it).
+    virtual int32_t GetLoadingMode();
+    // Positions in ms; an end of -1 is the end of the sound. Checked against the sound at the
+    // load (-3 there); -3 here for a negative position or an end before its begin.
     virtual int32_t SetInsertPos(int32_t nPosition);
     virtual int32_t SetMixingPos(int32_t nBegin, int32_t nEnd);
+    // Options of the next mixing load only (the one after mixes once at 100 %): bLoop non-zero
+    // repeats the added sound over the range, fVolume its level in percent (0..1000). The first,
+    // third and fifth values are accepted and unused. -3 for a volume out of range.
     virtual int32_t SetMixingOptions(int32_t nValue1,
                                      int32_t bLoop,
                                      float fValue3,
@@ -562,10 +573,16 @@ public:
                                      int32_t nValue5);
     virtual int32_t SetOverwriteRange(int32_t nBegin, int32_t nEnd);
     // Starts loading the file (path through the path map, "file" protocol only): 0 and
-    // SoundLoadingStarted / Perc / Done(1 or 0) follow; -110 busy, -3 loading mode not offered.
-    // A missing or undecodable file ends in SoundLoadingDone(0) with LastErrorCode set; a sound
-    // larger than the available memory in memory mode in SoundLoadingDone(0) with -2.
+    // SoundLoadingStarted / Perc / Done(1 or 0) follow; -110 busy. A missing, empty, truncated
+    // or undecodable file, or one that is not a regular file (never opened), ends in
+    // SoundLoadingDone(0) with LastErrorCode set; a sound larger than the available memory in
+    // memory mode in SoundLoadingDone(0) with -2. In mode 0 the sound in place goes first; in
+    // modes 1..4 the file, made to the sound's rate and channels, is combined with it whole
+    // or not at all (it stays as it was after a failure), an edit that Undo takes back
+    // (reporting through the loading events); -3 for a position or range outside the sound.
     virtual int32_t LoadSound(const QString& sPath);
+    // The same with the clipboard's sound (a WAV payload, see ClipboardSoundAvailable); -6 at
+    // once when the clipboard holds none or its header is damaged or promises more than it holds.
     virtual int32_t LoadSoundFromClipboard();
     // Stops the playback, cancels a running operation (its done event follows) and unloads.
     virtual int32_t CloseSound();
@@ -582,6 +599,7 @@ public:
     virtual int32_t PlaybackPosition();  // ms
     virtual int32_t GetPlayerStatus();   // 0 idle, 1 playing, 2 paused
     virtual bool UndoAvailable();
+    // The clipboard offers a WAV sound ("audio/wav" or "audio/x-wav"); its content is not read.
     virtual bool ClipboardSoundAvailable();
     virtual int32_t GetChannelCount();  // 1 or 2, 0 without a sound
     virtual int32_t GetSampleRate();    // Hz, 0 without a sound
@@ -593,9 +611,13 @@ public:
     virtual int32_t DeleteRange(int32_t nBegin, int32_t nEnd);
     virtual int32_t InsertSilence(int32_t nPosition, int32_t nLength);
     virtual int32_t RemoveSilence(int32_t nBegin, int32_t nEnd, int16_t nThreshold, int32_t nMinLength);
+    // Puts nBegin..nEnd (end -1: the end) on the clipboard as a 32-bit float WAV at the sound's
+    // rate and channels, at once (no events). -111 no sound, -3 range outside the sound, -2 a
+    // payload memory or a WAV file cannot hold.
     virtual int32_t CopyRangeToClipboard(int32_t nBegin, int32_t nEnd);
     // Undoes the last edit; reports through the edit events (the command number of the edit
-    // undone). -20 when nothing can be undone.
+    // undone), or through the loading events when it takes back a load in modes 1..4. -20 when
+    // nothing can be undone.
     virtual int32_t Undo();
     // Number of edits the undo store keeps.
     static constexpr int kUndoDepth = 16;
@@ -697,12 +719,28 @@ protected:
     int32_t fail(int32_t code);
 
 private:
-    int32_t runEdit(int32_t nCommand, std::shared_ptr<const soundeditor::Sound> result, bool fromUndo);
+    int32_t runEdit(int32_t nCommand,
+                    std::shared_ptr<const soundeditor::Sound> result,
+                    bool fromUndo,
+                    bool loadingEvents = false);
     // Runs an edit whose new sound the worker makes; the done event installs it.
     using EditWork = std::function<int32_t(const std::atomic<bool>& cancel,
                                            const std::function<void(int)>& progress,
                                            std::shared_ptr<const soundeditor::Sound>& result)>;
-    int32_t runEditWork(int32_t nCommand, EditWork work, bool fromUndo);
+    // loadingEvents: the edit is a load in modes 1..4 and reports through the loading events.
+    int32_t runEditWork(int32_t nCommand, EditWork work, bool fromUndo, bool loadingEvents = false);
+    // A load in modes 1..4 of what makeAdded decodes (at the sound's rate), combined with the
+    // sound as the mode and its positions say.
+    using AddedMaker = std::function<int32_t(const std::atomic<bool>& cancel,
+                                             const std::function<void(int)>& progress,
+                                             std::shared_ptr<const soundeditor::Sound>& added)>;
+    int32_t startCombiningLoad(AddedMaker makeAdded);
+    // A load in mode 0 (or without a sound) of what makeSound decodes.
+    using SoundMaker = std::function<int32_t(const std::atomic<bool>& cancel,
+                                             const std::function<void(int)>& progress,
+                                             std::shared_ptr<const soundeditor::Sound>& sound,
+                                             std::shared_ptr<soundeditor::TempStore>& store)>;
+    int32_t startNewLoad(SoundMaker makeSound);
     void post(std::function<void()> call);
 
     friend class soundeditor::WaveformAnalyzer;
@@ -711,4 +749,5 @@ private:
     friend class soundeditor::WaveformView;
     std::unique_ptr<soundeditor::EditorCore> core_;
     int32_t lastError_ = 0;
+    bool clipboardWatched_ = false;
 };

@@ -133,11 +133,23 @@ public:
     std::shared_ptr<TempStore> store;
     int storeMode = 0;
     int loadingMode = 0;
+    // Where the next load in modes 1 to 4 goes (ms), and the mixing options, which serve one
+    // mixing load only.
+    int32_t insertPos = 0;
+    int32_t mixBegin = 0;
+    int32_t mixEnd = -1;
+    bool mixLoop = false;
+    float mixVolume = 100.0f;
+    int32_t overwriteBegin = 0;
+    int32_t overwriteEnd = -1;
+    // The clipboard holds a sound (-1: not looked at since it last changed).
+    int clipboardHasSound = -1;
     bool analysing = false;
     bool exporting = false;
     struct UndoEntry {
         std::shared_ptr<const Sound> sound;
         int32_t command = 0;
+        bool loading = false;  // a load in modes 1 to 4: its undo reports as a load too
     };
     std::deque<UndoEntry> undo;
     EditorPlayer player;

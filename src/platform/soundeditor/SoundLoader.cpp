@@ -140,14 +140,14 @@ LoadResult decodeSound(const QString& path, const LoadOptions& options)
     }
     Shared shared;
     shared.options = &options;
-    shared.rate = first->sourceRate();
+    shared.rate = options.rate > 0 ? options.rate : first->sourceRate();
     const int ch = first->channels();
     const int64_t durationMs = first->durationMs();
     const bool estimated = first->durationIsEstimate();
     const int64_t expectedFrames = durationMs * shared.rate / 1000;
 
     if (options.storeMode == 1) {
-        shared.store = TempStore::create();
+        shared.store = options.store ? options.store : TempStore::create();
         if (!shared.store) {
             result.code = -100;
             return result;

@@ -25,6 +25,11 @@ namespace soundeditor {
 struct LoadOptions {
     int storeMode = 0;  // 0 memory, 1 temporary file
     int stretches = 0;  // 0: as many as the machine offers (at most 4)
+    // Rate of the decoded sound; 0 keeps the file's own (a sound combined with the one in the
+    // editor takes the editor's rate).
+    int rate = 0;
+    // File mode: the temporary file to append to (the editor's own); a new one when empty.
+    std::shared_ptr<TempStore> store;
     const std::atomic<bool>* cancel = nullptr;
     // Called on the decoding worker with 0..100, at least every 100 ms.
     std::function<void(int)> progress;

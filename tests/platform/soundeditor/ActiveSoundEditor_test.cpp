@@ -170,17 +170,6 @@ TEST_F(SoundEditorTest, LongOperations_RunOneAtATimeAndEachEndsOnce)
     EXPECT_EQ(e.SoundDuration(), 0);
 }
 
-TEST_F(SoundEditorTest, Load_ModesOtherThanNewSoundAreRefused)
-{
-    ActiveSoundEditor e;
-    for (int mode : {1, 2, 3, 4}) {
-        EXPECT_EQ(e.SetLoadingMode(mode), 0);
-        EXPECT_EQ(e.LoadSound(media("stereo.wav")), -3);
-    }
-    EXPECT_EQ(e.SetLoadingMode(5), -3);
-    EXPECT_EQ(e.SetLoadingMode(0), 0);
-}
-
 TEST_F(SoundEditorTest, MemoryMode_SoundLargerThanTheFreeMemoryFailsWithMinus2)
 {
     struct Case {
@@ -262,7 +251,11 @@ TEST_F(SoundEditorTest, View_SelectionDisplayRangeLinesAndItems)
     ActiveSoundEditor e;
     EventLog log(e);
     int32_t x = -9, b = -9, f = -9;
-    EXPECT_EQ(e.WaveformAnalyzer.GetSelection(x, b, f), -20);
+    // No sound, no selection: the menus ask every 100 ms, and an empty editor is no failure.
+    EXPECT_EQ(e.WaveformAnalyzer.GetSelection(x, b, f), 0);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(f, 0);
     ASSERT_EQ(loadAndWait(e, log, media("tones.wav")), 1);
     log.events.clear();
 
