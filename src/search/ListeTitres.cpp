@@ -17,6 +17,8 @@ const std::array<QString, 5> kEntetes = {QStringLiteral("Durée"), QStringLitera
 
 // Below this many rows an emptied store is freed at once: a thread would cost more.
 constexpr size_t kFreeSurFil = 5000;
+// Up to this many rows added to a sorted list are inserted one by one rather than merged.
+constexpr size_t kPeuDeRangees = 16;
 // Characters per block of texts; a longer text is cut to it.
 constexpr uint32_t kBloc = 32768;
 
@@ -115,10 +117,8 @@ void ModeleTitres::Ajouter(std::vector<RangeeTitre> rangees, int colonne, Qt::So
 {
     if (rangees.empty())
         return;
-    const int n = NbRangees();
-    const int m = static_cast<int>(rangees.size());
-    beginInsertRows({}, n, n + m - 1);
-    for (const RangeeTitre& r : rangees) {
+    const bool trie = colonne >= 0 && colonne <= 4;
+    auto ligne = [this](const RangeeTitre& r) {
         Ligne l;
         for (size_t c = 0; c < 5; ++c) {
             l.debut[c] = placer(r.textes[c]);
@@ -126,10 +126,35 @@ void ModeleTitres::Ajouter(std::vector<RangeeTitre> rangees, int colonne, Qt::So
         }
         l.colore = r.couleur.isValid();
         l.couleur = l.colore ? r.couleur.rgba() : 0;
-        magasin_.lignes.push_back(l);
+        return l;
+    };
+    // A row or a few into a sorted list (the data tree's loads add them one by one): each goes
+    // straight to its place.
+    if (trie && rangees.size() <= kPeuDeRangees) {
+        for (const RangeeTitre& r : rangees) {
+            const QString& t = r.textes[static_cast<size_t>(colonne)];
+            int bas = 0;
+            int haut = NbRangees();
+            while (bas < haut) {
+                const int milieu = bas + (haut - bas) / 2;
+                if (avant(t, Texte(milieu, colonne), ordre))
+                    haut = milieu;
+                else
+                    bas = milieu + 1;
+            }
+            beginInsertRows({}, bas, bas);
+            magasin_.lignes.insert(magasin_.lignes.begin() + bas, ligne(r));
+            endInsertRows();
+        }
+        return;
     }
+    const int n = NbRangees();
+    const int m = static_cast<int>(rangees.size());
+    beginInsertRows({}, n, n + m - 1);
+    for (const RangeeTitre& r : rangees)
+        magasin_.lignes.push_back(ligne(r));
     endInsertRows();
-    if (colonne < 0 || colonne > 4)
+    if (!trie)
         return;
     auto texte = [&](int i) { return Texte(i, colonne); };
     // The new rows in their order (equal ones as they came), then each after the rows already

@@ -223,6 +223,41 @@ TEST_F(RechercheTest, LongListEmptiedBySearch_HeaderClickKeepsTheClickedTitleSel
     f->hide();
 }
 
+TEST_F(RechercheTest, RowsAddedToASortedList_GoAfterTheirEqualsInArrivalOrder)
+{
+    FrmRecherche* f = rech();
+    f->resize(1158, 480);
+    f->show();
+    f->SftTabsLV->setCurrentIndex(1);
+    ListeTitres* l = f->ListViewMainTitres[1];
+    for (const char* t : {"b", "a", "c"})
+        ajouterRangee(l, {QString(), QString::fromLatin1(t), QString(), QString(), QString::fromLatin1(t)});
+    QHeaderView* e = l->header();
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(e->sectionViewportPosition(1) + e->sectionSize(1) / 2, e->height() / 2));
+    ASSERT_EQ(codes(1), QStringList({"c", "b", "a"}));
+    // A batch large enough to be merged, then a single row: "Titre" descending, equal titles in
+    // the order they came, after those already listed.
+    const QStringList lettres = {"a", "b", "c", "d"};
+    std::vector<RangeeTitre> lot(20);
+    for (int i = 0; i < 20; ++i)
+        lot[static_cast<size_t>(i)].textes = {QString(), lettres[i % 4], QString(), QString(),
+                                              QStringLiteral("N%1").arg(i, 2, 10, QChar(u'0'))};
+    f->AjouterRangees(l, std::move(lot));
+    ajouterRangee(l, {QString(), QStringLiteral("c"), QString(), QString(), QStringLiteral("S")});
+    QStringList attendu;
+    for (int k = 3; k >= 0; --k) {
+        if (k < 3)
+            attendu << lettres[k];
+        for (int i = k; i < 20; i += 4)
+            attendu << QStringLiteral("N%1").arg(i, 2, 10, QChar(u'0'));
+        if (k == 2)
+            attendu << QStringLiteral("S");
+    }
+    EXPECT_EQ(codes(1), attendu);
+    f->hide();
+}
+
 TEST_F(RechercheTest, StationListAndTabs)
 {
     FrmRecherche* r = rech();
