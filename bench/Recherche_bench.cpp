@@ -125,7 +125,7 @@ public:
     using QApplication::QApplication;
 
     QWidget* vue = nullptr;
-    QTreeWidget* liste = nullptr;
+    ListeTitres* liste = nullptr;
     QElapsedTimer* chrono = nullptr;
     double premierePeinture = -1;
     // Set once the click has been handled: a paint before it shows the rows of the last search.
@@ -135,7 +135,7 @@ public:
     {
         const bool peinture = vue && objet == vue && event->type() == QEvent::Paint;
         const bool resultat = QApplication::notify(objet, event);
-        if (peinture && premierePeinture < 0 && arme && liste->topLevelItemCount() > 0)
+        if (peinture && premierePeinture < 0 && arme && liste->NbRangees() > 0)
             premierePeinture = static_cast<double>(chrono->nsecsElapsed()) / 1e6;
         return resultat;
     }
@@ -167,7 +167,7 @@ void rechercher(benchmark::State& state, int onglet, const QString& texte, int m
     r->TexteDuree[0]->setText(QString::number(min));
     r->TexteDuree[1]->setText(QString::number(max));
     r->ComboPlage->setListIndex(0);
-    QTreeWidget* liste = r->ListViewMainTitres[0];
+    ListeTitres* liste = r->ListViewMainTitres[0];
     app->vue = liste->viewport();
     app->liste = liste;
     QPushButton* bouton = r->CommandChercher[static_cast<size_t>(onglet)];
@@ -208,7 +208,7 @@ void rechercher(benchmark::State& state, int onglet, const QString& texte, int m
         const double fin = static_cast<double>(t.nsecsElapsed()) / 1e6;
         ecartMax = std::max(ecartMax, fin - dernierTour);
         // The rows of the end still have to be painted.
-        while (app->premierePeinture < 0 && liste->topLevelItemCount() > 0 && t.elapsed() < fin + 2000)
+        while (app->premierePeinture < 0 && liste->NbRangees() > 0 && t.elapsed() < fin + 2000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         QObject::disconnect(c);
         pouls.stop();
@@ -218,7 +218,7 @@ void rechercher(benchmark::State& state, int onglet, const QString& texte, int m
         fins.push_back(fin);
         premiers.push_back(app->premierePeinture);
         ecarts.push_back(ecartMax);
-        lignes = liste->topLevelItemCount();
+        lignes = liste->NbRangees();
     }
     app->vue = nullptr;
     std::sort(ecarts.begin(), ecarts.end());

@@ -320,6 +320,9 @@ void lire(EtatLecteur* e, uint64_t generation)
         reveiller(*e, generation);
         e->place.wait(verrou, [e] { return e->trouves.size() < kAttenteMax || e->arret.load(); });
     }
+    // What the filter holds (a set of every code it let through) is freed here rather than
+    // with the walk on the window's thread, where a large one held the window at the end.
+    e->passe.filtrer = nullptr;
     std::lock_guard<std::mutex> verrou(e->verrou);
     e->fini = true;
     e->statut = statut;

@@ -292,14 +292,8 @@ void FrmRecherche::creerControles()
     placerTwips(SftTabsLV, 6000, 0, 3615, 315);
 
     for (int16_t i = 0; i < 6; ++i) {
-        auto* liste = new QTreeWidget(this);
+        auto* liste = new ListeTitres(this);
         liste->setObjectName(QStringLiteral("ListViewMainTitres_%1").arg(i));
-        liste->setRootIsDecorated(false);
-        liste->setItemsExpandable(false);
-        liste->setUniformRowHeights(true);
-        liste->setAllColumnsShowFocus(true);
-        liste->setSelectionMode(QAbstractItemView::SingleSelection);
-        liste->setColumnCount(5);
         // Headers are dragged to reorder (the first one too, and to the first place) and resized
         // by their edges; none stretches, so a width the user did not touch is written back as
         // it was read.
@@ -383,8 +377,8 @@ void FrmRecherche::InitGeneral()
     Balayage::Abandonner();
     // 1. Every list emptied and hidden; the selected tab's list shown.
     err.Pas(10, [&] {
-        for (QTreeWidget* liste : ListViewMainTitres) {
-            liste->clear();
+        for (ListeTitres* liste : ListViewMainTitres) {
+            liste->Vider();
             liste->hide();
         }
         const int onglet = std::clamp(SftTabsLV->currentIndex(), 0, 5);
@@ -454,18 +448,15 @@ void FrmRecherche::InitGeneral()
 
 void FrmRecherche::initColonnes()
 {
-    static const std::array<QString, 5> kEntetes = {QStringLiteral("Durée"), QStringLiteral("Titre"),
-                                                    QStringLiteral("Artiste"),
-                                                    QStringLiteral("Catégorie/Sujet"), QStringLiteral("Id")};
     FrmSetup* setup = FrmSetup::instance();
     const QColor fond = WinColor::toQColor(setup->ColorPickerFond[15]->Color());
     const QColor texte = WinColor::toQColor(setup->ColorPickerTexte[15]->Color());
     colonnesParCode_ = true;
     for (size_t n = 0; n < ListViewMainTitres.size(); ++n) {
-        QTreeWidget* liste = ListViewMainTitres[n];
+        ListeTitres* liste = ListViewMainTitres[n];
         GestionErreur err(QStringLiteral("FrmRecherche:InitGeneral"));
         err.Pas(40, [&] {
-            liste->clear();
+            liste->Vider();
             QPalette palette = liste->palette();
             palette.setColor(QPalette::Base, fond);
             palette.setColor(QPalette::Text, texte);
@@ -474,12 +465,6 @@ void FrmRecherche::initColonnes()
             QHeaderView* entete = liste->header();
             for (int j = 0; j < 5; ++j)
                 entete->moveSection(entete->visualIndex(j), j);
-            auto* enTete = new QTreeWidgetItem();
-            for (int j = 0; j < 5; ++j) {
-                enTete->setText(j, kEntetes[static_cast<size_t>(j)]);
-                enTete->setTextAlignment(j, j == 4 ? Qt::AlignHCenter : Qt::AlignLeft);
-            }
-            liste->setHeaderItem(enTete);
             // A list starts unsorted in ascending order: the first header click sorts it
             // descending.
             tris_[n] = TriListe{};
@@ -570,7 +555,7 @@ void FrmRecherche::Form_Resize()
             const int32_t haut = tabs.y() + 3615 + 15;
             placerTwips(SftTabsLV, 0, haut, tabs.width(), barre.height());
             const int32_t h = auMoins0(hauteurTwips_ - 3615 - 540);
-            for (QTreeWidget* liste : ListViewMainTitres)
+            for (ListeTitres* liste : ListViewMainTitres)
                 placerTwips(liste, 0, haut + barre.height() + 15, tabs.width(), h);
             placerTwips(CheckPurger, tabs.width() - purger.width() - 120, haut + 60, purger.width(),
                         purger.height());
@@ -582,7 +567,7 @@ void FrmRecherche::Form_Resize()
             const int32_t d = auMoins0(hauteurTwips_ - 480);
             placerTwips(SftTabsDonnees, tabs.x(), tabs.y(), tabs.width(), d);
             const int32_t h = auMoins0(d - 360);
-            for (QTreeWidget* liste : ListViewMainTitres)
+            for (ListeTitres* liste : ListViewMainTitres)
                 placerTwips(liste, tabs.width(), 360, w, h);
             placerTwips(CheckPurger, largeurTwips_ - purger.width() - 120, 60, purger.width(),
                         purger.height());
@@ -678,7 +663,7 @@ void FrmRecherche::TriColonneListViewMusique(int16_t& nListe,
     GestionErreur::Silencieux([&] {
         if (nListe < 0 || nListe > 5 || nColonne < 0 || nColonne > 4)
             return;
-        QTreeWidget* liste = ListViewMainTitres[static_cast<size_t>(nListe)];
+        ListeTitres* liste = ListViewMainTitres[static_cast<size_t>(nListe)];
         TriListe& tri = tris_[static_cast<size_t>(nListe)];
         Qt::SortOrder ordre = tri.ordre;
         if (bAscendant)
@@ -689,39 +674,20 @@ void FrmRecherche::TriColonneListViewMusique(int16_t& nListe,
             ordre = ordre == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
         tri.colonne = nColonne;
         tri.ordre = ordre;
-        liste->sortItems(nColonne, ordre);
+        liste->header()->setSortIndicator(nColonne, ordre);
+        liste->Modele()->Trier(nColonne, ordre);
     });
 }
 
 // The list keeps its order itself rather than through the view's sorting, which would sort the
 // whole list again after every row added and, switched off, makes the headers unclickable.
-void FrmRecherche::AjouterRangees(QTreeWidget* liste, const QList<QTreeWidgetItem*>& rangees)
+void FrmRecherche::AjouterRangees(ListeTitres* liste, std::vector<RangeeTitre> rangees)
 {
     const auto it = std::find(ListViewMainTitres.begin(), ListViewMainTitres.end(), liste);
     const TriListe tri = it == ListViewMainTitres.end()
                              ? TriListe{}
                              : tris_[static_cast<size_t>(it - ListViewMainTitres.begin())];
-    if (tri.colonne < 0) {
-        liste->addTopLevelItems(rangees);
-        return;
-    }
-    // A row goes after the rows it does not sort before, where a stable sort would put it.
-    const int c = tri.colonne;
-    const bool ascendant = tri.ordre == Qt::AscendingOrder;
-    for (QTreeWidgetItem* rangee : rangees) {
-        const QString texte = rangee->text(c);
-        int bas = 0;
-        int haut = liste->topLevelItemCount();
-        while (bas < haut) {
-            const int milieu = bas + (haut - bas) / 2;
-            const QString autre = liste->topLevelItem(milieu)->text(c);
-            if (ascendant ? texte < autre : autre < texte)
-                haut = milieu;
-            else
-                bas = milieu + 1;
-        }
-        liste->insertTopLevelItem(bas, rangee);
-    }
+    liste->Modele()->Ajouter(std::move(rangees), tri.colonne, tri.ordre);
 }
 
 // ---- Events ---------------------------------------------------------------------------------------
@@ -761,7 +727,7 @@ bool FrmRecherche::eventFilter(QObject* objet, QEvent* event)
     const auto x = static_cast<float>(e->position().x());
     const auto y = static_cast<float>(e->position().y());
     for (int16_t i = 0; i < 6; ++i) {
-        QTreeWidget* liste = ListViewMainTitres[static_cast<size_t>(i)];
+        ListeTitres* liste = ListViewMainTitres[static_cast<size_t>(i)];
         if (objet != liste->viewport())
             continue;
         if (type == QEvent::MouseButtonPress) {
@@ -772,9 +738,9 @@ bool FrmRecherche::eventFilter(QObject* objet, QEvent* event)
             dispatcherRelachement(liste, bouton, shift, e->globalPosition().toPoint());
         } else if (type == QEvent::MouseButtonDblClick) {
             // The second press of a double click selects like a press, then the double click.
-            QTreeWidgetItem* ligne = liste->itemAt(e->position().toPoint());
-            if (ligne)
-                liste->setCurrentItem(ligne);
+            const int ligne = liste->RangeeA(e->position().toPoint());
+            if (ligne >= 0)
+                liste->ChoisirRangee(ligne);
             ListViewMainTitres_DblClick(i);
             return true;
         }

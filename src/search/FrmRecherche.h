@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -22,6 +23,8 @@
 #include <QRect>
 #include <QSet>
 #include <QWidget>
+
+#include "search/ListeTitres.h"
 
 class ArbreNoeuds;
 struct PasseLecteur;
@@ -33,7 +36,6 @@ class QPushButton;
 class QTabBar;
 class QTabWidget;
 class QTimer;
-class QTreeWidget;
 class QTreeWidgetItem;
 class VbCheckBox;
 class VbComboBox;
@@ -59,7 +61,7 @@ public:
                                    bool& bDescendant);
     // Adds rows to a result list: at the end, or where its order puts them once a header click
     // has sorted it (the list then keeps that order).
-    void AjouterRangees(QTreeWidget* liste, const QList<QTreeWidgetItem*>& rangees);
+    void AjouterRangees(ListeTitres* liste, std::vector<RangeeTitre> rangees);
     void TestFinDragAndDrop(int16_t nArbre, bool& bForce);
     void AnnulerDragDropRecherche();
     bool CheckIfChildChecked(QTreeWidgetItem* noeud);
@@ -80,7 +82,7 @@ public:
     std::array<QLabel*, 2> Label1{};
     VbComboBox* ComboPlage = nullptr;
     QTabBar* SftTabsLV = nullptr;
-    std::array<QTreeWidget*, 6> ListViewMainTitres{};
+    std::array<ListeTitres*, 6> ListViewMainTitres{};
     VbCheckBox* CheckPurger = nullptr;
 
     // ---- Event handlers -------------------------------------------------------------------------
@@ -154,11 +156,10 @@ private:
     void initColonnes();
     void rechercheTitre();
     void rechercheDuree();
-    void preparerRecherche(int16_t nMode, QTreeWidget* liste);
-    QTreeWidgetItem* ligneRecherche(int16_t nBase, int16_t nStation);
-    void lancerRecherche(PasseLecteur passe, QTreeWidget* liste, int16_t nBase, int16_t nStation);
+    void preparerRecherche(int16_t nMode, ListeTitres* liste);
+    RangeeTitre ligneRecherche(int16_t nBase, int16_t nStation);
+    void lancerRecherche(PasseLecteur passe, ListeTitres* liste, int16_t nBase, int16_t nStation);
     void deposerRangees(bool bTout);
-    void viderListe(QTreeWidget* liste);
     void conducteur();
     void restaurerPointeurs();
     void montrerPointeurGlisser(bool bListeDiffusion);
@@ -180,12 +181,13 @@ private:
     std::array<TriListe, 6> tris_{};
 
     // Search state.
-    QSet<QString> codesListes_;
+    // The codes of the titles listed (packed, see cleCode).
+    QSet<quint64> codesListes_;
     QSet<QString> categoriesCochees_;
     std::array<std::array<bool, 9>, 2> genres_{};
     // The rows a search has built and not yet added to its list.
-    QList<QTreeWidgetItem*> rangeesEnAttente_;
-    QPointer<QTreeWidget> listeEnAttente_;
+    std::vector<RangeeTitre> rangeesEnAttente_;
+    QPointer<ListeTitres> listeEnAttente_;
     QElapsedTimer depuisDepot_;
     QTimer* minuterieDepot_ = nullptr;
 };

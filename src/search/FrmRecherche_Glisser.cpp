@@ -125,17 +125,17 @@ void FrmRecherche::ListViewMainTitres_MouseDown(int16_t Index,
     if (Button != 1 || Index < 0 || Index > 5)
         return;
     enregistrerCartouches();
-    QTreeWidget* liste = ListViewMainTitres[static_cast<size_t>(Index)];
-    QTreeWidgetItem* ligne = liste->itemAt(QPoint(static_cast<int>(X), static_cast<int>(Y)));
+    ListeTitres* liste = ListViewMainTitres[static_cast<size_t>(Index)];
+    const int ligne = liste->RangeeA(QPoint(static_cast<int>(X), static_cast<int>(Y)));
     // No row under the pointer: nothing is armed.
-    if (!ligne)
+    if (ligne < 0)
         return;
-    err.Pas(30, [&] { liste->setCurrentItem(ligne); });
+    err.Pas(30, [&] { liste->ChoisirRangee(ligne); });
     err.Pas(60, [&] {
         DragDropTitre = true;
         Frm_MainBis::instance()
             ->LabelCodeMorceauSelectionne.at(static_cast<size_t>(base))
-            .setCaption(ligne->text(4));
+            .setCaption(liste->Texte(ligne, 4));
     });
     err.Pas(70, [&] { montrerPointeurGlisser(true); });
 }
@@ -154,15 +154,15 @@ void FrmRecherche::ListViewMainTitres_KeyUp(int16_t Index, int16_t /*KeyCode*/, 
     GestionErreur err(QStringLiteral("FrmRecherche:ListViewMainTitres_KeyUp"));
     const int16_t base = BaseCourante;
     err.Pas(10, [&] {
-        QTreeWidget* liste = ListViewMainTitres.at(static_cast<size_t>(Index));
-        const QList<QTreeWidgetItem*> lignes = liste->selectedItems();
-        if (lignes.isEmpty())
+        ListeTitres* liste = ListViewMainTitres.at(static_cast<size_t>(Index));
+        const int ligne = liste->RangeeChoisie();
+        if (ligne < 0)
             return;
         enregistrerCartouches();
         DragDropTitre = true;
         Frm_MainBis::instance()
             ->LabelCodeMorceauSelectionne.at(static_cast<size_t>(base))
-            .setCaption(lignes.first()->text(4));
+            .setCaption(liste->Texte(ligne, 4));
     });
 }
 
@@ -181,20 +181,19 @@ void FrmRecherche::ListViewMainTitres_DblClick(int16_t Index)
     });
     if (cartouche < 0)
         return;
-    QTreeWidgetItem* ligne = nullptr;
+    QString code;
+    bool choisie = false;
     err.Pas(30, [&] {
-        const QList<QTreeWidgetItem*> lignes =
-            ListViewMainTitres.at(static_cast<size_t>(Index))->selectedItems();
-        if (!lignes.isEmpty())
-            ligne = lignes.first();
+        const ListeTitres* liste = ListViewMainTitres.at(static_cast<size_t>(Index));
+        const int ligne = liste->RangeeChoisie();
+        choisie = ligne >= 0;
+        code = liste->Texte(ligne, 4);
     });
-    if (!ligne)
+    if (!choisie)
         return;
     err.Pas(40, [&] {
         DragDropTitre = true;
-        Frm_MainBis::instance()
-            ->LabelCodeMorceauSelectionne.at(static_cast<size_t>(base))
-            .setCaption(ligne->text(4));
+        Frm_MainBis::instance()->LabelCodeMorceauSelectionne.at(static_cast<size_t>(base)).setCaption(code);
         montrerPointeurGlisser(false);
     });
     err.Pas(50, [&] { Frm_Main::instance()->PictureCartouche_MouseUp(cartouche, 1, 0, 0, 0); });

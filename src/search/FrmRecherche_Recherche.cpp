@@ -2,11 +2,7 @@
 // filtered by the kinds and categories ticked in the tab's check-tree. Each runs as a chunked
 // scan; its rows go straight into the result list of the tab current at its start.
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
-#include <thread>
 #include <utility>
 
 #include <QByteArrayView>
@@ -56,12 +52,26 @@ constexpr qsizetype kCategorie = 68;
 constexpr qsizetype kListable = 206;
 constexpr qsizetype kSuite = 289;
 constexpr qsizetype kCodeCle = 10;
+constexpr qsizetype kLongueurCode = 8;
+
+// A title code (its 8 bytes in Windows-1252, trailing spaces left out) as one number: a set of
+// these holds no string of its own, so emptying it costs nothing per code.
+quint64 cleCode(QByteArrayView octets)
+{
+    octets = octets.first(std::min<qsizetype>(octets.size(), kLongueurCode));
+    while (!octets.isEmpty() && (octets.back() == ' ' || octets.back() == '\0'))
+        octets.chop(1);
+    quint64 cle = 0;
+    for (qsizetype i = 0; i < octets.size(); ++i)
+        cle |= quint64{static_cast<uint8_t>(octets[i])} << (8 * i);
+    return cle;
+}
 
 // What the reader thread tests a title against, taken on the window's thread at the start.
 struct FiltreTitres {
     std::array<bool, 9> genres{};
     QSet<QByteArray> categories;  // 5-byte codes; folded for the text search
-    QSet<QByteArray> codes;       // 8-byte codes already listed or handed over
+    QSet<quint64> codes;          // codes already listed or handed over (cleCode)
 };
 
 // The kind of a title code from its bytes (-1 when none).
@@ -136,39 +146,23 @@ void FrmRecherche::CommandChercher_Click(int16_t Index)
         err.Pas(20, [&] { rechercheDuree(); });
 }
 
-// A long list is emptied at once and its rows freed on a thread of their own: freeing a hundred
-// thousand rows would hold the window for a tenth of a second. Rows taken out of their list
-// belong to no view and touch nothing of Qt's objects as they go.
-void FrmRecherche::viderListe(QTreeWidget* liste)
-{
-    if (liste->topLevelItemCount() < 5000) {
-        liste->clear();
-        return;
-    }
-    std::thread([rangees = liste->invisibleRootItem()->takeChildren()] { qDeleteAll(rangees); }).detach();
-}
-
 namespace {
 constexpr qsizetype kCodesPrevus = 250000;
 }
 
-void FrmRecherche::preparerRecherche(int16_t nMode, QTreeWidget* liste)
+void FrmRecherche::preparerRecherche(int16_t nMode, ListeTitres* liste)
 {
     SablierOn();
-    // The codes of a long list are freed on a thread of their own, like its rows.
-    if (codesListes_.size() < 5000)
-        codesListes_.clear();
-    else
-        std::thread([codes = std::exchange(codesListes_, {})] {}).detach();
+    codesListes_.clear();
     // Room for the codes of a whole music base at once: growing through the walk, the set copied
     // itself at each doubling and held the window up to 90 ms at 130,000 codes.
     codesListes_.reserve(kCodesPrevus);
     categoriesCochees_.clear();
     if (CheckPurger->Value() == 1) {
-        viderListe(liste);
+        liste->Vider();
     } else {
-        for (int i = 0; i < liste->topLevelItemCount(); ++i)
-            codesListes_.insert(liste->topLevelItem(i)->text(4));
+        for (int i = 0; i < liste->NbRangees(); ++i)
+            codesListes_.insert(cleCode(Win1252::encode(liste->Texte(i, 4))));
     }
     ArbreNoeuds* arbre = TreeViewRecherche[static_cast<size_t>(nMode)];
     QListWidget* genres = ListeRechercher[static_cast<size_t>(nMode)];
@@ -184,101 +178,32 @@ void FrmRecherche::preparerRecherche(int16_t nMode, QTreeWidget* liste)
     }
 }
 
-namespace {
-
-// After every batch the view reads each row of the list to lay it out again. Rows allocated one
-// by one lie among their texts, one cache miss each: a list of 200,000 rows took 40-60 ms to lay
-// out. Rows allocated side by side in blocks are read as a stream. A block is freed when its last
-// row is, whatever the thread that frees it.
-class RangeeEnBloc : public QTreeWidgetItem {
-public:
-    // Told it never has children, the view does not look into the row's other half to know it.
-    RangeeEnBloc() { setFlags(flags() | Qt::ItemNeverHasChildren); }
-
-    static void* operator new(std::size_t taille)
-    {
-        Ouvert& o = ouvert_;
-        if (!o.bloc || o.place + taille > kTailleBloc) {
-            o.fermer();
-            void* memoire = std::aligned_alloc(kTailleBloc, kTailleBloc);
-            if (!memoire)
-                throw std::bad_alloc();
-            // The block's own reference, held while rows are still placed in it.
-            o.bloc = new (memoire) std::atomic<int>(1);
-            o.place = kDebut;
-        }
-        o.bloc->fetch_add(1, std::memory_order_relaxed);
-        void* p = reinterpret_cast<char*>(o.bloc) + o.place;
-        o.place += (taille + kAlignement - 1) / kAlignement * kAlignement;
-        return p;
-    }
-
-    static void operator delete(void* p) noexcept
-    {
-        const auto adresse = reinterpret_cast<std::uintptr_t>(p) & ~(std::uintptr_t{kTailleBloc} - 1);
-        relacher(reinterpret_cast<std::atomic<int>*>(adresse));
-    }
-
-private:
-    static constexpr std::size_t kTailleBloc = 256 * 1024;
-    static constexpr std::size_t kAlignement = alignof(std::max_align_t);
-    static constexpr std::size_t kDebut = kAlignement;
-
-    static void relacher(std::atomic<int>* bloc) noexcept
-    {
-        if (bloc->fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            bloc->~atomic();
-            std::free(bloc);
-        }
-    }
-
-    // The block rows of this thread are placed in.
-    struct Ouvert {
-        std::atomic<int>* bloc = nullptr;
-        std::size_t place = 0;
-
-        void fermer() noexcept
-        {
-            if (bloc)
-                relacher(std::exchange(bloc, nullptr));
-        }
-        ~Ouvert() { fermer(); }
-    };
-    static thread_local Ouvert ouvert_;
-};
-
-thread_local RangeeEnBloc::Ouvert RangeeEnBloc::ouvert_;
-
-}  // namespace
-
-QTreeWidgetItem* FrmRecherche::ligneRecherche(int16_t nBase, int16_t nStation)
+RangeeTitre FrmRecherche::ligneRecherche(int16_t nBase, int16_t nStation)
 {
-    QTreeWidgetItem* rangee = new RangeeEnBloc();
-    rangee->setText(0, Lib_Trelvin::TexteDureeLigne(EnrMorceau.DureeSecondes()));
-    rangee->setText(
-        1, Lib_Public::TitreDuMorceau(EnrMorceau.TitreComplet(), EnrMorceau.Version(), -1, 0).trimmed());
+    RangeeTitre rangee;
+    rangee.textes[0] = Lib_Trelvin::TexteDureeLigne(EnrMorceau.DureeSecondes());
+    rangee.textes[1] =
+        Lib_Public::TitreDuMorceau(EnrMorceau.TitreComplet(), EnrMorceau.Version(), -1, 0).trimmed();
     const QString code = EnrMorceau.Code();
-    rangee->setText(2, Lib_Public::NomArtiste(nBase, nStation, EnrMorceau.CodeArtiste1(),
-                                              EnrMorceau.CodeArtiste2(), -1, 0, 0));
-    rangee->setText(3, Lib_Trelvin::LibCategorie(nBase, nStation, EnrMorceau.CodeCategorie()));
-    rangee->setText(4, code);
-    rangee->setTextAlignment(4, Qt::AlignHCenter);
-    codesListes_.insert(code);
+    rangee.textes[2] = Lib_Public::NomArtiste(nBase, nStation, EnrMorceau.CodeArtiste1(),
+                                              EnrMorceau.CodeArtiste2(), -1, 0, 0);
+    rangee.textes[3] = Lib_Trelvin::LibCategorie(nBase, nStation, EnrMorceau.CodeCategorie());
+    rangee.textes[4] = code;
+    codesListes_.insert(cleCode(Win1252::encode(code)));
     return rangee;
 }
 
 void FrmRecherche::deposerRangees(bool bTout)
 {
-    if (rangeesEnAttente_.isEmpty())
+    if (rangeesEnAttente_.empty())
         return;
     if (!listeEnAttente_) {
-        qDeleteAll(rangeesEnAttente_);
         rangeesEnAttente_.clear();
         return;
     }
     // After rows are added the view lays out every row of the list again: a long list gets its
     // rows less often, so that those layouts take a small part of the window's time.
-    const int64_t intervalle = listeEnAttente_->topLevelItemCount() / 1000;
+    const int64_t intervalle = listeEnAttente_->NbRangees() / 1000;
     const int64_t ecoule = depuisDepot_.isValid() ? depuisDepot_.elapsed() : intervalle;
     if (!bTout && ecoule < intervalle) {
         if (!minuterieDepot_->isActive())
@@ -288,15 +213,13 @@ void FrmRecherche::deposerRangees(bool bTout)
     minuterieDepot_->stop();
     depuisDepot_.start();
     // Taken out first: what the list's signals run meanwhile sees no rows waiting.
-    const QList<QTreeWidgetItem*> rangees = std::exchange(rangeesEnAttente_, {});
-    AjouterRangees(listeEnAttente_, rangees);
+    AjouterRangees(listeEnAttente_, std::exchange(rangeesEnAttente_, {}));
 }
 
 // The walk of a search: the reader thread filters by the record's bytes; the window's thread
 // applies the station test, builds the rows and adds them to the list.
-void FrmRecherche::lancerRecherche(PasseLecteur passe, QTreeWidget* liste, int16_t nBase, int16_t nStation)
+void FrmRecherche::lancerRecherche(PasseLecteur passe, ListeTitres* liste, int16_t nBase, int16_t nStation)
 {
-    qDeleteAll(rangeesEnAttente_);
     rangeesEnAttente_.clear();
     listeEnAttente_ = liste;
     depuisDepot_.invalidate();
@@ -305,17 +228,17 @@ void FrmRecherche::lancerRecherche(PasseLecteur passe, QTreeWidget* liste, int16
             return false;
         EnrMorceau.setOctets(enregistrement);
         if (!Lib_Public::EstCeQueLaStationEstActive(nStation, EnrMorceau.StationValidite05(), kTag) ||
-            codesListes_.contains(EnrMorceau.Code()))
+            codesListes_.contains(
+                cleCode(QByteArrayView(enregistrement)
+                            .first(std::min<qsizetype>(kLongueurCode, enregistrement.size())))))
             return true;
-        rangeesEnAttente_.append(ligneRecherche(nBase, nStation));
+        rangeesEnAttente_.push_back(ligneRecherche(nBase, nStation));
         return true;
     };
     passe.lot = [this] { deposerRangees(false); };
     Balayage::DemarrerLecteur(nBase, nStation, kTag, std::move(passe), [this](Balayage::Fin fin) {
-        if (fin == Balayage::Fin::Abandonnee) {
-            qDeleteAll(rangeesEnAttente_);
+        if (fin == Balayage::Fin::Abandonnee)
             rangeesEnAttente_.clear();
-        }
         deposerRangees(true);
         listeEnAttente_ = nullptr;
         SablierOff();
@@ -333,7 +256,7 @@ void FrmRecherche::rechercheTitre()
     }
     const int16_t base = BaseCourante;
     const int16_t station = StationCourante;
-    QTreeWidget* liste = ListViewMainTitres[static_cast<size_t>(SftTabsLV->currentIndex())];
+    ListeTitres* liste = ListViewMainTitres[static_cast<size_t>(SftTabsLV->currentIndex())];
     preparerRecherche(0, liste);
     const bool contient = ComboRechercheLibelle->ListIndex() == 1;
     const QString debut = texte.trimmed();
@@ -354,8 +277,7 @@ void FrmRecherche::rechercheTitre()
     filtre.genres = genres_[0];
     for (const QString& c : categoriesCochees_)
         filtre.categories.insert(plier(c));
-    for (const QString& c : codesListes_)
-        filtre.codes.insert(Win1252::encode(c));
+    filtre.codes = codesListes_;
     p.filtrer = [contient, debutPlie, cherche, filtre, titre = QByteArray()](
                     Lib_Data_Pervasive::LecteurFichiers&, QByteArray& enr) mutable {
         // The text first: it turns most records away.
@@ -371,7 +293,7 @@ void FrmRecherche::rechercheTitre()
             return false;
         if (!filtre.categories.contains(categoriePliee(enr)) || enr[kListable] != 'O')
             return false;
-        const QByteArray code = enr.mid(kCodeMorceau, 8);
+        const quint64 code = cleCode(QByteArrayView(enr).sliced(kCodeMorceau, kLongueurCode));
         if (filtre.codes.contains(code))
             return false;
         filtre.codes.insert(code);
@@ -384,7 +306,7 @@ void FrmRecherche::rechercheDuree()
 {
     const int16_t base = BaseCourante;
     const int16_t station = StationCourante;
-    QTreeWidget* liste = ListViewMainTitres[static_cast<size_t>(SftTabsLV->currentIndex())];
+    ListeTitres* liste = ListViewMainTitres[static_cast<size_t>(SftTabsLV->currentIndex())];
     preparerRecherche(1, liste);
     auto borne = [this](const QString& s) {
         double v = Vb::Val(s);
@@ -408,13 +330,12 @@ void FrmRecherche::rechercheDuree()
     filtre.genres = genres_[1];
     for (const QString& c : categoriesCochees_)
         filtre.categories.insert(Win1252::encode(c));
-    for (const QString& c : codesListes_)
-        filtre.codes.insert(Win1252::encode(c));
+    filtre.codes = codesListes_;
     p.filtrer = [filtre, titre = QByteArray(), cle = QByteArray()](
                     Lib_Data_Pervasive::LecteurFichiers& lecteur, QByteArray& enr) mutable {
         const int genre = genreOctets(enr, kCodeCle);
-        const QByteArray code = enr.mid(kCodeCle, 8);
-        if (genre < 0 || !filtre.genres[static_cast<size_t>(genre)] || filtre.codes.contains(code))
+        const QByteArray code = enr.mid(kCodeCle, kLongueurCode);
+        if (genre < 0 || !filtre.genres[static_cast<size_t>(genre)] || filtre.codes.contains(cleCode(code)))
             return false;
         // The title itself; one that cannot be read is passed over.
         cle = Lib_Data_Pervasive::LecteurFichiers::TamponCle(Win1252::decode(code));
@@ -422,7 +343,7 @@ void FrmRecherche::rechercheDuree()
             return false;
         if (!filtre.categories.contains(titre.mid(kCategorie, 5)) || titre[kListable] != 'O')
             return false;
-        filtre.codes.insert(titre.mid(kCodeMorceau, 8));
+        filtre.codes.insert(cleCode(QByteArrayView(titre).sliced(kCodeMorceau, kLongueurCode)));
         enr = titre;
         return true;
     };

@@ -31,6 +31,15 @@ namespace {
 const QString kTagPopulate = QStringLiteral("Lib_Trelvin:ListViewPopulate");
 const QString kTagCharger = QStringLiteral("Lib_Trelvin:TreeViewChargerDonnees");
 
+// The row of a list holding a title code (-1: none); a code is listed once.
+int rangeeDuCode(const ListeTitres* liste, const QString& sCode)
+{
+    for (int i = liste->NbRangees() - 1; i >= 0; --i)
+        if (liste->Texte(i, 4) == sCode)
+            return i;
+    return -1;
+}
+
 struct CacheCategorie {
     bool plein = false;
     int16_t base = 0;
@@ -214,7 +223,7 @@ void ListViewPopulate(bool bConducteur, int16_t nListe)
         return;
     FrmRecherche* fenetre = FrmRecherche::instance();
     ListeTrieeLocale& triee = Frm_MainBis::instance()->ListeTriee;
-    QTreeWidget* liste = nullptr;
+    ListeTitres* liste = nullptr;
     pasMuet(kTagPopulate, -1, 30, [&] {
         const int16_t n = (nListe >= 0 && nListe <= 5) ? nListe : listeCourante();
         liste = fenetre->ListViewMainTitres[static_cast<size_t>(n)];
@@ -224,11 +233,11 @@ void ListViewPopulate(bool bConducteur, int16_t nListe)
     QSet<QString> codes;
     pasMuet(kTagPopulate, -1, 40, [&] {
         if (fenetre->CheckPurger->Value() == 1) {
-            liste->clear();
+            liste->Vider();
             return;
         }
-        for (int i = 0; i < liste->topLevelItemCount(); ++i)
-            codes.insert(liste->topLevelItem(i)->text(4).toUpper());
+        for (int i = 0; i < liste->NbRangees(); ++i)
+            codes.insert(liste->Texte(i, 4).toUpper());
     });
     pasMuet(kTagPopulate, -1, 50, [&] {
         QPalette palette = liste->palette();
@@ -250,19 +259,20 @@ void ListViewPopulate(bool bConducteur, int16_t nListe)
             Lib_Data_Pervasive::BTRieve(base, BtrOP, BtrCle, BtrNoCle, BtrNoFichier, station, kTagPopulate);
             if (BtrStatus != 0)
                 return;
-            auto* rangee = new QTreeWidgetItem();
-            rangee->setText(0, TexteDureeLigne(EnrMorceau.DureeSecondes()));
+            RangeeTitre rangee;
+            rangee.textes[0] = TexteDureeLigne(EnrMorceau.DureeSecondes());
             QString titre =
                 Lib_Public::TitreDuMorceau(EnrMorceau.TitreComplet(), EnrMorceau.Version(), -1, 0).trimmed();
             if (bConducteur)
                 titre = ligne.mid(8, 2) + QStringLiteral(":") + ligne.mid(10, 2) + QStringLiteral(":") +
                         ligne.mid(12, 2) + QStringLiteral("  ") + titre;
-            rangee->setText(1, titre);
-            rangee->setText(2, artiste);
-            rangee->setText(3, LibCategorie(base, station, EnrMorceau.CodeCategorie()));
-            rangee->setText(4, EnrMorceau.Code());
-            rangee->setTextAlignment(4, Qt::AlignHCenter);
-            fenetre->AjouterRangees(liste, {rangee});
+            rangee.textes[1] = titre;
+            rangee.textes[2] = artiste;
+            rangee.textes[3] = LibCategorie(base, station, EnrMorceau.CodeCategorie());
+            rangee.textes[4] = EnrMorceau.Code();
+            std::vector<RangeeTitre> une;
+            une.push_back(std::move(rangee));
+            fenetre->AjouterRangees(liste, std::move(une));
             if (bConducteur) {
                 static const QHash<QString, int> kSlots = {
                     {QStringLiteral("JIN"), 7},  {QStringLiteral("RUB"), 8},  {QStringLiteral("INF"), 9},
@@ -276,9 +286,10 @@ void ListViewPopulate(bool bConducteur, int16_t nListe)
                 else
                     slot = kSlots.value(prefixe, -1);
                 const QColor couleur = slot < 0 ? QColor(255, 255, 255) : CouleurTexte(slot);
-                liste->setCurrentItem(rangee);
-                for (int c = 0; c < 5; ++c)
-                    rangee->setForeground(c, couleur);
+                // The row just added, wherever the list's order put it.
+                const int n = rangeeDuCode(liste, EnrMorceau.Code());
+                liste->ChoisirRangee(n);
+                liste->Modele()->ColorerRangee(n, couleur);
             }
         });
     }

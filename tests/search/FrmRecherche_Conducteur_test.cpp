@@ -77,18 +77,19 @@ TEST_F(ConducteurTest, Log_BlockEventsOfTheLastQuarterOfAnHour)
     evenement(QStringLiteral("20310304000300"), QStringLiteral("BL "), QStringLiteral("Son"), QString(),
               QString(), QStringLiteral("LIN93001"));
     maintenant(QStringLiteral("20310304000500"));
-    QTreeWidget* l = rech()->ListViewMainTitres[5];
-    l->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("x")}));
+    ListeTitres* l = rech()->ListViewMainTitres[5];
+    ajouterRangee(l, {QStringLiteral("x")});
     ouvrirConducteur(Vb::vbNo);
-    EXPECT_EQ(l->topLevelItemCount(), 1);
+    EXPECT_EQ(l->NbRangees(), 1);
     rech()->SftTabsLV->setCurrentIndex(0);
     ouvrirConducteur(Vb::vbYes);
     // The window's events ran after every record read.
     EXPECT_GE(Balayage::NbTours(), 8);
     EXPECT_EQ(codes(5), QStringList({QStringLiteral("00000001"), QStringLiteral("00000003"),
                                      QStringLiteral("LIN93001")}));
-    EXPECT_TRUE(l->topLevelItem(0)->text(1).startsWith(QStringLiteral("23:50:00  ")));
-    EXPECT_EQ(l->topLevelItem(2)->foreground(1).color(), QColor(255, 255, 255));
+    EXPECT_TRUE(l->Texte(0, 1).startsWith(QStringLiteral("23:50:00  ")));
+    EXPECT_EQ(l->model()->index(2, 1).data(Qt::ForegroundRole).value<QBrush>().color(),
+              QColor(255, 255, 255));
     EXPECT_EQ(l->palette().color(QPalette::Base), QColor(64, 64, 64));
     // The tree refuses to load anything while the log is shown.
     BoxScript boites;

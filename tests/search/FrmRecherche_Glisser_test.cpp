@@ -9,12 +9,9 @@ public:
         RechercheTest::SetUp();
         rech()->resize(1158, 480);
         rech()->show();
-        QTreeWidget* l = liste();
         for (const char* code : {"00000001", "00000003"}) {
-            auto* r = new QTreeWidgetItem();
-            r->setText(1, QString::fromLatin1(code));
-            r->setText(4, QString::fromLatin1(code));
-            l->addTopLevelItem(r);
+            const QString c = QString::fromLatin1(code);
+            ajouterRangee(liste(), {QString(), c, QString(), QString(), c});
         }
         QCoreApplication::processEvents();
     }
@@ -25,12 +22,12 @@ public:
         RechercheTest::TearDown();
     }
 
-    static QTreeWidget* liste() { return rech()->ListViewMainTitres[0]; }
+    static ListeTitres* liste() { return rech()->ListViewMainTitres[0]; }
 
     // A press of the button on row i of list 0.
     static void appuyer(int i, int16_t bouton = 1)
     {
-        const QPoint p = liste()->visualItemRect(liste()->topLevelItem(i)).center();
+        const QPoint p = liste()->RectRangee(i).center();
         rech()->ListViewMainTitres_MouseDown(0, bouton, 0, static_cast<float>(p.x()),
                                              static_cast<float>(p.y()));
     }
@@ -56,7 +53,8 @@ TEST_F(GlisserTest, ClickOnARow_ArmsAndCancelsAtOnce)
     EXPECT_FALSE(DragDropTitre);
     EXPECT_FALSE(pointeurGlisser(rech()));
     EXPECT_FALSE(pointeurGlisser(Frm_Main::instance()));
-    EXPECT_EQ(liste()->currentItem(), liste()->topLevelItem(1));
+    EXPECT_EQ(liste()->currentIndex().row(), 1);
+    EXPECT_EQ(liste()->RangeeChoisie(), 1);
     // A right press, a press with two buttons or a press beside the rows arms nothing.
     appuyer(0, 2);
     appuyer(0, 3);
@@ -101,7 +99,7 @@ TEST_F(GlisserTest, KeysArmWithoutPointer_CancelPoints)
     // A key in an empty list arms nothing.
     rech()->ListViewMainTitres_KeyUp(1, 40, 0);
     EXPECT_FALSE(DragDropTitre);
-    liste()->setCurrentItem(liste()->topLevelItem(1));
+    liste()->ChoisirRangee(1);
     rech()->ListViewMainTitres_KeyUp(0, 40, 0);
     EXPECT_TRUE(DragDropTitre);
     EXPECT_FALSE(pointeurGlisser(rech()));
@@ -121,7 +119,7 @@ TEST_F(GlisserTest, KeysArmWithoutPointer_CancelPoints)
 TEST_F(GlisserTest, DoubleClick_LoadsTheFirstEmptyCart)
 {
     charger(0, fiche(QStringLiteral("a.wav"), 1000));
-    liste()->setCurrentItem(liste()->topLevelItem(0));
+    liste()->ChoisirRangee(0);
     rech()->ListViewMainTitres_DblClick(0);
     moteur::pomper();
     EXPECT_EQ(Cartouches[1].SongId, QStringLiteral("00000001"));

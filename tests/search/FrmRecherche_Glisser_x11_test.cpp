@@ -19,9 +19,7 @@ public:
         rech()->move(0, 0);
         rech()->resize(1158, 300);
         rech()->show();
-        auto* r = new QTreeWidgetItem();
-        r->setText(4, QStringLiteral("00000001"));
-        rech()->ListViewMainTitres[0]->addTopLevelItem(r);
+        ajouterRangee(rech()->ListViewMainTitres[0], {{}, {}, {}, {}, QStringLiteral("00000001")});
         ASSERT_TRUE(attendre([&] {
             return m->windowHandle() && m->windowHandle()->isExposed() && rech()->windowHandle() &&
                    rech()->windowHandle()->isExposed();
@@ -38,9 +36,9 @@ public:
     // as Qt delivers them.
     static void glisserVers(const QPoint& global)
     {
-        QTreeWidget* l = rech()->ListViewMainTitres[0];
+        ListeTitres* l = rech()->ListViewMainTitres[0];
         QWidget* vue = l->viewport();
-        const QPoint depart = l->visualItemRect(l->topLevelItem(0)).center();
+        const QPoint depart = l->RectRangee(0).center();
         QMouseEvent appui(QEvent::MouseButtonPress, depart, vue->mapToGlobal(depart), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(vue, &appui);

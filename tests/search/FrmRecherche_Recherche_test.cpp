@@ -96,22 +96,22 @@ TEST_F(RechercheTitresTest, TitleText_KeyRangeFoldedLikeTheKey)
     chercherTexte(QStringLiteral("Vélin du"), 0);
     EXPECT_EQ(chercherTexte(QStringLiteral("Vélin"), 0), velins);
     // The duration cell and the category label of a row.
-    QTreeWidgetItem* r = rech()->ListViewMainTitres[0]->topLevelItem(2);
-    EXPECT_EQ(r->text(0), QStringLiteral("  4.01"));
-    EXPECT_EQ(r->text(1), QStringLiteral("Vélin lointaine"));
-    EXPECT_EQ(r->text(3), QStringLiteral("Musique pop"));
+    const ListeTitres* r = rech()->ListViewMainTitres[0];
+    EXPECT_EQ(r->Texte(2, 0), QStringLiteral("  4.01"));
+    EXPECT_EQ(r->Texte(2, 1), QStringLiteral("Vélin lointaine"));
+    EXPECT_EQ(r->Texte(2, 3), QStringLiteral("Musique pop"));
 }
 
 TEST_F(RechercheTitresTest, TitleText_RefusalsAndTicks)
 {
     BoxScript boites;
-    QTreeWidget* l = rech()->ListViewMainTitres[0];
-    l->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("x")}));
+    ListeTitres* l = rech()->ListViewMainTitres[0];
+    ajouterRangee(l, {QStringLiteral("x")});
     rech()->TexteRechercheLibelle->setText(QStringLiteral("   "));
     rech()->CommandChercher_Click(0);
     ASSERT_EQ(boites.requests().size(), 1u);
     EXPECT_EQ(boites.requests()[0].prompt, QStringLiteral("Vous devez saisir un début de libellé"));
-    EXPECT_EQ(l->topLevelItemCount(), 1);
+    EXPECT_EQ(l->NbRangees(), 1);
     boites.answer(Vb::vbNo);
     rech()->SftTabsLV->setCurrentIndex(5);
     boites.clear();
@@ -120,7 +120,7 @@ TEST_F(RechercheTitresTest, TitleText_RefusalsAndTicks)
     EXPECT_EQ(boites.requests()[0].prompt,
               QStringLiteral(
                   "Vous ne pouvez pas sélectionner des titres quand vous êtes sur l'onglet conducteur."));
-    EXPECT_EQ(l->topLevelItemCount(), 1);
+    EXPECT_EQ(l->NbRangees(), 1);
     rech()->SftTabsLV->setCurrentIndex(0);
     // Nothing ticked: nothing listed, the list still emptied.
     cocher(0, QStringLiteral("Mus"), false);
@@ -168,16 +168,15 @@ TEST_F(RechercheTitresTest, Scans_RunInChunksAndStopAfterTheCurrentRecord)
     ASSERT_GE(tout.size(), 20);
     EXPECT_GT(Balayage::NbTours(), 2);
     // Stop as soon as the first rows show ends the search: they stay, nothing more comes.
-    QTreeWidget* l = rech()->ListViewMainTitres[0];
+    ListeTitres* l = rech()->ListViewMainTitres[0];
     int aLArret = -1;
-    const QMetaObject::Connection c =
-        QObject::connect(l->model(), &QAbstractItemModel::rowsInserted, [&] {
-            if (aLArret >= 0)
-                return;
-            aLArret = l->topLevelItemCount();
-            rech()->CommandChercherStop_Click(0);
-            EXPECT_FALSE(Balayage::EnCours());
-        });
+    const QMetaObject::Connection c = QObject::connect(l->model(), &QAbstractItemModel::rowsInserted, [&] {
+        if (aLArret >= 0)
+            return;
+        aLArret = l->NbRangees();
+        rech()->CommandChercherStop_Click(0);
+        EXPECT_FALSE(Balayage::EnCours());
+    });
     rech()->TexteRechercheLibelle->setText(QStringLiteral("e"));
     rech()->CommandChercher_Click(0);
     ASSERT_TRUE(attendreFin());
@@ -207,7 +206,7 @@ TEST_F(RechercheTitresTest, Scans_OneAtATimeAndARefreshEndsTheRunningOne)
     rech()->InitGeneral();
     EXPECT_FALSE(Balayage::EnCours());
     QCoreApplication::processEvents();
-    EXPECT_EQ(rech()->ListViewMainTitres[0]->topLevelItemCount(), 0);
+    EXPECT_EQ(rech()->ListViewMainTitres[0]->NbRangees(), 0);
 }
 
 TEST_F(RechercheTitresTest, Scans_KeepTheirCursorAcrossOtherReadsBetweenChunks)

@@ -52,7 +52,7 @@ TEST_F(RechercheTest, Layouts_GiveTheDesignNumbersInTwips)
         r->resize(c.largeur, c.hauteur);
         r->Resize();
         EXPECT_EQ(r->Twips(r->SftTabsLV), c.barre);
-        for (QTreeWidget* l : r->ListViewMainTitres)
+        for (ListeTitres* l : r->ListViewMainTitres)
             EXPECT_EQ(r->Twips(l), c.liste);
         EXPECT_EQ(r->Twips(r->CheckPurger), c.purger);
         EXPECT_EQ(r->Twips(r->TreeViewDonnees[0]).height(), c.arbre);
@@ -127,18 +127,20 @@ TEST_F(RechercheTest, HeaderClicks_SortTheShownRowsInTurnInEveryList)
     f->show();
     f->SftTabsDonnees->setCurrentIndex(1);
     // The codes of the rows as the list shows them, from the top.
-    auto montres = [](QTreeWidget* l) {
+    auto montres = [](ListeTitres* l) {
         QStringList c;
         QCoreApplication::processEvents();
-        if (l->topLevelItemCount() == 0)
+        if (l->NbRangees() == 0)
             return c;
-        const int h = l->visualItemRect(l->topLevelItem(0)).height();
-        for (int i = 0; i < l->topLevelItemCount(); ++i)
-            if (QTreeWidgetItem* r = l->itemAt(QPoint(4, h * i + h / 2)))
-                c << r->text(4);
+        const int h = l->RectRangee(0).height();
+        for (int i = 0; i < l->NbRangees(); ++i) {
+            const int r = l->RangeeA(QPoint(4, h * i + h / 2));
+            if (r >= 0)
+                c << l->Texte(r, 4);
+        }
         return c;
     };
-    auto cliquerEntete = [](QTreeWidget* l, int colonne) {
+    auto cliquerEntete = [](ListeTitres* l, int colonne) {
         QHeaderView* e = l->header();
         QTest::mouseClick(
             e->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -159,7 +161,7 @@ TEST_F(RechercheTest, HeaderClicks_SortTheShownRowsInTurnInEveryList)
     for (int n = 0; n < 5; ++n) {
         SCOPED_TRACE(n);
         f->SftTabsLV->setCurrentIndex(n);
-        QTreeWidget* l = f->ListViewMainTitres[static_cast<size_t>(n)];
+        ListeTitres* l = f->ListViewMainTitres[static_cast<size_t>(n)];
         f->CheckPurger->setValue(1);
         f->TexteRechercheLibelle->setText(QStringLiteral("Tri "));
         chercher(0);
@@ -179,6 +181,83 @@ TEST_F(RechercheTest, HeaderClicks_SortTheShownRowsInTurnInEveryList)
     f->hide();
 }
 
+TEST_F(RechercheTest, LongListEmptiedBySearch_HeaderClickKeepsTheClickedTitleSelected)
+{
+    titre(QStringLiteral("94000003"), QStringLiteral("Ordre a"), QStringLiteral("POP"), 200);
+    titre(QStringLiteral("94000001"), QStringLiteral("Ordre b"), QStringLiteral("POP"), 300);
+    titre(QStringLiteral("94000002"), QStringLiteral("Ordre c"), QStringLiteral("POP"), 100);
+    FrmRecherche* f = rech();
+    cocher(0, QStringLiteral("Mus"));
+    f->resize(1158, 480);
+    f->show();
+    f->SftTabsDonnees->setCurrentIndex(1);
+    ListeTitres* l = f->ListViewMainTitres[0];
+    // A list long enough to be freed away from the window's thread, then a search over it.
+    std::vector<RangeeTitre> anciennes(6000);
+    for (size_t i = 0; i < anciennes.size(); ++i)
+        anciennes[i].textes = {QString(), QStringLiteral("Ancien %1").arg(i), QString(), QString(),
+                               QStringLiteral("8%1").arg(i, 7, 10, QChar(u'0'))};
+    f->AjouterRangees(l, std::move(anciennes));
+    f->CheckPurger->setValue(1);
+    f->TexteRechercheLibelle->setText(QStringLiteral("Ordre "));
+    chercher(0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(codes(0), QStringList({"94000003", "94000001", "94000002"}));
+    EXPECT_EQ(l->RangeeA(QPoint(4, l->RectRangee(2).bottom() + 4)), -1);
+    // A click on "Ordre b", then on "Durée": the list is sorted and the title stays the selected one,
+    // drawn as such at its new place.
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier, l->RectRangee(1).center());
+    EXPECT_EQ(Frm_MainBis::instance()->LabelCodeMorceauSelectionne[0].Caption(), QStringLiteral("94000001"));
+    QHeaderView* e = l->header();
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(e->sectionViewportPosition(0) + e->sectionSize(0) / 2, e->height() / 2));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(codes(0), QStringList({"94000001", "94000003", "94000002"}));
+    EXPECT_EQ(l->RangeeChoisie(), 0);
+    const QImage image = l->viewport()->grab().toImage();
+    const int x = l->RectRangee(0).left() + 2;
+    EXPECT_NE(image.pixelColor(x, l->RectRangee(0).center().y()),
+              image.pixelColor(x, l->RectRangee(1).center().y()));
+    EXPECT_EQ(image.pixelColor(x, l->RectRangee(1).center().y()),
+              image.pixelColor(x, l->RectRangee(2).center().y()));
+    f->hide();
+}
+
+TEST_F(RechercheTest, RowsAddedToASortedList_GoAfterTheirEqualsInArrivalOrder)
+{
+    FrmRecherche* f = rech();
+    f->resize(1158, 480);
+    f->show();
+    f->SftTabsLV->setCurrentIndex(1);
+    ListeTitres* l = f->ListViewMainTitres[1];
+    for (const char* t : {"b", "a", "c"})
+        ajouterRangee(l, {QString(), QString::fromLatin1(t), QString(), QString(), QString::fromLatin1(t)});
+    QHeaderView* e = l->header();
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(e->sectionViewportPosition(1) + e->sectionSize(1) / 2, e->height() / 2));
+    ASSERT_EQ(codes(1), QStringList({"c", "b", "a"}));
+    // A batch large enough to be merged, then a single row: "Titre" descending, equal titles in
+    // the order they came, after those already listed.
+    const QStringList lettres = {"a", "b", "c", "d"};
+    std::vector<RangeeTitre> lot(20);
+    for (int i = 0; i < 20; ++i)
+        lot[static_cast<size_t>(i)].textes = {QString(), lettres[i % 4], QString(), QString(),
+                                              QStringLiteral("N%1").arg(i, 2, 10, QChar(u'0'))};
+    f->AjouterRangees(l, std::move(lot));
+    ajouterRangee(l, {QString(), QStringLiteral("c"), QString(), QString(), QStringLiteral("S")});
+    QStringList attendu;
+    for (int k = 3; k >= 0; --k) {
+        if (k < 3)
+            attendu << lettres[k];
+        for (int i = k; i < 20; i += 4)
+            attendu << QStringLiteral("N%1").arg(i, 2, 10, QChar(u'0'));
+        if (k == 2)
+            attendu << QStringLiteral("S");
+    }
+    EXPECT_EQ(codes(1), attendu);
+    f->hide();
+}
+
 TEST_F(RechercheTest, StationListAndTabs)
 {
     FrmRecherche* r = rech();
@@ -188,13 +267,13 @@ TEST_F(RechercheTest, StationListAndTabs)
     r->ComboStationFrmMain->setListIndex(0);
     EXPECT_EQ(StationCourante, 1);
     // Tab switches show the tab's list only, and keep every list's rows.
-    r->ListViewMainTitres[2]->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("x")}));
+    ajouterRangee(r->ListViewMainTitres[2], {QStringLiteral("x")});
     r->SftTabsLV->setCurrentIndex(2);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(r->ListViewMainTitres[static_cast<size_t>(i)]->isVisibleTo(r), i == 2);
     // A refresh empties every list and keeps the selected tab's list the visible one.
     r->InitGeneral();
-    EXPECT_EQ(r->ListViewMainTitres[2]->topLevelItemCount(), 0);
+    EXPECT_EQ(r->ListViewMainTitres[2]->NbRangees(), 0);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(r->ListViewMainTitres[static_cast<size_t>(i)]->isVisibleTo(r), i == 2);
     // A station beyond the list is reported and kept.

@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTabBar>
-#include <QTreeWidget>
 
 #include "carts/ChargementFixture.h"
 #include "network/Frm_MainBis.h"
@@ -71,10 +70,21 @@ public:
     static QStringList codes(int liste)
     {
         QStringList c;
-        QTreeWidget* l = rech()->ListViewMainTitres[static_cast<size_t>(liste)];
-        for (int i = 0; i < l->topLevelItemCount(); ++i)
-            c << l->topLevelItem(i)->text(4);
+        ListeTitres* l = rech()->ListViewMainTitres[static_cast<size_t>(liste)];
+        for (int i = 0; i < l->NbRangees(); ++i)
+            c << l->Texte(i, 4);
         return c;
+    }
+
+    // A row of the given texts (from "Durée" on) added to a result list.
+    static void ajouterRangee(ListeTitres* l, const QStringList& textes)
+    {
+        RangeeTitre r;
+        for (qsizetype j = 0; j < std::min<qsizetype>(textes.size(), 5); ++j)
+            r.textes[static_cast<size_t>(j)] = textes[j];
+        std::vector<RangeeTitre> v;
+        v.push_back(std::move(r));
+        rech()->AjouterRangees(l, std::move(v));
     }
 
     // One record inserted into a file of a station (the record buffer filled by the caller).
