@@ -52,12 +52,6 @@ QString TextePosition(int32_t ms)
     return Lib_Public::Tps2MinSecCen(ms, 3, QString());
 }
 
-// An edit, effect or export command of the menus that the editor does not have yet.
-void CommandeAbsente(const char* procedure)
-{
-    Lib_Public::TraceLog(-1, -1, -1, Tag(procedure) + QStringLiteral(": not available"));
-}
-
 bool estZoneDeTexte(const QObject* objet)
 {
     return qobject_cast<const QLineEdit*>(objet) != nullptr;
@@ -125,12 +119,6 @@ void Frm_Main_Editor::ConstruireEffets()
         m->insertAction(avant, a);
         return a;
     };
-    // An item whose command is not offered: it only says so in the trace.
-    auto ajouter = [this, &creer](QMenu* m, const Effet& e, QAction* avant) {
-        QAction* a = creer(m, e, avant);
-        connect(a, &QAction::triggered, this,
-                [n = QByteArray(e.nom) + "_Click"] { CommandeAbsente(n.constData()); });
-    };
     // An effect item and its command.
     auto effet = [this, &creer](QMenu* m, const Effet& e, QAction* avant,
                                 void (Frm_Main_Editor::*commande)()) {
@@ -163,10 +151,10 @@ void Frm_Main_Editor::ConstruireEffets()
                            Effet{"mnuEffectsApplyBalanceInternal", "Balance DSP (interne)..."},
                            Effet{"mnuEffectsApplyBalanceExternal", "Balance DSP (externe)..."},
                            Effet{"mnuEffectsApplyBassBoostExternal", "Bass Boost DSP (externe)..."}})
-        ajouter(mnuEffectsCustomDSPs, e, nullptr);
+        creer(mnuEffectsCustomDSPs, e, nullptr);
     for (const Effet& e : {Effet{"mnuEffectsApplyKarmaFxEq", "KarmaFx Equalizer..."},
                            Effet{"mnuEffectsApplyVstFromDisk", "Charger un PlugIn VST..."}})
-        ajouter(mnuEffectsVST, e, nullptr);
+        creer(mnuEffectsVST, e, nullptr);
     mnuEffects->addSeparator();
     mnuEffectsApplyTempoChange = effet(mnuEffects, {"mnuEffectsApplyTempoChange", "Changer le Tempo..."},
                                        nullptr, &F::mnuEffectsApplyTempoChange_Click);

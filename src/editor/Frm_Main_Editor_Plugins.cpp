@@ -49,7 +49,6 @@ void Frm_Main_Editor::ConstruireEffetsPlugIns()
         QAction* a = findChild<QAction*>(QLatin1String(nom));
         if (a == nullptr)
             continue;
-        disconnect(a, &QAction::triggered, this, nullptr);
         connect(a, &QAction::triggered, this, handler);
         a->setEnabled(true);
     }

@@ -313,7 +313,7 @@ TEST_F(CommandesTest, NewFileImageAsksThenClosesTheSound)
     PbBEditeurEditionEnCours = false;
 }
 
-TEST_F(CommandesTest, EditEffectAndExportItemsAreInPlaceAndTraceThatTheyAreNotAvailable)
+TEST_F(CommandesTest, EditEffectAndExportItemsAreInPlaceWithTheirShortcuts)
 {
     const QList<QAction*> effets = w_->mnuEffects->actions();
     ASSERT_FALSE(effets.isEmpty());
@@ -322,11 +322,6 @@ TEST_F(CommandesTest, EditEffectAndExportItemsAreInPlaceAndTraceThatTheyAreNotAv
     EXPECT_EQ(w_->mnuEditPasteInsert->text(), QStringLiteral("Coller en mode insertion"));
     EXPECT_EQ(w_->mnuEditPasteInsert->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
     EXPECT_EQ(w_->mnuFileExport[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
-    editeur::effacerTraces();
-    w_->mnuEffectsVST->actions()[0]->trigger();
-    pomper();
-    EXPECT_EQ(compterTraces(QStringLiteral("Frm_Main_Editor:mnuEffectsApplyKarmaFxEq_Click: not available")),
-              1);
 }
 
 TEST_F(CommandesTest, AClickOnAMarkerRowSelectsItsStoredRangeToTheMillisecond)
