@@ -25,9 +25,18 @@ int64_t nowMs()
 
 }  // namespace
 
+void clearWideVectorState()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx"))
+        asm volatile("vzeroupper" ::: "memory");
+#endif
+}
+
 EffectPacer::EffectPacer(const std::atomic<bool>& cancel, const std::function<void(int)>& progress)
     : cancel_(cancel), progress_(progress), lastMs_(nowMs())
 {
+    clearWideVectorState();
 }
 
 bool EffectPacer::step(int64_t done, int64_t total, int from, int to)
@@ -49,7 +58,8 @@ bool EffectPacer::step(int64_t done, int64_t total, int from, int to)
 // --- Rubber Band, in segments ----------------------------------------------------------------------
 //
 // The offline engine runs on one core. A long sound is cut into segments that run side by side,
-// each with a second of the sound on either side so that its engine has settled at the joins. Two
+// each with two seconds of the sound on either side: the engine needs about a second to settle
+// after a start and wavers in the last second before an end, and both fall outside what is kept. Two
 // engines do not agree on the phase of what they make, so a plain cross-fade would cancel a tone
 // at the join: each segment is shifted by up to 5 ms to where its waveform best matches the one
 // before it, then the two are cross-faded over 20 ms. The shift of the last segment makes the
@@ -77,6 +87,7 @@ void runSegment(const float* input,
                 std::atomic<int64_t>& work,
                 const std::atomic<bool>& cancel)
 {
+    clearWideVectorState();
     try {
         using RB = RubberBand::RubberBandStretcher;
         const RB::Options options = RB::OptionProcessOffline | RB::OptionEngineFaster | RB::OptionThreadingNever |
@@ -210,7 +221,7 @@ int32_t stretchSamples(std::vector<float>& samples,
     const int64_t minSegment = static_cast<int64_t>(rate) * 10;
     const int64_t cores = std::clamp<int64_t>(std::thread::hardware_concurrency(), 1, 8);
     const int64_t count = std::clamp<int64_t>(frames / minSegment, 1, cores);
-    const int64_t pad = rate;
+    const int64_t pad = 2 * static_cast<int64_t>(rate);
 
     std::vector<Segment> segments(static_cast<size_t>(count));
     int64_t totalWork = 0;
