@@ -43,7 +43,8 @@ bool EffectPacer::step(int64_t done, int64_t total, int from, int to)
 {
     if (cancel_.load())
         return false;
-    const double share = total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0) : 1.0;
+    const double share =
+        total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0) : 1.0;
     const int percent = from + static_cast<int>((to - from) * share);
     const int64_t now = nowMs();
     if (percent != last_ || now - lastMs_ >= 80) {
@@ -70,10 +71,10 @@ namespace {
 constexpr int64_t kBlockFrames = 16384;
 
 struct Segment {
-    int64_t inFrom = 0;   // first input frame given to the engine
-    int64_t inTo = 0;     // end of the input given to the engine
-    int64_t outStart = 0; // output frame (of the whole result) of the engine's first frame
-    int64_t shift = 0;    // frames of the engine's output skipped (negative: repeated) at the join
+    int64_t inFrom = 0;    // first input frame given to the engine
+    int64_t inTo = 0;      // end of the input given to the engine
+    int64_t outStart = 0;  // output frame (of the whole result) of the engine's first frame
+    int64_t shift = 0;     // frames of the engine's output skipped (negative: repeated) at the join
     std::vector<float> out;
     int32_t code = Ok;
 };
@@ -90,15 +91,17 @@ void runSegment(const float* input,
     clearWideVectorState();
     try {
         using RB = RubberBand::RubberBandStretcher;
-        const RB::Options options = RB::OptionProcessOffline | RB::OptionEngineFaster | RB::OptionThreadingNever |
-                                    RB::OptionTransientsCrisp | RB::OptionPhaseLaminar | RB::OptionWindowStandard |
+        const RB::Options options = RB::OptionProcessOffline | RB::OptionEngineFaster |
+                                    RB::OptionThreadingNever | RB::OptionTransientsCrisp |
+                                    RB::OptionPhaseLaminar | RB::OptionWindowStandard |
                                     RB::OptionPitchHighQuality;
         RB engine(static_cast<size_t>(rate), static_cast<size_t>(channels), options, timeRatio, pitchScale);
         const int64_t frames = seg.inTo - seg.inFrom;
         engine.setExpectedInputDuration(static_cast<size_t>(frames));
         engine.setMaxProcessSize(static_cast<size_t>(kBlockFrames));
 
-        std::vector<std::vector<float>> planes(static_cast<size_t>(channels), std::vector<float>(kBlockFrames));
+        std::vector<std::vector<float>> planes(static_cast<size_t>(channels),
+                                               std::vector<float>(kBlockFrames));
         std::vector<float*> planePtr(static_cast<size_t>(channels));
         for (int c = 0; c < channels; ++c)
             planePtr[static_cast<size_t>(c)] = planes[static_cast<size_t>(c)].data();
@@ -113,8 +116,8 @@ void runSegment(const float* input,
         auto drain = [&]() -> int {
             int available = 0;
             while ((available = engine.available()) > 0) {
-                const size_t n = engine.retrieve(planePtr.data(),
-                                                 static_cast<size_t>(std::min<int64_t>(available, kBlockFrames)));
+                const size_t n = engine.retrieve(
+                    planePtr.data(), static_cast<size_t>(std::min<int64_t>(available, kBlockFrames)));
                 for (size_t f = 0; f < n; ++f)
                     for (int c = 0; c < channels; ++c)
                         seg.out.push_back(planes[static_cast<size_t>(c)][f]);
@@ -169,7 +172,12 @@ inline float sampleAt(const Segment& seg, int channels, int64_t t, int c)
 
 // The shift of next (within +-maxShift) whose waveform around output frame join best matches the
 // one of prev; 0 over silence.
-int64_t bestShift(const Segment& prev, const Segment& next, int channels, int64_t join, int64_t window, int64_t maxShift)
+int64_t bestShift(const Segment& prev,
+                  const Segment& next,
+                  int channels,
+                  int64_t join,
+                  int64_t window,
+                  int64_t maxShift)
 {
     std::vector<double> a(static_cast<size_t>(window));
     double energyA = 0.0;
@@ -198,7 +206,8 @@ int64_t bestShift(const Segment& prev, const Segment& next, int channels, int64_
             energyB += v * v;
         }
         const double score = energyB > 0.0 ? dot / std::sqrt(energyA * energyB) : -1.0;
-        if (score > bestScore + 1e-9 || (std::fabs(score - bestScore) <= 1e-9 && std::llabs(s) < std::llabs(best))) {
+        if (score > bestScore + 1e-9 ||
+            (std::fabs(score - bestScore) <= 1e-9 && std::llabs(s) < std::llabs(best))) {
             bestScore = score;
             best = s;
         }
@@ -285,8 +294,8 @@ int32_t stretchSamples(std::vector<float>& samples,
     for (int64_t i = 1; i < count; ++i) {
         joins[static_cast<size_t>(i)] = std::llround(static_cast<double>(frames * i / count) * timeRatio);
         Segment& seg = segments[static_cast<size_t>(i)];
-        seg.shift = bestShift(segments[static_cast<size_t>(i - 1)], seg, channels, joins[static_cast<size_t>(i)],
-                              fade + 2 * maxShift, maxShift);
+        seg.shift = bestShift(segments[static_cast<size_t>(i - 1)], seg, channels,
+                              joins[static_cast<size_t>(i)], fade + 2 * maxShift, maxShift);
     }
     const int64_t resultFrames =
         std::max<int64_t>(1, std::llround(static_cast<double>(frames) * timeRatio) - segments.back().shift);
@@ -301,7 +310,8 @@ int32_t stretchSamples(std::vector<float>& samples,
             for (int c = 0; c < channels; ++c)
                 frame[c] = sampleAt(segments[current], channels, t, c);
         } else {
-            const float w = static_cast<float>(static_cast<double>(t - fadeFrom) + 0.5) / static_cast<float>(fade);
+            const float w =
+                static_cast<float>(static_cast<double>(t - fadeFrom) + 0.5) / static_cast<float>(fade);
             for (int c = 0; c < channels; ++c)
                 frame[c] = (1.0f - w) * sampleAt(segments[current], channels, t, c) +
                            w * sampleAt(segments[current + 1], channels, t, c);
