@@ -70,6 +70,14 @@ namespace {
 
 constexpr int64_t kBlockFrames = 16384;
 
+// The engine's own messages (warnings at extreme ratios) would go to the standard error: the
+// control reports through its result codes only.
+struct SilentLog : RubberBand::RubberBandStretcher::Logger {
+    void log(const char*) override {}
+    void log(const char*, double) override {}
+    void log(const char*, double, double) override {}
+};
+
 struct Segment {
     int64_t inFrom = 0;    // first input frame given to the engine
     int64_t inTo = 0;      // end of the input given to the engine
@@ -95,7 +103,8 @@ void runSegment(const float* input,
                                     RB::OptionThreadingNever | RB::OptionTransientsCrisp |
                                     RB::OptionPhaseLaminar | RB::OptionWindowStandard |
                                     RB::OptionPitchHighQuality;
-        RB engine(static_cast<size_t>(rate), static_cast<size_t>(channels), options, timeRatio, pitchScale);
+        RB engine(static_cast<size_t>(rate), static_cast<size_t>(channels), std::make_shared<SilentLog>(),
+                  options, timeRatio, pitchScale);
         const int64_t frames = seg.inTo - seg.inFrom;
         engine.setExpectedInputDuration(static_cast<size_t>(frames));
         engine.setMaxProcessSize(static_cast<size_t>(kBlockFrames));

@@ -276,6 +276,11 @@ TEST_F(SoundEffectsLevelsTest, Effects_MeasuredOutcomesEventsAndUndo)
              for (double ms = 1000; ms < 30000; ms += 20)
                  ASSERT_NEAR(a.peak(ms, ms + 20), 0.5, 0.1) << ms;
          }},
+        // The ends of the accepted ranges.
+        {"tempo -99 % on 0..50 ms", kStereo48, 10, [](E& e) { return e.Effects.TempoApply(0, 50, -99.0f); },
+         1950 + 5000, 5, nullptr},
+        {"pitch +50 semitones", kStereo48, 12, [](E& e) { return e.Effects.PitchApply(0, -1, 50.0f); }, 2000,
+         5, nullptr},
         {"pitch +12 semitones", kStereo48, 12, [](E& e) { return e.Effects.PitchApply(0, -1, 12.0f); }, 2000,
          5,
          [](const Heard&, const Heard& a) {
