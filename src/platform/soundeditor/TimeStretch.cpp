@@ -5,7 +5,6 @@
 #include <cmath>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <thread>
 
 #include <rubberband/RubberBandStretcher.h>
@@ -263,32 +262,43 @@ int32_t stretchSamples(std::vector<float>& samples,
             stop = true;
         --running;
     };
+    // A helper reports the progress of all segments and carries the edit's cancel to them, while
+    // this thread runs the first segment and the others run on threads of their own. Without a
+    // thread to spare, a segment runs here, one after the other.
     std::vector<std::thread> threads;
+    threads.reserve(segments.size());
+    std::thread watcher;
+    try {
+        watcher = std::thread([&] {
+            while (running.load() > 0) {
+                if (!pacer.step(work.load(), totalWork, 0, 95))
+                    stop = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    } catch (...) {
+    }
     for (size_t i = 1; i < segments.size(); ++i) {
         try {
             threads.emplace_back(task, std::ref(segments[i]));
-        } catch (const std::system_error&) {
+        } catch (...) {
             task(segments[i]);
         }
     }
-    // The first segment runs here too; the other threads are watched for progress meanwhile by
-    // a short helper, so that the progress keeps coming while this thread is busy.
-    std::thread watcher([&] {
-        while (running.load() > 0) {
-            if (!pacer.step(work.load(), totalWork, 0, 95))
-                stop = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
     task(segments[0]);
     for (std::thread& t : threads)
         t.join();
-    watcher.join();
+    if (watcher.joinable())
+        watcher.join();
     if (pacer.cancelled())
         return ErrUnknown;
+    // A segment that ran out of memory stopped the others: its code is the one that tells why.
+    int32_t failure = Ok;
     for (const Segment& seg : segments)
-        if (seg.code != Ok)
-            return seg.code;
+        if (seg.code != Ok && failure != ErrNotEnoughMemory)
+            failure = seg.code;
+    if (failure != Ok)
+        return failure;
 
     if (count == 1) {
         samples.swap(segments[0].out);
