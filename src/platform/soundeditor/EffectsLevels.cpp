@@ -72,7 +72,6 @@ int32_t scaleFrames(std::vector<float>& s, int channels, int first, int last, Ga
         for (int c = first; c <= last; ++c)
             frame[c] *= g;
     }
-    pacer.step(1, 1);
     return Ok;
 }
 
@@ -105,6 +104,21 @@ bool finite(float v)
     return std::isfinite(v);
 }
 
+// The runner's transform for work(samples, channels, rate, pacer), run with the edit's pacer;
+// progress ends at 100 when the work succeeds.
+template <class Work>
+auto paced(Work work)
+{
+    return [work](std::vector<float>& s, int channels, int rate, const std::atomic<bool>& cancel,
+                  const std::function<void(int)>& progress) -> int32_t {
+        EffectPacer pacer(cancel, progress);
+        const int32_t code = work(s, channels, rate, pacer);
+        if (code == Ok)
+            pacer.step(1, 1);
+        return code;
+    };
+}
+
 }  // namespace
 
 int32_t SoundEffects::VolumeFlatApply(int32_t nBegin, int32_t nEnd, int32_t nChannels, float fLevel, int32_t)
@@ -117,14 +131,13 @@ int32_t SoundEffects::VolumeFlatApply(int32_t nBegin, int32_t nEnd, int32_t nCha
         return refuse(ErrOutOfRange);
     const double gain = fLevel / 100.0;
     return runRange(CmdVolumeFlat, nBegin, nEnd, 1.0,
-                    [nChannels, gain](std::vector<float>& s, int channels, int, const std::atomic<bool>& cancel,
-                                      const std::function<void(int)>& progress) {
-                        EffectPacer pacer(cancel, progress);
+                    paced([nChannels, gain](std::vector<float>& s, int channels, int, EffectPacer& pacer) {
                         int a = 0;
                         int b = 0;
                         channelSpan(nChannels, channels, a, b);
-                        return scaleFrames(s, channels, a, b, [gain](int64_t) { return gain; }, pacer);
-                    });
+                        return scaleFrames(
+                            s, channels, a, b, [gain](int64_t) { return gain; }, pacer);
+                    }));
 }
 
 int32_t SoundEffects::VolumeSlidingApply(int32_t nBegin,
@@ -143,21 +156,20 @@ int32_t SoundEffects::VolumeSlidingApply(int32_t nBegin,
         return refuse(ErrOutOfRange);
     const double from = fInitial / 100.0;
     const double to = fFinal / 100.0;
-    return runRange(CmdVolumeSliding, nBegin, nEnd, 1.0,
-                    [nChannels, from, to](std::vector<float>& s, int channels, int, const std::atomic<bool>& cancel,
-                                          const std::function<void(int)>& progress) {
-                        EffectPacer pacer(cancel, progress);
-                        int a = 0;
-                        int b = 0;
-                        channelSpan(nChannels, channels, a, b);
-                        // The ramp reaches both levels exactly: the first frame at the initial
-                        // one, the last at the final one.
-                        const double span = std::max<double>(1.0, static_cast<double>(s.size() / channels) - 1.0);
-                        return scaleFrames(
-                            s, channels, a, b,
-                            [from, to, span](int64_t f) { return from + (to - from) * (static_cast<double>(f) / span); },
-                            pacer);
-                    });
+    return runRange(
+        CmdVolumeSliding, nBegin, nEnd, 1.0,
+        paced([nChannels, from, to](std::vector<float>& s, int channels, int, EffectPacer& pacer) {
+            int a = 0;
+            int b = 0;
+            channelSpan(nChannels, channels, a, b);
+            // The ramp reaches both levels exactly: the first frame at the initial one, the last
+            // at the final one.
+            const double span = std::max<double>(1.0, static_cast<double>(s.size() / channels) - 1.0);
+            return scaleFrames(
+                s, channels, a, b,
+                [from, to, span](int64_t f) { return from + (to - from) * (static_cast<double>(f) / span); },
+                pacer);
+        }));
 }
 
 int32_t SoundEffects::VolumeAutomationApply(int32_t nBegin,
@@ -179,9 +191,7 @@ int32_t SoundEffects::VolumeAutomationApply(int32_t nBegin,
                      [](const VolumePoint& a, const VolumePoint& b) { return a.nPosition < b.nPosition; });
     return runRange(
         CmdVolumeAutomation, nBegin, nEnd, 1.0,
-        [nChannels, envelope](std::vector<float>& s, int channels, int rate, const std::atomic<bool>& cancel,
-                              const std::function<void(int)>& progress) {
-            EffectPacer pacer(cancel, progress);
+        paced([nChannels, envelope](std::vector<float>& s, int channels, int rate, EffectPacer& pacer) {
             int a = 0;
             int b = 0;
             channelSpan(nChannels, channels, a, b);
@@ -202,13 +212,12 @@ int32_t SoundEffects::VolumeAutomationApply(int32_t nBegin,
                     if (next == at.size())
                         return envelope.back().fLevel / 100.0;
                     const double x0 = at[next - 1];
-                    const double x1 = at[next];
                     const double l0 = envelope[next - 1].fLevel;
                     const double l1 = envelope[next].fLevel;
-                    return (l0 + (l1 - l0) * (x - x0) / (x1 - x0)) / 100.0;
+                    return (l0 + (l1 - l0) * (x - x0) / (at[next] - x0)) / 100.0;
                 },
                 pacer);
-        });
+        }));
 }
 
 int32_t SoundEffects::TempoApply(int32_t nBegin, int32_t nEnd, float fPercent)
@@ -221,16 +230,11 @@ int32_t SoundEffects::TempoApply(int32_t nBegin, int32_t nEnd, float fPercent)
     const double ratio = 1.0 / (1.0 + fPercent / 100.0);
     if (!durationFits(*sound(), ratio))
         return refuse(ErrNotEnoughMemory);
-    return runRange(CmdTempo, nBegin, nEnd, ratio * 1.1,
-                    [ratio, fPercent](std::vector<float>& s, int channels, int rate, const std::atomic<bool>& cancel,
-                                      const std::function<void(int)>& progress) {
-                        EffectPacer pacer(cancel, progress);
-                        if (fPercent == 0.0f) {
-                            pacer.step(1, 1);
-                            return int32_t{Ok};
-                        }
-                        return stretchSamples(s, channels, rate, ratio, 1.0, pacer);
-                    });
+    return runRange(
+        CmdTempo, nBegin, nEnd, ratio * 1.1,
+        paced([ratio, fPercent](std::vector<float>& s, int channels, int rate, EffectPacer& pacer) {
+            return fPercent == 0.0f ? int32_t{Ok} : stretchSamples(s, channels, rate, ratio, 1.0, pacer);
+        }));
 }
 
 int32_t SoundEffects::PlaybackRateApply(int32_t nBegin, int32_t nEnd, float fPercent)
@@ -243,15 +247,9 @@ int32_t SoundEffects::PlaybackRateApply(int32_t nBegin, int32_t nEnd, float fPer
     if (!durationFits(*sound(), 1.0 / speed))
         return refuse(ErrNotEnoughMemory);
     return runRange(CmdPlaybackRate, nBegin, nEnd, 1.0 / speed,
-                    [speed, fPercent](std::vector<float>& s, int channels, int, const std::atomic<bool>& cancel,
-                                      const std::function<void(int)>& progress) {
-                        EffectPacer pacer(cancel, progress);
-                        if (fPercent == 0.0f) {
-                            pacer.step(1, 1);
-                            return int32_t{Ok};
-                        }
-                        return resampleSamples(s, channels, speed, pacer);
-                    });
+                    paced([speed, fPercent](std::vector<float>& s, int channels, int, EffectPacer& pacer) {
+                        return fPercent == 0.0f ? int32_t{Ok} : resampleSamples(s, channels, speed, pacer);
+                    }));
 }
 
 int32_t SoundEffects::PitchApply(int32_t nBegin, int32_t nEnd, float fSemitones)
@@ -261,16 +259,11 @@ int32_t SoundEffects::PitchApply(int32_t nBegin, int32_t nEnd, float fSemitones)
     if (!finite(fSemitones) || std::fabs(fSemitones) > kMaxSemitones)
         return refuse(ErrOutOfRange);
     const double scale = std::pow(2.0, fSemitones / 12.0);
-    return runRange(CmdPitch, nBegin, nEnd, 1.1,
-                    [scale, fSemitones](std::vector<float>& s, int channels, int rate, const std::atomic<bool>& cancel,
-                                        const std::function<void(int)>& progress) {
-                        EffectPacer pacer(cancel, progress);
-                        if (fSemitones == 0.0f) {
-                            pacer.step(1, 1);
-                            return int32_t{Ok};
-                        }
-                        return stretchSamples(s, channels, rate, 1.0, scale, pacer);
-                    });
+    return runRange(
+        CmdPitch, nBegin, nEnd, 1.1,
+        paced([scale, fSemitones](std::vector<float>& s, int channels, int rate, EffectPacer& pacer) {
+            return fSemitones == 0.0f ? int32_t{Ok} : stretchSamples(s, channels, rate, 1.0, scale, pacer);
+        }));
 }
 
 int32_t SoundEffects::ReverseApply(int32_t nBegin, int32_t nEnd)
@@ -278,9 +271,7 @@ int32_t SoundEffects::ReverseApply(int32_t nBegin, int32_t nEnd)
     if (const int32_t code = readiness(*owner_.core_); code != Ok)
         return refuse(code);
     return runRange(CmdReverse, nBegin, nEnd, 1.0,
-                    [](std::vector<float>& s, int channels, int, const std::atomic<bool>& cancel,
-                       const std::function<void(int)>& progress) {
-                        EffectPacer pacer(cancel, progress);
+                    paced([](std::vector<float>& s, int channels, int, EffectPacer& pacer) {
                         const int64_t frames = static_cast<int64_t>(s.size()) / channels;
                         for (int64_t f = 0; f < frames / 2; ++f) {
                             if (f % kPaceFrames == 0 && !pacer.step(f, frames / 2))
@@ -288,9 +279,8 @@ int32_t SoundEffects::ReverseApply(int32_t nBegin, int32_t nEnd)
                             std::swap_ranges(s.begin() + f * channels, s.begin() + (f + 1) * channels,
                                              s.begin() + (frames - 1 - f) * channels);
                         }
-                        pacer.step(1, 1);
                         return int32_t{Ok};
-                    });
+                    }));
 }
 
 int32_t SoundEffects::NormalizationSimpleApply(int32_t nBegin, int32_t nEnd)
@@ -298,18 +288,15 @@ int32_t SoundEffects::NormalizationSimpleApply(int32_t nBegin, int32_t nEnd)
     if (const int32_t code = readiness(*owner_.core_); code != Ok)
         return refuse(code);
     return runRange(CmdNormalizationSimple, nBegin, nEnd, 1.0,
-                    [](std::vector<float>& s, int channels, int, const std::atomic<bool>& cancel,
-                       const std::function<void(int)>& progress) {
-                        EffectPacer pacer(cancel, progress);
-                        const float peak = peakOf(s);
+                    paced([](std::vector<float>& s, int channels, int, EffectPacer& pacer) {
                         // A silent range has no peak to bring up: it stays as it is.
-                        if (peak <= 0.0f) {
-                            pacer.step(1, 1);
+                        const float peak = peakOf(s);
+                        if (peak <= 0.0f)
                             return int32_t{Ok};
-                        }
                         const double gain = kFullScale / peak;
-                        return scaleFrames(s, channels, 0, channels - 1, [gain](int64_t) { return gain; }, pacer);
-                    });
+                        return scaleFrames(
+                            s, channels, 0, channels - 1, [gain](int64_t) { return gain; }, pacer);
+                    }));
 }
 
 int32_t SoundEffects::NormalizationAdvancedApply(int32_t nBegin,
@@ -322,25 +309,23 @@ int32_t SoundEffects::NormalizationAdvancedApply(int32_t nBegin,
     if (const int32_t code = readiness(*owner_.core_); code != Ok)
         return refuse(code);
     // A target of 0 or less would silence the range.
-    if (!finite(fTarget) || fTarget <= 0.0f || !finite(fBelow) || !finite(fAbove) || (bRemoveDC != 0 && bRemoveDC != 1))
+    if (!finite(fTarget) || fTarget <= 0.0f || !finite(fBelow) || !finite(fAbove) ||
+        (bRemoveDC != 0 && bRemoveDC != 1))
         return refuse(ErrOutOfRange);
-    return runRange(
-        CmdNormalizationAdvanced, nBegin, nEnd, 1.0,
-        [fTarget, fBelow, fAbove, bRemoveDC](std::vector<float>& s, int channels, int, const std::atomic<bool>& cancel,
-                                             const std::function<void(int)>& progress) {
-            EffectPacer pacer(cancel, progress);
-            if (bRemoveDC == 1)
-                removeDc(s, channels);
-            // Levels in percent of full scale; only a peak outside below..above is changed.
-            const float peak = peakOf(s);
-            const double level = peak * 100.0;
-            if (peak <= 0.0f || (level >= fBelow && level <= fAbove)) {
-                pacer.step(1, 1);
-                return int32_t{Ok};
-            }
-            const double gain = fTarget / 100.0 / peak;
-            return scaleFrames(s, channels, 0, channels - 1, [gain](int64_t) { return gain; }, pacer);
-        });
+    return runRange(CmdNormalizationAdvanced, nBegin, nEnd, 1.0,
+                    paced([fTarget, fBelow, fAbove, bRemoveDC](std::vector<float>& s, int channels, int,
+                                                               EffectPacer& pacer) {
+                        if (bRemoveDC == 1)
+                            removeDc(s, channels);
+                        // Levels in percent of full scale; only a peak under below or over above is changed.
+                        const float peak = peakOf(s);
+                        const double level = peak * 100.0;
+                        if (peak <= 0.0f || (level >= fBelow && level <= fAbove))
+                            return int32_t{Ok};
+                        const double gain = fTarget / 100.0 / peak;
+                        return scaleFrames(
+                            s, channels, 0, channels - 1, [gain](int64_t) { return gain; }, pacer);
+                    }));
 }
 
 int32_t SoundEffects::DcOffsetRemovalApply()
@@ -348,12 +333,10 @@ int32_t SoundEffects::DcOffsetRemovalApply()
     if (const int32_t code = readiness(*owner_.core_); code != Ok)
         return refuse(code);
     return runRange(CmdDcOffsetRemoval, 0, -1, 1.0,
-                    [](std::vector<float>& s, int channels, int, const std::atomic<bool>& cancel,
-                       const std::function<void(int)>& progress) {
-                        EffectPacer pacer(cancel, progress);
+                    paced([](std::vector<float>& s, int channels, int, EffectPacer&) {
                         removeDc(s, channels);
-                        return pacer.step(1, 1) ? int32_t{Ok} : int32_t{ErrUnknown};
-                    });
+                        return int32_t{Ok};
+                    }));
 }
 
 int32_t SoundEffects::removeSilence(int32_t nBegin, int32_t nEnd, int16_t nThreshold, int32_t nMinLength)
@@ -365,9 +348,7 @@ int32_t SoundEffects::removeSilence(int32_t nBegin, int32_t nEnd, int16_t nThres
     const float threshold = static_cast<float>(nThreshold / kThresholdScale);
     return runRange(
         CmdRemoveSilence, nBegin, nEnd, 1.0,
-        [threshold, nMinLength](std::vector<float>& s, int channels, int rate, const std::atomic<bool>& cancel,
-                                const std::function<void(int)>& progress) {
-            EffectPacer pacer(cancel, progress);
+        paced([threshold, nMinLength](std::vector<float>& s, int channels, int rate, EffectPacer& pacer) {
             const int64_t frames = static_cast<int64_t>(s.size()) / channels;
             const int64_t minFrames = std::max<int64_t>(1, static_cast<int64_t>(nMinLength) * rate / 1000);
             // A frame is silent when every channel stays under the threshold. Runs of silent
@@ -376,7 +357,8 @@ int32_t SoundEffects::removeSilence(int32_t nBegin, int32_t nEnd, int16_t nThres
             int64_t runStart = -1;
             auto keep = [&](int64_t from, int64_t to) {
                 if (from != write)
-                    std::copy(s.begin() + from * channels, s.begin() + to * channels, s.begin() + write * channels);
+                    std::copy(s.begin() + from * channels, s.begin() + to * channels,
+                              s.begin() + write * channels);
                 write += to - from;
             };
             for (int64_t f = 0; f < frames; ++f) {
@@ -398,9 +380,8 @@ int32_t SoundEffects::removeSilence(int32_t nBegin, int32_t nEnd, int16_t nThres
             if (runStart >= 0 && frames - runStart < minFrames)
                 keep(runStart, frames);
             s.resize(static_cast<size_t>(write * channels));
-            pacer.step(1, 1);
             return int32_t{Ok};
-        });
+        }));
 }
 
 }  // namespace soundeditor

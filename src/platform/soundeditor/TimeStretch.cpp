@@ -5,7 +5,6 @@
 #include <cmath>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <thread>
 
 #include <rubberband/RubberBandStretcher.h>
@@ -25,16 +24,26 @@ int64_t nowMs()
 
 }  // namespace
 
+void clearWideVectorState()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx"))
+        asm volatile("vzeroupper" ::: "memory");
+#endif
+}
+
 EffectPacer::EffectPacer(const std::atomic<bool>& cancel, const std::function<void(int)>& progress)
     : cancel_(cancel), progress_(progress), lastMs_(nowMs())
 {
+    clearWideVectorState();
 }
 
 bool EffectPacer::step(int64_t done, int64_t total, int from, int to)
 {
     if (cancel_.load())
         return false;
-    const double share = total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0) : 1.0;
+    const double share =
+        total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0) : 1.0;
     const int percent = from + static_cast<int>((to - from) * share);
     const int64_t now = nowMs();
     if (percent != last_ || now - lastMs_ >= 80) {
@@ -49,7 +58,8 @@ bool EffectPacer::step(int64_t done, int64_t total, int from, int to)
 // --- Rubber Band, in segments ----------------------------------------------------------------------
 //
 // The offline engine runs on one core. A long sound is cut into segments that run side by side,
-// each with a second of the sound on either side so that its engine has settled at the joins. Two
+// each with two seconds of the sound on either side: the engine needs about a second to settle
+// after a start and wavers in the last second before an end, and both fall outside what is kept. Two
 // engines do not agree on the phase of what they make, so a plain cross-fade would cancel a tone
 // at the join: each segment is shifted by up to 5 ms to where its waveform best matches the one
 // before it, then the two are cross-faded over 20 ms. The shift of the last segment makes the
@@ -59,11 +69,19 @@ namespace {
 
 constexpr int64_t kBlockFrames = 16384;
 
+// The engine's own messages (warnings at extreme ratios) would go to the standard error: the
+// control reports through its result codes only.
+struct SilentLog : RubberBand::RubberBandStretcher::Logger {
+    void log(const char*) override {}
+    void log(const char*, double) override {}
+    void log(const char*, double, double) override {}
+};
+
 struct Segment {
-    int64_t inFrom = 0;   // first input frame given to the engine
-    int64_t inTo = 0;     // end of the input given to the engine
-    int64_t outStart = 0; // output frame (of the whole result) of the engine's first frame
-    int64_t shift = 0;    // frames of the engine's output skipped (negative: repeated) at the join
+    int64_t inFrom = 0;    // first input frame given to the engine
+    int64_t inTo = 0;      // end of the input given to the engine
+    int64_t outStart = 0;  // output frame (of the whole result) of the engine's first frame
+    int64_t shift = 0;     // frames of the engine's output skipped (negative: repeated) at the join
     std::vector<float> out;
     int32_t code = Ok;
 };
@@ -77,17 +95,21 @@ void runSegment(const float* input,
                 std::atomic<int64_t>& work,
                 const std::atomic<bool>& cancel)
 {
+    clearWideVectorState();
     try {
         using RB = RubberBand::RubberBandStretcher;
-        const RB::Options options = RB::OptionProcessOffline | RB::OptionEngineFaster | RB::OptionThreadingNever |
-                                    RB::OptionTransientsCrisp | RB::OptionPhaseLaminar | RB::OptionWindowStandard |
+        const RB::Options options = RB::OptionProcessOffline | RB::OptionEngineFaster |
+                                    RB::OptionThreadingNever | RB::OptionTransientsCrisp |
+                                    RB::OptionPhaseLaminar | RB::OptionWindowStandard |
                                     RB::OptionPitchHighQuality;
-        RB engine(static_cast<size_t>(rate), static_cast<size_t>(channels), options, timeRatio, pitchScale);
+        RB engine(static_cast<size_t>(rate), static_cast<size_t>(channels), std::make_shared<SilentLog>(),
+                  options, timeRatio, pitchScale);
         const int64_t frames = seg.inTo - seg.inFrom;
         engine.setExpectedInputDuration(static_cast<size_t>(frames));
         engine.setMaxProcessSize(static_cast<size_t>(kBlockFrames));
 
-        std::vector<std::vector<float>> planes(static_cast<size_t>(channels), std::vector<float>(kBlockFrames));
+        std::vector<std::vector<float>> planes(static_cast<size_t>(channels),
+                                               std::vector<float>(kBlockFrames));
         std::vector<float*> planePtr(static_cast<size_t>(channels));
         for (int c = 0; c < channels; ++c)
             planePtr[static_cast<size_t>(c)] = planes[static_cast<size_t>(c)].data();
@@ -102,8 +124,8 @@ void runSegment(const float* input,
         auto drain = [&]() -> int {
             int available = 0;
             while ((available = engine.available()) > 0) {
-                const size_t n = engine.retrieve(planePtr.data(),
-                                                 static_cast<size_t>(std::min<int64_t>(available, kBlockFrames)));
+                const size_t n = engine.retrieve(
+                    planePtr.data(), static_cast<size_t>(std::min<int64_t>(available, kBlockFrames)));
                 for (size_t f = 0; f < n; ++f)
                     for (int c = 0; c < channels; ++c)
                         seg.out.push_back(planes[static_cast<size_t>(c)][f]);
@@ -158,7 +180,12 @@ inline float sampleAt(const Segment& seg, int channels, int64_t t, int c)
 
 // The shift of next (within +-maxShift) whose waveform around output frame join best matches the
 // one of prev; 0 over silence.
-int64_t bestShift(const Segment& prev, const Segment& next, int channels, int64_t join, int64_t window, int64_t maxShift)
+int64_t bestShift(const Segment& prev,
+                  const Segment& next,
+                  int channels,
+                  int64_t join,
+                  int64_t window,
+                  int64_t maxShift)
 {
     std::vector<double> a(static_cast<size_t>(window));
     double energyA = 0.0;
@@ -187,7 +214,8 @@ int64_t bestShift(const Segment& prev, const Segment& next, int channels, int64_
             energyB += v * v;
         }
         const double score = energyB > 0.0 ? dot / std::sqrt(energyA * energyB) : -1.0;
-        if (score > bestScore + 1e-9 || (std::fabs(score - bestScore) <= 1e-9 && std::llabs(s) < std::llabs(best))) {
+        if (score > bestScore + 1e-9 ||
+            (std::fabs(score - bestScore) <= 1e-9 && std::llabs(s) < std::llabs(best))) {
             bestScore = score;
             best = s;
         }
@@ -210,7 +238,7 @@ int32_t stretchSamples(std::vector<float>& samples,
     const int64_t minSegment = static_cast<int64_t>(rate) * 10;
     const int64_t cores = std::clamp<int64_t>(std::thread::hardware_concurrency(), 1, 8);
     const int64_t count = std::clamp<int64_t>(frames / minSegment, 1, cores);
-    const int64_t pad = rate;
+    const int64_t pad = 2 * static_cast<int64_t>(rate);
 
     std::vector<Segment> segments(static_cast<size_t>(count));
     int64_t totalWork = 0;
@@ -234,32 +262,43 @@ int32_t stretchSamples(std::vector<float>& samples,
             stop = true;
         --running;
     };
+    // A helper reports the progress of all segments and carries the edit's cancel to them, while
+    // this thread runs the first segment and the others run on threads of their own. Without a
+    // thread to spare, a segment runs here, one after the other.
     std::vector<std::thread> threads;
+    threads.reserve(segments.size());
+    std::thread watcher;
+    try {
+        watcher = std::thread([&] {
+            while (running.load() > 0) {
+                if (!pacer.step(work.load(), totalWork, 0, 95))
+                    stop = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    } catch (...) {
+    }
     for (size_t i = 1; i < segments.size(); ++i) {
         try {
             threads.emplace_back(task, std::ref(segments[i]));
-        } catch (const std::system_error&) {
+        } catch (...) {
             task(segments[i]);
         }
     }
-    // The first segment runs here too; the other threads are watched for progress meanwhile by
-    // a short helper, so that the progress keeps coming while this thread is busy.
-    std::thread watcher([&] {
-        while (running.load() > 0) {
-            if (!pacer.step(work.load(), totalWork, 0, 95))
-                stop = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
     task(segments[0]);
     for (std::thread& t : threads)
         t.join();
-    watcher.join();
+    if (watcher.joinable())
+        watcher.join();
     if (pacer.cancelled())
         return ErrUnknown;
+    // A segment that ran out of memory stopped the others: its code is the one that tells why.
+    int32_t failure = Ok;
     for (const Segment& seg : segments)
-        if (seg.code != Ok)
-            return seg.code;
+        if (seg.code != Ok && failure != ErrNotEnoughMemory)
+            failure = seg.code;
+    if (failure != Ok)
+        return failure;
 
     if (count == 1) {
         samples.swap(segments[0].out);
@@ -274,8 +313,8 @@ int32_t stretchSamples(std::vector<float>& samples,
     for (int64_t i = 1; i < count; ++i) {
         joins[static_cast<size_t>(i)] = std::llround(static_cast<double>(frames * i / count) * timeRatio);
         Segment& seg = segments[static_cast<size_t>(i)];
-        seg.shift = bestShift(segments[static_cast<size_t>(i - 1)], seg, channels, joins[static_cast<size_t>(i)],
-                              fade + 2 * maxShift, maxShift);
+        seg.shift = bestShift(segments[static_cast<size_t>(i - 1)], seg, channels,
+                              joins[static_cast<size_t>(i)], fade + 2 * maxShift, maxShift);
     }
     const int64_t resultFrames =
         std::max<int64_t>(1, std::llround(static_cast<double>(frames) * timeRatio) - segments.back().shift);
@@ -290,7 +329,8 @@ int32_t stretchSamples(std::vector<float>& samples,
             for (int c = 0; c < channels; ++c)
                 frame[c] = sampleAt(segments[current], channels, t, c);
         } else {
-            const float w = static_cast<float>(static_cast<double>(t - fadeFrom) + 0.5) / static_cast<float>(fade);
+            const float w =
+                static_cast<float>(static_cast<double>(t - fadeFrom) + 0.5) / static_cast<float>(fade);
             for (int c = 0; c < channels; ++c)
                 frame[c] = (1.0f - w) * sampleAt(segments[current], channels, t, c) +
                            w * sampleAt(segments[current + 1], channels, t, c);

@@ -14,9 +14,19 @@
 
 namespace soundeditor {
 
+// Resets the upper halves of the processor's wide vector registers on the calling thread.
+//
+// Why: a thread starts with the register state of the thread that made it. Once code elsewhere
+// in the process has left those halves in use (the GUI library does so as it starts on
+// processors with 512-bit vectors), every older-style vector instruction that follows pays a
+// penalty, and the maths library's sine and arc tangent run ten times slower: the tempo of a
+// five-minute sound took four times as long. A thread that does heavy float work calls this first.
+void clearWideVectorState();
+
 // The progress of an effect on the worker: a percentage reported when it changes, and again at
 // least every 80 ms while it does not (so that a long effect shows it is alive), and the cancel
-// flag of the edit.
+// flag of the edit. Made at the start of an effect's work, it also clears the worker's wide
+// vector state (see above).
 class EffectPacer {
 public:
     EffectPacer(const std::atomic<bool>& cancel, const std::function<void(int)>& progress);

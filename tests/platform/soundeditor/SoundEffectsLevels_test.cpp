@@ -101,7 +101,10 @@ Heard hear(ActiveSoundEditor& e)
 }
 
 // The first frame where two hearings differ, -1 when they are the same sample for sample.
-int64_t firstDifference(const std::vector<float>& a, const std::vector<float>& b, int64_t from = 0, int64_t to = -1)
+int64_t firstDifference(const std::vector<float>& a,
+                        const std::vector<float>& b,
+                        int64_t from = 0,
+                        int64_t to = -1)
 {
     if (to < 0)
         to = static_cast<int64_t>(std::max(a.size(), b.size()));
@@ -124,7 +127,8 @@ protected:
         ASSERT_TRUE(makeMedia(media(kQuiet44.file),
                               "aevalsrc=exprs='0.25*sin(2*PI*440*t)|0.25*sin(2*PI*440*t)':s=44100:d=3", f32));
         ASSERT_TRUE(makeMedia(media(kOffset22.file),
-                              "aevalsrc=exprs='0.2+0.3*sin(2*PI*440*t)|-0.1+0.3*sin(2*PI*440*t)':s=22050:d=2", f32));
+                              "aevalsrc=exprs='0.2+0.3*sin(2*PI*440*t)|-0.1+0.3*sin(2*PI*440*t)':s=22050:d=2",
+                              f32));
         ASSERT_TRUE(makeMedia(
             media(kGaps16.file),
             "aevalsrc=exprs='0.5*sin(2*PI*440*t)*(lt(t,1)+between(t,2,3)+gte(t,3.3))':s=16000:d=4.3", f32));
@@ -173,10 +177,12 @@ TEST_F(SoundEffectsLevelsTest, Effects_MeasuredOutcomesEventsAndUndo)
         double toleranceMs;
         Check check;
     };
-    const auto unchangedRight = [](const Heard& b, const Heard& a) { EXPECT_EQ(firstDifference(b.right, a.right), -1); };
+    const auto unchangedRight = [](const Heard& b, const Heard& a) {
+        EXPECT_EQ(firstDifference(b.right, a.right), -1);
+    };
     const Case cases[] = {
-        {"flat 50 % on the left only", kStereo48, 3, [](E& e) { return e.Effects.VolumeFlatApply(0, -1, 1, 50.0f, 0); },
-         2000, 0,
+        {"flat 50 % on the left only", kStereo48, 3,
+         [](E& e) { return e.Effects.VolumeFlatApply(0, -1, 1, 50.0f, 0); }, 2000, 0,
          [&](const Heard& b, const Heard& a) {
              EXPECT_NEAR(a.peak(0, 2000), 0.25, 0.002);
              unchangedRight(b, a);
@@ -203,9 +209,8 @@ TEST_F(SoundEffectsLevelsTest, Effects_MeasuredOutcomesEventsAndUndo)
          }},
         {"envelope 100, 0 at 500 ms, 100 at 1000 ms", kStereo48, 5,
          [](E& e) {
-             return e.Effects.VolumeAutomationApply(0, -1, 0,
-                                                    {VolumePoint{1000, 100.0f}, VolumePoint{0, 100.0f},
-                                                     VolumePoint{500, 0.0f}});
+             return e.Effects.VolumeAutomationApply(
+                 0, -1, 0, {VolumePoint{1000, 100.0f}, VolumePoint{0, 100.0f}, VolumePoint{500, 0.0f}});
          },
          2000, 0,
          [](const Heard& b, const Heard& a) {
@@ -213,7 +218,8 @@ TEST_F(SoundEffectsLevelsTest, Effects_MeasuredOutcomesEventsAndUndo)
              EXPECT_NEAR(a.peak(245, 255) / b.peak(245, 255), 0.5, 0.03);
              EXPECT_EQ(firstDifference(b.left, a.left, b.frame(1000) + 1), -1);
          }},
-        {"reverse 500..1500 ms", kStereo48, 13, [](E& e) { return e.Effects.ReverseApply(500, 1500); }, 2000, 0,
+        {"reverse 500..1500 ms", kStereo48, 13, [](E& e) { return e.Effects.ReverseApply(500, 1500); }, 2000,
+         0,
          [](const Heard& b, const Heard& a) {
              const int64_t from = b.frame(500);
              const int64_t to = b.frame(1500);
@@ -224,7 +230,8 @@ TEST_F(SoundEffectsLevelsTest, Effects_MeasuredOutcomesEventsAndUndo)
              std::reverse(expected.begin() + from, expected.begin() + to);
              EXPECT_EQ(firstDifference(expected, a.right), -1);
          }},
-        {"to the highest peak", kQuiet44, 18, [](E& e) { return e.Effects.NormalizationSimpleApply(0, -1); }, 3000, 0,
+        {"to the highest peak", kQuiet44, 18, [](E& e) { return e.Effects.NormalizationSimpleApply(0, -1); },
+         3000, 0,
          [](const Heard&, const Heard& a) {
              EXPECT_GT(20 * std::log10(a.peak(0, 3000)), -1.0);
              EXPECT_LE(a.peak(0, 3000), 1.0f);
@@ -233,6 +240,9 @@ TEST_F(SoundEffectsLevelsTest, Effects_MeasuredOutcomesEventsAndUndo)
         {"to 50 % when under 85 %", kQuiet44, 19,
          [](E& e) { return e.Effects.NormalizationAdvancedApply(0, -1, 50.0f, 85.0f, 99.0f, 0); }, 3000, 0,
          [](const Heard&, const Heard& a) { EXPECT_NEAR(a.peak(0, 3000), 0.5, 0.005); }},
+        {"to 20 % when over 24 %", kQuiet44, 19,
+         [](E& e) { return e.Effects.NormalizationAdvancedApply(0, -1, 20.0f, 10.0f, 24.0f, 0); }, 3000, 0,
+         [](const Heard&, const Heard& a) { EXPECT_NEAR(a.peak(0, 3000), 0.2, 0.002); }},
         {"peak between below and above: unchanged", kQuiet44, 19,
          [](E& e) { return e.Effects.NormalizationAdvancedApply(0, -1, 50.0f, 10.0f, 99.0f, 0); }, 3000, 0,
          [](const Heard& b, const Heard& a) { EXPECT_EQ(firstDifference(b.left, a.left), -1); }},
@@ -255,39 +265,51 @@ TEST_F(SoundEffectsLevelsTest, Effects_MeasuredOutcomesEventsAndUndo)
              EXPECT_NEAR(a.frequency(300, 1500), 440, 4);
              EXPECT_NEAR(a.frequency(300, 1500, true), 1000, 8);
          }},
-        {"tempo +10 % on 500..1500 ms", kStereo48, 10, [](E& e) { return e.Effects.TempoApply(500, 1500, 10.0f); },
-         1000 + 1000 / 1.1, 5, [](const Heard& b, const Heard& a) {
+        {"tempo +10 % on 500..1500 ms", kStereo48, 10,
+         [](E& e) { return e.Effects.TempoApply(500, 1500, 10.0f); }, 1000 + 1000 / 1.1, 5,
+         [](const Heard& b, const Heard& a) {
              EXPECT_EQ(firstDifference(b.left, a.left, 0, b.frame(500)), -1);
              EXPECT_NEAR(a.frequency(600, 1300), 440, 4);
          }},
-        {"tempo -20 % in segments", kMono8, 10, [](E& e) { return e.Effects.TempoApply(0, -1, -20.0f); }, 25000 / 0.8,
-         10,
+        {"tempo -20 % in segments", kMono8, 10, [](E& e) { return e.Effects.TempoApply(0, -1, -20.0f); },
+         25000 / 0.8, 10,
          [](const Heard&, const Heard& a) {
              EXPECT_NEAR(a.frequency(1000, 30000), 300, 2);
              // No dip where the segments meet: the level of every 20 ms stays that of the tone.
              for (double ms = 1000; ms < 30000; ms += 20)
                  ASSERT_NEAR(a.peak(ms, ms + 20), 0.5, 0.1) << ms;
          }},
-        {"pitch +12 semitones", kStereo48, 12, [](E& e) { return e.Effects.PitchApply(0, -1, 12.0f); }, 2000, 5,
+        // The ends of the accepted ranges.
+        {"tempo -99 % on 0..50 ms", kStereo48, 10, [](E& e) { return e.Effects.TempoApply(0, 50, -99.0f); },
+         1950 + 5000, 5, nullptr},
+        {"pitch +50 semitones", kStereo48, 12, [](E& e) { return e.Effects.PitchApply(0, -1, 50.0f); }, 2000,
+         5, nullptr},
+        {"pitch +12 semitones", kStereo48, 12, [](E& e) { return e.Effects.PitchApply(0, -1, 12.0f); }, 2000,
+         5,
          [](const Heard&, const Heard& a) {
              EXPECT_NEAR(a.frequency(300, 1700), 880, 8);
              EXPECT_NEAR(a.frequency(300, 1700, true), 2000, 16);
          }},
-        {"pitch -5 semitones in segments", kMono8, 12, [](E& e) { return e.Effects.PitchApply(0, -1, -5.0f); }, 25000,
-         10, [](const Heard&, const Heard& a) { EXPECT_NEAR(a.frequency(1000, 24000), 300 * std::pow(2.0, -5 / 12.0), 2); }},
-        {"rate +10 %", kStereo48, 11, [](E& e) { return e.Effects.PlaybackRateApply(0, -1, 10.0f); }, 2000 / 1.1, 1,
+        {"pitch -5 semitones in segments", kMono8, 12,
+         [](E& e) { return e.Effects.PitchApply(0, -1, -5.0f); }, 25000, 10,
+         [](const Heard&, const Heard& a) {
+             EXPECT_NEAR(a.frequency(1000, 24000), 300 * std::pow(2.0, -5 / 12.0), 2);
+         }},
+        {"rate +10 %", kStereo48, 11, [](E& e) { return e.Effects.PlaybackRateApply(0, -1, 10.0f); },
+         2000 / 1.1, 1,
          [](const Heard&, const Heard& a) {
              EXPECT_NEAR(a.frequency(200, 1600), 484, 3);
              EXPECT_NEAR(a.peak(200, 1600), 0.5, 0.01);
          }},
-        {"rate -50 % on a mono sound", kMono8, 11, [](E& e) { return e.Effects.PlaybackRateApply(0, -1, -50.0f); },
-         50000, 1, [](const Heard&, const Heard& a) { EXPECT_NEAR(a.frequency(1000, 49000), 150, 1); }},
-        {"silences of 500 ms or more", kGaps16, 14, [](E& e) { return e.RemoveSilence(0, -1, 104, 500); }, 3300, 5,
-         [](const Heard&, const Heard& a) { EXPECT_NEAR(a.frequency(0, 3300), 440 * 3 / 3.3, 5); }},
-        {"silences in 0..1500 ms only", kGaps16, 14, [](E& e) { return e.RemoveSilence(0, 1500, 104, 500); }, 3800, 5,
-         nullptr},
-        {"threshold 0 finds no silence", kGaps16, 14, [](E& e) { return e.RemoveSilence(0, -1, 0, 500); }, 4300, 0,
-         nullptr},
+        {"rate -50 % on a mono sound", kMono8, 11,
+         [](E& e) { return e.Effects.PlaybackRateApply(0, -1, -50.0f); }, 50000, 1,
+         [](const Heard&, const Heard& a) { EXPECT_NEAR(a.frequency(1000, 49000), 150, 1); }},
+        {"silences of 500 ms or more", kGaps16, 14, [](E& e) { return e.RemoveSilence(0, -1, 104, 500); },
+         3300, 5, [](const Heard&, const Heard& a) { EXPECT_NEAR(a.frequency(0, 3300), 440 * 3 / 3.3, 5); }},
+        {"silences in 0..1500 ms only", kGaps16, 14, [](E& e) { return e.RemoveSilence(0, 1500, 104, 500); },
+         3800, 5, nullptr},
+        {"threshold 0 finds no silence", kGaps16, 14, [](E& e) { return e.RemoveSilence(0, -1, 0, 500); },
+         4300, 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,7 +369,10 @@ TEST_F(SoundEffectsLevelsTest, Refusals_ChangeNeitherTheSoundNorTheUndoStore)
         {"ramp to infinity", [&](E& e) { return e.Effects.VolumeSlidingApply(0, -1, 0, 0.0f, inf, 0); }, -3},
         {"envelope without points", [](E& e) { return e.Effects.VolumeAutomationApply(0, -1, 0, {}); }, -3},
         {"envelope point before the range",
-         [](E& e) { return e.Effects.VolumeAutomationApply(0, -1, 0, {VolumePoint{-5, 50.0f}}); }, -3},
+         [](E& e) {
+             return e.Effects.VolumeAutomationApply(0, -1, 0, {VolumePoint{-5, 50.0f}});
+         },
+         -3},
         {"tempo -100 %", [](E& e) { return e.Effects.TempoApply(0, -1, -100.0f); }, -3},
         {"tempo +150 %", [](E& e) { return e.Effects.TempoApply(0, -1, 150.0f); }, -3},
         {"tempo not a number", [&](E& e) { return e.Effects.TempoApply(0, -1, nan); }, -3},
@@ -355,10 +380,14 @@ TEST_F(SoundEffectsLevelsTest, Refusals_ChangeNeitherTheSoundNorTheUndoStore)
         {"rate infinite", [&](E& e) { return e.Effects.PlaybackRateApply(0, -1, inf); }, -3},
         {"pitch 50.5 semitones", [](E& e) { return e.Effects.PitchApply(0, -1, 50.5f); }, -3},
         {"pitch -infinity", [&](E& e) { return e.Effects.PitchApply(0, -1, -inf); }, -3},
-        {"normalise to 0 %", [](E& e) { return e.Effects.NormalizationAdvancedApply(0, -1, 0.0f, 85, 99, 0); }, -3},
-        {"normalise to -5 %", [](E& e) { return e.Effects.NormalizationAdvancedApply(0, -1, -5.0f, 85, 99, 0); }, -3},
-        {"normalise to NaN", [&](E& e) { return e.Effects.NormalizationAdvancedApply(0, -1, nan, 85, 99, 0); }, -3},
-        {"below not a number", [&](E& e) { return e.Effects.NormalizationAdvancedApply(0, -1, 98, nan, 99, 0); }, -3},
+        {"normalise to 0 %",
+         [](E& e) { return e.Effects.NormalizationAdvancedApply(0, -1, 0.0f, 85, 99, 0); }, -3},
+        {"normalise to -5 %",
+         [](E& e) { return e.Effects.NormalizationAdvancedApply(0, -1, -5.0f, 85, 99, 0); }, -3},
+        {"normalise to NaN",
+         [&](E& e) { return e.Effects.NormalizationAdvancedApply(0, -1, nan, 85, 99, 0); }, -3},
+        {"below not a number",
+         [&](E& e) { return e.Effects.NormalizationAdvancedApply(0, -1, 98, nan, 99, 0); }, -3},
         {"DC flag 2", [](E& e) { return e.Effects.NormalizationAdvancedApply(0, -1, 98, 85, 99, 2); }, -3},
         {"range past the end", [](E& e) { return e.Effects.ReverseApply(2000, -1); }, -3},
         {"range begins before 0", [](E& e) { return e.Effects.NormalizationSimpleApply(-1, 500); }, -3},
@@ -398,7 +427,9 @@ TEST_F(SoundEffectsLevelsTest, BusyAndNoSound_AreRefusedByEveryEffect)
     const std::function<int32_t(E&)> effects[] = {
         [](E& e) { return e.Effects.VolumeFlatApply(0, -1, 0, 50.0f, 0); },
         [](E& e) { return e.Effects.VolumeSlidingApply(0, -1, 0, 0.0f, 100.0f, 0); },
-        [](E& e) { return e.Effects.VolumeAutomationApply(0, -1, 0, {VolumePoint{0, 50.0f}}); },
+        [](E& e) {
+            return e.Effects.VolumeAutomationApply(0, -1, 0, {VolumePoint{0, 50.0f}});
+        },
         [](E& e) { return e.Effects.TempoApply(0, -1, 10.0f); },
         [](E& e) { return e.Effects.PlaybackRateApply(0, -1, 10.0f); },
         [](E& e) { return e.Effects.PitchApply(0, -1, 2.0f); },
