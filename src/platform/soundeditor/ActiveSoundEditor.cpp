@@ -18,6 +18,7 @@
 #include "platform/soundeditor/SoundClipboard.h"
 #include "platform/soundeditor/SoundCombine.h"
 #include "platform/soundeditor/SoundLoader.h"
+#include "platform/soundeditor/TimeStretch.h"
 
 using namespace soundeditor;
 
@@ -61,6 +62,9 @@ void EditorCore::run(Work work,
     const uint64_t generation = generation_;
     worker_ = std::thread([this, generation, work = std::move(work), progress = std::move(progress),
                            finish = std::move(finish)] {
+        // A thread may start with the wide vector registers marked dirty, which makes every
+        // scalar maths call of the work pay a transition penalty.
+        clearWideVectorState();
         auto report = [this, progress](int p) { post([progress, p] { progress(p); }); };
         Outcome outcome;
         try {
