@@ -1,10 +1,21 @@
-// A new user's export from the whole program on the X display, driven with xdotool: a bank holds a
-// sound on A1; a click on A1's number button opens the sound editor on it (the real layer, null
-// audio); Ctrl+E exports the sound, the save dialog answering with an MP3 file; the file decodes back with
-// the sound's length and level; the cart, its sound file and the bank file stay as they were, through the
-// orderly quit too.
+// A new user's edit and export from the whole program on the X display, driven with xdotool: a bank
+// holds a sound on A1; a click on A1's number button opens the sound editor on it (the real layer,
+// null audio); a drag selects its first second and "Fade In/Out..." (its dialog answered 0 to 100 %)
+// fades it in; Ctrl+A and "Normaliser" > "Au pic le plus haut..." bring it to full scale; Ctrl+E
+// exports the sound, the save dialog answering with an MP3 file; the file decodes back with the
+// sound's length, the fade and the new level; the cart, its sound file and the bank file stay as they
+// were, through the orderly quit too.
+#include <cmath>
+#include <vector>
+
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -17,6 +28,8 @@
 #include "carts/TypeCartouche.h"
 #include "common/CommonDialog.h"
 #include "common/VbMsgBox.h"
+#include "editor/DialogueEditeur.h"
+#include "editor/FrmEditorVolume.h"
 #include "editor/Frm_Main_Editor.h"
 #include "engine/MoteurFixture.h"
 #include "platform/soundeditor/ExportMedia.h"
@@ -34,9 +47,43 @@ QByteArray lire(const QString& fichier)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The left channel of a sound file as floats, decoded by the ffmpeg program.
+std::vector<float> echantillons(const QString& fichier)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-i", fichier, "-af", "pan=mono|c0=c0",
+                                            "-f", "f32le", "-acodec", "pcm_f32le", "pipe:1"});
+    ffmpeg.waitForFinished(60000);
+    const QByteArray octets = ffmpeg.readAllStandardOutput();
+    std::vector<float> v(static_cast<size_t>(octets.size()) / sizeof(float));
+    std::memcpy(v.data(), octets.constData(), v.size() * sizeof(float));
+    return v;
+}
+
+// The highest absolute sample of [debut, fin) ms at 44.1 kHz.
+float crete(const std::vector<float>& v, int debut, int fin)
+{
+    float c = 0;
+    for (size_t i = static_cast<size_t>(debut) * 441 / 10; i < v.size() && i < static_cast<size_t>(fin) * 441 / 10; ++i)
+        c = std::max(c, std::fabs(v[i]));
+    return c;
+}
+
+// An item of the editor's menu bar chosen by the mouse: its menu, then the submenus, then the item.
+void choisirMenu(Frm_Main_Editor* w, const QList<QAction*>& chemin)
+{
+    QMenuBar* barre = w->BarreMenus;
+    cliquer(barre->mapToGlobal(barre->actionGeometry(chemin[0]).center()));
+    for (int k = 1; k < chemin.size(); ++k) {
+        QMenu* m = chemin[k - 1]->menu();
+        ASSERT_TRUE(attendre([&] { return m->isVisible(); })) << chemin[k - 1]->text().toStdString();
+        cliquer(m->mapToGlobal(m->actionGeometry(chemin[k]).center()));
+    }
+}
+
 }  // namespace
 
-TEST(ParcoursExport, ACartsSoundExportedToMp3LeavesTheCartAndItsBankAlone)
+TEST(ParcoursExport, ACartsSoundFadedNormalisedAndExportedToMp3LeavesTheCartAndItsBankAlone)
 {
     QTemporaryDir maison;
     ASSERT_TRUE(maison.isValid());
@@ -89,6 +136,65 @@ TEST(ParcoursExport, ACartsSoundExportedToMp3LeavesTheCartAndItsBankAlone)
         },
         20000));
 
+    auto auRepos = [&] {
+        return !PbBEditeurChargementEnCours && !PbBEditeurAnalyseEnCours && !PbBEditeurEditionEnCours &&
+               !PbBEditeurCoupeEnCours && !PbBEditeurUndoEnCours && !w->TimerReload->isActive();
+    };
+    ActiveSoundEditor* c = w->ActiveSoundEditor1;
+    int reussies = 0;
+    QObject::connect(c, &ActiveSoundEditor::SoundEditDone, [&](int32_t, int32_t nResult) { reussies += nResult; });
+    QWidget* vue = c->WaveformAnalyzer.view();
+    ASSERT_NE(vue, nullptr);
+
+    // A drag on the waveform over the first second, then "Fade In/Out..." answered 0 % to 100 %.
+    int32_t affDebut = 0, affFin = 0;
+    ASSERT_EQ(c->WaveformAnalyzer.GetDisplayRange(affDebut, affFin), 0);
+    auto point = [&](int32_t ms) {
+        return vue->mapToGlobal(QPoint(
+            static_cast<int>(vue->width() * double(ms - affDebut) / (affFin - affDebut)), vue->height() / 2));
+    };
+    const QPoint a = point(0) + QPoint(1, 0);
+    const QPoint b = point(1000);
+    xdotool({QStringLiteral("mousemove"), QString::number(a.x()), QString::number(a.y()),
+             QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int k = 1; k <= 5; ++k)
+        xdotool({QStringLiteral("mousemove"), QString::number(a.x() + (b.x() - a.x()) * k / 5),
+                 QString::number(a.y())});
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    pomper(300);
+    int32_t existe = 0, debut = 0, fin = 0;
+    ASSERT_EQ(c->WaveformAnalyzer.GetSelection(existe, debut, fin), 0);
+    ASSERT_EQ(existe, 1);
+    EXPECT_LT(debut, 60);
+    EXPECT_NEAR(fin, 1000, 100);
+    const DialogueEditeur::ReponseTest hookAvant = DialogueEditeur::SetReponseTest([](DialogueEditeur& d) {
+        auto* v = dynamic_cast<FrmEditorVolume*>(&d);
+        ASSERT_NE(v, nullptr);
+        v->TextInitialVolume->setText(QStringLiteral("0"));
+        v->TextFinalVolume->setText(QStringLiteral("100"));
+        v->CommandOK->click();
+    });
+    choisirMenu(w, {w->mnuEffects->menuAction(), w->mnuEffectsApplySlidingVolume});
+    ASSERT_TRUE(attendre([&] { return reussies == 1 && auRepos(); }, 20000)) << "the fade was not applied";
+    EXPECT_EQ(w->Panel(5), QStringLiteral("*"));
+    DialogueEditeur::SetReponseTest(hookAvant);
+
+    // Ctrl+A, then "Normaliser" > "Au pic le plus haut...": the whole sound to full scale.
+    xdotool({QStringLiteral("windowfocus"), QString::number(w->winId())});
+    pomper(200);
+    touche(QStringLiteral("ctrl+a"));
+    ASSERT_EQ(c->WaveformAnalyzer.GetSelection(existe, debut, fin), 0);
+    EXPECT_EQ(debut, 0);
+    QAction* normaliser = w->mnuEffectsApplyNormalizationToHighestPeak;
+    QAction* sousMenu = nullptr;
+    for (QAction* x : w->mnuEffects->actions())
+        if (x->menu() && x->menu()->actions().contains(normaliser))
+            sousMenu = x;
+    ASSERT_NE(sousMenu, nullptr);
+    choisirMenu(w, {w->mnuEffects->menuAction(), sousMenu, normaliser});
+    ASSERT_TRUE(attendre([&] { return reussies == 2 && auRepos(); }, 20000)) << "the normalisation was not applied";
+    pomper(300);
+
     // Ctrl+E; the save dialog proposes the sound's name and is answered with an MP3 file.
     const QString cible = maison.path() + QStringLiteral("/exports/a1 export.mp3");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(cible).absolutePath()));
@@ -114,8 +220,16 @@ TEST(ParcoursExport, ACartsSoundExportedToMp3LeavesTheCartAndItsBankAlone)
     EXPECT_EQ(r.rate, 44100);
     EXPECT_EQ(r.channels, 2);
     EXPECT_NEAR(r.durationMs, 3000, 30);
-    EXPECT_NEAR(r.peakLeft, 0.5, 0.06);
-    EXPECT_NEAR(r.peakRight, 0.5, 0.06);
+    // Normalised: the tone at half of full scale now peaks at full scale (an MP3 may overshoot).
+    EXPECT_NEAR(r.peakLeft, 1.0, 0.1);
+    EXPECT_NEAR(r.peakRight, 1.0, 0.1);
+    // Faded in over the first second: quiet at its start, half way in its middle, whole after it
+    // (the encoder's delay shifts the sound by a few tens of milliseconds).
+    const std::vector<float> v = echantillons(cible);
+    ASSERT_GT(v.size(), 44100u * 2);
+    EXPECT_LT(crete(v, 60, 160), 0.25f);
+    EXPECT_NEAR(crete(v, 470, 560), 0.5f, 0.12f);
+    EXPECT_GT(crete(v, 1500, 2500), 0.9f);
 
     // Nothing of the cart changed.
     EXPECT_EQ(Cartouches[0].File.Sound, a1.File.Sound);
