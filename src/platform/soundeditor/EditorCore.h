@@ -50,6 +50,9 @@ struct WaveformAnalyzer::State {
     std::map<int16_t, VerticalLine> lines;
     std::map<int32_t, GraphicItem> items;
     WaveformSettings settings;
+    SelectionColorsRecord selectionColors;
+    SelectionBlendRecord selectionBlend;
+    SelectionFrameRecord selectionFrame;
     bool scrollDuringPlayback = false;
 };
 
