@@ -1,0 +1,150 @@
+// The frame every dialog of the sound editor shares: a fixed-size QDialog named after its design
+// window, with no close, minimise or maximise button, shown modally over the editor window, whose
+// cancelling button answers Esc (and the window manager's close) while no button answers Enter, and
+// whose key preview hands every key once to Frm_Main.GestionClavier so that the cart and network
+// shortcuts stay live while it is open. It also gives the dialogs their digits-only boxes, their
+// decimal key filter, their decimal reading and writing in the user's number format, and their
+// validation box.
+//
+// How a command shows a dialog and reads its answer: the dialog's hand-back fields (`Pb...`) are
+// static members of its class, so they belong to the window object and outlive its controls. The
+// command sets the dialog's input field first (`FrmEditorVolume::PbIVolumeMode = 1`), then calls
+// `FrmEditorVolume::Afficher()`, which loads the dialog when it is not loaded (its controls built
+// from the design, then Form_Load: the shutdown refusal, or the common look and the dialog's own
+// initialisation), sets `PbIUserResponse` to 2 (Cancel) for this showing, and runs `exec()` owned
+// by Frm_Main_Editor: window events, timers and the engine keep running meanwhile. Afficher returns
+// once the dialog unloaded itself (its controls deleted, `FrmEditorVolume::Charge()` nullptr) or hid
+// itself (still loaded: the command reads its controls, e.g. `FrmEditorNormalize::Charge()->
+// TextNormalizeTarget`). The command then reads the fields: `PbIUserResponse` 2 is Cancel
+// (`FrmEditorSilence`: `PbLSilenceLengthInMs` -1), anything else OK. A window-manager close is
+// "Abandonner". Tests answer without a person through SetReponseTest: the hook is called instead of
+// exec() with the loaded dialog, may show it and type or click in it; a hook that leaves without an
+// answer is a close. The editor's unload deletes every loaded "FrmEditor..." window.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include <QDialog>
+#include <QLocale>
+#include <QPointer>
+#include <QString>
+
+class QLineEdit;
+class QPushButton;
+class QSlider;
+
+class DialogueEditeur : public QDialog {
+    Q_OBJECT
+public:
+    // Called instead of exec() at every showing while installed; returns the hook it replaces.
+    using ReponseTest = std::function<void(DialogueEditeur&)>;
+    static ReponseTest SetReponseTest(ReponseTest hook);
+
+    // Every key of the window, once, whatever control has the focus.
+    void Form_KeyDown(int16_t KeyCode, int16_t Shift);
+
+    // Runs one showing of this loaded dialog (see the header comment).
+    void Montrer();
+
+    // ---- Numbers in the user's format (decimal texts of the dialogs) ------------------------------
+    // The user's locale without group separators, read and written.
+    static QLocale LocaleNombres();
+    // The character code of the user's decimal separator (44 for ",", 46 for ".").
+    static int16_t CodeSeparateurDecimal();
+    // A whole text read as a 32-bit float in the user's format; false when it does not read (empty,
+    // "-" alone, "1,2,3", beyond the float range).
+    static bool LireDecimal(const QString& texte, float& valeur);
+    // Up to seven significant digits, no trailing zeros ("1,5", "-50", "0,001").
+    static QString TexteDecimal(float valeur);
+
+    // The editor window's caption, title of the dialogs' boxes.
+    static QString LegendeEditeur();
+    // The critical box of a refused value, in front, titled with the editor's caption.
+    static void MessageCritique(const QString& message);
+    // The slider's tip text beside its thumb while it is dragged.
+    static void BulleCurseur(QSlider* curseur, const QString& texte);
+    // The text of the box for a field that does not read as a number.
+    static const QString& kMessageNumerique();
+
+protected:
+    DialogueEditeur(const QString& nom, const QString& legende);
+
+    // What the load step does after the common look (not run during shutdown).
+    virtual void Initialiser() {}
+    // Before every showing, loaded or hidden: the answer fields set to Cancel.
+    virtual void AvantAffichage() {}
+    // The cancelling button's handler (Esc and the window manager's close press it).
+    virtual void CommandCancel_Click() = 0;
+
+    // The load step: the shutdown refusal, or the common look and Initialiser().
+    void Form_Load();
+
+    // Ends the showing: the controls are deleted (the fields stay), or the dialog is only hidden.
+    void Decharger();
+    void Cacher();
+
+    // ---- Building ------------------------------------------------------------------------------
+    // A push button that Enter never presses.
+    QPushButton* Bouton(const QString& nom, const QString& texte);
+    // A right-aligned text box with its designed text.
+    QLineEdit* Texte(const QString& nom, const QString& texte);
+    // The fixed size of the laid-out window.
+    void Figer();
+    // Centred over the editor window instead of the screen.
+    void CentrerSurEditeur() { centrerSurEditeur_ = true; }
+
+    // The platform's number-only style: typed characters other than digits are refused (paste is
+    // not; the dialog checks the text when it reads it).
+    static void ChiffresSeulement(QLineEdit* texte);
+    // The window-level key filter: digits, Backspace, "-" and, with bDecimal, the user's decimal
+    // separator pass; other characters, control characters included, are dropped.
+    void FiltreTouches(bool bDecimal) { filtre_ = bDecimal ? Filtre::Decimal : Filtre::Signe; }
+
+    // Validation: focus to the box, its text selected, the critical box; the dialog stays open.
+    void Refuser(QLineEdit* texte, const QString& message);
+
+    void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend class ApercuDialogue;
+    enum class Filtre { Aucun, Signe, Decimal };
+    // Whether the key press, on its way to the control, is a character the filters drop.
+    bool CaractereRefuse(const QObject* cible, const QKeyEvent& event) const;
+    void Placer();
+
+    Filtre filtre_ = Filtre::Aucun;
+    bool centrerSurEditeur_ = false;
+    bool enAffichage_ = false;
+    bool repondu_ = false;
+    bool dechargement_ = false;
+};
+
+// The loaded instance of one dialog class: created at its first showing, gone when it unloads.
+template <class T>
+class FenetreEditeur : public DialogueEditeur {
+public:
+    // The loaded dialog, loading it when needed.
+    static T* Charger()
+    {
+        if (charge_ == nullptr) {
+            auto* d = new T();
+            charge_ = d;
+            d->Form_Load();
+        }
+        return static_cast<T*>(charge_.data());
+    }
+    // The loaded dialog, or nullptr.
+    static T* Charge() { return static_cast<T*>(charge_.data()); }
+    // One modal showing (loads the dialog when needed).
+    static void Afficher() { Charger()->Montrer(); }
+    // Unloads the dialog when loaded (the editor's unload does the same by deleting the window).
+    static void Fermer() { delete charge_.data(); }
+
+protected:
+    using DialogueEditeur::DialogueEditeur;
+
+private:
+    static inline QPointer<DialogueEditeur> charge_;
+};

@@ -1,0 +1,78 @@
+#include "editor/FrmEditorSilenceRemove.h"
+
+#include <cmath>
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "common/VbNumber.h"
+
+FrmEditorSilenceRemove::FrmEditorSilenceRemove()
+    : FenetreEditeur(QStringLiteral("FrmEditorSilenceRemove"), QStringLiteral("Retirer les silences"))
+{
+    auto* grille = new QGridLayout(this);
+    TextSilenceThreshold = Texte(QStringLiteral("TextSilenceThreshold"), QStringLiteral("-50"));
+    TextSilenceMinLength = Texte(QStringLiteral("TextSilenceMinLength"), QStringLiteral("500"));
+    grille->addWidget(new QLabel(QStringLiteral("Seuil de déclenchement"), this), 0, 0);
+    grille->addWidget(TextSilenceThreshold, 0, 1);
+    grille->addWidget(new QLabel(QStringLiteral("dB"), this), 0, 2);
+    grille->addWidget(new QLabel(QStringLiteral("Durée minimum"), this), 1, 0);
+    grille->addWidget(TextSilenceMinLength, 1, 1);
+    grille->addWidget(new QLabel(QStringLiteral("ms"), this), 1, 2);
+    auto* portions = new QHBoxLayout();
+    const QString libelles[3] = {QStringLiteral("Début"), QStringLiteral("Milieu"), QStringLiteral("Fin")};
+    for (int i = 0; i < 3; ++i) {
+        auto* c = new QCheckBox(libelles[i], this);
+        c->setObjectName(QStringLiteral("CheckPortion_%1").arg(i));
+        c->setChecked(i != 1);
+        CheckPortion[static_cast<size_t>(i)] = c;
+        portions->addWidget(c);
+    }
+    grille->addLayout(portions, 2, 0, 1, 3);
+    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
+    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
+    grille->addWidget(CommandCancel, 3, 0);
+    grille->addWidget(CommandOK, 3, 1, 1, 2);
+    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
+    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
+    Figer();
+}
+
+void FrmEditorSilenceRemove::Initialiser()
+{
+    ChiffresSeulement(TextSilenceThreshold);
+    ChiffresSeulement(TextSilenceMinLength);
+}
+
+void FrmEditorSilenceRemove::CommandOK_Click()
+{
+    // The threshold is typed as its size ("50") or left as designed ("-50"): the sign is supplied.
+    // A text that does not start with a number reads as 0, as the empty box does.
+    bool lu = false;
+    const double seuil = Vb::Val(TextSilenceThreshold->text(), &lu);
+    const std::optional<int16_t> seuilDb = lu ? Vb::CInt(-std::fabs(seuil)) : std::nullopt;
+    if (!seuilDb) {
+        Refuser(TextSilenceThreshold, kMessageNumerique());
+        return;
+    }
+    const double duree = Vb::Val(TextSilenceMinLength->text(), &lu);
+    const std::optional<int32_t> dureeMs = lu ? Vb::CLng(duree) : std::nullopt;
+    if (!dureeMs) {
+        Refuser(TextSilenceMinLength, kMessageNumerique());
+        return;
+    }
+    PbIUserResponse = 1;
+    PbISilenceThreshold = *seuilDb;
+    PbLSilenceMinLengthInMs = *dureeMs;
+    Cacher();
+}
+
+void FrmEditorSilenceRemove::CommandCancel_Click()
+{
+    PbIUserResponse = 2;
+    Decharger();
+}

@@ -1,0 +1,117 @@
+// The silence removal and normalisation dialogs, whose commands read their controls once they are
+// hidden: what "Ok" hands back from the threshold and length boxes, and the normalisation levels
+// "Ok" refuses.
+#include <QCheckBox>
+
+#include "DialogueFixture.h"
+#include "editor/FrmEditorNormalize.h"
+#include "editor/FrmEditorSilenceRemove.h"
+
+using dialogue::presser;
+using dialogue::taper;
+
+class SilencesTest : public DialogueTest {};
+
+TEST_F(SilencesTest, ThresholdIsHandedBackAsALevelBelowZeroWhateverSignIsTyped)
+{
+    ouvrir();
+    struct Cas {
+        QString seuil;  // typed, or pasted where the keys would refuse it
+        QString duree;
+        int16_t rendSeuil;
+        int32_t rendDuree;
+    };
+    const Cas cas[] = {
+        {QStringLiteral("-50"), QStringLiteral("500"), -50, 500},
+        {QStringLiteral("50"), QStringLiteral("500"), -50, 500},
+        {QStringLiteral("0"), QStringLiteral("0"), 0, 0},
+        {QString(), QStringLiteral("250"), 0, 250},
+        {QStringLiteral("32768"), QStringLiteral("2147483647"), -32768, 2147483647},
+        // The number at the start, "." as its decimal point, halves to even.
+        {QStringLiteral("12.5dB"), QStringLiteral("99.5"), -12, 100},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.seuil.toStdString() + " " + c.duree.toStdString());
+        FrmEditorSilenceRemove::Fermer();
+        dialogue::repondre<FrmEditorSilenceRemove>([&](FrmEditorSilenceRemove& d) {
+            taper(d.TextSilenceThreshold, QString());
+            d.TextSilenceThreshold->insert(c.seuil);
+            taper(d.TextSilenceMinLength, QString());
+            d.TextSilenceMinLength->insert(c.duree);
+            presser(d.CommandOK);
+        });
+        EXPECT_EQ(FrmEditorSilenceRemove::PbIUserResponse, 1);
+        EXPECT_EQ(FrmEditorSilenceRemove::PbISilenceThreshold, c.rendSeuil);
+        EXPECT_EQ(FrmEditorSilenceRemove::PbLSilenceMinLengthInMs, c.rendDuree);
+        // Hidden: the command reads the portions from the boxes.
+        FrmEditorSilenceRemove* d = FrmEditorSilenceRemove::Charge();
+        ASSERT_NE(d, nullptr);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_TRUE(d->CheckPortion[0]->isChecked());
+        EXPECT_FALSE(d->CheckPortion[1]->isChecked());
+        EXPECT_TRUE(d->CheckPortion[2]->isChecked());
+    }
+}
+
+TEST_F(SilencesTest, ThresholdsAndLengthsBeyondTheirTypesAreRefusedInsteadOfKeepingAnOldValue)
+{
+    ouvrir();
+    e()->setWindowTitle(QStringLiteral("Cart 7"));
+    FrmEditorSilenceRemove::PbISilenceThreshold = -50;
+    FrmEditorSilenceRemove::PbLSilenceMinLengthInMs = 500;
+    dialogue::repondre<FrmEditorSilenceRemove>([&](FrmEditorSilenceRemove& d) {
+        taper(d.TextSilenceThreshold, QStringLiteral("32769"));
+        presser(d.CommandOK);
+        refuse(&d, d.TextSilenceThreshold, QStringLiteral("Vous devez saisir une valeur numérique"));
+        taper(d.TextSilenceThreshold, QStringLiteral("40"));
+        taper(d.TextSilenceMinLength, QStringLiteral("2147483648"));
+        presser(d.CommandOK);
+        refuse(&d, d.TextSilenceMinLength, QStringLiteral("Vous devez saisir une valeur numérique"));
+        presser(d.CommandCancel);
+    });
+    EXPECT_EQ(FrmEditorSilenceRemove::PbIUserResponse, 2);
+    EXPECT_EQ(FrmEditorSilenceRemove::PbISilenceThreshold, -50);
+    EXPECT_EQ(FrmEditorSilenceRemove::Charge(), nullptr);
+}
+
+TEST_F(SilencesTest, NormalisationRefusesLevelsThatDoNotReadAndATargetOfZeroOrLess)
+{
+    ouvrir();
+    e()->setWindowTitle(QStringLiteral("Cart 8"));
+    const QString numerique = QStringLiteral("Vous devez saisir une valeur numérique");
+    const QString superieure = QStringLiteral("Vous devez saisir une valeur supérieure à 0");
+    enum { Cible, Sous, Dessus };
+    struct Cas {
+        const char* textes[3];
+        int refuse;
+        QString message;
+    };
+    const Cas cas[] = {
+        {{"98", "85", "99"}, -1, {}},           {{"0,5", "0", "100,25"}, -1, {}},
+        {{"", "85", "99"}, Cible, numerique},   {{"abc", "85", "99"}, Cible, numerique},
+        {{"0", "85", "99"}, Cible, superieure}, {{"-3", "85", "99"}, Cible, superieure},
+        {{"98", "8.5", "99"}, Sous, numerique}, {{"98", "85", "1,2,3"}, Dessus, numerique},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.textes[0]) + " " + c.textes[1] + " " + c.textes[2]);
+        dialogue::repondre<FrmEditorNormalize>([&](FrmEditorNormalize& d) {
+            QLineEdit* boites[3] = {d.TextNormalizeTarget, d.TextNormalizeBelow, d.TextNormalizeAbove};
+            for (int i = 0; i < 3; ++i)
+                taper(boites[i], QLatin1String(c.textes[i]));
+            presser(d.CommandOK);
+            if (c.refuse >= 0) {
+                refuse(&d, boites[c.refuse], c.message);
+                presser(d.CommandCancel);
+            }
+        });
+        EXPECT_EQ(FrmEditorNormalize::PbIUserResponse, c.refuse >= 0 ? 2 : 1);
+        // What the command reads from the hidden window after an "Ok".
+        FrmEditorNormalize* d = FrmEditorNormalize::Charge();
+        ASSERT_NE(d, nullptr);
+        if (c.refuse < 0) {
+            float valeur = 0.0f;
+            for (QLineEdit* b : {d->TextNormalizeTarget, d->TextNormalizeBelow, d->TextNormalizeAbove})
+                EXPECT_TRUE(DialogueEditeur::LireDecimal(b->text(), valeur));
+        }
+    }
+}
