@@ -63,6 +63,22 @@ extern int16_t PbSDernierDossierEditeur;
 // The label of an edit command number in the trace ("Unknow command: n" outside 0..21).
 QString LibellesCommandesEdition(int32_t nCommande);
 
+// One export format of the editor: its label and patterns in the save dialog's filter, the
+// format code given to the layer, the file extension (point included), and whether the rate
+// and channels come from the options (false: 0 and 0, the sound's own).
+struct TypeFormatExportEditeur {
+    const char* Nom;
+    int32_t CodeFormat;
+    const char* Extension;
+    const char* Motifs;
+    bool TauxDesOptions;
+};
+// The eight formats, in the order of the save dialog's filter (index 1..8) and of the options'
+// format list (0..7).
+extern const std::array<TypeFormatExportEditeur, 8> FormatsExportEditeur;
+// The save dialog's filter: "wav|*.wav;*.wave|mp3|*.mp3|...".
+QString FiltreFormatsExportEditeur();
+
 // The scrolling strip: a picture box with a persistent image that DrawScrollingWaveform renders
 // into; its mouse goes to the window's strip handlers.
 class PictureBoxDefilement : public QWidget {
@@ -293,6 +309,26 @@ public:
     // The control's time text of a position (the selection labels).
     QString TexteTemps(int32_t nPosition) const;
 
+    // ---- Export and quit (Frm_Main_Editor_Export.cpp) -------------------------------------------------
+    // Exports the whole sound (0) or the selection (1) to a file the user chooses; returns once
+    // the export has ended or been given up. PvBExportReussi tells whether the file was written.
+    void mnuFileExport_Click(int16_t Index);
+    void mnuFileExit_Click();
+    void ActiveSoundEditor1_SoundExportStarted();
+    void ActiveSoundEditor1_SoundExportPerc(int32_t nPercentage);
+    void ActiveSoundEditor1_SoundExportDone(int32_t nResult);
+    // The ACM codec and format list indexes (the codec dialog writes them).
+    int16_t PbIACMCodec = 0;
+    int16_t PbIACMCodecFormat = 0;
+    // The export wait gives up after this long without a progress event.
+    static constexpr int64_t kAttenteExportMs = 20000;
+    bool PvBExportReussi = false;
+    // The done event of the running export came, with its result.
+    bool PvBExportTermine = false;
+    int32_t PvLResultatExport = 0;
+    // Clock time of the export's start or last progress event.
+    int64_t PvCyProgresExport = 0;
+
     // ---- Opening a record, cue points, keys, view, menus and layout (their own files) -----------------
     // The opening of a cart ("C") or a playlist slot ("L") by its caller: the window loaded, shown
     // modeless in front of the main window, captioned, then the record's sound loaded.
@@ -352,6 +388,14 @@ private:
     void ConstruireCommandes();
     // The effect commands' items of the menu "Effet&s".
     void ConstruireEffets();
+    // The export and quit items and the layer's export events.
+    void ConstruireExport();
+    // Writes the layer's encoder settings for row nLigne (0..7) of FormatsExportEditeur; the
+    // rate and channels become 0 for the formats that keep the sound's own.
+    void ReglagesExport(size_t nLigne, int32_t& lTaux, int32_t& lCanaux);
+    // True when the path names the loaded sound's file or a file of a cart, a playlist slot or
+    // a video cart (the same file, whatever the path that names it).
+    bool FichierProtege(const QString& sChemin) const;
     // The toolbar's new-file image: the sound closed, the display and the panels reset.
     void NouveauFichier();
     void ConnecterComposant();

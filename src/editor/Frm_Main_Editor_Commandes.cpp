@@ -105,9 +105,6 @@ void Frm_Main_Editor::ConstruireCommandes()
     TimerMenuEnabler->start();
     // The edit, effect and export commands: their items are in place.
     const std::pair<QAction*, const char*> aVenir[] = {
-        {mnuFileExport[0], "mnuFileExport_Click"},
-        {mnuFileExport[1], "mnuFileExport_Click"},
-        {mnuFileExit, "mnuFileExit_Click"},
         {mnuEditUndo, "mnuEditUndo_Click"},
         {mnuEditCut, "mnuEditCut_Click"},
         {mnuEditCopy, "mnuEditCopy_Click"},
@@ -126,6 +123,7 @@ void Frm_Main_Editor::ConstruireCommandes()
     for (const auto& [action, nom] : aVenir)
         connect(action, &QAction::triggered, this, [n = nom] { CommandeAbsente(n); });
     ConstruireEffets();
+    ConstruireExport();
     // Key preview: every key of the window and its controls reaches Form_KeyDown first.
     qApp->installEventFilter(this);
 }
@@ -685,7 +683,7 @@ void Frm_Main_Editor::ImageMenu_Click(int16_t Index)
     const Image images[12] = {
         {nullptr, {}},
         {MnuFileImport[0], [this] { MnuFileImport_Click(0); }},
-        {mnuFileExport[0], absente("mnuFileExport_Click")},
+        {mnuFileExport[0], [this] { mnuFileExport_Click(0); }},
         {mnuEditCopy, absente("mnuEditCopy_Click")},
         {mnuEditCut, absente("mnuEditCut_Click")},
         {mnuEditPasteInsert, absente("mnuEditPasteInsert_Click")},
@@ -694,7 +692,7 @@ void Frm_Main_Editor::ImageMenu_Click(int16_t Index)
         {mnuZoomIn, [this] { mnuZoomIn_Click(); }},
         {mnuZoomOut, [this] { mnuZoomOut_Click(); }},
         {mnuZoomToSelection, [this] { mnuZoomToSelection_Click(); }},
-        {mnuFileExport[1], absente("mnuFileExport_Click")},
+        {mnuFileExport[1], [this] { mnuFileExport_Click(1); }},
     };
     if (Index < 1 || Index > 11)
         return;

@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include "common/CommonDialog.h"
 #include "common/Lib_Public.h"
 #include "network/SocketWrench.h"
 #include "platform/net/HttpClient.h"
@@ -43,6 +44,10 @@ public:
 
     // Trace lines of the run written before the options window was loaded.
     ListeLignes ListeLogTemp;
+
+    // The common file dialog shared by the windows that pick a file (the editor's export saves
+    // through it).
+    CommonDialog CMDialog;
 
     // Category export lists (index 0: base 0), filled at start-up from the "CAT_2" records of the
     // music database: the codes whose now-playing export is on and, line for line, their export

@@ -747,3 +747,11 @@ int32_t FakeSoundEditor::ExportToFile(int32_t nSampleRate,
         return *r;
     return ActiveSoundEditor::ExportToFile(nSampleRate, nChannels, nValue, nBegin, nEnd, sPath);
 }
+
+int32_t FakeSoundEditor::CancelExport()
+{
+    record(QStringLiteral("CancelExport()"));
+    if (auto r = forced(QStringLiteral("CancelExport")))
+        return *r;
+    return ActiveSoundEditor::CancelExport();
+}

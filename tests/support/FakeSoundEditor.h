@@ -153,6 +153,7 @@ public:
                          int32_t nBegin,
                          int32_t nEnd,
                          const QString& sPath) override;
+    int32_t CancelExport() override;
 
 private:
     friend class FakeWaveformAnalyzer;

@@ -11,6 +11,7 @@
 
 #include "common/PathMap.h"
 #include "platform/soundeditor/EditorCore.h"
+#include "platform/soundeditor/SoundExporter.h"
 #include "platform/soundeditor/SoundLoader.h"
 
 using namespace soundeditor;
@@ -788,9 +789,9 @@ int32_t ActiveSoundEditor::InsertSilence(int32_t nPosition, int32_t nLength)
     return runEdit(CmdInsertSilence, s.withSilence(at, s.msToFrame(nLength)), false);
 }
 
-int32_t ActiveSoundEditor::RemoveSilence(int32_t, int32_t, int16_t, int32_t)
+int32_t ActiveSoundEditor::RemoveSilence(int32_t nBegin, int32_t nEnd, int16_t nThreshold, int32_t nMinLength)
 {
-    return fail(ErrOutOfRange);
+    return effects_->removeSilence(nBegin, nEnd, nThreshold, nMinLength);
 }
 
 int32_t ActiveSoundEditor::CopyRangeToClipboard(int32_t, int32_t)
@@ -884,9 +885,56 @@ int32_t ActiveSoundEditor::SeekSound(int32_t nPosition, int32_t)
     return Ok;
 }
 
-int32_t ActiveSoundEditor::ExportToFile(int32_t, int32_t, int32_t, int32_t, int32_t, const QString&)
+int32_t ActiveSoundEditor::ExportToFile(int32_t nSampleRate,
+                                        int32_t nChannels,
+                                        int32_t,
+                                        int32_t nBegin,
+                                        int32_t nEnd,
+                                        const QString& sPath)
 {
-    return fail(ErrOutOfRange);
+    EditorCore& core = *core_;
+    if (core.busy())
+        return fail(ErrBusy);
+    if (!core.sound || core.sound->frames() == 0)
+        return fail(ErrNoSoundInEditor);
+    const std::shared_ptr<const Sound> source = core.sound;
+    int64_t from = 0;
+    int64_t to = 0;
+    if (!framesOf(*source, nBegin, nEnd, from, to))
+        return fail(ErrOutOfRange);
+    const QString path = PathMap::translate(sPath.trimmed());
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return fail(ErrOutOfRange);
+    ExportPlan plan;
+    const int32_t planned =
+        planExport(ExportSettings, source->rate(), source->channels(), nSampleRate, nChannels, plan);
+    if (planned != Ok)
+        return fail(planned);
+    core.exporting = true;
+    post([this] { emit SoundExportStarted(); });
+    core.run(
+        [source, from, to, plan, path](const std::atomic<bool>& cancel, const std::function<void(int)>& progress) {
+            return EditorCore::Outcome{writeExport(*source, from, to, plan, path, cancel, progress), nullptr,
+                                       nullptr};
+        },
+        [this](int p) { emit SoundExportPerc(p); },
+        [this](const EditorCore::Outcome& outcome, bool) {
+            // A cancel that came after the file was renamed into place does not undo it: the
+            // done event tells what is on disk.
+            core_->exporting = false;
+            if (outcome.code != Ok)
+                fail(outcome.code);
+            emit SoundExportDone(outcome.code);
+        });
+    return Ok;
+}
+
+int32_t ActiveSoundEditor::CancelExport()
+{
+    if (!core_->exporting)
+        return fail(ErrOutOfRange);
+    core_->cancel();
+    return Ok;
 }
 
 // --- SoundEffects: the runner the effects share ---------------------------------------------------

@@ -5,9 +5,9 @@
 //
 // Result codes, as the callers test them: 0 success; -2 not enough memory, -3 parameter out of
 // range (also every loading mode or command this control does not offer), -5 the output device
-// cannot be opened, -6 not a sound file, -20 no sound loaded, -100 unknown error, -110 busy (a
-// long operation runs), -111 no sound in the editor, -113 item not found. LastErrorCode keeps
-// the code of the last failure.
+// cannot be opened, -6 not a sound file, -8 a file cannot be written, -20 no sound loaded, -100
+// unknown error, -110 busy (a long operation runs), -111 no sound in the editor, -113 item not
+// found. LastErrorCode keeps the code of the last failure.
 //
 // Threads: every member is called on the thread that owns the object (the user-interface
 // thread). Long operations (LoadSound, AnalyzeFullSound, the edit commands, Undo) answer at once
@@ -45,6 +45,7 @@ enum Code : int32_t {
     Ok = 0,
     ErrNotEnoughMemory = -2,
     ErrOutOfRange = -3,
+    ErrFileCreation = -8,
     ErrInvalidDevice = -5,
     ErrInvalidSoundFile = -6,
     ErrNoSoundLoaded = -20,
@@ -324,6 +325,10 @@ public:
                                                int32_t bRemoveDC);
     // The whole sound.
     virtual int32_t DcOffsetRemovalApply();
+    // The work of ActiveSoundEditor::RemoveSilence (edit command 14): removes from the range
+    // every stretch of at least nMinLength ms where all channels stay under nThreshold (a 16-bit
+    // sample amplitude, 0..32767; 0 finds no silence).
+    int32_t removeSilence(int32_t nBegin, int32_t nEnd, int16_t nThreshold, int32_t nMinLength);
 
     // --- Reverb, equaliser, filters, noise, voice ----------------------------------------------
     // nKind kEffectWavesReverb with its record.
@@ -396,10 +401,37 @@ protected:
 
     ActiveSoundEditor& owner_;
 };
-// The export settings (`ExportSettings`): the format code; the per-format settings come with
-// the export.
+// The export settings (`ExportSettings`), read when ExportToFile is called: the format code and
+// one sub-record per format. Format codes: 1 wav, 2 mp3, 3 wma, 4 ogg, 6 aac, 7 acm, 8 aiff, 9 au.
+struct ExportPcmSettings {
+    // wav and au: 0 8 bits (unsigned in wav, signed in au), 1 16 bits, 3 32 bits, 4 32 bits
+    // floating point; aiff: 0 8 bits, 2 16 bits, 4 32 bits, 5 32 bits floating point.
+    int32_t SampleFormat = 1;
+};
+struct ExportEncoderSettings {
+    // mp3: Mode 0, Value 0..3 for 128, 192, 256, 320 kbit/s (constant bit rate).
+    // wma: Value the bit rate in bits per second (24000..384000); Mode accepted and unused.
+    // ogg: Mode 0, Value the quality -1..10.
+    // aac: Mode 0, Value the quality 1..100 (100: 64 kbit/s per channel).
+    int32_t Mode = 0;
+    int32_t Value = 0;
+};
+struct ExportAcmSettings {
+    int32_t Mode = 0;
+    // 0: PCM, the only codec; CodecFormat 0 16 bits, 1 8 bits, 2 32 bits, 3 32 bits floating.
+    int32_t Codec = 0;
+    int32_t CodecFormat = 0;
+};
 struct ExportSettingsRecord {
-    int32_t Format = 0;
+    int32_t Format = 1;
+    ExportPcmSettings Wav{1};
+    ExportEncoderSettings Mp3{0, 1};
+    ExportEncoderSettings Wma{1, 128000};
+    ExportEncoderSettings Ogg{0, 5};
+    ExportEncoderSettings Aac{0, 100};
+    ExportAcmSettings Acm;
+    ExportPcmSettings Aiff{2};
+    ExportPcmSettings Au{1};
 };
 
 }  // namespace soundeditor
@@ -507,12 +539,22 @@ public:
     virtual int32_t SeekSound(int32_t nPosition, int32_t nValue);
 
     // --- Export --------------------------------------------------------------------------------
+    // Writes nBegin..nEnd (ms, -1 the end) of the sound to sPath (through the path map) with
+    // ExportSettings, at nSampleRate Hz and nChannels (0: the sound's own; nValue accepted and
+    // unused): 0 and SoundExportStarted / Perc / Done follow; -110 busy, -111 no sound, -3 a
+    // range, rate, channel count, path or setting the encoder cannot take. The file is written
+    // under a temporary name in its folder and renamed only when complete: an existing file is
+    // replaced only by a whole new one. SoundExportDone(0) on success, otherwise its code (-8 the
+    // file cannot be written: missing or read-only folder, full disk; -100 cancelled).
     virtual int32_t ExportToFile(int32_t nSampleRate,
                                  int32_t nChannels,
                                  int32_t nValue,
                                  int32_t nBegin,
                                  int32_t nEnd,
                                  const QString& sPath);
+    // Stops a running export: its SoundExportDone(-100) follows and nothing is left on disk.
+    // -3 when no export runs.
+    virtual int32_t CancelExport();
 
     // --- ACM encoders of the export (the encoder "PCM" and its sample formats) -----------------
     // Makes the list of encoders; the counts and names below read it.
@@ -540,7 +582,7 @@ signals:
     void SoundEditDone(int32_t nCommand, int32_t nResult);  // 1 success, 0 failure
     void SoundExportStarted();
     void SoundExportPerc(int32_t nPercentage);
-    void SoundExportDone(int32_t nResult);
+    void SoundExportDone(int32_t nResult);  // 0 written, otherwise the failure's code
     void SoundPlaybackPlaying();
     void SoundPlaybackPaused();
     void SoundPlaybackStopped();

@@ -137,6 +137,7 @@ public:
     int storeMode = 0;
     int loadingMode = 0;
     bool analysing = false;
+    bool exporting = false;
     struct UndoEntry {
         std::shared_ptr<const Sound> sound;
         int32_t command = 0;
