@@ -128,11 +128,6 @@ public:
     // ---- Markers ---------------------------------------------------------------------------------
     void DetermineMinMaxMoveMarqueur(int16_t nIdLigne, int32_t nPosition);
 
-    // ---- ACM export choice (written by FrmEditorACMCodecs) ---------------------------------------
-    // Indexes, from 0, of the ACM encoder and of its format that the ACM export hands the layer.
-    int16_t PbIACMCodec = 0;
-    int16_t PbIACMCodecFormat = 0;
-
     // ---- Controls (design names) -----------------------------------------------------------------
     ActiveSoundEditor* ActiveSoundEditor1 = nullptr;  // owned by the window (its QObject parent)
     QMenuBar* BarreMenus = nullptr;
