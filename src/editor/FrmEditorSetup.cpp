@@ -148,11 +148,10 @@ void FrmEditorSetup::Decharger()
     s->deleteLater();
 }
 
-FrmEditorSetup::FrmEditorSetup() : QDialog(nullptr)
+FrmEditorSetup::FrmEditorSetup() : DialogueEditeur(QStringLiteral("FrmEditorSetup"), QStringLiteral("Editeur: Options"))
 {
-    setObjectName(QStringLiteral("FrmEditorSetup"));
-    setWindowTitle(QStringLiteral("Editeur: Options"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Unlike the dialogs, a close box (which unloads the window).
+    setWindowFlag(Qt::WindowCloseButtonHint, true);
     auto* grille = new QVBoxLayout(this);
     SftTabsOptions = new QTabWidget(this);
     SftTabsOptions->addTab(OngletGeneral(), QStringLiteral("Général"));
@@ -162,6 +161,8 @@ FrmEditorSetup::FrmEditorSetup() : QDialog(nullptr)
     boutons->addStretch(1);
     CommandSave = new QPushButton(QStringLiteral("Enregistrer"), this);
     CommandOK = new QPushButton(QStringLiteral("Fermer"), this);
+    CommandSave->setObjectName(QStringLiteral("CommandSave"));
+    CommandOK->setObjectName(QStringLiteral("CommandOK"));
     for (QPushButton* b : {CommandSave, CommandOK}) {
         b->setAutoDefault(false);
         boutons->addWidget(b);
@@ -307,17 +308,9 @@ QString FrmEditorSetup::Caption() const
     return Frm_Main_Editor::existe() ? Frm_Main_Editor::instance()->Caption() : QString();
 }
 
-void FrmEditorSetup::Form_Load()
+void FrmEditorSetup::Initialiser()
 {
-    const QString sTag = QStringLiteral("FrmEditorSetup:Form_Load");
-    Lib_Public::GestionErreur err(sTag);
-    if (PbBQuitterApplication) {
-        Lib_Public::TraceLog(-1, -1, -1, QStringLiteral("Form_Load: ") + sTag +
-                                             QStringLiteral(" |PbBQuitterApplication = True"));
-        Vb::MsgBox(QStringLiteral("Form_Load: ") + sTag);
-        return;
-    }
-    err.Pas(10, [&] { Lib_Look::LookFenetre(this); });
+    Lib_Public::GestionErreur err(QStringLiteral("FrmEditorSetup:Form_Load"));
     err.Pas(20, [&] { InitGeneral(); });
     err.Pas(30, [&] { InitGeneralLook(); });
 }
@@ -490,21 +483,6 @@ void FrmEditorSetup::CommandSave_Click()
     if (!ecrit)
         Vb::MsgBox(QStringLiteral("Les réglages n'ont pas pu être enregistrés dans le fichier ") + fichier_,
                    Vb::vbOKOnly + Vb::vbCritical + Vb::vbMsgBoxSetForeground, Caption());
-}
-
-void FrmEditorSetup::reject()
-{
-    CommandSave_Click();
-}
-
-void FrmEditorSetup::keyPressEvent(QKeyEvent* event)
-{
-    // Enter presses nothing.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void FrmEditorSetup::closeEvent(QCloseEvent* event)

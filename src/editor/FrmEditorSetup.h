@@ -4,7 +4,8 @@
 // shows what the storage mode uses (CheckMemory, also run after every load) and applies the
 // waveform look to the layer's view. "Options..." shows it modally; "Enregistrer" (also Esc)
 // applies and writes the settings and stays open, "Fermer" hides it, the close box unloads it.
-// It stays loaded, hidden, with the editor window and is unloaded with it. The "Look" tab shows
+// It stays loaded, hidden, with the editor window and is unloaded with it. Like the dialogs, it
+// refuses to load during shutdown and hands every key to the cart wall's keyboard dispatcher. The "Look" tab shows
 // the look in force and cannot be changed: the look is changed in the settings file.
 // Everything runs on the user-interface thread.
 #pragma once
@@ -12,9 +13,9 @@
 #include <array>
 #include <cstdint>
 
-#include <QDialog>
 #include <QString>
 
+#include "editor/DialogueEditeur.h"
 #include "platform/soundeditor/ActiveSoundEditor.h"
 #include "settings/VbControls.h"
 
@@ -26,7 +27,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 
-class FrmEditorSetup : public QDialog {
+class FrmEditorSetup : public DialogueEditeur {
     Q_OBJECT
 public:
     // Loads the window hidden on first use (Form_Load).
@@ -37,7 +38,6 @@ public:
     void CheckMemory(int32_t TypeMemoire);
     void InitGeneral();
     void InitGeneralLook();
-    void Form_Load();
     void OptionMemoryBuffer_Click();
     void OptionTempFile_Click();
     void CommandDossierSaveAs_Click();
@@ -85,10 +85,11 @@ public:
     const QString& FichierReglages() const { return fichier_; }
 
 protected:
+    // The load after the common look: InitGeneral, then InitGeneralLook.
+    void Initialiser() override;
     // Esc presses "Enregistrer"; the close box unloads.
-    void reject() override;
+    void CommandCancel_Click() override { CommandSave_Click(); }
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     FrmEditorSetup();
