@@ -372,6 +372,22 @@ public:
                                       int16_t nGain,
                                       int32_t nCutoffFrequency);
 
+protected:
+    // The equaliser's bands, kept between applies (the equaliser dialog sets them while it is
+    // open), and the stretch (ms, -1 the end) the hiss removal learns its noise from.
+    struct EqualizerBand {
+        float frequency = 0;
+        float bandwidth = 12;
+        float gain = 0;
+    };
+    std::vector<EqualizerBand> equalizerBands_;
+    int32_t noiseBegin_ = 0;
+    int32_t noiseEnd_ = 2000;
+    // The band at fFrequency (nullptr when none).
+    EqualizerBand* equalizerBand(float fFrequency);
+
+public:
+
     // --- DSPs and plug-ins ---------------------------------------------------------------------
     virtual int32_t CustomDspInternalCreate();
     virtual int32_t CustomDspExternalLoad(const QString& sFile);
