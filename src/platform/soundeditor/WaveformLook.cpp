@@ -170,8 +170,10 @@ void drawLook(QPainter& painter, const QRect& rect, const WaveformAnalyzer::Stat
             painter.setPen(lignes);
             painter.drawLine(gauche ? bord - 4 : bord, y, gauche ? bord : bord + 4, y);
             painter.setPen(texte);
-            painter.drawText(QRect(regle.left() + 1, y - metrics.height() / 2, kAmplitudeRuler - 6, metrics.height()),
-                             Qt::AlignCenter, QLatin1String(etiquette));
+            // Kept inside the ruler at its ends.
+            const int haut = std::clamp(y - metrics.height() / 2, regle.top(), regle.bottom() - metrics.height());
+            painter.drawText(QRect(regle.left() + 1, haut, kAmplitudeRuler - 6, metrics.height()), Qt::AlignCenter,
+                             QLatin1String(etiquette));
         }
     }
     // 3D: a sunken edge.
