@@ -1,95 +1,69 @@
 #include "editor/FrmEditorACMCodecs.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
-#include "editor/AffichageModal.h"
+#include "common/Lib_Public.h"
 #include "editor/Frm_Main_Editor.h"
 
-namespace {
-
-QPointer<FrmEditorACMCodecs> gFenetre;
-FrmEditorACMCodecs::ReponseDeTest gReponse;
-
-}  // namespace
-
-FrmEditorACMCodecs* FrmEditorACMCodecs::instance()
+FrmEditorACMCodecs::FrmEditorACMCodecs()
+    : FenetreEditeur(QStringLiteral("FrmEditorACMCodecs"), QStringLiteral("Sélection de l'encodeur et du format"))
 {
-    if (gFenetre.isNull()) {
-        gFenetre = new FrmEditorACMCodecs();
-        gFenetre->Form_Load();
-    }
-    return gFenetre;
-}
-
-bool FrmEditorACMCodecs::existe()
-{
-    return !gFenetre.isNull();
-}
-
-void FrmEditorACMCodecs::Decharger()
-{
-    if (!gFenetre.isNull()) {
-        gFenetre->hide();
-        gFenetre->deleteLater();
-        gFenetre = nullptr;
-    }
-}
-
-void FrmEditorACMCodecs::setReponseDeTest(ReponseDeTest reponse)
-{
-    gReponse = std::move(reponse);
-}
-
-void FrmEditorACMCodecs::Afficher(QWidget* owner)
-{
-    FrmEditorACMCodecs* f = instance();
-    std::function<void()> reponse;
-    if (gReponse)
-        reponse = [f] { gReponse(*f); };
-    affichage_modal::Afficher(f, owner, reponse, [f] { f->CommandCancel_Click(); });
-}
-
-FrmEditorACMCodecs::FrmEditorACMCodecs() : QDialog(nullptr)
-{
-    setObjectName(QStringLiteral("FrmEditorACMCodecs"));
-    setWindowTitle(QStringLiteral("Sélection de l'encodeur et du format"));
     auto* grille = new QGridLayout(this);
     Label3 = new QLabel(QStringLiteral("Encodeur"), this);
     ComboCodecs = new QComboBox(this);
+    ComboCodecs->setObjectName(QStringLiteral("ComboCodecs"));
+    ComboCodecs->setMinimumWidth(240);
     Label5 = new QLabel(QStringLiteral("Format"), this);
     ComboCodecFormats = new QComboBox(this);
+    ComboCodecFormats->setObjectName(QStringLiteral("ComboCodecFormats"));
     grille->addWidget(Label3, 0, 0);
     grille->addWidget(ComboCodecs, 0, 1);
     grille->addWidget(Label5, 1, 0);
     grille->addWidget(ComboCodecFormats, 1, 1);
     auto* boutons = new QHBoxLayout();
     boutons->addStretch(1);
-    CommandCancel = new QPushButton(QStringLiteral("Abandonner"), this);
-    CommandOK = new QPushButton(QStringLiteral("Ok"), this);
-    for (QPushButton* b : {CommandCancel, CommandOK}) {
-        b->setAutoDefault(false);
-        boutons->addWidget(b);
-    }
+    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
+    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
+    boutons->addWidget(CommandCancel);
+    boutons->addWidget(CommandOK);
     grille->addLayout(boutons, 2, 0, 1, 2);
-    connect(CommandOK, &QPushButton::clicked, this, &FrmEditorACMCodecs::CommandOK_Click);
-    connect(CommandCancel, &QPushButton::clicked, this, &FrmEditorACMCodecs::CommandCancel_Click);
+    connect(ComboCodecs, &QComboBox::activated, this, [this] { ComboCodecs_Click(); });
+    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
+    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
+    Figer();
 }
 
-FrmEditorACMCodecs::~FrmEditorACMCodecs() = default;
-
-ActiveSoundEditor* FrmEditorACMCodecs::Composant() const
+ActiveSoundEditor* FrmEditorACMCodecs::Composant()
 {
     return Frm_Main_Editor::existe() ? Frm_Main_Editor::instance()->ActiveSoundEditor1 : nullptr;
 }
 
-void FrmEditorACMCodecs::Form_Load() {}
+void FrmEditorACMCodecs::Initialiser()
+{
+    Lib_Public::GestionErreur err(QStringLiteral("FrmEditorACMCodecs:Form_Load"));
+    ActiveSoundEditor* c = Composant();
+    if (c == nullptr)
+        return;
+    err.Pas(10, [&] {
+        c->ExportAcmCodecsEnum();
+        const int32_t n = c->ExportAcmCodecsGetCount();
+        const QSignalBlocker bloque(ComboCodecs);
+        for (int32_t i = 0; i < n && i <= INT16_MAX; ++i)
+            ComboCodecs->addItem(c->ExportAcmCodecGetName(static_cast<int16_t>(i)));
+    });
+    err.Pas(20, [&] {
+        // No encoder: nothing to select.
+        if (ComboCodecs->count() == 0)
+            throw Lib_Public::ErreurVb(380);
+        ComboCodecs->setCurrentIndex(0);
+        ComboCodecs_Click();
+    });
+}
 
 void FrmEditorACMCodecs::ComboCodecs_Click()
 {
@@ -98,11 +72,36 @@ void FrmEditorACMCodecs::ComboCodecs_Click()
 
 void FrmEditorACMCodecs::UpdateCodecFormatsCombo(int16_t nCodec)
 {
-    (void)nCodec;
+    Lib_Public::GestionErreur err(QStringLiteral("FrmEditorACMCodecs:UpdateCodecFormatsCombo"));
+    ActiveSoundEditor* c = Composant();
+    err.Pas(10, [&] { ComboCodecFormats->clear(); });
+    if (c == nullptr)
+        return;
+    err.Pas(20, [&] {
+        const int32_t m = c->ExportAcmCodecFormatsGetCount(nCodec);
+        for (int32_t j = 0; j < m && j <= INT16_MAX; ++j)
+            ComboCodecFormats->addItem(c->ExportAcmCodecFormatGetDesc(nCodec, static_cast<int16_t>(j)));
+    });
+    err.Pas(30, [&] {
+        if (ComboCodecFormats->count() == 0)
+            throw Lib_Public::ErreurVb(380);
+        ComboCodecFormats->setCurrentIndex(0);
+    });
 }
 
 void FrmEditorACMCodecs::CommandOK_Click()
 {
+    Lib_Public::GestionErreur err(QStringLiteral("FrmEditorACMCodecs:CommandOK_Click"));
+    err.Pas(10, [&] {
+        // With no encoder (or no format) listed there is no choice to hand over: the export keeps
+        // the indexes it has.
+        const int codec = ComboCodecs->currentIndex();
+        const int format = ComboCodecFormats->currentIndex();
+        if (codec < 0 || format < 0 || !Frm_Main_Editor::existe())
+            return;
+        Frm_Main_Editor::instance()->PbIACMCodec = static_cast<int16_t>(codec);
+        Frm_Main_Editor::instance()->PbIACMCodecFormat = static_cast<int16_t>(format);
+    });
     Decharger();
 }
 
@@ -113,16 +112,9 @@ void FrmEditorACMCodecs::CommandCancel_Click()
 
 void FrmEditorACMCodecs::keyPressEvent(QKeyEvent* event)
 {
-    // Esc presses nothing here.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
     }
-    QDialog::keyPressEvent(event);
-}
-
-void FrmEditorACMCodecs::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    CommandCancel_Click();
+    FenetreEditeur::keyPressEvent(event);
 }

@@ -1,31 +1,20 @@
 // The encoder chooser of the sound editor's ACM export: the encoders the sound layer lists and
 // the formats of the chosen one. "Ok" writes both indexes into the editor window
 // (Frm_Main_Editor.PbIACMCodec, PbIACMCodecFormat) and unloads; "Abandonner" unloads and leaves
-// them alone. Nothing in the program opens it. Runs on the user-interface thread.
+// them alone, and so does "Ok" while no encoder is listed. Esc presses nothing here. Nothing in
+// the program opens it. Runs on the user-interface thread.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
-#include <QDialog>
+#include "editor/DialogueEditeur.h"
 
 class QComboBox;
 class QLabel;
-class QPushButton;
 class ActiveSoundEditor;
 
-class FrmEditorACMCodecs : public QDialog {
-    Q_OBJECT
+class FrmEditorACMCodecs : public FenetreEditeur<FrmEditorACMCodecs> {
 public:
-    static FrmEditorACMCodecs* instance();
-    static bool existe();
-    static void Decharger();
-    // Shows the window modally over owner; returns once it is gone.
-    static void Afficher(QWidget* owner);
-    // Tests answer in place of the person (see FrmEditorEqualizer).
-    using ReponseDeTest = std::function<void(FrmEditorACMCodecs&)>;
-    static void setReponseDeTest(ReponseDeTest reponse);
-
     QLabel* Label3 = nullptr;
     QComboBox* ComboCodecs = nullptr;
     QLabel* Label5 = nullptr;
@@ -33,18 +22,18 @@ public:
     QPushButton* CommandCancel = nullptr;
     QPushButton* CommandOK = nullptr;
 
-    void Form_Load();
     void ComboCodecs_Click();
     void UpdateCodecFormatsCombo(int16_t nCodec);
     void CommandOK_Click();
-    void CommandCancel_Click();
+    void CommandCancel_Click() override;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void Initialiser() override;
+    // Esc answers nothing; the window manager's close is "Abandonner".
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    friend class FenetreEditeur<FrmEditorACMCodecs>;
     FrmEditorACMCodecs();
-    ~FrmEditorACMCodecs() override;
-    ActiveSoundEditor* Composant() const;
+    static ActiveSoundEditor* Composant();
 };

@@ -1,75 +1,31 @@
 #include "editor/FrmEditorChooseBackgroundFile.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 
-#include "editor/AffichageModal.h"
+#include "common/Lib_Public.h"
 #include "editor/Frm_Main_Editor.h"
 
-namespace {
-
-QPointer<FrmEditorChooseBackgroundFile> gFenetre;
-FrmEditorChooseBackgroundFile::ReponseDeTest gReponse;
-
-}  // namespace
-
-FrmEditorChooseBackgroundFile* FrmEditorChooseBackgroundFile::instance()
+FrmEditorChooseBackgroundFile::FrmEditorChooseBackgroundFile()
+    : FenetreEditeur(QStringLiteral("FrmEditorChooseBackgroundFile"),
+                     QStringLiteral("Sélection du fichier en fond sonore"))
 {
-    if (gFenetre.isNull()) {
-        gFenetre = new FrmEditorChooseBackgroundFile();
-        gFenetre->Form_Load();
-    }
-    return gFenetre;
-}
-
-bool FrmEditorChooseBackgroundFile::existe()
-{
-    return !gFenetre.isNull();
-}
-
-void FrmEditorChooseBackgroundFile::Decharger()
-{
-    if (!gFenetre.isNull()) {
-        gFenetre->hide();
-        gFenetre->deleteLater();
-        gFenetre = nullptr;
-    }
-}
-
-void FrmEditorChooseBackgroundFile::setReponseDeTest(ReponseDeTest reponse)
-{
-    gReponse = std::move(reponse);
-}
-
-void FrmEditorChooseBackgroundFile::Afficher(QWidget* owner)
-{
-    FrmEditorChooseBackgroundFile* f = instance();
-    PbSPathname.clear();
-    std::function<void()> reponse;
-    if (gReponse)
-        reponse = [f] { gReponse(*f); };
-    affichage_modal::Afficher(f, owner, reponse, [f] { f->CommandCancel_Click(); });
-}
-
-FrmEditorChooseBackgroundFile::FrmEditorChooseBackgroundFile() : QDialog(nullptr)
-{
-    setObjectName(QStringLiteral("FrmEditorChooseBackgroundFile"));
-    setWindowTitle(QStringLiteral("Sélection du fichier en fond sonore"));
     auto* grille = new QGridLayout(this);
     TextPathname = new QLineEdit(this);
-    CommandBrowse = new QPushButton(QStringLiteral("..."), this);
-    CommandBrowse->setAutoDefault(false);
+    TextPathname->setObjectName(QStringLiteral("TextPathname"));
+    TextPathname->setMinimumWidth(440);
+    CommandBrowse = Bouton(QStringLiteral("CommandBrowse"), QStringLiteral("..."));
     CheckLoop = new QCheckBox(QStringLiteral("Mode loop"), this);
+    CheckLoop->setObjectName(QStringLiteral("CheckLoop"));
     CheckLoop->setChecked(true);
     Label = new QLabel(QStringLiteral("Volume (en %)"), this);
     SliderVolume = new QSlider(Qt::Horizontal, this);
+    SliderVolume->setObjectName(QStringLiteral("SliderVolume"));
     SliderVolume->setRange(0, 100);
     SliderVolume->setValue(100);
     SliderVolume->setSingleStep(1);
@@ -83,34 +39,42 @@ FrmEditorChooseBackgroundFile::FrmEditorChooseBackgroundFile() : QDialog(nullptr
     grille->addWidget(SliderVolume, 1, 2);
     auto* boutons = new QHBoxLayout();
     boutons->addStretch(1);
-    CommandCancel = new QPushButton(QStringLiteral("Abandonner"), this);
-    CommandOK = new QPushButton(QStringLiteral("Ok"), this);
-    for (QPushButton* b : {CommandCancel, CommandOK}) {
-        b->setAutoDefault(false);
-        boutons->addWidget(b);
-    }
+    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
+    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
+    boutons->addWidget(CommandCancel);
+    boutons->addWidget(CommandOK);
     grille->addLayout(boutons, 2, 0, 1, 4);
-    connect(CommandBrowse, &QPushButton::clicked, this, &FrmEditorChooseBackgroundFile::CommandBrowse_Click);
-    connect(CommandOK, &QPushButton::clicked, this, &FrmEditorChooseBackgroundFile::CommandOK_Click);
-    connect(CommandCancel, &QPushButton::clicked, this, &FrmEditorChooseBackgroundFile::CommandCancel_Click);
+    connect(CommandBrowse, &QPushButton::clicked, this, [this] { CommandBrowse_Click(); });
+    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
+    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
+    Figer();
 }
 
-FrmEditorChooseBackgroundFile::~FrmEditorChooseBackgroundFile() = default;
-
-ActiveSoundEditor* FrmEditorChooseBackgroundFile::Composant() const
+ActiveSoundEditor* FrmEditorChooseBackgroundFile::Composant()
 {
     return Frm_Main_Editor::existe() ? Frm_Main_Editor::instance()->ActiveSoundEditor1 : nullptr;
 }
 
-void FrmEditorChooseBackgroundFile::Form_Load() {}
-
-void FrmEditorChooseBackgroundFile::CommandBrowse_Click() {}
+void FrmEditorChooseBackgroundFile::CommandBrowse_Click()
+{
+    Lib_Public::GestionErreur err(QStringLiteral("FrmEditorChooseBackgroundFile:CommandBrowse_Click"));
+    err.Pas(10, [&] {
+        ActiveSoundEditor* c = Composant();
+        if (c == nullptr)
+            return;
+        const QString chemin = c->ShowOpenFileDialog(QStringLiteral("Chargement"), QString(),
+                                                     Lib_Public::FormatsAutorises(), PbSDernierDossierEditeur);
+        if (!chemin.isEmpty())
+            TextPathname->setText(chemin);
+    });
+}
 
 void FrmEditorChooseBackgroundFile::CommandOK_Click()
 {
-    PbSPathname = TextPathname->text();
-    PbBLoop = CheckLoop->isChecked();
-    PbIVolume = static_cast<int16_t>(SliderVolume->value());
+    Lib_Public::GestionErreur err(QStringLiteral("FrmEditorChooseBackgroundFile:CommandOK_Click"));
+    err.Pas(10, [&] { PbSPathname = TextPathname->text(); });
+    err.Pas(20, [&] { PbBLoop = CheckLoop->isChecked(); });
+    err.Pas(30, [&] { PbIVolume = static_cast<int16_t>(SliderVolume->value()); });
     Decharger();
 }
 
@@ -118,10 +82,4 @@ void FrmEditorChooseBackgroundFile::CommandCancel_Click()
 {
     PbSPathname.clear();
     Decharger();
-}
-
-void FrmEditorChooseBackgroundFile::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    CommandCancel_Click();
 }

@@ -8,32 +8,17 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
-#include <QDialog>
+#include "editor/DialogueEditeur.h"
 
 class QComboBox;
 class QLabel;
-class QPushButton;
-class QSlider;
 class ActiveSoundEditor;
 
-class FrmEditorEqualizer : public QDialog {
-    Q_OBJECT
+class FrmEditorEqualizer : public FenetreEditeur<FrmEditorEqualizer> {
 public:
-    // The loaded window (loaded by its first use: Form_Load runs then).
-    static FrmEditorEqualizer* instance();
-    static bool existe();
-    static void Decharger();
-    // Shows the window modally over owner; returns once it is hidden or gone.
-    static void Afficher(QWidget* owner);
-    // Tests answer in place of the person: the hook runs inside the modal showing with the shown
-    // window (it moves sliders, clicks buttons); a window still shown after it is cancelled.
-    using ReponseDeTest = std::function<void(FrmEditorEqualizer&)>;
-    static void setReponseDeTest(ReponseDeTest reponse);
-
     // 1 "Ok", 2 "Abandonner" (Cancel at each showing).
-    inline static int32_t PbIUserResponse = 0;
+    static inline int32_t PbIUserResponse = 0;
 
     // Centre frequencies of the ten bands, left to right.
     static constexpr std::array<float, 10> kFrequences{80.0f,   170.0f,  310.0f,   600.0f,   1000.0f,
@@ -49,28 +34,30 @@ public:
     QSlider* Slider12000Hz = nullptr;
     QSlider* Slider14000Hz = nullptr;
     QSlider* Slider16000Hz = nullptr;
-    // The same sliders in band order.
+    // The same sliders in band order, and their captions.
     std::array<QSlider*, 10> Sliders{};
     std::array<QLabel*, 10> LabelsBandes{};
     QComboBox* ComboPresets = nullptr;
     QPushButton* CommandCancel = nullptr;
     QPushButton* CommandOK = nullptr;
 
-    void Form_Load();
     void ComboPresets_Click();
     void ComboPresets_Change();
-    // Change handler of slider i (0..9), which the scroll handler runs too.
+    // Change handler of slider i (0..9), which its scroll handler runs too.
     void Slider_Change(int i);
     void CommandOK_Click();
-    void CommandCancel_Click();
+    void CommandCancel_Click() override;
     void ResetEqualizerBands();
     void UpdateBandsValues();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void Initialiser() override;
+    void AvantAffichage() override { PbIUserResponse = 2; }
 
 private:
+    friend class FenetreEditeur<FrmEditorEqualizer>;
     FrmEditorEqualizer();
-    ~FrmEditorEqualizer() override;
-    ActiveSoundEditor* Composant() const;
+    static ActiveSoundEditor* Composant();
+    // Sets slider i from code; its change handling runs when the position changes.
+    void Positionner(size_t i, int position);
 };

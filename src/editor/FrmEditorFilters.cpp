@@ -1,124 +1,114 @@
 #include "editor/FrmEditorFilters.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "editor/AffichageModal.h"
+#include "common/Lib_Public.h"
 
 namespace {
 
-QPointer<FrmEditorFilters> gFenetre;
-FrmEditorFilters::ReponseDeTest gReponse;
+const char* const kLegendes[4] = {"Filtre LOW-PASS", "Filtre HIGH-PASS", "Filtre BAND-PASS", "Filtre BAND-STOP"};
 
 }  // namespace
 
-FrmEditorFilters* FrmEditorFilters::instance()
+FrmEditorFilters::FrmEditorFilters()
+    : FenetreEditeur(QStringLiteral("FrmEditorFilters"), QStringLiteral("Filtres"))
 {
-    if (gFenetre.isNull()) {
-        gFenetre = new FrmEditorFilters();
-        gFenetre->Form_Load();
-    }
-    return gFenetre;
-}
-
-bool FrmEditorFilters::existe()
-{
-    return !gFenetre.isNull();
-}
-
-void FrmEditorFilters::Decharger()
-{
-    delete gFenetre.data();
-}
-
-void FrmEditorFilters::setReponseDeTest(ReponseDeTest reponse)
-{
-    gReponse = std::move(reponse);
-}
-
-void FrmEditorFilters::Afficher(QWidget* owner)
-{
-    FrmEditorFilters* f = instance();
-    PbIUserResponse = 2;
-    f->Form_Activate();
-    std::function<void()> reponse;
-    if (gReponse)
-        reponse = [f] { gReponse(*f); };
-    affichage_modal::Afficher(f, owner, reponse, [f] { f->CommandCancel_Click(); });
-}
-
-FrmEditorFilters::FrmEditorFilters() : QDialog(nullptr)
-{
-    setObjectName(QStringLiteral("FrmEditorFilters"));
-    setWindowTitle(QStringLiteral("Filtres"));
     auto* grille = new QGridLayout(this);
     MyFrameFiltre[0] = new QGroupBox(QStringLiteral("Nom du filtre"), this);
     MyFrameFiltre[1] = new QGroupBox(QStringLiteral("Cut-Off"), this);
     MyFrameFiltre[2] = new QGroupBox(QStringLiteral("Paramétrage des filtres FIR"), this);
     auto* noms = new QVBoxLayout(MyFrameFiltre[0]);
     auto* groupe = new QButtonGroup(this);
-    auto option = [&](const char* texte, bool bFir) {
-        auto* o = new QRadioButton(QString::fromUtf8(texte), MyFrameFiltre[0]);
+    auto option = [&](const char* nom, const char* texte, bool bFir) {
+        auto* o = new QRadioButton(QLatin1String(texte), MyFrameFiltre[0]);
+        o->setObjectName(QLatin1String(nom));
         noms->addWidget(o);
         groupe->addButton(o);
         connect(o, &QRadioButton::clicked, this, [this, bFir] { OptionFiltre_Click(bFir); });
         return o;
     };
-    OptionBessel = option("Bessel (IIR)", false);
-    OptionButterworth = option("Butterworth (IIR)", false);
-    OptionHamming = option("Hamming (FIR)", true);
-    OptionHanning = option("Hanning (FIR)", true);
-    OptionBlackman = option("Blackman (FIR)", true);
-    OptionRectangular = option("Rectangular (FIR)", true);
-    OptionKaiser = option("Kaiser (FIR)", true);
-    auto champ = [&](QGroupBox* cadre, QGridLayout* g, int ligne, const char* libelle, const char* texte) {
-        auto* t = new QLineEdit(QString::fromUtf8(texte), cadre);
-        t->setAlignment(Qt::AlignRight);
+    OptionBessel = option("OptionBessel", "Bessel (IIR)", false);
+    OptionButterworth = option("OptionButterworth", "Butterworth (IIR)", false);
+    OptionHamming = option("OptionHamming", "Hamming (FIR)", true);
+    OptionHanning = option("OptionHanning", "Hanning (FIR)", true);
+    OptionBlackman = option("OptionBlackman", "Blackman (FIR)", true);
+    OptionRectangular = option("OptionRectangular", "Rectangular (FIR)", true);
+    OptionKaiser = option("OptionKaiser", "Kaiser (FIR)", true);
+    auto champ = [&](QGroupBox* cadre, QGridLayout* g, int ligne, const char* nom, const char* libelle,
+                     const char* texte) {
+        QLineEdit* t = Texte(QLatin1String(nom), QLatin1String(texte));
+        t->setParent(cadre);
         g->addWidget(new QLabel(QString::fromUtf8(libelle), cadre), ligne, 0);
         g->addWidget(t, ligne, 1);
-        t->installEventFilter(this);
         return t;
     };
     auto* g1 = new QGridLayout(MyFrameFiltre[1]);
-    TextFrequency1 = champ(MyFrameFiltre[1], g1, 0, "Fréquence 1 (Hz)", "1000");
-    TextFrequency2 = champ(MyFrameFiltre[1], g1, 1, "Fréquence 2 (Hz)", "4000");
+    TextFrequency1 = champ(MyFrameFiltre[1], g1, 0, "TextFrequency1", "Fréquence 1 (Hz)", "1000");
+    TextFrequency2 = champ(MyFrameFiltre[1], g1, 1, "TextFrequency2", "Fréquence 2 (Hz)", "4000");
     auto* g2 = new QGridLayout(MyFrameFiltre[2]);
-    TextGain = champ(MyFrameFiltre[2], g2, 0, "Gain (%)", "100");
-    TextCutoffWidth = champ(MyFrameFiltre[2], g2, 1, "Cut Off Transition (ms)", "1000");
+    TextGain = champ(MyFrameFiltre[2], g2, 0, "TextGain", "Gain (%)", "100");
+    TextCutoffWidth = champ(MyFrameFiltre[2], g2, 1, "TextCutoffWidth", "Cut Off Transition (ms)", "1000");
     auto* boutons = new QHBoxLayout();
     boutons->addStretch(1);
-    CommandCancel = new QPushButton(QStringLiteral("Abandonner"), this);
-    CommandOK = new QPushButton(QStringLiteral("Ok"), this);
-    for (QPushButton* b : {CommandCancel, CommandOK}) {
-        b->setAutoDefault(false);
-        boutons->addWidget(b);
-    }
+    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
+    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
+    boutons->addWidget(CommandCancel);
+    boutons->addWidget(CommandOK);
     grille->addWidget(MyFrameFiltre[0], 0, 0, 3, 1);
     grille->addWidget(MyFrameFiltre[1], 0, 1);
     grille->addWidget(MyFrameFiltre[2], 1, 1);
     grille->addLayout(boutons, 2, 1);
-    connect(CommandOK, &QPushButton::clicked, this, &FrmEditorFilters::CommandOK_Click);
-    connect(CommandCancel, &QPushButton::clicked, this, &FrmEditorFilters::CommandCancel_Click);
+    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
+    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
+    Figer();
 }
 
-FrmEditorFilters::~FrmEditorFilters() = default;
-
-void FrmEditorFilters::Form_Load()
+void FrmEditorFilters::Initialiser()
 {
-    OptionBessel->setChecked(true);
-    OptionFiltre_Click(false);
+    Lib_Public::GestionErreur err(QStringLiteral("FrmEditorFilters:Form_Load"));
+    err.Pas(10, [&] {
+        // Whole numbers from the keyboard: every other character, Backspace and "-" included, is
+        // refused (Delete and typing over a selection remove characters).
+        for (QLineEdit* t : {TextFrequency1, TextFrequency2, TextGain, TextCutoffWidth}) {
+            ChiffresSeulement(t);
+            t->installEventFilter(this);
+        }
+        OptionBessel->setChecked(true);
+        OptionFiltre_Click(false);
+    });
 }
 
-void FrmEditorFilters::Form_Activate() {}
+void FrmEditorFilters::AvantAffichage()
+{
+    PbIUserResponse = 2;
+    Form_Activate();
+}
+
+void FrmEditorFilters::Form_Activate()
+{
+    Lib_Public::GestionErreur err(QStringLiteral("FrmEditorFilters:Form_Activate"));
+    err.Pas(10, [&] {
+        const int32_t type = PbTFilterType >= 0 && PbTFilterType <= 3 ? PbTFilterType : 3;
+        setWindowTitle(QLatin1String(kLegendes[type]));
+        TextFrequency2->setEnabled(type >= 2);
+    });
+}
+
+bool FrmEditorFilters::eventFilter(QObject* objet, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace)
+        return true;
+    return FenetreEditeur::eventFilter(objet, event);
+}
 
 void FrmEditorFilters::OptionFiltre_Click(bool bFir)
 {
@@ -128,23 +118,42 @@ void FrmEditorFilters::OptionFiltre_Click(bool bFir)
 
 void FrmEditorFilters::CommandOK_Click()
 {
+    Lib_Public::GestionErreur err(QStringLiteral("FrmEditorFilters:CommandOK_Click"));
+    // The caller reads the four texts as numbers, enabled or not. A field the chosen filter uses
+    // must read; one it does not use (disabled) takes back its designed text when it does not.
+    const std::pair<QLineEdit*, const char*> champs[] = {
+        {TextFrequency1, "1000"}, {TextFrequency2, "4000"}, {TextGain, "100"}, {TextCutoffWidth, "1000"}};
+    for (const auto& [champ, design] : champs) {
+        float valeur = 0.0f;
+        const QString texte = champ->text();
+        bool chiffres = !texte.isEmpty();
+        for (QChar c : texte)
+            chiffres = chiffres && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (chiffres && LireDecimal(texte, valeur))
+            continue;
+        if (!champ->isEnabled()) {
+            champ->setText(QLatin1String(design));
+            continue;
+        }
+        Refuser(champ, kMessageNumerique());
+        return;
+    }
     PbIUserResponse = 1;
-    hide();
+    err.Pas(10, [&] {
+        const QRadioButton* options[] = {OptionBessel,  OptionButterworth, OptionHamming, OptionHanning,
+                                         OptionBlackman, OptionRectangular, OptionKaiser};
+        for (int32_t i = 0; i < 7; ++i) {
+            if (options[i]->isChecked()) {
+                PbTFilterName = i;
+                break;
+            }
+        }
+    });
+    Cacher();
 }
 
 void FrmEditorFilters::CommandCancel_Click()
 {
     PbIUserResponse = 2;
-    hide();
-}
-
-bool FrmEditorFilters::eventFilter(QObject* objet, QEvent* event)
-{
-    return QDialog::eventFilter(objet, event);
-}
-
-void FrmEditorFilters::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    CommandCancel_Click();
+    Cacher();
 }

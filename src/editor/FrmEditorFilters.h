@@ -1,40 +1,28 @@
 // The filter dialog of the sound editor: the design of one filtering pass (two IIR and five FIR
 // kinds), its cut-off frequencies and, for the FIR kinds, a gain and a cut-off transition. The
 // caller sets the response kind (PbTFilterType) before showing it; the window shows that kind in
-// its caption and enables the second frequency for the band kinds. "Ok" and "Abandonner" hide
-// it; the caller reads PbTFilterName and the four field texts. It stays loaded until the editor
-// unloads. Everything runs on the user-interface thread.
+// its caption and enables the second frequency for the band kinds at every showing. "Ok" checks
+// that the four fields read as numbers, then hides it; "Abandonner" hides it. The caller reads
+// PbTFilterName and the four field texts (whole numbers, also when a field is disabled). It stays
+// loaded until the editor unloads. Everything runs on the user-interface thread.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
-#include <QDialog>
+#include "editor/DialogueEditeur.h"
 
 class QGroupBox;
-class QLineEdit;
-class QPushButton;
 class QRadioButton;
 
-class FrmEditorFilters : public QDialog {
-    Q_OBJECT
+class FrmEditorFilters : public FenetreEditeur<FrmEditorFilters> {
 public:
-    static FrmEditorFilters* instance();
-    static bool existe();
-    static void Decharger();
-    // Shows the window modally over owner; returns once it is hidden or gone.
-    static void Afficher(QWidget* owner);
-    // Tests answer in place of the person (see FrmEditorEqualizer).
-    using ReponseDeTest = std::function<void(FrmEditorFilters&)>;
-    static void setReponseDeTest(ReponseDeTest reponse);
-
     // In: 0 low pass, 1 high pass, 2 band pass, 3 (and any other value) stop band.
-    inline static int32_t PbTFilterType = 0;
+    static inline int32_t PbTFilterType = 0;
     // Out: the design, 0 Bessel .. 6 Kaiser.
-    inline static int32_t PbTFilterName = 0;
+    static inline int32_t PbTFilterName = 0;
     // 1 "Ok", 2 "Abandonner" (Cancel at each showing).
-    inline static int32_t PbIUserResponse = 0;
+    static inline int32_t PbIUserResponse = 0;
 
     QRadioButton* OptionBessel = nullptr;
     QRadioButton* OptionButterworth = nullptr;
@@ -51,17 +39,18 @@ public:
     QPushButton* CommandCancel = nullptr;
     QPushButton* CommandOK = nullptr;
 
-    void Form_Load();
     void Form_Activate();
     void CommandOK_Click();
-    void CommandCancel_Click();
+    void CommandCancel_Click() override;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void Initialiser() override;
+    void AvantAffichage() override;
+    // Backspace is refused in the fields too (the window takes digits only).
     bool eventFilter(QObject* objet, QEvent* event) override;
 
 private:
+    friend class FenetreEditeur<FrmEditorFilters>;
     FrmEditorFilters();
-    ~FrmEditorFilters() override;
     void OptionFiltre_Click(bool bFir);
 };

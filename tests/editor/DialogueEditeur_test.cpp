@@ -12,6 +12,8 @@
 #include "editor/FrmEditorBalance.h"
 #include "editor/FrmEditorDeClick.h"
 #include "editor/FrmEditorDeHiss.h"
+#include "editor/FrmEditorEqualizer.h"
+#include "editor/FrmEditorFilters.h"
 #include "editor/FrmEditorNormalize.h"
 #include "editor/FrmEditorPitch.h"
 #include "editor/FrmEditorSilence.h"
@@ -78,7 +80,9 @@ std::vector<Fiche> fiches()
         fiche<FrmEditorVocalRemoval>("FrmEditorVocalRemoval", &FrmEditorVocalRemoval::PbIUserResponse, 2),
         fiche<FrmEditorSilenceRemove>("FrmEditorSilenceRemove", &FrmEditorSilenceRemove::PbIUserResponse, 2),
         fiche<FrmEditorNormalize>("FrmEditorNormalize", &FrmEditorNormalize::PbIUserResponse, 2,
-                                  Apres::Cache)};
+                                  Apres::Cache),
+        fiche<FrmEditorEqualizer>("FrmEditorEqualizer", &FrmEditorEqualizer::PbIUserResponse, 2, Apres::Cache),
+        fiche<FrmEditorFilters>("FrmEditorFilters", &FrmEditorFilters::PbIUserResponse, 2, Apres::Cache)};
 }
 
 }  // namespace

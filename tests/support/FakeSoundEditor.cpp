@@ -929,3 +929,10 @@ int32_t FakeSoundEditor::CancelExport()
         return *r;
     return ActiveSoundEditor::CancelExport();
 }
+
+int32_t FakeSoundEditor::ExportAcmCodecsGetCount()
+{
+    if (auto r = forced(QStringLiteral("ExportAcmCodecsGetCount")))
+        return *r;
+    return ActiveSoundEditor::ExportAcmCodecsGetCount();
+}

@@ -157,6 +157,9 @@ public:
                          const QString& sPath) override;
     int32_t CancelExport() override;
 
+    // --- ACM encoders: "ExportAcmCodecsGetCount" forced gives that many encoders listed ---------
+    int32_t ExportAcmCodecsGetCount() override;
+
 private:
     friend class FakeWaveformAnalyzer;
     friend class FakeSoundEffects;

@@ -129,6 +129,35 @@ struct WaveformSettings {
     int16_t bInvalidateAll = 0;
 };
 
+// The three records of the transparent selection, read, changed and written back whole. With
+// bTransparent set, the selection is drawn see-through: its background in ColorBackground at
+// nAlpha (0..255) over the waveform, the waveform inside it in ColorWaveLeft / ColorWaveRight,
+// and, with bBorderVisible, a border of nBorderWidth pixels in ColorBorder. Without it the view
+// draws its plain selection.
+struct SelectionColorsRecord {
+    int16_t bTransparent = 0;
+    int16_t bFillBackground = 0;
+    int16_t bRecolorWave = 0;
+    int16_t bCoverRulers = 0;
+    int32_t ColorBackground = 0;
+    int32_t ColorWaveLeft = 0;
+    int32_t ColorWaveRight = 0;
+};
+struct SelectionBlendRecord {
+    int32_t nMode = 0;  // 1: blended
+    int16_t nAlpha = 70;
+    int32_t nOutline = 0;
+};
+struct SelectionFrameRecord {
+    int16_t nAlpha = 0;
+    int32_t nMode = 0;
+    int16_t nValue = 0;
+    int32_t ColorFill = 0;
+    int32_t ColorBorder = 0;
+    int32_t nBorderWidth = 0;
+    int16_t bBorderVisible = 0;
+};
+
 // The line description of a graphic item (cue point): its colour (Windows colour number) and
 // six further values whose meaning is the control's (nStyle 2 draws a dotted line).
 struct GraphicItemLine {
@@ -201,6 +230,13 @@ public:
     int32_t SetGraphicSettings(const WaveformSettings& settings) { return SetGraphicalSettings2(settings); }
     // Redraws the view with the look in force.
     virtual int32_t Refresh();
+    // The records of the transparent selection (nIndex accepted and kept as it is).
+    virtual int32_t GetSelectionColors(SelectionColorsRecord& record, int32_t& nIndex);
+    virtual int32_t SetSelectionColors(const SelectionColorsRecord& record, int32_t& nIndex);
+    virtual int32_t GetSelectionBlend(SelectionBlendRecord& record);
+    virtual int32_t SetSelectionBlend(const SelectionBlendRecord& record);
+    virtual int32_t GetSelectionFrame(SelectionFrameRecord& record);
+    virtual int32_t SetSelectionFrame(const SelectionFrameRecord& record);
 
     // Draws the time range nBegin..nEnd (either may lie outside the sound: silence there) of the
     // analysed waveform into the rectangle of painter (the constants 3, 1, 1 are accepted and

@@ -50,6 +50,9 @@ struct WaveformAnalyzer::State {
     std::map<int16_t, VerticalLine> lines;
     std::map<int32_t, GraphicItem> items;
     WaveformSettings settings;
+    SelectionColorsRecord selectionColors;
+    SelectionBlendRecord selectionBlend;
+    SelectionFrameRecord selectionFrame;
     bool scrollDuringPlayback = false;
 };
 
@@ -60,7 +63,18 @@ void drawWaveform(QPainter& painter,
                   const Sound* sound,
                   double beginMs,
                   double endMs,
-                  const WaveformSettings& look);
+                  const WaveformSettings& look,
+                  bool halfTintPeaks = false);
+
+// The look around and over the waveform in the view: level and time lines, the rulers, the 3D
+// edge (WaveformLook.cpp).
+void drawLook(QPainter& painter, const QRect& rect, const WaveformAnalyzer::State& state, int32_t durationMs);
+// The selection over rect: see-through with the transparent-selection records, else plain.
+void drawSelection(QPainter& painter, const QRect& rect, const WaveformAnalyzer::State& state);
+// The pen style of a line type: 0 dotted, 1 dashed, 2 (and any other) solid.
+Qt::PenStyle lineStyle(int32_t type);
+// The scroll bar's colours.
+void paintScrollBar(QWidget* scrollBar, const WaveformSettings& look);
 
 class WaveformView : public QWidget {
     Q_OBJECT

@@ -31,7 +31,8 @@ void drawWaveform(QPainter& painter,
                   const Sound* sound,
                   double beginMs,
                   double endMs,
-                  const WaveformSettings& look)
+                  const WaveformSettings& look,
+                  bool halfTintPeaks)
 {
     painter.fillRect(rect, winColor(look.ColorWaveBackground));
     if (!sound || rect.width() <= 0 || rect.height() <= 0 || endMs <= beginMs || sound->rate() <= 0)
@@ -81,7 +82,25 @@ void drawWaveform(QPainter& painter,
         }
     }
     painter.setPen(QPen(winColor(look.ColorWaveLine), 0));
+    if (!halfTintPeaks) {
+        painter.drawLines(lines);
+        return;
+    }
+    // Peaks in half tint: the outer quarters of each column between the wave and the background.
+    const QColor full = winColor(look.ColorWaveLine);
+    const QColor back = winColor(look.ColorWaveBackground);
+    const QColor half((full.red() + back.red()) / 2, (full.green() + back.green()) / 2,
+                      (full.blue() + back.blue()) / 2);
+    painter.setPen(QPen(half, 0));
     painter.drawLines(lines);
+    QVector<QLine> inner;
+    inner.reserve(lines.size());
+    for (const QLine& l : lines) {
+        const int quarter = (l.y2() - l.y1()) / 4;
+        inner.append(QLine(l.x1(), l.y1() + quarter, l.x2(), l.y2() - quarter));
+    }
+    painter.setPen(QPen(full, 0));
+    painter.drawLines(inner);
 }
 
 WaveformView::WaveformView(WaveformAnalyzer& analyzer, QWidget* parent)
@@ -117,6 +136,7 @@ void WaveformView::layoutScrollBar()
     const bool bottom = look.bScrollbarVisibleBottom != 0;
     scroll_->setVisible(top || bottom);
     scroll_->setGeometry(0, bottom ? height() - kScrollBarHeight : 0, width(), kScrollBarHeight);
+    paintScrollBar(scroll_, look);
 }
 
 void WaveformView::syncScrollBar()
@@ -177,7 +197,10 @@ void WaveformView::paintEvent(QPaintEvent*)
     const EditorCore& core = *analyzer_.owner_.core_;
     const QRect r = waveRect();
     const bool shown = core.sound && s.displayEnd > s.displayBegin;
-    drawWaveform(p, r, shown ? core.sound.get() : nullptr, s.displayBegin, s.displayEnd, s.settings);
+    drawWaveform(p, r, shown ? core.sound.get() : nullptr, s.displayBegin, s.displayEnd, s.settings,
+                 s.settings.bUseHalfColorsForPeaks != 0);
+    const int32_t duration = core.sound ? core.sound->durationMs() : 0;
+    drawLook(p, r, s, duration);
     if (!shown)
         return;
     p.setClipRect(r);
@@ -185,9 +208,9 @@ void WaveformView::paintEvent(QPaintEvent*)
     if (s.selectionExists && s.selectionEnd > s.selectionBegin) {
         const int x0 = xAt(s.selectionBegin);
         const int x1 = xAt(s.selectionEnd);
-        p.fillRect(QRect(x0, r.top(), std::max(1, x1 - x0), r.height()), QColor(255, 255, 255, 70));
+        drawSelection(p, QRect(x0, r.top(), std::max(1, x1 - x0), r.height()), s);
     } else {
-        p.setPen(QPen(winColor(s.settings.ColorWavePositionLine), 0));
+        p.setPen(QPen(winColor(s.settings.ColorWavePositionLine), 0, lineStyle(s.settings.nWavePositionLineType)));
         const int x = xAt(s.selectionBegin);
         p.drawLine(x, r.top(), x, r.bottom());
     }
@@ -213,7 +236,7 @@ void WaveformView::paintEvent(QPaintEvent*)
     if (core.player.status() != EditorPlayer::Idle && s.settings.bWavePlaybackLineVisible != 0) {
         const int32_t ms = static_cast<int32_t>(core.player.positionFrame() * 1000 / core.sound->rate());
         const int x = xAt(ms);
-        p.setPen(QPen(winColor(s.settings.ColorWavePlaybackLine), 0));
+        p.setPen(QPen(winColor(s.settings.ColorWavePlaybackLine), 0, lineStyle(s.settings.nWavePlaybackLineType)));
         p.drawLine(x, r.top(), x, r.bottom());
     }
 }

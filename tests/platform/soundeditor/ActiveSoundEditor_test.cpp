@@ -351,6 +351,9 @@ TEST_F(SoundEditorTest, Render_DrawsAnyTimeRangeWithSilenceOutsideTheSound)
     window.resize(600, 200);
     ASSERT_EQ(e.WaveformAnalyzer.Create(&window, 10, 10, 500, 150), 0);
     look.fVerticalZoomFactor = 1.0f;
+    // Without the rulers over its edges and the peaks' half tint.
+    look.bRulerAmplitudeVisibleLeft = look.bRulerAmplitudeVisibleRight = 0;
+    look.bUseHalfColorsForPeaks = 0;
     e.WaveformAnalyzer.SetGraphicalSettings2(look);
     window.show();
     const QImage shot = e.WaveformAnalyzer.view()->grab().toImage();
