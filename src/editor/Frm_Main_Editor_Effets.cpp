@@ -384,7 +384,7 @@ void Frm_Main_Editor::mnuEffectsApplyEqualizer_Click()
     Lib_Public::GestionErreur err(Tag("mnuEffectsApplyEqualizer_Click"));
     // The dialog sets the band gains in the layer while it is open; only the answer is read.
     if (Montrer(err, [this] {
-            FrmEditorEqualizer::Afficher(this);
+            FrmEditorEqualizer::Afficher();
             return FrmEditorEqualizer::PbIUserResponse != 2;
         }))
         AppliquerEqualiseur();
@@ -451,14 +451,14 @@ void Frm_Main_Editor::ApplyFilter(int32_t nTypeFiltre)
     using D = FrmEditorFilters;
     if (!Montrer(err, [this, nTypeFiltre] {
             D::PbTFilterType = nTypeFiltre;
-            D::Afficher(this);
+            D::Afficher();
             return D::PbIUserResponse != 2;
         }))
         return;
     // The dialog only hid itself: its boxes hold what was typed.
     QString f1, f2, gain, largeur;
     if (!err.Pas(20, [&] {
-            D* d = D::instance();
+            D* d = D::Charge();
             f1 = d->TextFrequency1->text();
             f2 = d->TextFrequency2->text();
             gain = d->TextGain->text();

@@ -125,7 +125,7 @@ void Frm_Main_Editor::mnuZodidApplyBackground_Click()
     Lib_Public::GestionErreur err(Tag("mnuZodidApplyBackground_Click"));
     bool montre = false;
     err.Pas(10, [&] {
-        FrmEditorChooseBackgroundFile::Afficher(this);
+        FrmEditorChooseBackgroundFile::Afficher();
         montre = true;
     });
     if (!montre)

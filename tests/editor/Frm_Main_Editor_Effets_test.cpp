@@ -254,26 +254,10 @@ TEST_F(EffetsTest, EachItemShowsItsDialogAndAppliesWhatWasAnswered)
         const Saisie saisie{c.textes, ok};
         auto reponse = [&](auto& d) { saisie(d); };
         auto ancien = DialogueEditeur::SetReponseTest(reponse);
-        // These two name their controls only as members: the answer finds them by their design names.
-        auto nommer = [](auto& d) {
-            d.CommandOK->setObjectName(QStringLiteral("CommandOK"));
-            d.CommandCancel->setObjectName(QStringLiteral("CommandCancel"));
-        };
-        FrmEditorEqualizer::setReponseDeTest([&](FrmEditorEqualizer& d) {
-            nommer(d);
-            saisie(d);
-        });
-        FrmEditorFilters::setReponseDeTest([&](FrmEditorFilters& d) {
-            nommer(d);
-            d.TextFrequency1->setObjectName(QStringLiteral("TextFrequency1"));
-            saisie(d);
-        });
         effacerAppels();
         c.article->trigger();
         ASSERT_TRUE(attendreRepos());
         DialogueEditeur::SetReponseTest(ancien);
-        FrmEditorEqualizer::setReponseDeTest(nullptr);
-        FrmEditorFilters::setReponseDeTest(nullptr);
     };
     auto demandes = [&] {
         QStringList l = effets().filter(QRegularExpression(QStringLiteral("Apply|NoiseRange")));

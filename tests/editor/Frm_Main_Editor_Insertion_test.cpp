@@ -185,7 +185,8 @@ TEST_F(InsertionTest, BackgroundMixesUnderTheSelectionWithItsLoopAndVolume)
     // From the menu: what the dialog hands back reaches the layer; its cancel changes nothing.
     f().forceSelection(0, 0, 0);
     preparerEtat();
-    FrmEditorChooseBackgroundFile::setReponseDeTest([](FrmEditorChooseBackgroundFile& d) {
+    auto ancien = DialogueEditeur::SetReponseTest([](DialogueEditeur& r) {
+        auto& d = dynamic_cast<FrmEditorChooseBackgroundFile&>(r);
         d.TextPathname->setText(kFichier);
         d.CheckLoop->setChecked(false);
         d.SliderVolume->setValue(40);
@@ -196,12 +197,12 @@ TEST_F(InsertionTest, BackgroundMixesUnderTheSelectionWithItsLoopAndVolume)
     EXPECT_EQ(appels(), (QStringList{"SetMixingPos(0,-1)", "SetMixingOptions(0,0,100,40,0)",
                                      "SetLoadingMode(2)", charge}));
     preparerEtat();
-    FrmEditorChooseBackgroundFile::setReponseDeTest(
-        [](FrmEditorChooseBackgroundFile& d) { d.CommandCancel_Click(); });
+    DialogueEditeur::SetReponseTest(
+        [](DialogueEditeur& r) { dynamic_cast<FrmEditorChooseBackgroundFile&>(r).CommandCancel_Click(); });
     w_->mnuZodidApplyBackground->trigger();
     EXPECT_TRUE(appels().isEmpty());
     EXPECT_EQ(w_->Panel(5), QString());
-    FrmEditorChooseBackgroundFile::setReponseDeTest(nullptr);
+    DialogueEditeur::SetReponseTest(ancien);
 }
 
 TEST_F(InsertionTest, LoadingDoneOfACombiningLoadMarksTheSoundAndNeverClosesIt)
