@@ -1,0 +1,248 @@
+// Each effect dialog of the real editor window on the X display, as a user meets it: the menu item
+// chosen with the mouse through the menu bar (xdotool), the dialog shown, its values typed in, then
+// its "Ok" or "Abandonner" clicked with the mouse. "Abandonner" leaves the sound as it was, sample
+// for sample (the waveform drawn at one sample per pixel is the same); "Ok" applies the effect (the
+// sound drawn differs, or its length does) and Ctrl+Z takes it back.
+#include <functional>
+
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include "EntreeX11.h"
+#include "common/Lib_Public.h"
+#include "carts/Frm_Main.h"
+#include "editor/DialogueEditeur.h"
+#include "editor/FrmEditorDeHiss.h"
+#include "editor/FrmEditorEqualizer.h"
+#include "editor/FrmEditorFilters.h"
+#include "editor/FrmEditorNormalize.h"
+#include "editor/FrmEditorPitch.h"
+#include "editor/FrmEditorSilence.h"
+#include "editor/FrmEditorSilenceRemove.h"
+#include "editor/FrmEditorTempoRate.h"
+#include "editor/FrmEditorVolume.h"
+#include "editor/Frm_Main_Editor.h"
+#include "platform/player/AudioOutput.h"
+#include "platform/player/PlayerMedia.h"
+#include "settings/FrmSetup.h"
+#include "support/Attente.h"
+#include "support/BoxScript.h"
+
+namespace {
+
+using namespace entree_x11;
+
+// The sound drawn at about one sample per pixel over three short stretches (the tone, and two of
+// its clicks): two drawings differ when the samples do.
+QImage empreinte(ActiveSoundEditor* c)
+{
+    QImage image(3 * 2205, 200, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    int x = 0;
+    for (int32_t debut : {500, 2480, 3480}) {
+        int32_t a = debut, b = debut + 50;
+        c->WaveformAnalyzer.BitmapViewDrawToHdc(p, x, 0, 2205, 200, 3, 1, 1, a, b);
+        x += 2205;
+    }
+    return image;
+}
+
+QAction* parentDe(QMenu* menu, QAction* article)
+{
+    for (QAction* a : menu->actions()) {
+        if (a == article)
+            return nullptr;
+        if (a->menu() && a->menu()->actions().contains(article))
+            return a;
+    }
+    return nullptr;
+}
+
+// An item chosen with the mouse: the menu bar's menu, its submenu if any, the item.
+void choisir(Frm_Main_Editor* w, QMenu* menu, QAction* article)
+{
+    QMenuBar* barre = w->BarreMenus;
+    cliquer(barre->mapToGlobal(barre->actionGeometry(menu->menuAction()).center()));
+    QMenu* ouvert = menu;
+    if (QAction* sous = parentDe(menu, article)) {
+        ASSERT_TRUE(attendre([&] { return menu->isVisible(); }));
+        cliquer(menu->mapToGlobal(menu->actionGeometry(sous).center()));
+        ouvert = sous->menu();
+    }
+    ASSERT_TRUE(attendre([&] { return ouvert->isVisible(); })) << article->text().toStdString();
+    cliquer(ouvert->mapToGlobal(ouvert->actionGeometry(article).center()));
+}
+
+struct Cas {
+    const char* nom;
+    std::function<QAction*(Frm_Main_Editor*)> article;
+    std::function<QMenu*(Frm_Main_Editor*)> menu;
+    // Types the dialog's values (the dialog is shown).
+    std::function<void(DialogueEditeur&)> saisir;
+    bool changeLaDuree;
+};
+
+template <typename D>
+D& comme(DialogueEditeur& d)
+{
+    return dynamic_cast<D&>(d);
+}
+
+}  // namespace
+
+TEST(ParcoursDialogues, EachEffectDialogFromItsMenuAppliesOnOkAndLeavesTheSoundOnAbandonner)
+{
+    player::useBackend(player::Backend::Null);
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    DossierSettings = dossier.path() + QStringLiteral("/");
+    QDir().mkpath(dossier.filePath(QStringLiteral("KX7_Trelvin")));
+    // A tone with a little hiss and three clicks, and a second of true silence in the middle.
+    const QString son = dossier.filePath(QStringLiteral("effets.wav"));
+    ASSERT_TRUE(player_test::makeMedia(
+        son,
+        QStringLiteral("aevalsrc=exprs='if(between(t,1,2),0,0.5*sin(2*PI*440*t)+0.02*(random(0)*2-1)+"
+                       "0.9*(lt(abs(t-2.5),0.0001)+lt(abs(t-3),0.0001)+lt(abs(t-3.5),0.0001)))|"
+                       "if(between(t,1,2),0,0.5*sin(2*PI*440*t)+0.02*(random(1)*2-1))':s=44100:d=4"),
+        {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}));
+    BoxScript boites;
+
+    Frm_Main_Editor* w = Frm_Main_Editor::instance();
+    ASSERT_NE(w, nullptr);
+    w->move(0, 0);
+    w->show();
+    ASSERT_TRUE(attendre([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
+    ActiveSoundEditor* c = w->ActiveSoundEditor1;
+    auto auRepos = [&] {
+        return !PbBEditeurChargementEnCours && !PbBEditeurAnalyseEnCours && !PbBEditeurEditionEnCours &&
+               !PbBEditeurCoupeEnCours && !PbBEditeurUndoEnCours && !w->TimerReload->isActive();
+    };
+    int reussies = 0;
+    QObject::connect(c, &ActiveSoundEditor::SoundEditDone, [&](int32_t, int32_t r) { reussies += r; });
+    ASSERT_EQ(c->LoadSound(son), 0);
+    ASSERT_TRUE(attendre([&] { return c->SoundDuration() > 0 && auRepos(); }, 20000));
+    pomper(300);
+
+    const auto texte = [](QLineEdit* e, const char* t) { e->setText(QString::fromLatin1(t)); };
+    const Cas cas[] = {
+        {"Amplifer", [](Frm_Main_Editor* f) { return f->mnuEffectsApplyFlatVolume; },
+         [](Frm_Main_Editor* f) { return f->mnuEffects; },
+         [&](DialogueEditeur& d) { texte(comme<FrmEditorVolume>(d).TextInitialVolume, "50"); }, false},
+        {"Fade In/Out", [](Frm_Main_Editor* f) { return f->mnuEffectsApplySlidingVolume; },
+         [](Frm_Main_Editor* f) { return f->mnuEffects; },
+         [&](DialogueEditeur& d) {
+             texte(comme<FrmEditorVolume>(d).TextInitialVolume, "100");
+             texte(comme<FrmEditorVolume>(d).TextFinalVolume, "0");
+         },
+         false},
+        {"Reverb", [](Frm_Main_Editor* f) { return f->mnuEffectsApplyWaveReverb; },
+         [](Frm_Main_Editor* f) { return f->mnuEffects; }, [](DialogueEditeur&) {}, false},
+        {"Equaliseur", [](Frm_Main_Editor* f) { return f->mnuEffectsApplyEqualizer; },
+         [](Frm_Main_Editor* f) { return f->mnuEffects; },
+         [](DialogueEditeur& d) {
+             QSlider* s = comme<FrmEditorEqualizer>(d).Slider310Hz;
+             s->setValue(s->value() == s->minimum() ? s->maximum() : s->minimum());
+         },
+         false},
+        {"Tempo", [](Frm_Main_Editor* f) { return f->mnuEffectsApplyTempoChange; },
+         [](Frm_Main_Editor* f) { return f->mnuEffects; },
+         [&](DialogueEditeur& d) { texte(comme<FrmEditorTempoRate>(d).TextePercentage, "50"); }, true},
+        {"Durée", [](Frm_Main_Editor* f) { return f->mnuEffectsApplyRateChange; },
+         [](Frm_Main_Editor* f) { return f->mnuEffects; },
+         [&](DialogueEditeur& d) { texte(comme<FrmEditorTempoRate>(d).TextePercentage, "-20"); }, true},
+        {"Pitch", [](Frm_Main_Editor* f) { return f->mnuEffectsApplyPitchChange; },
+         [](Frm_Main_Editor* f) { return f->mnuEffects; },
+         [&](DialogueEditeur& d) { texte(comme<FrmEditorPitch>(d).TextSemitones, "7"); }, false},
+        {"Low pass", [](Frm_Main_Editor* f) { return f->mnuEffectsApplyLowPass; },
+         [](Frm_Main_Editor* f) { return f->mnuEffects; },
+         [&](DialogueEditeur& d) { texte(comme<FrmEditorFilters>(d).TextFrequency1, "200"); }, false},
+        {"Normaliser à un niveau", [](Frm_Main_Editor* f) { return f->mnuEffectsApplyNormalizationToTargetLevel; },
+         [](Frm_Main_Editor* f) { return f->mnuEffects; },
+         [&](DialogueEditeur& d) {
+             texte(comme<FrmEditorNormalize>(d).TextNormalizeTarget, "90");
+             texte(comme<FrmEditorNormalize>(d).TextNormalizeBelow, "80");
+         },
+         false},
+        {"Pops et clicks", [](Frm_Main_Editor* f) { return f->mnuEffectsApplyDeClick; },
+         [](Frm_Main_Editor* f) { return f->mnuEffects; }, [](DialogueEditeur&) {}, false},
+        {"Ssss", [](Frm_Main_Editor* f) { return f->mnuEffectsApplyDelHiss; },
+         [](Frm_Main_Editor* f) { return f->mnuEffects; }, [](DialogueEditeur&) {}, false},
+        {"Voix", [](Frm_Main_Editor* f) { return f->mnuEffectsApplyVocalRemoval; },
+         [](Frm_Main_Editor* f) { return f->mnuEffects; }, [](DialogueEditeur&) {}, false},
+        {"Insérer un silence", [](Frm_Main_Editor* f) { return f->mnuZodidInsertSilence; },
+         [](Frm_Main_Editor* f) { return f->mnuZodid; },
+         [&](DialogueEditeur& d) { texte(comme<FrmEditorSilence>(d).TextSilenceLength, "500"); }, true},
+        {"Retirer les silences", [](Frm_Main_Editor* f) { return f->mnuZodidRemoveSilence; },
+         [](Frm_Main_Editor* f) { return f->mnuZodid; },
+         [&](DialogueEditeur& d) { texte(comme<FrmEditorSilenceRemove>(d).TextSilenceMinLength, "200"); },
+         true},
+    };
+
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        for (const bool ok : {false, true}) {
+            SCOPED_TRACE(ok ? "Ok" : "Abandonner");
+            // A click somewhere in the waveform leaves a cursor, so each effect works on the
+            // sound from there: at its start.
+            ASSERT_EQ(c->WaveformAnalyzer.SetSelection(0, 0, 0), 0);
+            pomper(200);
+            const QImage avant = empreinte(c);
+            const int32_t dureeAvant = c->SoundDuration();
+            const int reussiesAvant = reussies;
+            bool montre = false;
+            const DialogueEditeur::ReponseTest ancien = DialogueEditeur::SetReponseTest([&](DialogueEditeur& d) {
+                d.show();
+                if (!attendre([&] { return d.windowHandle() && d.windowHandle()->isExposed(); }))
+                    return;
+                montre = true;
+                k.saisir(d);
+                auto* bouton = d.findChild<QPushButton*>(ok ? QStringLiteral("CommandOK") : QStringLiteral("CommandCancel"));
+                if (!bouton)
+                    return;
+                cliquer(centre(bouton));
+                attendre([&] { return !d.isVisible(); });
+            });
+            choisir(w, k.menu(w), k.article(w));
+            DialogueEditeur::SetReponseTest(ancien);
+            ASSERT_TRUE(montre) << "the dialog did not show";
+            if (!ok) {
+                pomper(300);
+                EXPECT_EQ(reussies, reussiesAvant);
+                EXPECT_EQ(c->SoundDuration(), dureeAvant);
+                EXPECT_TRUE(empreinte(c) == avant) << "the sound changed";
+                continue;
+            }
+            ASSERT_TRUE(attendre([&] { return reussies > reussiesAvant && auRepos(); }, 30000))
+                << "the effect was not applied";
+            pomper(500);
+            ASSERT_TRUE(attendre([&] { return auRepos(); }, 30000));
+            if (k.changeLaDuree)
+                EXPECT_NE(c->SoundDuration(), dureeAvant);
+            else
+                EXPECT_FALSE(empreinte(c) == avant) << "the sound did not change";
+            // Ctrl+Z takes it back (once per edit: a silence removal may have made one per portion).
+            const int edits = reussies - reussiesAvant;
+            for (int e = 0; e < edits; ++e) {
+                const int avantAnnulation = reussies;
+                xdotool({QStringLiteral("windowfocus"), QString::number(w->winId())});
+                pomper(100);
+                touche(QStringLiteral("ctrl+z"));
+                ASSERT_TRUE(attendre([&] { return reussies > avantAnnulation && auRepos(); }, 20000))
+                    << "the undo did not end";
+            }
+            EXPECT_EQ(c->SoundDuration(), dureeAvant);
+            EXPECT_TRUE(empreinte(c) == avant) << "the undo did not give the sound back";
+        }
+    }
+}
