@@ -216,8 +216,8 @@ struct MidiPorts::ClientJack {
     std::array<std::atomic<Ouvert*>, kPlaces> places{};
     std::atomic<bool> dansCycle{false};
     std::atomic<uint32_t> cycles{0};  // cycles run to their end
-    size_t occupees = 0;  // user-interface thread only
-    int ports = 0;  // ports registered so far
+    size_t occupees = 0;              // user-interface thread only
+    int ports = 0;                    // ports registered so far
 
     ClientJack() = default;
     ClientJack(const ClientJack&) = delete;
@@ -327,8 +327,7 @@ void traiterJack(jack_nframes_t trames, void* donnees)
             }
         } else {
             jack_midi_clear_buffer(tampon);
-            if (jack_ringbuffer_read_space(ouvert->aEmettre) > 0 &&
-                jack_port_connected(ouvert->portJack) > 0)
+            if (jack_ringbuffer_read_space(ouvert->aEmettre) > 0 && jack_port_connected(ouvert->portJack) > 0)
                 ouvert->emettre(tampon);
         }
     }
@@ -504,8 +503,7 @@ void MidiPorts::retirer(Ouvert& o)
     // the file empties, then one more cycle carries the last of it. A stopped server runs no
     // cycle, hence the bounds.
     if (o.aEmettre != nullptr && jack_port_connected(o.portJack) > 0) {
-        attendre([&] { return jack_ringbuffer_read_space(o.aEmettre) == 0; },
-                 std::chrono::milliseconds(500));
+        attendre([&] { return jack_ringbuffer_read_space(o.aEmettre) == 0; }, std::chrono::milliseconds(500));
         const uint32_t vu = c.cycles.load();
         attendre([&] { return c.cycles.load() - vu >= 2; }, std::chrono::milliseconds(200));
     }

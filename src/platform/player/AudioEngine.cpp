@@ -125,7 +125,8 @@ bool DeviceMixer::mixIfSounding(float* out, int frames)
         if (!v || v->state.load(std::memory_order_acquire) != Playing)
             continue;
         v->busy.store(1, std::memory_order_seq_cst);
-        if (slot.load(std::memory_order_seq_cst) == v && v->state.load(std::memory_order_seq_cst) == Playing) {
+        if (slot.load(std::memory_order_seq_cst) == v &&
+            v->state.load(std::memory_order_seq_cst) == Playing) {
             begin();
             mixVoice(*v, out, frames);
         }
