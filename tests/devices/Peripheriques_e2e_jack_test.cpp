@@ -3,7 +3,8 @@
 // lights the pads, a Play pad starts A1 (its pads turn amber, its lamp lights), a console key starts
 // B1 and its lamp frame comes back. Pads pressed from the process start never stop the start-up,
 // and pads and keys sent while SIGTERM ends the program act no more once the quit has begun; the
-// quit unloads each window once.
+// quit unloads each window once. The sound card and the Launchpad are fed by one JACK client of
+// the program, so an idle program costs the server a single realtime wake-up per period.
 #include <csignal>
 #include <functional>
 #include <map>
@@ -16,6 +17,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+
+#include <jack/jack.h>
 
 #include "ClientMidi.h"
 #include "ConsoleFactice.h"
@@ -121,7 +124,56 @@ qsizetype ligne(const QStringList& lignes, const QString& texte, qsizetype depui
     return -1;
 }
 
+// The client names of the ports connected to a port.
+QSet<QString> clientsConnectesA(jack_client_t* client, const char* port)
+{
+    QSet<QString> clients;
+    const jack_port_t* p = jack_port_by_name(client, port);
+    if (!p)
+        return clients;
+    if (const char** liste = jack_port_get_all_connections(client, p)) {
+        for (int i = 0; liste[i]; ++i)
+            clients.insert(QString::fromUtf8(liste[i]).section(u':', 0, 0));
+        jack_free(liste);
+    }
+    return clients;
+}
+
 }  // namespace
+
+TEST_F(PeripheriquesProgramme, OneJackClientFeedsTheSoundCardAndTheLaunchpad)
+{
+    jack_client_t* sonde = jack_client_open("kx7sonde", JackNoStartServer, nullptr);
+    ASSERT_NE(sonde, nullptr);
+    QProcessEnvironment env = p_.processEnvironment();
+    env.remove(QStringLiteral("KX7_AUDIO"));  // the program's own output on the server
+    p_.setProcessEnvironment(env);
+    lancer();
+    const bool carte = attendreQue(
+        [&] {
+            for (const char* port : {"system:playback_1", "system:playback_2"})
+                if (clientsConnectesA(sonde, port).isEmpty())
+                    return false;
+            return !clientsConnectesA(sonde, "Launchpad Mini:in").isEmpty() &&
+                   !clientsConnectesA(sonde, "Launchpad Mini:out").isEmpty();
+        },
+        30000);
+    QSet<QString> clients;
+    for (const char* port :
+         {"system:playback_1", "system:playback_2", "Launchpad Mini:in", "Launchpad Mini:out"})
+        clients += clientsConnectesA(sonde, port);
+    // A client with no port of its own shows in no connection: asked for by name.
+    bool autre = false;
+    if (char* uuid = jack_get_uuid_for_client_name(sonde, "PortAudio")) {
+        autre = true;
+        jack_free(uuid);
+    }
+    jack_client_close(sonde);
+    ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
+    ASSERT_TRUE(carte) << "the sound card or the Launchpad was never connected\n" << texteJournal();
+    EXPECT_EQ(clients.size(), 1) << QStringList(clients.begin(), clients.end()).join(u' ').toStdString();
+    EXPECT_FALSE(autre) << "a second JACK client of the program runs";
+}
 
 TEST_F(PeripheriquesProgramme, PadAndConsoleKeyPlayCartsAndLightThem)
 {

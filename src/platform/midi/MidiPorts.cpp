@@ -14,6 +14,7 @@
 #include <jack/ringbuffer.h>
 #include <rtmidi/RtMidi.h>
 
+#include "platform/player/JackClient.h"
 #include "platform/player/SpscRing.h"
 
 namespace midi {
@@ -203,29 +204,30 @@ struct MidiPorts::Sonde {
     std::vector<std::string> noms(int nSens) const;
 };
 
-// The one JACK client that carries every open JACK MIDI device, in and out: a single process
-// callback per cycle whatever the number of devices. It runs from the first device opened.
-// Devices join and leave through fixed slots read by the callback; a device leaves only once the
-// callback no longer runs with it.
+// Every open JACK MIDI device, in and out, on the program's one JACK client (the one that also
+// carries the JACK output devices): a single process callback per cycle whatever the number of
+// devices. Taken at the first device opened. Devices join and leave through fixed slots read by
+// the callback; a device leaves only once the callback no longer runs with it.
 struct MidiPorts::ClientJack {
     static constexpr size_t kPlaces = 64;
     jack_client_t* client = nullptr;
+    player::JackClient::Part part;
+    bool membre = false;
     std::array<std::atomic<Ouvert*>, kPlaces> places{};
     std::atomic<bool> dansCycle{false};
     std::atomic<uint32_t> cycles{0};  // cycles run to their end
-    size_t occupees = 0;  // user-interface thread only
-    bool actif = false;
-    int ports = 0;  // ports registered so far
+    size_t occupees = 0;              // user-interface thread only
+    int ports = 0;                    // ports registered so far
 
     ClientJack() = default;
     ClientJack(const ClientJack&) = delete;
     ClientJack& operator=(const ClientJack&) = delete;
     ~ClientJack()
     {
-        if (client != nullptr) {
-            jack_deactivate(client);
-            jack_client_close(client);
-        }
+        if (membre)
+            player::JackClient::leave(&part);
+        if (client != nullptr)
+            player::JackClient::release();
     }
 };
 
@@ -307,7 +309,7 @@ void recevoir(double, std::vector<unsigned char>* message, void* donnees)
 // The JACK process thread of the shared client: reads the open inputs, writes the open outputs.
 // An output keeps its messages until the connection to its device is in the graph, so what is
 // sent right after the device is opened is not lost.
-int traiterJack(jack_nframes_t trames, void* donnees)
+void traiterJack(jack_nframes_t trames, void* donnees)
 {
     auto* client = static_cast<MidiPorts::ClientJack*>(donnees);
     client->dansCycle.store(true);
@@ -325,14 +327,12 @@ int traiterJack(jack_nframes_t trames, void* donnees)
             }
         } else {
             jack_midi_clear_buffer(tampon);
-            if (jack_ringbuffer_read_space(ouvert->aEmettre) > 0 &&
-                jack_port_connected(ouvert->portJack) > 0)
+            if (jack_ringbuffer_read_space(ouvert->aEmettre) > 0 && jack_port_connected(ouvert->portJack) > 0)
                 ouvert->emettre(tampon);
         }
     }
     client->cycles.fetch_add(1);
     client->dansCycle.store(false);
-    return 0;
 }
 
 // Room for the messages an output holds while its connection is made: a bound, not a target.
@@ -448,8 +448,10 @@ bool MidiPorts::ouvrirJack(Ouvert& o)
 {
     if (!jack_) {
         auto c = std::make_unique<ClientJack>();
-        c->client = jack_client_open(client_.toStdString().c_str(), JackNoStartServer, nullptr);
-        if (c->client == nullptr || jack_set_process_callback(c->client, &traiterJack, c.get()) != 0)
+        c->client = player::JackClient::take(client_.toStdString().c_str());
+        c->part.process = &traiterJack;
+        c->part.user = c.get();
+        if (c->client == nullptr || !(c->membre = player::JackClient::join(&c->part)))
             return false;
         jack_ = std::move(c);
     }
@@ -458,13 +460,6 @@ bool MidiPorts::ouvrirJack(Ouvert& o)
                                     [](const std::atomic<Ouvert*>& p) { return p.load() == nullptr; });
     if (libre == c.places.end() || jack_port_by_name(c.client, o.nom.c_str()) == nullptr)
         return false;
-    // Activated with its first device and left running: a client deactivated and activated
-    // again can miss the connections made right after.
-    if (!c.actif) {
-        if (jack_activate(c.client) != 0)
-            return false;
-        c.actif = true;
-    }
     const bool entree = o.sens == kEntree;
     // Each opening gets a port of its own name: a port registered again under the name of one
     // just removed can stay deaf to the connection made at once.
@@ -508,8 +503,7 @@ void MidiPorts::retirer(Ouvert& o)
     // the file empties, then one more cycle carries the last of it. A stopped server runs no
     // cycle, hence the bounds.
     if (o.aEmettre != nullptr && jack_port_connected(o.portJack) > 0) {
-        attendre([&] { return jack_ringbuffer_read_space(o.aEmettre) == 0; },
-                 std::chrono::milliseconds(500));
+        attendre([&] { return jack_ringbuffer_read_space(o.aEmettre) == 0; }, std::chrono::milliseconds(500));
         const uint32_t vu = c.cycles.load();
         attendre([&] { return c.cycles.load() - vu >= 2; }, std::chrono::milliseconds(200));
     }
@@ -573,10 +567,12 @@ QString MidiPorts::produit(int nSens, const QString& sNomPort) const
 std::vector<MidiPorts::Port> MidiPorts::lister(int nSens)
 {
     std::vector<Port> ports;
+    // The program's JACK client may have been opened under another name (by the output devices).
+    const QString nous = jack_ ? QString::fromStdString(player::JackClient::name()) + u':' : QString();
     for (const auto& s : sondes_) {
         for (const std::string& nom : s->noms(nSens)) {
             const QString texte = QString::fromStdString(nom);
-            if (texte.isEmpty() || texte.startsWith(client_))
+            if (texte.isEmpty() || texte.startsWith(client_) || (!nous.isEmpty() && texte.startsWith(nous)))
                 continue;
             ports.push_back({s->api, nom, produit(nSens, texte)});
         }

@@ -102,8 +102,22 @@ void DeviceMixer::detachSource(MixSource* source)
 
 void DeviceMixer::mix(float* out, int frames)
 {
-    const int64_t cpuStart = threadCpuNs();
-    std::fill(out, out + static_cast<size_t>(frames) * channels_, 0.0f);
+    if (!mixIfSounding(out, frames))
+        std::fill(out, out + static_cast<size_t>(frames) * channels_, 0.0f);
+}
+
+bool DeviceMixer::mixIfSounding(float* out, int frames)
+{
+    int64_t cpuStart = 0;
+    bool sounding = false;
+    // The buffer is cleared (and the period timed) at the first thing to mix.
+    const auto begin = [&] {
+        if (sounding)
+            return;
+        sounding = true;
+        cpuStart = threadCpuNs();
+        std::fill(out, out + static_cast<size_t>(frames) * channels_, 0.0f);
+    };
     for (auto& slot : slots_) {
         Voice* v = slot.load(std::memory_order_acquire);
         // A player that is not playing is passed over without the handshake: an idle wall of
@@ -111,8 +125,11 @@ void DeviceMixer::mix(float* out, int frames)
         if (!v || v->state.load(std::memory_order_acquire) != Playing)
             continue;
         v->busy.store(1, std::memory_order_seq_cst);
-        if (slot.load(std::memory_order_seq_cst) == v && v->state.load(std::memory_order_seq_cst) == Playing)
+        if (slot.load(std::memory_order_seq_cst) == v &&
+            v->state.load(std::memory_order_seq_cst) == Playing) {
+            begin();
             mixVoice(*v, out, frames);
+        }
         v->busy.store(0, std::memory_order_release);
     }
     for (auto& slot : sources_) {
@@ -120,10 +137,16 @@ void DeviceMixer::mix(float* out, int frames)
         if (!source)
             continue;
         source->busy.store(1, std::memory_order_seq_cst);
-        if (slot.load(std::memory_order_seq_cst) == source)
+        if (slot.load(std::memory_order_seq_cst) == source) {
+            begin();
             source->mixInto(out, frames, channels_, rate_);
+        }
         source->busy.store(0, std::memory_order_release);
     }
+    callbacks.fetch_add(1, std::memory_order_relaxed);
+    framesMixed.fetch_add(static_cast<uint64_t>(frames), std::memory_order_relaxed);
+    if (!sounding)
+        return false;
     const float masterGain = master.load(std::memory_order_relaxed);
     const size_t count = static_cast<size_t>(frames) * channels_;
     if (masterGain != 1.0f)
@@ -137,9 +160,8 @@ void DeviceMixer::mix(float* out, int frames)
                 break;
             }
     }
-    callbacks.fetch_add(1, std::memory_order_relaxed);
-    framesMixed.fetch_add(static_cast<uint64_t>(frames), std::memory_order_relaxed);
     cpuNs.fetch_add(static_cast<uint64_t>(threadCpuNs() - cpuStart), std::memory_order_relaxed);
+    return true;
 }
 
 void DeviceMixer::mixVoice(Voice& v, float* out, int frames)

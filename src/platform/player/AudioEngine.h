@@ -152,6 +152,10 @@ public:
     void detachSource(MixSource* source);
     // Real-time: mixes frames frames into out (channels() interleaved), overwriting it.
     void mix(float* out, int frames);
+    // Real-time: as mix, but a period where nothing plays (no playing player, no source) leaves
+    // out untouched and returns false, for the caller to write its silence in its own form. Only
+    // a period that mixed something is timed (cpuNs): an idle one costs no clock read.
+    bool mixIfSounding(float* out, int frames);
 
     std::atomic<float> master{1.0f};
     std::atomic<uint64_t> callbacks{0};

@@ -3,7 +3,8 @@
 //
 // Two backends:
 // - PortAudio (the program): the system's output devices (ALSA, PulseAudio through ALSA, JACK);
-//   JACK devices are the multichannel ones (driver type 1).
+//   JACK devices are the multichannel ones (driver type 1), played through the program's own JACK
+//   client (the one that carries the JACK MIDI ports), the others through PortAudio streams.
 // - Null (tests): devices the test describes, no sound card, and a clock that only moves when
 //   the test calls NullAudio::advance; each advance mixes the players exactly as an audio
 //   callback would and keeps what was written for the test to read.

@@ -1,16 +1,25 @@
-// The program's output: PortAudio streams, one per device in use, whose callback is the
-// device's mixer. JACK devices (PortAudio's JACK host API: one device per JACK client with
-// playback ports) are the multichannel devices; their channels are named after the JACK ports
-// the stream connects to, read once through libjack. Only clients whose ports are all physical
-// playback ports (the sound card) are devices: the program never connects itself to another
-// client.
+// The program's output. The device list is PortAudio's, in its order: the system's devices
+// (ALSA, PulseAudio through ALSA) and the JACK devices (one per JACK client with playback ports),
+// the multichannel devices; their channels are named after the JACK ports they feed. Only clients
+// whose ports are all physical playback ports (the sound card) are devices: the program never
+// connects itself to another client.
+//
+// A system device plays through a PortAudio stream whose callback is the device's mixer. A JACK
+// device plays through the program's own JACK client (JackClient), which also carries the JACK
+// MIDI ports: PortAudio's JACK host API would run a second client, and so a second realtime
+// wake-up per period, for as long as PortAudio is initialised. PortAudio is therefore ended once
+// the list is read when a JACK server answered, and started again only when a system device is
+// opened.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <string>
 
 #include <jack/jack.h>
 #include <portaudio.h>
 
 #include "platform/player/AudioEngine.h"
+#include "platform/player/JackClient.h"
 
 namespace player {
 
@@ -18,12 +27,18 @@ namespace {
 
 // A JACK device is opened with all its channels (up to this many); another device in stereo.
 constexpr int kMaxJackChannels = 64;
+// The longest JACK period a device mixes; a longer one plays silence (the mixing buffer is made
+// when the device opens, never in the callback).
+constexpr jack_nframes_t kMaxJackFrames = 8192;
+// The name of the program's JACK client.
+constexpr const char* kJackClientName = "KX7_Trelvin";
 
 // The audio input ports of JACK client `client` (the ports a PortAudio stream on that device writes
 // to, in PortAudio's order): their short names, and whether every one of them is a physical
 // playback port. `probe` is a client of our own used for the questions.
 struct PortsJack {
     QStringList names;
+    std::vector<std::string> fullNames;
     bool physical = false;
 };
 
@@ -47,12 +62,43 @@ PortsJack jackPorts(jack_client_t* probe, const QString& client)
     for (int i = 0; ports[i]; ++i) {
         const QString full = QString::fromUtf8(ports[i]);
         result.names << full.mid(full.indexOf(QLatin1Char(':')) + 1);
+        result.fullNames.emplace_back(ports[i]);
         const jack_port_t* port = jack_port_by_name(probe, ports[i]);
         if (!port || !(jack_port_flags(port) & JackPortIsPhysical))
             result.physical = false;
     }
     jack_free(ports);
     return result;
+}
+
+// One open JACK device: its ports on the program's client and the mixing buffer of its mixer.
+struct JackStream {
+    DeviceMixer* mixer = nullptr;
+    std::vector<jack_port_t*> ports;
+    std::vector<float> interleaved;
+    JackClient::Part part;
+};
+
+// Runs on the JACK process thread: the mixer's period into the device's ports. A period where
+// nothing plays is written as silence straight into the ports, without mixing.
+void processJack(jack_nframes_t frames, void* user)
+{
+    auto* stream = static_cast<JackStream*>(user);
+    const size_t channels = stream->ports.size();
+    std::array<float*, kMaxJackChannels> buffers{};
+    for (size_t c = 0; c < channels; ++c)
+        buffers[c] = static_cast<float*>(jack_port_get_buffer(stream->ports[c], frames));
+    const bool sound = frames <= kMaxJackFrames &&
+                       stream->mixer->mixIfSounding(stream->interleaved.data(), static_cast<int>(frames));
+    if (!sound) {
+        for (size_t c = 0; c < channels; ++c)
+            std::memset(buffers[c], 0, frames * sizeof(float));
+        return;
+    }
+    const float* in = stream->interleaved.data();
+    for (jack_nframes_t f = 0; f < frames; ++f)
+        for (size_t c = 0; c < channels; ++c)
+            buffers[c][f] = *in++;
 }
 
 class PortAudioBackend : public DeviceBackend {
@@ -66,7 +112,7 @@ public:
         initialised_ = Pa_Initialize() == paNoError;
         if (!initialised_)
             return;
-        jack_client_t* probe = nullptr;
+        bool jackListed = false;
         for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
             const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
             if (!info || info->maxOutputChannels <= 0)
@@ -75,13 +121,14 @@ public:
             const bool jack = api && api->type == paJACK;
             PortsJack ports;
             if (jack) {
-                if (!probe)
-                    probe = jack_client_open("kx7-ports", JackNoStartServer, nullptr);
-                // PortAudio lists every JACK client with inputs as a device and connects a stream
-                // to all of that client's ports. Only the sound card's own playback ports are
-                // ever connected by the program: a recorder, a meter or an encoder of the studio
-                // is the studio's routing, so such a client is no device here.
-                ports = jackPorts(probe, QString::fromUtf8(info->name));
+                jackListed = true;
+                if (!jack_)
+                    jack_ = JackClient::take(kJackClientName);
+                // PortAudio lists every JACK client with inputs as a device. Only the sound
+                // card's own playback ports are ever connected by the program: a recorder, a
+                // meter or an encoder of the studio is the studio's routing, so such a client is
+                // no device here.
+                ports = jackPorts(jack_, QString::fromUtf8(info->name));
                 if (!ports.physical)
                     continue;
             }
@@ -98,11 +145,20 @@ public:
             while (d.channelNames.size() < d.info.channels)
                 d.channelNames << QStringLiteral("Out %1").arg(d.channelNames.size() + 1);
             devices_.push_back(d);
-            paIndex_.push_back(i);
-            latency_.push_back(info->defaultLowOutputLatency);
+            Where where;
+            where.paIndex = i;
+            where.hostApi = api ? api->type : paInDevelopment;
+            where.name = info->name;
+            where.latency = info->defaultLowOutputLatency;
+            where.jackPorts = ports.fullNames;
+            where_.push_back(where);
         }
-        if (probe)
-            jack_client_close(probe);
+        // PortAudio's own JACK client runs as long as PortAudio does: ended now, started again
+        // for a system device only.
+        if (jackListed || Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0) {
+            Pa_Terminate();
+            initialised_ = false;
+        }
     }
 
     ~PortAudioBackend() override { closeAll(); }
@@ -111,13 +167,18 @@ public:
 
     bool open(int device, DeviceMixer& mixer) override
     {
-        if (!initialised_ || device < 0 || device >= static_cast<int>(devices_.size()))
+        if (device < 0 || device >= static_cast<int>(devices_.size()))
+            return false;
+        Where& where = where_[static_cast<size_t>(device)];
+        if (devices_[static_cast<size_t>(device)].info.driverType == 1)
+            return openJack(where, mixer);
+        if (!startPortAudio(where))
             return false;
         PaStreamParameters out{};
-        out.device = paIndex_[static_cast<size_t>(device)];
+        out.device = where.paIndex;
         out.channelCount = mixer.channels();
         out.sampleFormat = paFloat32;
-        out.suggestedLatency = latency_[static_cast<size_t>(device)];
+        out.suggestedLatency = where.latency;
         PaStream* stream = nullptr;
         if (Pa_OpenStream(&stream, nullptr, &out, mixer.rate(), paFramesPerBufferUnspecified, paClipOff,
                           &callback, &mixer) != paNoError)
@@ -140,9 +201,86 @@ public:
         if (initialised_)
             Pa_Terminate();
         initialised_ = false;
+        for (const std::unique_ptr<JackStream>& stream : jackStreams_) {
+            JackClient::leave(&stream->part);
+            for (jack_port_t* port : stream->ports)
+                jack_port_unregister(jack_, port);
+        }
+        jackStreams_.clear();
+        if (jack_)
+            JackClient::release();
+        jack_ = nullptr;
     }
 
 private:
+    // Where a listed device is found again.
+    struct Where {
+        PaDeviceIndex paIndex = paNoDevice;
+        PaHostApiTypeId hostApi = paInDevelopment;
+        std::string name;
+        double latency = 0;
+        std::vector<std::string> jackPorts;  // a JACK device's playback ports, full names
+    };
+
+    // PortAudio for a system device: started again if the list ended it, the device found again
+    // by its host and name (the indices of a new start may differ).
+    bool startPortAudio(Where& where)
+    {
+        if (initialised_)
+            return true;
+        initialised_ = Pa_Initialize() == paNoError;
+        if (!initialised_)
+            return false;
+        for (Where& w : where_) {
+            w.paIndex = paNoDevice;
+            for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+                const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+                const PaHostApiInfo* api = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
+                if (api && api->type == w.hostApi && w.name == info->name) {
+                    w.paIndex = i;
+                    break;
+                }
+            }
+        }
+        return where.paIndex != paNoDevice;
+    }
+
+    bool openJack(const Where& where, DeviceMixer& mixer)
+    {
+        if (!jack_ || mixer.channels() > kMaxJackChannels)
+            return false;
+        auto stream = std::make_unique<JackStream>();
+        stream->mixer = &mixer;
+        stream->interleaved.assign(static_cast<size_t>(mixer.channels()) * kMaxJackFrames, 0.0f);
+        stream->part.process = &processJack;
+        stream->part.user = stream.get();
+        // Port names unique on the client: the device's name and the channel.
+        for (int c = 0; c < mixer.channels(); ++c) {
+            const std::string name = where.name + "_out_" + std::to_string(c + 1);
+            jack_port_t* port =
+                jack_port_register(jack_, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+            if (!port) {
+                for (jack_port_t* p : stream->ports)
+                    jack_port_unregister(jack_, p);
+                return false;
+            }
+            stream->ports.push_back(port);
+        }
+        if (!JackClient::join(&stream->part)) {
+            for (jack_port_t* p : stream->ports)
+                jack_port_unregister(jack_, p);
+            return false;
+        }
+        // Each channel to its playback port, and only to a physical one.
+        for (size_t c = 0; c < stream->ports.size() && c < where.jackPorts.size(); ++c) {
+            const jack_port_t* target = jack_port_by_name(jack_, where.jackPorts[c].c_str());
+            if (target && (jack_port_flags(target) & JackPortIsPhysical))
+                jack_connect(jack_, jack_port_name(stream->ports[c]), where.jackPorts[c].c_str());
+        }
+        jackStreams_.push_back(std::move(stream));
+        return true;
+    }
+
     static int callback(const void*,
                         void* output,
                         unsigned long frames,
@@ -156,9 +294,10 @@ private:
 
     bool initialised_ = false;
     std::vector<Device> devices_;
-    std::vector<PaDeviceIndex> paIndex_;
-    std::vector<double> latency_;
+    std::vector<Where> where_;
     std::vector<PaStream*> streams_;
+    jack_client_t* jack_ = nullptr;
+    std::vector<std::unique_ptr<JackStream>> jackStreams_;
 };
 
 }  // namespace
