@@ -73,7 +73,7 @@ void Frm_Main::ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode
     const auto n = static_cast<size_t>(nCartouche);
 
     // A cart that holds a sound keeps it: its record must go on describing the sound its player
-    // holds (the callers eject first, asking when the Part of the caller says so).
+    // holds (the callers eject first, asking the user where their own command does).
     bool refuse = false;
     err.Pas(5, [&] {
         if (Vb::Val(statutTexte(nCartouche)) != 0 || g_chargementEnCours[n]) {

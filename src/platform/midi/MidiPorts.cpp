@@ -211,7 +211,7 @@ struct MidiPorts::Sonde {
 struct MidiPorts::ClientJack {
     static constexpr size_t kPlaces = 64;
     jack_client_t* client = nullptr;
-    player::JackClient::Part part;
+    player::JackClient::Participant part;
     bool membre = false;
     std::array<std::atomic<Ouvert*>, kPlaces> places{};
     std::atomic<bool> dansCycle{false};

@@ -18,7 +18,7 @@ struct Etat {
     jack_client_t* client = nullptr;
     int users = 0;
     std::string name;
-    std::array<std::atomic<const JackClient::Part*>, kPlaces> parts{};
+    std::array<std::atomic<const JackClient::Participant*>, kPlaces> parts{};
     std::atomic<bool> inCycle{false};
     std::atomic<bool> serverGone{false};
     std::atomic<unsigned long> cycles{0};
@@ -36,7 +36,7 @@ int process(jack_nframes_t frames, void*)
     Etat& e = etat();
     e.inCycle.store(true);
     for (auto& place : e.parts)
-        if (const JackClient::Part* part = place.load())
+        if (const JackClient::Participant* part = place.load())
             part->process(frames, part->user);
     e.cycles.fetch_add(1);
     e.inCycle.store(false);
@@ -88,24 +88,24 @@ void JackClient::release()
         place.store(nullptr);
 }
 
-bool JackClient::join(const Part* part)
+bool JackClient::join(const Participant* part)
 {
     Etat& e = etat();
     std::lock_guard<std::mutex> lock(e.mutex);
     for (auto& place : e.parts) {
-        const Part* expected = nullptr;
+        const Participant* expected = nullptr;
         if (place.compare_exchange_strong(expected, part))
             return true;
     }
     return false;
 }
 
-void JackClient::leave(const Part* part)
+void JackClient::leave(const Participant* part)
 {
     Etat& e = etat();
     std::lock_guard<std::mutex> lock(e.mutex);
     for (auto& place : e.parts) {
-        const Part* expected = part;
+        const Participant* expected = part;
         if (place.compare_exchange_strong(expected, nullptr))
             break;
     }

@@ -3,8 +3,8 @@
 // idle program costs the server one realtime wake-up per period, however many devices are open.
 //
 // Users take the client (the first take opens and activates it, JackNoStartServer) and give it
-// back; the last give-back closes it. Each user joins the process callback with a Part of its
-// own and leaves before it unregisters its ports.
+// back; the last give-back closes it. Each user joins the process callback with a Participant of
+// its own and leaves before it unregisters its ports.
 //
 // Threads: take, release, join and leave are called on the user-interface thread or on the thread
 // that prepares the audio backend, under a lock of their own. The parts run on the JACK process
@@ -20,7 +20,7 @@ namespace player {
 class JackClient {
 public:
     // Runs on the JACK process thread, once per cycle, for one user.
-    struct Part {
+    struct Participant {
         void (*process)(jack_nframes_t frames, void* user) = nullptr;
         void* user = nullptr;
     };
@@ -30,9 +30,9 @@ public:
     static jack_client_t* take(const char* name);
     static void release();
     // Adds a part to the process callback; false when every place is taken.
-    static bool join(const Part* part);
+    static bool join(const Participant* part);
     // Removes a part; on return the callback no longer runs it.
-    static void leave(const Part* part);
+    static void leave(const Participant* part);
     // The client's name on the server while it is open, empty otherwise.
     static std::string name();
     // Cycles run so far (a user waits on it for what it handed to the callback to go out).

@@ -76,7 +76,7 @@ struct JackStream {
     DeviceMixer* mixer = nullptr;
     std::vector<jack_port_t*> ports;
     std::vector<float> interleaved;
-    JackClient::Part part;
+    JackClient::Participant part;
 };
 
 // Runs on the JACK process thread: the mixer's period into the device's ports. A period where
