@@ -144,7 +144,7 @@ public:
     void PervasiveFermetureFichiers(int16_t nBase, int16_t nPremiereStation, int16_t nDerniereStation);
     // True while the file set of the base is open.
     static bool BaseOuverte(int16_t nBase);
-    // Parts of the initialisation and of the load step.
+    // Steps of the initialisation and of the load.
     void InitialiserDossiersSons(const QString& sSysteme, const QString& sOrdinateur);
     void CopieSauvegardeProgramme(const QString& sDossierRedist);
     void LireCategoriesExport();
