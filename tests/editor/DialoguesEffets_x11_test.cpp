@@ -8,8 +8,6 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
@@ -56,32 +54,6 @@ QImage empreinte(ActiveSoundEditor* c)
         x += 2205;
     }
     return image;
-}
-
-QAction* parentDe(QMenu* menu, QAction* article)
-{
-    for (QAction* a : menu->actions()) {
-        if (a == article)
-            return nullptr;
-        if (a->menu() && a->menu()->actions().contains(article))
-            return a;
-    }
-    return nullptr;
-}
-
-// An item chosen with the mouse: the menu bar's menu, its submenu if any, the item.
-void choisir(Frm_Main_Editor* w, QMenu* menu, QAction* article)
-{
-    QMenuBar* barre = w->BarreMenus;
-    cliquer(barre->mapToGlobal(barre->actionGeometry(menu->menuAction()).center()));
-    QMenu* ouvert = menu;
-    if (QAction* sous = parentDe(menu, article)) {
-        ASSERT_TRUE(attendre([&] { return menu->isVisible(); }));
-        cliquer(menu->mapToGlobal(menu->actionGeometry(sous).center()));
-        ouvert = sous->menu();
-    }
-    ASSERT_TRUE(attendre([&] { return ouvert->isVisible(); })) << article->text().toStdString();
-    cliquer(ouvert->mapToGlobal(ouvert->actionGeometry(article).center()));
 }
 
 struct Cas {
@@ -213,7 +185,7 @@ TEST(ParcoursDialogues, EachEffectDialogFromItsMenuAppliesOnOkAndLeavesTheSoundO
                 cliquer(centre(bouton));
                 attendre([&] { return !d.isVisible(); });
             });
-            choisir(w, k.menu(w), k.article(w));
+            ASSERT_TRUE(choisirDansMenus(w->BarreMenus, k.menu(w), k.article(w)));
             DialogueEditeur::SetReponseTest(ancien);
             ASSERT_TRUE(montre) << "the dialog did not show";
             if (!ok) {

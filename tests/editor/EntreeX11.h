@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPoint>
 #include <QProcess>
 #include <QStringList>
@@ -44,6 +46,52 @@ inline void touche(const QString& nom, int ms = 300)
 inline QPoint centre(QWidget* w)
 {
     return w->mapToGlobal(w->rect().center());
+}
+
+// A drag with the left button from a to b on the screen, in a few steps, given time to arrive.
+inline void glisser(const QPoint& a, const QPoint& b)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(a.x()), QString::number(a.y()),
+             QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int k = 1; k <= 5; ++k)
+        xdotool({QStringLiteral("mousemove"), QString::number(a.x() + (b.x() - a.x()) * k / 5),
+                 QString::number(a.y() + (b.y() - a.y()) * k / 5)});
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    pomper(300);
+}
+
+// Where the view draws the time ms when it shows begin..end, half way up, on the screen.
+inline QPoint pointDuTemps(QWidget* vue, int32_t ms, int32_t debut, int32_t fin)
+{
+    return vue->mapToGlobal(
+        QPoint(static_cast<int>(vue->width() * double(ms - debut) / (fin - debut)), vue->height() / 2));
+}
+
+// An item chosen with the mouse: its menu opened from the menu bar, then its submenu when it
+// lies in one, then the item. False when a menu did not open.
+inline bool choisirDansMenus(QMenuBar* barre, QMenu* menu, QAction* article)
+{
+    const auto ouvert = [](QMenu* m) {
+        QElapsedTimer t;
+        t.start();
+        while (!m->isVisible() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return m->isVisible();
+    };
+    cliquer(barre->mapToGlobal(barre->actionGeometry(menu->menuAction()).center()));
+    QMenu* dernier = menu;
+    for (QAction* a : menu->actions())
+        if (a->menu() && a->menu()->actions().contains(article)) {
+            if (!ouvert(menu))
+                return false;
+            cliquer(menu->mapToGlobal(menu->actionGeometry(a).center()));
+            dernier = a->menu();
+            break;
+        }
+    if (!ouvert(dernier))
+        return false;
+    cliquer(dernier->mapToGlobal(dernier->actionGeometry(article).center()));
+    return true;
 }
 
 }  // namespace entree_x11

@@ -13,8 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -67,18 +65,6 @@ float crete(const std::vector<float>& v, int debut, int fin)
     for (size_t i = static_cast<size_t>(debut) * 441 / 10; i < v.size() && i < static_cast<size_t>(fin) * 441 / 10; ++i)
         c = std::max(c, std::fabs(v[i]));
     return c;
-}
-
-// An item of the editor's menu bar chosen by the mouse: its menu, then the submenus, then the item.
-void choisirMenu(Frm_Main_Editor* w, const QList<QAction*>& chemin)
-{
-    QMenuBar* barre = w->BarreMenus;
-    cliquer(barre->mapToGlobal(barre->actionGeometry(chemin[0]).center()));
-    for (int k = 1; k < chemin.size(); ++k) {
-        QMenu* m = chemin[k - 1]->menu();
-        ASSERT_TRUE(attendre([&] { return m->isVisible(); })) << chemin[k - 1]->text().toStdString();
-        cliquer(m->mapToGlobal(m->actionGeometry(chemin[k]).center()));
-    }
 }
 
 }  // namespace
@@ -149,19 +135,10 @@ TEST(ParcoursExport, ACartsSoundFadedNormalisedAndExportedToMp3LeavesTheCartAndI
     // A drag on the waveform over the first second, then "Fade In/Out..." answered 0 % to 100 %.
     int32_t affDebut = 0, affFin = 0;
     ASSERT_EQ(c->WaveformAnalyzer.GetDisplayRange(affDebut, affFin), 0);
-    auto point = [&](int32_t ms) {
-        return vue->mapToGlobal(QPoint(
-            static_cast<int>(vue->width() * double(ms - affDebut) / (affFin - affDebut)), vue->height() / 2));
-    };
+    auto point = [&](int32_t ms) { return pointDuTemps(vue, ms, affDebut, affFin); };
     const QPoint a = point(0) + QPoint(1, 0);
     const QPoint b = point(1000);
-    xdotool({QStringLiteral("mousemove"), QString::number(a.x()), QString::number(a.y()),
-             QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int k = 1; k <= 5; ++k)
-        xdotool({QStringLiteral("mousemove"), QString::number(a.x() + (b.x() - a.x()) * k / 5),
-                 QString::number(a.y())});
-    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-    pomper(300);
+    glisser(a, b);
     int32_t existe = 0, debut = 0, fin = 0;
     ASSERT_EQ(c->WaveformAnalyzer.GetSelection(existe, debut, fin), 0);
     ASSERT_EQ(existe, 1);
@@ -174,7 +151,7 @@ TEST(ParcoursExport, ACartsSoundFadedNormalisedAndExportedToMp3LeavesTheCartAndI
         v->TextFinalVolume->setText(QStringLiteral("100"));
         v->CommandOK->click();
     });
-    choisirMenu(w, {w->mnuEffects->menuAction(), w->mnuEffectsApplySlidingVolume});
+    ASSERT_TRUE(choisirDansMenus(w->BarreMenus, w->mnuEffects, w->mnuEffectsApplySlidingVolume));
     ASSERT_TRUE(attendre([&] { return reussies == 1 && auRepos(); }, 20000)) << "the fade was not applied";
     EXPECT_EQ(w->Panel(5), QStringLiteral("*"));
     DialogueEditeur::SetReponseTest(hookAvant);
@@ -185,13 +162,7 @@ TEST(ParcoursExport, ACartsSoundFadedNormalisedAndExportedToMp3LeavesTheCartAndI
     touche(QStringLiteral("ctrl+a"));
     ASSERT_EQ(c->WaveformAnalyzer.GetSelection(existe, debut, fin), 0);
     EXPECT_EQ(debut, 0);
-    QAction* normaliser = w->mnuEffectsApplyNormalizationToHighestPeak;
-    QAction* sousMenu = nullptr;
-    for (QAction* x : w->mnuEffects->actions())
-        if (x->menu() && x->menu()->actions().contains(normaliser))
-            sousMenu = x;
-    ASSERT_NE(sousMenu, nullptr);
-    choisirMenu(w, {w->mnuEffects->menuAction(), sousMenu, normaliser});
+    ASSERT_TRUE(choisirDansMenus(w->BarreMenus, w->mnuEffects, w->mnuEffectsApplyNormalizationToHighestPeak));
     ASSERT_TRUE(attendre([&] { return reussies == 2 && auRepos(); }, 20000)) << "the normalisation was not applied";
     pomper(300);
 

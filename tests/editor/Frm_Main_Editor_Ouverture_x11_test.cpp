@@ -157,19 +157,10 @@ TEST(ParcoursOuvertureEditeur, CartOpenedFromItsNumberButtonPlaysAndStoresAMarke
     ASSERT_NE(vue, nullptr);
     int32_t affDebut = 0, affFin = 0;
     ASSERT_EQ(c->WaveformAnalyzer.GetDisplayRange(affDebut, affFin), 0);
-    auto xDe = [&](int32_t ms) {
-        return vue->mapToGlobal(QPoint(
-            static_cast<int>(vue->width() * double(ms - affDebut) / (affFin - affDebut)), vue->height() / 2));
-    };
+    auto xDe = [&](int32_t ms) { return pointDuTemps(vue, ms, affDebut, affFin); };
     const QPoint a = xDe(3000);
     const QPoint b = xDe(5000);
-    xdotool({QStringLiteral("mousemove"), QString::number(a.x()), QString::number(a.y()),
-             QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int k = 1; k <= 5; ++k)
-        xdotool({QStringLiteral("mousemove"), QString::number(a.x() + (b.x() - a.x()) * k / 5),
-                 QString::number(a.y())});
-    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-    pomper(300);
+    glisser(a, b);
     int32_t existe = 0, debut = 0, fin = 0;
     ASSERT_EQ(c->WaveformAnalyzer.GetSelection(existe, debut, fin), 0);
     ASSERT_EQ(existe, 1);

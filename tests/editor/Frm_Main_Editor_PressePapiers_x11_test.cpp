@@ -107,19 +107,7 @@ TEST(PressePapiersEditeur, CopyPasteUndoCutAndPasteAtTheEndThroughTheKeys)
     // Selects from..to ms with a drag on the view, the whole sound being shown.
     auto selectionner = [&](int32_t de, int32_t a) {
         const int32_t total = c->SoundDuration();
-        auto point = [&](int32_t ms) {
-            return vue->mapToGlobal(
-                QPoint(static_cast<int>(vue->width() * double(ms) / total), vue->height() / 2));
-        };
-        const QPoint p = point(de);
-        const QPoint q = point(a);
-        xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
-                 QStringLiteral("mousedown"), QStringLiteral("1")});
-        for (int k = 1; k <= 5; ++k)
-            xdotool({QStringLiteral("mousemove"), QString::number(p.x() + (q.x() - p.x()) * k / 5),
-                     QString::number(p.y())});
-        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        pomper(300);
+        glisser(pointDuTemps(vue, de, 0, total), pointDuTemps(vue, a, 0, total));
         int32_t existe = 0, debut = 0, fin = 0;
         c->WaveformAnalyzer.GetSelection(existe, debut, fin);
         EXPECT_EQ(existe, 1);
