@@ -184,11 +184,20 @@ struct MidiPorts::Port {
 // an RtMidi client runs a thread at every JACK cycle, and two of them only for the polls cost an
 // idle program more than everything else it does. ALSA's through RtMidi, whose listing clients
 // run no thread.
+//
+// Reading JACK's list walks the server's whole port table, the largest part of an idle second on
+// the interface thread. While the program's JACK client is open, the server tells it of every port
+// that comes or goes, and a list stays good until it does.
 struct MidiPorts::Sonde {
     int api = 0;
     std::unique_ptr<RtMidiIn> entree;
     std::unique_ptr<RtMidiOut> sortie;
     jack_client_t* jack = nullptr;
+    struct Liste {
+        unsigned long generation = 0;  // JackClient::portsGeneration() when read, 0: not kept
+        std::vector<std::string> noms;
+    };
+    mutable std::array<Liste, 2> lues;
 
     Sonde() = default;
     Sonde(const Sonde&) = delete;
@@ -368,6 +377,11 @@ std::vector<std::string> MidiPorts::Sonde::noms(int nSens) const
 {
     std::vector<std::string> liste;
     if (jack) {
+        // Read before the list: a change during the reading moves it, and the next poll reads again.
+        const unsigned long generation = player::JackClient::portsGeneration();
+        Liste& lue = lues[nSens == kEntree ? 0 : 1];
+        if (generation != 0 && lue.generation == generation)
+            return lue.noms;
         // A device that sends to us has an output port, one we send to an input port.
         const char** ports = jack_get_ports(jack, nullptr, JACK_DEFAULT_MIDI_TYPE,
                                             nSens == kEntree ? JackPortIsOutput : JackPortIsInput);
@@ -376,6 +390,7 @@ std::vector<std::string> MidiPorts::Sonde::noms(int nSens) const
                 liste.emplace_back(ports[i]);
             jack_free(ports);
         }
+        lue = {generation, liste};
         return liste;
     }
     RtMidi* sonde = nSens == kEntree ? static_cast<RtMidi*>(entree.get()) : sortie.get();

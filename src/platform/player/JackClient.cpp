@@ -22,6 +22,8 @@ struct Etat {
     std::atomic<bool> inCycle{false};
     std::atomic<bool> serverGone{false};
     std::atomic<unsigned long> cycles{0};
+    std::atomic<bool> open{false};
+    std::atomic<unsigned long> portChanges{0};
 };
 
 Etat& etat()
@@ -41,6 +43,24 @@ int process(jack_nframes_t frames, void*)
     e.cycles.fetch_add(1);
     e.inCycle.store(false);
     return 0;
+}
+
+// The server's notification thread: a port or client came or went, or a port was renamed.
+void portsChanged()
+{
+    etat().portChanges.fetch_add(1);
+}
+void portRegistered(jack_port_id_t, int, void*)
+{
+    portsChanged();
+}
+void clientRegistered(const char*, int, void*)
+{
+    portsChanged();
+}
+void portRenamed(jack_port_id_t, const char*, const char*, void*)
+{
+    portsChanged();
 }
 
 // The server went away: no cycle runs any more, so nobody waits for one.
@@ -63,12 +83,18 @@ jack_client_t* JackClient::take(const char* name)
         jack_on_shutdown(client, &shutdown, nullptr);
         // Activated at once and left running until the last user goes: a client deactivated
         // and activated again can miss the connections made right after.
-        if (jack_set_process_callback(client, &process, nullptr) != 0 || jack_activate(client) != 0) {
+        if (jack_set_process_callback(client, &process, nullptr) != 0 ||
+            jack_set_port_registration_callback(client, &portRegistered, nullptr) != 0 ||
+            jack_set_client_registration_callback(client, &clientRegistered, nullptr) != 0 ||
+            jack_set_port_rename_callback(client, &portRenamed, nullptr) != 0 || jack_activate(client) != 0) {
             jack_client_close(client);
             return nullptr;
         }
         e.client = client;
         e.name = jack_get_client_name(client);
+        // A new value: what was listed before the client opened is read again.
+        portsChanged();
+        e.open.store(true);
     }
     ++e.users;
     return e.client;
@@ -80,6 +106,7 @@ void JackClient::release()
     std::lock_guard<std::mutex> lock(e.mutex);
     if (!e.client || --e.users > 0)
         return;
+    e.open.store(false);
     jack_deactivate(e.client);
     jack_client_close(e.client);
     e.client = nullptr;
@@ -126,6 +153,13 @@ std::string JackClient::name()
 unsigned long JackClient::cycles()
 {
     return etat().cycles.load();
+}
+
+unsigned long JackClient::portsGeneration()
+{
+    // The open counted once already: never 0 while open.
+    Etat& e = etat();
+    return e.open.load() ? e.portChanges.load() : 0;
 }
 
 }  // namespace player

@@ -37,6 +37,10 @@ public:
     static std::string name();
     // Cycles run so far (a user waits on it for what it handed to the callback to go out).
     static unsigned long cycles();
+    // While the client is open, a number that moves whenever the server's ports may have changed
+    // (a port or a client came or went, a port was renamed); 0 while it is closed. A list of
+    // ports read when it had a non-zero value still holds while the value stays the same.
+    static unsigned long portsGeneration();
 };
 
 }  // namespace player

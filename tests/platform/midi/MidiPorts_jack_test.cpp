@@ -1,8 +1,9 @@
 // MidiPorts on the test JACK server, against a JACK MIDI device of the tests: what is sent right
-// after a device is opened reaches it whole and in order, and one device in and out works on the
-// one client of ours.
-#include <gtest/gtest.h>
+// after a device is opened reaches it whole and in order, one device in and out works on the one
+// client of ours, and devices that come and go while one is open are seen by the polls.
+#include <memory>
 
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
@@ -76,4 +77,37 @@ TEST(MidiPortsJack, MessagesSentRightAfterOpeningReachTheDeviceFirstToLastAndInp
     ASSERT_EQ(ports.Send(idSortie, pad, sizeof pad), midi::kOk);
     EXPECT_TRUE(attendre([&] { return !lanterne.recus().isEmpty(); }));
     EXPECT_EQ(lanterne.recus(), QStringList{QStringLiteral("90 10 3c")});
+}
+
+// With a device open the lists are kept between polls: a device plugged in and the open one
+// unplugged must still show.
+TEST(MidiPortsJack, DevicesThatComeAndGoWhileOneIsOpenAreSeen)
+{
+    auto lanterne = std::make_unique<ClientMidi>("Lanterne");
+    ASSERT_TRUE(lanterne->ouvert());
+    midi::MidiPorts ports(QStringLiteral("KX7essai"));
+    ASSERT_EQ(ports.Init(), midi::kOk);
+    const int sortie = indexDe(ports, midi::kSortie, QStringLiteral("Lanterne"));
+    ASSERT_GE(sortie, 0);
+    int16_t id = 0;
+    ASSERT_EQ(ports.Open(midi::kSortie, sortie, id), midi::kOk);
+    QSignalSpy changes(&ports, &midi::MidiPorts::ConfigChanged);
+    QSignalSpy partis(&ports, &midi::MidiPorts::OpenRemoved);
+    // A few polls with nothing new: no change is reported.
+    QElapsedTimer calme;
+    calme.start();
+    attendre([&] { return calme.elapsed() > 2500; }, 4000);
+    EXPECT_TRUE(changes.isEmpty());
+
+    ClientMidi lampe("Lampe");
+    ASSERT_TRUE(lampe.ouvert());
+    EXPECT_TRUE(attendre([&] { return indexDe(ports, midi::kEntree, QStringLiteral("Lampe")) >= 0; }));
+    EXPECT_FALSE(changes.isEmpty());
+
+    lanterne.reset();
+    ASSERT_TRUE(attendre([&] { return !partis.isEmpty(); }));
+    EXPECT_EQ(partis.first().at(0).toInt(), midi::kSortie);
+    EXPECT_EQ(partis.first().at(2).toString(), QStringLiteral("Lanterne"));
+    EXPECT_LT(indexDe(ports, midi::kSortie, QStringLiteral("Lanterne")), 0);
+    ports.Close(id);
 }
