@@ -311,6 +311,9 @@ QStringList EnteteTraceLog();
 // (an empty function restores the system clock); the elapsed column uses Lib_Systeme's clock.
 QDateTime Maintenant();
 void SetMaintenant(std::function<QDateTime()> source);
+// Maintenant() as milliseconds since the epoch, without looking up the time zone: for a caller
+// that only wants to know whether the second has turned.
+int64_t MaintenantMs();
 
 // Forgets the per-run state of the trace routines (elapsed reference, header day, purge day,
 // failed-write backlog), as a new run would. For tests.

@@ -130,6 +130,11 @@ QDateTime Maintenant()
     return g_maintenant ? g_maintenant() : QDateTime::currentDateTime();
 }
 
+int64_t MaintenantMs()
+{
+    return g_maintenant ? g_maintenant().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+}
+
 void SetMaintenant(std::function<QDateTime()> source)
 {
     g_maintenant = std::move(source);

@@ -372,6 +372,7 @@ void FrmDirectX::Form_Load()
 {
     GestionErreur err(tagDe("Form_Load"));
     err.Pas(10, [&] { TraceLog(0, -1, -1, err.Tag() + QStringLiteral(": Start")); });
+    secondeHorloge_ = -1;
     // The initialisation sets options controls, whose handlers would mark the options modified:
     // the engine's own changes are not the user's.
     const bool modifie = PbBSetupModifie;

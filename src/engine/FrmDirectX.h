@@ -107,6 +107,7 @@ private:
     // player no longer holds is forgotten, with what waited for it).
     SuiviPlayer* fonduDuSon(int16_t nCartouche, int16_t nPlayer);
     std::array<std::array<SuiviPlayer, 2>, 24> suivi_{};
+    int64_t secondeHorloge_ = -1;  // the second the wall's clock shows (epoch seconds)
     // The start-next search of one cart, after its delay.
     void RechercheStartNext(int16_t nCartouche);
     struct DelaiStartNext {

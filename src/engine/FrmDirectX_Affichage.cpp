@@ -67,8 +67,12 @@ void FrmDirectX::TimerMain_Timer()
     GestionErreur err(QStringLiteral("FrmDirectX:TimerMain_Timer"));
     Frm_Main* principale = Frm_Main::instance();
     err.Pas(10, [&] {
-        // Written when the second turns only: the timer runs ten times a second and the label
-        // would measure its text again each time.
+        // Made and written when the second turns only: the timer runs ten times a second, the
+        // local time reads the time zone each time and the label measures its text.
+        const int64_t seconde = Lib_Public::MaintenantMs() / 1000;
+        if (seconde == secondeHorloge_)
+            return;
+        secondeHorloge_ = seconde;
         const QString heure = Lib_Public::Date2StringEx(Lib_Public::Maintenant(), QStringLiteral("HH:MM:SS"));
         if (principale->LabelHorloge[0]->text() != heure)
             principale->LabelHorloge[0]->setText(heure);

@@ -365,9 +365,17 @@ TEST_F(MoteurTest, Display_ClockAndOnlyPlayingCarts)
     ASSERT_TRUE(charger(0, son(QStringLiteral("a.wav"), 5000)));
     mur()->LabelCartoucheChrono[0]->setText(QStringLiteral("x"));
     hote()->TimerMain_Timer();
-    Lib_Public::SetMaintenant({});
     EXPECT_EQ(mur()->LabelHorloge[0]->text(), QStringLiteral("09:05:07"));
     EXPECT_EQ(mur()->LabelCartoucheChrono[0]->text(), QStringLiteral("x"));
+    // The clock is written once a second: the ticks within a second keep it, the next second
+    // shows.
+    Lib_Public::SetMaintenant([] { return QDateTime(QDate(2026, 3, 4), QTime(9, 5, 7, 900)); });
+    hote()->TimerMain_Timer();
+    EXPECT_EQ(mur()->LabelHorloge[0]->text(), QStringLiteral("09:05:07"));
+    Lib_Public::SetMaintenant([] { return QDateTime(QDate(2026, 3, 4), QTime(9, 5, 8)); });
+    hote()->TimerMain_Timer();
+    Lib_Public::SetMaintenant({});
+    EXPECT_EQ(mur()->LabelHorloge[0]->text(), QStringLiteral("09:05:08"));
 }
 
 TEST_F(MoteurTest, Display_CountdownByPhaseRoundedHalfToEven)
