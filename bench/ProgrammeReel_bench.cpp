@@ -6,8 +6,8 @@
 //   line "SoundLoaded: <file>" of the last cart), read from the times of the trace log; the run of
 //   median length also prints its milestones and its longest steps (the gaps between two trace
 //   lines) on stderr. A first, untimed run makes the user's folders.
-// - BM_CpuAuRepos/0 and /1: the program's CPU time (all its threads, user and system) over 10
-//   idle seconds after its start-up, as a share of one core; /1 with the MIDI devices on, a JACK
+// - BM_CpuAuRepos/0 and /1: the program's CPU time (all its threads, user and system, as the
+//   scheduler counts it) over 10 idle seconds after its start-up, as a share of one core; /1 with the MIDI devices on, a JACK
 //   MIDI client named "Launchpad Mini" made here as the pads' device, so the MIDI ports are open
 //   and the devices polled. The threads that used the most are printed on stderr.
 //
@@ -298,16 +298,32 @@ void BM_Demarrage24Mp3(benchmark::State& state)
 }
 BENCHMARK(BM_Demarrage24Mp3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// CPU ticks (user and system) of the process, or of one of its threads.
-int64_t ticks(const QString& stat)
+// The run time of one thread in nanoseconds: the scheduler's own count ("se.sum_exec_runtime", in
+// milliseconds with six decimals), exact where the clock ticks of its stat file come in tens of
+// milliseconds; from those ticks when the kernel shows no scheduler file. -1 when it is gone.
+int64_t tempsNs(const QString& tache)
 {
-    QFile f(stat);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile sched(tache + QStringLiteral("/sched"));
+    if (sched.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& ligne : sched.readAll().split('\n')) {
+            if (!ligne.startsWith("se.sum_exec_runtime"))
+                continue;
+            bool ok = false;
+            const double ms = ligne.mid(ligne.indexOf(':') + 1).trimmed().toDouble(&ok);
+            if (ok)
+                return static_cast<int64_t>(ms * 1e6);
+        }
+    }
+    QFile stat(tache + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
         return -1;
-    const QByteArray texte = f.readAll();
+    const QByteArray texte = stat.readAll();
     // The fields after the command name, which may hold blanks, closed by the last ')'.
     const QList<QByteArray> champs = texte.mid(texte.lastIndexOf(')') + 2).split(' ');
-    return champs.size() > 12 ? champs[11].toLongLong() + champs[12].toLongLong() : -1;
+    if (champs.size() <= 12)
+        return -1;
+    const int64_t ticks = champs[11].toLongLong() + champs[12].toLongLong();
+    return ticks * 1000000000 / ::sysconf(_SC_CLK_TCK);
 }
 
 QByteArray nomDuFil(const QString& tache)
@@ -316,12 +332,14 @@ QByteArray nomDuFil(const QString& tache)
     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
 }
 
-std::map<QString, int64_t> ticksDesFils(pid_t pid)
+// The run time of each thread of the process, by thread id.
+std::map<QString, int64_t> tempsDesFils(pid_t pid)
 {
     std::map<QString, int64_t> fils;
     const QString racine = QStringLiteral("/proc/%1/task/").arg(pid);
     for (const QString& t : QDir(racine).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        fils[t] = ticks(racine + t + QStringLiteral("/stat"));
+        if (const int64_t ns = tempsNs(racine + t); ns >= 0)
+            fils[t] = ns;
     return fils;
 }
 
@@ -341,7 +359,6 @@ void BM_CpuAuRepos(benchmark::State& state)
         }
     }
     ecrireReglages(midi);
-    const double parSeconde = static_cast<double>(::sysconf(_SC_CLK_TCK));
     constexpr int kSecondes = 10;
     std::vector<double> parts;
     for (auto _ : state) {
@@ -353,29 +370,32 @@ void BM_CpuAuRepos(benchmark::State& state)
         }
         // The start-up's last steps (the Launchpad's pads, the first paints) are not idle time.
         QThread::sleep(2);
-        const QString stat = QStringLiteral("/proc/%1/stat").arg(programme.pid());
-        const std::map<QString, int64_t> filsAvant = ticksDesFils(programme.pid());
-        const int64_t avant = ticks(stat);
+        const std::map<QString, int64_t> avant = tempsDesFils(programme.pid());
         QThread::sleep(kSecondes);
-        const int64_t apres = ticks(stat);
-        const std::map<QString, int64_t> filsApres = ticksDesFils(programme.pid());
-        if (avant < 0 || apres < 0) {
+        const std::map<QString, int64_t> apres = tempsDesFils(programme.pid());
+        if (apres.empty()) {
             state.SkipWithError("the program ended while idle");
             return;
         }
-        parts.push_back(100.0 * static_cast<double>(apres - avant) / parSeconde / kSecondes);
-        std::fprintf(stderr,
-                     "Idle %s: %.2f %% of a core; threads (ticks of 1/%d s):", midi ? "MIDI on" : "MIDI off",
-                     parts.back(), static_cast<int>(parSeconde));
-        for (const auto& [tache, n] : filsApres) {
-            const auto it = filsAvant.find(tache);
-            const int64_t d = n - (it == filsAvant.end() ? 0 : it->second);
+        // Each thread's share; a thread started meanwhile counts from zero.
+        std::vector<std::pair<int64_t, QString>> fils;
+        int64_t total = 0;
+        for (const auto& [tache, ns] : apres) {
+            const auto it = avant.find(tache);
+            const int64_t d = ns - (it == avant.end() ? 0 : it->second);
+            total += d;
             if (d > 0)
-                std::fprintf(
-                    stderr, " %s=%lld",
-                    nomDuFil(QStringLiteral("/proc/%1/task/%2").arg(programme.pid()).arg(tache)).constData(),
-                    static_cast<long long>(d));
+                fils.emplace_back(d, tache);
         }
+        parts.push_back(100.0 * static_cast<double>(total) / 1e9 / kSecondes);
+        std::sort(fils.rbegin(), fils.rend());
+        std::fprintf(stderr, "Idle %s: %.2f %% of a core; threads (%% of a core):", midi ? "MIDI on" : "MIDI off",
+                     parts.back());
+        for (size_t i = 0; i < fils.size() && i < 4; ++i)
+            std::fprintf(
+                stderr, " %s[%s]=%.2f",
+                nomDuFil(QStringLiteral("/proc/%1/task/%2").arg(programme.pid()).arg(fils[i].second)).constData(),
+                fils[i].second.toUtf8().constData(), 100.0 * static_cast<double>(fils[i].first) / 1e9 / kSecondes);
         std::fprintf(stderr, "\n");
     }
     std::sort(parts.begin(), parts.end());
