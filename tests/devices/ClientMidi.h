@@ -27,6 +27,7 @@ public:
         sortie_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         entree_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         jack_set_process_callback(client_, &ClientMidi::traiter, this);
+        jack_set_xrun_callback(client_, &ClientMidi::xrun, this);
         jack_activate(client_);
     }
     ~ClientMidi() { fermer(); }
@@ -53,6 +54,10 @@ public:
         relever();
         return recus_;
     }
+    // The server's xruns seen so far. A cycle that ran late can lose the MIDI messages written in
+    // it, which JACK does not carry again: on a server without realtime scheduling, as the tests'
+    // is, a test that misses a message checks this before it calls it lost by the program.
+    int xruns() const { return xruns_.load(); }
     // The steady-clock time of the cycle that last played something; -1 before any.
     int64_t joueNs() const { return joueNs_; }
     void oublier()
@@ -97,6 +102,12 @@ private:
         return 0;
     }
 
+    static int xrun(void* arg)
+    {
+        static_cast<ClientMidi*>(arg)->xruns_.fetch_add(1);
+        return 0;
+    }
+
     // Under the lock: the raw messages received since the last call, as hex texts.
     void relever()
     {
@@ -118,6 +129,7 @@ private:
     std::mutex mutex_;
     std::vector<QByteArray> aJouer_;
     std::atomic<int64_t> joueNs_{-1};
+    std::atomic<int> xruns_{0};
     QStringList recus_;
     std::vector<Brut> bruts_ = std::vector<Brut>(16384);
     std::atomic<size_t> nbBruts_{0};

@@ -35,9 +35,12 @@ TEST(MidiPortsJack, MessagesSentRightAfterOpeningReachTheDeviceFirstToLastAndInp
     ASSERT_GE(entree, 0);
 
     // Several rounds: each opens the device afresh and sends at once, before the connection the
-    // open asked for is in the server's graph.
+    // open asked for is in the server's graph. A round whose messages a server xrun lost (the
+    // whole burst goes out in one cycle) is run again.
+    int reprises = 0;
     for (int tour = 0; tour < 5; ++tour) {
         lanterne.oublier();
+        const int xruns = lanterne.xruns();
         int16_t id = 0;
         ASSERT_EQ(ports.Open(midi::kSortie, sortie, id), midi::kOk);
         QStringList attendus;
@@ -49,10 +52,14 @@ TEST(MidiPortsJack, MessagesSentRightAfterOpeningReachTheDeviceFirstToLastAndInp
             ASSERT_EQ(ports.Send(id, pad, sizeof pad), midi::kOk);
             attendus << QStringLiteral("90 %1 3c").arg(note, 2, 16, QLatin1Char('0'));
         }
-        EXPECT_TRUE(attendre([&] { return lanterne.recus().size() >= attendus.size(); }))
-            << "round " << tour;
-        EXPECT_EQ(lanterne.recus(), attendus) << "round " << tour;
+        const bool tout = attendre([&] { return lanterne.recus().size() >= attendus.size(); });
         ports.Close(id);
+        if (!tout && lanterne.xruns() != xruns && ++reprises <= 5) {
+            --tour;
+            continue;
+        }
+        EXPECT_TRUE(tout) << "round " << tour;
+        EXPECT_EQ(lanterne.recus(), attendus) << "round " << tour;
     }
 
     // Input and output of the same device open together.
@@ -72,10 +79,17 @@ TEST(MidiPortsJack, MessagesSentRightAfterOpeningReachTheDeviceFirstToLastAndInp
     }));
     EXPECT_EQ(recus.first().at(0).value<int16_t>(), idEntree);
     EXPECT_EQ(recus.first().at(1).toByteArray(), QByteArray::fromHex("903c7f"));
-    lanterne.oublier();
     const uint8_t pad[] = {0x90, 0x10, 0x3C};
-    ASSERT_EQ(ports.Send(idSortie, pad, sizeof pad), midi::kOk);
-    EXPECT_TRUE(attendre([&] { return !lanterne.recus().isEmpty(); }));
+    bool recu = false;
+    for (int essai = 0; essai < 5 && !recu; ++essai) {
+        lanterne.oublier();
+        const int xruns = lanterne.xruns();
+        ASSERT_EQ(ports.Send(idSortie, pad, sizeof pad), midi::kOk);
+        recu = attendre([&] { return !lanterne.recus().isEmpty(); });
+        if (lanterne.xruns() == xruns)
+            break;
+    }
+    EXPECT_TRUE(recu);
     EXPECT_EQ(lanterne.recus(), QStringList{QStringLiteral("90 10 3c")});
 }
 
