@@ -185,8 +185,8 @@ struct MidiPorts::Port {
 // idle program more than everything else it does. ALSA's through RtMidi, whose listing clients
 // run no thread.
 //
-// Reading JACK's list walks the server's whole port table, the largest part of an idle second on
-// the interface thread. While the program's JACK client is open, the server tells it of every port
+// Reading JACK's list walks the server's whole port table: the costliest thing an idle second did
+// on the interface thread. While the program's JACK client is open, the server tells it of every port
 // that comes or goes, and a list stays good until it does.
 struct MidiPorts::Sonde {
     int api = 0;
