@@ -7,9 +7,9 @@
 //   median length also prints its milestones and its longest steps (the gaps between two trace
 //   lines) on stderr. A first, untimed run makes the user's folders.
 // - BM_CpuAuRepos/0 and /1: the program's CPU time (all its threads, user and system, as the
-//   scheduler counts it) over 10 idle seconds after its start-up, as a share of one core; /1 with the MIDI devices on, a JACK
-//   MIDI client named "Launchpad Mini" made here as the pads' device, so the MIDI ports are open
-//   and the devices polled. The threads that used the most are printed on stderr.
+//   scheduler counts it) over 10 idle seconds after its start-up, as a share of one core; /1 with the MIDI
+//   devices on, a JACK MIDI client named "Launchpad Mini" made here as the pads' device, so the MIDI ports
+//   are open and the devices polled. The threads that used the most are printed on stderr.
 //
 // It needs a JACK server; start one by hand and name it:
 //   jackd --no-realtime -n kx7bench -d dummy -r 48000 -p 256 &
@@ -389,13 +389,15 @@ void BM_CpuAuRepos(benchmark::State& state)
         }
         parts.push_back(100.0 * static_cast<double>(total) / 1e9 / kSecondes);
         std::sort(fils.rbegin(), fils.rend());
-        std::fprintf(stderr, "Idle %s: %.2f %% of a core; threads (%% of a core):", midi ? "MIDI on" : "MIDI off",
+        std::fprintf(stderr,
+                     "Idle %s: %.2f %% of a core; threads (%% of a core):", midi ? "MIDI on" : "MIDI off",
                      parts.back());
         for (size_t i = 0; i < fils.size() && i < 4; ++i)
-            std::fprintf(
-                stderr, " %s[%s]=%.2f",
-                nomDuFil(QStringLiteral("/proc/%1/task/%2").arg(programme.pid()).arg(fils[i].second)).constData(),
-                fils[i].second.toUtf8().constData(), 100.0 * static_cast<double>(fils[i].first) / 1e9 / kSecondes);
+            std::fprintf(stderr, " %s[%s]=%.2f",
+                         nomDuFil(QStringLiteral("/proc/%1/task/%2").arg(programme.pid()).arg(fils[i].second))
+                             .constData(),
+                         fils[i].second.toUtf8().constData(),
+                         100.0 * static_cast<double>(fils[i].first) / 1e9 / kSecondes);
         std::fprintf(stderr, "\n");
     }
     std::sort(parts.begin(), parts.end());
