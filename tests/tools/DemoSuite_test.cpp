@@ -65,6 +65,15 @@ TEST(DemoSuiteTool, AFolderThatHoldsAnythingIsRefusedAndLeftAsItWas)
         EXPECT_EQ(r.code, 0) << nom << ": " << r.erreur.toStdString();
         EXPECT_TRUE(QFileInfo(base + QLatin1String(nom) + QStringLiteral("/Data/KXDBA22.bt6")).size() > 0)
             << nom;
+        // The program's own pictures, taken from beside the tool, wait for it in the suite.
+        const QString outils = QFileInfo(QStringLiteral(KX7_DEMO_SUITE_TOOL)).absolutePath() + u'/';
+        for (const char* image : {"KX7_Trelvin_Cartouche.bmp", "KX7_Trelvin_Icones_TV.bmp"}) {
+            QFile copie(base + QLatin1String(nom) + u'/' + QLatin1String(image));
+            QFile original(outils + QLatin1String(image));
+            ASSERT_TRUE(copie.open(QIODevice::ReadOnly)) << nom << ": " << image;
+            ASSERT_TRUE(original.open(QIODevice::ReadOnly)) << image;
+            EXPECT_EQ(copie.readAll(), original.readAll()) << nom << ": " << image;
+        }
     }
 
     // A suite made before (its database), a folder holding only a hidden file, and a file.

@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 
 #include "DemoSuite.h"
 
@@ -46,6 +47,15 @@ int main(int argc, char** argv)
     if (!DemoSuite::Creer(parser.positionalArguments().first(), options, &suite, &erreur)) {
         std::fprintf(stderr, "kx7-demo-suite: %s\n", qPrintable(erreur));
         return 1;
+    }
+    // The program runs from the suite's folder, where it reads its own pictures (the search tree's
+    // icons, the cover of a title without a picture): they are put there from beside this tool, so
+    // that a copy of the program is all the suite still needs.
+    for (const char* image : {"KX7_Trelvin_Cartouche.bmp", "KX7_Trelvin_Icones_TV.bmp"}) {
+        const QString source = QCoreApplication::applicationDirPath() + u'/' + QLatin1String(image);
+        if (!QFile::copy(source, suite.dossier + QLatin1String(image)))
+            std::fprintf(stderr, "kx7-demo-suite: %s not copied into the suite (is it beside this tool?)\n",
+                         image);
     }
     std::printf("Suite made in %s: %lld titles, %lld artists, stations 1 and 2.\n", qPrintable(suite.dossier),
                 static_cast<long long>(suite.titres.size()), static_cast<long long>(suite.artistes.size()));
