@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "EditeurX11.h"
+#include "EntreeX11.h"
 #include "carts/Frm_Main.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -36,7 +38,6 @@
 #include "platform/player/JackReader.h"
 #include "platform/player/PlayerMedia.h"
 #include "settings/FrmSetup.h"
-#include "EntreeX11.h"
 #include "support/Attente.h"
 #include "support/BoxScript.h"
 
@@ -52,8 +53,6 @@ TEST(ParcoursEditeur, WaveformPlayPauseStopSelectAndCutThroughTheWindow)
 {
     QTemporaryDir dossier;
     ASSERT_TRUE(dossier.isValid());
-    DossierSettings = dossier.path() + QStringLiteral("/");
-    QDir().mkpath(dossier.filePath(QStringLiteral("KX7_Trelvin")));
     const QString son = dossier.filePath(QStringLiteral("rampe.wav"));
     ASSERT_TRUE(player_test::makeMedia(son, QStringLiteral("aevalsrc=exprs='0.1+t/10|-0.1-t/10':s=48000:d=8"),
                                        {QStringLiteral("-c:a"), QStringLiteral("pcm_f32le")}));
@@ -62,20 +61,13 @@ TEST(ParcoursEditeur, WaveformPlayPauseStopSelectAndCutThroughTheWindow)
     // The editor plays on the sound card of the test server: the device is chosen in the settings
     // the editor's options read at its set-up.
     JackReader lecteur;
-    ASSERT_TRUE(lecteur.open("kx7editor", 2)) << "the JACK fixture server is not reachable";
-    const int peripherique = jack_test::carteSon();
-    ASSERT_TRUE(jack_test::ecouterCarteSon(lecteur, peripherique)) << "nothing reaches the sound card";
-    Lib_Systeme::EcritureIni(dossier.filePath(QStringLiteral("KX7_Trelvin/KX7_Trelvin.ini")),
-                             QStringLiteral("Devices"), QStringLiteral("OutputDeviceSet"),
-                             QString::number(peripherique));
+    int peripherique = -1;
+    ASSERT_TRUE(editeur_x11::surCarteSon(dossier, lecteur, "kx7editor", &peripherique));
 
     Frm_Main_Editor* w = Frm_Main_Editor::instance();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(FrmEditorSetup::instance()->ComboOutputDevices->currentIndex(), peripherique);
-    w->move(0, 0);
-    w->show();
-    ASSERT_TRUE(attendre([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
-    xdotool({QStringLiteral("windowfocus"), QString::number(w->winId())});
+    ASSERT_TRUE(editeur_x11::montrer(w));
     ActiveSoundEditor* c = w->ActiveSoundEditor1;
 
     // Loading, then the reload's analysis: the window ends unlocked with the whole sound shown.
@@ -112,7 +104,8 @@ TEST(ParcoursEditeur, WaveformPlayPauseStopSelectAndCutThroughTheWindow)
     const QImage bande = w->PictureWaveformScroll->grab().toImage();
     EXPECT_EQ(bande.pixelColor(bande.width() / 2, bande.height() / 2), QColor(255, 255, 0));
     EXPECT_EQ(w->Panel(4), QStringLiteral("En cours de jeu"));
-    w->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editeur_lecture.png")));
+    w->grab().save(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editeur_lecture.png")));
 
     // F11 pauses: silence on the port.
     touche(QStringLiteral("F11"));

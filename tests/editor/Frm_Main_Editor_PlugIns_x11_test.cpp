@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EditeurX11.h"
 #include "EntreeX11.h"
 #include "carts/Frm_Main.h"
 #include "common/Lib_Public.h"
@@ -41,8 +42,6 @@ TEST(ParcoursPlugIns, PluginPickedFromTheVstMenuIsHeardAtItsPresetLevel)
     UtiliserLv2Essai();
     QTemporaryDir dossier;
     ASSERT_TRUE(dossier.isValid());
-    DossierSettings = dossier.path() + QStringLiteral("/");
-    QDir().mkpath(dossier.filePath(QStringLiteral("KX7_Trelvin")));
     const QString son = dossier.filePath(QStringLiteral("ton.wav"));
     ASSERT_TRUE(player_test::makeMedia(
         son, QStringLiteral("aevalsrc=exprs='0.25*sin(2*PI*440*t)|0.25*sin(2*PI*440*t)':s=48000:d=6"),
@@ -50,19 +49,11 @@ TEST(ParcoursPlugIns, PluginPickedFromTheVstMenuIsHeardAtItsPresetLevel)
     BoxScript boites;
 
     JackReader lecteur;
-    ASSERT_TRUE(lecteur.open("kx7plugins", 2)) << "the JACK fixture server is not reachable";
-    const int peripherique = jack_test::carteSon();
-    ASSERT_TRUE(jack_test::ecouterCarteSon(lecteur, peripherique)) << "nothing reaches the sound card";
-    Lib_Systeme::EcritureIni(dossier.filePath(QStringLiteral("KX7_Trelvin/KX7_Trelvin.ini")),
-                             QStringLiteral("Devices"), QStringLiteral("OutputDeviceSet"),
-                             QString::number(peripherique));
+    ASSERT_TRUE(editeur_x11::surCarteSon(dossier, lecteur, "kx7plugins"));
 
     Frm_Main_Editor* w = Frm_Main_Editor::instance();
     ASSERT_NE(w, nullptr);
-    w->move(0, 0);
-    w->show();
-    ASSERT_TRUE(attendre([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
-    xdotool({QStringLiteral("windowfocus"), QString::number(w->winId())});
+    ASSERT_TRUE(editeur_x11::montrer(w));
     ActiveSoundEditor* c = w->ActiveSoundEditor1;
     ASSERT_EQ(c->LoadSound(son), 0);
     ASSERT_TRUE(attendre([&] { return c->SoundDuration() > 0 && !PbBEditeurChargementEnCours; }, 20000));

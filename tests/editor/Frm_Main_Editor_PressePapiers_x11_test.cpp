@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EditeurX11.h"
 #include "EntreeX11.h"
 #include "carts/Frm_Main.h"
 #include "common/Lib_Systeme.h"
@@ -68,27 +69,17 @@ TEST(PressePapiersEditeur, CopyPasteUndoCutAndPasteAtTheEndThroughTheKeys)
 {
     QTemporaryDir dossier;
     ASSERT_TRUE(dossier.isValid());
-    DossierSettings = dossier.path() + QStringLiteral("/");
-    QDir().mkpath(dossier.filePath(QStringLiteral("KX7_Trelvin")));
     const QString son = dossier.filePath(QStringLiteral("rampe.wav"));
     ASSERT_TRUE(player_test::makeMedia(son, QStringLiteral("aevalsrc=exprs='0.1+t/10|-0.1-t/10':s=48000:d=8"),
                                        {QStringLiteral("-c:a"), QStringLiteral("pcm_f32le")}));
     BoxScript boites;
 
     JackReader lecteur;
-    ASSERT_TRUE(lecteur.open("kx7pressepapiers", 2)) << "the JACK fixture server is not reachable";
-    const int peripherique = jack_test::carteSon();
-    ASSERT_TRUE(jack_test::ecouterCarteSon(lecteur, peripherique)) << "nothing reaches the sound card";
-    Lib_Systeme::EcritureIni(dossier.filePath(QStringLiteral("KX7_Trelvin/KX7_Trelvin.ini")),
-                             QStringLiteral("Devices"), QStringLiteral("OutputDeviceSet"),
-                             QString::number(peripherique));
+    ASSERT_TRUE(editeur_x11::surCarteSon(dossier, lecteur, "kx7pressepapiers"));
 
     Frm_Main_Editor* w = Frm_Main_Editor::instance();
     ASSERT_NE(w, nullptr);
-    w->move(0, 0);
-    w->show();
-    ASSERT_TRUE(attendre([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
-    xdotool({QStringLiteral("windowfocus"), QString::number(w->winId())});
+    ASSERT_TRUE(editeur_x11::montrer(w));
     ActiveSoundEditor* c = w->ActiveSoundEditor1;
     auto auRepos = [&] {
         return !PbBEditeurChargementEnCours && !PbBEditeurAnalyseEnCours && !PbBEditeurEditionEnCours &&
