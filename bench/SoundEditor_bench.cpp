@@ -1,6 +1,7 @@
 // The sound editor's costs (offscreen, null audio):
-// - BM_LoadAndDraw: a 5-minute stereo 44.1 kHz 192 kb/s MP3, from LoadSound to a 1167 x 508
-//   view painted with the whole analysed sound; prints load_draw_ms=<median>.
+// - BM_LoadAndDraw/<minutes>/<mode>: a 5- or 60-minute stereo 44.1 kHz 192 kb/s MP3 in memory
+//   (mode 0) or file (mode 1) storage, from LoadSound to a 1167 x 508 view painted with the whole
+//   analysed sound; prints load_draw_ms=<median> minutes=<m> store_mode=<mode>.
 // - BM_Repaint60Min: a 60-minute stereo sound (file mode): one repaint of the 1167 x 508 view
 //   showing it whole, and one draw of the 10-second strip; prints repaint_view_ms and
 //   repaint_strip_ms (medians).
@@ -73,6 +74,15 @@ QString fiveMinutes()
     return path;
 }
 
+QString sixtyMinutes()
+{
+    static const QString path = [] {
+        const QString p = g_dir->filePath("soixante.mp3");
+        return makeSound(p, 3600, {"-c:a", "libmp3lame", "-b:a", "192k"}) ? p : QString();
+    }();
+    return path;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -128,7 +138,9 @@ double statusMb(const char* key)
 
 void BM_LoadAndDraw(benchmark::State& state)
 {
-    const QString path = fiveMinutes();
+    const auto minutes = static_cast<int>(state.range(0));
+    const auto mode = static_cast<int32_t>(state.range(1));
+    const QString path = minutes == 60 ? sixtyMinutes() : fiveMinutes();
     if (path.isEmpty()) {
         state.SkipWithError("ffmpeg could not make the sound");
         return;
@@ -138,6 +150,7 @@ void BM_LoadAndDraw(benchmark::State& state)
         QWidget window;
         window.resize(1180, 520);
         ActiveSoundEditor e;
+        e.SetStoreMode(mode);
         e.WaveformAnalyzer.Create(&window, 0, 0, 1167, 508);
         window.show();
         QCoreApplication::processEvents();
@@ -152,10 +165,21 @@ void BM_LoadAndDraw(benchmark::State& state)
         state.SetIterationTime(t / 1000.0);
         times.push_back(t);
     }
-    std::printf("load_draw_ms=%.1f\n", median(times));
+    std::printf("load_draw_ms=%.1f minutes=%d store_mode=%d\n", median(times), minutes, mode);
     state.counters["load_draw_ms"] = median(times);
 }
-BENCHMARK(BM_LoadAndDraw)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndDraw)
+    ->Args({5, 0})
+    ->Args({5, 1})
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndDraw)
+    ->Args({60, 0})
+    ->Args({60, 1})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Repaint60Min(benchmark::State& state)
 {

@@ -51,16 +51,16 @@ void FrmEditorSilenceRemove::Initialiser()
 void FrmEditorSilenceRemove::CommandOK_Click()
 {
     // The threshold is typed as its size ("50") or left as designed ("-50"): the sign is supplied.
-    // A text that does not start with a number reads as 0, as the empty box does.
-    bool lu = false;
-    const double seuil = Vb::Val(TextSilenceThreshold->text(), &lu);
-    const std::optional<int16_t> seuilDb = lu ? Vb::CInt(-std::fabs(seuil)) : std::nullopt;
+    // An emptied or garbled box is refused rather than read as 0 dB, the full scale under which
+    // every sample would count as silence; a typed "0" stays the operator's choice.
+    const std::optional<double> seuil = Vb::CDbl(TextSilenceThreshold->text());
+    const std::optional<int16_t> seuilDb = seuil ? Vb::CInt(-std::fabs(*seuil)) : std::nullopt;
     if (!seuilDb) {
         Refuser(TextSilenceThreshold, kMessageNumerique());
         return;
     }
-    const double duree = Vb::Val(TextSilenceMinLength->text(), &lu);
-    const std::optional<int32_t> dureeMs = lu ? Vb::CLng(duree) : std::nullopt;
+    const std::optional<double> duree = Vb::CDbl(TextSilenceMinLength->text());
+    const std::optional<int32_t> dureeMs = duree ? Vb::CLng(*duree) : std::nullopt;
     if (!dureeMs) {
         Refuser(TextSilenceMinLength, kMessageNumerique());
         return;

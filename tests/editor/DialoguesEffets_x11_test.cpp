@@ -4,7 +4,9 @@
 // for sample (the waveform drawn at one sample per pixel is the same); "Ok" applies the effect (the
 // sound drawn differs, or its length does) and Ctrl+Z takes it back.
 #include <functional>
+#include <string>
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -215,6 +217,89 @@ TEST(ParcoursDialogues, EachEffectDialogFromItsMenuAppliesOnOkAndLeavesTheSoundO
             }
             EXPECT_EQ(c->SoundDuration(), dureeAvant);
             EXPECT_TRUE(empreinte(c) == avant) << "the undo did not give the sound back";
+        }
+    }
+}
+
+TEST(ParcoursDialogues, RetirerLesSilencesRefusesAnEmptiedThresholdAndKeepsTheSound)
+{
+    player::useBackend(player::Backend::Null);
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    DossierSettings = dossier.path() + QStringLiteral("/");
+    QDir().mkpath(dossier.filePath(QStringLiteral("KX7_Trelvin")));
+    // Two seconds of a tone, nowhere silent.
+    const QString son = dossier.filePath(QStringLiteral("ton.wav"));
+    ASSERT_TRUE(player_test::makeMedia(
+        son, QStringLiteral("aevalsrc=exprs='0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t)':s=44100:d=2"),
+        {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}));
+    BoxScript boites;
+
+    Frm_Main_Editor* w = Frm_Main_Editor::instance();
+    ASSERT_NE(w, nullptr);
+    w->move(0, 0);
+    w->show();
+    ASSERT_TRUE(attendre([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
+    ActiveSoundEditor* c = w->ActiveSoundEditor1;
+    auto auRepos = [&] {
+        return !PbBEditeurChargementEnCours && !PbBEditeurAnalyseEnCours && !PbBEditeurEditionEnCours &&
+               !PbBEditeurCoupeEnCours && !PbBEditeurUndoEnCours && !w->TimerReload->isActive();
+    };
+    int editions = 0;
+    QObject::connect(c, &ActiveSoundEditor::SoundEditDone, [&](int32_t, int32_t) { ++editions; });
+    ASSERT_EQ(c->LoadSound(son), 0);
+    ASSERT_TRUE(attendre([&] { return c->SoundDuration() > 0 && auRepos(); }, 20000));
+    pomper(300);
+    const int32_t duree = c->SoundDuration();
+    ASSERT_NEAR(duree, 2000, 5);
+
+    // The threshold box emptied with the keys, then "Ok" clicked: refused, with the focus on the
+    // box; "Abandonner" then leaves the sound whole. A typed 0 dB is taken as the operator means it.
+    struct Cas {
+        const char* seuil;  // typed after the box was emptied ("" leaves it empty)
+        bool refuse;
+    };
+    const Cas cas[] = {{"", true}, {"0", false}};
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(std::string("threshold \"") + k.seuil + "\"");
+        boites.clear();
+        bool refuse = false;
+        bool focalise = false;
+        const DialogueEditeur::ReponseTest ancien = DialogueEditeur::SetReponseTest([&](DialogueEditeur& d) {
+            d.show();
+            if (!attendre([&] { return d.windowHandle() && d.windowHandle()->isExposed(); }))
+                return;
+            auto& s = comme<FrmEditorSilenceRemove>(d);
+            cliquer(centre(s.TextSilenceThreshold));
+            touche(QStringLiteral("ctrl+a"), 100);
+            touche(QStringLiteral("BackSpace"), 100);
+            if (*k.seuil != '\0')
+                touche(QString::fromLatin1(k.seuil), 100);
+            cliquer(centre(s.CommandOK));
+            pomper(300);
+            refuse = d.isVisible();
+            focalise = QApplication::focusWidget() == s.TextSilenceThreshold;
+            if (refuse)
+                cliquer(centre(s.CommandCancel));
+            attendre([&] { return !d.isVisible(); });
+        });
+        const int avant = editions;
+        ASSERT_TRUE(choisirDansMenus(w->BarreMenus, w->mnuZodid, w->mnuZodidRemoveSilence));
+        DialogueEditeur::SetReponseTest(ancien);
+        pomper(300);
+        ASSERT_TRUE(attendre([&] { return auRepos(); }, 20000));
+        EXPECT_EQ(refuse, k.refuse);
+        if (k.refuse) {
+            EXPECT_TRUE(focalise) << "the threshold box does not hold the focus";
+            ASSERT_EQ(boites.requests().size(), 1u);
+            EXPECT_EQ(boites.requests()[0].prompt, QStringLiteral("Vous devez saisir une valeur numérique"));
+            EXPECT_EQ(FrmEditorSilenceRemove::PbIUserResponse, 2);
+            EXPECT_EQ(editions, avant);
+            EXPECT_EQ(c->SoundDuration(), duree) << "the sound lost its tone";
+        } else {
+            EXPECT_TRUE(boites.requests().empty());
+            EXPECT_EQ(FrmEditorSilenceRemove::PbIUserResponse, 1);
+            EXPECT_EQ(FrmEditorSilenceRemove::PbISilenceThreshold, 0);
         }
     }
 }

@@ -25,10 +25,9 @@ TEST_F(SilencesTest, ThresholdIsHandedBackAsALevelBelowZeroWhateverSignIsTyped)
         {QStringLiteral("-50"), QStringLiteral("500"), -50, 500},
         {QStringLiteral("50"), QStringLiteral("500"), -50, 500},
         {QStringLiteral("0"), QStringLiteral("0"), 0, 0},
-        {QString(), QStringLiteral("250"), 0, 250},
         {QStringLiteral("32768"), QStringLiteral("2147483647"), -32768, 2147483647},
-        // The number at the start, "." as its decimal point, halves to even.
-        {QStringLiteral("12.5dB"), QStringLiteral("99.5"), -12, 100},
+        // "." as the decimal point, halves to even.
+        {QStringLiteral("12.5"), QStringLiteral("99.5"), -12, 100},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.seuil.toStdString() + " " + c.duree.toStdString());
@@ -50,6 +49,40 @@ TEST_F(SilencesTest, ThresholdIsHandedBackAsALevelBelowZeroWhateverSignIsTyped)
         EXPECT_TRUE(d->CheckPortion[0]->isChecked());
         EXPECT_FALSE(d->CheckPortion[1]->isChecked());
         EXPECT_TRUE(d->CheckPortion[2]->isChecked());
+    }
+}
+
+TEST_F(SilencesTest, EmptyOrGarbledBoxesAreRefusedRatherThanReadAsZero)
+{
+    ouvrir();
+    e()->setWindowTitle(QStringLiteral("Cart 6"));
+    struct Cas {
+        QString seuil;  // pasted where the keys would refuse it
+        QString duree;
+        bool seuilRefuse;  // otherwise the length is
+    };
+    const Cas cas[] = {
+        {QString(), QStringLiteral("500"), true},
+        {QStringLiteral("  "), QStringLiteral("500"), true},
+        {QStringLiteral("12.5dB"), QStringLiteral("500"), true},
+        {QStringLiteral("-"), QStringLiteral("500"), true},
+        {QStringLiteral("50"), QString(), false},
+        {QStringLiteral("50"), QStringLiteral("abc"), false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.seuil.toStdString() + " / " + c.duree.toStdString());
+        FrmEditorSilenceRemove::Fermer();
+        dialogue::repondre<FrmEditorSilenceRemove>([&](FrmEditorSilenceRemove& d) {
+            taper(d.TextSilenceThreshold, QString());
+            d.TextSilenceThreshold->insert(c.seuil);
+            taper(d.TextSilenceMinLength, QString());
+            d.TextSilenceMinLength->insert(c.duree);
+            presser(d.CommandOK);
+            refuse(&d, c.seuilRefuse ? d.TextSilenceThreshold : d.TextSilenceMinLength,
+                   QStringLiteral("Vous devez saisir une valeur numérique"));
+            presser(d.CommandCancel);
+        });
+        EXPECT_EQ(FrmEditorSilenceRemove::PbIUserResponse, 2);
     }
 }
 

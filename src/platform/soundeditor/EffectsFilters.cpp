@@ -186,12 +186,17 @@ int32_t SoundEffects::EqualizerApply(int32_t nBegin, int32_t nEnd)
         [bands](std::vector<float>& samples, int channels, int rate, const std::atomic<bool>& cancel,
                 const std::function<void(int)>& progress) {
             dsp::Progress p(cancel, progress);
-            dsp::BiquadChain chain;
+            // One curve through every band's gain rather than one peak per band: the dialog's
+            // bands stand closer than their widths (12, 14 and 16 kHz), and peaks would add up.
             // A band too close to (or past) the sound's half rate cannot be shaped.
+            std::vector<dsp::EqualizerPoint> points;
             for (const EqualizerBand& b : bands)
-                if (b.gain != 0 && b.frequency < 0.47 * rate)
-                    chain.push_back(dsp::peakingBand(b.frequency, b.bandwidth / 12.0, b.gain, rate));
-            return finished(dsp::runIir(samples, channels, {chain}, dsp::stepOf(p, 0, 1)));
+                if (b.frequency < 0.47 * rate)
+                    points.push_back(dsp::EqualizerPoint{b.frequency, b.bandwidth / 12.0, b.gain});
+            const std::vector<double> kernel = dsp::designEqualizer(points, rate);
+            if (kernel.size() == 1)
+                return finished(p.at(1.0));
+            return finished(dsp::runFir(samples, channels, kernel, dsp::stepOf(p, 0, 1)));
         });
 }
 

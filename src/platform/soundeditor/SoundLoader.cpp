@@ -81,12 +81,7 @@ void decodeStretchUnguarded(std::unique_ptr<player::SoundDecoder> decoder, Stret
             break;
         samples.resize(static_cast<size_t>(got * ch));
         auto block = std::make_shared<Block>(ch, std::move(samples));
-        if (shared.store) {
-            if (!block->moveTo(shared.store)) {
-                shared.fail(-2);
-                return;
-            }
-        } else if (availableMemoryBytes() < kMemoryReserve) {
+        if (shared.store && !block->moveTo(shared.store)) {
             shared.fail(-2);
             return;
         }
@@ -187,15 +182,23 @@ LoadResult decodeSound(const QString& path, const LoadOptions& options)
     }
     std::thread firstThread(decodeStretch, std::move(first), std::ref(stretches[0]), std::ref(shared));
 
-    // Progress from the frames decoded so far, against the duration the file tells.
+    // Progress from the frames decoded so far, against the duration the file tells. In memory
+    // mode the same watcher looks at the system's memory: the decoders never stop for it (the
+    // probe reads /proc, which is slow on a busy machine, and would serialise them on its lock).
+    const bool watchMemory = !shared.store;
+    const auto memoryShort = [&] { return watchMemory && availableMemoryBytes() < kMemoryReserve; };
     std::atomic<bool> allDone{false};
     std::thread watcher;
-    if (options.progress) {
+    if (options.progress || watchMemory) {
         watcher = std::thread([&] {
             int last = -1;
             auto lastTime = std::chrono::steady_clock::now();
             while (!allDone.load()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (memoryShort())
+                    shared.fail(-2);
+                if (!options.progress)
+                    continue;
                 const int64_t done = shared.framesDone.load();
                 const int pct = expectedFrames > 0
                                     ? static_cast<int>(std::min<int64_t>(99, done * 100 / expectedFrames))
@@ -215,6 +218,9 @@ LoadResult decodeSound(const QString& path, const LoadOptions& options)
     allDone = true;
     if (watcher.joinable())
         watcher.join();
+    // A load quicker than the watcher's first look is still checked once whole.
+    if (!shared.failed && memoryShort())
+        shared.fail(-2);
 
     if (options.cancel && options.cancel->load()) {
         result.code = -100;

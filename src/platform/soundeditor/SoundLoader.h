@@ -7,8 +7,8 @@
 // The peaks are taken block by block as the samples come.
 //
 // Memory mode checks the system's available memory before decoding (against the size the sound
-// will take) and after every block, so that a sound too large for the machine fails with -2
-// instead of the process being killed.
+// will take), every 20 ms while decoding and once at the end, so that a sound too large for the
+// machine fails with -2 instead of the process being killed.
 #pragma once
 
 #include <atomic>

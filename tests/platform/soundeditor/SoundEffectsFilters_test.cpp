@@ -11,6 +11,8 @@
 
 #include "platform/player/AudioOutput.h"
 #include "platform/soundeditor/EditorMedia.h"
+#include "platform/soundeditor/dsp/Fft.h"
+#include "platform/soundeditor/dsp/Filters.h"
 
 using editor_test::EventLog;
 using editor_test::loadAndWait;
@@ -613,4 +615,58 @@ TEST_F(SoundEffectsFiltersTest, Reverb_TailFollowsItsTimeAndStartsSilentAtEveryA
     applied(log, [&] { return e.Effects.DirectXApply(600, -1, 8, longReverb); });
     out = heard(e);
     EXPECT_EQ(rms(channelOf(out, {0.31, 1})), 0);
+}
+
+// The equaliser's kernel for many settings and rates, its response computed from the kernel
+// itself: every band's gain at its centre (within 1 dB), and between two neighbouring bands never
+// more than 1 dB above the larger of their gains. Random settings over the whole ±15 dB, and the
+// hardest ones: the ends in turn, where the 12, 14 and 16 kHz bands pull against each other.
+TEST(EqualizerDesign, EveryBandsGainAtItsCentreAndNoPileUpBetweenBands)
+{
+    const double centres[10] = {80, 170, 310, 600, 1000, 3000, 6000, 12000, 14000, 16000};
+    std::vector<std::vector<double>> settings;
+    settings.push_back(std::vector<double>(10, 15));
+    settings.push_back(std::vector<double>(10, -15));
+    settings.push_back({15, -15, 15, -15, 15, -15, 15, -15, 15, -15});
+    settings.push_back({-15, 15, -15, 15, -15, 15, -15, 15, -15, 15});
+    settings.push_back({0, 0, 0, 0, 0, 0, 0, 15, -15, 15});
+    uint32_t seed = 12345;
+    for (int k = 0; k < 10; ++k) {
+        std::vector<double> g(10);
+        for (double& v : g) {
+            seed = seed * 1664525u + 1013904223u;
+            v = std::round((static_cast<double>(seed >> 8) / (1u << 24) * 30 - 15) * 100) / 100;
+        }
+        settings.push_back(g);
+    }
+    for (const double rate : {8000.0, 22050.0, 44100.0, 48000.0, 96000.0}) {
+        for (const std::vector<double>& g : settings) {
+            std::vector<soundeditor::dsp::EqualizerPoint> points;
+            for (size_t i = 0; i < 10; ++i)
+                if (centres[i] < 0.47 * rate)
+                    points.push_back({centres[i], 1.0, g[i]});
+            const std::vector<double> kernel = soundeditor::dsp::designEqualizer(points, rate);
+            ASSERT_EQ(kernel.size() % 2, 1u);
+            // The response on a fine grid (1 Hz or finer), read at the nearest point.
+            const soundeditor::dsp::Fft fft(size_t{1} << 17);
+            std::vector<soundeditor::dsp::Complex> spectrum(fft.size());
+            std::copy(kernel.begin(), kernel.end(), spectrum.begin());
+            fft.forward(spectrum);
+            auto responseDb = [&](double f) {
+                const auto bin = static_cast<size_t>(std::lround(f / rate * static_cast<double>(fft.size())));
+                return 20 * std::log10(std::abs(spectrum[bin]));
+            };
+            for (size_t i = 0; i < points.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, band " << points[i].frequency);
+                EXPECT_NEAR(responseDb(points[i].frequency), points[i].gainDb, 1.0);
+                if (i + 1 == points.size())
+                    continue;
+                const double top = std::max(points[i].gainDb, points[i + 1].gainDb);
+                for (double t = 0.1; t < 0.95; t += 0.1)
+                    EXPECT_LE(responseDb(points[i].frequency *
+                                         std::pow(points[i + 1].frequency / points[i].frequency, t)),
+                              top + 1.0);
+            }
+        }
+    }
 }

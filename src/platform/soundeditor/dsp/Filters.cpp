@@ -16,6 +16,12 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kKaiserBeta = 8.0;
 // Frames run per progress report.
 constexpr size_t kFramesPerReport = 8192;
+// The equaliser's kernel lasts this many periods of its lowest band, within a longest length.
+constexpr double kEqualizerBlurFraction = 40;
+constexpr double kEqualizerLongestSeconds = 1;
+// FFmpeg's double transforms are fast up to 2^17 points and fall back to a plain DFT beyond: the
+// design (four times the kernel) and the run (twice) stay within that.
+constexpr size_t kEqualizerMostTaps = (1 << 15) - 1;
 
 double besselI0(double x)
 {
@@ -185,19 +191,74 @@ BiquadChain designIir(IirFamily family, int order, bool highPass, double frequen
     return chain;
 }
 
-Biquad peakingBand(double frequency, double bandwidthOctaves, double gainDb, double rate)
+namespace {
+
+std::vector<EqualizerPoint> sortedBands(const std::vector<EqualizerPoint>& bands)
 {
-    const double a = std::pow(10.0, gainDb / 40.0);
-    const double w0 = 2 * kPi * frequency / rate;
-    const double alpha = std::sin(w0) * std::sinh(std::log(2.0) / 2 * bandwidthOctaves * w0 / std::sin(w0));
-    const double a0 = 1 + alpha / a;
-    Biquad q;
-    q.b0 = (1 + alpha * a) / a0;
-    q.b1 = -2 * std::cos(w0) / a0;
-    q.b2 = (1 - alpha * a) / a0;
-    q.a1 = q.b1;
-    q.a2 = (1 - alpha / a) / a0;
-    return q;
+    std::vector<EqualizerPoint> sorted = bands;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const EqualizerPoint& a, const EqualizerPoint& b) { return a.frequency < b.frequency; });
+    return sorted;
+}
+
+// The curve over bands sorted by frequency.
+double curveOfSorted(const std::vector<EqualizerPoint>& bands, double frequency)
+{
+    if (bands.empty() || frequency <= 0)
+        return 0;
+    // From 0 at t = 0 to 1 at t = 1, flat at both ends.
+    auto ease = [](double t) { return (1 - std::cos(kPi * std::clamp(t, 0.0, 1.0))) / 2; };
+    const EqualizerPoint& lowest = bands.front();
+    const EqualizerPoint& highest = bands.back();
+    if (frequency <= lowest.frequency)
+        return lowest.gainDb * (1 - ease(std::log2(lowest.frequency / frequency) / lowest.bandwidthOctaves));
+    if (frequency >= highest.frequency)
+        return highest.gainDb *
+               (1 - ease(std::log2(frequency / highest.frequency) / highest.bandwidthOctaves));
+    size_t i = 1;
+    while (bands[i].frequency < frequency)
+        ++i;
+    const EqualizerPoint& below = bands[i - 1];
+    const EqualizerPoint& above = bands[i];
+    const double span = std::log2(above.frequency / below.frequency);
+    const double t = span > 0 ? std::log2(frequency / below.frequency) / span : 1;
+    return below.gainDb + (above.gainDb - below.gainDb) * ease(t);
+}
+
+}  // namespace
+
+double equalizerCurveDb(const std::vector<EqualizerPoint>& bands, double frequency)
+{
+    return curveOfSorted(sortedBands(bands), frequency);
+}
+
+std::vector<double> designEqualizer(const std::vector<EqualizerPoint>& bands, double rate)
+{
+    const std::vector<EqualizerPoint> sorted = sortedBands(bands);
+    if (std::all_of(sorted.begin(), sorted.end(), [](const EqualizerPoint& b) { return b.gainDb == 0; }))
+        return {1.0};
+    // The window blurs the curve by about 3 / length Hz on each side: the kernel is long enough
+    // for that to stay a small part of the lowest band's slopes.
+    const double lowest = std::max(1.0, sorted.front().frequency);
+    const double seconds = std::clamp(kEqualizerBlurFraction / lowest, 0.02, kEqualizerLongestSeconds);
+    const size_t taps = std::min(static_cast<size_t>(std::lround(seconds * rate)), kEqualizerMostTaps) | 1;
+    const Fft fft(powerOfTwoAtLeast(4 * taps));
+    const size_t size = fft.size();
+    std::vector<Complex> response(size);
+    for (size_t k = 0; k <= size / 2; ++k) {
+        const double f = static_cast<double>(k) * rate / static_cast<double>(size);
+        const double gain = std::pow(10.0, curveOfSorted(sorted, f) / 20.0);
+        response[k] = gain;
+        if (k > 0 && k < size / 2)
+            response[size - k] = gain;
+    }
+    fft.inverse(response);
+    const std::vector<double> w = makeWindow(WindowKind::Blackman, taps, true);
+    std::vector<double> kernel(taps);
+    const size_t middle = taps / 2;
+    for (size_t n = 0; n < taps; ++n)
+        kernel[n] = response[(n + size - middle) % size].real() * w[n];
+    return kernel;
 }
 
 std::vector<double> designFir(WindowKind window,

@@ -1,6 +1,6 @@
 // Filter designs and their runs over a range of the editor's sound: windows, Bessel and
 // Butterworth low and high passes (bilinear transform of the analog prototypes, cut-off at -3 dB),
-// peaking bands of the equaliser, windowed-sinc FIR kernels, and the runs of IIR cascades and of
+// the graphic equaliser's curve, windowed-sinc FIR kernels, and the runs of IIR cascades and of
 // FIR kernels (fast convolution) over interleaved samples.
 //
 // Range edges: the samples before and after the range are not at hand, so the runs extend the
@@ -38,8 +38,24 @@ enum class IirFamily { Bessel, Butterworth };
 // A low or high pass of the given order, -3 dB at frequency (0 < frequency < rate / 2).
 BiquadChain designIir(IirFamily family, int order, bool highPass, double frequency, double rate);
 
-// A peaking band: gainDb at frequency, bandwidthOctaves wide (between the half-gain points).
-Biquad peakingBand(double frequency, double bandwidthOctaves, double gainDb, double rate);
+// One band of a graphic equaliser: its centre, its width (octaves) and its gain there.
+struct EqualizerPoint {
+    double frequency = 0;
+    double bandwidthOctaves = 1;
+    double gainDb = 0;
+};
+
+// The curve of a graphic equaliser, in dB at frequency. Between two neighbouring centres the gain
+// moves from one band's gain to the other's along a half cosine (in octaves), so it passes through
+// each band's gain at its centre and never leaves the span of its two neighbours, however close
+// the centres stand. Below the lowest centre and above the highest, the gain returns to 0 dB over
+// that band's width. bands in any order.
+double equalizerCurveDb(const std::vector<EqualizerPoint>& bands, double frequency);
+
+// A linear-phase kernel (odd length) whose response follows equalizerCurveDb: the curve sampled
+// on a fine grid, turned into its impulse response and cut by a Blackman window. One tap (unity)
+// when every gain is 0.
+std::vector<double> designEqualizer(const std::vector<EqualizerPoint>& bands, double rate);
 
 // Response types of the filters.
 enum class FilterType { LowPass = 0, HighPass = 1, BandPass = 2, BandStop = 3 };
