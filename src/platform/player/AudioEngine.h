@@ -158,6 +158,8 @@ public:
     bool mixIfSounding(float* out, int frames);
 
     std::atomic<float> master{1.0f};
+    // The master volume last set (0..100) that master was made from; user-interface thread only.
+    float masterVolume = 100.0f;
     std::atomic<uint64_t> callbacks{0};
     std::atomic<uint64_t> framesMixed{0};
     std::atomic<uint64_t> underruns{0};
