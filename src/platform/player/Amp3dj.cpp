@@ -128,6 +128,19 @@ void ControlCore::closeAll()
     }
 }
 
+void ControlCore::stopOffline()
+{
+    for (int16_t i = 0; i < static_cast<int16_t>(players.size()); ++i) {
+        drain(i);
+        Player& p = players[static_cast<size_t>(i)];
+        if (!p.mixer || !p.mixer->offline || (p.status != Status::Playing && p.status != Status::Paused))
+            continue;
+        stopAtZero(p);
+        Amp3dj* self = &q;
+        post([self, i] { emit self->SoundStopped(i); });
+    }
+}
+
 ControlCore::Player* ControlCore::player(int16_t index)
 {
     if (!initialised_ || index < 0 || index >= static_cast<int16_t>(players.size()))
@@ -545,6 +558,8 @@ int32_t Amp3dj::PlaySound(int16_t nPlayer)
     ControlCore::Player* p = core_->player(nPlayer);
     if (!p)
         return result(ErrNotInitialised);
+    if (p->status != PlayerStatus::NoSound && p->mixer && p->mixer->offline)
+        return result(ErrNoValidDriver);
     switch (p->status) {
         case PlayerStatus::NoSound:
             return result(ErrNoSoundLoaded);
@@ -585,6 +600,8 @@ int32_t Amp3dj::PlaySoundRange(int16_t nPlayer, int32_t nStartMs, int32_t nEndMs
         return result(ErrNotInitialised);
     if (p->status == PlayerStatus::NoSound)
         return result(ErrNoSoundLoaded);
+    if (p->mixer && p->mixer->offline)
+        return result(ErrNoValidDriver);
     int64_t endMs = nEndMs;
     if (endMs == -1)
         endMs = p->durationMs > 0 ? p->durationMs : INT32_MAX;
@@ -645,6 +662,8 @@ int32_t Amp3dj::ResumeSound(int16_t nPlayer)
         return result(ErrNotInitialised);
     if (p->status == PlayerStatus::NoSound)
         return result(ErrNoSoundLoaded);
+    if (p->status == PlayerStatus::Paused && p->mixer && p->mixer->offline)
+        return result(ErrNoValidDriver);
     if (p->status == PlayerStatus::Paused)
         core_->start(nPlayer, *p, false);
     return result(0);

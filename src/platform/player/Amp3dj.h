@@ -144,7 +144,8 @@ public:
     // The next start (or the playing sound) goes on from nPositionMs; -3 beyond the duration.
     int32_t SeekSound(int16_t nPlayer, int32_t nPositionMs);
     // Stopped: plays from the current position to the end; paused: resumes; playing a range:
-    // plays on from where it is to the end of the sound, without repetition.
+    // plays on from where it is to the end of the sound, without repetition. The starts (and a
+    // resume) answer -22 while the player's device is gone with its JACK server.
     int32_t PlaySound(int16_t nPlayer);
     // Plays from nStartMs to nEndMs (-1: the end of the sound), once. -3 start not below end or
     // beyond the sound, -20 nothing loaded. On a playing player the range starts over at once.
