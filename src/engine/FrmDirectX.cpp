@@ -15,6 +15,7 @@
 #include "engine/Lib_Trelvin.h"
 #include "engine/SortiesAudio.h"
 #include "platform/player/Amp3dj.h"
+#include "platform/player/AudioOutput.h"
 #include "settings/FrmSetup.h"
 
 using Lib_Public::GestionErreur;
@@ -383,6 +384,7 @@ void FrmDirectX::Form_Load()
     }
     PbBSetupModifie = modifie;
     err.Pas(40, [&] { TimerMain->start(); });
+    err.Pas(45, [&] { player::setJackServerHook([this](bool retour) { ServeurJack_Change(retour); }); });
     PbBFrmDirectXOuverte = true;
     err.Pas(50, [&] { TraceLog(0, -1, -1, err.Tag() + QStringLiteral(": End")); });
 }
@@ -393,6 +395,7 @@ void FrmDirectX::Form_Unload(int& Cancel)
         return;
     GestionErreur err(tagDe("Form_Unload"));
     err.Pas(10, [&] {
+        player::setJackServerHook(nullptr);
         TimerMain->stop();
         for (QTimer* minuterie : TimerStartNext)
             minuterie->stop();
@@ -421,6 +424,24 @@ void FrmDirectX::Form_Unload(int& Cancel)
         err.Pas(60, [] { QCoreApplication::processEvents(); });
     }
     PbBFrmDirectXOuverte = false;
+}
+
+void FrmDirectX::ServeurJack_Change(bool bRetour)
+{
+    GestionErreur err(tagDe("ServeurJack_Change"));
+    err.Pas(10, [&] {
+        if (bRetour)
+            TraceLog(-1, -1, -1,
+                     QStringLiteral("JACK: The audio server is back: the outputs are connected again : ") +
+                         err.Tag());
+        else
+            Lib_Public::TraceLogEncadre(
+                -1, -1, -1,
+                QStringLiteral("Err: JACK: The audio server went away: nothing plays on its "
+                               "outputs until it returns |Sub: ") +
+                    err.Tag(),
+                QStringLiteral("+"), true);
+    });
 }
 
 void FrmDirectX::Form_KeyDown(int16_t KeyCode, int16_t Shift)

@@ -67,6 +67,9 @@ public:
     void Form_Unload(int& Cancel);
     void Form_KeyDown(int16_t KeyCode, int16_t Shift);
     void Form_KeyUp(int16_t KeyCode, int16_t Shift);
+    // The JACK server of the program's outputs went away (an incident: the carts on its devices
+    // refuse to start until it returns) or is back, the outputs connected again.
+    void ServeurJack_Change(bool bRetour);
 
     // ---- Bookkeeping of the engine's own stops ----------------------------------------------
     // The player layer posts its events, so a stopped event may arrive after the cart was

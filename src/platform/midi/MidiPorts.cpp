@@ -192,7 +192,9 @@ struct MidiPorts::Sonde {
     int api = 0;
     std::unique_ptr<RtMidiIn> entree;
     std::unique_ptr<RtMidiOut> sortie;
-    jack_client_t* jack = nullptr;
+    mutable jack_client_t* jack = nullptr;  // opened again in noms() once the server came back
+    std::string nomJack;
+    mutable unsigned long reouvertures = 0;  // JackClient::reopenings() when jack was opened
     struct Liste {
         unsigned long generation = 0;  // JackClient::portsGeneration() when read, 0: not kept
         std::vector<std::string> noms;
@@ -251,6 +253,7 @@ struct MidiPorts::Ouvert {
     std::unique_ptr<RtMidiOut> sortie;
     // A JACK MIDI device: our port on the shared client, in its slot.
     jack_port_t* portJack = nullptr;
+    std::string nomPortJack;  // registered again under this name when the server comes back
     size_t place = ClientJack::kPlaces;
     // JACK MIDI output: messages from the user-interface thread to the process callback, each a
     // 16-bit length and its bytes. They stay there until the connection to the device exists.
@@ -324,7 +327,7 @@ void traiterJack(jack_nframes_t trames, void* donnees)
     client->dansCycle.store(true);
     for (auto& place : client->places) {
         MidiPorts::Ouvert* ouvert = place.load();
-        if (ouvert == nullptr)
+        if (ouvert == nullptr || ouvert->portJack == nullptr)
             continue;
         void* tampon = jack_port_get_buffer(ouvert->portJack, trames);
         if (ouvert->sens == kEntree) {
@@ -342,6 +345,35 @@ void traiterJack(jack_nframes_t trames, void* donnees)
     }
     client->cycles.fetch_add(1);
     client->dansCycle.store(false);
+}
+
+// The device's port to the device's own (ours is an input for a device that sends to us).
+int connecterJack(jack_client_t* client, const MidiPorts::Ouvert& o)
+{
+    const std::string nous = jack_port_name(o.portJack);
+    return o.sens == kEntree ? jack_connect(client, o.nom.c_str(), nous.c_str())
+                             : jack_connect(client, nous.c_str(), o.nom.c_str());
+}
+
+// The shared client opened again after its server came back (it does not run yet): every open
+// device's port once more, under its name.
+void reouvrirJack(jack_client_t* nouveau, void* donnees)
+{
+    auto* client = static_cast<MidiPorts::ClientJack*>(donnees);
+    client->client = nouveau;
+    for (auto& place : client->places)
+        if (MidiPorts::Ouvert* o = place.load())
+            o->portJack = jack_port_register(nouveau, o->nomPortJack.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                             o->sens == kEntree ? JackPortIsInput : JackPortIsOutput, 0);
+}
+
+// Once it runs: each port to its device, when the device is there again.
+void reconnecterJack(jack_client_t* nouveau, void* donnees)
+{
+    auto* client = static_cast<MidiPorts::ClientJack*>(donnees);
+    for (auto& place : client->places)
+        if (MidiPorts::Ouvert* o = place.load(); o != nullptr && o->portJack != nullptr)
+            connecterJack(nouveau, *o);
 }
 
 // Room for the messages an output holds while its connection is made: a bound, not a target.
@@ -365,6 +397,8 @@ bool MidiPorts::Sonde::ouvrir(RtMidi::Api nApi, const std::string& sClient)
 {
     api = nApi;
     if (nApi == RtMidi::UNIX_JACK) {
+        nomJack = sClient;
+        reouvertures = player::JackClient::reopenings();
         jack = jack_client_open(sClient.c_str(), JackNoStartServer, nullptr);
         return jack != nullptr;
     }
@@ -376,6 +410,15 @@ bool MidiPorts::Sonde::ouvrir(RtMidi::Api nApi, const std::string& sClient)
 std::vector<std::string> MidiPorts::Sonde::noms(int nSens) const
 {
     std::vector<std::string> liste;
+    if (jack && reouvertures != player::JackClient::reopenings()) {
+        // The server went away and came back since the probe opened: it is opened again with it.
+        reouvertures = player::JackClient::reopenings();
+        jack_client_t* nouveau = jack_client_open(nomJack.c_str(), JackNoStartServer, nullptr);
+        if (nouveau) {
+            jack_client_close(jack);
+            jack = nouveau;
+        }
+    }
     if (jack) {
         // Read before the list: a change during the reading moves it, and the next poll reads again.
         const unsigned long generation = player::JackClient::portsGeneration();
@@ -465,6 +508,8 @@ bool MidiPorts::ouvrirJack(Ouvert& o)
         auto c = std::make_unique<ClientJack>();
         c->client = player::JackClient::take(client_.toStdString().c_str());
         c->part.process = &traiterJack;
+        c->part.reopened = &reouvrirJack;
+        c->part.reconnect = &reconnecterJack;
         c->part.user = c.get();
         if (c->client == nullptr || !(c->membre = player::JackClient::join(&c->part)))
             return false;
@@ -483,6 +528,7 @@ bool MidiPorts::ouvrirJack(Ouvert& o)
         nomPort += ' ' + std::to_string(o.id);
     o.portJack = jack_port_register(c.client, nomPort.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                     entree ? JackPortIsInput : JackPortIsOutput, 0);
+    o.nomPortJack = nomPort;
     if (!entree)
         o.aEmettre = jack_ringbuffer_create(kTailleFileSortie);
     if (o.portJack == nullptr || (!entree && o.aEmettre == nullptr)) {
@@ -494,9 +540,7 @@ bool MidiPorts::ouvrirJack(Ouvert& o)
     o.place = static_cast<size_t>(libre - c.places.begin());
     ++c.occupees;
     libre->store(&o);
-    const std::string nous = jack_port_name(o.portJack);
-    const int r = entree ? jack_connect(c.client, o.nom.c_str(), nous.c_str())
-                         : jack_connect(c.client, nous.c_str(), o.nom.c_str());
+    const int r = connecterJack(c.client, o);
     if (r != 0 && r != EEXIST) {
         retirer(o);
         return false;
@@ -517,7 +561,9 @@ void MidiPorts::retirer(Ouvert& o)
     // What was sent just before the close (the pads put out) still reaches a connected device:
     // the file empties, then one more cycle carries the last of it. A stopped server runs no
     // cycle, hence the bounds.
-    if (o.aEmettre != nullptr && jack_port_connected(o.portJack) > 0) {
+    // The ports of a client whose server went away went with it: nothing to carry, nothing to remove.
+    const bool parti = player::JackClient::serverGone() || o.portJack == nullptr;
+    if (!parti && o.aEmettre != nullptr && jack_port_connected(o.portJack) > 0) {
         attendre([&] { return jack_ringbuffer_read_space(o.aEmettre) == 0; }, std::chrono::milliseconds(500));
         const uint32_t vu = c.cycles.load();
         attendre([&] { return c.cycles.load() - vu >= 2; }, std::chrono::milliseconds(200));
@@ -525,7 +571,8 @@ void MidiPorts::retirer(Ouvert& o)
     c.places[o.place].store(nullptr);
     // The cycle under way may still hold the device: it is let finish.
     attendre([&] { return !c.dansCycle.load(); }, std::chrono::seconds(1));
-    jack_port_unregister(c.client, o.portJack);
+    if (!parti)
+        jack_port_unregister(c.client, o.portJack);
     o.portJack = nullptr;
     o.place = ClientJack::kPlaces;
     --c.occupees;

@@ -35,6 +35,18 @@ float levelFrom(float gain, int32_t scale)
     return gain * 100.0f;
 }
 
+// A multichannel device's master volume (0..100) as a gain. Such a device is a JACK device, which
+// has no master volume of its own: every sound reaches the port at its own level from the volume
+// a fresh settings file gives (10, the column's ASIO level 90) up to 100, since a port offers no
+// level above its sound's; below 10 the volume turns the device down in proportion, to silence at
+// 0. The program never amplifies.
+constexpr float kMasterVolumeFull = 10.0f;
+
+float masterGain(float volume)
+{
+    return std::clamp(volume, 0.0f, kMasterVolumeFull) / kMasterVolumeFull;
+}
+
 // The envelope of a parked player, as the callback and the volume query will see it.
 void setEnvelope(Voice& v, float value)
 {
@@ -113,6 +125,19 @@ void ControlCore::closeAll()
         drain(i);
         if (players[static_cast<size_t>(i)].status != Status::NoSound)
             closeSound(i, false);
+    }
+}
+
+void ControlCore::stopOffline()
+{
+    for (int16_t i = 0; i < static_cast<int16_t>(players.size()); ++i) {
+        drain(i);
+        Player& p = players[static_cast<size_t>(i)];
+        if (!p.mixer || !p.mixer->offline || (p.status != Status::Playing && p.status != Status::Paused))
+            continue;
+        stopAtZero(p);
+        Amp3dj* self = &q;
+        post([self, i] { emit self->SoundStopped(i); });
     }
 }
 
@@ -363,13 +388,17 @@ int32_t Amp3djAsio::DeviceMasterVolumeSet(int32_t a, int32_t, float fVolume, int
     const int32_t d = DeviceGetOutputIndex(a);
     if (d < 0)
         return d;
-    float gain = 1.0f;
-    if (!player::gainFrom(fVolume, nScale, gain))
+    if (nScale != 0 && nScale != 1)
         return owner_.result(Amp3dj::ErrOutOfRange);
     player::DeviceMixer* m = player::engine().mixer(d);
     if (!m)
         return owner_.result(-137);
-    m->master.store(gain);
+    // Scale 0 is the volume itself; decibels are a gain, kept as the volume that gives it.
+    float gain = 1.0f;
+    if (nScale == 1)
+        player::gainFrom(fVolume, nScale, gain);
+    m->masterVolume = nScale == 0 ? std::clamp(fVolume, 0.0f, 100.0f) : gain * player::kMasterVolumeFull;
+    m->master.store(player::masterGain(m->masterVolume));
     return owner_.result(0);
 }
 
@@ -379,7 +408,9 @@ float Amp3djAsio::DeviceMasterVolumeGet(int32_t a, int32_t, int32_t nScale)
     if (d < 0)
         return static_cast<float>(d);
     player::DeviceMixer* m = player::engine().mixer(d);
-    return player::levelFrom(m ? m->master.load() : 1.0f, nScale);
+    if (nScale == 1)
+        return player::levelFrom(m ? m->master.load() : 1.0f, nScale);
+    return m ? m->masterVolume : 100.0f;
 }
 
 int32_t Amp3djAsio::PlayerOutputChannelSet(int16_t nPlayer, int32_t nFirstChannel)
@@ -527,6 +558,8 @@ int32_t Amp3dj::PlaySound(int16_t nPlayer)
     ControlCore::Player* p = core_->player(nPlayer);
     if (!p)
         return result(ErrNotInitialised);
+    if (p->status != PlayerStatus::NoSound && p->mixer && p->mixer->offline)
+        return result(ErrNoValidDriver);
     switch (p->status) {
         case PlayerStatus::NoSound:
             return result(ErrNoSoundLoaded);
@@ -567,6 +600,8 @@ int32_t Amp3dj::PlaySoundRange(int16_t nPlayer, int32_t nStartMs, int32_t nEndMs
         return result(ErrNotInitialised);
     if (p->status == PlayerStatus::NoSound)
         return result(ErrNoSoundLoaded);
+    if (p->mixer && p->mixer->offline)
+        return result(ErrNoValidDriver);
     int64_t endMs = nEndMs;
     if (endMs == -1)
         endMs = p->durationMs > 0 ? p->durationMs : INT32_MAX;
@@ -627,6 +662,8 @@ int32_t Amp3dj::ResumeSound(int16_t nPlayer)
         return result(ErrNotInitialised);
     if (p->status == PlayerStatus::NoSound)
         return result(ErrNoSoundLoaded);
+    if (p->status == PlayerStatus::Paused && p->mixer && p->mixer->offline)
+        return result(ErrNoValidDriver);
     if (p->status == PlayerStatus::Paused)
         core_->start(nPlayer, *p, false);
     return result(0);

@@ -63,7 +63,9 @@ public:
     // not exist (the last pair of an odd channel count asks for one).
     QString DeviceGetChannelDesc(int32_t a, int32_t k, int32_t bInput);
     // Software master volume of device a (all its channels; nChannel is accepted and unused).
-    // Scale 0: linear 0..100; scale 1: decibels (-100..0).
+    // Scale 0: the volume 0..100, read back as set; from 10 up every sound leaves the device at
+    // its own level, below 10 the device is turned down in proportion (0: silence). Scale 1: the
+    // device's gain in decibels (-100..0).
     int32_t DeviceMasterVolumeSet(int32_t a, int32_t nChannel, float fVolume, int32_t nScale);
     float DeviceMasterVolumeGet(int32_t a, int32_t nChannel, int32_t nScale);
     // Routes player nPlayer to the channels from nFirstChannel on of its device: a stereo sound
@@ -142,7 +144,8 @@ public:
     // The next start (or the playing sound) goes on from nPositionMs; -3 beyond the duration.
     int32_t SeekSound(int16_t nPlayer, int32_t nPositionMs);
     // Stopped: plays from the current position to the end; paused: resumes; playing a range:
-    // plays on from where it is to the end of the sound, without repetition.
+    // plays on from where it is to the end of the sound, without repetition. The starts (and a
+    // resume) answer -22 while the player's device is gone with its JACK server.
     int32_t PlaySound(int16_t nPlayer);
     // Plays from nStartMs to nEndMs (-1: the end of the sound), once. -3 start not below end or
     // beyond the sound, -20 nothing loaded. On a playing player the range starts over at once.

@@ -8,6 +8,7 @@
 #include <QEvent>
 
 #include "platform/player/ControlCore.h"
+#include "platform/player/JackClient.h"
 
 namespace player {
 
@@ -372,6 +373,9 @@ void AudioEngine::stopBackend()
         sem_post(&wake_);
         worker_.join();
     }
+    if (jackRetry_)
+        jackRetry_->stop();
+    jackLossPosted_ = false;
     if (backend_)
         backend_->closeAll();
     backend_.reset();
@@ -617,11 +621,57 @@ void AudioEngine::workerLoop()
         }
         if (stopWorker_.load())
             break;
+        if (JackClient::serverGone() && !jackLossPosted_.exchange(true))
+            QMetaObject::invokeMethod(this, "jackServerLost", Qt::QueuedConnection);
         more = serviceOnce();
         const int64_t cpuNow = threadCpuNs();
         workerCpuNs_.fetch_add(static_cast<uint64_t>(cpuNow - cpuBefore));
         cpuBefore = cpuNow;
     }
+}
+
+void AudioEngine::setJackDevicesOffline(bool offline)
+{
+    for (size_t b = 0; b < mixers_.size(); ++b)
+        if (mixers_[b] && devices_[b].info.driverType == 1)
+            mixers_[b]->offline = offline;
+}
+
+void AudioEngine::jackServerLost()
+{
+    if (!started_ || !JackClient::serverGone()) {
+        jackLossPosted_ = false;
+        return;
+    }
+    setJackDevicesOffline(true);
+    for (ControlCore* control : std::vector<ControlCore*>(controls_))
+        control->stopOffline();
+    if (!jackRetry_) {
+        jackRetry_ = new QTimer(this);
+        jackRetry_->setInterval(1000);
+        connect(jackRetry_, &QTimer::timeout, this, &AudioEngine::reopenJack);
+    }
+    jackRetry_->start();
+    if (jackHook_)
+        jackHook_(false);
+}
+
+void AudioEngine::reopenJack()
+{
+    // Released meanwhile (the backend stopped): nothing left to open again.
+    if (!JackClient::serverGone()) {
+        jackRetry_->stop();
+        jackLossPosted_ = false;
+        return;
+    }
+    // A server that does not answer refuses the connection at once: a try costs next to nothing.
+    if (!JackClient::reopen())
+        return;
+    jackRetry_->stop();
+    jackLossPosted_ = false;
+    setJackDevicesOffline(false);
+    if (jackHook_)
+        jackHook_(true);
 }
 
 void AudioEngine::pump()
@@ -702,6 +752,11 @@ std::vector<OutputDeviceInfo> outputDevices()
     for (int i = 0; i < engine.deviceCount(); ++i)
         list.push_back(engine.device(i)->info);
     return list;
+}
+
+void setJackServerHook(std::function<void(bool back)> hook)
+{
+    AudioEngine::instance().setJackServerHook(std::move(hook));
 }
 
 DeviceStats deviceStats(int16_t nDevice)

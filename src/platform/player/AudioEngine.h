@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include "platform/player/AudioOutput.h"
 #include "platform/player/SoundDecoder.h"
@@ -158,6 +160,11 @@ public:
     bool mixIfSounding(float* out, int frames);
 
     std::atomic<float> master{1.0f};
+    // The master volume last set (0..100) that master was made from; user-interface thread only.
+    float masterVolume = 100.0f;
+    // The device went with its JACK server: nothing it plays is heard until the server is back
+    // and the program's client open on it again. User-interface thread only.
+    bool offline = false;
     std::atomic<uint64_t> callbacks{0};
     std::atomic<uint64_t> framesMixed{0};
     std::atomic<uint64_t> underruns{0};
@@ -247,9 +254,14 @@ public:
     int64_t nowMs() const { return nullNowMs_; }
     const std::vector<float>& capture(int index) const;
 
+    void setJackServerHook(std::function<void(bool back)> hook) { jackHook_ = std::move(hook); }
+
 public slots:
     // Hands the events waiting in every player's ring to its control.
     void pump();
+    // The JACK server of the program's client went away: its devices go offline, the hook is told
+    // and the client is opened again every second until the server answers.
+    void jackServerLost();
 
 private:
     AudioEngine();
@@ -257,6 +269,8 @@ private:
     void stopBackend();
     void workerLoop();
     bool somethingPlays();
+    void reopenJack();
+    void setJackDevicesOffline(bool offline);
 
     Backend kind_ = Backend::PortAudio;
     bool started_ = false;
@@ -277,6 +291,12 @@ private:
     sem_t wake_{};
     std::atomic<bool> pumpPending_{false};
     std::atomic<uint64_t> workerCpuNs_{0};
+
+    // The worker notices a JACK server gone (it wakes at least twice a second) and tells the
+    // interface thread once; the retries run on the interface thread until the client is back.
+    std::atomic<bool> jackLossPosted_{false};
+    QTimer* jackRetry_ = nullptr;
+    std::function<void(bool back)> jackHook_;
 
     // Null backend.
     std::vector<NullAudio::Device> nullDevices_;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -43,6 +44,11 @@ void prepareBackend();
 void useBackend(Backend backend);
 // The device list of the current backend.
 std::vector<OutputDeviceInfo> outputDevices();
+
+// Told on the user-interface thread when the JACK server of the program's client went away
+// (false: the JACK devices play nothing, their players refuse to start) and when the client is
+// open on it again with its ports and connections (true).
+void setJackServerHook(std::function<void(bool back)> hook);
 
 // Measures of one output device, for the benchmarks.
 struct DeviceStats {

@@ -42,6 +42,9 @@ public:
     void shutdown();
     // Closes the sound of every player without events.
     void closeAll();
+    // The players whose device went offline stop where a StopSound would leave them (at 0 ms,
+    // sound kept), with its SoundStopped: nothing they play is heard any more.
+    void stopOffline();
     // The player, its waiting events handed over first; nullptr for a bad index.
     Player* player(int16_t index);
     void drainAll();

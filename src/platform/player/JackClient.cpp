@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace player {
 
@@ -18,12 +19,14 @@ struct Etat {
     jack_client_t* client = nullptr;
     int users = 0;
     std::string name;
+    std::string asked;  // the name the first take asked for, asked again by reopen
     std::array<std::atomic<const JackClient::Participant*>, kPlaces> parts{};
     std::atomic<bool> inCycle{false};
     std::atomic<bool> serverGone{false};
     std::atomic<unsigned long> cycles{0};
     std::atomic<bool> open{false};
     std::atomic<unsigned long> portChanges{0};
+    std::atomic<unsigned long> reopenings{0};
 };
 
 Etat& etat()
@@ -63,10 +66,28 @@ void portRenamed(jack_port_id_t, const char*, const char*, void*)
     portsChanged();
 }
 
-// The server went away: no cycle runs any more, so nobody waits for one.
+// Runs on a thread of the JACK library: the server went away. No cycle runs any more, so nobody
+// waits for one; the user-interface thread learns it from the flag.
 void shutdown(void*)
 {
     etat().serverGone.store(true);
+}
+
+// A client opened with its callbacks set, not yet running; nullptr when no server answers.
+jack_client_t* openClient(const char* name)
+{
+    jack_client_t* client = jack_client_open(name, JackNoStartServer, nullptr);
+    if (!client)
+        return nullptr;
+    jack_on_shutdown(client, &shutdown, nullptr);
+    if (jack_set_process_callback(client, &process, nullptr) != 0 ||
+        jack_set_port_registration_callback(client, &portRegistered, nullptr) != 0 ||
+        jack_set_client_registration_callback(client, &clientRegistered, nullptr) != 0 ||
+        jack_set_port_rename_callback(client, &portRenamed, nullptr) != 0) {
+        jack_client_close(client);
+        return nullptr;
+    }
+    return client;
 }
 
 }  // namespace
@@ -76,21 +97,21 @@ jack_client_t* JackClient::take(const char* name)
     Etat& e = etat();
     std::lock_guard<std::mutex> lock(e.mutex);
     if (!e.client) {
-        jack_client_t* client = jack_client_open(name, JackNoStartServer, nullptr);
+        // A server gone under its users comes back through reopen only.
+        if (e.users > 0)
+            return nullptr;
+        jack_client_t* client = openClient(name);
         if (!client)
             return nullptr;
         e.serverGone.store(false);
-        jack_on_shutdown(client, &shutdown, nullptr);
         // Activated at once and left running until the last user goes: a client deactivated
         // and activated again can miss the connections made right after.
-        if (jack_set_process_callback(client, &process, nullptr) != 0 ||
-            jack_set_port_registration_callback(client, &portRegistered, nullptr) != 0 ||
-            jack_set_client_registration_callback(client, &clientRegistered, nullptr) != 0 ||
-            jack_set_port_rename_callback(client, &portRenamed, nullptr) != 0 || jack_activate(client) != 0) {
+        if (jack_activate(client) != 0) {
             jack_client_close(client);
             return nullptr;
         }
         e.client = client;
+        e.asked = name;
         e.name = jack_get_client_name(client);
         // A new value: what was listed before the client opened is read again.
         portsChanged();
@@ -104,15 +125,82 @@ void JackClient::release()
 {
     Etat& e = etat();
     std::lock_guard<std::mutex> lock(e.mutex);
-    if (!e.client || --e.users > 0)
+    if (e.users == 0 || --e.users > 0)
         return;
     e.open.store(false);
-    jack_deactivate(e.client);
-    jack_client_close(e.client);
+    if (e.client) {
+        // A client whose server went away runs no more: closing it only frees it.
+        if (!e.serverGone.load())
+            jack_deactivate(e.client);
+        jack_client_close(e.client);
+    }
     e.client = nullptr;
     e.name.clear();
+    e.serverGone.store(false);
     for (auto& place : e.parts)
         place.store(nullptr);
+}
+
+unsigned long JackClient::reopenings()
+{
+    return etat().reopenings.load();
+}
+
+jack_client_t* JackClient::current()
+{
+    Etat& e = etat();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return e.serverGone.load() ? nullptr : e.client;
+}
+
+bool JackClient::serverGone()
+{
+    return etat().serverGone.load();
+}
+
+bool JackClient::reopen()
+{
+    Etat& e = etat();
+    jack_client_t* client = nullptr;
+    std::vector<const Participant*> parts;
+    {
+        std::lock_guard<std::mutex> lock(e.mutex);
+        if (!e.serverGone.load() || e.users == 0)
+            return false;
+        if (e.client) {
+            e.open.store(false);
+            jack_client_close(e.client);
+            e.client = nullptr;
+            e.name.clear();
+        }
+        client = openClient(e.asked.c_str());
+        if (!client)
+            return false;
+        for (auto& place : e.parts)
+            if (const Participant* part = place.load())
+                parts.push_back(part);
+    }
+    // The parts' ports, on a client that does not run yet: no cycle sees a part half made.
+    for (const Participant* part : parts)
+        if (part->reopened)
+            part->reopened(client, part->user);
+    if (jack_activate(client) != 0) {
+        jack_client_close(client);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(e.mutex);
+        e.client = client;
+        e.name = jack_get_client_name(client);
+        e.serverGone.store(false);
+        e.reopenings.fetch_add(1);
+        portsChanged();
+        e.open.store(true);
+    }
+    for (const Participant* part : parts)
+        if (part->reconnect)
+            part->reconnect(client, part->user);
+    return true;
 }
 
 bool JackClient::join(const Participant* part)

@@ -6,9 +6,16 @@
 // back; the last give-back closes it. Each user joins the process callback with a Participant of
 // its own and leaves before it unregisters its ports.
 //
-// Threads: take, release, join and leave are called on the user-interface thread or on the thread
-// that prepares the audio backend, under a lock of their own. The parts run on the JACK process
-// thread: there, no lock, no allocation, no Qt object.
+// The server can go away under the program (stopped, crashed, restarted by the studio). JACK tells
+// it on a thread of its own, where only a flag is raised (serverGone). The user-interface thread
+// then calls reopen() now and then: the first call closes the dead client, each call tries to open
+// a new one under the same name, and once the server answers, each part registers its ports on
+// the new client (reopened, before the client runs) and connects them (reconnect, once it runs).
+//
+// Threads: take, release, join, leave and reopen are called on the user-interface thread or on the
+// thread that prepares the audio backend, under a lock of their own (the parts' hooks run outside
+// it, on the thread that called reopen). The parts' process runs on the JACK process thread:
+// there, no lock, no allocation, no Qt object.
 #pragma once
 
 #include <string>
@@ -23,6 +30,10 @@ public:
     struct Participant {
         void (*process)(jack_nframes_t frames, void* user) = nullptr;
         void* user = nullptr;
+        // Run by reopen() on a new client: registers the part's ports on it (the client does not
+        // run yet), then connects them (it runs). Either may be left out.
+        void (*reopened)(jack_client_t* client, void* user) = nullptr;
+        void (*reconnect)(jack_client_t* client, void* user) = nullptr;
     };
 
     // The client, opened under `name` by the first take (a later take gets it under the name it
@@ -33,6 +44,17 @@ public:
     static bool join(const Participant* part);
     // Removes a part; on return the callback no longer runs it.
     static void leave(const Participant* part);
+    // True from the moment the server of the taken client went away until a reopen() succeeds:
+    // the parts' ports are gone and no cycle runs.
+    static bool serverGone();
+    // While the server is gone: closes the dead client (first call), then tries to open the
+    // client again; true when it is open again, every part's hooks run.
+    static bool reopen();
+    // How many times reopen() opened the client again: a client of the user's own on the same
+    // server (a probe that lists ports) is as dead as the old one was, and is opened again too.
+    static unsigned long reopenings();
+    // The client taken, as opened last (nullptr while its server is gone).
+    static jack_client_t* current();
     // The client's name on the server while it is open, empty otherwise.
     static std::string name();
     // Cycles run so far (a user waits on it for what it handed to the callback to go out).

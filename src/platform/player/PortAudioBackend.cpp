@@ -71,13 +71,42 @@ PortsJack jackPorts(jack_client_t* probe, const QString& client)
     return result;
 }
 
-// One open JACK device: its ports on the program's client and the mixing buffer of its mixer.
+// One open JACK device: its ports on the program's client (made again under the same names on a
+// client opened again after the server came back), the sound card's ports they feed, and the
+// mixing buffer of its mixer.
 struct JackStream {
     DeviceMixer* mixer = nullptr;
+    std::vector<std::string> names;
     std::vector<jack_port_t*> ports;
+    std::vector<std::string> targets;
     std::vector<float> interleaved;
     JackClient::Participant part;
 };
+
+// Each channel to its playback port, and only to a physical one.
+void connectJack(jack_client_t* client, const JackStream& stream)
+{
+    for (size_t c = 0; c < stream.ports.size() && c < stream.targets.size(); ++c) {
+        const jack_port_t* target = jack_port_by_name(client, stream.targets[c].c_str());
+        if (stream.ports[c] && target && (jack_port_flags(target) & JackPortIsPhysical))
+            jack_connect(client, jack_port_name(stream.ports[c]), stream.targets[c].c_str());
+    }
+}
+
+// The client opened again (it does not run yet): the device's ports once more. A port the server
+// refuses stays null, and the device then plays nothing.
+void reopenedJack(jack_client_t* client, void* user)
+{
+    auto* stream = static_cast<JackStream*>(user);
+    for (size_t c = 0; c < stream->names.size(); ++c)
+        stream->ports[c] = jack_port_register(client, stream->names[c].c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                              JackPortIsOutput, 0);
+}
+
+void reconnectJack(jack_client_t* client, void* user)
+{
+    connectJack(client, *static_cast<const JackStream*>(user));
+}
 
 // Runs on the JACK process thread: the mixer's period into the device's ports. A period where
 // nothing plays is written as silence straight into the ports, without mixing.
@@ -86,8 +115,11 @@ void processJack(jack_nframes_t frames, void* user)
     auto* stream = static_cast<JackStream*>(user);
     const size_t channels = stream->ports.size();
     std::array<float*, kMaxJackChannels> buffers{};
-    for (size_t c = 0; c < channels; ++c)
+    for (size_t c = 0; c < channels; ++c) {
+        if (!stream->ports[c])
+            return;
         buffers[c] = static_cast<float*>(jack_port_get_buffer(stream->ports[c], frames));
+    }
     const bool sound = frames <= kMaxJackFrames &&
                        stream->mixer->mixIfSounding(stream->interleaved.data(), static_cast<int>(frames));
     if (!sound) {
@@ -201,10 +233,14 @@ public:
         if (initialised_)
             Pa_Terminate();
         initialised_ = false;
+        // The ports of a client whose server went away went with it.
+        jack_client_t* client = jack_ ? JackClient::current() : nullptr;
         for (const std::unique_ptr<JackStream>& stream : jackStreams_) {
             JackClient::leave(&stream->part);
-            for (jack_port_t* port : stream->ports)
-                jack_port_unregister(jack_, port);
+            if (client)
+                for (jack_port_t* port : stream->ports)
+                    if (port)
+                        jack_port_unregister(client, port);
         }
         jackStreams_.clear();
         if (jack_)
@@ -249,34 +285,37 @@ private:
     {
         if (!jack_ || mixer.channels() > kMaxJackChannels)
             return false;
+        // The client the ports go on: the one taken, or the one opened again since.
+        jack_client_t* client = JackClient::current();
+        if (!client)
+            return false;
         auto stream = std::make_unique<JackStream>();
         stream->mixer = &mixer;
+        stream->targets = where.jackPorts;
         stream->interleaved.assign(static_cast<size_t>(mixer.channels()) * kMaxJackFrames, 0.0f);
         stream->part.process = &processJack;
+        stream->part.reopened = &reopenedJack;
+        stream->part.reconnect = &reconnectJack;
         stream->part.user = stream.get();
         // Port names unique on the client: the device's name and the channel.
         for (int c = 0; c < mixer.channels(); ++c) {
             const std::string name = where.name + "_out_" + std::to_string(c + 1);
             jack_port_t* port =
-                jack_port_register(jack_, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+                jack_port_register(client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
             if (!port) {
                 for (jack_port_t* p : stream->ports)
-                    jack_port_unregister(jack_, p);
+                    jack_port_unregister(client, p);
                 return false;
             }
+            stream->names.push_back(name);
             stream->ports.push_back(port);
         }
         if (!JackClient::join(&stream->part)) {
             for (jack_port_t* p : stream->ports)
-                jack_port_unregister(jack_, p);
+                jack_port_unregister(client, p);
             return false;
         }
-        // Each channel to its playback port, and only to a physical one.
-        for (size_t c = 0; c < stream->ports.size() && c < where.jackPorts.size(); ++c) {
-            const jack_port_t* target = jack_port_by_name(jack_, where.jackPorts[c].c_str());
-            if (target && (jack_port_flags(target) & JackPortIsPhysical))
-                jack_connect(jack_, jack_port_name(stream->ports[c]), where.jackPorts[c].c_str());
-        }
+        connectJack(client, *stream);
         jackStreams_.push_back(std::move(stream));
         return true;
     }

@@ -100,8 +100,8 @@ TEST_F(Amp3djJackTest, ChannelRouting_SoundOnOutputs3And4AndSilenceOn1And2)
     EXPECT_EQ(reader_->peak(0), 0.0f);
     EXPECT_EQ(reader_->peak(1), 0.0f);
 
-    // The device's master volume scales what leaves it.
-    ASSERT_EQ(asio.DeviceMasterVolumeSet(a, 0, 50, 0), 0);
+    // The device's master volume below 10 scales what leaves it.
+    ASSERT_EQ(asio.DeviceMasterVolumeSet(a, 0, 5, 0), 0);
     ASSERT_TRUE(waitFor([] {
         reader_->record(2400);
         return std::fabs(reader_->peak(2) - 0.25f) < 1e-3;

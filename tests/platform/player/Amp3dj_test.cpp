@@ -472,10 +472,20 @@ TEST_F(Amp3djTest, Routing_ChannelsOfAMultichannelDeviceAndItsMasterVolume)
     EXPECT_EQ(NullAudio::peak(0, 0), 0.0f) << "the player has left device 0";
     EXPECT_EQ(asio.PlayerOutputChannelSet(0, 4), Amp3dj::ErrInvalidAsioChannel);
 
-    ASSERT_EQ(asio.DeviceMasterVolumeSet(0, 0, 50, 0), 0);
-    EXPECT_EQ(asio.DeviceMasterVolumeGet(0, 0, 0), 50.0f);
-    NullAudio::advance(20);
-    EXPECT_NEAR(sample(1, 4, 0, 2), 0.5f * 0.102f, 1e-5);
+    // The master volume reads back as set; from 10 up the device plays every sound at its own
+    // level (a fresh settings file's volume is 10), below 10 it is turned down in proportion.
+    const struct {
+        float volume;
+        float gain;
+    } volumes[] = {{50, 1.0f}, {10, 1.0f}, {100, 1.0f}, {5, 0.5f}, {1, 0.1f}, {0, 0.0f}};
+    float ramp = 0.1f;  // the ramp's value at the start of the next period, 0.002 more each 20 ms
+    for (const auto& c : volumes) {
+        ramp += 0.002f;
+        ASSERT_EQ(asio.DeviceMasterVolumeSet(0, 0, c.volume, 0), 0);
+        EXPECT_EQ(asio.DeviceMasterVolumeGet(0, 0, 0), c.volume);
+        NullAudio::advance(20);
+        EXPECT_NEAR(sample(1, 4, 0, 2), ramp * c.gain, 1e-5) << "master volume " << c.volume;
+    }
 
     // A mono sound on a chosen channel plays there alone; by default on channels 0 and 1.
     ASSERT_EQ(control.LoadSoundFast(1, path("mono.wav")), 0);
