@@ -6,8 +6,11 @@
 #include <utility>
 
 #include <QBrush>
+#include <QCollator>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+
+#include "search/ListeTrieeLocale.h"
 
 namespace {
 
@@ -22,12 +25,11 @@ constexpr size_t kPeuDeRangees = 16;
 // Characters per block of texts; a longer text is cut to it.
 constexpr uint32_t kBloc = 32768;
 
-// The order of a header click: the texts in the user's locale, as the view's own sort compares
-// them.
+// The order of a header click: the texts in the order of the search lists' locale.
 bool avant(QStringView a, QStringView b, Qt::SortOrder ordre)
 {
-    return ordre == Qt::AscendingOrder ? QString::localeAwareCompare(a, b) < 0
-                                       : QString::localeAwareCompare(b, a) < 0;
+    static const QCollator collateur(LocaleDeTri());
+    return ordre == Qt::AscendingOrder ? collateur.compare(a, b) < 0 : collateur.compare(b, a) < 0;
 }
 
 }  // namespace

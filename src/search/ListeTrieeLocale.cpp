@@ -4,7 +4,18 @@
 
 #include "common/Lib_Public.h"
 
-ListeTrieeLocale::ListeTrieeLocale()
+QLocale LocaleDeTri()
+{
+    // Many machines run on the C locale, whose order is that of the code points: "Étoile" would
+    // come after "Voyage". The titles are French, so French order stands in for it and accented
+    // letters sort with their letter on any machine.
+    const QLocale utilisateur;
+    if (utilisateur.language() == QLocale::C)
+        return QLocale(QLocale::French, QLocale::France);
+    return utilisateur;
+}
+
+ListeTrieeLocale::ListeTrieeLocale() : collateur_(LocaleDeTri())
 {
     collateur_.setCaseSensitivity(Qt::CaseInsensitive);
     // Digits are compared as characters, as a list box does.

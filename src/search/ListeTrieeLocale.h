@@ -6,7 +6,12 @@
 #include <cstdint>
 
 #include <QCollator>
+#include <QLocale>
 #include <QStringList>
+
+// The locale the search lists sort by: the user's, or French where the system's says nothing about
+// letters (C or POSIX).
+QLocale LocaleDeTri();
 
 class ListeTrieeLocale {
 public:

@@ -140,6 +140,8 @@ protected:
     CommonDialog vu_;
     int dialogues_ = 0;
     CommonDialog::Hook precedent_;
+    // A test's clock, read until the fixture's end sets the real clock back.
+    int64_t horloge_ = 1000;
 };
 
 TEST_F(ExportTest, TheDialogProposesTheSourceWithTheOptionsExtension)
@@ -483,8 +485,8 @@ TEST_F(ExportTest, TheExportWaitEndsAtTheUnloadAndAtTheShutdown)
 
 TEST_F(ExportTest, AnExportWithoutProgressIsGivenUpAndCancelled)
 {
-    int64_t horloge = 1000;
-    Lib_Systeme::SetClockSource([&] { return horloge += 500; });
+    int64_t& horloge = horloge_;
+    Lib_Systeme::SetClockSource([&horloge] { return horloge += 500; });
     const QString cible = dossier_.filePath("lent.wav");
     // Progress keeps the wait going past the time-out: eighty progress events before the end.
     int restants = 80;

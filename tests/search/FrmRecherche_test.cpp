@@ -2,6 +2,10 @@
 // back, the column sort, the station list, the result tabs and the refresh.
 #include "RechercheFixture.h"
 
+#include <algorithm>
+
+#include <QLocale>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -178,6 +182,54 @@ TEST_F(RechercheTest, HeaderClicks_SortTheShownRowsInTurnInEveryList)
         chercher(0);
         EXPECT_EQ(montres(l).value(0), QStringLiteral("9300000%1").arg(4 + n));
     }
+    f->hide();
+}
+
+TEST_F(RechercheTest, AccentedTitlesSortWithTheirLetterOnTheCLocale)
+{
+    // The test runs under LC_ALL=C.UTF-8, whose own order puts "É" after "V".
+    ASSERT_EQ(QLocale().language(), QLocale::C);
+    titre(QStringLiteral("95000001"), QStringLiteral("Accent Voyage"), QStringLiteral("POP"), 200);
+    titre(QStringLiteral("95000002"), QStringLiteral("Accent Étoile"), QStringLiteral("POP"), 200);
+    titre(QStringLiteral("95000003"), QStringLiteral("Accent Arbre"), QStringLiteral("POP"), 200);
+    titre(QStringLiteral("95000004"), QStringLiteral("Accent eau"), QStringLiteral("POP"), 200);
+    titre(QStringLiteral("95000005"), QStringLiteral("Accent Fleur"), QStringLiteral("POP"), 200);
+    FrmRecherche* f = rech();
+    cocher(0, QStringLiteral("Mus"));
+    f->resize(1158, 480);
+    f->show();
+    f->SftTabsDonnees->setCurrentIndex(1);
+    ListeTitres* l = f->ListViewMainTitres[0];
+    // The titles of the rows as the list shows them, from the top.
+    auto montres = [l] {
+        QStringList t;
+        QCoreApplication::processEvents();
+        if (l->NbRangees() == 0)
+            return t;
+        const int h = l->RectRangee(0).height();
+        for (int i = 0; i < l->NbRangees(); ++i) {
+            const int r = l->RangeeA(QPoint(4, h * i + h / 2));
+            if (r >= 0)
+                t << l->Texte(r, 1).mid(7);
+        }
+        return t;
+    };
+    f->CheckPurger->setValue(1);
+    f->TexteRechercheLibelle->clear();
+    QTest::keyClicks(f->TexteRechercheLibelle, QStringLiteral("Accent "));
+    QTest::mouseClick(f->CommandChercher[0], Qt::LeftButton);
+    ASSERT_TRUE(attendreFin());
+    ASSERT_EQ(montres().size(), 5);
+    const QStringList francais = {"Arbre", "eau", "Étoile", "Fleur", "Voyage"};
+    // "Titre" clicked twice: descending, then ascending.
+    QHeaderView* e = l->header();
+    const QPoint titreEntete(e->sectionViewportPosition(1) + e->sectionSize(1) / 2, e->height() / 2);
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, Qt::NoModifier, titreEntete);
+    QStringList inverse = francais;
+    std::reverse(inverse.begin(), inverse.end());
+    EXPECT_EQ(montres(), inverse);
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, Qt::NoModifier, titreEntete);
+    EXPECT_EQ(montres(), francais);
     f->hide();
 }
 

@@ -255,6 +255,58 @@ TEST_F(WebRadiosTest, Click_PlaysTheStreamAndDrawsItsTitle)
     EXPECT_TRUE(boites.requests().empty());
 }
 
+TEST_F(WebRadiosTest, LevelBarsFallToZeroWhenTheStreamStopsOrEnds)
+{
+    FrmSetup* s = FrmSetup::instance();
+    s->TexteStreamAdresse[0]->setText(serveur_->url(QStringLiteral("/radio")));
+    s->TexteStreamAdresse[1]->setText(serveur_->url(QStringLiteral("/fin")));
+    BoxScript boites;
+    FrmWebRadios* f = FrmWebRadios::Afficher();
+    const std::array<QWidget*, 2> places = {f->PictureVuMeterLeft, f->PictureVuMeterRight};
+    const auto image = [f] { return f->MyFrameCartoucheVideo->grab().toImage(); };
+    // Nothing played yet: the bars show their background alone.
+    const QColor fond = image().pixelColor(places[0]->geometry().center());
+    // The lit pixels of both bars' middle columns, as drawn.
+    const auto allumes = [&] {
+        const QImage i = image();
+        int n = 0;
+        for (QWidget* p : places) {
+            const QRect g = p->geometry();
+            for (int y = g.top(); y <= g.bottom(); ++y)
+                n += i.pixelColor(g.center().x(), y) != fond ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_EQ(allumes(), 0);
+    const auto eteintes = [&] { return attendre([&] { return allumes() == 0; }, 2000); };
+    const auto bougent = [&] {
+        return attendre(
+            [&] {
+                ecouter(20);
+                return allumes() > 0;
+            },
+            10000);
+    };
+
+    // Stop clicked while the stream plays.
+    cliquer(f->CommandStream[0]);
+    ASSERT_TRUE(bougent());
+    cliquer(f->SftButtonStop);
+    EXPECT_TRUE(eteintes()) << allumes() << " pixels lit after Stop";
+
+    // A stream whose server sends the sound once and closes.
+    cliquer(f->CommandStream[1]);
+    ASSERT_TRUE(bougent());
+    ASSERT_TRUE(attendre(
+        [&] {
+            ecouter(100);
+            return f->Amp3djWebRadios.GetPlayerStatus(0) != Amp3djStream::Playing;
+        },
+        20000));
+    EXPECT_TRUE(eteintes()) << allumes() << " pixels lit after the end";
+    EXPECT_TRUE(boites.requests().empty());
+}
+
 TEST_F(WebRadiosTest, Failures_BoxForTheOperatorTraceForTheNetwork)
 {
     FrmSetup* s = FrmSetup::instance();

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -391,6 +393,56 @@ TEST_F(VideoTest, CrossfadeMovesPicturesAndLevelsAndAnEjectedVideoStaysOffAir)
     avancer(200);
     EXPECT_EQ(statut(0), QStringLiteral("0"));
     EXPECT_LT(centreEcran().red(), 60);
+}
+
+TEST_F(VideoTest, KeepProportionsLetterboxesThePictureOnTheVideoScreen)
+{
+    chargerParDialogue(0, rouge());
+    Frm_MainVideo* f = fenetre();
+    FrmVideoMixer* ecran = f->EcranVideo();
+    // A screen far wider than the 4:3 picture: kept in proportion, it is 400 x 300 in the middle.
+    ecran->resize(640, 300);
+    ASSERT_TRUE(attendre([&] {
+        video()->tick();
+        return centreEcran().red() > 200;
+    }));
+    // The colour of the screen's middle row at x.
+    const auto ligne = [&](int x) {
+        const QImage image = ecran->grab().toImage();
+        return image.pixelColor(x, image.height() / 2);
+    };
+    EXPECT_GT(ligne(5).red(), 200) << "stretched over the screen";
+    // "Fichier", then the item, with the mouse.
+    const auto cocher = [&] {
+        QAction* menu = f->MenuBar->actions().value(0);
+        ASSERT_NE(menu, nullptr);
+        QTest::mouseClick(f->MenuBar, Qt::LeftButton, Qt::NoModifier,
+                          f->MenuBar->actionGeometry(menu).center());
+        QMenu* popup = menu->menu();
+        ASSERT_TRUE(attendre([&] { return popup->isVisible(); }));
+        QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier,
+                          popup->actionGeometry(f->MnuKeepProportions).center());
+        ASSERT_TRUE(attendre([&] { return !popup->isVisible(); }));
+    };
+    cocher();
+    ASSERT_TRUE(f->MnuKeepProportions->isChecked());
+    struct Cas {
+        int x;
+        bool image;
+    };
+    for (const Cas& c : {Cas{5, false}, Cas{115, false}, Cas{125, true}, Cas{320, true}, Cas{515, true},
+                         Cas{525, false}, Cas{634, false}}) {
+        const QColor couleur = ligne(c.x);
+        if (c.image)
+            EXPECT_GT(couleur.red(), 200) << c.x;
+        else
+            EXPECT_EQ(couleur, QColor(Qt::black)) << c.x;
+    }
+    // Unticked: stretched again.
+    cocher();
+    ASSERT_FALSE(f->MnuKeepProportions->isChecked());
+    EXPECT_GT(ligne(5).red(), 200);
+    EXPECT_GT(ligne(634).red(), 200);
 }
 
 TEST_F(VideoTest, DropsLoadLocalFilesOnlyAndAskBeforeReplacing)

@@ -739,10 +739,22 @@ int32_t Amp3djStream::VUMeterStart(int16_t nPlayer, int32_t)
 
 void Amp3djStream::tickVu()
 {
-    if (status_ != Playing)
+    if (status_ != Playing) {
+        // A sound that stopped, ended or failed leaves the meters at zero rather than at its
+        // last level.
+        crete_[0] = 0.0f;
+        crete_[1] = 0.0f;
+        if (!vuAZero_) {
+            vuAZero_ = true;
+            emit VUMeterValueChange(0, 0, 0);
+        }
         return;
+    }
     const auto pc = [](float v) { return static_cast<int32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 32767.0f)); };
-    emit VUMeterValueChange(0, pc(crete_[0].exchange(0.0f)), pc(crete_[1].exchange(0.0f)));
+    const int32_t gauche = pc(crete_[0].exchange(0.0f));
+    const int32_t droite = pc(crete_[1].exchange(0.0f));
+    vuAZero_ = gauche == 0 && droite == 0;
+    emit VUMeterValueChange(0, gauche, droite);
 }
 
 void Amp3djStream::mixInto(float* out, int frames, int channels, int)

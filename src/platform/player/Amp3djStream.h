@@ -82,7 +82,8 @@ public:
 
     // Volume of the player: scale 0 linear 0..100, scale 1 decibels.
     int32_t StreamVolumeSet(int16_t nPlayer, float fVolume, int32_t nScale);
-    // Starts the VU-meter service: VUMeterValueChange every 50 ms while the player plays.
+    // Starts the VU-meter service: VUMeterValueChange every 50 ms while the player plays, and
+    // once at zero when it no longer plays.
     int32_t VUMeterStart(int16_t nPlayer, int32_t nReserved);
 
     // The address the player opens (after a playlist, its entry); empty before any open.
@@ -145,4 +146,5 @@ private:
     QStringList tags_[4];
     QString artiste_, titre_;
     QTimer vu_;
+    bool vuAZero_ = true;  // the last VU-meter event gave zero on both sides
 };

@@ -315,6 +315,14 @@ const QImage& Amp3djVideo::CurrentFrame(int16_t nPlayer) const
     return players_[static_cast<size_t>(nPlayer)].frame;
 }
 
+QSize Amp3djVideo::SourceSize(int16_t nPlayer) const
+{
+    if (nPlayer < 0 || nPlayer >= kPlayers)
+        return {};
+    const Player& p = players_[static_cast<size_t>(nPlayer)];
+    return p.decoder ? p.decoder->sourceSize() : p.frame.size();
+}
+
 uint64_t Amp3djVideo::FramesShown(int16_t nPlayer) const
 {
     const auto& d = players_[static_cast<size_t>(std::clamp<int16_t>(nPlayer, 0, 1))].decoder;

@@ -41,9 +41,13 @@ QRect VideoMixerWidget::placement(int16_t p) const
     if (!layer.attached || frame.isNull())
         return {};
     if (layer.reset && control_.KeepsProportions(p)) {
-        // Letterboxed: the whole picture, as large as the area allows, centred.
-        const QSize source = frame.size().scaled(size(), Qt::KeepAspectRatio);
-        return QRect(QPoint((width() - source.width()) / 2, (height() - source.height()) / 2), source);
+        // Letterboxed: the whole picture, as large as the area allows, centred. The proportions are
+        // the video's own: the pictures come already scaled to the whole area.
+        QSize source = control_.SourceSize(p);
+        if (source.isEmpty())
+            source = frame.size();
+        const QSize taille = source.scaled(size(), Qt::KeepAspectRatio);
+        return QRect(QPoint((width() - taille.width()) / 2, (height() - taille.height()) / 2), taille);
     }
     const QRectF r = layer.reset ? QRectF(0, 0, 100, 100) : layer.rect;
     return QRectF(r.left() * width() / 100.0, r.top() * height() / 100.0, r.width() * width() / 100.0,

@@ -24,15 +24,19 @@ class Journal {
 public:
     explicit Journal(Amp3djStream& c)
     {
-        QObject::connect(&c, &Amp3djStream::StreamConnecting, [this](int16_t) { ajouter("Connecting"); });
-        QObject::connect(&c, &Amp3djStream::StreamLoaded,
+        QObject::connect(&c, &Amp3djStream::StreamConnecting, &contexte_,
+                         [this](int16_t) { ajouter("Connecting"); });
+        QObject::connect(&c, &Amp3djStream::StreamLoaded, &contexte_,
                          [this](int16_t, int32_t r) { ajouter(QStringLiteral("Loaded %1").arg(r)); });
-        QObject::connect(&c, &Amp3djStream::StreamLoadedFromInetPlaylist, [this](int16_t, int32_t r, const QString& u) {
-            ajouter(QStringLiteral("Playlist %1 %2").arg(r).arg(u));
-        });
-        QObject::connect(&c, &Amp3djStream::MetaTagChanged, [this](int16_t) { ajouter("Tags"); });
-        QObject::connect(&c, &Amp3djStream::DownloadComplete, [this](int16_t) { ajouter("Complete"); });
-        QObject::connect(&c, &Amp3djStream::SoundStopped, [this](int16_t) { ajouter("Stopped"); });
+        QObject::connect(&c, &Amp3djStream::StreamLoadedFromInetPlaylist, &contexte_,
+                         [this](int16_t, int32_t r, const QString& u) {
+                             ajouter(QStringLiteral("Playlist %1 %2").arg(r).arg(u));
+                         });
+        QObject::connect(&c, &Amp3djStream::MetaTagChanged, &contexte_, [this](int16_t) { ajouter("Tags"); });
+        QObject::connect(&c, &Amp3djStream::DownloadComplete, &contexte_,
+                         [this](int16_t) { ajouter("Complete"); });
+        QObject::connect(&c, &Amp3djStream::SoundStopped, &contexte_,
+                         [this](int16_t) { ajouter("Stopped"); });
     }
     bool attendre(const QString& e, int ms = 10000)
     {
@@ -42,6 +46,8 @@ public:
 
 private:
     void ajouter(const QString& e) { evenements << e; }
+    // The connections end with the journal: the control outlives it and goes on raising events.
+    QObject contexte_;
 };
 
 class Amp3djStreamTest : public testing::Test {
