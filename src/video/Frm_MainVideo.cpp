@@ -1,7 +1,9 @@
 #include "video/Frm_MainVideo.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -945,6 +947,9 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
             err.Signaler(57, raison);
             return;
         }
+        // The last line for a player gives its video; each player loads once, after the whole
+        // file is read: a line repeated thousands of times costs one load, not one each.
+        std::array<std::optional<QString>, 2> videos;
         for (const QString& ligne : lignes) {
             err.Pas(10, [&] {
                 if (!ligne.startsWith(QStringLiteral("File_Video_")))
@@ -952,13 +957,22 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
                 const double v = Vb::Val(ligne.mid(11, 2));
                 if (!(v > -0.5 && v < 1.5))
                     return;
-                const auto joueur = static_cast<int16_t>(std::nearbyint(v));
-                const auto n = static_cast<size_t>(joueur);
-                FichierVideo[n] = ligne.mid(14);
+                videos[static_cast<size_t>(std::nearbyint(v))] = ligne.mid(14);
+            });
+        }
+        for (int16_t joueur = 0; joueur < 2; ++joueur) {
+            const auto n = static_cast<size_t>(joueur);
+            if (!videos[n])
+                continue;
+            err.Pas(15, [&] {
+                FichierVideo[n] = *videos[n];
                 if (!Lib_Systeme::File_Exist(FichierVideo[n], err.Tag(), true)) {
                     FichierVideo[n].clear();
                     return;
                 }
+                // The quit ends the read: the path stays for the save, unloaded.
+                if (PbBQuitterApplication)
+                    return;
                 Lib_Public::AfficherFrmMsg(true, err.Tag());
                 const int32_t r = Amp3djVideo_->VideoPlayerLoadSync(joueur, FichierVideo[n]);
                 const QString message =
