@@ -35,6 +35,7 @@
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
 #include "common/VirtualKey.h"
+#include "common/Win1252.h"
 #include "common/WinColor.h"
 #include "database/EnregistrementsBTR.h"
 #include "database/Lib_Data_Pervasive.h"
@@ -759,6 +760,19 @@ void Frm_MainVideo::MessageChargement(const QString& sChemin)
                Vb::vbExclamation | Vb::vbOKOnly | Vb::vbMsgBoxSetForeground, windowTitle());
 }
 
+bool Frm_MainVideo::NomEnregistrable(const QString& sChemin)
+{
+    if (Win1252::canEncode(sChemin))
+        return true;
+    Lib_Public::TraceLog(-1, -1, -1,
+                         QStringLiteral("Warning: Video refused: the file name has characters a bank file "
+                                        "cannot hold |File: ") +
+                             Frm_Main::TexteSansControle(sChemin));
+    Vb::MsgBox(Frm_Main::MessageNomHorsBanque(sChemin), Vb::vbCritical | Vb::vbMsgBoxSetForeground,
+               windowTitle());
+    return false;
+}
+
 void Frm_MainVideo::ChargerVideo(int16_t i, const QString& sChemin, const QString& sTag)
 {
     const int32_t r = Amp3djVideo_->VideoPlayerLoadSync(i, sChemin);
@@ -783,7 +797,7 @@ void Frm_MainVideo::LoadInPlayer(int16_t p)
             QStringLiteral("Tous les fichiers (*.*)|*.*");
         const QString choix = Amp3djVideo::FileSelectionDialog(
             this, QStringLiteral("Sélectionnez un fichier vidéo"), QString(), filtre);
-        if (choix.isEmpty())
+        if (choix.isEmpty() || !NomEnregistrable(choix))
             return;
         FichierVideo[static_cast<size_t>(p)] = choix;
         ChargerVideo(p, choix, err.Tag());
@@ -811,6 +825,8 @@ void Frm_MainVideo::PictureVideoPosition_OLEDragDrop(int16_t i, const QList<QUrl
                    Vb::vbCritical | Vb::vbMsgBoxSetForeground, windowTitle());
         return;
     }
+    if (!NomEnregistrable(chemin))
+        return;
     bool charger = true;
     err.Pas(10, [&] {
         const QString etat = statut(i)->Caption();
