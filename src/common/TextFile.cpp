@@ -37,7 +37,8 @@ QString decode(const QByteArray& bytes)
         if (!utf8.hasError())
             return text;
     }
-    return Win1252::decode(bytes);
+    // The mark goes whatever decoding follows: kept, it would make the first line unknown.
+    return Win1252::decode(view.toByteArray());
 }
 
 QStringList splitLines(const QString& text)

@@ -116,6 +116,31 @@ TEST(KX7_Trelvin_Banques, UnicodeFilesAreReadAndFilesItCannotReadAreKept)
     }
 }
 
+// A UTF-8 editor's mark in front of a Windows-1252 text (one byte that is no UTF-8): the mark goes
+// and the first cart of the bank and the first slot of the playlist are read and saved again.
+TEST(KX7_Trelvin_Banques, Windows1252FilesBehindAUtf8MarkKeepTheirFirstLine)
+{
+    Programme run;
+    ASSERT_TRUE(run.pret);
+    const QByteArray bloc = "00:File.Sound=" + Win1252::encode(run.son) +
+                            "\r\n00:SongLib=D\xE9ux\r\n00:SoundDuration=2000\r\n00:PlayDuration=2000\r\n"
+                            "00:Fin=1\r\n";
+    const QStringList fichiers = {run.banques() + QStringLiteral("Banque_00.txt"),
+                                  run.banques() + QStringLiteral("Banque_LD_00.txt")};
+    for (const QString& f : fichiers)
+        ecrire(f, "\xEF\xBB\xBF" + bloc);
+
+    run.lancerPuisTerminer();
+
+    for (const QString& f : fichiers) {
+        const QByteArray ecrit = lire(f);
+        EXPECT_TRUE(ecrit.startsWith("00:File.Sound=" + Win1252::encode(run.son) + "\r\n"))
+            << f.toStdString() << ": " << ecrit.left(200).toStdString();
+        EXPECT_TRUE(ecrit.contains("\r\n00:SongLib=D\xE9ux\r\n")) << f.toStdString();
+        EXPECT_TRUE(ecrit.contains("\r\n00:Fin=1\r\n")) << f.toStdString();
+    }
+}
+
 TEST(KX7_Trelvin_Banques, StartRemovesTheTemporaryFilesOfInterruptedSavesOnly)
 {
     Programme run;

@@ -85,6 +85,11 @@ TEST(TextFileDecode, UnicodeWithItsMarkUtf8AndWindows1252)
         {"Windows-1252",
          "00:SongLib=Th\xE9 \xE0 l'\x8C"
          "uvre \x80"},
+        // A UTF-8 editor's mark in front of a Windows-1252 text: the mark goes all the same.
+        {"Windows-1252 behind a UTF-8 mark",
+         "\xEF\xBB\xBF"
+         "00:SongLib=Th\xE9 \xE0 l'\x8C"
+         "uvre \x80"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextFile::decode(c.bytes), text) << c.name;
