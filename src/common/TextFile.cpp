@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -124,6 +125,10 @@ bool writeAtomic(const QString& path, const QByteArray& content, QString* error,
             *error = file.errorString();
         return false;
     }
+    // The temporary files that earlier saves of this file left when a kill ended them go with
+    // this save: a file saved often never gathers them, whatever folder it lies in.
+    const QFileInfo target(path);
+    removeInterruptedSaves(target.absolutePath(), QRegularExpression::escape(target.fileName()));
     return true;
 }
 

@@ -25,7 +25,8 @@ bool readLines(const QString& path, QStringList& lines, QString* error = nullptr
 
 // Replaces the file with the lines: a temporary file in the same folder is written, flushed to
 // disk and renamed over the old one. On failure the old file stays as it was. An owner-only file
-// is readable and writable by its owner alone from its first byte on.
+// is readable and writable by its owner alone from its first byte on. A successful save also
+// removes the temporary files that earlier saves of the same file left when a kill ended them.
 bool writeLines(const QString& path,
                 const QStringList& lines,
                 QString* error = nullptr,

@@ -94,3 +94,25 @@ TEST(TextFileDecode, UnicodeWithItsMarkUtf8AndWindows1252)
     for (const Case& c : cases)
         EXPECT_EQ(TextFile::decode(c.bytes), text) << c.name;
 }
+
+// The temporary files that saves ended by a kill left beside a file go with its next save, also
+// in a folder no start-up clean-up knows; those of other files stay.
+TEST(TextFileAtomic, ASaveRemovesWhatKilledSavesOfTheSameFileLeft)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Son (1).gpx"));
+    const QStringList left = {target + QStringLiteral(".aEjXGI"), target + QStringLiteral(".QwErTy")};
+    const QStringList kept = {target + QStringLiteral(".bak"), target + QStringLiteral(".aEjXG1"),
+                              dir.filePath(QStringLiteral("Son (2).gpx.aEjXGI")),
+                              dir.filePath(QStringLiteral("Son 1.gpx.aEjXGI"))};
+    for (const QString& f : left + kept) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(TextFile::writeLines(target, {QStringLiteral("x")}));
+    EXPECT_EQ(contentOf(target), QByteArray("x\r\n"));
+    for (const QString& f : left)
+        EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
+    for (const QString& f : kept)
+        EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+}
