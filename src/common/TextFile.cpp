@@ -71,9 +71,20 @@ QByteArray encodeLines(const QStringList& lines)
     return out;
 }
 
+bool notARegularFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return (info.exists() || info.isSymLink()) && !info.isFile();
+}
+
 bool readLines(const QString& path, QStringList& lines, QString* error)
 {
     lines.clear();
+    if (notARegularFile(path)) {
+        if (error)
+            *error = QStringLiteral("not a regular file");
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
