@@ -360,6 +360,9 @@ public:
     // A text from outside (tag, file name) as a title or artist: control characters (CR, LF, tab
     // ...) become blanks, so a tag never adds a line to a bank file.
     static QString TexteSansControle(const QString& sTexte);
+    // The message of a file refused because a bank file cannot hold its name (characters outside
+    // Windows-1252): the operator renames the file.
+    static QString MessageNomHorsBanque(const QString& sChemin);
     // The cover picture of a sound in DossierImages, named after the sound's base name and its
     // full path, so that sounds of the same name in other folders never share a cover.
     static QString NomPochetteImages(const QString& sFichierSon);

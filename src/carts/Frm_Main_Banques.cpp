@@ -213,7 +213,11 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
     {
         Drapeau chargement(g_chargementEnCours);
         bool present = false;
-        err.Pas(10, [&] { present = Lib_Systeme::File_Exist(fichier, err.Tag(), true); });
+        // Something other than a file under the bank's name (a folder, a pipe) is no missing bank:
+        // it is not read, and kept from the save.
+        err.Pas(10, [&] {
+            present = Lib_Systeme::File_Exist(fichier, err.Tag(), true) || TextFile::notARegularFile(fichier);
+        });
         // Every cart that holds a sound is emptied, whatever its Eject toggle shows: a toggle left
         // down (or disabled) must not keep a cart of the old bank on the wall.
         for (int16_t i = 0; i < 24; ++i) {

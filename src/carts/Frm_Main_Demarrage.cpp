@@ -31,6 +31,7 @@
 #include "devices/Lib_MIDI.h"
 #include "engine/FrmDirectX.h"
 #include "network/Frm_MainBis.h"
+#include "platform/soundeditor/SoundBlocks.h"
 #include "settings/FrmSetup.h"
 #include "settings/VbControls.h"
 #include "video/FrmWebRadios.h"
@@ -220,9 +221,15 @@ void Frm_Main::InitialiserDossiers(const QString& sDossierProgramme, const QStri
                 TraceLog(-1, -1, -1,
                          QStringLiteral("Warning: left by an interrupted save, removed: ") + sDossier + nom);
         };
-        nettoyer(DossierBanques, QStringLiteral("Banque_(?:LD_)?[0-9]{2}\\.txt"));
+        nettoyer(DossierBanques, QStringLiteral("Banque_(?:LD_)?[0-9]{2}\\.txt|Banque_Videos\\.txt"));
         nettoyer(DossierSettings + QStringLiteral("KX7_Trelvin/"),
-                 QStringLiteral("KX7_Trelvin(?:_Positions)?\\.ini"));
+                 QStringLiteral("KX7_Trelvin(?:_Positions)?\\.ini|KX7_Registry\\.ini"));
+        // The sound editor's file of a load that a kill or a crash ended; the file of an editor
+        // another run still works on stays.
+        for (const QString& nom : soundeditor::TempStore::removeAbandoned())
+            TraceLog(-1, -1, -1,
+                     QStringLiteral("Warning: left by an interrupted editor load, removed: ") +
+                         soundeditor::TempStore::folder() + QLatin1Char('/') + nom);
     });
     err.Pas(170, [&] {
         PbSFormatDate = QStringLiteral("dd/MM/yyyy");

@@ -228,6 +228,15 @@ bool Frm_Main::ChargementFichierExterneEnCours()
     return g_chargementEnCours;
 }
 
+QString Frm_Main::MessageNomHorsBanque(const QString& sChemin)
+{
+    return QStringLiteral(
+               "Il y a un problème avec le nom de fichier. Veuillez le renommer.\r\n\r\n"
+               "Son nom contient des caractères que les fichiers de banque ne peuvent pas "
+               "enregistrer:\r\n\r\n") +
+           sChemin;
+}
+
 QString Frm_Main::TexteSansControle(const QString& sTexte)
 {
     QString texte = sTexte;
@@ -570,12 +579,8 @@ void Frm_Main::PictureCartouche_OLEDragDrop(int16_t Index,
             trace(QStringLiteral("Warning: Drop refused: the file name has characters a bank file cannot "
                                  "hold |Cartouche: ") +
                   QString::number(Index) + QStringLiteral(" |File: ") + TexteSansControle(chemin));
-            Vb::MsgBox(
-                QStringLiteral("Il y a un problème avec le nom de fichier. Veuillez le renommer.\r\n\r\n"
-                               "Son nom contient des caractères que les fichiers de banque ne peuvent pas "
-                               "enregistrer:\r\n\r\n") +
-                    chemin,
-                Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle());
+            Vb::MsgBox(MessageNomHorsBanque(chemin), Vb::vbCritical + Vb::vbMsgBoxSetForeground,
+                       windowTitle());
             return;
         }
         fin = false;

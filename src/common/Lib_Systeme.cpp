@@ -529,8 +529,10 @@ QString FichierRegistre()
 
 namespace {
 
-// One look-up of a path as the directory search did it: a file or folder of that name, or,
-// with "*" or "?" in the name, anything that fits the pattern. A final "/" finds nothing.
+// One look-up of a path: a regular file of that name (or a link to one), or, with "*" or "?" in
+// the name, a regular file that fits the pattern. A folder, a pipe or a device is no file: every
+// caller means to read, copy, load or delete what it finds, and a pipe would block its reader.
+// A final "/" finds nothing.
 bool chercher(const QString& chemin)
 {
     if (chemin.endsWith(u'/') || chemin.endsWith(u'\\'))
@@ -540,11 +542,10 @@ bool chercher(const QString& chemin)
     const QString nom = info.fileName();
     if (nom.contains(u'*') || nom.contains(u'?')) {
         const QDir dossier = info.dir();
-        return !dossier
-                    .entryList({nom}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-                    .isEmpty();
+        // Without QDir::System, pipes, sockets and devices are left out.
+        return !dossier.entryList({nom}, QDir::Files | QDir::Hidden).isEmpty();
     }
-    return info.exists();
+    return info.isFile();
 }
 
 bool estFichierGpx(const QString& chemin)

@@ -133,9 +133,9 @@ QString FichierRegistre();
 // ---------------------------------------------------------------------------------------------
 // Files
 
-// True when a file or folder of the trimmed path exists (" ." repaired first, the path itself
-// tried next); with bNonVide a file of 0 bytes counts as missing. A path ending with "/" is not a
-// file. The tag only names the caller.
+// True when a regular file of the trimmed path exists (" ." repaired first, the path itself tried
+// next); a folder, a pipe or a device counts as missing. With bNonVide a file of 0 bytes counts as
+// missing too. A path ending with "/" is not a file. The tag only names the caller.
 bool File_Exist(const QString& sFichier, const QString& sTag = QString(), bool bNonVide = false);
 
 // Size in bytes (64-bit), -1 when the file cannot be opened.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -37,7 +38,8 @@ QString decode(const QByteArray& bytes)
         if (!utf8.hasError())
             return text;
     }
-    return Win1252::decode(bytes);
+    // The mark goes whatever decoding follows: kept, it would make the first line unknown.
+    return Win1252::decode(view.toByteArray());
 }
 
 QStringList splitLines(const QString& text)
@@ -69,9 +71,20 @@ QByteArray encodeLines(const QStringList& lines)
     return out;
 }
 
+bool notARegularFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return (info.exists() || info.isSymLink()) && !info.isFile();
+}
+
 bool readLines(const QString& path, QStringList& lines, QString* error)
 {
     lines.clear();
+    if (notARegularFile(path)) {
+        if (error)
+            *error = QStringLiteral("not a regular file");
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
@@ -123,6 +136,10 @@ bool writeAtomic(const QString& path, const QByteArray& content, QString* error,
             *error = file.errorString();
         return false;
     }
+    // The temporary files that earlier saves of this file left when a kill ended them go with
+    // this save: a file saved often never gathers them, whatever folder it lies in.
+    const QFileInfo target(path);
+    removeInterruptedSaves(target.absolutePath(), QRegularExpression::escape(target.fileName()));
     return true;
 }
 

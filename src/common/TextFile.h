@@ -20,12 +20,17 @@ QStringList splitLines(const QString& text);
 // Windows-1252, each line followed by CR LF.
 QByteArray encodeLines(const QStringList& lines);
 
-// Reads a whole file into lines. False (and a reason in *error) when it cannot be read.
+// True when something other than a regular file (a folder, a pipe, a device) stands at the path.
+bool notARegularFile(const QString& path);
+
+// Reads a whole file into lines. False (and a reason in *error) when it cannot be read; something
+// other than a regular file is never opened (a pipe would block the reader).
 bool readLines(const QString& path, QStringList& lines, QString* error = nullptr);
 
 // Replaces the file with the lines: a temporary file in the same folder is written, flushed to
 // disk and renamed over the old one. On failure the old file stays as it was. An owner-only file
-// is readable and writable by its owner alone from its first byte on.
+// is readable and writable by its owner alone from its first byte on. A successful save also
+// removes the temporary files that earlier saves of the same file left when a kill ended them.
 bool writeLines(const QString& path,
                 const QStringList& lines,
                 QString* error = nullptr,

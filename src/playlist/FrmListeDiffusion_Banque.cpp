@@ -250,7 +250,9 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
     bool complet = true;
     QStringList lignes;
     err.Pas(30, [&] {
-        if (!Lib_Systeme::File_Exist(fichier, tag, true))
+        // Something other than a file under the playlist's name (a folder, a pipe) is no missing
+        // playlist: it is not read, and kept from the save.
+        if (!Lib_Systeme::File_Exist(fichier, tag, true) && !TextFile::notARegularFile(fichier))
             return;
         QString raison;
         if (!TextFile::readLines(fichier, lignes, &raison)) {

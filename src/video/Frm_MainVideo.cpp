@@ -1,7 +1,9 @@
 #include "video/Frm_MainVideo.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -33,6 +35,7 @@
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
 #include "common/VirtualKey.h"
+#include "common/Win1252.h"
 #include "common/WinColor.h"
 #include "database/EnregistrementsBTR.h"
 #include "database/Lib_Data_Pervasive.h"
@@ -757,6 +760,19 @@ void Frm_MainVideo::MessageChargement(const QString& sChemin)
                Vb::vbExclamation | Vb::vbOKOnly | Vb::vbMsgBoxSetForeground, windowTitle());
 }
 
+bool Frm_MainVideo::NomEnregistrable(const QString& sChemin)
+{
+    if (Win1252::canEncode(sChemin))
+        return true;
+    Lib_Public::TraceLog(-1, -1, -1,
+                         QStringLiteral("Warning: Video refused: the file name has characters a bank file "
+                                        "cannot hold |File: ") +
+                             Frm_Main::TexteSansControle(sChemin));
+    Vb::MsgBox(Frm_Main::MessageNomHorsBanque(sChemin), Vb::vbCritical | Vb::vbMsgBoxSetForeground,
+               windowTitle());
+    return false;
+}
+
 void Frm_MainVideo::ChargerVideo(int16_t i, const QString& sChemin, const QString& sTag)
 {
     const int32_t r = Amp3djVideo_->VideoPlayerLoadSync(i, sChemin);
@@ -781,7 +797,7 @@ void Frm_MainVideo::LoadInPlayer(int16_t p)
             QStringLiteral("Tous les fichiers (*.*)|*.*");
         const QString choix = Amp3djVideo::FileSelectionDialog(
             this, QStringLiteral("Sélectionnez un fichier vidéo"), QString(), filtre);
-        if (choix.isEmpty())
+        if (choix.isEmpty() || !NomEnregistrable(choix))
             return;
         FichierVideo[static_cast<size_t>(p)] = choix;
         ChargerVideo(p, choix, err.Tag());
@@ -809,6 +825,8 @@ void Frm_MainVideo::PictureVideoPosition_OLEDragDrop(int16_t i, const QList<QUrl
                    Vb::vbCritical | Vb::vbMsgBoxSetForeground, windowTitle());
         return;
     }
+    if (!NomEnregistrable(chemin))
+        return;
     bool charger = true;
     err.Pas(10, [&] {
         const QString etat = statut(i)->Caption();
@@ -945,6 +963,9 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
             err.Signaler(57, raison);
             return;
         }
+        // The last line for a player gives its video; each player loads once, after the whole
+        // file is read: a line repeated thousands of times costs one load, not one each.
+        std::array<std::optional<QString>, 2> videos;
         for (const QString& ligne : lignes) {
             err.Pas(10, [&] {
                 if (!ligne.startsWith(QStringLiteral("File_Video_")))
@@ -952,13 +973,22 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
                 const double v = Vb::Val(ligne.mid(11, 2));
                 if (!(v > -0.5 && v < 1.5))
                     return;
-                const auto joueur = static_cast<int16_t>(std::nearbyint(v));
-                const auto n = static_cast<size_t>(joueur);
-                FichierVideo[n] = ligne.mid(14);
+                videos[static_cast<size_t>(std::nearbyint(v))] = ligne.mid(14);
+            });
+        }
+        for (int16_t joueur = 0; joueur < 2; ++joueur) {
+            const auto n = static_cast<size_t>(joueur);
+            if (!videos[n])
+                continue;
+            err.Pas(15, [&] {
+                FichierVideo[n] = *videos[n];
                 if (!Lib_Systeme::File_Exist(FichierVideo[n], err.Tag(), true)) {
                     FichierVideo[n].clear();
                     return;
                 }
+                // The quit ends the read: the path stays for the save, unloaded.
+                if (PbBQuitterApplication)
+                    return;
                 Lib_Public::AfficherFrmMsg(true, err.Tag());
                 const int32_t r = Amp3djVideo_->VideoPlayerLoadSync(joueur, FichierVideo[n]);
                 const QString message =

@@ -1,9 +1,13 @@
 // The bank and playlist files as the real program meets them, started on the test display and
 // ended by SIGTERM: files a Windows editor saved as "Unicode" are read and written back in the
-// stations' form, a file the program cannot read comes back untouched, the temporary files of
-// saves ended by a kill go at the next start (and only they), and a cart block repeated
-// thousands of times loads its sound once.
+// stations' form, so are Windows-1252 files behind a UTF-8 mark, a file the program cannot read
+// comes back untouched, the temporary files of saves and editor loads ended by a kill go at the
+// next start (and only they), and a cart block repeated thousands of times loads its sound once.
 #include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +51,8 @@ public:
     }
 
     QString banques() const { return documents(maison.path()) + QStringLiteral("Bank/"); }
+    // The system's temporary folder of the program's run.
+    QString temporaire() const { return maison.path() + QStringLiteral("/tmp/"); }
     QString reglages() const
     {
         return documents(maison.path()) + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini");
@@ -57,7 +63,10 @@ public:
     void lancerPuisTerminer()
     {
         QProcess p;
-        p.setProcessEnvironment(environnement(maison.path(), QStringLiteral("xcb")));
+        QProcessEnvironment env = environnement(maison.path(), QStringLiteral("xcb"));
+        QDir().mkpath(temporaire());
+        env.insert(QStringLiteral("TMPDIR"), temporaire());
+        p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(chemin(), {});
         ASSERT_TRUE(p.waitForStarted(10000));
@@ -116,6 +125,31 @@ TEST(KX7_Trelvin_Banques, UnicodeFilesAreReadAndFilesItCannotReadAreKept)
     }
 }
 
+// A UTF-8 editor's mark in front of a Windows-1252 text (one byte that is no UTF-8): the mark goes
+// and the first cart of the bank and the first slot of the playlist are read and saved again.
+TEST(KX7_Trelvin_Banques, Windows1252FilesBehindAUtf8MarkKeepTheirFirstLine)
+{
+    Programme run;
+    ASSERT_TRUE(run.pret);
+    const QByteArray bloc = "00:File.Sound=" + Win1252::encode(run.son) +
+                            "\r\n00:SongLib=D\xE9ux\r\n00:SoundDuration=2000\r\n00:PlayDuration=2000\r\n"
+                            "00:Fin=1\r\n";
+    const QStringList fichiers = {run.banques() + QStringLiteral("Banque_00.txt"),
+                                  run.banques() + QStringLiteral("Banque_LD_00.txt")};
+    for (const QString& f : fichiers)
+        ecrire(f, "\xEF\xBB\xBF" + bloc);
+
+    run.lancerPuisTerminer();
+
+    for (const QString& f : fichiers) {
+        const QByteArray ecrit = lire(f);
+        EXPECT_TRUE(ecrit.startsWith("00:File.Sound=" + Win1252::encode(run.son) + "\r\n"))
+            << f.toStdString() << ": " << ecrit.left(200).toStdString();
+        EXPECT_TRUE(ecrit.contains("\r\n00:SongLib=D\xE9ux\r\n")) << f.toStdString();
+        EXPECT_TRUE(ecrit.contains("\r\n00:Fin=1\r\n")) << f.toStdString();
+    }
+}
+
 TEST(KX7_Trelvin_Banques, StartRemovesTheTemporaryFilesOfInterruptedSavesOnly)
 {
     Programme run;
@@ -123,17 +157,31 @@ TEST(KX7_Trelvin_Banques, StartRemovesTheTemporaryFilesOfInterruptedSavesOnly)
     const QString reglages = QFileInfo(run.reglages()).absolutePath() + QStringLiteral("/");
     const QStringList restes = {run.banques() + QStringLiteral("Banque_00.txt.aEjXGI"),
                                 run.banques() + QStringLiteral("Banque_LD_07.txt.QwErTy"),
+                                run.banques() + QStringLiteral("Banque_Videos.txt.PoIuYt"),
                                 reglages + QStringLiteral("KX7_Trelvin.ini.AbCdEf"),
-                                reglages + QStringLiteral("KX7_Trelvin_Positions.ini.XyZabc")};
+                                reglages + QStringLiteral("KX7_Trelvin_Positions.ini.XyZabc"),
+                                reglages + QStringLiteral("KX7_Registry.ini.MnBvCx"),
+                                // An editor load that a crash ended left its sound file, empty.
+                                run.temporaire() + QStringLiteral("kx7_editeur_LkJhGf.pcm")};
     const QStringList autres = {run.banques() + QStringLiteral("Banque_00.txt.bak"),
                                 run.banques() + QStringLiteral("Banque_00.txt.aEjXG1"),
                                 run.banques() + QStringLiteral("Notes.txt.aEjXGI"),
                                 run.banques() + QStringLiteral("Banque_100.txt.aEjXGI"),
-                                reglages + QStringLiteral("Autre.ini.AbCdEf")};
+                                reglages + QStringLiteral("Autre.ini.AbCdEf"),
+                                run.temporaire() + QStringLiteral("kx7_editeur_notes.txt")};
     for (const QString& f : restes + autres)
         ecrire(f, "00:Fin=1\r\n");
+    ecrire(restes.last(), QByteArray());
+    // The sound file of an editor that another run of the program still works on: held, it stays.
+    const QString tenu = run.temporaire() + QStringLiteral("kx7_editeur_QsDfGh.pcm");
+    ecrire(tenu, "00:Fin=1\r\n");
+    const int fd = ::open(QFile::encodeName(tenu).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
 
     run.lancerPuisTerminer();
+    ::close(fd);
+    EXPECT_EQ(lire(tenu), QByteArray("00:Fin=1\r\n"));
 
     for (const QString& f : restes)
         EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();

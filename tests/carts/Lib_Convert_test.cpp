@@ -4,6 +4,10 @@
 #include <cerrno>
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -180,6 +184,28 @@ TEST_F(ConvertTest, FakeConverterSuccess_TargetMovedIntoPlaceFromATemporaryFolde
         traceContient(QStringLiteral("Convert: ") + ton() + QStringLiteral(" to ") + cible + " |Start"));
     EXPECT_TRUE(
         traceContient(QStringLiteral("Convert: ") + ton() + QStringLiteral(" to ") + cible + " |End"));
+}
+
+// The work folder of a conversion that a kill ended goes at the next conversion into its folder;
+// the one a running conversion holds stays.
+TEST_F(ConvertTest, AbandonedWorkFoldersGoAtTheNextConversion)
+{
+    faux(QStringLiteral("cp '%1' \"$out\"\nexit 0\n").arg(ton()));
+    const QString abandonne = DossierConvert + QStringLiteral(".kx7-convert-AbCdEf");
+    const QString tenu = DossierConvert + QStringLiteral(".kx7-convert-GhIjKl");
+    for (const QString& d : {abandonne, tenu}) {
+        ASSERT_TRUE(QDir().mkpath(d));
+        QFile f(d + QStringLiteral("/Son.mp2"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    const int verrou = ::open(QFile::encodeName(tenu).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(verrou, 0);
+    ASSERT_EQ(::flock(verrou, LOCK_EX | LOCK_NB), 0);
+    const QString cible = DossierConvert + QStringLiteral("Jingle.mp2");
+    ASSERT_TRUE(convertir(cible));
+    ::close(verrou);
+    EXPECT_EQ(restes(), (QStringList{QStringLiteral(".kx7-convert-GhIjKl"), QStringLiteral("Jingle.mp2")}));
 }
 
 TEST_F(ConvertTest, FakeConverterFailures_ErrorFileKeptAndTracedNothingLeft)

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -79,6 +80,8 @@ TEST_F(Lib_Systeme_Files, File_Exist_Cases)
     creer(QStringLiteral("Blanc .txt"));
     creer(QStringLiteral("Vide.wav"), QByteArray());
     QDir().mkdir(chemin(QStringLiteral("Dossier")));
+    QDir().mkdir(chemin(QStringLiteral("Clip.mp4")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(chemin(QStringLiteral("Tube.mp4"))).constData(), 0600), 0);
     struct Case {
         QString chemin;
         bool nonVide;
@@ -92,8 +95,13 @@ TEST_F(Lib_Systeme_Files, File_Exist_Cases)
          true},  // the repaired name is missing, the name itself is not
         {d + QStringLiteral("/Vide.wav"), true, false},
         {d + QStringLiteral("/Vide.wav"), false, true},
-        {d + QStringLiteral("/Dossier"), false, true},
+        // Only regular files count: a folder or a pipe is no file to read, load or delete.
+        {d + QStringLiteral("/Dossier"), false, false},
         {d + QStringLiteral("/Dossier/"), false, false},
+        {d + QStringLiteral("/Clip.mp4"), true, false},
+        {d + QStringLiteral("/Tube.mp4"), false, false},
+        {d + QStringLiteral("/Tube.mp4"), true, false},
+        {d + QStringLiteral("/*.mp4"), false, false},
         {d + QStringLiteral("/*.mp3"), false, true},
         {d + QStringLiteral("/*.flac"), false, false},
         {d + QStringLiteral("/nom.MP3"), false, true},  // a Windows-made name in another case
@@ -213,7 +221,8 @@ TEST_F(Lib_Systeme_Files, File_Delete_NeverRemovesAFolderAndMatchesPatternsOnFil
     creer(QStringLiteral("sous/garde.txt"));
     EXPECT_FALSE(File_Delete(sous, QStringLiteral("Test:Cas")));
     EXPECT_TRUE(QFile::exists(chemin(QStringLiteral("sous/garde.txt"))));
-    EXPECT_EQ(compteTraces(QStringLiteral("File_Delete: Err: 5 |") + sous), 1);
+    // A folder is no file: it is not found.
+    EXPECT_EQ(compteTraces(QStringLiteral("Warning: File_Delete: File not found: ") + sous), 1);
 
     creer(QStringLiteral("un.tmp"));
     creer(QStringLiteral("deux.tmp"));

@@ -85,7 +85,34 @@ TEST(TextFileDecode, UnicodeWithItsMarkUtf8AndWindows1252)
         {"Windows-1252",
          "00:SongLib=Th\xE9 \xE0 l'\x8C"
          "uvre \x80"},
+        // A UTF-8 editor's mark in front of a Windows-1252 text: the mark goes all the same.
+        {"Windows-1252 behind a UTF-8 mark",
+         "\xEF\xBB\xBF"
+         "00:SongLib=Th\xE9 \xE0 l'\x8C"
+         "uvre \x80"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextFile::decode(c.bytes), text) << c.name;
+}
+
+// The temporary files that saves ended by a kill left beside a file go with its next save, also
+// in a folder no start-up clean-up knows; those of other files stay.
+TEST(TextFileAtomic, ASaveRemovesWhatKilledSavesOfTheSameFileLeft)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Son (1).gpx"));
+    const QStringList left = {target + QStringLiteral(".aEjXGI"), target + QStringLiteral(".QwErTy")};
+    const QStringList kept = {target + QStringLiteral(".bak"), target + QStringLiteral(".aEjXG1"),
+                              dir.filePath(QStringLiteral("Son (2).gpx.aEjXGI")),
+                              dir.filePath(QStringLiteral("Son 1.gpx.aEjXGI"))};
+    for (const QString& f : left + kept) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(TextFile::writeLines(target, {QStringLiteral("x")}));
+    EXPECT_EQ(contentOf(target), QByteArray("x\r\n"));
+    for (const QString& f : left)
+        EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
+    for (const QString& f : kept)
+        EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
 }

@@ -2,13 +2,18 @@
 // holds a sound on A1; a click on A1's number button opens the sound editor on it (the real layer,
 // null audio); a drag selects its first second and "Fade In/Out..." (its dialog answered 0 to 100 %)
 // fades it in; Ctrl+A and "Normaliser" > "Au pic le plus haut..." bring it to full scale; Ctrl+E
-// exports the sound, the save dialog answering with an MP3 file; the file decodes back with the
-// sound's length, the fade and the new level; the cart, its sound file and the bank file stay as they
-// were, through the orderly quit too.
+// exports the sound, the save dialog answering with an MP3 file, into a folder where an export
+// ended by a kill left its hidden file (it goes; the file of an export still held stays); the file
+// decodes back with the sound's length, the fade and the new level; the cart, its sound file and
+// the bank file stay as they were, through the orderly quit too.
 #include <cmath>
 #include <vector>
 
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -169,6 +174,18 @@ TEST(ParcoursExport, ACartsSoundFadedNormalisedAndExportedToMp3LeavesTheCartAndI
     // Ctrl+E; the save dialog proposes the sound's name and is answered with an MP3 file.
     const QString cible = maison.path() + QStringLiteral("/exports/a1 export.mp3");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(cible).absolutePath()));
+    // The folder holds the hidden file of an export that a kill ended, and the one of an export
+    // that still runs (its writer holds it).
+    const QString abandonne = maison.path() + QStringLiteral("/exports/.a1.wav.0a1b2c3d.part");
+    const QString enCours = maison.path() + QStringLiteral("/exports/.b2.mp3.89abcdef.part");
+    for (const QString& f : {abandonne, enCours}) {
+        QFile part(f);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(QByteArray(4096, 'x'));
+    }
+    const int tenu = ::open(QFile::encodeName(enCours).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(tenu, 0);
+    ASSERT_EQ(::flock(tenu, LOCK_EX | LOCK_NB), 0);
     QString propose;
     const CommonDialog::Hook avant = CommonDialog::SetHook([&](CommonDialog& d) {
         propose = d.FileName;
@@ -184,6 +201,11 @@ TEST(ParcoursExport, ACartsSoundFadedNormalisedAndExportedToMp3LeavesTheCartAndI
     EXPECT_EQ(propose, sons + QStringLiteral("a1.wav"));
     ASSERT_EQ(boites.requests().size(), 1u);
     EXPECT_EQ(boites.requests()[0].prompt, QStringLiteral("Fichier créé:\r\n\r\n") + cible);
+
+    // The export took the abandoned file away and left the running one alone.
+    EXPECT_EQ(QDir(QFileInfo(cible).absolutePath()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral(".b2.mp3.89abcdef.part"), QStringLiteral("a1 export.mp3")}));
+    ::close(tenu);
 
     const export_test::ReadBack r = export_test::readBack(cible);
     ASSERT_TRUE(r.ok);

@@ -483,6 +483,44 @@ TEST_F(VideoTest, DropsLoadLocalFilesOnlyAndAskBeforeReplacing)
     EXPECT_EQ(statut(1), QStringLiteral("0"));
 }
 
+// A video whose name lies outside Windows-1252 would come back from the bank file as "?" and be
+// lost at the next start: dropped from the file manager or chosen in the file dialog, it is
+// refused with the cart wall's message, and the bank keeps the player empty.
+TEST_F(VideoTest, AVideoTheBankCannotNameIsRefusedWithTheWallsMessage)
+{
+    const QString japonais = media(QStringLiteral("ビデオ.mkv"));
+    ASSERT_TRUE(QFile::copy(vert(), japonais));
+    Frm_MainVideo* f = fenetre();
+    QWidget* apercu = f->PictureVideoPosition[0];
+    BoxScript boites;
+    QMimeData donnees;
+    donnees.setUrls({QUrl::fromLocalFile(japonais)});
+    QDragEnterEvent entree(QPoint(10, 10), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(apercu, &entree);
+    QDropEvent depot(QPointF(10, 10), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(apercu, &depot);
+    ASSERT_TRUE(attendre([&] { return !boites.requests().empty(); }));
+    const QString message = QStringLiteral(
+                                "Il y a un problème avec le nom de fichier. Veuillez le renommer.\r\n\r\n"
+                                "Son nom contient des caractères que les fichiers de banque ne peuvent pas "
+                                "enregistrer:\r\n\r\n") +
+                            japonais;
+    EXPECT_EQ(boites.requests()[0].prompt, message);
+    EXPECT_EQ(boites.requests()[0].title, QStringLiteral("Veltaro Trelvin : Players Vidéo"));
+
+    Amp3djVideo::setFileDialogHook([&](const QString&, const QString&) { return japonais; });
+    QTest::mouseClick(f->PushButtonMenu[1], Qt::LeftButton);
+    ASSERT_EQ(boites.requests().size(), 2u);
+    EXPECT_EQ(boites.requests()[1].prompt, message);
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(statut(0), QStringLiteral("0"));
+    EXPECT_EQ(statut(1), QStringLiteral("0"));
+    Frm_MainVideo::Decharger(1);
+    EXPECT_EQ(lire(banque()), QByteArray("File_Video_00:\r\nFile_Video_01:\r\n"));
+    QFile::remove(japonais);
+}
+
 TEST_F(VideoTest, ClosingHidesBothWindowsAndTheEndWritesStatus)
 {
     Frm_MainVideo* f = fenetre();

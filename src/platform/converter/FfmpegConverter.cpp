@@ -10,9 +10,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include "common/FichiersAbandonnes.h"
 #include "platform/player/SoundDecoder.h"
 
 namespace converter {
@@ -22,6 +24,19 @@ namespace {
 // What the error output is cut to: enough to tell why, never a whole log.
 constexpr int kMessagesMax = 20;
 constexpr qint64 kMessagesBytesMax = 64 * 1024;
+
+// A file descriptor closed at the end of its scope.
+struct Descripteur {
+    explicit Descripteur(int f) : fd(f) {}
+    Descripteur(const Descripteur&) = delete;
+    Descripteur& operator=(const Descripteur&) = delete;
+    ~Descripteur()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const int fd;
+};
 
 int64_t steadyMs()
 {
@@ -164,9 +179,19 @@ Result convert(const Job& job)
             return result;
         }
 
+        // The work folders of conversions that a kill or a crash ended go first.
+        FichiersAbandonnes::retirerDossiers(target.absolutePath(),
+                                            QStringLiteral("\\.kx7-convert-[A-Za-z0-9]{6}"));
         // Beside the target, so that the finished file moves into place by a rename.
         QTemporaryDir work(target.absolutePath() + QStringLiteral("/.kx7-convert-XXXXXX"));
         if (!work.isValid()) {
+            result.outcome = Outcome::NoWorkFolder;
+            return result;
+        }
+        // Held as this conversion's while it runs; the system lets it go when the process ends.
+        const Descripteur verrou{
+            ::open(QFile::encodeName(work.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (!FichiersAbandonnes::reserver(verrou.fd, work.path())) {
             result.outcome = Outcome::NoWorkFolder;
             return result;
         }

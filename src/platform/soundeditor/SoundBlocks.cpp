@@ -1,5 +1,7 @@
 #include "platform/soundeditor/SoundBlocks.h"
 
+#include "common/FichiersAbandonnes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -25,23 +27,40 @@ int64_t pageSize()
 
 // --- TempStore -----------------------------------------------------------------------------------
 
+QString TempStore::folder()
+{
+    return QDir::tempPath();
+}
+
+QStringList TempStore::removeAbandoned()
+{
+    return FichiersAbandonnes::retirer(folder(), QStringLiteral("kx7_editeur_[A-Za-z0-9]{6}\\.pcm"));
+}
+
 std::shared_ptr<TempStore> TempStore::create()
 {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/kx7_editeur_XXXXXX.pcm"));
-    file.setAutoRemove(false);
-    if (!file.open())
-        return nullptr;
-    // Owner only: the sound being edited is nobody else's business.
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    std::shared_ptr<TempStore> store(new TempStore);
-    store->path_ = file.fileName();
-    store->fd_ = ::open(QFile::encodeName(store->path_).constData(), O_RDWR | O_CLOEXEC);
-    file.close();
-    if (store->fd_ < 0) {
-        QFile::remove(store->path_);
-        return nullptr;
+    // The files of loads that a kill or a crash ended go first.
+    removeAbandoned();
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        QTemporaryFile file(folder() + QStringLiteral("/kx7_editeur_XXXXXX.pcm"));
+        file.setAutoRemove(false);
+        if (!file.open())
+            return nullptr;
+        // Owner only: the sound being edited is nobody else's business.
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        std::shared_ptr<TempStore> store(new TempStore);
+        store->path_ = file.fileName();
+        store->fd_ = ::open(QFile::encodeName(store->path_).constData(), O_RDWR | O_CLOEXEC);
+        file.close();
+        if (store->fd_ < 0)
+            return nullptr;  // the destructor removes the file
+        // Held as this run's for as long as the load keeps it; a clean-up that took it first
+        // removes it, and another one is made.
+        if (FichiersAbandonnes::reserver(store->fd_, store->path_))
+            return store;
+        store->path_.clear();
     }
-    return store;
+    return nullptr;
 }
 
 TempStore::~TempStore()

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 namespace soundeditor {
 
@@ -32,8 +33,14 @@ constexpr int64_t kPeakBucket[kPeakLevels] = {256, 4096, 65536};
 // load goes.
 class TempStore {
 public:
-    // nullptr when the file cannot be made.
+    // nullptr when the file cannot be made. Removes first the files that loads ended by a kill
+    // or a crash left in the folder.
     static std::shared_ptr<TempStore> create();
+    // The folder of the files: the system's temporary folder.
+    static QString folder();
+    // Removes the files of the folder that no load holds (left by a kill or a crash); returns
+    // their names. Any thread.
+    static QStringList removeAbandoned();
     ~TempStore();
     const QString& path() const { return path_; }
     int64_t size() const { return size_.load(); }

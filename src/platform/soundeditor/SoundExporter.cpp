@@ -25,6 +25,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "common/FichiersAbandonnes.h"
 #include "platform/soundeditor/SoundBlocks.h"
 
 namespace soundeditor {
@@ -236,8 +237,13 @@ int64_t seekSink(void* opaque, int64_t offset, int whence)
     return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
 }
 
-// A new file of a name of its own in folder, created with the usual permissions; -1 when the
-// folder does not take it.
+// The hidden temporary file of an export: "." + the target's name + "." + eight hex digits +
+// ".part".
+const QString kPartPattern = QStringLiteral("\\..+\\.[0-9a-f]{8}\\.part");
+
+// A new file of a name of its own in folder, created with the usual permissions and held as its
+// writer's (an export ended by a kill or a crash leaves it free for the next export's clean-up);
+// -1 when the folder does not take it.
 int createTemporary(const QString& folder, const QString& name, QString& tempPath)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -247,8 +253,14 @@ int createTemporary(const QString& folder, const QString& name, QString& tempPat
             QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         const int fd =
             ::open(QFile::encodeName(tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd < 0 && errno != EEXIST)
             return fd;
+        if (fd < 0)
+            continue;
+        // A clean-up that took it first removes it: another name is made.
+        if (FichiersAbandonnes::reserver(fd, tempPath))
+            return fd;
+        ::close(fd);
     }
     return -1;
 }
@@ -306,6 +318,8 @@ private:
 int32_t Export::open(const ExportPlan& plan, const QString& path, int sourceRate)
 {
     const QFileInfo target(path);
+    // The exports of this folder that a kill or a crash ended left their temporary files here.
+    FichiersAbandonnes::retirer(target.absolutePath(), kPartPattern);
     sink_.fd = createTemporary(target.absolutePath(), target.fileName(), tempPath_);
     if (sink_.fd < 0) {
         tempPath_.clear();
