@@ -76,11 +76,25 @@ TEST_F(MidiJackTest, Launchpad_ConnectLightsThePadsAndAPadPlaysACart)
     EXPECT_EQ(launchpad_.recus(), depart);
     launchpad_.oublier();
 
-    // The Play pad of A1: the cart plays and its pads show it.
-    launchpad_.jouer(QByteArray::fromHex("90017f"));
-    ASSERT_TRUE(attendreQue([] { return statut(0) == QStringLiteral("3"); }));
-    ASSERT_TRUE(attendreQue([&] { return launchpad_.recus().size() >= 2; }));
-    EXPECT_EQ(launchpad_.recus(), (QStringList{QStringLiteral("90 00 0f"), QStringLiteral("90 01 3f")}));
+    // The Play pad of A1, once the program hears the device (a press that a server xrun lost is
+    // made again): the cart plays and its pads show it.
+    ASSERT_TRUE(attendreQue([&] { return launchpad_.entendu(); }));
+    bool joue = false;
+    for (int essai = 0; essai < 5 && !joue; ++essai) {
+        const int xruns = launchpad_.xruns();
+        launchpad_.jouer(QByteArray::fromHex("90017f"));
+        joue = attendreQue([] { return statut(0) == QStringLiteral("3"); });
+        if (launchpad_.xruns() == xruns)
+            break;
+    }
+    ASSERT_TRUE(joue) << "xruns: " << launchpad_.xruns();
+    ASSERT_TRUE(attendreQue([&] { return launchpad_.recus().contains(QStringLiteral("90 01 3f")); }));
+    // A cycle that the program's client missed under load hands the device that client's last
+    // output once more: after a server xrun the start's batch may come again, whole, first.
+    QStringList apres = launchpad_.recus();
+    if (launchpad_.xruns() > 0 && apres.mid(0, depart.size()) == depart)
+        apres = apres.mid(depart.size());
+    EXPECT_EQ(apres, (QStringList{QStringLiteral("90 00 0f"), QStringLiteral("90 01 3f")}));
     EXPECT_EQ(compterTraces(QStringLiteral("MIDI: Receipt: 90 00 01 7F")), 1);
     EXPECT_TRUE(boites.requests().empty());
     arreter(0);
@@ -164,7 +178,7 @@ TEST_F(MidiJackTest, Input_AnUnfinishedSysexEndsAtTheNextStatusAndMessagesCrossW
     }
     EXPECT_EQ(recu, attendu);
     EXPECT_EQ(appels.n, 0);
-    EXPECT_TRUE(boites.requests().empty());
+    EXPECT_TRUE(boites.requests().empty()) << boites.requests().front().prompt.toStdString();
     arreter(0);
 }
 
