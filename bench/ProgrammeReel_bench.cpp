@@ -1,11 +1,15 @@
-// The real program (build/bin/KX7_Trelvin) as an operator starts it: its own process under a private
-// home, the wall's bank 0 holding 24 file carts (3-minute MP3s, each its own copy, made with the
-// ffmpeg program at start), the four cart columns on the JACK server's "system" device.
+// The real program as an operator starts the demo suite: the suite made by build/bin/kx7-demo-suite
+// (its INI files, its music database, the pictures the tool puts there), the program copied into
+// it, its windows on a real X display, the wall's bank 0 holding 24 file carts (3-minute MP3s, each
+// its own copy, made with the ffmpeg program at start), the four cart columns on the JACK server's
+// "system" device.
 //
 // - BM_Demarrage24Mp3: wall-clock time from the process start to the 24th cart loaded (the trace
-//   line "SoundLoaded: <file>" of the last cart), read from the times of the trace log; the run of
-//   median length also prints its milestones and its longest steps (the gaps between two trace
-//   lines) on stderr. A first, untimed run makes the user's folders.
+//   line "SoundLoaded: <file>" of the last cart), read from the times of the trace log, with its
+//   breakdown: process start -> first trace line -> wall shown (the main window mapped on the
+//   display, seen by the X server) -> 24th cart loaded. The run of median length also prints its
+//   milestones and its longest steps (the gaps between two trace lines) on stderr. A first,
+//   untimed run makes the suite's own folders.
 // - BM_CpuAuRepos/0 and /1: the program's CPU time (all its threads, user and system, as the
 //   scheduler counts it) over 10 idle seconds after its start-up, as a share of one core; /1 with the MIDI
 //   devices on, a JACK MIDI client named "Launchpad Mini" made here as the pads' device, so the MIDI ports
@@ -14,15 +18,22 @@
 // It needs a JACK server; start one by hand and name it:
 //   jackd --no-realtime -n kx7bench -d dummy -r 48000 -p 256 &
 //   JACK_DEFAULT_SERVER=kx7bench build/bench/ProgrammeReel_bench
-// Without a server it is skipped. KX7_BENCH_DEMARRAGES sets the number of timed starts (5).
+// Without a server it is skipped. The program shows its windows on DISPLAY; without one the bench
+// starts its own Xvfb. KX7_BENCH_DEMARRAGES sets the number of timed starts (5).
+#include <poll.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -30,6 +41,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -46,19 +58,28 @@ std::unique_ptr<QTemporaryDir> g_home;
 int g_device = -1;
 QString g_erreur;
 QStringList g_sons;  // the 24 sounds, cart by cart
+QString g_display;   // the X display the program shows its windows on
+QProcess* g_xvfb = nullptr;
 const int kNbDemarrages = qEnvironmentVariableIntValue("KX7_BENCH_DEMARRAGES") > 0
                               ? qEnvironmentVariableIntValue("KX7_BENCH_DEMARRAGES")
                               : 5;
 
-QString documents()
+// The demo suite's folder, the program copied into it.
+QString suite()
 {
-    return g_home->path() + QStringLiteral("/Documents/Trelvin/");
+    return g_home->path() + QStringLiteral("/suite/");
 }
 
+QString programme()
+{
+    return suite() + QStringLiteral("KX7_Trelvin");
+}
+
+// In suite mode the trace logs go to the suite's log folder.
 QString journal()
 {
-    return documents() + QStringLiteral("Log/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
-           QStringLiteral(".log");
+    return suite() + QStringLiteral("Log/Histo_KX7_Trelvin/") +
+           QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
 }
 
 bool ecrire(const QString& fichier, const QByteArray& contenu)
@@ -68,7 +89,8 @@ bool ecrire(const QString& fichier, const QByteArray& contenu)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(contenu) == contenu.size();
 }
 
-// The settings file: every column on the JACK device, the MIDI devices on or off.
+// The settings file of the suite's program: every column on the JACK device, the MIDI devices on
+// or off.
 bool ecrireReglages(bool midi)
 {
     QByteArray ini;
@@ -78,7 +100,50 @@ bool ecrireReglages(bool midi)
         ini +=
             "[MIDI]\r\nActif=1\r\n[MIDI_In]\r\nProductLib=Launchpad Mini\r\n[MIDI_Out]\r\n"
             "ProductLib=Launchpad Mini\r\n";
-    return ecrire(documents() + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"), ini);
+    return ecrire(suite() + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"), ini);
+}
+
+// The display: DISPLAY when set, else an Xvfb of our own on the first free display from :90.
+bool ouvrirAffichage()
+{
+    g_display = qEnvironmentVariable("DISPLAY");
+    if (!g_display.isEmpty())
+        return true;
+    for (int n = 90; n < 140; ++n) {
+        if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+            QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            continue;
+        g_xvfb = new QProcess;
+        g_xvfb->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        g_xvfb->setStandardOutputFile(QProcess::nullDevice());
+        g_xvfb->start(QStringLiteral("Xvfb"),
+                      {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                       QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                       QStringLiteral("-noreset")});
+        for (int i = 0; i < 100 && g_xvfb->state() == QProcess::Running; ++i) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+                g_display = QStringLiteral(":%1").arg(n);
+                return true;
+            }
+            QThread::msleep(50);
+        }
+        g_xvfb->kill();
+        g_xvfb->waitForFinished(2000);
+        delete g_xvfb;
+        g_xvfb = nullptr;
+    }
+    return false;
+}
+
+void fermerAffichage()
+{
+    if (!g_xvfb)
+        return;
+    g_xvfb->terminate();
+    if (!g_xvfb->waitForFinished(5000))
+        g_xvfb->kill();
+    delete g_xvfb;
+    g_xvfb = nullptr;
 }
 
 bool preparer()
@@ -90,7 +155,22 @@ bool preparer()
         g_erreur = QStringLiteral("no JACK server (start jackd and set JACK_DEFAULT_SERVER)");
         return false;
     }
+    if (!ouvrirAffichage()) {
+        g_erreur = QStringLiteral("no X display (set DISPLAY or install Xvfb)");
+        return false;
+    }
     g_home = std::make_unique<QTemporaryDir>();
+    // The suite as the tool makes it, and the program copied into it.
+    const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
+    QProcess outil;
+    outil.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    outil.setStandardOutputFile(QProcess::nullDevice());
+    outil.start(bin + QStringLiteral("kx7-demo-suite"), {suite()});
+    if (!outil.waitForFinished(600000) || outil.exitCode() != 0 ||
+        !QFile::copy(bin + QStringLiteral("KX7_Trelvin"), programme())) {
+        g_erreur = QStringLiteral("the demo suite could not be made (build kx7-demo-suite)");
+        return false;
+    }
     const QString sons = g_home->path() + QStringLiteral("/sons/");
     QDir().mkpath(sons);
     if (!BancCommun::faireMp3(sons + QStringLiteral("modele.mp3"))) {
@@ -106,12 +186,105 @@ bool preparer()
         banque += p + "File.Sound=" + son.toUtf8() + "\r\n" + p + "SongLib=Titre " + QByteArray::number(c) +
                   "\r\n" + p + "SoundDuration=180000\r\n" + p + "PlayDuration=180000\r\n" + p + "Fin=1\r\n";
     }
-    if (!ecrire(documents() + QStringLiteral("Bank/Banque_00.txt"), banque) || !ecrireReglages(false)) {
-        g_erreur = QStringLiteral("the home could not be written");
+    if (!ecrire(suite() + QStringLiteral("Local/KX7_Trelvin/Bank/Banque_00.txt"), banque) ||
+        !ecrireReglages(false)) {
+        g_erreur = QStringLiteral("the suite could not be written");
         return false;
     }
     return true;
 }
+
+// The top-level windows mapped on the display while a run goes on, each with the time the X
+// server told us of it: the time the user sees a window come up, to within a millisecond.
+class GuetteurFenetres {
+public:
+    explicit GuetteurFenetres(int64_t origineMs) : origine_(origineMs)
+    {
+        c_ = xcb_connect(g_display.toLocal8Bit().constData(), nullptr);
+        if (xcb_connection_has_error(c_))
+            return;
+        racine_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        const uint32_t masque = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, racine_, XCB_CW_EVENT_MASK, &masque);
+        xcb_flush(c_);
+        fil_ = std::thread([this] { guetter(); });
+    }
+    ~GuetteurFenetres()
+    {
+        fin_ = true;
+        if (fil_.joinable())
+            fil_.join();
+        xcb_disconnect(c_);
+    }
+
+    // The time (from the process start) the first window of the process whose name starts with
+    // `debut` was mapped; -1 when none was.
+    int64_t montree(pid_t pid, const QByteArray& debut)
+    {
+        std::vector<std::pair<xcb_window_t, int64_t>> cartes;
+        {
+            const std::lock_guard<std::mutex> verrou(mutex_);
+            cartes = cartes_;
+        }
+        const xcb_atom_t atomePid = atome("_NET_WM_PID");
+        const xcb_atom_t atomeNom = atome("_NET_WM_NAME");
+        for (const auto& [fenetre, ms] : cartes) {
+            const QByteArray p = propriete(fenetre, atomePid);
+            if (p.size() != 4 ||
+                *reinterpret_cast<const uint32_t*>(p.constData()) != static_cast<uint32_t>(pid))
+                continue;
+            if (propriete(fenetre, atomeNom).startsWith(debut))
+                return ms;
+        }
+        return -1;
+    }
+
+private:
+    void guetter()
+    {
+        pollfd pfd{xcb_get_file_descriptor(c_), POLLIN, 0};
+        while (!fin_) {
+            ::poll(&pfd, 1, 50);
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+                if ((e->response_type & 0x7F) == XCB_MAP_NOTIFY) {
+                    const int64_t ms = QDateTime::currentMSecsSinceEpoch() - origine_;
+                    const std::lock_guard<std::mutex> verrou(mutex_);
+                    cartes_.emplace_back(reinterpret_cast<xcb_map_notify_event_t*>(e)->window, ms);
+                }
+                std::free(e);
+            }
+            if (xcb_connection_has_error(c_))
+                return;
+        }
+    }
+    xcb_atom_t atome(const char* nom)
+    {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 1, static_cast<uint16_t>(strlen(nom)), nom), nullptr);
+        const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    }
+    QByteArray propriete(xcb_window_t fenetre, xcb_atom_t a)
+    {
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, fenetre, a, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+        QByteArray valeur;
+        if (r)
+            valeur = QByteArray(static_cast<const char*>(xcb_get_property_value(r)),
+                                xcb_get_property_value_length(r));
+        std::free(r);
+        return valeur;
+    }
+
+    int64_t origine_;
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t racine_ = 0;
+    std::thread fil_;
+    std::atomic<bool> fin_{false};
+    std::mutex mutex_;
+    std::vector<std::pair<xcb_window_t, int64_t>> cartes_;
+};
 
 // One trace line: its time in milliseconds from the process start, and its text.
 struct Ligne {
@@ -124,21 +297,22 @@ class Programme {
 public:
     Programme()
     {
-        QDir(documents() + QStringLiteral("Log")).removeRecursively();
+        QDir(suite() + QStringLiteral("Log/Histo_KX7_Trelvin")).removeRecursively();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), g_home->path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), g_home->path() + QStringLiteral("/.config"));
         env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), g_display);
         env.remove(QStringLiteral("KX7_AUDIO"));
         env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.setStandardOutputFile(QProcess::nullDevice());
-        const QString programme =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KX7_Trelvin");
+        process_.setWorkingDirectory(suite());
         debut_ = QDateTime::currentDateTime();
-        process_.start(programme, {});
+        guetteur_ = std::make_unique<GuetteurFenetres>(debut_.toMSecsSinceEpoch());
+        process_.start(programme(), {});
         process_.waitForStarted(10000);
     }
     ~Programme() { end(); }
@@ -197,6 +371,9 @@ public:
         return fin;
     }
 
+    // The time the wall (the main window) came up on the display; -1 when it did not.
+    int64_t murMontre() { return guetteur_->montree(pid(), QByteArrayLiteral("Veltaro: Trelvin")); }
+
     // Waits (at most 30 s) for the 24 carts; their time from the process start.
     std::optional<int64_t> attendreChargement(std::vector<Ligne>& lignes)
     {
@@ -212,6 +389,7 @@ public:
 private:
     QProcess process_;
     QDateTime debut_;
+    std::unique_ptr<GuetteurFenetres> guetteur_;
 };
 
 // The time of the first line that starts with `debut`, -1 when none does.
@@ -223,7 +401,15 @@ int64_t jalon(const std::vector<Ligne>& lignes, const QString& debut)
     return -1;
 }
 
-void imprimerEtapes(const std::vector<Ligne>& lignes, int64_t fin)
+// The breakdown of one run: process start -> first trace line -> wall shown -> 24th cart loaded.
+struct Mesure {
+    int64_t fin = 0;
+    int64_t premiereLigne = -1;
+    int64_t murMontre = -1;
+    std::vector<Ligne> lignes;
+};
+
+void imprimerEtapes(const Mesure& m)
 {
     struct Etape {
         int64_t ms;
@@ -232,20 +418,26 @@ void imprimerEtapes(const std::vector<Ligne>& lignes, int64_t fin)
     std::vector<Etape> etapes;
     int64_t precedent = 0;
     QString avant = QStringLiteral("(process start)");
-    for (const Ligne& l : lignes) {
-        if (l.ms > fin)
+    for (const Ligne& l : m.lignes) {
+        if (l.ms > m.fin)
             break;
         etapes.push_back({l.ms - precedent, avant, l.texte});
         precedent = l.ms;
         avant = l.texte;
     }
     std::sort(etapes.begin(), etapes.end(), [](const Etape& a, const Etape& b) { return a.ms > b.ms; });
-    std::fprintf(stderr, "Start-up of median length: %lld ms to the 24th cart loaded\n",
-                 static_cast<long long>(fin));
+    std::fprintf(stderr,
+                 "Start-up of median length: %lld ms to the 24th cart loaded\n"
+                 "  process start -> first trace line: %5lld ms\n"
+                 "  first trace line -> wall shown:    %5lld ms\n"
+                 "  wall shown -> 24th cart loaded:    %5lld ms\n",
+                 static_cast<long long>(m.fin), static_cast<long long>(m.premiereLigne),
+                 static_cast<long long>(m.murMontre - m.premiereLigne),
+                 static_cast<long long>(m.fin - m.murMontre));
     for (const char* j : {"Trelvin: Initialisation", "FrmDirectX:Form_Load: Start", "File: Amp3dj",
                           "GetOutputDevicesCount", "FrmDirectX:Form_Load: End", "LoadSoundFast"})
         std::fprintf(stderr, "  %5lld ms  first \"%s\"\n",
-                     static_cast<long long>(jalon(lignes, QString::fromLatin1(j))), j);
+                     static_cast<long long>(jalon(m.lignes, QString::fromLatin1(j))), j);
     std::fprintf(stderr, "Longest steps (the gap before a trace line):\n");
     for (size_t i = 0; i < std::min<size_t>(8, etapes.size()); ++i)
         std::fprintf(stderr, "  %5lld ms  %s\n           -> %s\n", static_cast<long long>(etapes[i].ms),
@@ -260,40 +452,37 @@ void BM_Demarrage24Mp3(benchmark::State& state)
     }
     ecrireReglages(false);
     {
-        // The first run makes the user's folders.
+        // The first run makes the suite's own folders.
         Programme premier;
         std::vector<Ligne> lignes;
         premier.attendreChargement(lignes);
     }
-    struct Mesure {
-        int64_t fin;
-        std::vector<Ligne> lignes;
-    };
     std::vector<Mesure> mesures;
     for (auto _ : state) {
         for (int i = 0; i < kNbDemarrages; ++i) {
             Programme programme;
-            std::vector<Ligne> lignes;
-            const auto fin = programme.attendreChargement(lignes);
+            Mesure m;
+            const auto fin = programme.attendreChargement(m.lignes);
             if (!fin) {
                 state.SkipWithError("the 24 carts were not loaded within 30 s");
                 return;
             }
-            mesures.push_back({*fin, lignes});
+            m.fin = *fin;
+            m.premiereLigne = m.lignes.empty() ? -1 : m.lignes.front().ms;
+            m.murMontre = programme.murMontre();
+            mesures.push_back(std::move(m));
         }
     }
     std::sort(mesures.begin(), mesures.end(), [](const Mesure& a, const Mesure& b) { return a.fin < b.fin; });
     const Mesure& mediane = mesures[mesures.size() / 2];
-    imprimerEtapes(mediane.lignes, mediane.fin);
+    imprimerEtapes(mediane);
     state.counters["median_ms"] = static_cast<double>(mediane.fin);
     state.counters["min_ms"] = static_cast<double>(mesures.front().fin);
     state.counters["max_ms"] = static_cast<double>(mesures.back().fin);
-    state.counters["first_trace_ms"] =
-        static_cast<double>(jalon(mediane.lignes, QStringLiteral("Trelvin: Initialisation")));
+    state.counters["first_trace_ms"] = static_cast<double>(mediane.premiereLigne);
+    state.counters["wall_shown_ms"] = static_cast<double>(mediane.murMontre);
     state.counters["version_line_ms"] =
         static_cast<double>(jalon(mediane.lignes, QStringLiteral("File: Amp3dj")));
-    state.counters["devices_ms"] =
-        static_cast<double>(jalon(mediane.lignes, QStringLiteral("GetOutputDevicesCount")));
     state.counters["starts"] = static_cast<double>(mesures.size());
 }
 BENCHMARK(BM_Demarrage24Mp3)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -415,5 +604,6 @@ int main(int argc, char** argv)
     preparer();
     BancCommun::Application::executer(argc, argv);
     g_home.reset();
+    fermerAffichage();
     return 0;
 }

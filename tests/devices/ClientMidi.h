@@ -58,6 +58,9 @@ public:
     // it, which JACK does not carry again: on a server without realtime scheduling, as the tests'
     // is, a test that misses a message checks this before it calls it lost by the program.
     int xruns() const { return xruns_.load(); }
+    // True once what it plays reaches another port: the connection to it is in the server's graph,
+    // where a connection asked for comes a cycle later, and whatever was played before is lost.
+    bool entendu() const { return client_ != nullptr && jack_port_connected(sortie_) > 0; }
     // The steady-clock time of the cycle that last played something; -1 before any.
     int64_t joueNs() const { return joueNs_; }
     void oublier()

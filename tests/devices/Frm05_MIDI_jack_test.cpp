@@ -76,11 +76,25 @@ TEST_F(MidiJackTest, Launchpad_ConnectLightsThePadsAndAPadPlaysACart)
     EXPECT_EQ(launchpad_.recus(), depart);
     launchpad_.oublier();
 
-    // The Play pad of A1: the cart plays and its pads show it.
-    launchpad_.jouer(QByteArray::fromHex("90017f"));
-    ASSERT_TRUE(attendreQue([] { return statut(0) == QStringLiteral("3"); }));
-    ASSERT_TRUE(attendreQue([&] { return launchpad_.recus().size() >= 2; }));
-    EXPECT_EQ(launchpad_.recus(), (QStringList{QStringLiteral("90 00 0f"), QStringLiteral("90 01 3f")}));
+    // The Play pad of A1, once the program hears the device (a press that a server xrun lost is
+    // made again): the cart plays and its pads show it.
+    ASSERT_TRUE(attendreQue([&] { return launchpad_.entendu(); }));
+    bool joue = false;
+    for (int essai = 0; essai < 5 && !joue; ++essai) {
+        const int xruns = launchpad_.xruns();
+        launchpad_.jouer(QByteArray::fromHex("90017f"));
+        joue = attendreQue([] { return statut(0) == QStringLiteral("3"); });
+        if (launchpad_.xruns() == xruns)
+            break;
+    }
+    ASSERT_TRUE(joue) << "xruns: " << launchpad_.xruns();
+    ASSERT_TRUE(attendreQue([&] { return launchpad_.recus().contains(QStringLiteral("90 01 3f")); }));
+    // A cycle that the program's client missed under load hands the device that client's last
+    // output once more: after a server xrun the start's batch may come again, whole, first.
+    QStringList apres = launchpad_.recus();
+    if (launchpad_.xruns() > 0 && apres.mid(0, depart.size()) == depart)
+        apres = apres.mid(depart.size());
+    EXPECT_EQ(apres, (QStringList{QStringLiteral("90 00 0f"), QStringLiteral("90 01 3f")}));
     EXPECT_EQ(compterTraces(QStringLiteral("MIDI: Receipt: 90 00 01 7F")), 1);
     EXPECT_TRUE(boites.requests().empty());
     arreter(0);
@@ -124,27 +138,47 @@ TEST_F(MidiJackTest, Input_AnUnfinishedSysexEndsAtTheNextStatusAndMessagesCrossW
     CompteurAppels appels;
     Frm05_MIDI::instance()->ActiveMIDIConsole.Ports().installEventFilter(&appels);
 
-    // A sysex that never gets its F7, then A1's Play pad: the pad still plays the cart.
-    launchpad_.jouer(QByteArray::fromHex("f00102"));
-    launchpad_.jouer(QByteArray::fromHex("90017f"));
-    ASSERT_TRUE(attendreQue([] { return statut(0) == QStringLiteral("3"); }));
+    // A sysex that never gets its F7, then A1's Play pad: the pad still plays the cart. The device
+    // plays once the program's input is connected to it; a server xrun can lose what was played in
+    // its cycle (MIDI is not carried again), and then the device plays again.
+    ASSERT_TRUE(attendreQue([&] { return launchpad_.entendu(); }));
+    bool joue = false;
+    for (int essai = 0; essai < 5 && !joue; ++essai) {
+        const int xruns = launchpad_.xruns();
+        launchpad_.jouer(QByteArray::fromHex("f00102"));
+        launchpad_.jouer(QByteArray::fromHex("90017f"));
+        joue = attendreQue([] { return statut(0) == QStringLiteral("3"); });
+        if (launchpad_.xruns() == xruns)
+            break;
+    }
+    ASSERT_TRUE(joue) << "xruns: " << launchpad_.xruns();
     EXPECT_EQ(compterTraces(QStringLiteral("MIDI: Receipt: 90 00 01 7F")), 1);
 
     // A burst in one cycle on a row that plays nothing: every message arrives, in order, and none
-    // crossed from the MIDI thread as a queued call.
+    // crossed from the MIDI thread as a queued call. A burst that an xrun cut is sent again, on the
+    // next pad of the row.
     QStringList attendu;
-    for (int v = 1; v <= 40; ++v) {
-        launchpad_.jouer(QByteArray::fromHex("9060") + QByteArray(1, static_cast<char>(v)));
-        attendu << QStringLiteral("MIDI: Receipt: 90 00 60 ") +
-                       QStringLiteral("%1").arg(v, 2, 16, QChar(u'0')).toUpper();
-    }
-    ASSERT_TRUE(attendreQue([&] { return compterTraces(QStringLiteral("MIDI: Receipt: 90 00 60")) == 40; }));
     QStringList recu;
-    for (const QString& ligne : tracesAvec(QStringLiteral("MIDI: Receipt: 90 00 60")))
-        recu << ligne.mid(ligne.indexOf(QStringLiteral("MIDI: Receipt:")));
+    for (int tour = 0; tour < 5; ++tour) {
+        const int xruns = launchpad_.xruns();
+        const QString note = QStringLiteral("%1").arg(0x60 + tour, 2, 16, QChar(u'0')).toUpper();
+        const QString prefixe = QStringLiteral("MIDI: Receipt: 90 00 ") + note + u' ';
+        attendu.clear();
+        for (int v = 1; v <= 40; ++v) {
+            launchpad_.jouer(QByteArray::fromHex("90") + QByteArray(1, static_cast<char>(0x60 + tour)) +
+                             QByteArray(1, static_cast<char>(v)));
+            attendu << prefixe + QStringLiteral("%1").arg(v, 2, 16, QChar(u'0')).toUpper();
+        }
+        const bool tout = attendreQue([&] { return compterTraces(prefixe) == 40; });
+        recu.clear();
+        for (const QString& ligne : tracesAvec(prefixe))
+            recu << ligne.mid(ligne.indexOf(QStringLiteral("MIDI: Receipt:")));
+        if (tout || launchpad_.xruns() == xruns)
+            break;
+    }
     EXPECT_EQ(recu, attendu);
     EXPECT_EQ(appels.n, 0);
-    EXPECT_TRUE(boites.requests().empty());
+    EXPECT_TRUE(boites.requests().empty()) << boites.requests().front().prompt.toStdString();
     arreter(0);
 }
 
