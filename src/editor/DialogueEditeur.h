@@ -106,6 +106,7 @@ protected:
 
     void reject() override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class ApercuDialogue;
