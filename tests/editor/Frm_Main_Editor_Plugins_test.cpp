@@ -217,8 +217,11 @@ TEST_F(PlugInsTest, CancelKeepsThePluginAndAFailedLoadLeavesNoneHeld)
     reponse = QStringLiteral("urn:kx7:test:mono-to-stereo");
     boites_.clear();
     EXPECT_FALSE(menu("mnuEffectsApplyVstFromDisk"));
+    // The message names the plug-in and says why.
     EXPECT_EQ(messages(),
-              QStringList{QStringLiteral("Chargement impossible de l'effet urn:kx7:test:mono-to-stereo")});
+              QStringList{QStringLiteral(
+                  "Chargement impossible de l'effet 'KX7 Mono Vers Stereo': il a 1 entrée(s) et 2 "
+                  "sortie(s) audio: seuls les effets mono (1 et 1) ou stéréo (2 et 2) s'appliquent")});
     EXPECT_EQ(w_->PbLdVstFromFile, 0);
     EXPECT_EQ(f().Effects.VstGetText(premier, 0), QString());  // freed first
 
