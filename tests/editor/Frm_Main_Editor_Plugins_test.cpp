@@ -173,8 +173,10 @@ TEST_F(PlugInsTest, PluginFromDiskIsPickedHostedAndAppliedWithTheChosenPreset)
         EXPECT_TRUE(hote.ComboVstPrograms->isEnabled());
         EXPECT_EQ(hote.ComboVstPrograms->count(), 2);
         EXPECT_EQ(hote.ComboVstPrograms->currentText(), QStringLiteral("Double"));
-        // The panel fits: the designed width, 450 twips taller through this command.
-        EXPECT_EQ(hote.LargeurTwips(), 7920);
+        // The panel fits: the designed width (or wider, for the whole description), 450 twips taller
+        // through this command.
+        EXPECT_GE(hote.LargeurTwips(), 7920);
+        EXPECT_LT(hote.LabelVstDescriptor->geometry().right(), hote.Label2->x());
         EXPECT_EQ(hote.HauteurTwips(), 4935 + 450);
         EXPECT_EQ(hote.CommandCancel->geometry().right() + 1, hote.width() - 12);
         panneau = f().Effects.VstEditor(FrmEditorHostVstEditor::PbIidVST);
@@ -267,7 +269,8 @@ TEST_F(PlugInsTest, HostDialogGrowsAroundALargePanel)
     EXPECT_FALSE(hote->ComboVstPrograms->isEnabled());
     EXPECT_EQ(hote->LabelVstDescriptor->text(),
               QStringLiteral("KX7 Gain Mono Ver. 0 développé par KX7 Essais"));
-    EXPECT_EQ(hote->LargeurTwips(), 7920);
+    EXPECT_GE(hote->LargeurTwips(), 7920);
+    EXPECT_LT(hote->LabelVstDescriptor->geometry().right(), hote->Label2->x());
     EXPECT_EQ(hote->HauteurTwips(), 4935);
     FrmEditorHostVstEditor::Fermer();
     EXPECT_EQ(f().Effects.VstEditor(FrmEditorHostVstEditor::PbIidVST)->parentWidget(), nullptr);
