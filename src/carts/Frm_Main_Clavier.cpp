@@ -150,6 +150,12 @@ void Frm_Main::GestionClavier(int16_t& KeyCode,
         err.Pas(20, [&] {
             if (surLeMur || !ctrl || alt || shift)
                 return;
+            // While a modal window is up, the search and options windows would open behind its
+            // modality: shown on top, taking no click until it closes. The key is spent on nothing.
+            if ((k == 82 || k == 79) && QApplication::activeModalWidget() != nullptr) {
+                bToucheUtilisee = true;
+                return;
+            }
             switch (k) {
                 case 82:  // R
                     bToucheUtilisee = true;

@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTimer>
 #include <QToolTip>
 
 #include "carts/Frm_Main.h"
@@ -172,6 +173,27 @@ void DialogueEditeur::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void DialogueEditeur::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized) ||
+        windowModality() == Qt::NonModal || !isVisible())
+        return;
+    // A window manager that offers to minimise a transient dialog anyway (openbox does) hides it
+    // with its editor, while its modality keeps every other window from taking a click. It comes
+    // back at once, and the window manager brings its editor back with it.
+    QTimer::singleShot(0, this, [this] {
+        if (!(windowState() & Qt::WindowMinimized) || windowModality() == Qt::NonModal || !isVisible())
+            return;
+        if (Frm_Main_Editor::existe() && Frm_Main_Editor::instance()->isMinimized())
+            Frm_Main_Editor::instance()->setWindowState(Frm_Main_Editor::instance()->windowState() &
+                                                        ~Qt::WindowMinimized);
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        raise();
+        activateWindow();
+    });
 }
 
 void DialogueEditeur::Placer()

@@ -106,13 +106,16 @@ protected:
 
     void reject() override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+    // At the centre of the screen (or of the editor window), as laid out.
+    void Placer();
 
 private:
     friend class ApercuDialogue;
     enum class Filtre { Aucun, Signe, Decimal };
     // Whether the key press, on its way to the control, is a character the filters drop.
     bool CaractereRefuse(const QObject* cible, const QKeyEvent& event) const;
-    void Placer();
 
     Filtre filtre_ = Filtre::Aucun;
     bool centrerSurEditeur_ = false;

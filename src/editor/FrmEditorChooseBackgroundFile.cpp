@@ -1,8 +1,8 @@
 #include "editor/FrmEditorChooseBackgroundFile.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,19 +11,35 @@
 #include "common/Lib_Public.h"
 #include "editor/Frm_Main_Editor.h"
 
+namespace {
+
+// The designed places, in twips (15 to a pixel).
+void PlacerTwips(QWidget* controle, int gauche, int haut, int largeur, int hauteur)
+{
+    controle->setGeometry(gauche / 15, haut / 15, largeur / 15, hauteur / 15);
+}
+
+}  // namespace
+
 FrmEditorChooseBackgroundFile::FrmEditorChooseBackgroundFile()
     : FenetreEditeur(QStringLiteral("FrmEditorChooseBackgroundFile"),
                      QStringLiteral("Sélection du fichier en fond sonore"))
 {
-    auto* grille = new QGridLayout(this);
+    // Designed at 7500 x 1770 twips.
+    setFixedSize(7500 / 15, 1770 / 15);
     TextPathname = new QLineEdit(this);
     TextPathname->setObjectName(QStringLiteral("TextPathname"));
-    TextPathname->setMinimumWidth(440);
+    PlacerTwips(TextPathname, 120, 300, 6735, 285);
     CommandBrowse = Bouton(QStringLiteral("CommandBrowse"), QStringLiteral("..."));
+    PlacerTwips(CommandBrowse, 6900, 300, 555, 315);
     CheckLoop = new QCheckBox(QStringLiteral("Mode loop"), this);
     CheckLoop->setObjectName(QStringLiteral("CheckLoop"));
     CheckLoop->setChecked(true);
+    // The box's own height: the designed 195 twips would cut its text.
+    CheckLoop->setGeometry(120 / 15, 840 / 15, 1275 / 15, CheckLoop->sizeHint().height());
     Label = new QLabel(QStringLiteral("Volume (en %)"), this);
+    Label->move(1560 / 15, 840 / 15);
+    Label->adjustSize();
     SliderVolume = new QSlider(Qt::Horizontal, this);
     SliderVolume->setObjectName(QStringLiteral("SliderVolume"));
     SliderVolume->setRange(0, 100);
@@ -32,22 +48,33 @@ FrmEditorChooseBackgroundFile::FrmEditorChooseBackgroundFile()
     SliderVolume->setPageStep(5);
     SliderVolume->setTickPosition(QSlider::TicksBelow);
     SliderVolume->setTickInterval(5);
-    grille->addWidget(TextPathname, 0, 0, 1, 3);
-    grille->addWidget(CommandBrowse, 0, 3);
-    grille->addWidget(CheckLoop, 1, 0);
-    grille->addWidget(Label, 1, 1);
-    grille->addWidget(SliderVolume, 1, 2);
-    auto* boutons = new QHBoxLayout();
-    boutons->addStretch(1);
+    PlacerTwips(SliderVolume, 2820, 780, 4035, 315);
     CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
+    PlacerTwips(CommandCancel, 5340, 1320, 1035, 375);
     CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
-    boutons->addWidget(CommandCancel);
-    boutons->addWidget(CommandOK);
-    grille->addLayout(boutons, 2, 0, 1, 4);
+    PlacerTwips(CommandOK, 6420, 1320, 1035, 375);
     connect(CommandBrowse, &QPushButton::clicked, this, [this] { CommandBrowse_Click(); });
     connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
     connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
-    Figer();
+}
+
+void FrmEditorChooseBackgroundFile::Initialiser()
+{
+    // The design's captions were measured in a narrower font: a button wider than its place grows
+    // to the left (its right edge stays), the check box to the right, and the slider starts after
+    // the label when the label reaches it (its right edge stays).
+    ensurePolished();
+    for (QPushButton* b : {CommandCancel, CommandOK}) {
+        const int voulue = b->fontMetrics().horizontalAdvance(b->text()) + 12;
+        if (voulue > b->width())
+            b->setGeometry(b->geometry().right() + 1 - voulue, b->y(), voulue, b->height());
+    }
+    CheckLoop->resize(std::max(CheckLoop->width(), CheckLoop->sizeHint().width()), CheckLoop->height());
+    Label->adjustSize();
+    const int debut = Label->geometry().right() + 6;
+    if (debut > SliderVolume->x())
+        SliderVolume->setGeometry(debut, SliderVolume->y(), SliderVolume->geometry().right() + 1 - debut,
+                                  SliderVolume->height());
 }
 
 ActiveSoundEditor* FrmEditorChooseBackgroundFile::Composant()

@@ -37,6 +37,8 @@ public:
     void CommandCancel_Click() override;
 
 protected:
+    // After the common look: the designed places made room for the captions in the font in use.
+    void Initialiser() override;
     void AvantAffichage() override { PbSPathname.clear(); }
 
 private:

@@ -91,7 +91,12 @@ void FrmEditorHostVstEditor::Initialiser()
                                     QString::number(infos.nVersion) + QStringLiteral(" développé par ") +
                                     fx.VstGetText(PbIidVST, 1));
         LabelVstDescriptor->adjustSize();
-        LabelVstDescriptor->setToolTip(LabelVstDescriptor->text());
+        // The window grows so that the whole description stands before "Pré-réglages", and the
+        // user cannot make it narrower than that.
+        const int largeur = LargeurPourDescription();
+        setMinimumWidth(largeur);
+        if (width() < largeur)
+            resize(largeur, height());
     });
     err.Pas(30, [&] {
         const auto n = static_cast<int16_t>(fx.VstGetProgramsCount(PbIidVST));
@@ -139,12 +144,21 @@ void FrmEditorHostVstEditor::Form_Resize()
         ComboVstPrograms->move(width() - ComboVstPrograms->width() - 12, ComboVstPrograms->y());
         // The label keeps its designed place before the list (at the list's own left it would
         // hide behind it).
-        Label2->move(ComboVstPrograms->x() - std::max(kEcartLabel2, Label2->width() + 4), Label2->y());
-        // A long description stops short of "Pré-réglages" (whole in its tool tip).
-        LabelVstDescriptor->resize(
-            std::min(LabelVstDescriptor->sizeHint().width(), Label2->x() - 4 - LabelVstDescriptor->x()),
-            LabelVstDescriptor->sizeHint().height());
+        Label2->move(ComboVstPrograms->x() - EcartLabel2(), Label2->y());
+        LabelVstDescriptor->resize(LabelVstDescriptor->sizeHint());
     });
+}
+
+int FrmEditorHostVstEditor::EcartLabel2() const
+{
+    return std::max(kEcartLabel2, Label2->width() + 4);
+}
+
+int FrmEditorHostVstEditor::LargeurPourDescription() const
+{
+    // The description, a gap, "Pré-réglages" and the list, with the list's margin on the right.
+    return LabelVstDescriptor->x() + LabelVstDescriptor->sizeHint().width() + 4 + EcartLabel2() +
+           ComboVstPrograms->width() + 12;
 }
 
 void FrmEditorHostVstEditor::ComboVstPrograms_Click()

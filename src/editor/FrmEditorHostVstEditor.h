@@ -50,5 +50,9 @@ private:
     static ActiveSoundEditor* Composant();
     // Hides the panel and gives it back to the layer (once).
     void RendrePanneau();
+    // From the left of "Pré-réglages" to the left of the program list.
+    int EcartLabel2() const;
+    // The window's width that shows the whole description before "Pré-réglages".
+    int LargeurPourDescription() const;
     bool rendu_ = false;
 };

@@ -43,6 +43,8 @@ public:
     void CommandDossierSaveAs_Click();
     void CommandOK_Click();
     void CommandSave_Click();
+    // Its showing places it at the centre of the screen, as the dialogs' showings do.
+    using DialogueEditeur::Placer;
 
     // ---- "Général" -------------------------------------------------------------------------------
     QTabWidget* SftTabsOptions = nullptr;

@@ -748,6 +748,7 @@ void Frm_Main_Editor::mnuZodidWaveformOptions_Click()
         if (options->parentWidget() != this)
             options->setParent(this, Qt::Dialog);
         options->setWindowModality(Qt::WindowModal);
+        options->Placer();
         options->show();
         // Modal: the command goes on once the window is hidden or gone.
         QEventLoop boucle;

@@ -360,7 +360,14 @@ void Frm_Main_Editor::mnuEffectsApplyVstFromDisk_Click()
         fx.VstFree(PbLdVstFromFile);
     PbLdVstFromFile = fx.VstLoad(sChoix);
     if (PbLdVstFromFile == 0) {
-        Message(QStringLiteral("Chargement impossible de l'effet ") + sChoix, Vb::vbCritical, Caption());
+        // The plug-ins stand for files: the message names the plug-in and says why, where a path
+        // would have said enough.
+        const auto [sNom, sRaison] = fx.VstLoadRefusal();
+        QString sMessage = QStringLiteral("Chargement impossible de l'effet '") +
+                           (sNom.isEmpty() ? sChoix : sNom) + QStringLiteral("'");
+        if (!sRaison.isEmpty())
+            sMessage += QStringLiteral(": ") + sRaison;
+        Message(sMessage, Vb::vbCritical, Caption());
         return;
     }
     bool ok = true;

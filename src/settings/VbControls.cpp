@@ -186,7 +186,12 @@ void ColorPicker::peindre()
     QPainter peintre(&image);
     peintre.setPen(Qt::black);
     peintre.drawRect(image.rect().adjusted(0, 0, -1, -1));
-    setIcon(QIcon(image));
+    peintre.end();
+    // A disabled picker still shows its colour, not a greyed one: a tab that cannot be changed
+    // presents the colours in force.
+    QIcon icone(image);
+    icone.addPixmap(image, QIcon::Disabled);
+    setIcon(icone);
 }
 
 // ---------------------------------------------------------------------------------------------

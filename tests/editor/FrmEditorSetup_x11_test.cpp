@@ -1,7 +1,8 @@
 // The editor options window on the X display: the waveform look is changed in the settings file,
 // the options window opened with Ctrl+O is closed by the window manager's close message (which
-// unloads it), Ctrl+O loads it again from the file, and the new look is seen in the waveform
-// view's pixels; Esc then writes the look back.
+// unloads it), Ctrl+O loads it again from the file, at the centre of the screen, and the new look
+// is seen in the waveform view's pixels and in the swatches of the "Look" tab; Esc then writes the
+// look back.
 #include <cstdlib>
 #include <cstring>
 
@@ -14,20 +15,24 @@
 #include <QImage>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include "EntreeX11.h"
 #include "carts/Frm_Main.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
+#include "common/WinColor.h"
 #include "editor/FrmEditorSetup.h"
 #include "editor/Frm_Main_Editor.h"
 #include "platform/player/CarteSonJack.h"
 #include "platform/player/PlayerMedia.h"
-#include "EntreeX11.h"
 #include "support/Attente.h"
 #include "support/BoxScript.h"
 
@@ -149,6 +154,24 @@ TEST(ParcoursOptionsEditeur, LookChangedInTheFileIsDrawnWhenTheOptionsWindowLoad
     pendant([&](FrmEditorSetup* options) {
         EXPECT_GT(part(vue, QColor(255, 0, 0)), 0.8);
         EXPECT_EQ(options->ColorPickers[1]->Color(), 255);
+        // At the centre of the screen, not of the editor.
+        const QPoint milieu = options->screen()->availableGeometry().center();
+        EXPECT_LE((options->frameGeometry().center() - milieu).manhattanLength(), 4)
+            << options->frameGeometry().x() << "," << options->frameGeometry().y();
+        // The "Look" tab, clicked: each colour swatch, disabled as the whole tab is, is drawn in its
+        // colour ("Fond" in the file's red), not greyed.
+        QTabBar* onglets = options->SftTabsOptions->tabBar();
+        cliquer(onglets->mapToGlobal(onglets->tabRect(1).center()));
+        ASSERT_TRUE(attendre([&] { return options->ColorPickers[0]->isVisible(); }));
+        pomper(200);
+        for (ColorPicker* picker : options->ColorPickers) {
+            SCOPED_TRACE(picker->objectName().toStdString());
+            EXPECT_FALSE(picker->isEnabled());
+            const QImage image = picker->grab().toImage();
+            EXPECT_EQ(image.pixelColor(image.rect().center()), WinColor::toQColor(picker->Color()));
+        }
+        options->grab().save(QDir(QCoreApplication::applicationDirPath())
+                                 .filePath(QStringLiteral("editeur_options_onglet_look.png")));
         w->grab().save(
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editeur_options_look.png")));
         // Esc presses "Enregistrer": the look is written back and the window stays.

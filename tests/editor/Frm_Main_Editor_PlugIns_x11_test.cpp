@@ -145,3 +145,120 @@ TEST(ParcoursPlugIns, PluginPickedFromTheVstMenuIsHeardAtItsPresetLevel)
     PbBQuitterApplication = false;
     player::useBackend(player::Backend::Null);
 }
+
+// A plug-in with message (atom) ports, as many equalisers have: the list offers it, and none
+// this host cannot run; picked, its host dialog shows its long description whole, growing for it,
+// and applied it is heard at its level (half), which it only gives with its message buffers.
+TEST(ParcoursPlugIns, PluginWithMessagePortsIsOfferedDescribedWholeAndHeard)
+{
+    UtiliserLv2Essai();
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    const QString son = dossier.filePath(QStringLiteral("ton.wav"));
+    ASSERT_TRUE(player_test::makeMedia(
+        son, QStringLiteral("aevalsrc=exprs='0.25*sin(2*PI*440*t)|0.25*sin(2*PI*440*t)':s=48000:d=6"),
+        {QStringLiteral("-c:a"), QStringLiteral("pcm_f32le")}));
+    BoxScript boites;
+
+    JackReader lecteur;
+    ASSERT_TRUE(editeur_x11::surCarteSon(dossier, lecteur, "kx7messages"));
+
+    Frm_Main_Editor* w = Frm_Main_Editor::instance();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(editeur_x11::montrer(w));
+    ActiveSoundEditor* c = w->ActiveSoundEditor1;
+    ASSERT_EQ(c->LoadSound(son), 0);
+    ASSERT_TRUE(attendre([&] { return c->SoundDuration() > 0 && !PbBEditeurChargementEnCours; }, 20000));
+    ASSERT_TRUE(attendre([&] { return !PbBEditeurAnalyseEnCours && w->mnuEffects->isEnabled(); }, 20000));
+    pomper(300);
+
+    QStringList offerts;
+    bool hoteVu = false;
+    QString description;
+    int largeurTexte = 0;
+    QRect placeDescription, placeLabel2, placeListe;
+    int largeurHote = 0;
+    std::function<void()> hote = [&] {
+        auto* d = dynamic_cast<FrmEditorHostVstEditor*>(QApplication::activeModalWidget());
+        if (d == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
+            QTimer::singleShot(100, hote);
+            return;
+        }
+        hoteVu = true;
+        pomper(200);
+        description = d->LabelVstDescriptor->text();
+        largeurTexte = d->LabelVstDescriptor->fontMetrics().horizontalAdvance(description);
+        placeDescription = d->LabelVstDescriptor->geometry();
+        placeLabel2 = d->Label2->geometry();
+        placeListe = d->ComboVstPrograms->geometry();
+        largeurHote = d->width();
+        d->grab().save(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hote_vst_messages.png")));
+        cliquer(centre(d->CommandApply));
+    };
+    std::function<void()> choix = [&] {
+        QWidget* d = QApplication::activeModalWidget();
+        auto* liste = d != nullptr ? d->findChild<QListWidget*>() : nullptr;
+        if (liste == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
+            QTimer::singleShot(100, choix);
+            return;
+        }
+        for (int i = 0; i < liste->count(); ++i)
+            offerts << liste->item(i)->text();
+        const auto trouves = liste->findItems(QStringLiteral("KX7 Egaliseur Messages"), Qt::MatchExactly);
+        if (trouves.isEmpty()) {
+            d->close();
+            return;
+        }
+        const QPoint p = liste->viewport()->mapToGlobal(liste->visualItemRect(trouves[0]).center());
+        xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                 QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+        QTimer::singleShot(100, hote);
+    };
+    cliquer(w->BarreMenus->mapToGlobal(w->BarreMenus->actionGeometry(w->mnuEffects->menuAction()).center()));
+    ASSERT_TRUE(attendre([&] { return w->mnuEffects->isVisible(); }));
+    cliquer(
+        w->mnuEffects->mapToGlobal(w->mnuEffects->actionGeometry(w->mnuEffectsVST->menuAction()).center()));
+    ASSERT_TRUE(attendre([&] { return w->mnuEffectsVST->isVisible(); }));
+    QAction* item = w->findChild<QAction*>(QStringLiteral("mnuEffectsApplyVstFromDisk"));
+    ASSERT_NE(item, nullptr);
+    QTimer::singleShot(200, choix);
+    cliquer(w->mnuEffectsVST->mapToGlobal(w->mnuEffectsVST->actionGeometry(item).center()));
+    ASSERT_TRUE(attendre([&] { return !offerts.isEmpty(); }, 20000));
+    // Only what this host runs: the mono-in, stereo-out plug-in is not offered.
+    EXPECT_TRUE(offerts.contains(QStringLiteral("KX7 Egaliseur Messages")))
+        << offerts.join(", ").toStdString();
+    EXPECT_TRUE(offerts.contains(QStringLiteral("KX7 Gain Stereo")));
+    EXPECT_FALSE(offerts.contains(QStringLiteral("KX7 Mono Vers Stereo")));
+    ASSERT_TRUE(attendre([&] { return hoteVu && FrmEditorHostVstEditor::Charge() == nullptr; }, 20000))
+        << boites.requests().size() << " message(s)";
+    EXPECT_EQ(FrmEditorHostVstEditor::PbIUserResponse, 1);
+    ASSERT_TRUE(attendre([&] { return !PbBEditeurEditionEnCours && !PbBEditeurAnalyseEnCours; }, 20000));
+    ASSERT_TRUE(attendre([&] { return w->mnuEffects->isEnabled(); }, 20000));
+
+    // The description whole, before "Pré-réglages", the window grown for it.
+    EXPECT_EQ(description,
+              QStringLiteral("KX7 Egaliseur Messages Ver. 0 développé par Laboratoire des essais "
+                             "acoustiques KX7 Trelvin"));
+    EXPECT_GE(placeDescription.width(), largeurTexte);
+    EXPECT_LT(placeDescription.right(), placeLabel2.left());
+    EXPECT_LT(placeLabel2.right(), placeListe.left());
+    EXPECT_LT(placeListe.right(), largeurHote);
+    EXPECT_GT(largeurHote, 7920 / FrmEditorHostVstEditor::kTwipsParPixel);
+
+    // Heard at the plug-in's level, half.
+    EXPECT_EQ(c->SeekSound(1000, 0), 0);
+    cliquer(centre(w->SftButtonMagneto[0]));
+    EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 1; }));
+    EXPECT_TRUE(lecteur.record(jack_test::kRate / 4));
+    EXPECT_NEAR(lecteur.peak(0), 0.125f, 0.02f);
+    touche(QStringLiteral("F4"));
+    EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 0; }));
+
+    PbBQuitterApplication = true;
+    Frm_Main_Editor::Decharger();
+    pomper(100);
+    PbBQuitterApplication = false;
+    player::useBackend(player::Backend::Null);
+}

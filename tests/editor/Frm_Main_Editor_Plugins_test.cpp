@@ -173,8 +173,10 @@ TEST_F(PlugInsTest, PluginFromDiskIsPickedHostedAndAppliedWithTheChosenPreset)
         EXPECT_TRUE(hote.ComboVstPrograms->isEnabled());
         EXPECT_EQ(hote.ComboVstPrograms->count(), 2);
         EXPECT_EQ(hote.ComboVstPrograms->currentText(), QStringLiteral("Double"));
-        // The panel fits: the designed width, 450 twips taller through this command.
-        EXPECT_EQ(hote.LargeurTwips(), 7920);
+        // The panel fits: the designed width (or wider, for the whole description), 450 twips taller
+        // through this command.
+        EXPECT_GE(hote.LargeurTwips(), 7920);
+        EXPECT_LT(hote.LabelVstDescriptor->geometry().right(), hote.Label2->x());
         EXPECT_EQ(hote.HauteurTwips(), 4935 + 450);
         EXPECT_EQ(hote.CommandCancel->geometry().right() + 1, hote.width() - 12);
         panneau = f().Effects.VstEditor(FrmEditorHostVstEditor::PbIidVST);
@@ -217,8 +219,11 @@ TEST_F(PlugInsTest, CancelKeepsThePluginAndAFailedLoadLeavesNoneHeld)
     reponse = QStringLiteral("urn:kx7:test:mono-to-stereo");
     boites_.clear();
     EXPECT_FALSE(menu("mnuEffectsApplyVstFromDisk"));
+    // The message names the plug-in and says why.
     EXPECT_EQ(messages(),
-              QStringList{QStringLiteral("Chargement impossible de l'effet urn:kx7:test:mono-to-stereo")});
+              QStringList{QStringLiteral(
+                  "Chargement impossible de l'effet 'KX7 Mono Vers Stereo': il a 1 entrée(s) et 2 "
+                  "sortie(s) audio: seuls les effets mono (1 et 1) ou stéréo (2 et 2) s'appliquent")});
     EXPECT_EQ(w_->PbLdVstFromFile, 0);
     EXPECT_EQ(f().Effects.VstGetText(premier, 0), QString());  // freed first
 
@@ -264,7 +269,8 @@ TEST_F(PlugInsTest, HostDialogGrowsAroundALargePanel)
     EXPECT_FALSE(hote->ComboVstPrograms->isEnabled());
     EXPECT_EQ(hote->LabelVstDescriptor->text(),
               QStringLiteral("KX7 Gain Mono Ver. 0 développé par KX7 Essais"));
-    EXPECT_EQ(hote->LargeurTwips(), 7920);
+    EXPECT_GE(hote->LargeurTwips(), 7920);
+    EXPECT_LT(hote->LabelVstDescriptor->geometry().right(), hote->Label2->x());
     EXPECT_EQ(hote->HauteurTwips(), 4935);
     FrmEditorHostVstEditor::Fermer();
     EXPECT_EQ(f().Effects.VstEditor(FrmEditorHostVstEditor::PbIidVST)->parentWidget(), nullptr);

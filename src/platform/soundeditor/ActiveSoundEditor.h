@@ -464,10 +464,13 @@ public:
     // Plug-ins ("VST"): LV2 plug-ins of the LV2 search path (LV2_PATH, or the system's folders),
     // taken by name or URI, never by a file of another folder; 2 inputs and 2 outputs, or 1 and
     // 1 (run once per channel). "KarmaFX Equalizer.dll" is the control's own equaliser.
-    // The plug-ins the search path holds, as (name, URI), sorted by name.
+    // The plug-ins of the search path this host can run, as (name, URI), sorted by name.
     virtual std::vector<std::pair<QString, QString>> VstInstalled();
     // The plug-in's id, 0 when it is not found or cannot be hosted.
     virtual int32_t VstLoad(const QString& sFile);
+    // Why the last VstLoad answered 0: the plug-in's name (the name asked for when none was
+    // found) and the reason, in the user's words; both empty after a load that succeeded.
+    virtual std::pair<QString, QString> VstLoadRefusal();
     virtual int32_t VstFree(int32_t nId);
     // 0 name, 1 vendor; "" for an unknown id or text.
     virtual QString VstGetText(int32_t nId, int32_t nWhich);

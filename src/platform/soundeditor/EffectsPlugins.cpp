@@ -136,6 +136,8 @@ struct PluginsState {
     int32_t option = 0;
     std::map<int32_t, Dsp> dsps;
     std::map<int32_t, LoadedPlugin> loaded;
+    // Why the last plug-in load failed: the plug-in's name and the reason.
+    std::pair<QString, QString> refusal;
 
     ~PluginsState()
     {
@@ -439,15 +441,23 @@ std::vector<std::pair<QString, QString>> SoundEffects::VstInstalled()
 
 int32_t SoundEffects::VstLoad(const QString& sFile)
 {
+    plugins::Refusal refus;
     std::unique_ptr<plugins::Plugin> p =
-        sFile.compare(QLatin1String(kEqualizerFile), Qt::CaseInsensitive) == 0 ? plugins::makeEqualizer()
-                                                                               : plugins::loadLv2(sFile);
+        sFile.compare(QLatin1String(kEqualizerFile), Qt::CaseInsensitive) == 0
+            ? plugins::makeEqualizer()
+            : plugins::loadLv2(sFile, &refus);
+    PluginsState& s = plugins();
+    s.refusal = {refus.name, refus.reason};
     if (!p)
         return 0;
-    PluginsState& s = plugins();
     const int32_t id = s.nextPlugin++;
     s.loaded[id].plugin = std::move(p);
     return id;
+}
+
+std::pair<QString, QString> SoundEffects::VstLoadRefusal()
+{
+    return plugins().refusal;
 }
 
 int32_t SoundEffects::VstFree(int32_t nId)

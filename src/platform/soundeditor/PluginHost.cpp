@@ -19,6 +19,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
+#include <lv2/resize-port/resize-port.h>
 #include <lv2/urid/urid.h>
 
 namespace soundeditor::plugins {
@@ -58,6 +59,8 @@ struct World {
     const LV2_Feature* features[2] = {&mapFeature, nullptr};
     LilvNode* audioPort = nullptr;
     LilvNode* controlPort = nullptr;
+    LilvNode* atomPort = nullptr;
+    LilvNode* minimumSize = nullptr;
     LilvNode* inputPort = nullptr;
     LilvNode* outputPort = nullptr;
     LilvNode* optional = nullptr;
@@ -75,6 +78,8 @@ struct World {
         mapFeature.data = urids.map();
         audioPort = lilv_new_uri(world, LV2_CORE__AudioPort);
         controlPort = lilv_new_uri(world, LV2_CORE__ControlPort);
+        atomPort = lilv_new_uri(world, LV2_ATOM__AtomPort);
+        minimumSize = lilv_new_uri(world, LV2_RESIZE_PORT__minimumSize);
         inputPort = lilv_new_uri(world, LV2_CORE__InputPort);
         outputPort = lilv_new_uri(world, LV2_CORE__OutputPort);
         optional = lilv_new_uri(world, LV2_CORE__connectionOptional);
@@ -120,9 +125,25 @@ struct PortPlan {
     std::vector<uint32_t> audioIn;
     std::vector<uint32_t> audioOut;
     std::vector<uint32_t> controlOut;
+    // Message (atom) ports, with the size of their buffers in bytes. The plug-in gets an empty
+    // sequence on each input and room to write on each output: nothing talks to it, but an
+    // equaliser or a synthesiser's effect part runs without its messages.
+    std::vector<std::pair<uint32_t, uint32_t>> atomIn;
+    std::vector<std::pair<uint32_t, uint32_t>> atomOut;
     std::vector<uint32_t> unconnected;  // optional ports of other kinds
-    bool hostable = true;
+    // Why the plug-in cannot be hosted, for the user; empty when it can.
+    QString refusal;
 };
+
+constexpr uint32_t kAtomBuffer = 8192;
+
+// The last part of a URI: "CVPort" for http://lv2plug.in/ns/lv2core#CVPort.
+QString shortName(const LilvNode* node)
+{
+    QString uri = QString::fromUtf8(lilv_node_as_string(node));
+    const qsizetype cut = std::max(uri.lastIndexOf(QLatin1Char('#')), uri.lastIndexOf(QLatin1Char('/')));
+    return cut >= 0 && cut + 1 < uri.size() ? uri.mid(cut + 1) : uri;
+}
 
 PortPlan planPorts(World& w, const LilvPlugin* plugin, std::vector<Control>& controls)
 {
@@ -153,30 +174,67 @@ PortPlan planPorts(World& w, const LilvPlugin* plugin, std::vector<Control>& con
             controls.push_back(c);
         } else if (lilv_port_is_a(plugin, port, w.controlPort) && out) {
             plan.controlOut.push_back(i);
+        } else if (lilv_port_is_a(plugin, port, w.atomPort) && (in || out)) {
+            LilvNodes* sizes = lilv_port_get_value(plugin, port, w.minimumSize);
+            uint32_t size = kAtomBuffer;
+            LILV_FOREACH(nodes, k, sizes)
+            {
+                const LilvNode* v = lilv_nodes_get(sizes, k);
+                if (lilv_node_is_int(v) && lilv_node_as_int(v) > 0)
+                    size = std::max(size, static_cast<uint32_t>(lilv_node_as_int(v)));
+            }
+            lilv_nodes_free(sizes);
+            (in ? plan.atomIn : plan.atomOut).emplace_back(i, size);
         } else if (lilv_port_has_property(plugin, port, w.optional)) {
             plan.unconnected.push_back(i);
-        } else {
-            plan.hostable = false;
+        } else if (plan.refusal.isEmpty()) {
+            const LilvNodes* classes = lilv_port_get_classes(plugin, port);
+            QStringList kinds;
+            LILV_FOREACH(nodes, k, classes)
+            {
+                const QString kind = shortName(lilv_nodes_get(classes, k));
+                if (kind != QLatin1String("InputPort") && kind != QLatin1String("OutputPort"))
+                    kinds << kind;
+            }
+            plan.refusal =
+                QStringLiteral("son port '%1' (%2) ne peut pas être relié")
+                    .arg(QString::fromUtf8(lilv_node_as_string(lilv_port_get_symbol(plugin, port))),
+                         kinds.join(QStringLiteral(", ")));
         }
     }
     const size_t ins = plan.audioIn.size();
-    if (!((ins == 2 || ins == 1) && plan.audioOut.size() == ins))
-        plan.hostable = false;
+    if (plan.refusal.isEmpty() && !((ins == 2 || ins == 1) && plan.audioOut.size() == ins))
+        plan.refusal = QStringLiteral(
+                           "il a %1 entrée(s) et %2 sortie(s) audio: seuls les effets mono (1 et 1) "
+                           "ou stéréo (2 et 2) s'appliquent")
+                           .arg(ins)
+                           .arg(plan.audioOut.size());
     return plan;
 }
 
-bool featuresSupported(World& w, const LilvPlugin* plugin)
+// The first feature the plug-in requires and the host does not give, as its URI; empty when none.
+QString missingFeature(const LilvPlugin* plugin)
 {
     LilvNodes* required = lilv_plugin_get_required_features(plugin);
-    bool ok = true;
+    QString missing;
     LILV_FOREACH(nodes, i, required)
     {
-        if (std::string(lilv_node_as_uri(lilv_nodes_get(required, i))) != LV2_URID__map)
-            ok = false;
+        const char* uri = lilv_node_as_uri(lilv_nodes_get(required, i));
+        if (missing.isEmpty() && std::string(uri) != LV2_URID__map)
+            missing = QString::fromUtf8(uri);
     }
     lilv_nodes_free(required);
-    (void)w;
-    return ok;
+    return missing;
+}
+
+// Why this host cannot run the plug-in, for the user; empty when it can.
+QString refusalOf(World& w, const LilvPlugin* plugin, PortPlan& plan, std::vector<Control>& controls)
+{
+    const QString feature = missingFeature(plugin);
+    if (!feature.isEmpty())
+        return QStringLiteral("il demande une fonction que ce programme n'offre pas (%1)").arg(feature);
+    plan = planPorts(w, plugin, controls);
+    return plan.refusal;
 }
 
 class Lv2Plugin : public Plugin {
@@ -233,9 +291,14 @@ public:
         std::vector<std::pair<uint32_t, float>> controlValues;
         for (size_t i = 0; i < controls.size(); ++i)
             controlValues.emplace_back(controls[i].port, values[i]);
-        return [w, plugin, plan, controlValues](std::vector<float>& stereo, int rate,
-                                                const std::atomic<bool>& cancel,
-                                                const std::function<void(int)>& progress) -> int32_t {
+        // Mapped here: the worker then maps nothing.
+        struct {
+            LV2_URID sequence;
+            LV2_URID chunk;
+        } atomIds{w_.urids.id(LV2_ATOM__Sequence), w_.urids.id(LV2_ATOM__Chunk)};
+        return [w, plugin, plan, controlValues, atomIds](
+                   std::vector<float>& stereo, int rate, const std::atomic<bool>& cancel,
+                   const std::function<void(int)>& progress) -> int32_t {
             const size_t frames = stereo.size() / 2;
             // A mono plug-in runs once per channel, each run with an instance of its own.
             const size_t runs = plan.audioIn.size() == 1 ? 2 : 1;
@@ -254,6 +317,32 @@ public:
                     lilv_instance_connect_port(inst, plan.controlOut[i], &controlsOut[i]);
                 for (uint32_t p : plan.unconnected)
                     lilv_instance_connect_port(inst, p, nullptr);
+                // Message buffers, 8-byte aligned as atoms are.
+                std::vector<std::vector<uint64_t>> atomsIn;
+                std::vector<std::vector<uint64_t>> atomsOut;
+                for (const auto& [p, size] : plan.atomIn) {
+                    atomsIn.emplace_back((size + 7) / 8);
+                    lilv_instance_connect_port(inst, p, atomsIn.back().data());
+                }
+                for (const auto& [p, size] : plan.atomOut) {
+                    atomsOut.emplace_back((size + 7) / 8);
+                    lilv_instance_connect_port(inst, p, atomsOut.back().data());
+                }
+                // Before each run: the inputs an empty sequence, the outputs their whole room.
+                auto preparerMessages = [&] {
+                    for (auto& b : atomsIn) {
+                        auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(b.data());
+                        seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
+                        seq->atom.type = atomIds.sequence;
+                        seq->body.unit = 0;
+                        seq->body.pad = 0;
+                    }
+                    for (auto& b : atomsOut) {
+                        auto* atom = reinterpret_cast<LV2_Atom*>(b.data());
+                        atom->size = static_cast<uint32_t>(b.size() * 8 - sizeof(LV2_Atom));
+                        atom->type = atomIds.chunk;
+                    }
+                };
                 std::vector<std::vector<float>> in(width, std::vector<float>(kBlock));
                 std::vector<std::vector<float>> out(width, std::vector<float>(kBlock));
                 for (size_t c = 0; c < width; ++c) {
@@ -266,6 +355,7 @@ public:
                     for (uint32_t f = 0; f < n; ++f)
                         for (size_t c = 0; c < width; ++c)
                             in[c][f] = stereo[(done + f) * 2 + (runs == 2 ? run : c)];
+                    preparerMessages();
                     lilv_instance_run(inst, n);
                     for (uint32_t f = 0; f < n; ++f)
                         for (size_t c = 0; c < width; ++c)
@@ -407,6 +497,10 @@ std::vector<std::pair<QString, QString>> installed()
     LILV_FOREACH(plugins, i, all)
     {
         const LilvPlugin* p = lilv_plugins_get(all, i);
+        PortPlan plan;
+        std::vector<Control> controls;
+        if (!refusalOf(w, p, plan, controls).isEmpty())
+            continue;
         list.emplace_back(takeText(lilv_plugin_get_name(p)),
                           QString::fromUtf8(lilv_node_as_uri(lilv_plugin_get_uri(p))));
     }
@@ -414,39 +508,61 @@ std::vector<std::pair<QString, QString>> installed()
     return list;
 }
 
-std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri)
+std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, Refusal* refusal)
 {
-    if (nameOrUri.isEmpty())
-        return nullptr;
-    World& w = world();
-    const LilvPlugins* all = lilv_world_get_all_plugins(w.world);
-    const LilvPlugin* chosen = nullptr;
-    LILV_FOREACH(plugins, i, all)
-    {
-        const LilvPlugin* p = lilv_plugins_get(all, i);
-        if (QString::fromUtf8(lilv_node_as_uri(lilv_plugin_get_uri(p))) == nameOrUri) {
-            chosen = p;
-            break;
+    Refusal why;
+    std::unique_ptr<Plugin> loaded = [&]() -> std::unique_ptr<Plugin> {
+        why.name = nameOrUri;
+        if (nameOrUri.isEmpty()) {
+            why.reason = QStringLiteral("aucun effet n'est nommé");
+            return nullptr;
         }
-        if (chosen == nullptr && takeText(lilv_plugin_get_name(p)) == nameOrUri)
-            chosen = p;
-    }
-    if (chosen == nullptr || !featuresSupported(w, chosen))
-        return nullptr;
-    std::vector<Control> controls;
-    PortPlan plan = planPorts(w, chosen, controls);
-    if (!plan.hostable)
-        return nullptr;
-    auto plugin = std::make_unique<Lv2Plugin>(w, chosen, std::move(plan));
-    plugin->name = takeText(lilv_plugin_get_name(chosen));
-    plugin->vendor = takeText(lilv_plugin_get_author_name(chosen));
-    const LilvNode* uri = lilv_plugin_get_uri(chosen);
-    plugin->version = takeInt(lilv_world_get(w.world, uri, w.minorVersion, nullptr)) * 100 +
-                      takeInt(lilv_world_get(w.world, uri, w.microVersion, nullptr));
-    plugin->controls = std::move(controls);
-    for (const Control& c : plugin->controls)
-        plugin->values.push_back(c.defaultValue);
-    return plugin;
+        World& w = world();
+        const LilvPlugins* all = lilv_world_get_all_plugins(w.world);
+        const LilvPlugin* chosen = nullptr;
+        LILV_FOREACH(plugins, i, all)
+        {
+            const LilvPlugin* p = lilv_plugins_get(all, i);
+            if (QString::fromUtf8(lilv_node_as_uri(lilv_plugin_get_uri(p))) == nameOrUri) {
+                chosen = p;
+                break;
+            }
+            if (chosen == nullptr && takeText(lilv_plugin_get_name(p)) == nameOrUri)
+                chosen = p;
+        }
+        if (chosen == nullptr) {
+            why.reason = QStringLiteral("il n'est pas installé");
+            return nullptr;
+        }
+        why.name = takeText(lilv_plugin_get_name(chosen));
+        if (why.name.isEmpty())
+            why.name = nameOrUri;
+        std::vector<Control> controls;
+        PortPlan plan;
+        why.reason = refusalOf(w, chosen, plan, controls);
+        if (!why.reason.isEmpty())
+            return nullptr;
+        // A plug-in that cannot make an instance here would fail at every application.
+        LilvInstance* essai = lilv_plugin_instantiate(chosen, 48000.0, w.features);
+        if (essai == nullptr) {
+            why.reason = QStringLiteral("il refuse de démarrer");
+            return nullptr;
+        }
+        lilv_instance_free(essai);
+        auto plugin = std::make_unique<Lv2Plugin>(w, chosen, std::move(plan));
+        plugin->name = why.name;
+        plugin->vendor = takeText(lilv_plugin_get_author_name(chosen));
+        const LilvNode* uri = lilv_plugin_get_uri(chosen);
+        plugin->version = takeInt(lilv_world_get(w.world, uri, w.minorVersion, nullptr)) * 100 +
+                          takeInt(lilv_world_get(w.world, uri, w.microVersion, nullptr));
+        plugin->controls = std::move(controls);
+        for (const Control& c : plugin->controls)
+            plugin->values.push_back(c.defaultValue);
+        return plugin;
+    }();
+    if (refusal != nullptr)
+        *refusal = loaded ? Refusal{} : why;
+    return loaded;
 }
 
 std::unique_ptr<Plugin> makeEqualizer()

@@ -58,11 +58,20 @@ public:
     virtual Processor processor() const = 0;
 };
 
-// The plug-ins of the search path: (name, URI), sorted by name.
+// Why a plug-in was not loaded: its name (or the name asked for when none was found) and the
+// reason, in the user's words.
+struct Refusal {
+    QString name;
+    QString reason;
+};
+
+// The plug-ins of the search path this host can run: (name, URI), sorted by name.
 std::vector<std::pair<QString, QString>> installed();
 // The plug-in of the search path whose URI or name is nameOrUri, when it can be hosted (audio
-// ports 2 in and 2 out, or 1 and 1; no feature or port the host cannot give); nullptr otherwise.
-std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri);
+// ports 2 in and 2 out, or 1 and 1; message ports, which get empty buffers; no other port the
+// plug-in cannot do without, no feature the host cannot give); nullptr otherwise, with the reason
+// in refusal when given.
+std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, Refusal* refusal = nullptr);
 // The control's own five-band equaliser.
 std::unique_ptr<Plugin> makeEqualizer();
 // A generic panel of the plug-in's controls (no parent); its changes go to plugin.values.

@@ -2,6 +2,7 @@
 // program's callbacks (a mono sound handed as both channels), the LV2 plug-ins of the tests'
 // own bundle found through LV2_PATH (description, presets, panel, processing, refusals), the
 // built-in equaliser, and non-finite samples set to 0 with one trace line.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -280,10 +281,47 @@ TEST_F(PluginsTest, Lv2_OnlyHostablePluginsOfTheSearchPathLoad)
     for (const char* name :
          {"urn:kx7:test:mono-to-stereo", "KX7 Mono Vers Stereo", "urn:kx7:test:unknown", ""})
         EXPECT_EQ(fx.VstLoad(name), 0) << name;
+    // Why, for the user: the plug-in's name (or the name asked for) and the reason.
+    const struct {
+        const char* asked;
+        const char* name;
+        const char* reason;
+    } refusals[] = {
+        {"urn:kx7:test:mono-to-stereo", "KX7 Mono Vers Stereo",
+         "il a 1 entrée(s) et 2 sortie(s) audio: seuls les effets mono (1 et 1) ou stéréo (2 et 2) "
+         "s'appliquent"},
+        {"urn:kx7:test:unknown", "urn:kx7:test:unknown", "il n'est pas installé"},
+    };
+    for (const auto& r : refusals) {
+        EXPECT_EQ(fx.VstLoad(r.asked), 0);
+        EXPECT_EQ(fx.VstLoadRefusal(), (std::pair<QString, QString>{r.name, r.reason})) << r.asked;
+    }
+    // The list holds only what loads.
+    const auto installed = fx.VstInstalled();
+    for (const auto& [name, uri] : installed) {
+        const int32_t id = fx.VstLoad(uri);
+        EXPECT_GT(id, 0) << uri.toStdString();
+        EXPECT_EQ(fx.VstLoadRefusal(), (std::pair<QString, QString>{})) << uri.toStdString();
+        fx.VstFree(id);
+    }
+    EXPECT_EQ(std::count_if(installed.begin(), installed.end(),
+                            [](const auto& p) { return p.second == "urn:kx7:test:mono-to-stereo"; }),
+              0);
     // A file, even the plug-in's own library, is never a plug-in name.
     EXPECT_EQ(fx.VstLoad(library), 0);
     EXPECT_EQ(fx.VstLoad(DossierLv2Essai() + "/kx7test.lv2"), 0);
     EXPECT_EQ(fx.VstApply(0, -1, 999), -3);
+}
+
+TEST_F(PluginsTest, Lv2_APluginWithMessagePortsRunsOnEmptyMessageBuffers)
+{
+    // It answers silence unless it reads a valid sequence and has room to write one.
+    const int32_t id = fx.VstLoad("urn:kx7:test:stereo-messages");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(edit(fx.VstApply(0, -1, id)), (QStringList{"SoundEditStarted(9)", "SoundEditDone(9,1)"}));
+    const auto [left, right] = peaks();
+    EXPECT_NEAR(left, 0.25f, 0.01f);
+    EXPECT_NEAR(right, 0.25f, 0.01f);
 }
 
 TEST_F(PluginsTest, Lv2_ApplyChangesTheLevelAsItsControlSays)
