@@ -1,0 +1,288 @@
+// `scripts/run` as a newcomer meets it on a machine with no display and no sound hardware: the
+// script must start a virtual display, a dummy JACK server and the program by itself, show the wall
+// with no message box, and take everything down again, the bank saved, when it is told to end.
+// The machine's own JACK server and ALSA devices are hidden from the script by its environment.
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+// One run of the script, in a private home, with no display, no JACK server it could reach and an
+// empty list of ALSA devices.
+struct RunScript {
+    explicit RunScript(const QString& home) : home(home) {}
+    const QString home;
+    QProcess script;
+    QByteArray output;
+    QString display;
+    quint16 vncPort = 0;
+
+    static quint16 freePort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return probe.serverPort();
+    }
+
+    void start(const QStringList& arguments)
+    {
+        QDir().mkpath(home + QStringLiteral("/asound"));
+        vncPort = freePort();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR",
+                                 "KX7_AUDIO", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("JACK_DEFAULT_SERVER"),
+                   QStringLiteral("kx7-no-server-%1").arg(QCoreApplication::applicationPid()));
+        env.insert(QStringLiteral("KX7_ASOUND_DIR"), home + QStringLiteral("/asound"));
+        env.insert(QStringLiteral("KX7_BUILD_DIR"), QStringLiteral(KX7_BUILD_DIR));
+        env.insert(QStringLiteral("KX7_VNC_PORT"), QString::number(vncPort));
+        script.setProcessEnvironment(env);
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start(QStringLiteral("bash"),
+                     QStringList{QStringLiteral(KX7_SOURCE_DIR "/scripts/run")} + arguments);
+        script.waitForStarted(10000);
+    }
+
+    // Reads the script's output until the line that names the virtual display.
+    bool waitForDisplay(int ms)
+    {
+        static const QRegularExpression line(QStringLiteral("virtual display (:\\d+)"));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms && script.state() == QProcess::Running) {
+            script.waitForReadyRead(200);
+            output += script.readAll();
+            const auto m = line.match(QString::fromUtf8(output));
+            if (m.hasMatch()) {
+                display = m.captured(1);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QString x(const QStringList& arguments, int ms = 5000) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        p.setProcessEnvironment(env);
+        p.start(arguments.first(), arguments.mid(1));
+        p.waitForFinished(ms);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // The names of the visible windows of the display.
+    QStringList windows() const
+    {
+        QStringList names;
+        const QStringList ids =
+            x({QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+               QStringLiteral("--name"), QStringLiteral(".")})
+                .split('\n', Qt::SkipEmptyParts);
+        for (const QString& id : ids)
+            names << x({QStringLiteral("xdotool"), QStringLiteral("getwindowname"), id}).trimmed();
+        return names;
+    }
+
+    // Waits for the wall: its window shown, the splash gone. False when the bound passes first.
+    bool waitForWall(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms && script.state() == QProcess::Running) {
+            const QStringList w = windows();
+            const bool wall = std::any_of(w.begin(), w.end(), [](const QString& n) {
+                return n.startsWith(QStringLiteral("Veltaro: Trelvin"));
+            });
+            if (wall && !w.contains(QStringLiteral("Veltaro")))
+                return true;
+            script.waitForFinished(250);
+            output += script.readAll();
+        }
+        return false;
+    }
+
+    QImage screenshot() const
+    {
+        const QString file = home + QStringLiteral("/screen.png");
+        x({QStringLiteral("ffmpeg"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+           QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-video_size"),
+           QStringLiteral("1920x1080"), QStringLiteral("-i"), display, QStringLiteral("-frames:v"),
+           QStringLiteral("1"), QStringLiteral("-y"), file},
+          20000);
+        return QImage(file);
+    }
+
+    bool vncAnswers() const
+    {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, vncPort);
+        return s.waitForConnected(2000);
+    }
+
+    bool jackAnswers() const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("JACK_DEFAULT_SERVER"),
+                   QStringLiteral("kx7run-%1").arg(script.processId()));
+        env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("jack_lsp"), {});
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    QString displaySocket() const { return QStringLiteral("/tmp/.X11-unix/X") + display.mid(1); }
+
+    // SIGTERM to the script, as a kill or a closed terminal sends it; true when it ended in time.
+    bool end()
+    {
+        ::kill(static_cast<pid_t>(script.processId()), SIGTERM);
+        const bool ended = script.waitForFinished(60000);
+        output += script.readAll();
+        return ended;
+    }
+
+    ~RunScript()
+    {
+        if (script.state() != QProcess::NotRunning) {
+            script.kill();
+            script.waitForFinished(5000);
+        }
+    }
+};
+
+// Pixels of the band that stand out from its most common colour: the ink of a text drawn on it.
+int ink(const QImage& image, const QRect& band)
+{
+    QHash<QRgb, int> count;
+    const QRect r = band.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++count[image.pixel(x, y)];
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = count.begin(); it != count.end(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (std::abs(qRed(c) - qRed(ground)) + std::abs(qGreen(c) - qGreen(ground)) +
+                    std::abs(qBlue(c) - qBlue(ground)) >
+                120)
+                ++n;
+        }
+    return n;
+}
+
+// Where the title of cart A1 is drawn, from the wall window's top left corner: the first cart's
+// band under its artist line.
+QRect titleBandOfA1(const RunScript& run)
+{
+    const QString geometry =
+        run.x({QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+               QStringLiteral("--name"), QStringLiteral("^Veltaro: Trelvin"),
+               QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QStringLiteral("%1")});
+    int x = 0, y = 0;
+    for (const QString& l : geometry.split('\n')) {
+        if (l.startsWith(QStringLiteral("X=")))
+            x = l.mid(2).toInt();
+        if (l.startsWith(QStringLiteral("Y=")))
+            y = l.mid(2).toInt();
+    }
+    return QRect(x + 2, y + 158, 280, 38);
+}
+
+}  // namespace
+
+// The plain run: the wall of a new user, on a display and a sound server the script made; the
+// end of the script takes the program (in order: its bank is written), the sound server, the VNC
+// server and the display with it.
+TEST(ScriptsRun, WithoutDisplayOrSoundHardwareTheWallStartsAndEverythingEndsWithIt)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    RunScript run(home.path());
+    run.start({});
+    ASSERT_TRUE(run.waitForDisplay(300000)) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("No sound hardware: playing into a dummy JACK server"))
+        << run.output.toStdString();
+    ASSERT_TRUE(run.waitForWall(90000)) << run.output.toStdString() << run.windows().join(", ").toStdString();
+    // No box over the wall: "Aucune sortie audio ..." would be the first a newcomer saw.
+    for (const QString& name : run.windows())
+        EXPECT_TRUE(name.startsWith(QStringLiteral("Veltaro: Trelvin")))
+            << "window shown: " << name.toStdString();
+    // The new user's cart A1 is empty: its title band shows nothing (the demo run's shows a title).
+    EXPECT_LT(ink(run.screenshot(), titleBandOfA1(run)), 30);
+    EXPECT_TRUE(run.jackAnswers());
+    EXPECT_TRUE(run.vncAnswers());
+    ASSERT_TRUE(QFileInfo::exists(run.displaySocket()));
+
+    ASSERT_TRUE(run.end()) << "SIGTERM did not end the script";
+    EXPECT_EQ(run.script.exitCode(), 0) << run.output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home.path() + QStringLiteral("/Documents/Trelvin/Bank/Banque_00.txt")))
+        << "the bank was not saved at the quit";
+    EXPECT_FALSE(run.jackAnswers()) << "the dummy JACK server outlived the run";
+    EXPECT_FALSE(run.vncAnswers()) << "the VNC server outlived the run";
+    EXPECT_FALSE(QFileInfo::exists(run.displaySocket())) << "the virtual display outlived the run";
+}
+
+// The demo run: the suite is made in the default folder, the program copied into it runs in suite
+// mode and its first cart shows its title; a second run reuses the suite, and each quit writes the
+// suite's bank.
+TEST(ScriptsRun, DemoRunShowsTheSuitesCartsAndReusesItsFolder)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString suite = home.path() + QStringLiteral("/.local/share/KX7_Trelvin/demo-suite");
+    const QString bank = suite + QStringLiteral("/Local/KX7_Trelvin/Bank/Banque_00.txt");
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        RunScript run(home.path());
+        run.start({QStringLiteral("--demo")});
+        ASSERT_TRUE(run.waitForDisplay(300000)) << run.output.toStdString();
+        EXPECT_EQ(run.output.contains("Making the demo suite"), pass == 0) << run.output.toStdString();
+        ASSERT_TRUE(QFileInfo::exists(suite + QStringLiteral("/KX7_Trelvin")));
+        ASSERT_TRUE(run.waitForWall(90000))
+            << run.output.toStdString() << run.windows().join(", ").toStdString();
+        for (const QString& name : run.windows())
+            EXPECT_TRUE(name.startsWith(QStringLiteral("Veltaro: Trelvin")))
+                << "window shown: " << name.toStdString();
+        const QImage shot = run.screenshot();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_GT(ink(shot, titleBandOfA1(run)), 300) << "cart A1 shows no title";
+
+        ASSERT_TRUE(run.end()) << "SIGTERM did not end the script";
+        EXPECT_EQ(run.script.exitCode(), 0) << run.output.toStdString();
+        EXPECT_GE(QFileInfo(bank).lastModified(), before) << "the suite's bank was not saved at the quit";
+        QFile saved(bank);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().contains("00:")) << "cart A1 is not in the saved bank";
+        EXPECT_FALSE(run.jackAnswers()) << "the dummy JACK server outlived the run";
+        EXPECT_FALSE(QFileInfo::exists(run.displaySocket())) << "the virtual display outlived the run";
+    }
+}
