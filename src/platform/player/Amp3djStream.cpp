@@ -16,10 +16,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 }
 
 #include "common/TextFile.h"
+#include "platform/player/FrameConverter.h"
 
 namespace player {
 
@@ -261,7 +261,8 @@ void StreamSession::executer()
     AVFormatContext* fmt = nullptr;
     AVIOContext* chaine = nullptr;
     AVCodecContext* codec = nullptr;
-    SwrContext* swr = nullptr;
+    // Stereo at the device rate; a stream may change its layout, rate or sample format on the way.
+    FrameConverter conversion(false);
     AVPacket* paquet = av_packet_alloc();
     AVFrame* trame = av_frame_alloc();
     LectureChainee lecture;
@@ -269,7 +270,6 @@ void StreamSession::executer()
     std::vector<float> converti;
 
     const auto nettoyer = [&] {
-        swr_free(&swr);
         avcodec_free_context(&codec);
         avformat_close_input(&fmt);
         if (chaine) {
@@ -333,16 +333,14 @@ void StreamSession::executer()
             ok = codec && avcodec_parameters_to_context(codec, par) >= 0 && avcodec_open2(codec, dec, nullptr) >= 0;
         }
         if (ok) {
-            AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
             AVChannelLayout entree{};
             if (codec->ch_layout.nb_channels > 0)
                 av_channel_layout_copy(&entree, &codec->ch_layout);
             else
                 av_channel_layout_default(&entree, 2);
-            ok = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_FLT, rate, &entree, codec->sample_fmt,
-                                     codec->sample_rate, 0, nullptr) >= 0 &&
-                 swr_init(swr) >= 0;
+            conversion.setInput(entree, codec->sample_rate, codec->sample_fmt);
             av_channel_layout_uninit(&entree);
+            ok = conversion.setOutput(2, rate);
         }
     }
     echeance = 0;
@@ -380,11 +378,12 @@ void StreamSession::executer()
             poster(Tags);
         if (paquet->stream_index == piste && avcodec_send_packet(codec, paquet) >= 0) {
             while (avcodec_receive_frame(codec, trame) >= 0) {
-                const int max = swr_get_out_samples(swr, trame->nb_samples);
-                converti.resize(static_cast<size_t>(std::max(max, 0)) * 2);
-                auto* sortie = reinterpret_cast<uint8_t*>(converti.data());
-                const int n = swr_convert(swr, &sortie, max, const_cast<const uint8_t**>(trame->extended_data),
-                                          trame->nb_samples);
+                converti.clear();
+                if (conversion.convert(trame, converti) < 0) {
+                    av_frame_unref(trame);
+                    continue;
+                }
+                const int n = static_cast<int>(converti.size() / 2);
                 size_t fait = 0;
                 const size_t total = n > 0 ? static_cast<size_t>(n) * 2 : 0;
                 while (fait < total && !arret.load()) {

@@ -1,15 +1,14 @@
 #include "platform/player/SoundDecoder.h"
 
+#include "platform/player/FrameConverter.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 }
 
 namespace player {
@@ -88,6 +87,9 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
         d->durationMs_ = static_cast<int64_t>(stream->duration * d->timeBase_ * 1000.0);
     d->durationIsEstimate_ = d->format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
 
+    d->converter_ = std::make_unique<FrameConverter>(true);
+    d->converter_->setInput(d->codec_->ch_layout, d->codec_->sample_rate, d->codec_->sample_fmt);
+
     d->frame_ = av_frame_alloc();
     d->packet_ = av_packet_alloc();
     if (!d->frame_ || !d->packet_)
@@ -98,42 +100,25 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
 
 SoundDecoder::~SoundDecoder()
 {
-    swr_free(&swr_);
     av_packet_free(&packet_);
     av_frame_free(&frame_);
     avcodec_free_context(&codec_);
     avformat_close_input(&format_);
 }
 
-bool SoundDecoder::buildConverter()
-{
-    swr_free(&swr_);
-    AVChannelLayout out;
-    av_channel_layout_default(&out, channels_);
-    const int result = swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_FLT, outputRate_, &codec_->ch_layout,
-                                           codec_->sample_fmt, codec_->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&out);
-    if (result < 0 || !swr_)
-        return false;
-    // A sound mixed down to stereo keeps its level rather than being scaled to avoid clipping:
-    // the mixer works in float and the cart levels were set against the sound as it is.
-    av_opt_set_int(swr_, "clip_protection", 0, 0);
-    return swr_init(swr_) >= 0;
-}
-
 bool SoundDecoder::setOutputRate(int rate)
 {
     if (rate <= 0)
         return false;
-    if (rate == outputRate_ && swr_)
+    if (rate == outputRate_ && converter_->ready())
         return true;
     outputRate_ = rate;
-    return buildConverter();
+    return converter_->setOutput(channels_, outputRate_);
 }
 
 bool SoundDecoder::seek(int64_t frame)
 {
-    if (!swr_)
+    if (!converter_->ready())
         return false;
     if (frame < 0)
         frame = 0;
@@ -159,7 +144,7 @@ bool SoundDecoder::seek(int64_t frame)
         av_seek_frame(format_, stream_, target, AVSEEK_FLAG_ANY) < 0)
         return false;
     avcodec_flush_buffers(codec_);
-    if (!buildConverter())
+    if (!converter_->reset())
         return false;
     skipUntil_ = frame;
     // From the start the frames are counted as on the first read (the first packet's time stamp
@@ -172,9 +157,6 @@ bool SoundDecoder::seek(int64_t frame)
 
 bool SoundDecoder::convert(const AVFrame* frame)
 {
-    const int room = swr_get_out_samples(swr_, frame ? frame->nb_samples : 0);
-    if (room <= 0)
-        return true;
     // The read part of the buffer is dropped before it grows.
     if (pendingFrom_ > 0) {
         pending_.erase(pending_.begin(),
@@ -182,16 +164,9 @@ bool SoundDecoder::convert(const AVFrame* frame)
         pendingFrom_ = 0;
     }
     const size_t before = pending_.size();
-    pending_.resize(before + static_cast<size_t>(room) * channels_);
-    uint8_t* out = reinterpret_cast<uint8_t*>(pending_.data() + before);
-    const int produced =
-        swr_convert(swr_, &out, room, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
-                    frame ? frame->nb_samples : 0);
-    if (produced < 0) {
-        pending_.resize(before);
+    const int produced = converter_->convert(frame, pending_);
+    if (produced < 0)
         return false;
-    }
-    pending_.resize(before + static_cast<size_t>(produced) * channels_);
 
     int64_t first = nextFrame_;
     if (!positionKnown_ && frame) {
@@ -249,9 +224,24 @@ bool SoundDecoder::decodeMore()
     }
 }
 
+bool SoundDecoder::holdsSound()
+{
+    if (!converter_->ready())
+        return false;
+    // What is decoded here is read first; a seek to the start must rewind for real.
+    touched_ = true;
+    while (pending_.size() / channels_ == pendingFrom_) {
+        if (ended_ || !decodeMore()) {
+            ended_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
 int SoundDecoder::read(float* dst, int maxFrames)
 {
-    if (!swr_ || maxFrames <= 0)
+    if (!converter_->ready() || maxFrames <= 0)
         return 0;
     touched_ = true;
     int done = 0;

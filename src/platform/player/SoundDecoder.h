@@ -18,9 +18,10 @@ struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
-struct SwrContext;
 
 namespace player {
+
+class FrameConverter;
 
 class SoundDecoder {
 public:
@@ -47,18 +48,20 @@ public:
     // Up to maxFrames frames into dst (channels() interleaved); 0 at the end of the sound or
     // after an error that ends it.
     int read(float* dst, int maxFrames);
+    // Decodes the first piece of the sound, kept for the next read; false when the file yields no
+    // sound at all (its header may announce any length: only decoding tells).
+    bool holdsSound();
 
 private:
     SoundDecoder() = default;
     bool decodeMore();
     bool convert(const AVFrame* frame);
-    bool buildConverter();
 
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;
-    SwrContext* swr_ = nullptr;
+    std::unique_ptr<FrameConverter> converter_;
     int stream_ = -1;
     double timeBase_ = 0;  // seconds per stream tick
     int64_t startTicks_ = 0;

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <QFile>
+
 #include "platform/player/SoundDecoder.h"
 
 namespace soundeditor {
@@ -33,6 +35,38 @@ int64_t systemAvailableMemory()
         if (key == "MemAvailable:")
             return value * 1024;
     return INT64_MAX;
+}
+
+// True when a RIFF WAVE file's data chunk announces more bytes than the file holds: a copy or a
+// recording cut short. The decoder reads such a file to its cut and tells the length it found,
+// so only the header says what is missing. A size of 0 or 0xFFFFFFFF is the mark of a recorder
+// that could not write the length (a stream, an RF64 file) and announces nothing.
+bool wavDataIsCut(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(12);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+        return false;
+    const qint64 size = f.size();
+    qint64 at = 12;
+    // Chunks are walked by their headers; a file of thousands of chunks before its data is no
+    // sound file worth the walk.
+    for (int chunk = 0; chunk < 4096 && at + 8 <= size; ++chunk) {
+        if (!f.seek(at))
+            return false;
+        const QByteArray header = f.read(8);
+        if (header.size() < 8)
+            return false;
+        const auto* b = reinterpret_cast<const uint8_t*>(header.constData()) + 4;
+        const uint32_t length = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+        if (header.startsWith("data"))
+            return length != 0 && length != 0xFFFFFFFFu && at + 8 + static_cast<qint64>(length) > size;
+        at += 8 + static_cast<qint64>(length) + (length & 1);
+    }
+    return false;
 }
 
 struct Stretch {
@@ -136,6 +170,12 @@ LoadResult decodeSound(const QString& path, const LoadOptions& options)
     Shared shared;
     shared.options = &options;
     shared.rate = options.rate > 0 ? options.rate : first->sourceRate();
+    // A header may announce any length (a garbled one, hours of sound): before the memory is
+    // weighed against it, the file must show it holds sound at all.
+    if (wavDataIsCut(path) || !first->setOutputRate(shared.rate) || !first->holdsSound()) {
+        result.code = -6;
+        return result;
+    }
     const int ch = first->channels();
     const int64_t durationMs = first->durationMs();
     const bool estimated = first->durationIsEstimate();

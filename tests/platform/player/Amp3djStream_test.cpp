@@ -1,6 +1,8 @@
 // The Internet-stream player against a web radio served on the loopback network: the ICY stream
 // heard on the null backend with its metadata, playlists, the answers that are no stream, a
 // server that never answers, and the connection let go by Stop.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -159,6 +161,42 @@ TEST_F(Amp3djStreamTest, EndOfStream_CompletesThenStopsOncePlayed)
     EXPECT_LT(j.evenements.indexOf(QStringLiteral("Complete")), j.evenements.indexOf(QStringLiteral("Stopped")));
     EXPECT_GE(j.evenements.indexOf(QStringLiteral("Complete")), 0);
     EXPECT_EQ(controle_.GetPlayerStatus(0), Amp3djStream::Stopped);
+}
+
+// A radio recorded or relayed from pieces changes its channel count and rate on the way: the
+// stream goes on through the change at the pitch of its tone, and ends as any stream does.
+TEST_F(Amp3djStreamTest, JoinedStream_FollowsItsChangeOfChannelsAndRate)
+{
+    const QString joint = dossier_->filePath(QStringLiteral("joint.mp3"));
+    ASSERT_TRUE(player_test::makeJoinedMp3(joint, {{2, 44100, 1.5}, {1, 48000, 1.5}, {2, 44100, 1.5}}));
+    ServeurRadio serveur(joint);
+    ASSERT_TRUE(serveur.valide());
+    Journal j(controle_);
+    controle_.OpenURL(0, serveur.url(QStringLiteral("/fin")));
+    ASSERT_TRUE(j.attendre(QStringLiteral("Loaded 1")));
+    controle_.PlaySound(0);
+    std::vector<float> sortie;
+    EXPECT_TRUE(attendre(
+        [&] {
+            ecouter(100);
+            sortie.insert(sortie.end(), NullAudio::output(0).begin(), NullAudio::output(0).end());
+            return j.evenements.contains(QStringLiteral("Stopped"));
+        },
+        20000));
+    // Each piece heard at 1 kHz: the tone's frames, found by their level, in three thirds.
+    std::vector<size_t> sonores;
+    for (size_t f = 0; f < sortie.size() / 2; ++f)
+        if (std::fabs(sortie[f * 2]) > 0.02f)
+            sonores.push_back(f);
+    ASSERT_GT(sonores.size(), 48000u * 3) << "the stream stopped at the change";
+    const size_t debut = sonores.front();
+    const size_t fin = sonores.back();
+    for (int tiers = 0; tiers < 3; ++tiers) {
+        SCOPED_TRACE(tiers);
+        const size_t de = debut + (fin - debut) * tiers / 3 + 4800;
+        const size_t a = debut + (fin - debut) * (tiers + 1) / 3 - 4800;
+        EXPECT_NEAR(player_test::frequency(sortie, 2, 0, de, a, 48000), 1000.0, 25.0);
+    }
 }
 
 // Servers that get the metadata wrong: one announces an interval of 0 (no metadata at all), the

@@ -4,6 +4,13 @@
 // exactly which position of the file was played.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -45,6 +52,84 @@ inline bool makeSine(const QString& path, double seconds, const QStringList& cod
     return makeMedia(path,
                      QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate).arg(seconds),
                      QStringList{QStringLiteral("-ac"), QStringLiteral("2")} + codec);
+}
+
+// A FLAC file whose header announces 2^35 frames of 44.1 kHz stereo (nine days of sound),
+// followed by 40000 bytes of noise that hold no FLAC frame; seed varies the noise.
+inline QByteArray garbledFlac(uint32_t seed = 12345)
+{
+    QByteArray f("fLaC");
+    f += QByteArray::fromHex("80000022");              // STREAMINFO, the last block, 34 bytes
+    f += QByteArray::fromHex("10001000000000000000");  // block sizes 4096, frame sizes unknown
+    const uint64_t fields =
+        (uint64_t{44100} << 44) | (uint64_t{1} << 41) | (uint64_t{15} << 36) | (uint64_t{1} << 35);
+    for (int byte = 7; byte >= 0; --byte)
+        f += static_cast<char>((fields >> (byte * 8)) & 0xFF);
+    f += QByteArray(16, '\0');  // no MD5
+    uint32_t x = seed;
+    for (int i = 0; i < 40000; ++i) {
+        x = x * 1103515245u + 12345u;
+        f += static_cast<char>(x >> 23);
+    }
+    return f;
+}
+
+// One piece of a joined file: a 1 kHz sine of `seconds` with its channel count and rate.
+struct Piece {
+    int channels;
+    int rate;
+    double seconds;
+};
+
+// An MP3 file joined byte for byte from pieces encoded one by one, as a file cut together or
+// recorded from a broadcast is: its channel count or rate changes between two frames.
+inline bool makeJoinedMp3(const QString& path, const std::vector<Piece>& pieces)
+{
+    QByteArray joined;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
+        const QString piece = path + QStringLiteral(".%1.mp3").arg(i);
+        if (!makeMedia(
+                piece,
+                QStringLiteral("sine=frequency=1000:sample_rate=%1:duration=%2").arg(p.rate).arg(p.seconds),
+                {QStringLiteral("-ac"), QString::number(p.channels), QStringLiteral("-c:a"),
+                 QStringLiteral("libmp3lame")}))
+            return false;
+        QFile f(piece);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        joined += f.readAll();
+        f.close();
+        f.remove();
+    }
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(joined) == joined.size();
+}
+
+// The frequency of a tone in the interleaved samples of one channel, from the median distance
+// between its rising zero crossings from one frame to another (a gap of silence does not count);
+// 0 when it crosses fewer than three times.
+inline double frequency(const std::vector<float>& samples,
+                        int channels,
+                        int channel,
+                        size_t from,
+                        size_t to,
+                        int rate)
+{
+    to = std::min(to, samples.size() / static_cast<size_t>(channels));
+    std::vector<size_t> distances;
+    size_t last = 0;
+    for (size_t f = from + 1; f < to; ++f) {
+        if (samples[(f - 1) * channels + channel] < 0 && samples[f * channels + channel] >= 0) {
+            if (last > 0)
+                distances.push_back(f - last);
+            last = f;
+        }
+    }
+    if (distances.size() < 2)
+        return 0.0;
+    std::nth_element(distances.begin(), distances.begin() + distances.size() / 2, distances.end());
+    return static_cast<double>(rate) / static_cast<double>(distances[distances.size() / 2]);
 }
 
 }  // namespace player_test

@@ -152,4 +152,39 @@ TEST_F(SoundDecoderTest, Seek_LandsOnTheFrameAskedWithCleanSound)
     }
 }
 
+TEST_F(SoundDecoderTest, JoinedMp3_FollowsItsChangeOfChannelsAndRateToTheEnd)
+{
+    // Two pieces of one second each; the tone of either is heard at its own pitch, the second
+    // piece as loud as a sound of its kind, and the sound ends in the done event.
+    struct Case {
+        const char* name;
+        player_test::Piece first, second;
+    };
+    const Case cases[] = {
+        {"stereo then mono", {2, 44100, 1}, {1, 44100, 1}},
+        {"mono then stereo", {1, 44100, 1}, {2, 44100, 1}},
+        {"44.1 kHz then 48 kHz", {2, 44100, 1}, {2, 48000, 1}},
+        {"48 kHz then 44.1 kHz", {2, 48000, 1}, {2, 44100, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path("joined.mp3");
+        ASSERT_TRUE(player_test::makeJoinedMp3(file, {c.first, c.second}));
+        NullAudio::use({NullAudio::Device{}});
+        ASSERT_EQ(control.InitDJSystem(1, 0, 0, 0, 0, 0), 1);
+        ASSERT_EQ(control.LoadSoundFast(0, file), 0);
+        bool done = false;
+        const QMetaObject::Connection link =
+            QObject::connect(&control, &Amp3dj::SoundDone, [&done] { done = true; });
+        ASSERT_EQ(control.PlaySound(0), 0);
+        NullAudio::advance(2400);
+        QObject::disconnect(link);
+        EXPECT_TRUE(done);
+        const std::vector<float>& out = NullAudio::output(0);
+        EXPECT_NEAR(player_test::frequency(out, 2, 0, 9600, 38400, 48000), 1000.0, 25.0) << "first piece";
+        EXPECT_NEAR(player_test::frequency(out, 2, 0, 60000, 88800, 48000), 1000.0, 25.0) << "second piece";
+        EXPECT_GT(NullAudio::peak(0, 0, 60000), 0.06f);
+    }
+}
+
 }  // namespace

@@ -132,6 +132,54 @@ TEST_F(SoundEditorTest, Load_EndsInOneDoneEventForEveryKindOfFile)
     }
 }
 
+// A WAV whose data chunk announces more than the file holds is a cut file, wherever the cut falls;
+// one that announces no length (0 or 0xFFFFFFFF, a recorder that could not write it) or holds a
+// chunk after its data is whole. A FLAC header announcing days of sound before noise is no sound,
+// not a sound too large for the memory.
+TEST_F(SoundEditorTest, Load_RefusesCutWavAndGarbledFlacAsInvalid)
+{
+    const QString whole = media("whole16.wav");
+    ASSERT_TRUE(makeMedia(whole, "sine=frequency=440:sample_rate=48000:duration=4",
+                          {"-ac", "2", "-c:a", "pcm_s16le"}));
+    QFile f(whole);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray wav = f.readAll();
+    const qsizetype data = wav.indexOf("data") + 8;
+    ASSERT_GT(data, 8);
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+    const auto load = [](const QString& path) {
+        ActiveSoundEditor e;
+        EventLog log(e);
+        const int done = loadAndWait(e, log, path);
+        return std::make_pair(done, e.LastErrorCode());
+    };
+
+    for (int percent = 5; percent <= 97; percent += 92 / 19) {
+        SCOPED_TRACE(percent);
+        const QString cut = media("cut16.wav");
+        ASSERT_TRUE(write(cut, wav.left(data + (wav.size() - data) * percent / 100)));
+        EXPECT_EQ(load(cut), std::make_pair(0, -6));
+    }
+    QByteArray unknown = wav;
+    for (const QByteArray& size : {QByteArray::fromHex("ffffffff"), QByteArray::fromHex("00000000")}) {
+        SCOPED_TRACE(size.toHex().toStdString());
+        unknown.replace(data - 4, 4, size);
+        ASSERT_TRUE(write(media("unknown.wav"), unknown));
+        EXPECT_EQ(load(media("unknown.wav")), std::make_pair(1, 0));
+    }
+    ASSERT_TRUE(write(media("tail.wav"), wav + QByteArray("LIST\x04\0\0\0INFO", 12)));
+    EXPECT_EQ(load(media("tail.wav")), std::make_pair(1, 0));
+
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(seed);
+        ASSERT_TRUE(write(media("garbled.flac"), editor_test::garbledFlac(seed)));
+        EXPECT_EQ(load(media("garbled.flac")), std::make_pair(0, -6));
+    }
+}
+
 TEST_F(SoundEditorTest, LongOperations_RunOneAtATimeAndEachEndsOnce)
 {
     ActiveSoundEditor e;

@@ -23,6 +23,7 @@ inline void PrintTo(const QColor& c, std::ostream* os)
 
 namespace editor_test {
 
+using player_test::garbledFlac;
 using player_test::makeMedia;
 
 // Three one-second tones, 440, 1000 and 2500 Hz, one after the other (stereo float WAV).
