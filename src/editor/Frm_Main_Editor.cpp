@@ -329,7 +329,8 @@ void Frm_Main_Editor::ConstruireControles()
     for (int i = 0; i < 2; ++i) {
         auto* l = new QListWidget(MyFrameMarqueurs);
         l->setObjectName(QStringLiteral("ListeMarqueurs_%1").arg(i));
-        l->setFont(QFont(QStringLiteral("Liberation Mono"), 9));
+        // Narrow, as the frame's caption: a row's two times fit the frame's width (sized at the layout).
+        l->setFont(QFont(QStringLiteral("Liberation Sans Narrow"), 9));
         ListeMarqueurs[static_cast<size_t>(i)] = l;
         connect(l, &QListWidget::itemClicked, this,
                 [this, i] { ListeMarqueurs_Click(static_cast<int16_t>(i)); });

@@ -9,6 +9,8 @@
 #include <cmath>
 
 #include <QComboBox>
+#include <QEvent>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QSlider>
+#include <QStyle>
 #include <QToolButton>
 
 #include "common/Lib_Public.h"
@@ -23,6 +26,7 @@
 #include "editor/DispositionEditeur.h"
 #include "editor/Editeur_Interne.h"
 #include "editor/Frm_Main_Editor.h"
+#include "editor/Lib_Marqueurs.h"
 
 using editeur_interne::Signaler;
 
@@ -81,6 +85,51 @@ void placer(QWidget* w, const Place& p, int dy)
     w->move(p.x, p.y + dy);
 }
 
+// Keeps the marker list's font at the largest size, up to the designed one, at which the widest
+// row (three-digit minutes at both ends) reads whole beside the list's vertical scroll bar, which
+// shows from the third marker on: the list never needs its horizontal scroll bar. Sized again
+// whenever the list's width, frame or style change (the window's look comes with its showing).
+class PoliceMarqueurs : public QObject {
+public:
+    PoliceMarqueurs(QListWidget* liste, QListWidget* cachee)
+        : QObject(liste), liste_(liste), cachee_(cachee), dessin_(liste->font())
+    {
+        liste->installEventFilter(this);
+        ajuster();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type t = event->type();
+        if (t == QEvent::Resize || t == QEvent::Show || t == QEvent::StyleChange)
+            ajuster();
+        return false;
+    }
+
+private:
+    void ajuster()
+    {
+        QStyle* style = liste_->style();
+        const int marge = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, liste_) + 1;
+        const int place = liste_->width() - 2 * liste_->frameWidth() -
+                          style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, liste_) - 2 * marge - 1;
+        const QString modele = Lib_Marqueurs::TexteMarqueur(59999999, 59999999);
+        QFont police = dessin_;
+        int pixels = QFontInfo(dessin_).pixelSize();
+        police.setPixelSize(pixels);
+        while (pixels > 6 && QFontMetrics(police).horizontalAdvance(modele) > place)
+            police.setPixelSize(--pixels);
+        if (police != liste_->font()) {
+            liste_->setFont(police);
+            cachee_->setFont(police);
+        }
+    }
+
+    QListWidget* liste_;
+    QListWidget* cachee_;
+    QFont dessin_;
+};
+
 }  // namespace
 
 void Frm_Main_Editor::DisposerControles()
@@ -95,6 +144,7 @@ void Frm_Main_Editor::DisposerControles()
     placer(ComboTrim, {328, 32, 57, 21}, hMenu);
     placer(TexteTargetDuration, {392, 32, 41, 21}, hMenu);
     MyFrameMarqueurs->setGeometry(440, hMenu, 121, 61);
+    new PoliceMarqueurs(ListeMarqueurs[0], ListeMarqueurs[1]);
     for (size_t i = 0; i < PushButtonMenu.size(); ++i)
         placer(PushButtonMenu[i], kBoutonsPointeurs[i], hMenu);
     for (size_t i = 0; i < Line.size(); ++i) {

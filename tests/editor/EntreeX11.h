@@ -60,11 +60,14 @@ inline void glisser(const QPoint& a, const QPoint& b)
     pomper(300);
 }
 
-// Where the view draws the time ms when it shows begin..end, half way up, on the screen.
+// Where the view draws the time ms when it shows begin..end, half way up, on the screen: the
+// waveform fills the view's contents rectangle, between its rulers.
 inline QPoint pointDuTemps(QWidget* vue, int32_t ms, int32_t debut, int32_t fin)
 {
+    const QRect onde = vue->contentsRect();
     return vue->mapToGlobal(
-        QPoint(static_cast<int>(vue->width() * double(ms - debut) / (fin - debut)), vue->height() / 2));
+        QPoint(onde.left() + static_cast<int>(onde.width() * double(ms - debut) / (fin - debut)),
+               onde.center().y()));
 }
 
 // An item chosen with the mouse: its menu opened from the menu bar, then its submenu when it

@@ -106,6 +106,9 @@ void EditorCore::install(std::shared_ptr<const Sound> newSound, bool newLoad, bo
     if (newLoad) {
         s.selectionExists = false;
         s.selectionBegin = s.selectionEnd = 0;
+        // Cue items mark times of the sound that goes: the program forgets their ids when it opens
+        // another sound, so kept here they could never be removed and would show on every later one.
+        s.items.clear();
     } else {
         s.selectionBegin = std::min(s.selectionBegin, duration);
         s.selectionEnd = std::min(s.selectionEnd, duration);

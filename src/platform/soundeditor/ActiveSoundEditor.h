@@ -215,7 +215,8 @@ public:
     // Position in ms, -1 when there is no such line.
     virtual int32_t VerticalLineGetPosition(int16_t nId);
 
-    // Cue items: the new item's id (1 or more, never reused in a run), or a negative code.
+    // Cue items: the new item's id (1 or more, never reused in a run), or a negative code. They
+    // go with the sound: CloseSound and a new sound drop them (an edit keeps them).
     virtual int32_t GraphicItemAdd(const QString& sName,
                                    const QString& sLabel,
                                    int32_t nPosition,

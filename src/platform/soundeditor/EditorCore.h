@@ -16,6 +16,7 @@
 #include <memory>
 #include <thread>
 
+#include <QMargins>
 #include <QPointer>
 #include <QScrollBar>
 #include <QWidget>
@@ -66,9 +67,16 @@ void drawWaveform(QPainter& painter,
                   const WaveformSettings& look,
                   bool halfTintPeaks = false);
 
-// The look around and over the waveform in the view: level and time lines, the rulers, the 3D
-// edge (WaveformLook.cpp).
-void drawLook(QPainter& painter, const QRect& rect, const WaveformAnalyzer::State& state, int32_t durationMs);
+// The room the rulers (and the 3D edge) take around the waveform in the view, by side.
+QMargins rulerMargins(const WaveformSettings& look);
+// The look of the view over area (the view less its scroll bar), the waveform being drawn in rect,
+// area less rulerMargins: level and time lines over the waveform, the rulers around it, the 3D
+// edge around the whole (WaveformLook.cpp).
+void drawLook(QPainter& painter,
+              const QRect& area,
+              const QRect& rect,
+              const WaveformAnalyzer::State& state,
+              int32_t durationMs);
 // The selection over rect: see-through with the transparent-selection records, else plain.
 void drawSelection(QPainter& painter, const QRect& rect, const WaveformAnalyzer::State& state);
 // The pen style of a line type: 0 dotted, 1 dashed, 2 (and any other) solid.
@@ -93,6 +101,9 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // The view less its scroll bar, and the part of it where the waveform is drawn (its contents
+    // rectangle: the area less the rulers).
+    QRect area() const;
     QRect waveRect() const;
     int32_t msAt(int x) const;
     int xAt(int32_t ms) const;

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPalette>
+#include <QRegion>
 #include <QWidget>
 
 #include "platform/soundeditor/EditorCore.h"
@@ -112,19 +113,41 @@ void paintScrollBar(QWidget* scrollBar, const WaveformSettings& look)
     scrollBar->setAutoFillBackground(true);
 }
 
-void drawLook(QPainter& painter, const QRect& rect, const WaveformAnalyzer::State& state, int32_t durationMs)
+QMargins rulerMargins(const WaveformSettings& look)
+{
+    // A side without its ruler keeps a pixel for the 3D edge.
+    const int edge = look.b3D != 0 ? 1 : 0;
+    return QMargins(look.bRulerAmplitudeVisibleLeft != 0 ? kAmplitudeRuler : edge,
+                    look.bRulerTimeVisibleTop != 0 ? kTimeRuler : edge,
+                    look.bRulerAmplitudeVisibleRight != 0 ? kAmplitudeRuler : edge,
+                    look.bRulerTimeVisibleBottom != 0 ? kTimeRuler : edge);
+}
+
+void drawLook(QPainter& painter,
+              const QRect& area,
+              const QRect& rect,
+              const WaveformAnalyzer::State& state,
+              int32_t durationMs)
 {
     const WaveformSettings& look = state.settings;
-    if (rect.width() <= 0 || rect.height() <= 0)
+    if (area.width() <= 0 || area.height() <= 0)
         return;
     painter.save();
-    painter.setClipRect(rect);
+    const QColor fond = couleur(look.ColorRulersBackground);
+    // The rulers stand around the waveform, never over it: their margins, corners included.
+    for (const QRect& marge : QRegion(area).subtracted(QRegion(rect)))
+        painter.fillRect(marge, fond);
+    if (rect.width() <= 0 || rect.height() <= 0) {
+        painter.restore();
+        return;
+    }
     const int32_t begin = state.displayBegin;
     const int32_t end = state.displayEnd > begin ? state.displayEnd : begin + std::max(1, durationMs);
     const double msParPixel = static_cast<double>(end - begin) / rect.width();
     const int32_t pas = pasTemps(msParPixel);
     auto xDe = [&](int32_t ms) { return rect.left() + static_cast<int>(std::lround((ms - begin) / msParPixel)); };
     // Level lines at half scale and time lines at each mark, dotted, over the waveform.
+    painter.setClipRect(rect);
     painter.setPen(QPen(couleur(look.ColorVolumeLevelLine), 0, Qt::DotLine));
     for (int y : {rect.top() + rect.height() / 4, rect.top() + rect.height() * 3 / 4})
         painter.drawLine(rect.left(), y, rect.right(), y);
@@ -133,16 +156,16 @@ void drawLook(QPainter& painter, const QRect& rect, const WaveformAnalyzer::Stat
         painter.drawLine(xDe(t), rect.top(), xDe(t), rect.bottom());
 
     const QFontMetrics metrics(painter.font());
-    const QColor fond = couleur(look.ColorRulersBackground);
     const QPen lignes(couleur(look.ColorRulersLines), 0);
     const QPen texte(couleur(look.ColorRulersText), 0);
-    // Time rulers: a mark per step, its time beside it.
+    // Time rulers, above and under the waveform and as wide: a mark per step, its time beside it.
     for (bool haut : {true, false}) {
         if ((haut ? look.bRulerTimeVisibleTop : look.bRulerTimeVisibleBottom) == 0)
             continue;
-        const QRect regle(rect.left(), haut ? rect.top() : rect.bottom() - kTimeRuler + 1, rect.width(),
+        const QRect regle(rect.left(), haut ? rect.top() - kTimeRuler : rect.bottom() + 1, rect.width(),
                           kTimeRuler);
-        painter.fillRect(regle, fond);
+        // A time near the right end may run on into the corner.
+        painter.setClipRect(QRect(regle.left(), regle.top(), area.right() - regle.left() + 1, kTimeRuler));
         for (int32_t t = (std::max(0, begin) + pas - 1) / pas * pas; t < end; t += pas) {
             const int x = xDe(t);
             painter.setPen(lignes);
@@ -151,13 +174,13 @@ void drawLook(QPainter& painter, const QRect& rect, const WaveformAnalyzer::Stat
             painter.drawText(x + 2, regle.top() + metrics.ascent(), texteTemps(t));
         }
     }
-    // Amplitude rulers: full scale, half and the centre line.
+    // Amplitude rulers, left and right of the waveform and as high: full scale, half and the centre.
     for (bool gauche : {true, false}) {
         if ((gauche ? look.bRulerAmplitudeVisibleLeft : look.bRulerAmplitudeVisibleRight) == 0)
             continue;
-        const QRect regle(gauche ? rect.left() : rect.right() - kAmplitudeRuler + 1, rect.top(), kAmplitudeRuler,
-                          rect.height());
-        painter.fillRect(regle, fond);
+        const QRect regle(gauche ? rect.left() - kAmplitudeRuler : rect.right() + 1, rect.top(),
+                          kAmplitudeRuler, rect.height());
+        painter.setClipRect(regle);
         painter.setPen(lignes);
         const int bord = gauche ? regle.right() : regle.left();
         painter.drawLine(bord, regle.top(), bord, regle.bottom());
@@ -176,14 +199,15 @@ void drawLook(QPainter& painter, const QRect& rect, const WaveformAnalyzer::Stat
                              QLatin1String(etiquette));
         }
     }
-    // 3D: a sunken edge.
+    // 3D: a sunken edge around the whole, rulers included.
     if (look.b3D != 0) {
+        painter.setClipRect(area);
         painter.setPen(QPen(QColor(0, 0, 0), 0));
-        painter.drawLine(rect.topLeft(), rect.topRight());
-        painter.drawLine(rect.topLeft(), rect.bottomLeft());
+        painter.drawLine(area.topLeft(), area.topRight());
+        painter.drawLine(area.topLeft(), area.bottomLeft());
         painter.setPen(QPen(QColor(160, 160, 160), 0));
-        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-        painter.drawLine(rect.topRight(), rect.bottomRight());
+        painter.drawLine(area.bottomLeft(), area.bottomRight());
+        painter.drawLine(area.topRight(), area.bottomRight());
     }
     painter.restore();
 }

@@ -1,6 +1,7 @@
 // The waveform view widget and the peak drawing shared with BitmapViewDrawToHdc.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +23,59 @@ constexpr double kExactBelowFrames = 1024.0;
 QColor winColor(int32_t c)
 {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// A line's label: the line's column, its text and colour.
+struct Label {
+    int x = 0;
+    QString text;
+    QColor color;
+};
+
+// Draws the labels in rows along the top (or the bottom) of rect, each beside its line in the
+// first row where it meets no label already there, so that close lines keep readable labels. A
+// label that would pass the right edge goes left of its line.
+void drawLabels(QPainter& painter,
+                const QRect& rect,
+                const QFontMetrics& metrics,
+                std::vector<Label> labels,
+                bool fromTop)
+{
+    std::stable_sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.x < b.x; });
+    const int rowHeight = metrics.height();
+    // The top rows and the bottom rows share the height.
+    const int rows = std::max(1, rect.height() / 2 / std::max(1, rowHeight));
+    std::vector<std::vector<QRect>> taken(static_cast<size_t>(rows));
+    for (const Label& label : labels) {
+        if (label.text.isEmpty())
+            continue;
+        const int width = metrics.horizontalAdvance(label.text);
+        int left = label.x + 2;
+        if (left + width > rect.right())
+            left = std::max(rect.left(), label.x - 2 - width);
+        size_t row = 0;
+        for (size_t k = 0; k < taken.size(); ++k) {
+            const int top = fromTop ? rect.top() + 1 + static_cast<int>(k) * rowHeight
+                                    : rect.bottom() - static_cast<int>(k + 1) * rowHeight;
+            const QRect box(left, top, width, rowHeight);
+            // A few pixels kept between neighbours.
+            const bool free = std::none_of(taken[k].begin(), taken[k].end(), [&](const QRect& t) {
+                return t.adjusted(-3, 0, 3, 0).intersects(box);
+            });
+            if (free) {
+                row = k;
+                break;
+            }
+            // Every row taken: the one least filled.
+            if (taken[k].size() < taken[row].size())
+                row = k;
+        }
+        const int top = fromTop ? rect.top() + 1 + static_cast<int>(row) * rowHeight
+                                : rect.bottom() - static_cast<int>(row + 1) * rowHeight;
+        taken[row].push_back(QRect(left, top, width, rowHeight));
+        painter.setPen(QPen(label.color, 0));
+        painter.drawText(left, top + metrics.ascent(), label.text);
+    }
 }
 
 }  // namespace
@@ -137,6 +191,10 @@ void WaveformView::layoutScrollBar()
     scroll_->setVisible(top || bottom);
     scroll_->setGeometry(0, bottom ? height() - kScrollBarHeight : 0, width(), kScrollBarHeight);
     paintScrollBar(scroll_, look);
+    // The waveform is drawn in the contents rectangle: inside the scroll bar and the rulers.
+    const QRect a = area();
+    setContentsMargins(rulerMargins(look) +
+                       QMargins(a.left(), a.top(), width() - 1 - a.right(), height() - 1 - a.bottom()));
 }
 
 void WaveformView::syncScrollBar()
@@ -153,25 +211,34 @@ void WaveformView::syncScrollBar()
     syncing_ = false;
 }
 
+QRect WaveformView::area() const
+{
+    // Read from the look, not from the scroll bar's visibility, which is false until the view shows.
+    const WaveformSettings& look = analyzer_.state().settings;
+    if (look.bScrollbarVisibleTop == 0 && look.bScrollbarVisibleBottom == 0)
+        return rect();
+    return look.bScrollbarVisibleBottom != 0
+               ? QRect(0, 0, width(), height() - kScrollBarHeight)
+               : QRect(0, kScrollBarHeight, width(), height() - kScrollBarHeight);
+}
+
 QRect WaveformView::waveRect() const
 {
-    if (!scroll_->isVisible())
-        return rect();
-    const bool bottom = analyzer_.state().settings.bScrollbarVisibleBottom != 0;
-    return bottom ? QRect(0, 0, width(), height() - kScrollBarHeight)
-                  : QRect(0, kScrollBarHeight, width(), height() - kScrollBarHeight);
+    return area().marginsRemoved(rulerMargins(analyzer_.state().settings));
 }
 
 int32_t WaveformView::msAt(int x) const
 {
+    // Each column shows the time from its left edge: the first column is the display's begin. A
+    // point on a ruler takes the nearer end of the display.
     const WaveformAnalyzer::State& s = analyzer_.state();
     const QRect r = waveRect();
-    if (r.width() <= 0)
+    if (r.width() <= 0 || s.displayEnd <= s.displayBegin)
         return s.displayBegin;
     const double ms =
         s.displayBegin + static_cast<double>(x - r.left()) * (s.displayEnd - s.displayBegin) / r.width();
     return static_cast<int32_t>(
-        std::clamp(std::lround(ms), 0L, static_cast<long>(std::max(0, s.displayEnd))));
+        std::clamp(std::lround(ms), static_cast<long>(s.displayBegin), static_cast<long>(s.displayEnd)));
 }
 
 int WaveformView::xAt(int32_t ms) const
@@ -200,7 +267,7 @@ void WaveformView::paintEvent(QPaintEvent*)
     drawWaveform(p, r, shown ? core.sound.get() : nullptr, s.displayBegin, s.displayEnd, s.settings,
                  s.settings.bUseHalfColorsForPeaks != 0);
     const int32_t duration = core.sound ? core.sound->durationMs() : 0;
-    drawLook(p, r, s, duration);
+    drawLook(p, area(), r, s, duration);
     if (!shown)
         return;
     p.setClipRect(r);
@@ -214,13 +281,15 @@ void WaveformView::paintEvent(QPaintEvent*)
         const int x = xAt(s.selectionBegin);
         p.drawLine(x, r.top(), x, r.bottom());
     }
-    // Marker lines with their labels at the top, cue items with theirs at the bottom.
+    // Marker lines with their labels along the top, cue items with theirs along the bottom.
     const QFontMetrics metrics(font());
+    std::vector<Label> markerLabels;
+    std::vector<Label> itemLabels;
     for (const auto& [id, line] : s.lines) {
         const int x = xAt(line.position);
         p.setPen(QPen(winColor(line.color), 0));
         p.drawLine(x, r.top(), x, r.bottom());
-        p.drawText(x + 2, r.top() + metrics.ascent() + 1, line.label);
+        markerLabels.push_back({x, line.label, winColor(line.color)});
     }
     for (const auto& [id, item] : s.items) {
         const int x = xAt(item.position);
@@ -229,9 +298,10 @@ void WaveformView::paintEvent(QPaintEvent*)
             pen.setStyle(Qt::DotLine);
         p.setPen(pen);
         p.drawLine(x, r.top(), x, r.bottom());
-        p.setPen(QPen(winColor(item.line.nColor), 0));
-        p.drawText(x + 2, r.bottom() - metrics.descent() - 1, item.label);
+        itemLabels.push_back({x, item.label, winColor(item.line.nColor)});
     }
+    drawLabels(p, r, metrics, markerLabels, true);
+    drawLabels(p, r, metrics, itemLabels, false);
     // The play head.
     if (core.player.status() != EditorPlayer::Idle && s.settings.bWavePlaybackLineVisible != 0) {
         const int32_t ms = static_cast<int32_t>(core.player.positionFrame() * 1000 / core.sound->rate());

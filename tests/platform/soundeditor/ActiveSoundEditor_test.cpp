@@ -399,14 +399,21 @@ TEST_F(SoundEditorTest, Render_DrawsAnyTimeRangeWithSilenceOutsideTheSound)
     window.resize(600, 200);
     ASSERT_EQ(e.WaveformAnalyzer.Create(&window, 10, 10, 500, 150), 0);
     look.fVerticalZoomFactor = 1.0f;
-    // Without the rulers over its edges and the peaks' half tint.
-    look.bRulerAmplitudeVisibleLeft = look.bRulerAmplitudeVisibleRight = 0;
+    // Between its rulers: its first, middle and last columns drawn (the peaks without half tint).
     look.bUseHalfColorsForPeaks = 0;
     e.WaveformAnalyzer.SetGraphicalSettings2(look);
     window.show();
-    const QImage shot = e.WaveformAnalyzer.view()->grab().toImage();
-    for (int x : {2, 250, 497})
-        EXPECT_EQ(shot.pixelColor(x, 40), wave) << x;
+    QWidget* view = e.WaveformAnalyzer.view();
+    const QImage shot = view->grab().toImage();
+    const QRect drawn = view->contentsRect();
+    EXPECT_GT(drawn.left(), 0);
+    EXPECT_LT(drawn.right(), 499);
+    for (int x : {drawn.left(), drawn.center().x(), drawn.right()}) {
+        int n = 0;
+        for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+            n += shot.pixelColor(x, y) == wave ? 1 : 0;
+        EXPECT_GT(n, drawn.height() / 4) << x;
+    }
 }
 
 TEST_F(SoundEditorTest, Edits_DeleteInsertSilenceAndUndo)
@@ -550,6 +557,10 @@ TEST_F(SoundEditorTest, Mouse_ActionCodesOfTheView)
     e.WaveformAnalyzer.GetGraphicalSettings2(look);
     look.bScrollbarVisibleTop = 0;
     look.bScrollbarVisibleBottom = 0;
+    // Nothing around the waveform: it takes the view's whole width.
+    look.b3D = 0;
+    look.bRulerAmplitudeVisibleLeft = look.bRulerAmplitudeVisibleRight = 0;
+    look.bRulerTimeVisibleTop = look.bRulerTimeVisibleBottom = 0;
     e.WaveformAnalyzer.SetGraphicalSettings2(look);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
