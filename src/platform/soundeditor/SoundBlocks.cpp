@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,49 @@ int64_t pageSize()
     return size;
 }
 
+int64_t roundToPages(int64_t bytes)
+{
+    return (bytes + pageSize() - 1) / pageSize() * pageSize();
+}
+
+// Largest piece a BlockRoom takes at once: a few dozen blocks.
+constexpr int64_t kRoomPieceBytes = 16LL << 20;
+
 }  // namespace
+
+// --- BlockRoom -----------------------------------------------------------------------------------
+
+BlockRoom::~BlockRoom()
+{
+    if (next_ < end_)
+        ::munmap(next_, static_cast<size_t>(end_ - next_));
+}
+
+float* BlockRoom::room(int64_t count, int64_t expected)
+{
+    const int64_t bytes = roundToPages(count * static_cast<int64_t>(sizeof(float)));
+    if (end_ - next_ >= bytes)
+        return reinterpret_cast<float*>(next_);
+    if (next_ < end_)
+        ::munmap(next_, static_cast<size_t>(end_ - next_));
+    next_ = end_ = nullptr;
+    const int64_t wanted = roundToPages(std::max(count, expected) * static_cast<int64_t>(sizeof(float)));
+    const int64_t piece = std::max(bytes, std::min(wanted, kRoomPieceBytes));
+    void* m = ::mmap(nullptr, static_cast<size_t>(piece), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (m == MAP_FAILED)
+        throw std::bad_alloc();
+    next_ = static_cast<char*>(m);
+    end_ = next_ + piece;
+    return reinterpret_cast<float*>(next_);
+}
+
+int64_t BlockRoom::take(int64_t count)
+{
+    const int64_t bytes = std::min(roundToPages(count * static_cast<int64_t>(sizeof(float))), end_ - next_);
+    next_ += bytes;
+    return bytes;
+}
 
 // --- TempStore -----------------------------------------------------------------------------------
 
@@ -85,8 +128,18 @@ Block::Block(int channels, std::vector<float>&& samples)
     computePeaks();
 }
 
+Block::Block(int channels, BlockRoom& room, int64_t frames) : channels_(channels), frames_(frames)
+{
+    pages_ = room.next_;
+    pagesBytes_ = room.take(frames * channels);
+    data_ = static_cast<const float*>(pages_);
+    computePeaks();
+}
+
 Block::~Block()
 {
+    if (pages_)
+        ::munmap(pages_, static_cast<size_t>(pagesBytes_));
     if (mapping_)
         ::munmap(mapping_, static_cast<size_t>(mappedBytes_));
 }
@@ -322,10 +375,13 @@ std::shared_ptr<const Sound> Sound::withSilence(int64_t at, int64_t frames) cons
     return std::make_shared<const Sound>(rate_, channels_, std::move(pieces));
 }
 
-std::shared_ptr<const Sound> Sound::withRangeReplaced(int64_t from, int64_t to, std::vector<Piece> middle) const
+std::shared_ptr<const Sound> Sound::withRangeReplaced(int64_t from,
+                                                      int64_t to,
+                                                      std::vector<Piece> middle) const
 {
     std::vector<Piece> pieces = slice(0, from);
-    pieces.insert(pieces.end(), std::make_move_iterator(middle.begin()), std::make_move_iterator(middle.end()));
+    pieces.insert(pieces.end(), std::make_move_iterator(middle.begin()),
+                  std::make_move_iterator(middle.end()));
     std::vector<Piece> after = slice(to, frames_);
     pieces.insert(pieces.end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
     return std::make_shared<const Sound>(rate_, channels_, std::move(pieces));
