@@ -1,6 +1,8 @@
 #include "platform/soundeditor/SoundBlocks.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -50,11 +52,26 @@ float* BlockRoom::room(int64_t count, int64_t expected)
     next_ = end_ = nullptr;
     const int64_t wanted = roundToPages(std::max(count, expected) * static_cast<int64_t>(sizeof(float)));
     const int64_t piece = std::max(bytes, std::min(wanted, kRoomPieceBytes));
-    void* m = ::mmap(nullptr, static_cast<size_t>(piece), PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    // On a huge page boundary, so that the system can give it huge pages.
+    const int64_t huge = 2LL << 20;
+    void* m = ::mmap(nullptr, static_cast<size_t>(piece + huge), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED)
         throw std::bad_alloc();
-    next_ = static_cast<char*>(m);
+    char* raw = static_cast<char*>(m);
+    char* at = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + huge - 1) &
+                                       ~static_cast<uintptr_t>(huge - 1));
+    if (at > raw)
+        ::munmap(raw, static_cast<size_t>(at - raw));
+    if (raw + piece + huge > at + piece)
+        ::munmap(at + piece, static_cast<size_t>(raw + piece + huge - (at + piece)));
+    // Faulted in at once; a system without the call faults it page by page as it is filled.
+    ::madvise(at, static_cast<size_t>(piece), MADV_HUGEPAGE);
+    if (::madvise(at, static_cast<size_t>(piece), MADV_POPULATE_WRITE) != 0 && errno == ENOMEM) {
+        ::munmap(at, static_cast<size_t>(piece));
+        throw std::bad_alloc();
+    }
+    next_ = at;
     end_ = next_ + piece;
     return reinterpret_cast<float*>(next_);
 }

@@ -51,8 +51,8 @@ private:
 // Room for the samples of blocks kept in memory, taken from the system in large pieces. Why:
 // a block's memory taken on its own is fresh pages, each faulted in on its first touch, and
 // several decoders faulting at once queue on the process's memory map; a large piece is
-// faulted in at once. Each block gives its own pages back when it goes, so a large piece never
-// outlives the blocks that use it. One per decoding thread.
+// faulted in at once, in huge pages where the system has them. Each block gives its own pages back when it
+// goes, so a large piece never outlives the blocks that use it. One per decoding thread.
 class BlockRoom {
 public:
     BlockRoom() = default;
