@@ -3,7 +3,10 @@
 #include "common/FichiersAbandonnes.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +26,64 @@ int64_t pageSize()
     return size;
 }
 
+int64_t roundToPages(int64_t bytes)
+{
+    return (bytes + pageSize() - 1) / pageSize() * pageSize();
+}
+
+// Largest piece a BlockRoom takes at once: a few dozen blocks.
+constexpr int64_t kRoomPieceBytes = 16LL << 20;
+
 }  // namespace
+
+// --- BlockRoom -----------------------------------------------------------------------------------
+
+BlockRoom::~BlockRoom()
+{
+    if (next_ < end_)
+        ::munmap(next_, static_cast<size_t>(end_ - next_));
+}
+
+float* BlockRoom::room(int64_t count, int64_t expected)
+{
+    const int64_t bytes = roundToPages(count * static_cast<int64_t>(sizeof(float)));
+    if (end_ - next_ >= bytes)
+        return reinterpret_cast<float*>(next_);
+    if (next_ < end_)
+        ::munmap(next_, static_cast<size_t>(end_ - next_));
+    next_ = end_ = nullptr;
+    const int64_t wanted = roundToPages(std::max(count, expected) * static_cast<int64_t>(sizeof(float)));
+    const int64_t piece = std::max(bytes, std::min(wanted, kRoomPieceBytes));
+    // On a huge page boundary, so that the system can give it huge pages.
+    const int64_t huge = 2LL << 20;
+    void* m = ::mmap(nullptr, static_cast<size_t>(piece + huge), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        throw std::bad_alloc();
+    char* raw = static_cast<char*>(m);
+    char* at = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + huge - 1) &
+                                       ~static_cast<uintptr_t>(huge - 1));
+    if (at > raw)
+        ::munmap(raw, static_cast<size_t>(at - raw));
+    if (raw + piece + huge > at + piece)
+        ::munmap(at + piece, static_cast<size_t>(raw + piece + huge - (at + piece)));
+    // Faulted in at once; a system without the call faults it page by page as it is filled.
+    ::madvise(at, static_cast<size_t>(piece), MADV_HUGEPAGE);
+    if (::madvise(at, static_cast<size_t>(piece), MADV_POPULATE_WRITE) != 0 && errno == ENOMEM) {
+        ::munmap(at, static_cast<size_t>(piece));
+        throw std::bad_alloc();
+    }
+    next_ = at;
+    end_ = next_ + piece;
+    return reinterpret_cast<float*>(next_);
+}
+
+int64_t BlockRoom::take(int64_t count)
+{
+    const int64_t bytes = std::min(roundToPages(count * static_cast<int64_t>(sizeof(float))), end_ - next_);
+    next_ += bytes;
+    return bytes;
+}
 
 // --- TempStore -----------------------------------------------------------------------------------
 
@@ -104,8 +164,18 @@ Block::Block(int channels, std::vector<float>&& samples)
     computePeaks();
 }
 
+Block::Block(int channels, BlockRoom& room, int64_t frames) : channels_(channels), frames_(frames)
+{
+    pages_ = room.next_;
+    pagesBytes_ = room.take(frames * channels);
+    data_ = static_cast<const float*>(pages_);
+    computePeaks();
+}
+
 Block::~Block()
 {
+    if (pages_)
+        ::munmap(pages_, static_cast<size_t>(pagesBytes_));
     if (mapping_)
         ::munmap(mapping_, static_cast<size_t>(mappedBytes_));
 }
@@ -341,10 +411,13 @@ std::shared_ptr<const Sound> Sound::withSilence(int64_t at, int64_t frames) cons
     return std::make_shared<const Sound>(rate_, channels_, std::move(pieces));
 }
 
-std::shared_ptr<const Sound> Sound::withRangeReplaced(int64_t from, int64_t to, std::vector<Piece> middle) const
+std::shared_ptr<const Sound> Sound::withRangeReplaced(int64_t from,
+                                                      int64_t to,
+                                                      std::vector<Piece> middle) const
 {
     std::vector<Piece> pieces = slice(0, from);
-    pieces.insert(pieces.end(), std::make_move_iterator(middle.begin()), std::make_move_iterator(middle.end()));
+    pieces.insert(pieces.end(), std::make_move_iterator(middle.begin()),
+                  std::make_move_iterator(middle.end()));
     std::vector<Piece> after = slice(to, frames_);
     pieces.insert(pieces.end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
     return std::make_shared<const Sound>(rate_, channels_, std::move(pieces));

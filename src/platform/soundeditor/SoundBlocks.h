@@ -55,9 +55,37 @@ private:
     std::atomic<int64_t> size_{0};
 };
 
+// Room for the samples of blocks kept in memory, taken from the system in large pieces. Why:
+// a block's memory taken on its own is fresh pages, each faulted in on its first touch, and
+// several decoders faulting at once queue on the process's memory map; a large piece is
+// faulted in at once, in huge pages where the system has them. Each block gives its own pages back when it
+// goes, so a large piece never outlives the blocks that use it. One per decoding thread.
+class BlockRoom {
+public:
+    BlockRoom() = default;
+    ~BlockRoom();
+    BlockRoom(const BlockRoom&) = delete;
+    BlockRoom& operator=(const BlockRoom&) = delete;
+
+    // Room for count floats at a page boundary; more floats are likely to follow, up to
+    // expected in all (a hint for the size of the next piece). Throws std::bad_alloc when the
+    // system has no memory left.
+    float* room(int64_t count, int64_t expected);
+
+private:
+    friend class Block;
+    // Hands the first count floats of the room over to a block: the pages it covers.
+    int64_t take(int64_t count);
+
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+};
+
 class Block {
 public:
     Block(int channels, std::vector<float>&& samples);
+    // The first frames frames of room's room become the block's.
+    Block(int channels, BlockRoom& room, int64_t frames);
     ~Block();
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
@@ -80,6 +108,9 @@ private:
     int channels_;
     int64_t frames_;
     std::vector<float> memory_;
+    // Pages of a BlockRoom owned by the block.
+    void* pages_ = nullptr;
+    int64_t pagesBytes_ = 0;
     std::shared_ptr<TempStore> store_;
     void* mapping_ = nullptr;
     int64_t mappedBytes_ = 0;

@@ -83,6 +83,7 @@ struct Shared {
     std::atomic<bool> failed{false};
     std::atomic<int32_t> failure{0};
     int rate = 0;
+    int64_t expectedFrames = 0;
 
     bool stopped() const { return failed.load() || (options->cancel && options->cancel->load()); }
     void fail(int32_t code)
@@ -100,24 +101,40 @@ void decodeStretchUnguarded(std::unique_ptr<player::SoundDecoder> decoder, Stret
         return;
     }
     const int ch = decoder->channels();
+    // Memory mode decodes straight into the blocks' room; file mode into a buffer that goes to
+    // the temporary file.
+    BlockRoom room;
+    std::vector<float> buffer;
     int64_t position = stretch.from;
     while (position < stretch.to && !shared.stopped()) {
         const int64_t want = std::min<int64_t>(kBlockFrames, stretch.to - position);
-        std::vector<float> samples(static_cast<size_t>(want * ch));
+        float* samples = nullptr;
+        if (shared.store) {
+            buffer.resize(static_cast<size_t>(want * ch));
+            samples = buffer.data();
+        } else {
+            const int64_t left = std::min(stretch.to, shared.expectedFrames) - position;
+            samples = room.room(want * ch, std::max(want, left) * ch);
+        }
         int64_t got = 0;
         while (got < want) {
-            const int n = decoder->read(samples.data() + got * ch, static_cast<int>(want - got));
+            const int n = decoder->read(samples + got * ch, static_cast<int>(want - got));
             if (n <= 0)
                 break;
             got += n;
         }
         if (got == 0)
             break;
-        samples.resize(static_cast<size_t>(got * ch));
-        auto block = std::make_shared<Block>(ch, std::move(samples));
-        if (shared.store && !block->moveTo(shared.store)) {
-            shared.fail(-2);
-            return;
+        std::shared_ptr<Block> block;
+        if (shared.store) {
+            buffer.resize(static_cast<size_t>(got * ch));
+            block = std::make_shared<Block>(ch, std::move(buffer));
+            if (!block->moveTo(shared.store)) {
+                shared.fail(-2);
+                return;
+            }
+        } else {
+            block = std::make_shared<Block>(ch, room, got);
         }
         stretch.blocks.push_back(std::move(block));
         position += got;
@@ -180,6 +197,7 @@ LoadResult decodeSound(const QString& path, const LoadOptions& options)
     const int64_t durationMs = first->durationMs();
     const bool estimated = first->durationIsEstimate();
     const int64_t expectedFrames = durationMs * shared.rate / 1000;
+    shared.expectedFrames = expectedFrames;
 
     if (options.storeMode == 1) {
         shared.store = options.store ? options.store : TempStore::create();

@@ -4,6 +4,11 @@
 // and the playback on the null backend with its clock driven by the test.
 #include <cmath>
 
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QImage>
@@ -292,6 +297,38 @@ TEST_F(SoundEditorTest, StoreModes_KeepTheSoundInMemoryOrInAPrivateTemporaryFile
     EXPECT_FALSE(QFile::exists(temp));
     EXPECT_EQ(e.GetTempFilePathname(), QString());
     EXPECT_EQ(e.GetMemoryBufferSize(), 96000 * 2 * 4);
+}
+
+// Memory taken page by page as the decoders fill it costs a fault per page, and the decoders
+// queue on each other's faults: a long sound in memory loaded far slower than in a file. The
+// faults counted are those the process traps on, in every thread it starts from here on.
+TEST_F(SoundEditorTest, MemoryMode_TakesTheSoundsMemoryInLargePieces)
+{
+    perf_event_attr attr{};
+    attr.size = sizeof(attr);
+    attr.type = PERF_TYPE_SOFTWARE;
+    attr.config = PERF_COUNT_SW_PAGE_FAULTS;
+    attr.inherit = 1;
+    attr.disabled = 1;
+    attr.exclude_kernel = 1;
+    attr.exclude_hv = 1;
+    const int counter = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    if (counter < 0)
+        GTEST_SKIP() << "the system does not let the process count its page faults";
+    ActiveSoundEditor e;
+    EventLog log(e);
+    ASSERT_EQ(e.SetStoreMode(0), 0);
+    ioctl(counter, PERF_EVENT_IOC_ENABLE, 0);
+    const int loaded = loadAndWait(e, log, media("long.mp3"));
+    ioctl(counter, PERF_EVENT_IOC_DISABLE, 0);
+    int64_t taken = 0;
+    const bool counted = read(counter, &taken, sizeof(taken)) == sizeof(taken);
+    close(counter);
+    ASSERT_EQ(loaded, 1);
+    ASSERT_TRUE(counted);
+    const int64_t pages = e.GetMemoryBufferSize() / 4096;
+    ASSERT_GE(pages, 60 * 44100 * 2 * 4 / 4096);
+    EXPECT_LT(taken, pages / 4) << taken << " page faults for " << pages << " pages of samples";
 }
 
 TEST_F(SoundEditorTest, View_SelectionDisplayRangeLinesAndItems)
