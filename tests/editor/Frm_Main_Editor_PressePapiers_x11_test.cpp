@@ -57,9 +57,12 @@ int ligneOnde(const QImage& onde, int32_t ms, int32_t duree)
     while (droite > gauche && !colonneDessinee(droite))
         --droite;
     const int x = gauche + static_cast<int>(static_cast<int64_t>(droite - gauche + 1) * ms / duree);
-    for (int y = 0; y < onde.height() / 2; ++y)
-        if (estTrait(x, y))
-            return y;
+    // A grid line of the time ruler may cross the trace at that very column: the nearest column
+    // that shows the trace, within two pixels, tells the level there.
+    for (int d : {0, -1, 1, -2, 2})
+        for (int y = 0; y < onde.height() / 2; ++y)
+            if (x + d >= 0 && x + d < onde.width() && estTrait(x + d, y))
+                return y;
     return -1;
 }
 
