@@ -37,28 +37,43 @@
 using jack_test::JackReader;
 using namespace entree_x11;
 
-TEST(ParcoursPlugIns, PluginPickedFromTheVstMenuIsHeardAtItsPresetLevel)
-{
-    UtiliserLv2Essai();
+namespace {
+
+// The editor on the X display, playing into the JACK fixture, with a 6 s stereo tone at a quarter
+// of full scale loaded and analysed, its effects menu ready.
+class ParcoursPlugIns : public ::testing::Test {
+protected:
+    void ouvrir(const char* client)
+    {
+        UtiliserLv2Essai();
+        ASSERT_TRUE(dossier.isValid());
+        const QString son = dossier.filePath(QStringLiteral("ton.wav"));
+        ASSERT_TRUE(player_test::makeMedia(
+            son, QStringLiteral("aevalsrc=exprs='0.25*sin(2*PI*440*t)|0.25*sin(2*PI*440*t)':s=48000:d=6"),
+            {QStringLiteral("-c:a"), QStringLiteral("pcm_f32le")}));
+        ASSERT_TRUE(editeur_x11::surCarteSon(dossier, lecteur, client));
+        w = Frm_Main_Editor::instance();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(editeur_x11::montrer(w));
+        c = w->ActiveSoundEditor1;
+        ASSERT_EQ(c->LoadSound(son), 0);
+        ASSERT_TRUE(attendre([&] { return c->SoundDuration() > 0 && !PbBEditeurChargementEnCours; }, 20000));
+        ASSERT_TRUE(attendre([&] { return !PbBEditeurAnalyseEnCours && w->mnuEffects->isEnabled(); }, 20000));
+        pomper(300);
+    }
+
     QTemporaryDir dossier;
-    ASSERT_TRUE(dossier.isValid());
-    const QString son = dossier.filePath(QStringLiteral("ton.wav"));
-    ASSERT_TRUE(player_test::makeMedia(
-        son, QStringLiteral("aevalsrc=exprs='0.25*sin(2*PI*440*t)|0.25*sin(2*PI*440*t)':s=48000:d=6"),
-        {QStringLiteral("-c:a"), QStringLiteral("pcm_f32le")}));
     BoxScript boites;
-
     JackReader lecteur;
-    ASSERT_TRUE(editeur_x11::surCarteSon(dossier, lecteur, "kx7plugins"));
+    Frm_Main_Editor* w = nullptr;
+    ActiveSoundEditor* c = nullptr;
+};
 
-    Frm_Main_Editor* w = Frm_Main_Editor::instance();
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(editeur_x11::montrer(w));
-    ActiveSoundEditor* c = w->ActiveSoundEditor1;
-    ASSERT_EQ(c->LoadSound(son), 0);
-    ASSERT_TRUE(attendre([&] { return c->SoundDuration() > 0 && !PbBEditeurChargementEnCours; }, 20000));
-    ASSERT_TRUE(attendre([&] { return !PbBEditeurAnalyseEnCours && w->mnuEffects->isEnabled(); }, 20000));
-    pomper(300);
+}  // namespace
+
+TEST_F(ParcoursPlugIns, PluginPickedFromTheVstMenuIsHeardAtItsPresetLevel)
+{
+    ASSERT_NO_FATAL_FAILURE(ouvrir("kx7plugins"));
 
     // What plays, from 1 s on.
     auto niveauEntendu = [&] {
@@ -149,28 +164,9 @@ TEST(ParcoursPlugIns, PluginPickedFromTheVstMenuIsHeardAtItsPresetLevel)
 // A plug-in with message (atom) ports, as many equalisers have: the list offers it, and none
 // this host cannot run; picked, its host dialog shows its long description whole, growing for it,
 // and applied it is heard at its level (half), which it only gives with its message buffers.
-TEST(ParcoursPlugIns, PluginWithMessagePortsIsOfferedDescribedWholeAndHeard)
+TEST_F(ParcoursPlugIns, PluginWithMessagePortsIsOfferedDescribedWholeAndHeard)
 {
-    UtiliserLv2Essai();
-    QTemporaryDir dossier;
-    ASSERT_TRUE(dossier.isValid());
-    const QString son = dossier.filePath(QStringLiteral("ton.wav"));
-    ASSERT_TRUE(player_test::makeMedia(
-        son, QStringLiteral("aevalsrc=exprs='0.25*sin(2*PI*440*t)|0.25*sin(2*PI*440*t)':s=48000:d=6"),
-        {QStringLiteral("-c:a"), QStringLiteral("pcm_f32le")}));
-    BoxScript boites;
-
-    JackReader lecteur;
-    ASSERT_TRUE(editeur_x11::surCarteSon(dossier, lecteur, "kx7messages"));
-
-    Frm_Main_Editor* w = Frm_Main_Editor::instance();
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(editeur_x11::montrer(w));
-    ActiveSoundEditor* c = w->ActiveSoundEditor1;
-    ASSERT_EQ(c->LoadSound(son), 0);
-    ASSERT_TRUE(attendre([&] { return c->SoundDuration() > 0 && !PbBEditeurChargementEnCours; }, 20000));
-    ASSERT_TRUE(attendre([&] { return !PbBEditeurAnalyseEnCours && w->mnuEffects->isEnabled(); }, 20000));
-    pomper(300);
+    ASSERT_NO_FATAL_FAILURE(ouvrir("kx7messages"));
 
     QStringList offerts;
     bool hoteVu = false;
