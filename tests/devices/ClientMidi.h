@@ -28,6 +28,7 @@ public:
         entree_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         jack_set_process_callback(client_, &ClientMidi::traiter, this);
         jack_set_xrun_callback(client_, &ClientMidi::xrun, this);
+        jack_set_port_connect_callback(client_, &ClientMidi::connexion, this);
         jack_activate(client_);
     }
     ~ClientMidi() { fermer(); }
@@ -61,6 +62,49 @@ public:
     // True once what it plays reaches another port: the connection to it is in the server's graph,
     // where a connection asked for comes a cycle later, and whatever was played before is lost.
     bool entendu() const { return client_ != nullptr && jack_port_connected(sortie_) > 0; }
+    // The connections made to its input (what it receives), and those undone, since it opened.
+    int connexionsEntree() const { return connexionsEntree_.load(); }
+    int deconnexionsEntree() const { return deconnexionsEntree_.load(); }
+    // The messages received so far, less what the server handed it again: a cycle that begins
+    // with exactly the messages of the last cycle that brought any. A client that missed its
+    // cycle under load leaves its last output in its port, and the server gives that to the next
+    // cycle of the device once more, alone or ahead of what the client wrote since. A sender that
+    // truly sends twice does it through a new connection (connexionsEntree) or in other cycles
+    // with other messages between.
+    QStringList recusSansReprises()
+    {
+        const std::lock_guard<std::mutex> verrou(mutex_);
+        relever();
+        QStringList uniques;
+        QStringList precedent;
+        for (size_t i = 0; i < lus_;) {
+            QStringList lot;
+            const uint64_t cycle = bruts_[i].cycle;
+            for (; i < lus_ && bruts_[i].cycle == cycle; ++i)
+                lot << texte(bruts_[i]);
+            const bool reprise = !precedent.isEmpty() && lot.mid(0, precedent.size()) == precedent;
+            if (i > oublies_)
+                uniques += reprise ? lot.mid(precedent.size()) : lot;
+            precedent = lot;
+        }
+        return uniques;
+    }
+    // What it received, one line per cycle that brought anything: "<cycle>: <messages>" (for the
+    // failure messages).
+    QString lots()
+    {
+        const std::lock_guard<std::mutex> verrou(mutex_);
+        relever();
+        QString texteLots;
+        for (size_t i = 0; i < lus_;) {
+            const uint64_t cycle = bruts_[i].cycle;
+            texteLots += QString::number(cycle) + u':';
+            for (; i < lus_ && bruts_[i].cycle == cycle; ++i)
+                texteLots += u' ' + texte(bruts_[i]);
+            texteLots += u'\n';
+        }
+        return texteLots;
+    }
     // The steady-clock time of the cycle that last played something; -1 before any.
     int64_t joueNs() const { return joueNs_; }
     void oublier()
@@ -68,6 +112,7 @@ public:
         const std::lock_guard<std::mutex> verrou(mutex_);
         relever();
         recus_.clear();
+        oublies_ = lus_;
     }
 
 private:
@@ -77,6 +122,7 @@ private:
     static int traiter(jack_nframes_t trames, void* arg)
     {
         auto* self = static_cast<ClientMidi*>(arg);
+        const uint64_t cycle = self->cycles_++;
         void* in = jack_port_get_buffer(self->entree_, trames);
         void* out = jack_port_get_buffer(self->sortie_, trames);
         jack_midi_clear_buffer(out);
@@ -87,6 +133,7 @@ private:
             if (jack_midi_event_get(&e, in, i) != 0 || k == self->bruts_.size())
                 continue;
             Brut& b = self->bruts_[k];
+            b.cycle = cycle;
             b.taille = std::min(e.size, sizeof b.octets);
             std::memcpy(b.octets, e.buffer, b.taille);
             self->nbBruts_.store(k + 1, std::memory_order_release);
@@ -111,20 +158,36 @@ private:
         return 0;
     }
 
+    // The notification thread: a connection to or from one of its ports came or went.
+    static void connexion(jack_port_id_t a, jack_port_id_t b, int connecte, void* arg)
+    {
+        auto* self = static_cast<ClientMidi*>(arg);
+        const jack_port_t* entree = self->entree_;
+        if (jack_port_by_id(self->client_, a) != entree && jack_port_by_id(self->client_, b) != entree)
+            return;
+        (connecte ? self->connexionsEntree_ : self->deconnexionsEntree_).fetch_add(1);
+    }
+
+    struct Brut {
+        uint64_t cycle = 0;  // the device's process call that received it
+        size_t taille = 0;
+        uint8_t octets[64] = {};
+    };
+
+    static QString texte(const Brut& b)
+    {
+        return QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char*>(b.octets), static_cast<qsizetype>(b.taille)).toHex(' '));
+    }
+
     // Under the lock: the raw messages received since the last call, as hex texts.
     void relever()
     {
         const size_t n = nbBruts_.load(std::memory_order_acquire);
-        for (; lus_ < n; ++lus_)
-            recus_ << QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bruts_[lus_].octets),
-                                                     static_cast<qsizetype>(bruts_[lus_].taille))
-                                              .toHex(' '));
+        for (; releves_ < n; ++releves_)
+            recus_ << texte(bruts_[releves_]);
+        lus_ = n;
     }
-
-    struct Brut {
-        size_t taille = 0;
-        uint8_t octets[64] = {};
-    };
 
     jack_client_t* client_ = nullptr;
     jack_port_t* sortie_ = nullptr;
@@ -133,8 +196,13 @@ private:
     std::vector<QByteArray> aJouer_;
     std::atomic<int64_t> joueNs_{-1};
     std::atomic<int> xruns_{0};
+    std::atomic<int> connexionsEntree_{0};
+    std::atomic<int> deconnexionsEntree_{0};
+    uint64_t cycles_ = 0;  // process thread only
     QStringList recus_;
     std::vector<Brut> bruts_ = std::vector<Brut>(16384);
     std::atomic<size_t> nbBruts_{0};
-    size_t lus_ = 0;
+    size_t releves_ = 0;  // moved into recus_ so far
+    size_t lus_ = 0;      // raw messages the test thread may read
+    size_t oublies_ = 0;  // raw messages before the last oublier()
 };

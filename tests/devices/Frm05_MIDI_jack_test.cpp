@@ -72,8 +72,8 @@ TEST_F(MidiJackTest, Launchpad_ConnectLightsThePadsAndAPadPlaysACart)
     const QStringList depart = {QStringLiteral("b0 00 00"), QStringLiteral("b0 00 01"),
                                 QStringLiteral("90 08 3f"), QStringLiteral("90 00 0f"),
                                 QStringLiteral("90 01 3c")};
-    ASSERT_TRUE(attendreQue([&] { return launchpad_.recus().size() >= depart.size(); }));
-    EXPECT_EQ(launchpad_.recus(), depart);
+    ASSERT_TRUE(attendreQue([&] { return launchpad_.recusSansReprises().size() >= depart.size(); }));
+    EXPECT_EQ(launchpad_.recusSansReprises(), depart) << launchpad_.lots().toStdString();
     launchpad_.oublier();
 
     // The Play pad of A1, once the program hears the device (a press that a server xrun lost is
@@ -90,11 +90,10 @@ TEST_F(MidiJackTest, Launchpad_ConnectLightsThePadsAndAPadPlaysACart)
     ASSERT_TRUE(joue) << "xruns: " << launchpad_.xruns();
     ASSERT_TRUE(attendreQue([&] { return launchpad_.recus().contains(QStringLiteral("90 01 3f")); }));
     // A cycle that the program's client missed under load hands the device that client's last
-    // output once more: after a server xrun the start's batch may come again, whole, first.
-    QStringList apres = launchpad_.recus();
-    if (launchpad_.xruns() > 0 && apres.mid(0, depart.size()) == depart)
-        apres = apres.mid(depart.size());
-    EXPECT_EQ(apres, (QStringList{QStringLiteral("90 00 0f"), QStringLiteral("90 01 3f")}));
+    // output once more: the start's batch may come again, whole.
+    EXPECT_EQ(launchpad_.recusSansReprises(),
+              (QStringList{QStringLiteral("90 00 0f"), QStringLiteral("90 01 3f")}))
+        << launchpad_.lots().toStdString();
     EXPECT_EQ(compterTraces(QStringLiteral("MIDI: Receipt: 90 00 01 7F")), 1);
     EXPECT_TRUE(boites.requests().empty());
     arreter(0);
@@ -193,10 +192,12 @@ TEST_F(MidiJackTest, Reset_OfferedWhileTheLaunchpadIsConnectedAndReleasesIt)
     ASSERT_TRUE(attendreQue([&] { return launchpad_.recus().size() >= 3; }));
     launchpad_.oublier();
 
-    // The click: the pads go dark, the devices are released, the button is no longer offered.
+    // The click: the pads go dark, the devices are released, the button is no longer offered. The
+    // start's batch that the server may hand the device again is not the program's.
     reset->click();
-    ASSERT_TRUE(attendreQue([&] { return !launchpad_.recus().isEmpty(); }));
-    EXPECT_EQ(launchpad_.recus(), QStringList{QStringLiteral("b0 00 00")});
+    ASSERT_TRUE(attendreQue([&] { return !launchpad_.recusSansReprises().isEmpty(); }));
+    EXPECT_EQ(launchpad_.recusSansReprises(), QStringList{QStringLiteral("b0 00 00")})
+        << launchpad_.lots().toStdString();
     EXPECT_FALSE(PbBMIDIConnecte);
     EXPECT_FALSE(reset->isEnabled());
     launchpad_.jouer(QByteArray::fromHex("90607f"));

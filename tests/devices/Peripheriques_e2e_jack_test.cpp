@@ -1,13 +1,17 @@
 // The real program with its devices on the test JACK server: a "Launchpad Mini" JACK MIDI client and
-// a RAMI console on 127.0.0.2 in its settings, sounds on A1, A2, B1 and D6. The start resets and
-// lights the pads, a Play pad starts A1 (its pads turn amber, its lamp lights), a console key starts
-// B1 and its lamp frame comes back. Pads pressed from the process start never stop the start-up,
-// and pads and keys sent while SIGTERM ends the program act no more once the quit has begun; the
-// quit unloads each window once. The sound card and the Launchpad are fed by one JACK client of
-// the program, so an idle program costs the server a single realtime wake-up per period.
+// a RAMI console on 127.0.0.2 in its settings, sounds on A1, A2, B1 and D6. The start connects the
+// Launchpad once, even while the server's ports come and go, and resets and lights the pads, a Play pad
+// starts A1 (its pads turn amber, its lamp lights), a console key starts B1 and its lamp frame comes back.
+// Pads pressed from the process start never stop the start-up, and pads and keys sent while SIGTERM ends the
+// program act no more once the quit has begun; the quit unloads each window once. The sound card and the
+// Launchpad are fed by one JACK client of the program, so an idle program costs the server a single realtime
+// wake-up per period.
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <map>
+#include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -184,7 +188,9 @@ TEST_F(PeripheriquesProgramme, PadAndConsoleKeyPlayCartsAndLightThem)
         finir();
         FAIL() << "no console link or no pads; the program's log:\n" << texteJournal();
     }
-    const QStringList depart = launchpad_.recus();
+    // What the server handed the device again, when the program's client missed a cycle, is not
+    // the program's doing.
+    const QStringList depart = launchpad_.recusSansReprises();
     ASSERT_GE(depart.size(), 3);
     EXPECT_EQ(depart[0], QStringLiteral("b0 00 00")) << depart.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(depart[1], QStringLiteral("b0 00 01"));
@@ -211,6 +217,58 @@ TEST_F(PeripheriquesProgramme, PadAndConsoleKeyPlayCartsAndLightThem)
     ASSERT_TRUE(pad && touche) << texteJournal();
     EXPECT_EQ(lampe.toHex(' '), octets("82 11 21").toHex(' '));
     EXPECT_EQ(ligne(journal(), QStringLiteral("MIDI: Receipt: 90 00 01 7F")) >= 0, true) << texteJournal();
+}
+
+TEST_F(PeripheriquesProgramme, StartUp_TheLaunchpadIsConnectedOnceAndResetOnce)
+{
+    // The device's ports appear while the program starts, and another client's ports come and go
+    // all through the start: the program's JACK client hears of each of them while it lists, opens
+    // and connects the Launchpad.
+    launchpad_.fermer();
+    struct Remous {
+        std::atomic<bool> fin{false};
+        std::thread fil{[this] {
+            while (!fin.load()) {
+                jack_client_t* c = jack_client_open("Remous", JackNoStartServer, nullptr);
+                if (c == nullptr)
+                    continue;
+                jack_port_register(c, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+                jack_activate(c);
+                jack_client_close(c);
+            }
+        }};
+        ~Remous()
+        {
+            fin.store(true);
+            fil.join();
+        }
+    };
+    auto remous = std::make_unique<Remous>();
+    lancer();
+    auto launchpad = std::make_unique<ClientMidi>("Launchpad Mini");
+    ASSERT_TRUE(launchpad->ouvert());
+    // The start is over once the console has its lamps and D6's pads are lit; a second connection
+    // would come from the MIDI layer's next poll of the device lists, within its second.
+    const bool demarre =
+        attendreQue([&] { return console_.connexions >= 1 && console_.recu.size() >= 96; }, 30000) &&
+        attendreQue([&] { return launchpad->recus().contains(QStringLiteral("90 57 3c")); }, 30000);
+    laisserPasser(1500);
+    remous.reset();
+    const int connexions = launchpad->connexionsEntree();
+    const int deconnexions = launchpad->deconnexionsEntree();
+    const QStringList recus = launchpad->recusSansReprises();
+    const QString tout = launchpad->lots();
+    const int xruns = launchpad->xruns();
+    ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
+    ASSERT_TRUE(demarre) << "no console link or no pads; the program's log:\n" << texteJournal();
+    EXPECT_EQ(connexions, 1) << tout.toStdString();
+    EXPECT_EQ(deconnexions, 0);
+    ASSERT_GE(recus.size(), 3) << tout.toStdString();
+    EXPECT_EQ(recus.mid(0, 2), (QStringList{QStringLiteral("b0 00 00"), QStringLiteral("b0 00 01")}))
+        << tout.toStdString();
+    EXPECT_EQ(recus.count(QStringLiteral("b0 00 00")), 1) << "xruns: " << xruns << "\n"
+                                                          << recus.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(recus.count(QStringLiteral("b0 00 01")), 1);
 }
 
 TEST_F(PeripheriquesProgramme, StartUp_PadsPressedFromTheProcessStartAreDroppedAndTheWallLoads)
@@ -280,7 +338,7 @@ TEST_F(PeripheriquesProgramme, Quit_PadsAndKeysDuringTheQuitActNoMoreAndTheDevic
     // the console, no second connection of the Launchpad.
     EXPECT_LT(ligne(lignes, QStringLiteral("SoundPlaying: "), debut), 0) << texteJournal();
     EXPECT_EQ(console_.connexions, 1);
-    const QStringList recus = launchpad_.recus();
+    const QStringList recus = launchpad_.recusSansReprises();
     ASSERT_FALSE(recus.isEmpty());
     EXPECT_EQ(recus.last(), QStringLiteral("b0 00 00")) << recus.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(recus.count(QStringLiteral("b0 00 01")), 0);
