@@ -27,6 +27,11 @@ class MidiJackTest : public MurTest {
 protected:
     void SetUp() override
     {
+        // The device of an earlier test went and this one came: the MIDI layer, watching the
+        // lists since that test, would rightly ask about the change at its next poll. The test
+        // starts from the devices as they are now.
+        if (Frm05_MIDI::Charge())
+            Frm05_MIDI::instance()->ActiveMIDIConsole.Init(Frm05_MIDI::instance());
         MurTest::SetUp();
         ASSERT_TRUE(launchpad_.ouvert());
         NoBanqueCourante = 0;
