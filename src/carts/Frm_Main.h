@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "carts/AutoSizeLabel.h"
+#include "carts/RelaisGlisserCartouche.h"
 #include "common/Lib_Public.h"
 
 class QAction;
@@ -24,7 +25,7 @@ class QToolButton;
 class PictureBox;
 class VbCheckBox;
 
-class Frm_Main : public QMainWindow {
+class Frm_Main : public QMainWindow, public GlisserCartouche::Relais<Frm_Main> {
     Q_OBJECT
 public:
     static Frm_Main* instance();
@@ -306,28 +307,16 @@ public:
     // change places, or the slot's record is copied onto the cart. Refused while one plays.
     void SwapCartouche(int16_t nCartouche);
     // The release of a mouse button over cart n: takes the title picked in the search window
-    // (DragDropTitre), asking first when the cart holds a sound.
+    // (DragDropTitre), asking first when the cart holds a sound. The cover, title, artist and
+    // chrono hand their releases here (GlisserCartouche::Relais), and so does the waveform.
     void PictureCartouche_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
-    void ImagePochette_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
-    void LabelCartoucheTitre_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
-    void LabelCartoucheArtiste_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
-    void LabelCartoucheChrono_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
     void PictureBMPCartouche_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
-    // Drag-over of the six widgets of cart n; State 0 enter, 1 leave, 2 over. An enter records
-    // the drag's origin "C:" + n in PbSDragSource when none is recorded.
+    // Drag-over of the six widgets of cart n (the five others through GlisserCartouche::Relais);
+    // State 0 enter, 1 leave, 2 over. An enter records the drag's origin "C:" + n in PbSDragSource
+    // when none is recorded.
     void PictureCartouche_DragOver(int16_t Index, int16_t State);
-    void ImagePochette_DragOver(int16_t Index, int16_t State);
-    void LabelCartoucheTitre_DragOver(int16_t Index, int16_t State);
-    void LabelCartoucheArtiste_DragOver(int16_t Index, int16_t State);
-    void LabelCartoucheChrono_DragOver(int16_t Index, int16_t State);
-    void PictureBMPCartouche_DragOver(int16_t Index, int16_t State);
     // Drops of a cart or slot drag on the six widgets of cart n: each runs SwapCartouche(n).
     void PictureCartouche_DragDrop(int16_t Index);
-    void ImagePochette_DragDrop(int16_t Index);
-    void LabelCartoucheTitre_DragDrop(int16_t Index);
-    void LabelCartoucheArtiste_DragDrop(int16_t Index);
-    void LabelCartoucheChrono_DragDrop(int16_t Index);
-    void PictureBMPCartouche_DragDrop(int16_t Index);
     // Start-up, for each cart: the panel, cover, title, artist and chrono start a drag of the
     // cart (automatic drag mode: a press and a move), and the six widgets take cart and slot
     // drops and hand their mouse releases to PictureCartouche_MouseUp.

@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include "carts/Frm_Main.h"
+#include "common/ApercuClavier.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VirtualKey.h"
@@ -54,38 +55,6 @@ int bitModificateur(int nKeyCode)
             return 0;
     }
 }
-
-// Installed on the application: sees each key event of the wall once, on its way to the control
-// that has the focus (or to the window when none has), and never keeps it from that control.
-class ApercuClavier : public QObject {
-public:
-    explicit ApercuClavier(Frm_Main* fenetre) : QObject(fenetre), fenetre_(fenetre) {}
-
-protected:
-    bool eventFilter(QObject* objet, QEvent* event) override
-    {
-        const VirtualKey::Key touche = VirtualKey::firstStopInWindow(objet, event, fenetre_);
-        if (touche.KeyCode == 0)
-            return false;
-        auto code = static_cast<int16_t>(touche.KeyCode);
-        if (const int bit = bitModificateur(touche.KeyCode)) {
-            // A modifier key pressed or released alone records what is held now, so that a click
-            // with Ctrl held is seen as one (the number buttons read PbBCtrl). Desktops differ on
-            // whether the key's own modifier is already in the event: it is set or cleared here.
-            const int masque =
-                event->type() == QEvent::KeyPress ? (touche.Shift | bit) : (touche.Shift & ~bit);
-            Lib_Systeme::TouchesEnfoncees(static_cast<int16_t>(masque));
-        }
-        if (event->type() == QEvent::KeyPress)
-            fenetre_->Form_KeyDown(code, static_cast<int16_t>(touche.Shift));
-        else
-            fenetre_->Form_KeyUp(code, static_cast<int16_t>(touche.Shift));
-        return false;
-    }
-
-private:
-    Frm_Main* fenetre_;
-};
 
 }  // namespace
 
@@ -240,6 +209,20 @@ void Frm_Main::GestionClavier(int16_t& KeyCode,
 
 void Frm_Main::brancherClavierEtBoutonsNo()
 {
-    qApp->installEventFilter(new ApercuClavier(this));
+    // A modifier key pressed or released alone records what is held now, so that a click with Ctrl
+    // held is seen as one (the number buttons read PbBCtrl). Desktops differ on whether the key's
+    // own modifier is already in the event: it is set or cleared here.
+    new ApercuClavier(
+        this,
+        [this](int16_t KeyCode, int16_t Shift) {
+            if (const int bit = bitModificateur(KeyCode))
+                Lib_Systeme::TouchesEnfoncees(static_cast<int16_t>(Shift | bit));
+            Form_KeyDown(KeyCode, Shift);
+        },
+        [this](int16_t KeyCode, int16_t Shift) {
+            if (const int bit = bitModificateur(KeyCode))
+                Lib_Systeme::TouchesEnfoncees(static_cast<int16_t>(Shift & ~bit));
+            Form_KeyUp(KeyCode, Shift);
+        });
     brancherBoutonsNoCartouche();
 }

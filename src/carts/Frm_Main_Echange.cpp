@@ -101,57 +101,7 @@ void Frm_Main::PictureCartouche_DragOver(int16_t Index, int16_t State)
     });
 }
 
-void Frm_Main::ImagePochette_DragOver(int16_t Index, int16_t State)
-{
-    PictureCartouche_DragOver(Index, State);
-}
-
-void Frm_Main::LabelCartoucheTitre_DragOver(int16_t Index, int16_t State)
-{
-    PictureCartouche_DragOver(Index, State);
-}
-
-void Frm_Main::LabelCartoucheArtiste_DragOver(int16_t Index, int16_t State)
-{
-    PictureCartouche_DragOver(Index, State);
-}
-
-void Frm_Main::LabelCartoucheChrono_DragOver(int16_t Index, int16_t State)
-{
-    PictureCartouche_DragOver(Index, State);
-}
-
-void Frm_Main::PictureBMPCartouche_DragOver(int16_t Index, int16_t State)
-{
-    PictureCartouche_DragOver(Index, State);
-}
-
 void Frm_Main::PictureCartouche_DragDrop(int16_t Index)
-{
-    SwapCartouche(Index);
-}
-
-void Frm_Main::ImagePochette_DragDrop(int16_t Index)
-{
-    SwapCartouche(Index);
-}
-
-void Frm_Main::LabelCartoucheTitre_DragDrop(int16_t Index)
-{
-    SwapCartouche(Index);
-}
-
-void Frm_Main::LabelCartoucheArtiste_DragDrop(int16_t Index)
-{
-    SwapCartouche(Index);
-}
-
-void Frm_Main::LabelCartoucheChrono_DragDrop(int16_t Index)
-{
-    SwapCartouche(Index);
-}
-
-void Frm_Main::PictureBMPCartouche_DragDrop(int16_t Index)
 {
     SwapCartouche(Index);
 }
@@ -385,26 +335,6 @@ void Frm_Main::PictureCartouche_MouseUp(int16_t Index,
             Lib_Public::Err_Raise(9);
         ChargerSong(base, station, codes[static_cast<size_t>(base)].Caption(), Index);
     });
-}
-
-void Frm_Main::ImagePochette_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y)
-{
-    PictureCartouche_MouseUp(Index, Button, Shift, X, Y);
-}
-
-void Frm_Main::LabelCartoucheTitre_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y)
-{
-    PictureCartouche_MouseUp(Index, Button, Shift, X, Y);
-}
-
-void Frm_Main::LabelCartoucheArtiste_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y)
-{
-    PictureCartouche_MouseUp(Index, Button, Shift, X, Y);
-}
-
-void Frm_Main::LabelCartoucheChrono_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y)
-{
-    PictureCartouche_MouseUp(Index, Button, Shift, X, Y);
 }
 
 void Frm_Main::PictureBMPCartouche_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y)

@@ -26,12 +26,13 @@
 #include <functional>
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLocale>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 
 class QLineEdit;
-class QPushButton;
 class QSlider;
 
 class DialogueEditeur : public QDialog {
@@ -147,6 +148,29 @@ public:
 
 protected:
     using DialogueEditeur::DialogueEditeur;
+
+    // The dialog's CommandCancel ("Abandonner") and CommandOK ("Ok"), made in that order (their
+    // focus order), which run its CommandCancel_Click and CommandOK_Click.
+    void BoutonsAbandonnerOk()
+    {
+        T* dialogue = static_cast<T*>(this);
+        dialogue->CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
+        dialogue->CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
+        connect(dialogue->CommandOK, &QPushButton::clicked, this,
+                [dialogue] { dialogue->CommandOK_Click(); });
+        connect(dialogue->CommandCancel, &QPushButton::clicked, this,
+                [dialogue] { dialogue->CommandCancel_Click(); });
+    }
+    // The same two buttons at the right end of a row of their own, for the dialog's layout.
+    QHBoxLayout* RangeeAbandonnerOk()
+    {
+        BoutonsAbandonnerOk();
+        auto* rangee = new QHBoxLayout();
+        rangee->addStretch(1);
+        rangee->addWidget(static_cast<T*>(this)->CommandCancel);
+        rangee->addWidget(static_cast<T*>(this)->CommandOK);
+        return rangee;
+    }
 
 private:
     static inline QPointer<DialogueEditeur> charge_;

@@ -25,16 +25,9 @@ FrmEditorACMCodecs::FrmEditorACMCodecs()
     grille->addWidget(ComboCodecs, 0, 1);
     grille->addWidget(Label5, 1, 0);
     grille->addWidget(ComboCodecFormats, 1, 1);
-    auto* boutons = new QHBoxLayout();
-    boutons->addStretch(1);
-    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
-    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
-    boutons->addWidget(CommandCancel);
-    boutons->addWidget(CommandOK);
+    auto* boutons = RangeeAbandonnerOk();
     grille->addLayout(boutons, 2, 0, 1, 2);
     connect(ComboCodecs, &QComboBox::activated, this, [this] { ComboCodecs_Click(); });
-    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
-    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
     Figer();
 }
 

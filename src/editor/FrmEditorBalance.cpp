@@ -20,16 +20,13 @@ FrmEditorBalance::FrmEditorBalance()
     SliderBalance->setMinimumWidth(260);
     auto* droite = new QLabel(QStringLiteral("Droite"), this);
     droite->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
-    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
+    BoutonsAbandonnerOk();
     grille->addWidget(new QLabel(QStringLiteral("Gauche"), this), 0, 0);
     grille->addWidget(droite, 0, 1);
     grille->addWidget(SliderBalance, 1, 0, 1, 2);
     grille->addWidget(CommandCancel, 2, 0);
     grille->addWidget(CommandOK, 2, 1);
     connect(SliderBalance, &QSlider::valueChanged, this, [this] { SliderBalance_Change(); });
-    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
-    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
     Figer();
 }
 

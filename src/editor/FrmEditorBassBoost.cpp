@@ -11,16 +11,13 @@ FrmEditorBassBoost::FrmEditorBassBoost()
     : FenetreEditeur(QStringLiteral("FrmEditorBassBoost"), QStringLiteral("Bass Boost"))
 {
     setFixedSize(5145 / 15, 2145 / 15);
-    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
+    BoutonsAbandonnerOk();
     CommandCancel->setGeometry(196, 112, 69, 25);
-    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
     CommandOK->setGeometry(268, 112, 69, 25);
     LabelDspUIPosition = new QLabel(QStringLiteral("Reference label for DSP's editor placement"), this);
     LabelDspUIPosition->setObjectName(QStringLiteral("LabelDspUIPosition"));
     LabelDspUIPosition->setGeometry(4, 4, 333, 101);
     LabelDspUIPosition->hide();
-    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
-    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
 }
 
 FrmEditorBassBoost::~FrmEditorBassBoost()

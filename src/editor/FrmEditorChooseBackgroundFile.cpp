@@ -49,13 +49,10 @@ FrmEditorChooseBackgroundFile::FrmEditorChooseBackgroundFile()
     SliderVolume->setTickPosition(QSlider::TicksBelow);
     SliderVolume->setTickInterval(5);
     PlacerTwips(SliderVolume, 2820, 780, 4035, 315);
-    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
+    BoutonsAbandonnerOk();
     PlacerTwips(CommandCancel, 5340, 1320, 1035, 375);
-    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
     PlacerTwips(CommandOK, 6420, 1320, 1035, 375);
     connect(CommandBrowse, &QPushButton::clicked, this, [this] { CommandBrowse_Click(); });
-    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
-    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
 }
 
 void FrmEditorChooseBackgroundFile::Initialiser()

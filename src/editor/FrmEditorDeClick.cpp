@@ -17,8 +17,7 @@ FrmEditorDeClick::FrmEditorDeClick()
     CheckRecoverPitch = new QCheckBox(QStringLiteral("Restauration des pitch endommagés"), this);
     CheckRecoverPitch->setObjectName(QStringLiteral("CheckRecoverPitch"));
     CheckRecoverPitch->setChecked(true);
-    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
-    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
+    BoutonsAbandonnerOk();
     grille->addWidget(new QLabel(QStringLiteral("Sensibilité"), this), 0, 0);
     grille->addWidget(TextSensitivity, 0, 1);
     grille->addWidget(
@@ -32,8 +31,6 @@ FrmEditorDeClick::FrmEditorDeClick()
     grille->addWidget(CheckRecoverPitch, 4, 0, 1, 2);
     grille->addWidget(CommandCancel, 5, 0);
     grille->addWidget(CommandOK, 5, 1);
-    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
-    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
     CentrerSurEditeur();
     Figer();
 }

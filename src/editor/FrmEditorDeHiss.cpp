@@ -42,12 +42,9 @@ FrmEditorDeHiss::FrmEditorDeHiss()
             grille->addWidget(new QLabel(l.unite, this), ligne, 2);
         ++ligne;
     }
-    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
-    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
+    BoutonsAbandonnerOk();
     grille->addWidget(CommandCancel, ligne, 0);
     grille->addWidget(CommandOK, ligne, 1, 1, 2);
-    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
-    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
     FiltreTouches(false);
     CentrerSurEditeur();
     Figer();

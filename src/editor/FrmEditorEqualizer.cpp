@@ -79,16 +79,9 @@ FrmEditorEqualizer::FrmEditorEqualizer()
     ComboPresets->setObjectName(QStringLiteral("ComboPresets"));
     presets->addWidget(ComboPresets, 1);
     grille->addLayout(presets, 2, 0, 1, 10);
-    auto* boutons = new QHBoxLayout();
-    boutons->addStretch(1);
-    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
-    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
-    boutons->addWidget(CommandCancel);
-    boutons->addWidget(CommandOK);
+    auto* boutons = RangeeAbandonnerOk();
     grille->addLayout(boutons, 3, 0, 1, 10);
     connect(ComboPresets, &QComboBox::activated, this, [this] { ComboPresets_Click(); });
-    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
-    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
     Figer();
 }
 

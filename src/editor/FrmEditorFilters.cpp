@@ -57,18 +57,11 @@ FrmEditorFilters::FrmEditorFilters()
     auto* g2 = new QGridLayout(MyFrameFiltre[2]);
     TextGain = champ(MyFrameFiltre[2], g2, 0, "TextGain", "Gain (%)", "100");
     TextCutoffWidth = champ(MyFrameFiltre[2], g2, 1, "TextCutoffWidth", "Cut Off Transition (ms)", "1000");
-    auto* boutons = new QHBoxLayout();
-    boutons->addStretch(1);
-    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
-    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
-    boutons->addWidget(CommandCancel);
-    boutons->addWidget(CommandOK);
+    auto* boutons = RangeeAbandonnerOk();
     grille->addWidget(MyFrameFiltre[0], 0, 0, 3, 1);
     grille->addWidget(MyFrameFiltre[1], 0, 1);
     grille->addWidget(MyFrameFiltre[2], 1, 1);
     grille->addLayout(boutons, 2, 1);
-    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
-    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
     Figer();
 }
 

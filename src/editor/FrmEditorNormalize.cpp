@@ -26,12 +26,9 @@ FrmEditorNormalize::FrmEditorNormalize()
     grille->addWidget(TextNormalizeAbove, 3, 1);
     grille->addWidget(new QLabel(QStringLiteral("%"), this), 3, 2);
     grille->addWidget(CheckRemoveDC, 4, 0, 1, 3);
-    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
-    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
+    BoutonsAbandonnerOk();
     grille->addWidget(CommandCancel, 5, 0);
     grille->addWidget(CommandOK, 5, 1, 1, 2);
-    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
-    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
     Figer();
 }
 

@@ -22,8 +22,7 @@ FrmEditorPitch::FrmEditorPitch()
     Slider1->setTickInterval(500);
     Slider1->setValue(0);
     Slider1->setMinimumWidth(320);
-    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
-    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
+    BoutonsAbandonnerOk();
     grille->addWidget(demiTons, 0, 1);
     grille->addWidget(TextSemitones, 1, 1);
     grille->addWidget(Slider1, 2, 0, 1, 3);
@@ -31,8 +30,6 @@ FrmEditorPitch::FrmEditorPitch()
     grille->addWidget(CommandOK, 3, 2);
     liaison_ = new TexteCurseur(TextSemitones, Slider1, PbSgChangeValue,
                                 QStringLiteral("FrmEditorPitch:TextSemitones_Change"));
-    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
-    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
     FiltreTouches(true);
     Figer();
 }

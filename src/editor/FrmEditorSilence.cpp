@@ -12,15 +12,12 @@ FrmEditorSilence::FrmEditorSilence()
 {
     auto* grille = new QGridLayout(this);
     TextSilenceLength = Texte(QStringLiteral("TextSilenceLength"), QStringLiteral("1000"));
-    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
-    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
+    BoutonsAbandonnerOk();
     grille->addWidget(new QLabel(QStringLiteral("Durée du sielence"), this), 0, 0);
     grille->addWidget(TextSilenceLength, 0, 1);
     grille->addWidget(new QLabel(QStringLiteral("ms"), this), 0, 2);
     grille->addWidget(CommandCancel, 1, 0);
     grille->addWidget(CommandOK, 1, 1, 1, 2);
-    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
-    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
     Figer();
 }
 

@@ -33,12 +33,9 @@ FrmEditorSilenceRemove::FrmEditorSilenceRemove()
         portions->addWidget(c);
     }
     grille->addLayout(portions, 2, 0, 1, 3);
-    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
-    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
+    BoutonsAbandonnerOk();
     grille->addWidget(CommandCancel, 3, 0);
     grille->addWidget(CommandOK, 3, 1, 1, 2);
-    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
-    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
     Figer();
 }
 

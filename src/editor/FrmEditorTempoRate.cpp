@@ -27,8 +27,7 @@ FrmEditorTempoRate::FrmEditorTempoRate()
     Slider1->setTickPosition(QSlider::TicksBelow);
     Slider1->setTickInterval(500);
     Slider1->setValue(0);
-    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
-    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
+    BoutonsAbandonnerOk();
     grille->addWidget(LabelMessage, 0, 0, 1, 3);
     grille->addWidget(LabelPerc, 1, 1);
     grille->addWidget(TextePercentage, 2, 1);
@@ -37,8 +36,6 @@ FrmEditorTempoRate::FrmEditorTempoRate()
     grille->addWidget(CommandOK, 4, 2);
     liaison_ = new TexteCurseur(TextePercentage, Slider1, PbSgChangePercentage,
                                 QStringLiteral("FrmEditorTempoRate:TextePercentage_Change"));
-    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
-    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
     FiltreTouches(true);
     Figer();
 }

@@ -36,8 +36,7 @@ FrmEditorVocalRemoval::FrmEditorVocalRemoval()
     sldAttenuation = Curseur(this, QStringLiteral("sldAttenuation"), 0, 100, 100, 5);
     sldGain = Curseur(this, QStringLiteral("sldGain"), 0, 200, 100, 10);
     sldCutoffFreq = Curseur(this, QStringLiteral("sldCutoffFreq"), 20, 1000, 200, 50);
-    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
-    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
+    BoutonsAbandonnerOk();
     grille->addWidget(LabelVoiceAttenuation, 0, 0, 1, 2);
     grille->addWidget(sldAttenuation, 1, 0, 1, 2);
     grille->addWidget(LabelGain, 2, 0, 1, 2);
@@ -50,8 +49,6 @@ FrmEditorVocalRemoval::FrmEditorVocalRemoval()
     connect(sldAttenuation, &QSlider::valueChanged, this, [this] { sldAttenuation_Change(); });
     connect(sldGain, &QSlider::valueChanged, this, [this] { sldGain_Change(); });
     connect(sldCutoffFreq, &QSlider::valueChanged, this, [this] { sldCutoffFreq_Change(); });
-    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
-    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
     Figer();
 }
 

@@ -34,8 +34,7 @@ FrmEditorVolume::FrmEditorVolume()
     canaux->addWidget(OptionBoth);
     canaux->addWidget(OptionLeft);
     canaux->addWidget(OptionRight);
-    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
-    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
+    BoutonsAbandonnerOk();
     grille->addWidget(LabelInitialVolume, 0, 0);
     grille->addWidget(TextInitialVolume, 0, 1);
     grille->addWidget(new QLabel(QStringLiteral("%"), this), 0, 2);
@@ -45,8 +44,6 @@ FrmEditorVolume::FrmEditorVolume()
     grille->addWidget(MyFrameNiveau, 2, 0, 1, 3);
     grille->addWidget(CommandCancel, 3, 0);
     grille->addWidget(CommandOK, 3, 1, 1, 2);
-    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
-    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
     Figer();
 }
 

@@ -27,12 +27,9 @@ FrmEditorWavesReverb::FrmEditorWavesReverb()
         grille->addWidget(texte, ligne, 1);
         ++ligne;
     }
-    CommandCancel = Bouton(QStringLiteral("CommandCancel"), QStringLiteral("Abandonner"));
-    CommandOK = Bouton(QStringLiteral("CommandOK"), QStringLiteral("Ok"));
+    BoutonsAbandonnerOk();
     grille->addWidget(CommandCancel, ligne, 0);
     grille->addWidget(CommandOK, ligne, 1);
-    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
-    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
     FiltreTouches(true);
     Figer();
 }

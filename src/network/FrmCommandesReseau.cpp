@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include "carts/AutoSizeLabel.h"
+#include "carts/FenetreUnique.h"
 #include "carts/Frm_Main.h"
 #include "common/IniFile.h"
 #include "common/Lib_Look.h"
@@ -91,11 +92,8 @@ void restreindre(const QString& sFichier)
 
 FrmCommandesReseau* FrmCommandesReseau::instance()
 {
-    if (!g_instance) {
-        g_instance = new FrmCommandesReseau();
-        g_instance->Form_Load();
-    }
-    return g_instance;
+    return FenetreUnique::Charger(
+        g_instance, [] { return new FrmCommandesReseau(); }, &FrmCommandesReseau::Form_Load);
 }
 
 bool FrmCommandesReseau::Charge()

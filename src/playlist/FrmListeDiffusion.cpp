@@ -19,6 +19,7 @@
 #include "carts/Frm_Main.h"
 #include "carts/LabelChrono.h"
 #include "carts/TypeCartouche.h"
+#include "common/ApercuClavier.h"
 #include "common/Lib_Look.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -68,30 +69,6 @@ void verifierSlot(int16_t n)
     if (n < 0 || n > 23)
         Lib_Public::Err_Raise(9);
 }
-
-// Sees each key event of the playlist window once, on its way to the control that has the focus
-// (or to the window when none has), and never keeps it from that control.
-class ApercuClavierLD : public QObject {
-public:
-    explicit ApercuClavierLD(FrmListeDiffusion* fenetre) : QObject(fenetre), fenetre_(fenetre) {}
-
-protected:
-    bool eventFilter(QObject* objet, QEvent* event) override
-    {
-        const VirtualKey::Key touche = VirtualKey::firstStopInWindow(objet, event, fenetre_);
-        if (touche.KeyCode == 0)
-            return false;
-        auto code = static_cast<int16_t>(touche.KeyCode);
-        if (event->type() == QEvent::KeyPress)
-            fenetre_->Form_KeyDown(code, static_cast<int16_t>(touche.Shift));
-        else
-            fenetre_->Form_KeyUp(code, static_cast<int16_t>(touche.Shift));
-        return false;
-    }
-
-private:
-    FrmListeDiffusion* fenetre_;
-};
 
 }  // namespace
 
@@ -243,7 +220,9 @@ FrmListeDiffusion::FrmListeDiffusion()
     setProperty("BorderStyle", 1);
     setFixedSize(px(kLargeurFenetre), px(kHauteurFenetre));
     creerControles();
-    qApp->installEventFilter(new ApercuClavierLD(this));
+    new ApercuClavier(
+        this, [this](int16_t KeyCode, int16_t Shift) { Form_KeyDown(KeyCode, Shift); },
+        [this](int16_t KeyCode, int16_t Shift) { Form_KeyUp(KeyCode, Shift); });
 }
 
 void FrmListeDiffusion::creerControles()

@@ -20,6 +20,7 @@
 
 #include "carts/AutoSizeLabel.h"
 #include "carts/PictureBox.h"
+#include "carts/RelaisGlisserCartouche.h"
 
 class QFrame;
 class QLabel;
@@ -44,7 +45,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-class FrmListeDiffusion : public QWidget {
+class FrmListeDiffusion : public QWidget, public GlisserCartouche::Relais<FrmListeDiffusion> {
     Q_OBJECT
 public:
     // The window object (made, hidden and unloaded, at the first call; owned by the main window).
@@ -93,12 +94,9 @@ public:
     static QString NomFichierLD(int16_t nBanque);
 
     // ---- Filling and showing a slot ----------------------------------------------------------
-    // The release of a mouse button over slot Index: takes the title dragged from the search.
+    // The release of a mouse button over slot Index: takes the title dragged from the search. The
+    // cover, title, artist and chrono hand their releases here (GlisserCartouche::Relais).
     void PictureCartouche_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
-    void ImagePochette_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
-    void LabelCartoucheArtiste_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
-    void LabelCartoucheChrono_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
-    void LabelCartoucheTitre_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
     // Shows slot n from its record once its sound passed the pre-listen player's load check.
     void ChargerLD(int16_t n);
     // The bound of the load check's wait for the pre-listen player.
@@ -113,17 +111,9 @@ public:
 
     // ---- Drags, swaps, tabs and the editor -----------------------------------------------------
     // State 0 enter, 1 leave, 2 over: an enter records "L:" + Index when no origin is recorded.
-    void ImagePochette_DragOver(int16_t Index, int16_t State);
-    void LabelCartoucheArtiste_DragOver(int16_t Index, int16_t State);
-    void LabelCartoucheChrono_DragOver(int16_t Index, int16_t State);
-    void LabelCartoucheTitre_DragOver(int16_t Index, int16_t State);
-    void PictureBMPCartouche_DragOver(int16_t Index, int16_t State);
+    // The five other widgets of a slot hand their drags and drops to the panel's handlers
+    // (GlisserCartouche::Relais); a drop runs SwapLD.
     void PictureCartouche_DragOver(int16_t Index, int16_t State);
-    void ImagePochette_DragDrop(int16_t Index);
-    void LabelCartoucheArtiste_DragDrop(int16_t Index);
-    void LabelCartoucheChrono_DragDrop(int16_t Index);
-    void LabelCartoucheTitre_DragDrop(int16_t Index);
-    void PictureBMPCartouche_DragDrop(int16_t Index);
     void PictureCartouche_DragDrop(int16_t Index);
     // Swaps the slot the drag began on (PbSDragSource "L:k") with slot n.
     void SwapLD(int16_t n);

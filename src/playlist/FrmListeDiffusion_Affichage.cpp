@@ -149,38 +149,6 @@ void FrmListeDiffusion::remplirDepuisRecherche(int16_t n,
         err.Pas(210, [&] { ChargerLD(n); });
 }
 
-void FrmListeDiffusion::ImagePochette_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y)
-{
-    PictureCartouche_MouseUp(Index, Button, Shift, X, Y);
-}
-
-void FrmListeDiffusion::LabelCartoucheArtiste_MouseUp(int16_t Index,
-                                                      int16_t Button,
-                                                      int16_t Shift,
-                                                      float X,
-                                                      float Y)
-{
-    PictureCartouche_MouseUp(Index, Button, Shift, X, Y);
-}
-
-void FrmListeDiffusion::LabelCartoucheChrono_MouseUp(int16_t Index,
-                                                     int16_t Button,
-                                                     int16_t Shift,
-                                                     float X,
-                                                     float Y)
-{
-    PictureCartouche_MouseUp(Index, Button, Shift, X, Y);
-}
-
-void FrmListeDiffusion::LabelCartoucheTitre_MouseUp(int16_t Index,
-                                                    int16_t Button,
-                                                    int16_t Shift,
-                                                    float X,
-                                                    float Y)
-{
-    PictureCartouche_MouseUp(Index, Button, Shift, X, Y);
-}
-
 // ---- Showing a slot --------------------------------------------------------------------------------
 
 void FrmListeDiffusion::ChargerLD(int16_t n)

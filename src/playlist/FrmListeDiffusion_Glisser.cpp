@@ -113,57 +113,7 @@ void FrmListeDiffusion::PictureCartouche_DragOver(int16_t Index, int16_t State)
     });
 }
 
-void FrmListeDiffusion::ImagePochette_DragOver(int16_t Index, int16_t State)
-{
-    PictureCartouche_DragOver(Index, State);
-}
-
-void FrmListeDiffusion::LabelCartoucheArtiste_DragOver(int16_t Index, int16_t State)
-{
-    PictureCartouche_DragOver(Index, State);
-}
-
-void FrmListeDiffusion::LabelCartoucheChrono_DragOver(int16_t Index, int16_t State)
-{
-    PictureCartouche_DragOver(Index, State);
-}
-
-void FrmListeDiffusion::LabelCartoucheTitre_DragOver(int16_t Index, int16_t State)
-{
-    PictureCartouche_DragOver(Index, State);
-}
-
-void FrmListeDiffusion::PictureBMPCartouche_DragOver(int16_t Index, int16_t State)
-{
-    PictureCartouche_DragOver(Index, State);
-}
-
 void FrmListeDiffusion::PictureCartouche_DragDrop(int16_t Index)
-{
-    SwapLD(Index);
-}
-
-void FrmListeDiffusion::ImagePochette_DragDrop(int16_t Index)
-{
-    SwapLD(Index);
-}
-
-void FrmListeDiffusion::LabelCartoucheArtiste_DragDrop(int16_t Index)
-{
-    SwapLD(Index);
-}
-
-void FrmListeDiffusion::LabelCartoucheChrono_DragDrop(int16_t Index)
-{
-    SwapLD(Index);
-}
-
-void FrmListeDiffusion::LabelCartoucheTitre_DragDrop(int16_t Index)
-{
-    SwapLD(Index);
-}
-
-void FrmListeDiffusion::PictureBMPCartouche_DragDrop(int16_t Index)
 {
     SwapLD(Index);
 }

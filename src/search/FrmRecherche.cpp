@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include "carts/FenetreUnique.h"
 #include "carts/Frm_Main.h"
 #include "common/Lib_Look.h"
 #include "common/Lib_Public.h"
@@ -75,16 +76,7 @@ bool FrmRecherche::existe()
 
 void FrmRecherche::Decharger(int16_t UnloadMode)
 {
-    if (!g_fenetre)
-        return;
-    int cancel = 0;
-    g_fenetre->Form_QueryUnload(cancel, UnloadMode);
-    if (cancel)
-        return;
-    g_fenetre->Form_Unload(cancel);
-    FrmRecherche* fenetre = g_fenetre;
-    g_fenetre = nullptr;
-    delete fenetre;
+    delete FenetreUnique::Decharger(g_fenetre, UnloadMode);
 }
 
 FrmRecherche::FrmRecherche() : QWidget(Frm_Main::instance(), Qt::Window)

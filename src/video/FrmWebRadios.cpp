@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "carts/AutoSizeLabel.h"
+#include "carts/FenetreUnique.h"
 #include "carts/Frm_Main.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -57,11 +58,8 @@ QString fichierSettings()
 
 FrmWebRadios* FrmWebRadios::instance()
 {
-    if (!g_instance) {
-        g_instance = new FrmWebRadios();
-        g_instance->Form_Load();
-    }
-    return g_instance;
+    return FenetreUnique::Charger(
+        g_instance, [] { return new FrmWebRadios(); }, &FrmWebRadios::Form_Load);
 }
 
 bool FrmWebRadios::Charge()

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "carts/FenetreUnique.h"
 #include "carts/Frm_Main.h"
 #include "carts/PictureBox.h"
 #include "carts/TitreCartouche.h"
@@ -136,11 +137,8 @@ constexpr std::array<int, 10> kTaillesTitre = {22, 20, 18, 16, 14, 12, 11, 10, 9
 
 Frm_MainVideo* Frm_MainVideo::instance()
 {
-    if (!g_fenetre) {
-        g_fenetre = new Frm_MainVideo();
-        g_fenetre->Form_Load();
-    }
-    return g_fenetre;
+    return FenetreUnique::Charger(
+        g_fenetre, [] { return new Frm_MainVideo(); }, &Frm_MainVideo::Form_Load);
 }
 
 bool Frm_MainVideo::existe()
@@ -165,16 +163,7 @@ void Frm_MainVideo::Ouvrir()
 
 void Frm_MainVideo::Decharger(int16_t UnloadMode)
 {
-    if (!g_fenetre)
-        return;
-    int cancel = 0;
-    g_fenetre->Form_QueryUnload(cancel, UnloadMode);
-    if (cancel)
-        return;
-    g_fenetre->Form_Unload(cancel);
-    Frm_MainVideo* fenetre = g_fenetre;
-    g_fenetre = nullptr;
-    delete fenetre;
+    delete FenetreUnique::Decharger(g_fenetre, UnloadMode);
 }
 
 Frm_MainVideo::Frm_MainVideo()
