@@ -17,7 +17,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Look.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -87,7 +87,7 @@ void FrmRecherche::Decharger(int16_t UnloadMode)
     delete fenetre;
 }
 
-FrmRecherche::FrmRecherche() : QWidget(Frm_Main::instance(), Qt::Window)
+FrmRecherche::FrmRecherche() : QWidget(MurCartouches::instance()->Fenetre(), Qt::Window)
 {
     setObjectName(QStringLiteral("FrmRecherche"));
     setWindowTitle(QStringLiteral("Recherche de titres dans la base Veltaro"));
@@ -632,7 +632,7 @@ void FrmRecherche::Form_KeyDown(int16_t KeyCode, int16_t Shift)
         bool utilisee = false;
         bool reseau = false;
         int16_t code = KeyCode;
-        Frm_Main::instance()->GestionClavier(code, Shift, utilisee, this,
+        MurCartouches::instance()->GestionClavier(code, Shift, utilisee, this,
                                              QStringLiteral("FrmRecherche:Form_KeyDown"), reseau);
     });
 }
