@@ -160,7 +160,7 @@ void Frm_MainBis::SocketWrenchUDPIn_OnRead(int Index)
         if (texte.trimmed().isEmpty())
             continue;
         if (MurCartouches::EntreeRefusee(QStringLiteral("UDP: Line %1: ").arg(Index) +
-                                    TrameBalises::TexteLisible(texte)))
+                                         TrameBalises::TexteLisible(texte)))
             continue;
         err.Pas(40, [&] {
             FrmSetup* setup = FrmSetup::instance();

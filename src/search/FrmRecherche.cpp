@@ -633,7 +633,7 @@ void FrmRecherche::Form_KeyDown(int16_t KeyCode, int16_t Shift)
         bool reseau = false;
         int16_t code = KeyCode;
         MurCartouches::instance()->GestionClavier(code, Shift, utilisee, this,
-                                             QStringLiteral("FrmRecherche:Form_KeyDown"), reseau);
+                                                  QStringLiteral("FrmRecherche:Form_KeyDown"), reseau);
     });
 }
 
