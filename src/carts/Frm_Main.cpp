@@ -8,12 +8,18 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolButton>
 
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
 #include "common/WinColor.h"
 #include "engine/FrmDirectX.h"
+#include "engine/SortiesAudio.h"
+#include "network/Lib_Trelvin.h"
 #include "settings/FrmSetup.h"
+#include "settings/VbControls.h"
+#include "video/FrmWebRadios.h"
+#include "video/Frm_MainVideo.h"
 
 bool PbBFrmMainOuverte = false;
 bool PbBQuitterSurSignal = false;
@@ -48,8 +54,23 @@ Frm_Main* Frm_Main::instance()
     return window;
 }
 
+namespace {
+// The parts below the windows reach the wall through its contract; the first of them to ask
+// makes the window, as a call of Frm_Main::instance() would. The engine's announcements and
+// requests are answered by the network and the video windows, wired here once for the program.
+const bool g_fabriqueMur = [] {
+    MurCartouches::SetFabrique([] { return static_cast<MurCartouches*>(Frm_Main::instance()); });
+    MurCartouches::SetRegleEntrees(&Frm_Main::EntreeRefusee);
+    Lib_Trelvin::EcouterMur();
+    SortiesAudio::SetRouteurFenetre(SortiesAudio::Cible::WebRadio, &FrmWebRadios::RouterLecteur);
+    SortiesAudio::SetRouteurFenetre(SortiesAudio::Cible::Video, &Frm_MainVideo::RouterLecteurs);
+    return true;
+}();
+}  // namespace
+
 Frm_Main::Frm_Main()
 {
+    MurCartouches::Enregistrer(this);
     // The saved place of the window is kept under this name.
     setObjectName(QStringLiteral("Frm_Main"));
     setWindowTitle(QStringLiteral("Veltaro Trelvin"));
@@ -164,4 +185,58 @@ void Frm_Main::QuitterSurSignal()
         Abandon_Au_Lancement = true;
     PbBQuitterDemande = true;
     Unload();
+}
+
+// ---- The wall's contract ------------------------------------------------------------------------
+
+namespace {
+
+QToolButton* bouton(const Frm_Main& mur, MurCartouches::Bouton b, int16_t nCartouche)
+{
+    const auto n = static_cast<size_t>(nCartouche);
+    switch (b) {
+        case MurCartouches::Bouton::Play:
+            return mur.SftButtonPlay.at(n);
+        case MurCartouches::Bouton::Pause:
+            return mur.SftButtonPause.at(n);
+        case MurCartouches::Bouton::Stop:
+            return mur.SftButtonStop.at(n);
+        case MurCartouches::Bouton::Link:
+            return mur.SftButtonLink.at(n);
+        case MurCartouches::Bouton::Loop:
+            break;
+    }
+    return mur.SftButtonLoop.at(n);
+}
+
+}  // namespace
+
+bool Frm_Main::BoutonEnfonce(Bouton b, int16_t nCartouche) const
+{
+    return bouton(*this, b, nCartouche)->isChecked();
+}
+
+void Frm_Main::SetBoutonEnfonce(Bouton b, int16_t nCartouche, bool bEnfonce)
+{
+    bouton(*this, b, nCartouche)->setChecked(bEnfonce);
+}
+
+void Frm_Main::SetBoutonActif(Bouton b, int16_t nCartouche, bool bActif)
+{
+    bouton(*this, b, nCartouche)->setEnabled(bActif);
+}
+
+int16_t Frm_Main::CaseValeur(Case boite, int16_t nCartouche) const
+{
+    const auto n = static_cast<size_t>(nCartouche);
+    if (boite == Case::Hook)
+        return CheckHook.at(n)->Value();
+    if (boite == Case::Intro)
+        return CheckIntro.at(n)->Value();
+    return CheckPtxOff.at(n)->Value();
+}
+
+void Frm_Main::SetChronoVisible(int16_t nCartouche, bool bVisible)
+{
+    LabelCartoucheChrono.at(static_cast<size_t>(nCartouche))->setVisible(bVisible);
 }

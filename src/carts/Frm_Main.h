@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "carts/AutoSizeLabel.h"
+#include "carts/MurCartouches.h"
 #include "carts/RelaisGlisserCartouche.h"
 #include "common/Lib_Public.h"
 
@@ -25,10 +26,19 @@ class QToolButton;
 class PictureBox;
 class VbCheckBox;
 
-class Frm_Main : public QMainWindow, public GlisserCartouche::Relais<Frm_Main> {
+class Frm_Main : public QMainWindow, public MurCartouches, public GlisserCartouche::Relais<Frm_Main> {
     Q_OBJECT
 public:
     static Frm_Main* instance();
+
+    // ---- The wall's contract (MurCartouches) ----------------------------------------------------
+    QWidget* Fenetre() override { return this; }
+    QString Caption() const override { return windowTitle(); }
+    bool BoutonEnfonce(Bouton bouton, int16_t nCartouche) const override;
+    void SetBoutonEnfonce(Bouton bouton, int16_t nCartouche, bool bEnfonce) override;
+    void SetBoutonActif(Bouton bouton, int16_t nCartouche, bool bActif) override;
+    int16_t CaseValeur(Case boite, int16_t nCartouche) const override;
+    void SetChronoVisible(int16_t nCartouche, bool bVisible) override;
 
     // Starts the program: loads and shows the main window.
     void Demarrer();
@@ -61,7 +71,7 @@ public:
                         bool& bToucheUtilisee,
                         QWidget* fenetre,
                         const QString& sTag,
-                        bool& bDepuisReseau);
+                        bool& bDepuisReseau) override;
 
     // ---- Music database, banks and the end of the run -------------------------------------------
     // The cue-point lines over each cart's waveform picture (made by Lib_Trelvin::PointeurAffiche).
@@ -71,12 +81,12 @@ public:
     std::array<LigneControle*, 24> LineStartNextBMP{};
     // The shutdown of the whole program (the main window's unload): Cancel 1 when the operator
     // cancelled at the options window's save question; otherwise the process ends at its end.
-    void Form_Unload(int& Cancel);
+    void Form_Unload(int& Cancel) override;
     // The change of bank: refused while a cart plays or when the bank's password is not given;
     // otherwise the bank in the wall is saved and bank Index (0..39) becomes the current one.
-    void MnuBanqueLoad_Click(int16_t Index);
+    void MnuBanqueLoad_Click(int16_t Index) override;
     // Empties the cart.
-    void Btn_Eject_Click(int16_t nCartouche);
+    void Btn_Eject_Click(int16_t nCartouche) override;
     // Loads a database title, or a sound file with its title and artist, on a cart.
     void ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode, int16_t nCartouche);
     void ChargerFichierSonExterne(int16_t nCartouche,
@@ -118,15 +128,15 @@ public:
     std::array<AutoSizeLabel*, 1> LabelHorloge{};
 
     // Starts the cart as its Play button would, when that button is enabled.
-    void Btn_Play_Click(int16_t nCartouche);
+    void Btn_Play_Click(int16_t nCartouche) override;
     // Stops the cart as its Stop button would, when that button is enabled (traced either way).
-    void Btn_Stop_Click(int16_t nCartouche, const QString& sTag);
+    void Btn_Stop_Click(int16_t nCartouche, const QString& sTag) override;
     void SftButtonPlay_Click(int16_t Index);
     void SftButtonStop_Click(int16_t Index);
     // The remaining time of a cart: "m:ss", or "00:00" for a negative time.
-    void AfficherChrono(int16_t nCartouche, int32_t lSecondes);
+    void AfficherChrono(int16_t nCartouche, int32_t lSecondes) override;
     // Redraws the cart's waveform picture (wiping the painted progress) and marks its intro bar.
-    void ChargerCartoucheAfficherSpectre(int16_t nCartouche);
+    void ChargerCartoucheAfficherSpectre(int16_t nCartouche) override;
     // Called after each change of a cart panel's colour; changes nothing.
     void CouleurFondBoutons(int16_t nCartouche);
 
@@ -205,7 +215,7 @@ public:
     void ConnecterControlesCartouches();
 
     // Pauses or resumes the cart as its Pause button would, when that button is enabled.
-    void Btn_Pause_Click(int16_t nCartouche);
+    void Btn_Pause_Click(int16_t nCartouche) override;
     // Arms the cart in its column (at most one armed cart per column).
     void Btn_No_Cart_Arm_Cart(int16_t nCartouche);
     // Asks, then ejects the cart (refused with a message while its Eject button is disabled).
@@ -396,60 +406,3 @@ private:
     void brancherClavierEtBoutonsNo();
     void brancherBoutonsNoCartouche();
 };
-
-// Set by the options window around its direct call of Frm_Main::Form_Resize.
-extern bool PbBResizeDemande;
-// The current bank, 0..39.
-extern int16_t NoBanqueCourante;
-// The folder (ending with "/") of the last external sound file that passed the load check;
-// empty until then. The file-manager command of the menu starts there.
-extern QString PbSDernierDossierSon;
-// The cart marked as played last (-1 for none); written only by the Play handler.
-extern int16_t PbINoDerniereCartoucheJouee;
-
-extern bool PbBFrmMainOuverte;
-// A quit was asked by a signal (SIGTERM, SIGINT).
-extern bool PbBQuitterSurSignal;
-
-// Working folders and formats, set once at start-up; every folder ends with "/".
-extern QString DossierApplication;
-extern QString DossierDocuments;
-extern QString DossierSettings;
-extern QString DossierConfig;
-extern QString DossierLog;
-extern QString DossierLocal;
-extern QString DossierShared;
-extern QString DossierData;
-extern QString DossierBanques;
-extern QString DossierConvert;
-extern QString DossierImages;
-// Suite mode.
-extern bool Environnement_KX;
-// Date and time patterns of reports: "dd/MM/yyyy" and "HH:MM:SS".
-extern QString PbSFormatDate;
-extern QString PbSFormatHeure;
-// The music database: the base and station used for titles, the station range opened at start-up.
-extern int16_t BaseCourante;
-extern int16_t StationCourante;
-extern int16_t PbINoPremiereStation;
-extern int16_t PbINbStation;
-// Cart and playlist-slot drags: the origin of the drag under way, "C:" + cart or "L:" + slot
-// (decimal, no leading zero), empty when none is recorded.
-extern QString PbSDragSource;
-// A title picked in the search window waits for the next mouse release over a cart, a playlist
-// slot or a video player.
-extern bool DragDropTitre;
-// The sound folders of the suite's titles, by base 0..4, nature 0..12 and folder rank 0..9.
-using TypeTabDossiersSons = std::array<std::array<std::array<QString, 10>, 13>, 5>;
-extern TypeTabDossiersSons TabDossiersSons;
-// Station names 0..9; entry 0 is the radio name of the main window's caption.
-extern std::array<QString, 10> PbSNomStation;
-// The start-up was abandoned (the options window asked to): the shutdown then saves nothing.
-extern bool Abandon_Au_Lancement;
-// Development mode: the run ends without forcing the process down.
-extern bool PbBModeIDE;
-// The operator confirmed the quit question: the shutdown is on its way but has not started (the
-// options window may still ask to save and be cancelled). Timers, the engine and the network keep
-// working until PbBQuitterApplication is set by the shutdown itself; input from the devices and the
-// network is dropped from now on (QuitterEnCours, EntreeRefusee).
-extern bool PbBQuitterDemande;

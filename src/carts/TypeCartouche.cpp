@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Public.h"
 #include "common/VbNumber.h"
 #include "database/Lib_Trelvin.h"

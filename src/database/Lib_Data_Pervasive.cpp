@@ -9,7 +9,7 @@
 #include <QHash>
 #include <QSet>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/PathMap.h"
@@ -333,7 +333,7 @@ void signalerNonOuvert(int16_t nBase,
     if (g_nonOuvertsSignales.contains(cle))
         return;
     g_nonOuvertsSignales.insert(cle);
-    Vb::MsgBox(texte, Vb::vbCritical + Vb::vbOKOnly, Frm_Main::instance()->windowTitle());
+    Vb::MsgBox(texte, Vb::vbCritical + Vb::vbOKOnly, MurCartouches::instance()->Caption());
 }
 
 }  // namespace
@@ -366,7 +366,7 @@ void AbandonProgramme(const QString& sTag)
                          QStringLiteral("Err: Database: the operator ended the program |Sub: ") + sTag, true,
                          -1, QString(), true);
     int cancel = 0;
-    Frm_Main::instance()->Form_Unload(cancel);
+    MurCartouches::instance()->Form_Unload(cancel);
 }
 
 // =============================================================================================

@@ -1,6 +1,6 @@
 // Lib_Trelvin, the music database's part of the module: what the cart, playlist and video loaders
 // ask of a database title (its sound file, duration, artists, cue points and play duration) and
-// the energy envelope of a sound with the cue-point lines of a cart's picture.
+// the energy envelope of a sound (drawn by carts/Lib_Trelvin_Affichage.h).
 //  - A title code becomes a sound-file path only when it is 8 characters of letters and digits,
 //    and the path always lies inside the sound folder of the title's kind.
 //  - Energy files (".gpx") are read and rebuilt only inside the energy folder (see EnergieLit);
@@ -15,8 +15,6 @@
 #include <QStringList>
 
 #include "common/Lib_Public.h"
-
-class PictureBox;
 
 namespace Lib_Trelvin {
 
@@ -109,17 +107,6 @@ void EnergieLit(int32_t& lNbPoints,
                 int32_t lSoundDuration,
                 std::vector<uint8_t>& tEnergie,
                 bool& bEchec);
-// Clears the picture and draws the envelope of lNbPoints points (nothing below 1); hands back the
-// pixels per point.
-void EnergieAffiche(PictureBox& picture,
-                    int32_t lNbPoints,
-                    float& sgPixelsParPoint,
-                    int32_t lOffset,
-                    const std::vector<uint8_t>& tEnergie,
-                    int32_t lCouleur);
-// Places the four cue-point lines of cart nCartouche (0..23) of the wall over its picture.
-void PointeurAffiche(PictureBox& picture, int16_t nCartouche);
-
 // Forgets the run's caches (extension lists, energy cache, artist cache); tests.
 void OublierCaches();
 

@@ -2,7 +2,7 @@
 // record of file 26, its extension, and the duration stored for it.
 #include <QRegularExpression>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/PathMap.h"

@@ -18,7 +18,7 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
@@ -435,12 +435,12 @@ void FrmSetup::CommandPortCOMSend_Click(int Index)
     err.Pas(10, [&] {
         if (!port->PortOpen()) {
             Vb::MsgBox(QStringLiteral("Port COM non ouvert."), Vb::vbExclamation,
-                       Frm_Main::instance()->windowTitle());
+                       MurCartouches::instance()->Caption());
             return;
         }
         if (texte.trimmed().isEmpty()) {
             Vb::MsgBox(QStringLiteral("Chaine à envoyer vide."), Vb::vbExclamation,
-                       Frm_Main::instance()->windowTitle());
+                       MurCartouches::instance()->Caption());
             return;
         }
         tracer(QStringLiteral("COM: Port: %1").arg(port->CommPort()));
@@ -483,7 +483,7 @@ void FrmSetup::CommandMIDI_Click(int Index)
         if (PbBFrmSetupOuverte)
             err.Pas(10, [&] {
                 Vb::MsgBox(QStringLiteral("Vous devez d'abord sélectionner un Contrôleur MIDI In."),
-                           Vb::vbCritical + Vb::vbMsgBoxSetForeground, Frm_Main::instance()->windowTitle());
+                           Vb::vbCritical + Vb::vbMsgBoxSetForeground, MurCartouches::instance()->Caption());
             });
         return;
     }
@@ -505,7 +505,7 @@ void FrmSetup::CommandMIDI_Click(int Index)
         PbBMIDIConnecte = false;
         fenetre->ListeChaineOut.clear();
     };
-    const QString titre = Frm_Main::instance()->windowTitle();
+    const QString titre = MurCartouches::instance()->Caption();
     switch (Index) {
         case 1: {
             // A second "Connecter" starts from closed devices, so no device is opened twice.

@@ -3,12 +3,11 @@
 #include <QMap>
 #include <QToolButton>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
 #include "devices/Frm05_MIDI.h"
-#include "engine/FrmDirectX.h"
 #include "settings/FrmSetup.h"
 #include "settings/VbControls.h"
 
@@ -161,10 +160,9 @@ void LaunchPad_Mini_CheckCartouchier(int16_t nCartouche)
         return;
     Lib_Public::GestionErreur err(QStringLiteral("Lib_MIDI:LaunchPad_Mini_CheckCartouchier"), 0);
     err.Pas(10, [&] {
-        const auto c = static_cast<size_t>(nCartouche);
         const int note = 16 * (nCartouche % 6) + 2 * (nCartouche / 6);
         const auto pad = [](int n) { return QString::number(n, 16).toUpper(); };
-        const QString statut = FrmDirectX::instance()->LabelCartStatus[c]->Caption();
+        const QString statut = MurCartouches::Signaux()->CartStatus(nCartouche);
         QStringList& file = Frm05_MIDI::instance()->ListeChaineOut;
         const auto mettre = [&](int n, const char* couleur) {
             file.append(LaunchPad_Mini_FormatChaineOut(QStringLiteral("90"), pad(n), QLatin1String(couleur)));
@@ -177,12 +175,12 @@ void LaunchPad_Mini_CheckCartouchier(int16_t nCartouche)
             mettre(note, "0F");
             mettre(note + 1, "3C");
         } else if (statut == QStringLiteral("3")) {
-            const Frm_Main* mur = Frm_Main::instance();
-            mettre(note, mur->SftButtonStop[c]->isChecked() ? "3F" : "0F");
-            if (!mur->SftButtonPlay[c]->isChecked())
+            const MurCartouches* mur = MurCartouches::instance();
+            mettre(note, mur->BoutonEnfonce(MurCartouches::Bouton::Stop, nCartouche) ? "3F" : "0F");
+            if (!mur->BoutonEnfonce(MurCartouches::Bouton::Play, nCartouche))
                 mettre(note + 1, "3C");
             else
-                mettre(note + 1, mur->SftButtonPause[c]->isChecked() ? "0F" : "3F");
+                mettre(note + 1, mur->BoutonEnfonce(MurCartouches::Bouton::Pause, nCartouche) ? "0F" : "3F");
         }
     });
 }

@@ -8,10 +8,9 @@
 #include <QToolButton>
 #include <QUdpSocket>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Public.h"
 #include "common/VbNumber.h"
-#include "engine/FrmDirectX.h"
 #include "settings/FrmSetup.h"
 #include "settings/VbControls.h"
 
@@ -153,15 +152,14 @@ void Data_Sended(int16_t nColonne, int16_t nLigne, const QString& sTag)
         return;
     err.Pas(20, [&] {
         const auto cartouche = static_cast<int16_t>((nColonne - 1) * 6 + nLigne - 1);
-        const double etat =
-            Vb::Val(FrmDirectX::instance()->LabelCartStatus[static_cast<size_t>(cartouche)]->Caption());
-        Frm_Main* principale = Frm_Main::instance();
+        const double etat = Vb::Val(MurCartouches::Signaux()->CartStatus(cartouche));
+        MurCartouches* principale = MurCartouches::instance();
         const bool allumee = lampe(nColonne, nLigne);
         if (etat == 0 && allumee) {
             Change_Button(nColonne, nLigne);
             Data_SendedAction(nColonne, nLigne, sTag + QStringLiteral(":Lib_RAMI:Data_Sended:B"));
         } else if ((etat == 1 || etat == 2 || etat == 4) && allumee) {
-            principale->SftButtonPlay[static_cast<size_t>(cartouche)]->setChecked(true);
+            principale->SetBoutonEnfonce(MurCartouches::Bouton::Play, cartouche, true);
             principale->Btn_Play_Click(cartouche);
         } else if (etat == 3 && !allumee) {
             principale->Btn_Stop_Click(cartouche, QStringLiteral("Lib_RAMI:Data_Sended:L"));
@@ -179,7 +177,7 @@ void Data_Recepted(int16_t nOctet1, int16_t nOctet2)
     const auto colonne = static_cast<int16_t>(nOctet1 & 0x0F);
     const auto ligne = static_cast<int16_t>((nOctet2 & 0xF0) / 16);
     // The key is not taken: its lamp keeps its state, which stays the cart's.
-    if (Frm_Main::EntreeRefusee(QStringLiteral("RAMI: Key %1.%2").arg(colonne).arg(ligne)))
+    if (MurCartouches::EntreeRefusee(QStringLiteral("RAMI: Key %1.%2").arg(colonne).arg(ligne)))
         return;
     Lib_Public::GestionErreur err(QStringLiteral("Lib_RAMI:Data_Recepted"));
     err.Pas(10, [&] { Change_Button(colonne, ligne); });

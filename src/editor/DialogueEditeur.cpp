@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <QToolTip>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Look.h"
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
@@ -108,7 +108,7 @@ void DialogueEditeur::Form_KeyDown(int16_t KeyCode, int16_t Shift)
         int16_t code = KeyCode;
         bool utilisee = false;
         bool depuisReseau = false;
-        Frm_Main::instance()->GestionClavier(code, Shift, utilisee, this, sTag, depuisReseau);
+        MurCartouches::instance()->GestionClavier(code, Shift, utilisee, this, sTag, depuisReseau);
     });
 }
 

@@ -21,7 +21,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Look.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"

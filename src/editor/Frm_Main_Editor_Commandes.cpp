@@ -21,7 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
@@ -286,7 +286,7 @@ void Frm_Main_Editor::Form_KeyDown(int16_t& KeyCode, int16_t& Shift)
         int16_t code = KeyCode;
         bool utilisee = false;
         bool depuisReseau = false;
-        Frm_Main::instance()->GestionClavier(code, Shift, utilisee, this, sTag, depuisReseau);
+        MurCartouches::instance()->GestionClavier(code, Shift, utilisee, this, sTag, depuisReseau);
     });
     Lib_Systeme::TouchesEnfoncees(Shift);
     // The guard counts from the last key that passed it, whatever it was.

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Look.h"
 #include "common/Lib_Public.h"
@@ -41,7 +41,7 @@ void Frm_Main_Editor::OuvrirEnregistrement(const QString& sOrigine,
     if (e == nullptr)
         return;
     // Modeless, owned by the main window; an open editor comes to the front.
-    Frm_Main* principale = Frm_Main::instance();
+    QWidget* principale = MurCartouches::instance()->Fenetre();
     if (e->parentWidget() != principale)
         e->setParent(principale, e->windowFlags() | Qt::Window);
     if (e->isMinimized())

@@ -3,7 +3,7 @@
 #include <QListWidget>
 #include <QSet>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
 #include "editor/Editeur_Interne.h"
@@ -33,7 +33,7 @@ void RetirerLigne(ActiveSoundEditor* c, int16_t nLigne, const QString& sTag)
 
 QString TitrePrincipal()
 {
-    return Frm_Main::instance()->windowTitle();
+    return MurCartouches::instance()->Caption();
 }
 
 }  // namespace

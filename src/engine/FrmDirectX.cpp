@@ -99,6 +99,9 @@ FrmDirectX::FrmDirectX()
         });
         auto* statut = new StateLabel(this);
         LabelCartStatus[static_cast<size_t>(i)] = statut;
+        // The wall's copy of the status is current before anything handles the change.
+        connect(statut, &StateLabel::Change, this,
+                [statut, index] { MurCartouches::Signaux()->NoterCartStatus(index, statut->Caption()); });
         connect(statut, &StateLabel::Change, this, [this, index] { LabelCartStatus_Change(index); });
         LabelLDStatus[static_cast<size_t>(i)] = new StateLabel(this);
     }

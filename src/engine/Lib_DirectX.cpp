@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -18,7 +18,6 @@
 #include "engine/FrmDirectX.h"
 #include "engine/Lib_Trelvin.h"
 #include "engine/SortiesAudio.h"
-#include "network/Lib_Trelvin.h"
 #include "platform/player/Amp3dj.h"
 #include "settings/FrmSetup.h"
 
@@ -56,7 +55,7 @@ StateLabel* statut(int16_t nCartouche)
 
 void message(const QString& texte)
 {
-    Vb::MsgBox(texte, Vb::vbCritical + Vb::vbMsgBoxSetForeground, Frm_Main::instance()->windowTitle());
+    Vb::MsgBox(texte, Vb::vbCritical + Vb::vbMsgBoxSetForeground, MurCartouches::instance()->Caption());
 }
 
 int32_t arrondi(double valeur)
@@ -214,11 +213,11 @@ bool Out_PlaySound(int16_t nCartouche,
             return;
         }
         nColonne = Lib_Trelvin::DetermineNoCol(nCartouche);
-        if (Frm_Main::instance()->CheckHook[static_cast<size_t>(nCartouche)]->Value() != 0)
+        if (MurCartouches::instance()->CaseValeur(MurCartouches::Case::Hook, nCartouche) != 0)
             return;
         if (setup->CheckColonneCorvaneONAIR[static_cast<size_t>(nColonne)]->Value() == 1) {
             TraceLog(-1, nCartouche, nPlayer, QStringLiteral("CheckColonneCorvaneONAIR: Checked"));
-            Lib_Trelvin::SendData_ON_AIR(nCartouche);
+            emit MurCartouches::Signaux()->SendData_ON_AIR(nCartouche);
         } else {
             TraceLog(-1, nCartouche, nPlayer, QStringLiteral("CheckColonneCorvaneONAIR: UnChecked"));
         }
@@ -229,7 +228,7 @@ bool Out_PlaySound(int16_t nCartouche,
         const auto nombre = static_cast<int16_t>(setup->CheckColonneTitrageRDS.size());
         if (nColonne >= 0 && nColonne <= nombre - 1 &&
             setup->CheckColonneTitrageRDS[static_cast<size_t>(nColonne)]->Value() == 1)
-            Lib_Trelvin::SendData_Titrage_RDS(nCartouche);
+            emit MurCartouches::Signaux()->SendData_Titrage_RDS(nCartouche);
     });
     return true;
 }
@@ -372,13 +371,13 @@ bool Out_LoadSound(int16_t nCartouche,
     });
     if (!ok)
         return false;
-    Frm_Main* principale = Frm_Main::instance();
+    MurCartouches* principale = MurCartouches::instance();
     TypeCartouche& cartouche = Cartouches[static_cast<size_t>(nCartouche)];
     err.Pas(90, [&] { principale->ChargerCartoucheAfficherSpectre(nCartouche); });
     err.Pas(100, [&] { statut(nCartouche)->setCaption(QStringLiteral("1")); });
     err.Pas(110, [&] {
         principale->AfficherChrono(nCartouche, arrondi(cartouche.PlayDuration / 1000.0));
-        principale->LabelCartoucheChrono[static_cast<size_t>(nCartouche)]->setVisible(true);
+        principale->SetChronoVisible(nCartouche, true);
     });
     cartouche.ProgressPixel = 0;
     cartouche.IntroPixel = 0;

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -58,7 +58,7 @@ void avertirDriver(const QString& sPeripherique)
 {
     Vb::MsgBox(QStringLiteral("Le périphérique choisi (") + sPeripherique +
                    QStringLiteral(") ne possède pas de driver valide"),
-               Vb::vbExclamation + Vb::vbMsgBoxSetForeground, Frm_Main::instance()->windowTitle());
+               Vb::vbExclamation + Vb::vbMsgBoxSetForeground, MurCartouches::instance()->Caption());
 }
 
 // The state of one start-up: which devices already failed twice (no second wait for them) and
@@ -185,7 +185,7 @@ void Out_InitDirectX()
     if (etat.peripheriques.empty()) {
         err.Pas(40, [&] {
             Vb::MsgBox(QStringLiteral("Aucune sortie audio n'a été détectée ou n'est connectée."),
-                       Vb::vbExclamation + Vb::vbMsgBoxSetForeground, Frm_Main::instance()->windowTitle());
+                       Vb::vbExclamation + Vb::vbMsgBoxSetForeground, MurCartouches::instance()->Caption());
         });
         return;
     }

@@ -4,7 +4,7 @@
 
 #include <QToolButton>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "engine/FrmDirectX.h"
@@ -38,11 +38,11 @@ void couper(int16_t nCartouche)
     GestionErreur err(QStringLiteral("Lib_DirectX:CouperAutresCartouches"));
     const int16_t propre = Lib_Trelvin::DetermineNoCol(nCartouche);
     FrmSetup* setup = FrmSetup::instance();
-    Frm_Main* principale = Frm_Main::instance();
+    MurCartouches* principale = MurCartouches::instance();
     const std::array<const std::array<VbCheckBox*, 4>*, 4> matrice = {
         &setup->CheckExcluColA, &setup->CheckExcluColB, &setup->CheckExcluColC, &setup->CheckExcluColD};
     const auto nbColonnes =
-        static_cast<int16_t>(std::min(principale->MyFrameCartouches.size(), matrice.size()));
+        static_cast<int16_t>(std::min(static_cast<size_t>(MurCartouches::kNbColonnes), matrice.size()));
     for (int16_t c = 0; c < nbColonnes; ++c) {
         bool exclusif = false;
         err.Pas(10, [&] {
@@ -57,7 +57,7 @@ void couper(int16_t nCartouche)
         for (int16_t k = static_cast<int16_t>(6 * c); k < 6 * c + 6; ++k) {
             err.Pas(20, [&] {
                 const auto n = static_cast<size_t>(k);
-                if (FrmDirectX::instance()->LabelCartStatus[n]->Caption() != QStringLiteral("3"))
+                if (MurCartouches::Signaux()->CartStatus(k) != QStringLiteral("3"))
                     return;
                 if (k == nCartouche) {
                     TraceLog(
@@ -65,7 +65,7 @@ void couper(int16_t nCartouche)
                         QStringLiteral("NoCart = CurrentCart And NoCol = CurrentCol (NoCol: %1)").arg(c));
                     return;
                 }
-                const bool joue = principale->SftButtonPlay[n]->isChecked();
+                const bool joue = principale->BoutonEnfonce(MurCartouches::Bouton::Play, k);
                 QString marque;
                 if (Cartouches[n].StopDisabled) {
                     Cartouches[n].StopDisabled = false;
@@ -77,7 +77,7 @@ void couper(int16_t nCartouche)
                     TraceLog(-1, k, 0, QStringLiteral("StopDisabled = False"));
                     marque = joue ? QStringLiteral(":K3") : QStringLiteral(":K4");
                 }
-                principale->SftButtonStop[n]->setEnabled(true);
+                principale->SetBoutonActif(MurCartouches::Bouton::Stop, k, true);
                 principale->Btn_Stop_Click(k, err.Tag() + marque);
             });
         }
@@ -196,8 +196,7 @@ void CouperAutresCartouches(int16_t nCartouche)
         g_coupuresEnAttente.pop_front();
         // A start that a cut in progress has already stopped again cuts nothing.
         if (suivante >= 0 && suivante <= 23 &&
-            FrmDirectX::instance()->LabelCartStatus[static_cast<size_t>(suivante)]->Caption() ==
-                QStringLiteral("3"))
+            MurCartouches::Signaux()->CartStatus(suivante) == QStringLiteral("3"))
             couper(suivante);
     }
     g_coupureEnCours = false;

@@ -7,9 +7,29 @@
 #include "engine/FrmDirectX.h"
 #include "engine/Lib_DirectX.h"
 #include "platform/player/Amp3dj.h"
-#include "platform/player/Amp3djVideo.h"
-#include "video/FrmWebRadios.h"
-#include "video/Frm_MainVideo.h"
+
+namespace {
+
+SortiesAudio::RouteurFenetre& routeurFenetre(SortiesAudio::Cible cible)
+{
+    static SortiesAudio::RouteurFenetre video;
+    static SortiesAudio::RouteurFenetre webRadio;
+    return cible == SortiesAudio::Cible::Video ? video : webRadio;
+}
+
+int32_t routerFenetre(SortiesAudio::Cible cible, int16_t nDevice)
+{
+    const SortiesAudio::RouteurFenetre& routeur = routeurFenetre(cible);
+    return routeur ? routeur(nDevice) : 0;
+}
+
+}  // namespace
+
+void SortiesAudio::SetRouteurFenetre(Cible cible, RouteurFenetre routeur)
+{
+    if (cible == Cible::Video || cible == Cible::WebRadio)
+        routeurFenetre(cible) = std::move(routeur);
+}
 
 // ---- Defaults: success, nothing changed ---------------------------------------------------------
 
@@ -148,9 +168,9 @@ public:
         if (cible == Cible::PreEcoute)
             return router(FrmDirectX::instance()->Amp3djPreEcoute, 0, nDevice, true);
         if (cible == Cible::WebRadio)
-            return FrmWebRadios::RouterLecteur(nDevice);
+            return routerFenetre(cible, nDevice);
         if (cible == Cible::Video)
-            return routerVideo(nDevice);
+            return routerFenetre(cible, nDevice);
         if (cible != Cible::Cartouche)
             return 0;
         Amp3dj* c = controle(nIndex);
@@ -269,25 +289,6 @@ private:
         if (nCartouche < 0 || nCartouche > 23)
             Lib_Public::Err_Raise(9);
         return hote->Amp3dj[static_cast<size_t>(nCartouche)];
-    }
-
-    // Both video players, or neither; nothing to route while the window is not loaded.
-    static int32_t routerVideo(int16_t nDevice)
-    {
-        if (!PbBFrmMainVideoOuverte || !Frm_MainVideo::existe())
-            return 0;
-        Amp3djVideo* v = Frm_MainVideo::instance()->Amp3djVideo_;
-        const int16_t ancien = v->OutputDevice(0);
-        const int32_t r0 = v->StreamOutputDeviceSet(0, nDevice);
-        if (r0 < 0)
-            return r0;
-        const int32_t r1 = v->StreamOutputDeviceSet(1, nDevice);
-        if (r1 < 0) {
-            if (ancien != nDevice)
-                v->StreamOutputDeviceSet(0, ancien);
-            return r1;
-        }
-        return 0;
     }
 
     // From version 5 the newer routing member; the pre-listen control always takes it.

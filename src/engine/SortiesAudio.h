@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,11 @@ public:
     // two players, or player 0 of the pre-listen control) to the device in one step: on failure
     // neither player has moved.
     virtual int32_t StreamOutputDeviceSet(Cible cible, int16_t nIndex, int16_t nDevice);
+
+    // The players of the video and web-radio windows are routed by the windows themselves: each
+    // installs its routing (nothing to route, 0, while none is installed).
+    using RouteurFenetre = std::function<int32_t(int16_t nDevice)>;
+    static void SetRouteurFenetre(Cible cible, RouteurFenetre routeur);
 
     // The further player settings the engine applies to every freshly routed cart player.
     virtual void ReglagesApresRoutage(int16_t nCartouche);

@@ -1,5 +1,5 @@
 // The tag reader and the receive entry of one tag message (see network/TrameBalises.h).
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"

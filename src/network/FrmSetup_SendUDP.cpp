@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPointer>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
@@ -39,7 +39,7 @@ void FrmSetup::SendUDP(int16_t Index, bool bVerbose)
         auto message = [&](const QString& texte) {
             if (bVerbose)
                 Vb::MsgBox(texte, Vb::vbCritical + Vb::vbOKOnly + Vb::vbMsgBoxSetForeground,
-                           Frm_Main::instance()->windowTitle());
+                           MurCartouches::instance()->Caption());
         };
         const int16_t actif = CheckReseauOut[i]->Value();
         if (actif == 0) {
@@ -86,7 +86,7 @@ void FrmSetup::SendUDP(int16_t Index, bool bVerbose)
                               QStringLiteral(" |L: %1").arg(PbLErrLine);
         if (bVerbose)
             Vb::MsgBox(texte + QStringLiteral("\n |") + tag, Vb::vbInformation + Vb::vbMsgBoxSetForeground,
-                       Frm_Main::instance()->windowTitle());
+                       MurCartouches::instance()->Caption());
         else
             Lib_Public::TraceLogEncadre(-1, -1, -1, texte);
     }

@@ -5,7 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbNumber.h"
@@ -159,8 +159,8 @@ void Frm_MainBis::SocketWrenchUDPIn_OnRead(int Index)
         });
         if (texte.trimmed().isEmpty())
             continue;
-        if (Frm_Main::EntreeRefusee(QStringLiteral("UDP: Line %1: ").arg(Index) +
-                                    TrameBalises::TexteLisible(texte)))
+        if (MurCartouches::EntreeRefusee(QStringLiteral("UDP: Line %1: ").arg(Index) +
+                                         TrameBalises::TexteLisible(texte)))
             continue;
         err.Pas(40, [&] {
             FrmSetup* setup = FrmSetup::instance();

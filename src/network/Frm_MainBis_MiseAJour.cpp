@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
@@ -25,7 +25,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 void message(const QString& sTexte, int nIcone)
 {
     Vb::MsgBox(sTexte, nIcone + Vb::vbOKOnly + Vb::vbMsgBoxSetForeground,
-               Frm_Main::instance()->windowTitle());
+               MurCartouches::instance()->Caption());
 }
 
 // The service's base address, or an empty URL when it is missing or not one the check may use.

@@ -5,7 +5,7 @@
 
 #include <QLineEdit>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/VbNumber.h"
@@ -241,6 +241,18 @@ void SendData_ON_AIR(int16_t nCartouche)
     }
     g_demandesEnAttente.clear();
     PvBEnvoiOnAirEnCours = false;
+}
+
+void EcouterMur()
+{
+    static bool branche = false;
+    if (branche)
+        return;
+    branche = true;
+    SignauxMur* signaux = MurCartouches::Signaux();
+    QObject::connect(signaux, &SignauxMur::SendData_ON_AIR, signaux, [](int16_t n) { SendData_ON_AIR(n); });
+    QObject::connect(signaux, &SignauxMur::SendData_Titrage_RDS, signaux,
+                     [](int16_t n) { SendData_Titrage_RDS(n); });
 }
 
 void SendData_Titrage_RDS(int16_t nCartouche)

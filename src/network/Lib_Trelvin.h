@@ -20,6 +20,9 @@ namespace Lib_Trelvin {
 void SendData_ON_AIR(int16_t nCartouche);
 // The RDS title datagram of a starting cart.
 void SendData_Titrage_RDS(int16_t nCartouche);
+// The engine announces a starting cart's notices on the wall's signals: from now on both are sent
+// as the engine asks (once; later calls change nothing).
+void EcouterMur();
 
 // The texts of the notices, from a cart record's values (">" inside a value is written "›", so
 // that it cannot end its tag at the receiver).

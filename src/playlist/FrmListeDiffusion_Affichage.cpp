@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "carts/Frm_Main.h"
+#include "carts/Lib_Trelvin_Affichage.h"
 #include "carts/TitreCartouche.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"

@@ -10,7 +10,7 @@
 // of its own.
 #include <QStringList>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "carts/TitreCartouche.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
@@ -77,7 +77,7 @@ bool FrmListeDiffusion::RemplirLD(int16_t nBase,
     if (pbInconnu)
         *pbInconnu = false;
     // Messages of a fill from the search carry the wall's caption, those of a file read this one's.
-    const QString titreBoite = bControlerFichier ? Frm_Main::instance()->windowTitle() : legende();
+    const QString titreBoite = bControlerFichier ? MurCartouches::instance()->Caption() : legende();
     const int boite = Vb::vbExclamation + Vb::vbMsgBoxSetForeground;
 
     TypeEnrMorceau morceau;

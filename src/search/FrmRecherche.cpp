@@ -18,7 +18,7 @@
 #include <QTreeWidget>
 
 #include "carts/FenetreUnique.h"
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Look.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -79,7 +79,7 @@ void FrmRecherche::Decharger(int16_t UnloadMode)
     delete FenetreUnique::Decharger(g_fenetre, UnloadMode);
 }
 
-FrmRecherche::FrmRecherche() : QWidget(Frm_Main::instance(), Qt::Window)
+FrmRecherche::FrmRecherche() : QWidget(MurCartouches::instance()->Fenetre(), Qt::Window)
 {
     setObjectName(QStringLiteral("FrmRecherche"));
     setWindowTitle(QStringLiteral("Recherche de titres dans la base Veltaro"));
@@ -624,8 +624,8 @@ void FrmRecherche::Form_KeyDown(int16_t KeyCode, int16_t Shift)
         bool utilisee = false;
         bool reseau = false;
         int16_t code = KeyCode;
-        Frm_Main::instance()->GestionClavier(code, Shift, utilisee, this,
-                                             QStringLiteral("FrmRecherche:Form_KeyDown"), reseau);
+        MurCartouches::instance()->GestionClavier(code, Shift, utilisee, this,
+                                                  QStringLiteral("FrmRecherche:Form_KeyDown"), reseau);
     });
 }
 

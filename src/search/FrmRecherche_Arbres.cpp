@@ -2,7 +2,7 @@
 // filter check-trees and their tick propagation.
 #include <QTreeWidget>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "database/EnregistrementsBTR.h"

@@ -3,7 +3,7 @@
 #include <QTabBar>
 #include <QTreeWidget>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
 #include "database/EnregistrementsBTR.h"

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/VbMsgBox.h"
 #include "common/WinColor.h"
 #include "settings/FrmSetup.h"
@@ -58,7 +58,7 @@ void SablierOff()
 
 QString TitreBoites()
 {
-    return Frm_Main::instance()->windowTitle();
+    return MurCartouches::instance()->Caption();
 }
 
 void MessageOngletConducteur()

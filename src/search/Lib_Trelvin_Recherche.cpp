@@ -6,7 +6,7 @@
 #include <QSet>
 #include <QTreeWidget>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Public.h"
 #include "database/EnregistrementsBTR.h"
 #include "database/Lib_Data_Pervasive.h"

@@ -5,7 +5,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/ApercuClavier.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -77,7 +77,7 @@ void FrmVideoMixer::Form_KeyDown(int16_t KeyCode, int16_t Shift)
         bool utilisee = false;
         bool reseau = false;
         int16_t code = KeyCode;
-        Frm_Main::instance()->GestionClavier(code, Shift, utilisee, this, err.Tag(), reseau);
+        MurCartouches::instance()->GestionClavier(code, Shift, utilisee, this, err.Tag(), reseau);
     });
 }
 

@@ -25,6 +25,7 @@
 
 #include "carts/FenetreUnique.h"
 #include "carts/Frm_Main.h"
+#include "carts/Lib_Trelvin_Affichage.h"
 #include "carts/PictureBox.h"
 #include "carts/TitreCartouche.h"
 #include "carts/TypeCartouche.h"
@@ -144,6 +145,24 @@ Frm_MainVideo* Frm_MainVideo::instance()
 bool Frm_MainVideo::existe()
 {
     return g_fenetre != nullptr;
+}
+
+int32_t Frm_MainVideo::RouterLecteurs(int16_t nDevice)
+{
+    if (!PbBFrmMainVideoOuverte || !existe())
+        return 0;
+    Amp3djVideo* v = instance()->Amp3djVideo_;
+    const int16_t ancien = v->OutputDevice(0);
+    const int32_t r0 = v->StreamOutputDeviceSet(0, nDevice);
+    if (r0 < 0)
+        return r0;
+    const int32_t r1 = v->StreamOutputDeviceSet(1, nDevice);
+    if (r1 < 0) {
+        if (ancien != nDevice)
+            v->StreamOutputDeviceSet(0, ancien);
+        return r1;
+    }
+    return 0;
 }
 
 void Frm_MainVideo::Ouvrir()

@@ -37,6 +37,9 @@ public:
     // The window, loaded (and shown by its load step) on first use.
     static Frm_MainVideo* instance();
     static bool existe();
+    // Routes both video players to an output device, or neither (the options window's output);
+    // nothing to route, 0, while the window is not loaded.
+    static int32_t RouterLecteurs(int16_t nDevice);
     // What the players menu and the start-up do: shows a loaded window and its screen again, or
     // loads it.
     static void Ouvrir();

@@ -8,10 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "SuiteDemo.h"
+#include "carts/Lib_Trelvin_Affichage.h"
+#include "carts/LigneControle.h"
 #include "carts/PictureBox.h"
 #include "carts/TypeCartouche.h"
 #include "common/WinColor.h"
-#include "database/LigneControle.h"
 #include "network/Frm_MainBis.h"
 
 using namespace Lib_Trelvin;

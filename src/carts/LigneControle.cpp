@@ -1,4 +1,4 @@
-#include "database/LigneControle.h"
+#include "carts/LigneControle.h"
 
 #include <algorithm>
 

@@ -1,0 +1,157 @@
+// The cart wall as the rest of the program sees it: the entry points other parts call (transport,
+// the state of a cart's buttons and cue boxes, the caption, the bank in use, the keyboard
+// dispatcher) and the signals of the carts' life. The main window implements it and registers
+// itself when it is made; the engine, the database, the devices and the network reach the wall
+// only through this header, so they build without any window.
+//
+// The engine also announces here what it used to ask of the network directly (the now-playing
+// and RDS notices of a starting cart): the network answers at once (direct connection), in the
+// order the engine announces, so traces and datagrams keep their order.
+// Threads: the user-interface thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+// The signals of the carts' life, one object for the whole program.
+class SignauxMur : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // CartStatus of each cart as the engine's status labels hold it ("0" or empty no sound,
+    // "1" loaded, "3" playing ...), kept by the engine on every change of a label.
+    const QString& CartStatus(int16_t nCartouche) const;
+    void NoterCartStatus(int16_t nCartouche, const QString& sStatut);
+
+signals:
+    // A cart's status changed (emitted before the engine's own handling of the change).
+    void CartStatusChange(int16_t nCartouche, const QString& sStatut);
+    // A starting cart asks for its now-playing notice and for its RDS title datagram.
+    void SendData_ON_AIR(int16_t nCartouche);
+    void SendData_Titrage_RDS(int16_t nCartouche);
+
+private:
+    std::array<QString, 24> statuts_{};
+};
+
+class MurCartouches {
+public:
+    // The wall: made on first use by the factory the main window installs.
+    static MurCartouches* instance();
+    static void Enregistrer(MurCartouches* mur);
+    using Fabrique = std::function<MurCartouches*()>;
+    static void SetFabrique(Fabrique fabrique);
+    static SignauxMur* Signaux();
+
+    // The columns A..D of the wall.
+    static constexpr int16_t kNbColonnes = 4;
+
+    // The window itself (the parent of the windows it owns) and its caption, the title of the
+    // messages of the parts below it.
+    virtual QWidget* Fenetre() = 0;
+    virtual QString Caption() const = 0;
+
+    // ---- Transport, as the cart's buttons do -------------------------------------------------
+    virtual void Btn_Play_Click(int16_t nCartouche) = 0;
+    virtual void Btn_Stop_Click(int16_t nCartouche, const QString& sTag) = 0;
+    virtual void Btn_Pause_Click(int16_t nCartouche) = 0;
+    virtual void Btn_Eject_Click(int16_t nCartouche) = 0;
+
+    // ---- The state of a cart's toggle buttons and cue boxes -----------------------------------
+    enum class Bouton { Play, Pause, Stop, Link, Loop };
+    // Down (isChecked) is the value of a toggle button.
+    virtual bool BoutonEnfonce(Bouton bouton, int16_t nCartouche) const = 0;
+    virtual void SetBoutonEnfonce(Bouton bouton, int16_t nCartouche, bool bEnfonce) = 0;
+    virtual void SetBoutonActif(Bouton bouton, int16_t nCartouche, bool bActif) = 0;
+    enum class Case { Hook, Intro, PtxOff };
+    // The value of a cue box (0 unticked).
+    virtual int16_t CaseValeur(Case boite, int16_t nCartouche) const = 0;
+
+    // ---- Display of a cart -----------------------------------------------------------------
+    virtual void ChargerCartoucheAfficherSpectre(int16_t nCartouche) = 0;
+    virtual void AfficherChrono(int16_t nCartouche, int32_t lSecondes) = 0;
+    virtual void SetChronoVisible(int16_t nCartouche, bool bVisible) = 0;
+
+    // ---- Banks, keyboard, the end of the run ------------------------------------------------
+    virtual void MnuBanqueLoad_Click(int16_t Index) = 0;
+    virtual void GestionClavier(int16_t& KeyCode,
+                                int16_t Shift,
+                                bool& bToucheUtilisee,
+                                QWidget* fenetre,
+                                const QString& sTag,
+                                bool& bDepuisReseau) = 0;
+    virtual void Form_Unload(int& Cancel) = 0;
+    // Input from the devices and the network acts only on a wall that is up: the main window's
+    // rule (Frm_Main::EntreeRefusee), asked without making the window. Without a rule, none is refused.
+    static bool EntreeRefusee(const QString& sEntree);
+    static void SetRegleEntrees(std::function<bool(const QString&)> regle);
+
+protected:
+    MurCartouches() = default;
+    virtual ~MurCartouches() = default;
+};
+
+// ---- The wall's shared variables ----------------------------------------------------------------
+// Set by the options window around its direct call of Frm_Main::Form_Resize.
+extern bool PbBResizeDemande;
+// The current bank, 0..39.
+extern int16_t NoBanqueCourante;
+// The folder (ending with "/") of the last external sound file that passed the load check;
+// empty until then. The file-manager command of the menu starts there.
+extern QString PbSDernierDossierSon;
+// The cart marked as played last (-1 for none); written only by the Play handler.
+extern int16_t PbINoDerniereCartoucheJouee;
+
+extern bool PbBFrmMainOuverte;
+// A quit was asked by a signal (SIGTERM, SIGINT).
+extern bool PbBQuitterSurSignal;
+
+// Working folders and formats, set once at start-up; every folder ends with "/".
+extern QString DossierApplication;
+extern QString DossierDocuments;
+extern QString DossierSettings;
+extern QString DossierConfig;
+extern QString DossierLog;
+extern QString DossierLocal;
+extern QString DossierShared;
+extern QString DossierData;
+extern QString DossierBanques;
+extern QString DossierConvert;
+extern QString DossierImages;
+// Suite mode.
+extern bool Environnement_KX;
+// Date and time patterns of reports: "dd/MM/yyyy" and "HH:MM:SS".
+extern QString PbSFormatDate;
+extern QString PbSFormatHeure;
+// The music database: the base and station used for titles, the station range opened at start-up.
+extern int16_t BaseCourante;
+extern int16_t StationCourante;
+extern int16_t PbINoPremiereStation;
+extern int16_t PbINbStation;
+// Cart and playlist-slot drags: the origin of the drag under way, "C:" + cart or "L:" + slot
+// (decimal, no leading zero), empty when none is recorded.
+extern QString PbSDragSource;
+// A title picked in the search window waits for the next mouse release over a cart, a playlist
+// slot or a video player.
+extern bool DragDropTitre;
+// The sound folders of the suite's titles, by base 0..4, nature 0..12 and folder rank 0..9.
+using TypeTabDossiersSons = std::array<std::array<std::array<QString, 10>, 13>, 5>;
+extern TypeTabDossiersSons TabDossiersSons;
+// Station names 0..9; entry 0 is the radio name of the main window's caption.
+extern std::array<QString, 10> PbSNomStation;
+// The start-up was abandoned (the options window asked to): the shutdown then saves nothing.
+extern bool Abandon_Au_Lancement;
+// Development mode: the run ends without forcing the process down.
+extern bool PbBModeIDE;
+// The operator confirmed the quit question: the shutdown is on its way but has not started (the
+// options window may still ask to save and be cancelled). Timers, the engine and the network keep
+// working until PbBQuitterApplication is set by the shutdown itself; input from the devices and the
+// network is dropped from now on (QuitterEnCours, EntreeRefusee).
+extern bool PbBQuitterDemande;
