@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "carts/AutoSizeLabel.h"
+#include "common/Dossiers.h"
 #include "common/Lib_Public.h"
 
 class QAction;
@@ -28,6 +29,10 @@ class Frm_Main : public QMainWindow {
     Q_OBJECT
 public:
     static Frm_Main* instance();
+    // Gives the helpers below the windows (common/, the services) what they ask of this window and
+    // of the splash window: caption, incident list, orderly end, splash. Called once at start-up,
+    // before anything is traced.
+    static void InstallerHote();
 
     // Starts the program: loads and shows the main window.
     void Demarrer();
@@ -418,27 +423,9 @@ extern QString PbSDernierDossierSon;
 // The cart marked as played last (-1 for none); written only by the Play handler.
 extern int16_t PbINoDerniereCartoucheJouee;
 
-extern bool PbBFrmMainOuverte;
 // A quit was asked by a signal (SIGTERM, SIGINT).
 extern bool PbBQuitterSurSignal;
 
-// Working folders and formats, set once at start-up; every folder ends with "/".
-extern QString DossierApplication;
-extern QString DossierDocuments;
-extern QString DossierSettings;
-extern QString DossierConfig;
-extern QString DossierLog;
-extern QString DossierLocal;
-extern QString DossierShared;
-extern QString DossierData;
-extern QString DossierBanques;
-extern QString DossierConvert;
-extern QString DossierImages;
-// Suite mode.
-extern bool Environnement_KX;
-// Date and time patterns of reports: "dd/MM/yyyy" and "HH:MM:SS".
-extern QString PbSFormatDate;
-extern QString PbSFormatHeure;
 // The music database: the base and station used for titles, the station range opened at start-up.
 extern int16_t BaseCourante;
 extern int16_t StationCourante;
@@ -450,9 +437,6 @@ extern QString PbSDragSource;
 // A title picked in the search window waits for the next mouse release over a cart, a playlist
 // slot or a video player.
 extern bool DragDropTitre;
-// The sound folders of the suite's titles, by base 0..4, nature 0..12 and folder rank 0..9.
-using TypeTabDossiersSons = std::array<std::array<std::array<QString, 10>, 13>, 5>;
-extern TypeTabDossiersSons TabDossiersSons;
 // Station names 0..9; entry 0 is the radio name of the main window's caption.
 extern std::array<QString, 10> PbSNomStation;
 // The start-up was abandoned (the options window asked to): the shutdown then saves nothing.
