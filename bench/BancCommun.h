@@ -37,6 +37,7 @@ public:
     {
         QApplication::setApplicationName(QStringLiteral("KX7_Trelvin"));
         Vb::SuppressBoxes();
+        Frm_Main::InstallerHote();  // as the program does at its start
     }
 
     // Runs the benchmarks the command line names; the program is quitting after them.

@@ -18,6 +18,7 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     Fonts::installSubstitutions();
     TraductionsQt::installer();
+    Frm_Main::InstallerHote();
 
     // SIGTERM (the closer, the session) and SIGINT run the orderly shutdown without questions.
     UnixSignalWatcher signalWatcher;

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QToolButton>
 
+#include "carts/FrmMsg.h"
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
 #include "common/WinColor.h"
@@ -21,7 +22,6 @@
 #include "video/FrmWebRadios.h"
 #include "video/Frm_MainVideo.h"
 
-bool PbBFrmMainOuverte = false;
 bool PbBQuitterSurSignal = false;
 bool PbBResizeDemande = false;
 
@@ -32,21 +32,6 @@ bool g_demarrageTermine = false;
 bool g_demarrageEnCours = false;
 }  // namespace
 int16_t NoBanqueCourante = 0;
-
-QString DossierApplication;
-QString DossierDocuments;
-QString DossierSettings;
-QString DossierConfig;
-QString DossierLog;
-QString DossierLocal;
-QString DossierShared;
-QString DossierData;
-QString DossierBanques;
-QString DossierConvert;
-QString DossierImages;
-bool Environnement_KX = false;
-QString PbSFormatDate = QStringLiteral("dd/MM/yyyy");
-QString PbSFormatHeure = QStringLiteral("HH:MM:SS");
 
 Frm_Main* Frm_Main::instance()
 {
@@ -67,6 +52,31 @@ const bool g_fabriqueMur = [] {
     return true;
 }();
 }  // namespace
+
+void Frm_Main::InstallerHote()
+{
+    // Each hook reaches the window as the helpers did when they called it themselves: the window
+    // (and the splash window) is made at its first use.
+    Lib_Public::HoteFenetres& hote = Lib_Public::Hote();
+    hote.Caption = [] { return Frm_Main::instance()->windowTitle(); };
+    hote.AjouterIncident = [](int16_t nListe, const QString& sLigne) {
+        const auto& listes = Frm_Main::instance()->ListeIncidents;
+        int k = nListe;
+        if (k < 0 || k >= static_cast<int>(listes.size()))
+            k = 0;
+        QListWidget* liste = listes[static_cast<size_t>(k)];
+        if (!liste)
+            Lib_Public::Err_Raise(91);
+        if (liste->count() > 1000)
+            liste->clear();
+        liste->addItem(sLigne);
+    };
+    hote.FormUnloadPrincipale = [](int& Cancel) { Frm_Main::instance()->Form_Unload(Cancel); };
+    hote.EtatFrmMsg = [] { return PbBFrmMsgOuverte; };
+    hote.ChargerFrmMsg = [] { FrmMsg::instance(); };
+    hote.MontrerFrmMsg = [] { FrmMsg::instance()->show(); };
+    hote.DechargerFrmMsg = [] { FrmMsg::Unload(); };
+}
 
 Frm_Main::Frm_Main()
 {

@@ -12,6 +12,7 @@
 #include "carts/AutoSizeLabel.h"
 #include "carts/MurCartouches.h"
 #include "carts/RelaisGlisserCartouche.h"
+#include "common/Dossiers.h"
 #include "common/Lib_Public.h"
 
 class QAction;
@@ -30,6 +31,10 @@ class Frm_Main : public QMainWindow, public MurCartouches, public GlisserCartouc
     Q_OBJECT
 public:
     static Frm_Main* instance();
+    // Gives the helpers below the windows (common/, the services) what they ask of this window and
+    // of the splash window: caption, incident list, orderly end, splash. Called once at start-up,
+    // before anything is traced.
+    static void InstallerHote();
 
     // ---- The wall's contract (MurCartouches) ----------------------------------------------------
     QWidget* Fenetre() override { return this; }

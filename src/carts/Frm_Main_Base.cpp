@@ -16,6 +16,5 @@ int16_t BaseCourante = 0;
 int16_t StationCourante = 1;
 int16_t PbINoPremiereStation = 1;
 int16_t PbINbStation = 1;
-TypeTabDossiersSons TabDossiersSons;
 
 using Lib_Public::GestionErreur;

@@ -17,6 +17,8 @@
 #include <QObject>
 #include <QString>
 
+#include "common/Dossiers.h"
+
 class QWidget;
 
 // The signals of the carts' life, one object for the whole program.
@@ -109,27 +111,9 @@ extern QString PbSDernierDossierSon;
 // The cart marked as played last (-1 for none); written only by the Play handler.
 extern int16_t PbINoDerniereCartoucheJouee;
 
-extern bool PbBFrmMainOuverte;
 // A quit was asked by a signal (SIGTERM, SIGINT).
 extern bool PbBQuitterSurSignal;
 
-// Working folders and formats, set once at start-up; every folder ends with "/".
-extern QString DossierApplication;
-extern QString DossierDocuments;
-extern QString DossierSettings;
-extern QString DossierConfig;
-extern QString DossierLog;
-extern QString DossierLocal;
-extern QString DossierShared;
-extern QString DossierData;
-extern QString DossierBanques;
-extern QString DossierConvert;
-extern QString DossierImages;
-// Suite mode.
-extern bool Environnement_KX;
-// Date and time patterns of reports: "dd/MM/yyyy" and "HH:MM:SS".
-extern QString PbSFormatDate;
-extern QString PbSFormatHeure;
 // The music database: the base and station used for titles, the station range opened at start-up.
 extern int16_t BaseCourante;
 extern int16_t StationCourante;
@@ -141,9 +125,6 @@ extern QString PbSDragSource;
 // A title picked in the search window waits for the next mouse release over a cart, a playlist
 // slot or a video player.
 extern bool DragDropTitre;
-// The sound folders of the suite's titles, by base 0..4, nature 0..12 and folder rank 0..9.
-using TypeTabDossiersSons = std::array<std::array<std::array<QString, 10>, 13>, 5>;
-extern TypeTabDossiersSons TabDossiersSons;
 // Station names 0..9; entry 0 is the radio name of the main window's caption.
 extern std::array<QString, 10> PbSNomStation;
 // The start-up was abandoned (the options window asked to): the shutdown then saves nothing.

@@ -21,7 +21,7 @@
 #include <QToolButton>
 #include <QVariant>
 
-#include "carts/Frm_Main.h"
+#include "common/Dossiers.h"
 #include "common/Lib_Public.h"
 #include "common/WinColor.h"
 

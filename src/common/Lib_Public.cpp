@@ -16,13 +16,14 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "carts/FrmMsg.h"
-#include "carts/Frm_Main.h"
+#include "common/Dossiers.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbNumber.h"
 #include "common/WinColor.h"
 
 bool PbBQuitterApplication = false;
+bool PbBFrmMainOuverte = false;
+bool PbBFrmSetupOuverte = false;
 int32_t PbLErrNumber = 0;
 QString PbSErrSource;
 QString PbSErrDescription;
@@ -564,19 +565,20 @@ void AfficherFrmMsg(int16_t nOuvrir, const QString& sTag)
     try {
         if (nOuvrir == -1) {
             err.Etape(10);
-            if (PbBFrmMsgOuverte != 0)
+            const HoteFenetres& hote = Hote();
+            if (!hote.EtatFrmMsg || hote.EtatFrmMsg() != 0)
                 return;
-            FrmMsg::instance();
+            hote.ChargerFrmMsg();
             err.Etape(20);
             if (QApplication::activeModalWidget())
                 Err_Raise(401);
-            FrmMsg::instance()->show();
+            hote.MontrerFrmMsg();
             err.Etape(30);
             QCoreApplication::processEvents();
         } else {
             err.Etape(40);
-            if (PbBFrmMsgOuverte == -1)
-                FrmMsg::Unload();
+            if (Hote().EtatFrmMsg && Hote().EtatFrmMsg() == -1)
+                Hote().DechargerFrmMsg();
         }
     } catch (const std::exception& e) {
         err.Enregistrer(e);

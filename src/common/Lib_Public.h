@@ -37,6 +37,12 @@ extern QString PbSErrSource;
 extern QString PbSErrDescription;
 extern int32_t PbLErrLine;  // the step (10, 20, 30 ...) that failed, 0 before the first step
 
+// Loaded flags of the two windows whose state the trace routines follow, set by those windows as
+// they load and unload: while the options window is loaded its buffer takes the trace lines, and a
+// message about a failed program launch carries the main window's caption only while it is loaded.
+extern bool PbBFrmMainOuverte;
+extern bool PbBFrmSetupOuverte;
+
 // Size in bytes of the file last asked of DateModificationFichier.
 extern int32_t PbLTailleFichier;
 
@@ -238,6 +244,38 @@ private:
     int16_t liste_;
     int32_t ligne_ = 0;
 };
+
+// ---------------------------------------------------------------------------------------------
+// What this module asks of the program's windows.
+
+// The trace buffers are plain data of this module; the windows that the design gives them to hold
+// them by reference and show them: Frm_MainBis.ListeLogTemp holds the lines until the options
+// window is loaded, FrmSetup.ListeLog afterwards (emptied as that window is made and unmade).
+ListeLignes& TamponLogTemp();
+ListeLignes& TamponLog();
+
+// The host's answers: the reporter and the helpers here need a caption, the incident list and the
+// splash window, which only the windows have. The program fills them at its start, before anything
+// is traced (Frm_Main::InstallerHote); a hook left empty answers nothing (an empty caption, no
+// incident list, no splash window), so the helpers build and run without any window.
+struct HoteFenetres {
+    // The main window's caption (title of the reporter's message boxes).
+    std::function<QString()> Caption;
+    // Adds one line to the incident list nListe (0 when out of range); the list holds at most 1000
+    // lines before it is emptied.
+    std::function<void(int16_t nListe, const QString& sLigne)> AjouterIncident;
+    // The orderly end of the run through the main window's unload (a database failure the
+    // operator answered by ending the program).
+    std::function<void(int& Cancel)> FormUnloadPrincipale;
+    // The splash window FrmMsg: its loaded flag (-1 loaded, 0 not), load, show and unload.
+    std::function<int16_t()> EtatFrmMsg;
+    std::function<void()> ChargerFrmMsg;
+    std::function<void()> MontrerFrmMsg;
+    std::function<void()> DechargerFrmMsg;
+};
+HoteFenetres& Hote();
+// The main window's caption through the host; empty before the main window is made.
+QString CaptionPrincipale();
 
 // ---------------------------------------------------------------------------------------------
 // Error reporter.

@@ -11,18 +11,15 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QRegularExpression>
 #include <QUrl>
 
-#include "carts/Frm_Main.h"
+#include "common/Dossiers.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/TextFile.h"
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
-#include "network/Frm_MainBis.h"
-#include "settings/FrmSetup.h"
 
 namespace Lib_Public {
 namespace {
@@ -114,13 +111,48 @@ void purgerAnciensLogs(GestionErreur& err, const QDateTime& maintenant)
     }
 }
 
-// Without loading the options window when it is not loaded.
 bool estTamponSetup(const ListeLignes& lst)
 {
-    return PbBFrmSetupOuverte && &lst == &FrmSetup::instance()->ListeLog;
+    return PbBFrmSetupOuverte && &lst == &TamponLog();
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The buffers and the host.
+
+namespace {
+struct Hebergement {
+    ListeLignes logTemp;
+    ListeLignes log;
+    HoteFenetres hote;
+};
+Hebergement& hebergement()
+{
+    static Hebergement h;
+    return h;
+}
+}  // namespace
+
+ListeLignes& TamponLogTemp()
+{
+    return hebergement().logTemp;
+}
+
+ListeLignes& TamponLog()
+{
+    return hebergement().log;
+}
+
+HoteFenetres& Hote()
+{
+    return hebergement().hote;
+}
+
+QString CaptionPrincipale()
+{
+    return Hote().Caption ? Hote().Caption() : QString();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Clock of the lines.
@@ -196,7 +228,7 @@ void TraiterErreur(int16_t nListe, const QString& sTag)
             GestionErreur::Silencieux([&] {
                 Vb::MsgBox(QStringLiteral("Automation Error !!!\r\n\r\nSub: ") + sTag + QStringLiteral(":") +
                                QString::number(PbLErrLine),
-                           Vb::vbCritical | Vb::vbOKOnly, Frm_Main::instance()->windowTitle());
+                           Vb::vbCritical | Vb::vbOKOnly, CaptionPrincipale());
             });
         }
     }
@@ -257,9 +289,9 @@ void TraceLog(int16_t nListe,
         }
     });
     err.Pas(40, [&] {
-        ListeLignes& attente = Frm_MainBis::instance()->ListeLogTemp;
+        ListeLignes& attente = TamponLogTemp();
         if (PbBFrmSetupOuverte) {
-            ListeLignes& tampon = FrmSetup::instance()->ListeLog;
+            ListeLignes& tampon = TamponLog();
             if (attente.ListCount() > 0) {
                 for (const QString& ancienne : attente.lignes())
                     tampon.AddItem(ancienne);
@@ -276,24 +308,17 @@ void TraceLog(int16_t nListe,
     });
     if (incident) {
         err.Pas(50, [&] {
-            const auto& listes = Frm_Main::instance()->ListeIncidents;
-            int k = nListe;
-            if (k < 0 || k >= static_cast<int>(listes.size()))
-                k = 0;
-            QListWidget* liste = listes[k];
-            if (!liste)
-                Err_Raise(91);
-            if (liste->count() > 1000)
-                liste->clear();
+            if (!Hote().AjouterIncident)
+                return;
             QString texte = sansBlancs(sTexte);
             while (texte.startsWith(u':'))
                 texte = sansBlancs(texte.mid(1));
-            liste->addItem(Date2StringEx(instant, QStringLiteral("dd/MM")) + QStringLiteral(" ") + ligne +
-                           texte);
+            Hote().AjouterIncident(nListe, Date2StringEx(instant, QStringLiteral("dd/MM")) +
+                                               QStringLiteral(" ") + ligne + texte);
         });
         err.Pas(60, [&] {
             if (PbBFrmSetupOuverte && bEcrire)
-                TraceLogForce(FrmSetup::instance()->ListeLog);
+                TraceLogForce(TamponLog());
         });
     }
     err.Pas(70, [&] {
@@ -301,7 +326,7 @@ void TraceLog(int16_t nListe,
             return;
         // Lines kept from a failed write do not count towards the next batch: the write is
         // tried again when 20 new lines have come, not at every line.
-        ListeLignes& tampon = FrmSetup::instance()->ListeLog;
+        ListeLignes& tampon = TamponLog();
         if (tampon.ListCount() - g_etat.lignesRetenues >= 20)
             TraceLogForce(tampon);
     });
@@ -465,9 +490,9 @@ void TraceLogForce(ListeLignes& lst, QString& sNomFichier, bool, int32_t, const 
 void TraceLogFermeture()
 {
     g_etat.fermeture = true;
-    TraceLogForce(Frm_MainBis::instance()->ListeLogTemp);
+    TraceLogForce(TamponLogTemp());
     if (PbBFrmSetupOuverte)
-        TraceLogForce(FrmSetup::instance()->ListeLog);
+        TraceLogForce(TamponLog());
     g_etat.fermeture = false;
 }
 
@@ -475,9 +500,9 @@ void LectureLog(const QString& sDossier, const QString& sPrefixe)
 {
     // Any failure, the dialog's cancel included, ends the viewer without a report.
     try {
-        TraceLogForce(Frm_MainBis::instance()->ListeLogTemp);
+        TraceLogForce(TamponLogTemp());
         if (PbBFrmSetupOuverte)
-            TraceLogForce(FrmSetup::instance()->ListeLog);
+            TraceLogForce(TamponLog());
         const QString dossier = CheckRep(sDossier);
         const QString propose = dossier + sPrefixe + D2S(Maintenant()) + QStringLiteral(".log");
         QString choisi;

@@ -1,7 +1,7 @@
 #include "common/Lib_Systeme.h"
 
 #include "BuildInfo.h"
-#include "carts/Frm_Main.h"
+#include "common/Dossiers.h"
 #include "common/IniFile.h"
 #include "common/Lib_Public.h"
 #include "common/PathMap.h"
@@ -1105,7 +1105,7 @@ int32_t ExecuterProgrammeExterne(QWidget* /*owner*/,
             refus.numero, refus.message,
             QFileInfo(programmeCourant()).completeBaseName() + QStringLiteral(".ExecuterProgrammeExterne"));
         err.Etape(30);
-        const QString titre = PbBFrmMainOuverte ? Frm_Main::instance()->windowTitle() : QString();
+        const QString titre = PbBFrmMainOuverte ? Lib_Public::CaptionPrincipale() : QString();
         Vb::MsgBox(refus.message + QStringLiteral("\r\n\r\n") + sFichier, Vb::vbCritical + Vb::vbOKOnly,
                    titre);
     });

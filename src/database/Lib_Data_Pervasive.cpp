@@ -9,7 +9,7 @@
 #include <QHash>
 #include <QSet>
 
-#include "carts/MurCartouches.h"
+#include "common/Dossiers.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/PathMap.h"
@@ -18,7 +18,6 @@
 #include "common/Win1252.h"
 #include "database/EnregistrementsBTR.h"
 #include "database/Lib_Data_Pervasive_2.h"
-#include "settings/FrmSetup.h"
 
 int16_t BtrOP = 0;
 int16_t BtrNoCle = 0;
@@ -333,7 +332,7 @@ void signalerNonOuvert(int16_t nBase,
     if (g_nonOuvertsSignales.contains(cle))
         return;
     g_nonOuvertsSignales.insert(cle);
-    Vb::MsgBox(texte, Vb::vbCritical + Vb::vbOKOnly, MurCartouches::instance()->Caption());
+    Vb::MsgBox(texte, Vb::vbCritical + Vb::vbOKOnly, Lib_Public::CaptionPrincipale());
 }
 
 }  // namespace
@@ -366,7 +365,8 @@ void AbandonProgramme(const QString& sTag)
                          QStringLiteral("Err: Database: the operator ended the program |Sub: ") + sTag, true,
                          -1, QString(), true);
     int cancel = 0;
-    MurCartouches::instance()->Form_Unload(cancel);
+    if (Lib_Public::Hote().FormUnloadPrincipale)
+        Lib_Public::Hote().FormUnloadPrincipale(cancel);
 }
 
 // =============================================================================================
@@ -452,7 +452,7 @@ void BTrieveTestCle(int16_t nOP, const QString& sCle, int16_t nNoCle, int16_t nF
                              true, -1, QString(), true);
         err.Etape(30);
         if (PbBFrmSetupOuverte)
-            Lib_Public::TraceLogForce(FrmSetup::instance()->ListeLog);
+            Lib_Public::TraceLogForce(Lib_Public::TamponLog());
     });
 }
 

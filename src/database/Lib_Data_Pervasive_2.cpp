@@ -4,7 +4,7 @@
 
 #include <QDateTime>
 
-#include "carts/MurCartouches.h"
+#include "common/Dossiers.h"
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
 #include "database/Lib_Data_Pervasive.h"
@@ -383,7 +383,7 @@ int ErreurBTrieve(int16_t nBase, int16_t nFichier, const QString& sCle, const QS
     });
     err.Pas(80, [&] {
         reponse = Vb::MsgBox(message, Vb::vbAbortRetryIgnore + Vb::vbCritical + Vb::vbMsgBoxSetForeground,
-                             MurCartouches::instance()->Caption());
+                             Lib_Public::CaptionPrincipale());
     });
     // The end of the program is the orderly one: the bank is saved and the files close, as at any
     // other end; nothing is cut short.

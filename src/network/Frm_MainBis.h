@@ -42,8 +42,9 @@ class Frm_MainBis : public QObject {
 public:
     static Frm_MainBis* instance();
 
-    // Trace lines of the run written before the options window was loaded.
-    ListeLignes ListeLogTemp;
+    // Trace lines of the run written before the options window was loaded (held by the trace
+    // routines, which fill it whether or not this object exists yet).
+    ListeLignes& ListeLogTemp = Lib_Public::TamponLogTemp();
 
     // The common file dialog shared by the windows that pick a file (the editor's export saves
     // through it).

@@ -34,7 +34,6 @@ using Lib_Public::GestionErreur;
 using Lib_Public::N2S;
 using Lib_Public::TraceLog;
 
-bool PbBFrmSetupOuverte = false;
 bool PbBSetupModifie = false;
 bool PbBAnnulerFermeture = false;
 bool PbBImportBanquesEnCours = false;
@@ -160,6 +159,8 @@ FrmSetup::FrmSetup()
     // Known at once, so that a handler run by the loading that refers to the window finds it
     // instead of loading a second one.
     g_instance = this;
+    // The trace buffer is this window's: a new window starts without the lines of an earlier one.
+    ListeLog.Clear();
     setObjectName(QStringLiteral("FrmSetup"));
     setWindowTitle(QStringLiteral("Veltaro Trelvin : Options"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -176,6 +177,7 @@ FrmSetup::~FrmSetup()
 {
     fermerPeripheriques();
     PbBFrmSetupOuverte = false;
+    ListeLog.Clear();
     if (g_instance == this)
         g_instance = nullptr;
 }

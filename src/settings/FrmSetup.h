@@ -64,8 +64,9 @@ public:
     // the primary screen.
     static void SetTailleEcran(const QSize& pixels);
 
-    // Trace lines waiting for the log file while the window is loaded (the trace log's buffer).
-    ListeLignes ListeLog;
+    // Trace lines waiting for the log file while the window is loaded: the trace log's buffer,
+    // held by the trace routines and emptied as this window is made and unmade.
+    ListeLignes& ListeLog = Lib_Public::TamponLog();
 
     // ---- Life cycle ------------------------------------------------------------------------
     void Form_Load();

@@ -17,6 +17,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KX7_Trelvin"));
     Fonts::installSubstitutions();
+    // As the program does at its start.
+    Frm_Main::InstallerHote();
     testing::InitGoogleTest(&argc, argv);
     BoxScript::installDefault();
     // The program's shutdown ends its process. Reached inside a test program it would end it with

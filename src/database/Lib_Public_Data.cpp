@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include "carts/Frm_Main.h"
+#include "common/Dossiers.h"
 #include "common/Lib_Public.h"
 #include "common/PathMap.h"
 #include "common/VbMsgBox.h"
