@@ -19,7 +19,8 @@
 //   jackd --no-realtime -n kx7bench -d dummy -r 48000 -p 256 &
 //   JACK_DEFAULT_SERVER=kx7bench build/bench/ProgrammeReel_bench
 // Without a server it is skipped. The program shows its windows on DISPLAY; without one the bench
-// starts its own Xvfb. KX7_BENCH_DEMARRAGES sets the number of timed starts (5).
+// starts its own Xvfb. KX7_BENCH_DEMARRAGES sets the number of timed starts (5); KX7_BENCH_PROGRAMME
+// names another build of the program to copy into the suite (to compare two builds run by run).
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -167,7 +168,8 @@ bool preparer()
     outil.setStandardOutputFile(QProcess::nullDevice());
     outil.start(bin + QStringLiteral("kx7-demo-suite"), {suite()});
     if (!outil.waitForFinished(600000) || outil.exitCode() != 0 ||
-        !QFile::copy(bin + QStringLiteral("KX7_Trelvin"), programme())) {
+        !QFile::copy(qEnvironmentVariable("KX7_BENCH_PROGRAMME", bin + QStringLiteral("KX7_Trelvin")),
+                     programme())) {
         g_erreur = QStringLiteral("the demo suite could not be made (build kx7-demo-suite)");
         return false;
     }
