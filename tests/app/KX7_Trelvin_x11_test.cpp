@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 
 namespace {
@@ -43,6 +44,23 @@ TEST(KX7_Trelvin, SigtermEndsTheProgramEvenDuringItsStartUpBoxes)
     program.start(programPath(), {});
     ASSERT_TRUE(program.waitForStarted(10000)) << programPath().toStdString();
 
+    // A signal that comes before the program has its handler (while its libraries load, which
+    // takes seconds on a slow or instrumented build) ends it as any process; the test is about the
+    // program's own quit, so it waits for the handler first.
+    const auto termPris = [&program] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(program.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& ligne : status.readAll().split('\n'))
+            if (ligne.startsWith("SigCgt:"))
+                return (ligne.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+        return false;
+    };
+    QElapsedTimer attente;
+    attente.start();
+    while (!termPris() && program.state() == QProcess::Running && attente.elapsed() < borne(30000))
+        program.waitForFinished(20);
+    ASSERT_TRUE(termPris()) << "the program never took SIGTERM for its own";
     // Give the program time to reach its event loop or its first box; either way it must end.
     program.waitForFinished(3000);
     ASSERT_EQ(program.state(), QProcess::Running) << "the program ended on its own";

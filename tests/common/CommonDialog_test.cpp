@@ -20,7 +20,8 @@ namespace {
 // failure, so that the test never hangs.
 void quandOuvert(std::function<void(QFileDialog*)> answer)
 {
-    auto* t = new QTimer;
+    // Owned by the application: a timer still waiting when the last test ends is freed with it.
+    auto* t = new QTimer(qApp);
     t->setInterval(10);
     auto depuis = std::make_shared<QElapsedTimer>();
     QObject::connect(t, &QTimer::timeout, [t, answer, depuis] {

@@ -13,10 +13,13 @@
 #include <QThread>
 #include <QUdpSocket>
 
-// Handles events until the condition holds or ms milliseconds have passed; the condition's value.
+#include "support/Attente.h"
+
+// Handles events until the condition holds or ms milliseconds (stretched by borne()) have passed;
+// the condition's value.
 inline bool attendreQue(const std::function<bool()>& condition, int ms = 5000)
 {
-    const QDeadlineTimer limite(ms);
+    const QDeadlineTimer limite(borne(ms));
     while (!condition()) {
         if (limite.hasExpired())
             return false;

@@ -304,6 +304,11 @@ TEST_F(SoundEditorTest, StoreModes_KeepTheSoundInMemoryOrInAPrivateTemporaryFile
 // faults counted are those the process traps on, in every thread it starts from here on.
 TEST_F(SoundEditorTest, MemoryMode_TakesTheSoundsMemoryInLargePieces)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's shadow memory is taken page by page at every first write: its faults are
+    // counted with the sound's and say nothing of how the sound's memory is taken.
+    GTEST_SKIP() << "page faults are the sanitizer's own on this build";
+#endif
     perf_event_attr attr{};
     attr.size = sizeof(attr);
     attr.type = PERF_TYPE_SOFTWARE;
