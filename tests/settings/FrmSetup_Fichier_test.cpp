@@ -495,8 +495,7 @@ TEST_F(SetupTest, Save_WritesTheReferenceFileByteForByte)
     QFile ecrit(fichier());
     ASSERT_TRUE(ecrit.open(QIODevice::ReadOnly));
     const QByteArray octets = ecrit.readAll();
-    const QString reference = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-                              QStringLiteral("/data/KX7_Trelvin_reference.ini");
+    const QString reference = QStringLiteral(KX7_TESTS_DIR "/settings/data/KX7_Trelvin_reference.ini");
     QFile attendu(reference);
     const bool lu = attendu.open(QIODevice::ReadOnly);
     const QByteArray octetsAttendus = lu ? attendu.readAll() : QByteArray();
