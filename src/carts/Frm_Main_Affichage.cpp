@@ -22,7 +22,7 @@
 #include "common/WinColor.h"
 #include "database/Lib_Trelvin.h"
 #include "engine/FrmDirectX.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "settings/VbControls.h"
 
 using Lib_Public::GestionErreur;
@@ -39,12 +39,12 @@ std::vector<uint8_t> g_energieIntro;
 
 int32_t texte(int slot)
 {
-    return FrmSetup::instance()->ColorPickerTexte[static_cast<size_t>(slot)]->Color();
+    return Reglages::Courants().couleurs[static_cast<size_t>(slot)].texte;
 }
 
 int32_t fond(int slot)
 {
-    return FrmSetup::instance()->ColorPickerFond[static_cast<size_t>(slot)]->Color();
+    return Reglages::Courants().couleurs[static_cast<size_t>(slot)].fond;
 }
 
 void verifierCartouche(int16_t nCartouche)

@@ -49,6 +49,7 @@
 #include "engine/FrmDirectX.h"
 #include "playlist/FrmListeDiffusion.h"
 #include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "settings/VbControls.h"
 
 using Lib_Public::GestionErreur;
@@ -467,21 +468,20 @@ void Frm_Main::MnuBanqueLoad_Click(int16_t Index)
         });
         if (!refuse) {
             err.Pas(20, [&] {
-                FrmSetup* setup = FrmSetup::instance();
-                if (setup->TexteBanquePW[static_cast<size_t>(Index)]->text().isEmpty())
+                if (Reglages::Courants().banques.motDePasse[static_cast<size_t>(Index)].isEmpty())
                     return;
                 // The password itself never reaches the trace.
                 tracer(QStringLiteral("PW: Bank ") + nn(Index) + QStringLiteral(": password asked"));
                 QString saisie = Lib_Systeme::InputBoxPW(
                     QStringLiteral("Saisissez le mot de passe pour accéder à cette banque"),
                     QStringLiteral("Mot de passe"), QString());
-                const bool correct = setup->MotDePasseBanqueCorrect(Index, saisie);
+                const bool correct = FrmSetup::instance()->MotDePasseBanqueCorrect(Index, saisie);
                 saisie.fill(QChar(u'\0'));
                 if (correct)
                     return;
                 refuse = true;
                 // A password kept in a form this station cannot read matches nothing typed here.
-                if (setup->MotDePasseBanqueIllisible(Index)) {
+                if (FrmSetup::instance()->MotDePasseBanqueIllisible(Index)) {
                     tracer(QStringLiteral("PW: Bank ") + nn(Index) +
                            QStringLiteral(": refused: its password is in a form this station cannot read"));
                     Vb::MsgBox(QStringLiteral("Mot de passe incorrect.\r\n\r\n") +

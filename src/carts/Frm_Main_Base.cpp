@@ -10,7 +10,6 @@
 #include "common/VbMsgBox.h"
 #include "database/Lib_Trelvin.h"
 #include "engine/FrmDirectX.h"
-#include "settings/FrmSetup.h"
 
 int16_t BaseCourante = 0;
 int16_t StationCourante = 1;

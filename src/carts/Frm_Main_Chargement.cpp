@@ -40,6 +40,7 @@
 #include "platform/player/Amp3dj.h"
 #include "search/FrmRecherche.h"
 #include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "settings/VbControls.h"
 
 using Lib_Public::GestionErreur;
@@ -324,7 +325,7 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
     if (statutTexte(nCartouche) != QStringLiteral("0"))
         return;
 
-    FrmSetup* setup = FrmSetup::instance();
+    const Reglages::Store& reglages = Reglages::Courants();
     const int16_t colonne = Lib_Trelvin::DetermineNoCol(nCartouche);
 
     // 6. Buttons, all up and enabled (Loop only with both loop points).
@@ -345,7 +346,7 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
         SftButtonLevel[n]->setEnabled(true);
     });
     err.Pas(62, [&] {
-        if (setup->CheckColonnes[3]->Value() == 1) {
+        if (reglages.cartouches.affichageReduit == 1) {
             SftButtonStop[n]->hide();
             SftButtonPlay[n]->show();
         }
@@ -375,7 +376,7 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
     // 9. and 10. Caption colours of the cue boxes; the button strip shown; file drops off.
     err.Pas(90, [&] {
         const int16_t i = DetermineIndexCouleurCartoucheChargee(cartouche.SongId);
-        const int32_t texte = setup->ColorPickerTexte[static_cast<size_t>(i)]->Color();
+        const int32_t texte = reglages.couleurs[static_cast<size_t>(i)].texte;
         for (QLabel* l : {LabelCartoucheHook[n], LabelCartoucheIntro[n], LabelCartouchePtxOff[n]})
             setForeColor(l, texte);
     });
@@ -403,13 +404,12 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
     // 14. The engine's load (status "1", graph and chrono).
     err.Pas(140, [&] {
         int32_t fonduSortie = 0;
-        const auto niveau =
-            static_cast<float>(setup->SliderAnalogLevelOut[static_cast<size_t>(colonne)]->value());
+        const auto niveau = static_cast<float>(reglages.cart[static_cast<size_t>(colonne)].analogLevel);
         Lib_DirectX::Out_LoadSound(nCartouche, 0, cartouche.File.Sound, cartouche.FadeInPosition,
                                    cartouche.FadeInDuration, niveau, tag, fonduSortie);
     });
     err.Pas(141, [&] {
-        if (setup->CheckColonneAfficherDegrade[static_cast<size_t>(colonne)]->Value() == 1) {
+        if (reglages.cart[static_cast<size_t>(colonne)].afficherDegrade == 1) {
             PictureCartouche[n]->setPixmap(QPixmap());
             InitAffichageButtonNoCartouche(nCartouche);
         }
@@ -506,11 +506,11 @@ void Frm_Main::SftButtonEject_Click(int16_t Index)
     err.Pas(120, [&] { PictureCartouche[n]->setProperty("OLEDropMode", 1); });
     err.Pas(130, [&] {
         const auto c = static_cast<size_t>(Lib_Trelvin::DetermineNoCol(Index));
-        FrmSetup* setup = FrmSetup::instance();
-        const int16_t degrade = setup->CheckColonneAfficherDegrade[c]->Value();
+        const Reglages::Store& reglages = Reglages::Courants();
+        const int16_t degrade = reglages.cart[c].afficherDegrade;
         if (degrade == 1) {
             const QList<QPixmap>& fonds = Frm_MainBis::instance()->ImageListFondCartouche();
-            const int32_t k = setup->ComboDegrade[c]->ListIndex();
+            const int32_t k = reglages.cart[c].couleurDegrade;
             if (k < 0 || k >= fonds.size())
                 Lib_Public::Err_Raise(35600);
             PictureCartouche[n]->setPixmap(fonds[k]);

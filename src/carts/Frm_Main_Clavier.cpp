@@ -26,6 +26,7 @@
 #include "common/VirtualKey.h"
 #include "network/FrmCommandesReseau.h"
 #include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 
 using Lib_Public::GestionErreur;
 
@@ -156,7 +157,7 @@ void Frm_Main::GestionClavier(int16_t& KeyCode,
 
     // The shortcut table: the first entry that matches acts (a cart before a network command).
     err.Pas(30, [&] {
-        FrmSetup* setup = FrmSetup::instance();
+        const auto& raccourcis = Reglages::Courants().clavier.raccourcis;
         int32_t indexListe = -1;
         if (k >= 65 && k <= 90)
             indexListe = k - 65;
@@ -164,11 +165,11 @@ void Frm_Main::GestionClavier(int16_t& KeyCode,
             indexListe = k - 86;
         if (indexListe < 0)
             return;
-        const int nbEntrees = static_cast<int>(setup->CheckCtrl.size());
+        const int nbEntrees = static_cast<int>(raccourcis.size());
         for (int i = 0; i < nbEntrees; ++i) {
             const auto e = static_cast<size_t>(i);
-            if (setup->CheckCtrl[e]->Value() != ctrl || setup->CheckAlt[e]->Value() != alt ||
-                setup->CheckShift[e]->Value() != shift || setup->ComboClavier[e]->ListIndex() != indexListe)
+            const Reglages::Raccourci& r = raccourcis[e];
+            if (r.ctrl != ctrl || r.alt != alt || r.shift != shift || r.touche != indexListe)
                 continue;
             bToucheUtilisee = true;
             if (i >= 24) {
@@ -197,7 +198,7 @@ void Frm_Main::GestionClavier(int16_t& KeyCode,
 
     // The keyboard mirror: Ctrl or Alt combinations that matched nothing go to the other programs.
     err.Pas(40, [&] {
-        if (FrmSetup::instance()->CheckReseauOut[3]->Value() != 1 || bToucheUtilisee || bDepuisReseau ||
+        if (Reglages::Courants().udp.sorties[3].actif != 1 || bToucheUtilisee || bDepuisReseau ||
             !(ctrl || alt))
             return;
         const QString groupe = QString::number(ctrl) + QString::number(alt) + QString::number(shift) +

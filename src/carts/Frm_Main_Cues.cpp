@@ -17,7 +17,7 @@
 #include "engine/FrmDirectX.h"
 #include "engine/Lib_DirectX.h"
 #include "platform/player/Amp3dj.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "settings/VbControls.h"
 
 using Lib_Public::GestionErreur;
@@ -44,8 +44,7 @@ void couleurEtiquette(Frm_Main* fenetre,
     });
     err.Pas(20, [&] {
         const int16_t k = boite->Value() == 1 ? kSlotOnAir : slot;
-        Frm_Main::setForeColor(etiquette,
-                               FrmSetup::instance()->ColorPickerTexte[static_cast<size_t>(k)]->Color());
+        Frm_Main::setForeColor(etiquette, Reglages::Courants().couleurs[static_cast<size_t>(k)].texte);
     });
 }
 

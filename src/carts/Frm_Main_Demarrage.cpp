@@ -33,6 +33,7 @@
 #include "network/Frm_MainBis.h"
 #include "platform/soundeditor/SoundBlocks.h"
 #include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "settings/VbControls.h"
 #include "video/FrmWebRadios.h"
 #include "video/Frm_MainVideo.h"
@@ -96,7 +97,7 @@ void etape(const QString& sTexte)
 
 QString fichierSettings()
 {
-    return FrmSetup::FichierSettings();
+    return Reglages::FichierSettings();
 }
 
 }  // namespace
@@ -402,7 +403,7 @@ void Frm_Main::Form_Load()
                 action->setVisible(false);
     });
     err.Pas(150, [&] {
-        if (FrmSetup::instance()->CheckColonnes[3]->Value() == 1) {
+        if (Reglages::Courants().cartouches.affichageReduit == 1) {
             PbBResizeDemande = true;
             Form_Resize();
             PbBResizeDemande = false;
@@ -485,7 +486,7 @@ void Frm_Main::LireCategoriesExport()
 void Frm_Main::InitialiserBoutonsCartouches()
 {
     GestionErreur err(QStringLiteral("Frm_Main:Form_Load"));
-    const bool reduit = FrmSetup::instance()->CheckColonnes[3]->Value() == 1;
+    const bool reduit = Reglages::Courants().cartouches.affichageReduit == 1;
     for (int16_t i = 0; i < 24; ++i) {
         const auto n = static_cast<size_t>(i);
         err.Pas(10, [&] {

@@ -12,14 +12,15 @@
 #include <QToolButton>
 
 #include "carts/AutoSizeLabel.h"
-#include "carts/LabelChrono.h"
 #include "carts/FrmCartoucheLevel.h"
 #include "carts/Frm_Main.h"
+#include "carts/LabelChrono.h"
 #include "carts/PictureBox.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/WinColor.h"
 #include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "settings/VbControls.h"
 
 using Lib_Public::GestionErreur;
@@ -156,7 +157,7 @@ int tailleCourante()
 {
     if (!FrmSetup::Charge())
         return 0;
-    return FrmSetup::instance()->CheckColonnes[3]->Value() == 1 ? 1 : 0;
+    return Reglages::Courants().cartouches.affichageReduit == 1 ? 1 : 0;
 }
 
 // A cue label ends 30 twips left of its box; its Top is 30 twips above the box's.
@@ -318,14 +319,14 @@ void Frm_Main::Form_Resize()
     GestionErreur err(QStringLiteral("Frm_Main:Form_Resize"));
     if (PbBFrmSetupOuverte && PbBResizeDemande) {
         int t = 0;
-        err.Pas(10, [&] { t = FrmSetup::instance()->CheckColonnes[3]->Value() == 1 ? 1 : 0; });
+        err.Pas(10, [&] { t = Reglages::Courants().cartouches.affichageReduit == 1 ? 1 : 0; });
         const Taille& taille = kTailles[t];
         int visibles = 0;
         err.Pas(20, [&] {
             // Only the visible columns are packed; a hidden frame keeps its place and width.
             int x = 0;
             for (int c = 0; c < 4; ++c) {
-                if (FrmSetup::instance()->CheckColonneVisible[c]->Value() != 1)
+                if (Reglages::Courants().cart[c].visible != 1)
                     continue;
                 QFrame* cadre = MyFrameCartouches[static_cast<size_t>(c)];
                 cadre->setGeometry(px(x), cadre->y(), px(taille.largeurCadre), cadre->height());

@@ -55,8 +55,9 @@
 #include "network/Frm_MainBis.h"
 #include "playlist/FrmListeDiffusion.h"
 #include "search/FrmRecherche.h"
-#include "video/Frm_MainVideo.h"
 #include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
+#include "video/Frm_MainVideo.h"
 
 bool PbBQuitterDemande = false;
 
@@ -201,7 +202,7 @@ void Frm_Main::Form_Unload(int& Cancel)
             GestionDesBanques(1, NoBanqueCourante, abandon, 0, 0);
         });
         pas(110, [&] {
-            if (!Lib_Systeme::EcritureIni(FrmSetup::FichierSettings(), QStringLiteral("Banque"),
+            if (!Lib_Systeme::EcritureIni(Reglages::FichierSettings(), QStringLiteral("Banque"),
                                           QStringLiteral("Last"), QString::number(NoBanqueCourante)))
                 tracer(QStringLiteral("Err: Banque: Last: not written |Sub: ") + kTag, true);
         });

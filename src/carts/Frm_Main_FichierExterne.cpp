@@ -40,7 +40,7 @@
 #include "engine/Lib_Trelvin.h"
 #include "platform/player/Amp3dj.h"
 #include "platform/tags/TagReader.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "settings/VbControls.h"
 
 QString PbSDernierDossierSon;
@@ -459,10 +459,10 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
         if (ext == QLatin1String(".mp4") || ext == QLatin1String(".m4v"))
             return;
         const auto c = static_cast<size_t>(Lib_Trelvin::DetermineNoCol(nCartouche));
-        FrmSetup* setup = FrmSetup::instance();
+        const Reglages::Store& reglages = Reglages::Courants();
         const QString T =
             Lib_Public::Date2StringEx(Lib_Public::Maintenant(), QStringLiteral("yyyyMMdd_hhmmss"));
-        const int16_t convertir = setup->CheckColonneConvertirSons[c]->Value();
+        const int16_t convertir = reglages.cart[c].convertirSons;
         if (convertir == 1) {
             const QString V = Lib_Convert::NomFichierLibre(DossierConvert + Bsur + QStringLiteral("_") + T +
                                                            QStringLiteral(".mp2"));
@@ -484,14 +484,14 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
                     E.clear();
             }
             Lib_Public::AfficherFrmMsg(0, kTag);
-        } else if (convertir == 0 && setup->CheckColonneGenererGraphique[c]->Value() == 1) {
+        } else if (convertir == 0 && reglages.cart[c].genererGraphique == 1) {
             Lib_Public::AfficherFrmMsg(-1, kTag);
             if (PbBFrmMsgOuverte != 0)
                 FrmMsg::instance()->LabelMsgInit->setText(QStringLiteral("Trelvin: Génération du graphique"));
             P = Lib_Convert::NomFichierLibre(DossierConvert + Bsur + QStringLiteral("_") + T +
                                              QStringLiteral(".bmp"));
             FrmMontage* montage = FrmMontage::instance();
-            int32_t couleur = setup->ColorPickerTexte[2]->Color();
+            int32_t couleur = reglages.couleurs[2].texte;
             montage->InitSettingEditeurMix(couleur);
             if (montage->ChargerFichierSon(S)) {
                 PictureBox* graphe = PictureBMPCartouche[n];

@@ -17,7 +17,7 @@
 #include "common/VirtualKey.h"
 #include "common/WinColor.h"
 #include "engine/FrmDirectX.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 
 using Lib_Public::GestionErreur;
 
@@ -107,9 +107,9 @@ void Frm_Main::SftButtonNoCartouche_MouseDown(int16_t Index,
     // The first action given that gesture in the options acts.
     int16_t action = -1;
     err.Pas(30, [&] {
-        const auto& combos = FrmSetup::instance()->ComboClickBtnNoCartouche;
+        const auto& combos = Reglages::Courants().btnNoCartouche.action;
         for (int16_t i = 0; i < static_cast<int16_t>(combos.size()); ++i) {
-            if (combos[static_cast<size_t>(i)]->ListIndex() == geste) {
+            if (combos[static_cast<size_t>(i)] == geste) {
                 action = i;
                 return;
             }

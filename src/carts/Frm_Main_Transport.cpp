@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
-#include "editor/Frm_Main_Editor.h"
 #include "carts/Frm_Main.h"
 #include "carts/PictureBox.h"
 #include "carts/TypeCartouche.h"
@@ -22,11 +21,12 @@
 #include "devices/Frm05_MIDI.h"
 #include "devices/Lib_MIDI.h"
 #include "devices/Lib_RAMI.h"
+#include "editor/Frm_Main_Editor.h"
 #include "engine/FrmDirectX.h"
 #include "engine/Lib_DirectX.h"
 #include "engine/Lib_Trelvin.h"
 #include "platform/player/Amp3dj.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "settings/VbControls.h"
 
 int16_t PbINoDerniereCartoucheJouee = -1;
@@ -56,7 +56,7 @@ bool chargeeAuRepos(int16_t nCartouche)
 
 int32_t texte(int slot)
 {
-    return FrmSetup::instance()->ColorPickerTexte[static_cast<size_t>(slot)]->Color();
+    return Reglages::Courants().couleurs[static_cast<size_t>(slot)].texte;
 }
 
 void verifierCartouche(int16_t nCartouche)
@@ -67,7 +67,7 @@ void verifierCartouche(int16_t nCartouche)
 
 bool affichageReduit()
 {
-    return FrmSetup::instance()->CheckColonnes[3]->Value() == 1;
+    return Reglages::Courants().cartouches.affichageReduit == 1;
 }
 
 // Console column and row of a cart (1..4, 1..6).
@@ -485,7 +485,7 @@ void Frm_Main::SftButtonPlay_Click(int16_t Index)
                                           Cartouches[static_cast<size_t>(dernier)].SongId));
     });
     err.Pas(160, [&] {
-        const int16_t k = FrmSetup::instance()->CheckColonnes[5]->Value() == 1
+        const int16_t k = Reglages::Courants().cartouches.couleurDernierONAIR == 1
                               ? kSlotDernierOnAir
                               : DetermineIndexCouleurCartoucheChargee(cartouche.SongId);
         PeindreCartouche(Index, k);
@@ -609,16 +609,14 @@ void Frm_Main::SftButtonStop_Click(int16_t Index)
         // Reloaded at once, so that the cart is ready at its start again.
         int32_t fonduSortie = 0;
         const float niveau = static_cast<float>(
-            FrmSetup::instance()
-                ->SliderAnalogLevelOut[static_cast<size_t>(Lib_Trelvin::DetermineNoCol(Index))]
-                ->value());
+            Reglages::Courants().cart[static_cast<size_t>(Lib_Trelvin::DetermineNoCol(Index))].analogLevel);
         Lib_DirectX::Out_LoadSound(Index, 0, cartouche.File.Sound, cartouche.FadeInPosition,
                                    cartouche.FadeInDuration, niveau, tag, fonduSortie);
     });
     if (PbBQuitterApplication)
         return;
     err.Pas(110, [&] {
-        if (FrmSetup::instance()->CheckColonnes[4]->Value() != 1 || !armee(this, Index))
+        if (Reglages::Courants().cartouches.armerSuivante != 1 || !armee(this, Index))
             return;
         // The next cart of the column that holds a sound, below this one first, then from the top.
         const int16_t premiere = static_cast<int16_t>(Lib_Trelvin::DetermineNoCol(Index) * 6);

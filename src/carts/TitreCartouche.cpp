@@ -17,7 +17,7 @@
 #include "database/Lib_Data_Pervasive.h"
 #include "engine/FrmDirectX.h"
 #include "platform/player/Amp3dj.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "settings/VbControls.h"
 
 namespace TitreCartouche {
@@ -158,7 +158,7 @@ void afficherTextes(AutoSizeLabel* artiste, AutoSizeLabel* titre, const TypeCart
 
 QString pochette(const TypeCartouche& cartouche, const QString& sTag)
 {
-    if (sansPochette(cartouche.SongId) || FrmSetup::instance()->CheckColonnes[6]->Value() != 1)
+    if (sansPochette(cartouche.SongId) || Reglages::Courants().cartouches.pochette != 1)
         return QString();
     if (Lib_Systeme::File_Exist(cartouche.File.SoundImage, sTag, false))
         return cartouche.File.SoundImage;

@@ -12,6 +12,7 @@
 #include "common/VbMsgBox.h"
 #include "devices/Lib_MIDI.h"
 #include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "settings/VbControls.h"
 
 bool PbBFrm05_MIDIOuverte = false;
@@ -47,7 +48,7 @@ ActiveDjConsole::ActiveDjConsole(QObject* fenetre) : ports_(QStringLiteral("KX7_
 int32_t ActiveDjConsole::Init(QWidget*)
 {
     // The user's own product names for MIDI clients: key = client name, value = product name.
-    const QString fichier = FrmSetup::FichierSettings();
+    const QString fichier = Reglages::FichierSettings();
     if (!fichier.isEmpty())
         for (const int sens : {midi::kEntree, midi::kSortie})
             for (const auto& [client, produit] :
@@ -225,8 +226,8 @@ void Frm05_MIDI::ActiveMIDIConsole_MidiDevicesEventReceived(int16_t,
 void Frm05_MIDI::padsLaunchPad(const QString& sCommande, const QString& sData1, QString sData2)
 {
     Lib_Public::GestionErreur err(QStringLiteral("Frm05_MIDI:ActiveMIDIConsole_MidiDevicesEventReceived"));
-    FrmSetup* setup = FrmSetup::instance();
-    if (setup->CheckMIDI[1]->Value() == 1)
+    const Reglages::SectionMIDI& midi = Reglages::Courants().midi;
+    if (midi.remontee == 1)
         sData2 = sData2 == QStringLiteral("00") ? QStringLiteral("7F") : QStringLiteral("00");
     if (sData2 != QStringLiteral("7F") || sCommande != QStringLiteral("90"))
         return;
@@ -264,7 +265,7 @@ void Frm05_MIDI::padsLaunchPad(const QString& sCommande, const QString& sData1, 
             mur->SftButtonPlay_Click(cartouche);
             return;
         }
-        const int16_t pause = setup->CheckMIDI[2]->Value();
+        const int16_t pause = midi.pause;
         if (pause == 1) {
             mur->SftButtonPause[c]->setChecked(!mur->SftButtonPause[c]->isChecked());
             mur->SftButtonPause_Click(cartouche);

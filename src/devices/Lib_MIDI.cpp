@@ -9,6 +9,7 @@
 #include "common/VbMsgBox.h"
 #include "devices/Frm05_MIDI.h"
 #include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "settings/VbControls.h"
 
 namespace Lib_MIDI {
@@ -29,7 +30,7 @@ void remplir(int16_t nSens)
     if (n < 1)
         return;
     const QString section = nSens == 1 ? QStringLiteral("MIDI_In") : QStringLiteral("MIDI_Out");
-    const QString stocke = Lib_Systeme::LectureIni(FrmSetup::FichierSettings(), section,
+    const QString stocke = Lib_Systeme::LectureIni(Reglages::FichierSettings(), section,
                                                    QStringLiteral("ProductLib"), QString());
     for (int32_t i = 0; i < liste->ListCount(); ++i) {
         if (liste->List(i) != stocke)

@@ -7,6 +7,7 @@
 #include "common/Lib_Systeme.h"
 #include "common/Win1252.h"
 #include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "settings/VbControls.h"
 
 namespace {
@@ -43,7 +44,7 @@ PortsCOM* PortsCOM::instance()
 PortsCOM::PortsCOM()
 {
     serie::MSComm::SetResolveur([](int16_t nPort) {
-        const QString fichier = FrmSetup::FichierSettings();
+        const QString fichier = Reglages::FichierSettings();
         if (fichier.isEmpty())
             return QString();
         IniFile::clearCache();
@@ -68,11 +69,8 @@ void PortsCOM::TimerPortCOM_Timer(int Index)
     Lib_Public::GestionErreur err(QStringLiteral("Frm_MainBis:TimerPortCOM_Timer"));
     err.Pas(10, [&] {
         FrmSetup* setup = FrmSetup::instance();
-        const std::array<const std::array<VbCheckBox*, 4>*, 4> grille = {
-            &setup->CheckPortCOMActif1, &setup->CheckPortCOMActif2, &setup->CheckPortCOMActif3,
-            &setup->CheckPortCOMActif4};
         const auto n = static_cast<size_t>(Index);
-        if ((*grille[n])[n]->Value() != 1 || !ComControl[n]->PortOpen())
+        if (Reglages::Courants().portCOM[n].actif[n] != 1 || !ComControl[n]->PortOpen())
             return;
         const QString texte = Win1252::decode(ComControl[n]->Input());
         if (texte.trimmed().isEmpty())

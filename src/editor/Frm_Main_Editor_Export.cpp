@@ -26,7 +26,7 @@
 #include "editor/Frm_Main_Editor.h"
 #include "engine/Lib_DirectX.h"
 #include "network/Frm_MainBis.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "settings/VbControls.h"
 
 const std::array<TypeFormatExportEditeur, 8> FormatsExportEditeur = {{
@@ -88,11 +88,10 @@ void Frm_Main_Editor::ReglagesExport(size_t nLigne, int32_t& lTaux, int32_t& lCa
     }
     r.Format = format.CodeFormat;
     // The sample size of the options, -1 when none is selected (the format's code then stays).
-    const FrmSetup* o = FrmSetup::instance();
     int taille = -1;
-    const QRadioButton* tailles[4] = {o->Option8bits, o->Option16bits, o->Option32Bits, o->Option32BitsFloat};
+    static const int32_t kTailles[4] = {8, 16, 32, 32000};
     for (int i = 0; i < 4 && taille < 0; ++i)
-        if (tailles[i]->isChecked())
+        if (Reglages::Courants().exportSon.bits == kTailles[i])
             taille = i;
     static const int32_t kWavAu[4] = {0, 1, 3, 4};
     static const int32_t kAiff[4] = {0, 2, 4, 5};
@@ -174,7 +173,7 @@ void Frm_Main_Editor::mnuFileExport_Click(int16_t Index)
         return;
     }
     PvBExportReussi = false;
-    FrmSetup* o = FrmSetup::instance();
+    const Reglages::SectionExport& o = Reglages::Courants().exportSon;
     CommonDialog& dialogue = Frm_MainBis::instance()->CMDialog;
 
     // The proposed name: the loaded sound's path with the options' format's extension.
@@ -183,7 +182,7 @@ void Frm_Main_Editor::mnuFileExport_Click(int16_t Index)
     err.Pas(10, [&] {
         const QString source = Panel(1);
         Lib_Public::EclateRepFicExt(source);
-        nFormatOptions = o->ComboExportFormats->ListIndex();
+        nFormatOptions = o.format;
         if (nFormatOptions >= 0 && nFormatOptions <= 7)
             sPropose = PbTRepFicExt.Rep + PbTRepFicExt.Fic +
                        QLatin1String(FormatsExportEditeur[static_cast<size_t>(nFormatOptions)].Extension);
@@ -223,16 +222,8 @@ void Frm_Main_Editor::mnuFileExport_Click(int16_t Index)
     int32_t lTaux = 0;
     int32_t lCanaux = 0;
     err.Pas(40, [&] {
-        const std::pair<QRadioButton*, int32_t> taux[4] = {{o->Option48000, 48000},
-                                                           {o->Option44100, 44100},
-                                                           {o->Option22050, 22050},
-                                                           {o->Option11025, 11025}};
-        for (const auto& [option, valeur] : taux)
-            if (option->isChecked()) {
-                lTaux = valeur;
-                break;
-            }
-        lCanaux = o->OptionStereo->isChecked() ? 2 : o->OptionMono->isChecked() ? 1 : 0;
+        lTaux = o.frequence;
+        lCanaux = o.canaux;
     });
     // The format is the filter chosen in the dialog.
     const size_t nLigne = static_cast<size_t>(

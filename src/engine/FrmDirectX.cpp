@@ -17,6 +17,7 @@
 #include "platform/player/Amp3dj.h"
 #include "platform/player/AudioOutput.h"
 #include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 
 using Lib_Public::GestionErreur;
 using Lib_Public::TraceLog;
@@ -235,8 +236,7 @@ void FrmDirectX::Amp3dj_SoundLoaded(int16_t Index, int16_t nPlayer, int32_t /*nI
     });
     err.Pas(20, [&] {
         const int16_t colonne = Lib_Trelvin::DetermineNoCol(Index);
-        const auto device =
-            static_cast<int16_t>(FrmSetup::instance()->ComboPeripheriqueOut[colonne]->ListIndex());
+        const auto device = static_cast<int16_t>(Reglages::Courants().cart[colonne].device);
         if (Sorties().GetOutputDeviceDriverType(Index, device) != 1)
             return;
         // Refilling the channel list selects an entry, which the options window counts as a

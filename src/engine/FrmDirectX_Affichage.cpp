@@ -17,7 +17,7 @@
 #include "engine/FrmDirectX.h"
 #include "engine/Lib_DirectX.h"
 #include "platform/player/Amp3dj.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 
 using Lib_Public::GestionErreur;
 
@@ -31,7 +31,7 @@ constexpr int kSlotOutro = 18;        // "Progression: Outro"
 
 int32_t couleur(int slot)
 {
-    return FrmSetup::instance()->ColorPickerFond[static_cast<size_t>(slot)]->Color();
+    return Reglages::Courants().couleurs[static_cast<size_t>(slot)].fond;
 }
 
 int32_t arrondi(double valeur)
@@ -175,7 +175,7 @@ void FrmDirectX::TimerMain_Timer()
                 peindreFond(principale->SftButtonNoCartoucheRed[n], fond(panneau));
             };
             if (reste < 5000 && !dansIntro) {
-                const bool flasher = FrmSetup::instance()->CheckColonnes[1]->Value() == 1;
+                const bool flasher = Reglages::Courants().cartouches.flash == 1;
                 if (flasher && !principale->SftButtonLink[n]->isChecked()) {
                     peindreFond(panneau, fond(panneau) == couleur(kSlotOnAir) ? couleur(kSlotCharge)
                                                                               : couleur(kSlotOnAir));

@@ -14,7 +14,7 @@
 #include "engine/Lib_DirectX.h"
 #include "engine/Lib_Trelvin.h"
 #include "engine/Lib_Trigger.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 
 using Lib_Public::GestionErreur;
 using Lib_Public::TraceLog;
@@ -65,7 +65,7 @@ void FrmDirectX::Amp3dj_TriggerReached(int16_t Index, int16_t nPlayer, int16_t n
             if (!principale->SftButtonLink[n]->isChecked())
                 return;
             int16_t premiere = 0, derniere = 0;
-            const int16_t option = FrmSetup::instance()->CheckColonnes[0]->Value();
+            const int16_t option = Reglages::Courants().cartouches.lierTout;
             if (option == 1) {
                 premiere = 0;
                 derniere = static_cast<int16_t>(principale->SftButtonLink.size() - 1);

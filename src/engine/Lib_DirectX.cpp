@@ -20,6 +20,7 @@
 #include "engine/SortiesAudio.h"
 #include "platform/player/Amp3dj.h"
 #include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 
 using Lib_Public::GestionErreur;
 using Lib_Public::TraceLog;
@@ -68,12 +69,12 @@ void envoyerSurLesLignes(const QString& commande)
 {
     GestionErreur err(QStringLiteral("Lib_DirectX:CommandeReseauCartouche"));
     FrmSetup* setup = FrmSetup::instance();
-    for (size_t i = 0; i < setup->CheckReseauOut.size(); ++i) {
+    const auto& lignes = Reglages::Courants().udp.sorties;
+    for (size_t i = 0; i < lignes.size(); ++i) {
         err.Pas(10, [&] {
-            const QString adresse = setup->TexteUDPIPCible[i]->text().trimmed();
-            if (setup->CheckReseauOut[i]->Value() != 1 || adresse.isEmpty() ||
-                adresse == QStringLiteral("127.0.0.1") ||
-                setup->TexteUDPPortCible[i]->text().trimmed().isEmpty())
+            const QString adresse = lignes[i].ip.trimmed();
+            if (lignes[i].actif != 1 || adresse.isEmpty() || adresse == QStringLiteral("127.0.0.1") ||
+                lignes[i].port.trimmed().isEmpty())
                 return;
             setup->TexteUDPDonneeEnvoyees[i]->setText(commande);
             setup->SendUDP(static_cast<int16_t>(i), false);
@@ -204,9 +205,8 @@ bool Out_PlaySound(int16_t nCartouche,
                  QStringLiteral("AvertirCorvaneONAIR: ") +
                      (cartouche.AvertirCorvaneONAIR ? QStringLiteral("True") : QStringLiteral("False")));
     });
-    FrmSetup* setup = nullptr;
+    const Reglages::Store& reglages = Reglages::Courants();
     err.Pas(90, [&] {
-        setup = FrmSetup::instance();
         if (!cartouche.AvertirCorvaneONAIR) {
             // The suppression holds for this one start.
             cartouche.AvertirCorvaneONAIR = true;
@@ -215,7 +215,7 @@ bool Out_PlaySound(int16_t nCartouche,
         nColonne = Lib_Trelvin::DetermineNoCol(nCartouche);
         if (MurCartouches::instance()->CaseValeur(MurCartouches::Case::Hook, nCartouche) != 0)
             return;
-        if (setup->CheckColonneCorvaneONAIR[static_cast<size_t>(nColonne)]->Value() == 1) {
+        if (reglages.cart[static_cast<size_t>(nColonne)].corvaneONAIR == 1) {
             TraceLog(-1, nCartouche, nPlayer, QStringLiteral("CheckColonneCorvaneONAIR: Checked"));
             emit MurCartouches::Signaux()->SendData_ON_AIR(nCartouche);
         } else {
@@ -223,11 +223,9 @@ bool Out_PlaySound(int16_t nCartouche,
         }
     });
     err.Pas(100, [&] {
-        if (!setup)
-            setup = FrmSetup::instance();
-        const auto nombre = static_cast<int16_t>(setup->CheckColonneTitrageRDS.size());
+        const int16_t nombre = 4;  // the four columns
         if (nColonne >= 0 && nColonne <= nombre - 1 &&
-            setup->CheckColonneTitrageRDS[static_cast<size_t>(nColonne)]->Value() == 1)
+            reglages.cart[static_cast<size_t>(nColonne)].titrageRDS == 1)
             emit MurCartouches::Signaux()->SendData_Titrage_RDS(nCartouche);
     });
     return true;
@@ -327,9 +325,9 @@ bool Out_LoadSound(int16_t nCartouche,
             float niveau = cartouche.Level;
             if (niveau == 0.0f)
                 niveau =
-                    static_cast<float>(FrmSetup::instance()
-                                           ->SliderAnalogLevelOut[Lib_Trelvin::DetermineNoCol(nCartouche)]
-                                           ->value());
+                    static_cast<float>(Reglages::Courants()
+                                           .cart[static_cast<size_t>(Lib_Trelvin::DetermineNoCol(nCartouche))]
+                                           .analogLevel);
             Out_StreamSetLevel(nCartouche, nPlayer, niveau);
         });
     const bool recent = ControlVersion >= 7;

@@ -18,6 +18,7 @@
 #include "platform/player/Amp3dj.h"
 #include "platform/soundeditor/ActiveSoundEditor.h"
 #include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 
 using Lib_Public::GestionErreur;
 using Lib_Public::TraceLog;
@@ -118,7 +119,6 @@ bool initialiserCartouche(EtatInit& etat, GestionErreur& err, int16_t c, int16_t
 // Routes both players of cart c; a device without a valid driver is told once per column.
 void routerCartouche(EtatInit& etat, int16_t c, int16_t d, bool bAsio)
 {
-    FrmSetup* setup = FrmSetup::instance();
     const int16_t colonne = Lib_Trelvin::DetermineNoCol(c);
     const QString membre = ControlVersion >= 5 ? QStringLiteral("StreamOutputDeviceSet")
                                                : QStringLiteral("SetPlayerOutputDevice");
@@ -129,7 +129,7 @@ void routerCartouche(EtatInit& etat, int16_t c, int16_t d, bool bAsio)
     if (r == -22) {
         if (!etat.colonneAvertie[static_cast<size_t>(colonne)]) {
             etat.colonneAvertie[static_cast<size_t>(colonne)] = true;
-            avertirDriver(setup->ComboPeripheriqueOut[static_cast<size_t>(colonne)]->Text());
+            avertirDriver(Reglages::Courants().cart[static_cast<size_t>(colonne)].deviceName);
         }
     } else if (r < 0) {
         AfficherErreurVODeveve(r, c, 0, membre, kTagInit, true);
@@ -152,7 +152,7 @@ void Out_InitDirectX()
     EtatInit etat;
     // The first reference of the options window loads it: the whole settings file is read first.
     FrmSetup* setup = FrmSetup::instance();
-    const QString fichier = FrmSetup::FichierSettings();
+    const QString fichier = Reglages::FichierSettings();
     SortiesAudio& sorties = Sorties();
 
     // The player control is the program's own layer: its version text stands for the file's.
@@ -166,7 +166,7 @@ void Out_InitDirectX()
     });
 
     err.Pas(20, [&] {
-        const int16_t premier = setup->CheckColonnes[11]->Value();
+        const int16_t premier = Reglages::Courants().asio.premier;
         if (premier == 1)
             sorties.SetOutputDevicesOrder(3);
         else if (premier == 0)
@@ -289,9 +289,9 @@ void Out_InitDirectX()
                     c, 0,
                     propre != 0.0f
                         ? propre
-                        : static_cast<float>(
-                              setup->SliderAnalogLevelOut[static_cast<size_t>(Lib_Trelvin::DetermineNoCol(c))]
-                                  ->value()));
+                        : static_cast<float>(Reglages::Courants()
+                                                 .cart[static_cast<size_t>(Lib_Trelvin::DetermineNoCol(c))]
+                                                 .analogLevel));
             });
             err.Pas(180, [&] { sorties.ReglagesApresRoutage(c); });
         }
@@ -331,7 +331,7 @@ void Out_InitDirectX()
             err.Pas(350, [&] {
                 curseur->setValue(SortiesCartouches[static_cast<size_t>(c)].LevelASIO);
                 const auto device =
-                    static_cast<int16_t>(setup->ComboPeripheriqueOut[static_cast<size_t>(i)]->ListIndex());
+                    static_cast<int16_t>(Reglages::Courants().cart[static_cast<size_t>(i)].device);
                 if (sorties.GetOutputDeviceDriverType(c, device) != 1)
                     return;
                 TraceLog(-1, c, -1, QStringLiteral("GetOutputDeviceDriverType"));
@@ -372,7 +372,7 @@ void Out_InitDirectX_EnumASIOOutputChannels(int16_t nColonne, int16_t nCartouche
     int32_t n = 0;
     err.Pas(10, [&] {
         const auto device =
-            static_cast<int16_t>(setup->ComboPeripheriqueOut[static_cast<size_t>(nColonne)]->ListIndex());
+            static_cast<int16_t>(Reglages::Courants().cart[static_cast<size_t>(nColonne)].device);
         a = sorties.DeviceGetIndexFromOutput(nCartouche, device);
         TraceLog(-1, nCartouche, -1,
                  QStringLiteral("ASIO.DeviceGetIndexFromOutput: NoPeripheriqueASIO: %1").arg(a) + suffixe);

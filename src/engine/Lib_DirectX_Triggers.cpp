@@ -12,7 +12,7 @@
 #include "engine/Lib_Trelvin.h"
 #include "engine/Lib_Trigger.h"
 #include "platform/player/Amp3dj.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 
 using Lib_Public::GestionErreur;
 using Lib_Public::TraceLog;
@@ -37,16 +37,15 @@ void couper(int16_t nCartouche)
 {
     GestionErreur err(QStringLiteral("Lib_DirectX:CouperAutresCartouches"));
     const int16_t propre = Lib_Trelvin::DetermineNoCol(nCartouche);
-    FrmSetup* setup = FrmSetup::instance();
+    const auto& colonnes = Reglages::Courants().cart;
     MurCartouches* principale = MurCartouches::instance();
-    const std::array<const std::array<VbCheckBox*, 4>*, 4> matrice = {
-        &setup->CheckExcluColA, &setup->CheckExcluColB, &setup->CheckExcluColC, &setup->CheckExcluColD};
+    const size_t nbExclusives = 4;  // the exclusivity of the four columns
     const auto nbColonnes =
-        static_cast<int16_t>(std::min(static_cast<size_t>(MurCartouches::kNbColonnes), matrice.size()));
+        static_cast<int16_t>(std::min(static_cast<size_t>(MurCartouches::kNbColonnes), nbExclusives));
     for (int16_t c = 0; c < nbColonnes; ++c) {
         bool exclusif = false;
         err.Pas(10, [&] {
-            exclusif = (*matrice[static_cast<size_t>(c)])[static_cast<size_t>(propre)]->Value() == 1;
+            exclusif = colonnes[static_cast<size_t>(c)].exclusif[static_cast<size_t>(propre)] == 1;
             TraceLog(-1, -1, -1,
                      QStringLiteral("CouperAutresCartouches: Ok: ") +
                          (exclusif ? QStringLiteral("True") : QStringLiteral("False")) +

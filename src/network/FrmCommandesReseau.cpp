@@ -30,7 +30,7 @@
 #include "common/WinColor.h"
 #include "network/FrmCommandesReseauSetup.h"
 #include "network/Frm_MainBis.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 
 bool PbBFrmCommandesReseauOuverte = false;
 std::array<TypeCommandeReseau, 40> TabCM;
@@ -205,7 +205,7 @@ void FrmCommandesReseau::Form_QueryUnload(int& Cancel, int UnloadMode)
         return;
     }
     err.Pas(20, [&] {
-        const QString fichier = FrmSetup::FichierSettings();
+        const QString fichier = Reglages::FichierSettings();
         if (Lib_Systeme::EcritureIni(fichier, QStringLiteral("FrmCommandesReseau"), QStringLiteral("Status"),
                                      isVisible() ? QStringLiteral("1") : QStringLiteral("0")))
             restreindre(PathMap::toLocal(fichier));
@@ -529,14 +529,14 @@ void FrmCommandesReseau::GestionDesBanquesCM(int16_t Index)
     if (Index == 0) {
         for (int16_t n = 0; n < 40; ++n)
             err.Pas(10, [&] { EjectCM(n); });
-        err.Pas(20, [&] { LireTableCM(FrmSetup::FichierSettings()); });
+        err.Pas(20, [&] { LireTableCM(Reglages::FichierSettings()); });
         for (int16_t n = 0; n < 40; ++n)
             err.Pas(30, [&] { AfficherCM(n); });
         for (int16_t n = 0; n < 40; ++n)
             err.Pas(40, [&] { InitAffichageButtonNoCM(n); });
     } else if (Index == 1) {
         err.Pas(50, [&] {
-            if (!EcrireTableCM(FrmSetup::FichierSettings()))
+            if (!EcrireTableCM(Reglages::FichierSettings()))
                 Frm_Main::TracerPendantFermeture(
                     QStringLiteral("Err: FrmCommandesReseau: the network commands were not saved |Sub: ") +
                         err.Tag(),

@@ -16,6 +16,7 @@
 #include "network/LimiteurTraces.h"
 #include "network/TrameBalises.h"
 #include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "video/FrmWebRadios.h"
 
 using Lib_Public::GestionErreur;
@@ -65,11 +66,11 @@ int16_t statutCartouche(int nCartouche)
 // The GPIO bridge program alone may set the GPIO bits, and only while the bridge is in use.
 bool pontAutorise(const char* sBalise)
 {
-    FrmSetup* setup = FrmSetup::instance();
+    const Reglages::SectionCorvaneP8R8& reglagesPont = Reglages::Courants().corvaneP8R8;
     const QHostAddress& origine = TrameBalises::OrigineCourante();
-    bool autorise = setup->CheckUseCorvaneP8R8->Value() == 1;
+    bool autorise = reglagesPont.actif == 1;
     if (autorise && !origine.isNull()) {
-        const QHostAddress pont(setup->TexteUDPAdresseP8R8->text().trimmed());
+        const QHostAddress pont(reglagesPont.adresse.trimmed());
         autorise = !pont.isNull() && pont.isEqual(origine, QHostAddress::ConvertV4MappedToIPv4);
     }
     if (!autorise)

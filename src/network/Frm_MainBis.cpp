@@ -13,6 +13,7 @@
 #include "network/LimiteurTraces.h"
 #include "network/TrameBalises.h"
 #include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 
 using Lib_Public::GestionErreur;
 using Lib_Public::TraceLog;
@@ -91,7 +92,7 @@ Frm_MainBis::Frm_MainBis()
 
 bool Frm_MainBis::expediteurAutorise(int Index, const QHostAddress& expediteur) const
 {
-    const QString liste = FrmSetup::instance()->TexteUDPAutorises[static_cast<size_t>(Index)]->text();
+    const QString liste = Reglages::Courants().udp.entrees[static_cast<size_t>(Index)].autorises;
     if (liste.trimmed().isEmpty())
         return true;
     for (const QString& entree : liste.split(u',')) {
@@ -245,9 +246,9 @@ void Frm_MainBis::SendDataUDPSocketWrenchOutCorvaneP8R8(const QString& Data, Fin
     QString hote;
     int32_t port = 0;
     err.Pas(10, [&] {
-        FrmSetup* setup = FrmSetup::instance();
-        hote = setup->TexteUDPAdresseP8R8->text();
-        port = Vb::CLng(Vb::Val(setup->TexteUDPPortCorvaneP8R8->text())).value_or(0);
+        const Reglages::SectionCorvaneP8R8& pont = Reglages::Courants().corvaneP8R8;
+        hote = pont.adresse;
+        port = Vb::CLng(Vb::Val(pont.port)).value_or(0);
     });
     if (hote.trimmed().isEmpty()) {
         if (fin)

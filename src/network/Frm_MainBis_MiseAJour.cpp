@@ -12,7 +12,7 @@
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
 #include "network/Frm_MainBis.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 
 using Lib_Public::GestionErreur;
 
@@ -31,7 +31,7 @@ void message(const QString& sTexte, int nIcone)
 // The service's base address, or an empty URL when it is missing or not one the check may use.
 QUrl adresseService()
 {
-    const QString texte = Lib_Systeme::LectureIni(FrmSetup::FichierSettings(), QStringLiteral("MiseAJour"),
+    const QString texte = Lib_Systeme::LectureIni(Reglages::FichierSettings(), QStringLiteral("MiseAJour"),
                                                   QStringLiteral("Serveur"), QString())
                               .trimmed();
     const QUrl url(texte, QUrl::StrictMode);

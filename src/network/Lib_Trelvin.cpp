@@ -14,7 +14,7 @@
 #include "database/Lib_Data_Pervasive_2.h"
 #include "network/Frm_MainBis.h"
 #include "network/TrameBalises.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 
 using Lib_Public::GestionErreur;
 using Lib_Public::N2S;
@@ -51,9 +51,9 @@ bool estMusique(const QString& sNature)
     return sNature >= QStringLiteral("000") && sNature <= QStringLiteral("999");
 }
 
-int32_t port(const QLineEdit* boite)
+int32_t port(const QString& texte)
 {
-    return Vb::CLng(Vb::Val(boite->text())).value_or(0);
+    return Vb::CLng(Vb::Val(texte)).value_or(0);
 }
 
 // A notice asked while another one runs, with what it was asked with.
@@ -100,10 +100,9 @@ void noticeOnAir(const Demande& demande)
     }
     QString message;
     err.Pas(70, [&] {
-        FrmSetup* setup = FrmSetup::instance();
-        const auto s = static_cast<size_t>(slot);
-        message = MessageOnAir(debut, station, songId, setup->ColorPickerTexte[s]->Color(),
-                               setup->ColorPickerFond[s]->Color(), c.SongLib, c.SongLibExport);
+        const Reglages::Couleur& couleur = Reglages::Courants().couleurs[static_cast<size_t>(slot)];
+        message =
+            MessageOnAir(debut, station, songId, couleur.texte, couleur.fond, c.SongLib, c.SongLibExport);
     });
     bool stocke = false;
     err.Pas(90, [&] {
@@ -147,9 +146,9 @@ void noticeOnAir(const Demande& demande)
         }
     });
     err.Pas(110, [&] {
-        FrmSetup* setup = FrmSetup::instance();
-        const QString adresse = setup->TexteCorvaneONAIRAdresse[0]->text();
-        const QString textePort = setup->TexteCorvaneONAIRPort[0]->text();
+        const Reglages::ServeurTexte& serveur = Reglages::Courants().corvaneONAIR.serveurs[0];
+        const QString adresse = serveur.adresse;
+        const QString textePort = serveur.port;
         TraceLog(-1, demande.cartouche, -1,
                  QStringLiteral("SendData_ON_AIR: ADD: ") + adresse + QStringLiteral(":") + textePort);
         // The receiver reads the new record when told: it is told only of a record that is there.
@@ -162,8 +161,7 @@ void noticeOnAir(const Demande& demande)
         if (adresse.trimmed().isEmpty() || textePort.trimmed().isEmpty())
             return;
         Frm_MainBis::instance()->SendDataUDPSocketWrenchOut(
-            0, adresse, port(setup->TexteCorvaneONAIRPort[0]), kMessageCheckOnAir, 1, 64,
-            [adresse, textePort](bool bEnvoye) {
+            0, adresse, port(serveur.port), kMessageCheckOnAir, 1, 64, [adresse, textePort](bool bEnvoye) {
                 if (bEnvoye)
                     TraceLog(-1, -1, -1,
                              QStringLiteral("Corvane_ON_AIR: UDP: Data sended: ") + kMessageCheckOnAir +
@@ -283,14 +281,13 @@ void SendData_Titrage_RDS(int16_t nCartouche)
         const QString titre = c.SongLibExport.trimmed().isEmpty() ? c.SongLib : c.SongLibExport;
         const QString message =
             MessageTitrageRDS(station, artiste, titre, c.PlayDuration, maintenant(), c.SongId);
-        FrmSetup* setup = FrmSetup::instance();
-        const QString adresse = setup->TexteCorvaneONAIRAdresse[1]->text();
-        const QString textePort = setup->TexteCorvaneONAIRPort[1]->text();
+        const Reglages::ServeurTexte& serveur = Reglages::Courants().corvaneONAIR.serveurs[1];
+        const QString adresse = serveur.adresse;
+        const QString textePort = serveur.port;
         if (adresse.trimmed().isEmpty() || textePort.trimmed().isEmpty())
             return;
         Frm_MainBis::instance()->SendDataUDPSocketWrenchOut(
-            0, adresse, port(setup->TexteCorvaneONAIRPort[1]), message, 1, 64,
-            [message, adresse, textePort](bool bEnvoye) {
+            0, adresse, port(serveur.port), message, 1, 64, [message, adresse, textePort](bool bEnvoye) {
                 if (bEnvoye)
                     TraceLog(-1, -1, -1,
                              QStringLiteral("Titrage RDS: UDP: Data sended: ") + message +

@@ -28,7 +28,7 @@
 #include "common/WinColor.h"
 #include "engine/FrmDirectX.h"
 #include "playlist/FrmListeDiffusion_Interne.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "settings/VbControls.h"
 
 using Lib_Public::GestionErreur;
@@ -336,7 +336,7 @@ void FrmListeDiffusion::Form_Load()
             panneau->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             panneau->setLineWidth(2);
             // After the common look, which it overrides.
-            Frm_Main::setBackColor(panneau, FrmSetup::instance()->ColorPickerFond[0]->Color());
+            Frm_Main::setBackColor(panneau, Reglages::Courants().couleurs[0].fond);
             Frm_Main::setForeColor(LabelCartoucheArtiste[n], kVertSlot);
             Frm_Main::setForeColor(LabelCartoucheTitre[n], kVertSlot);
             EjectLD(i);

@@ -34,7 +34,7 @@
 #include "playlist/FrmListeDiffusion.h"
 #include "playlist/FrmListeDiffusion_Interne.h"
 #include "search/FrmRecherche.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "settings/VbControls.h"
 
 using Lib_Public::GestionErreur;
@@ -57,12 +57,12 @@ std::vector<uint8_t> g_energie;
 
 int32_t texte(int slot)
 {
-    return FrmSetup::instance()->ColorPickerTexte[static_cast<size_t>(slot)]->Color();
+    return Reglages::Courants().couleurs[static_cast<size_t>(slot)].texte;
 }
 
 int32_t fond(int slot)
 {
-    return FrmSetup::instance()->ColorPickerFond[static_cast<size_t>(slot)]->Color();
+    return Reglages::Courants().couleurs[static_cast<size_t>(slot)].fond;
 }
 
 void setPointSize(QWidget* w, double points)

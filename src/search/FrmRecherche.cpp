@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "carts/FenetreUnique.h"
@@ -27,7 +28,7 @@
 #include "search/ArbreNoeuds.h"
 #include "search/Balayage.h"
 #include "search/FrmRecherche_Interne.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "settings/VbControls.h"
 
 bool PbBFrmRechercheOuverte = false;
@@ -126,7 +127,7 @@ void FrmRecherche::Form_QueryUnload(int& Cancel, int UnloadMode)
             Cancel = 1;
             return;
         }
-        Lib_Systeme::EcritureIni(FrmSetup::FichierSettings(), QStringLiteral("FrmRecherche"),
+        Lib_Systeme::EcritureIni(Reglages::FichierSettings(), QStringLiteral("FrmRecherche"),
                                  QStringLiteral("Status"),
                                  isVisible() ? QStringLiteral("1") : QStringLiteral("0"));
     });
@@ -150,7 +151,7 @@ void FrmRecherche::Form_Unload(int& Cancel)
             positions += N2S(entete->visualIndex(j) + 1, 2, 0, QStringLiteral("0"));
             largeurs += N2S(largeursColonnes_[0][static_cast<size_t>(j)], 5, 0, QStringLiteral("0"));
         }
-        const QString fichier = FrmSetup::FichierSettings();
+        const QString fichier = Reglages::FichierSettings();
         Lib_Systeme::EcritureIni(fichier, QStringLiteral("Recherche"), QStringLiteral("ColPos"), positions);
         Lib_Systeme::EcritureIni(fichier, QStringLiteral("Recherche"), QStringLiteral("ColLrg"), largeurs);
     });
@@ -378,7 +379,7 @@ void FrmRecherche::InitGeneral()
     });
     // 2. and 3. Positions and widths read.
     err.Pas(20, [&] {
-        const QString fichier = FrmSetup::FichierSettings();
+        const QString fichier = Reglages::FichierSettings();
         QString defautPos;
         QString defautLrg;
         for (int j = 0; j < 5; ++j) {
@@ -440,9 +441,8 @@ void FrmRecherche::InitGeneral()
 
 void FrmRecherche::initColonnes()
 {
-    FrmSetup* setup = FrmSetup::instance();
-    const QColor fond = WinColor::toQColor(setup->ColorPickerFond[15]->Color());
-    const QColor texte = WinColor::toQColor(setup->ColorPickerTexte[15]->Color());
+    const QColor fond = WinColor::toQColor(Reglages::Courants().couleurs[15].fond);
+    const QColor texte = WinColor::toQColor(Reglages::Courants().couleurs[15].texte);
     colonnesParCode_ = true;
     for (size_t n = 0; n < ListViewMainTitres.size(); ++n) {
         ListeTitres* liste = ListViewMainTitres[n];
@@ -525,7 +525,7 @@ void FrmRecherche::Form_Resize()
         layoutEnCours_ = false;
         return;
     }
-    const int16_t affichage = FrmSetup::instance()->CheckColonnes[2]->Value();
+    const int16_t affichage = Reglages::Courants().frmRecherche.affichage;
     const QRect tabs = Twips(SftTabsDonnees);
     const QRect barre = Twips(SftTabsLV);
     const QRect purger = Twips(CheckPurger);

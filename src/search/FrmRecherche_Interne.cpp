@@ -5,7 +5,7 @@
 #include "carts/MurCartouches.h"
 #include "common/VbMsgBox.h"
 #include "common/WinColor.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 
 namespace RechercheInterne {
 
@@ -34,12 +34,12 @@ int GenreCodeTitre(const QString& sCode)
 
 QColor CouleurFond(int nSlot)
 {
-    return WinColor::toQColor(FrmSetup::instance()->ColorPickerFond[static_cast<size_t>(nSlot)]->Color());
+    return WinColor::toQColor(Reglages::Courants().couleurs[static_cast<size_t>(nSlot)].fond);
 }
 
 QColor CouleurTexte(int nSlot)
 {
-    return WinColor::toQColor(FrmSetup::instance()->ColorPickerTexte[static_cast<size_t>(nSlot)]->Color());
+    return WinColor::toQColor(Reglages::Courants().couleurs[static_cast<size_t>(nSlot)].texte);
 }
 
 void SablierOn()

@@ -28,6 +28,7 @@
 #include "devices/Frm05_MIDI.h"
 #include "devices/Lib_MIDI.h"
 #include "settings/FrmSetup_Interne.h"
+#include "settings/Reglages.h"
 
 using Lib_Public::Err_Raise;
 using Lib_Public::GestionErreur;
@@ -139,14 +140,7 @@ bool FrmSetup::Unload()
 
 QString FrmSetup::FichierSettings()
 {
-    if (DossierSettings.trimmed().isEmpty())
-        return QString();
-    const QString fichier =
-        Lib_Public::CheckRep(DossierSettings) + QStringLiteral("KX7_Trelvin/KX7_Trelvin.ini");
-    // Command texts of the network commands may hold device logins: whoever writes the file, it
-    // stays readable by its owner only.
-    IniFile::keepOwnerOnly(PathMap::toLocal(fichier));
-    return fichier;
+    return Reglages::FichierSettings();
 }
 
 void FrmSetup::SetTailleEcran(const QSize& pixels)
@@ -167,6 +161,7 @@ FrmSetup::FrmSetup()
                    Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     setProperty("BorderStyle", 1);
     creerFenetre();
+    lierReglages();
     connecterHandlers();
     // Key preview: the window sees the keys typed in any of its controls first.
     qApp->installEventFilter(this);

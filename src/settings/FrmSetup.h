@@ -410,6 +410,9 @@ private:
     QWidget* creerPageStreamExport();
     QWidget* creerPageBanques();
     void connecterHandlers();
+    // Binds the controls that hold settings to the typed store (FrmSetup_Reglages.cpp); made before
+    // the handlers are connected.
+    void lierReglages();
     // The device controls' sockets, timers and handlers (FrmSetup_Peripheriques.cpp).
     void creerPeripheriques();
     // Detaches the device sockets from the window's handlers, before the window's members go.

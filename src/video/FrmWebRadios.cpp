@@ -22,7 +22,7 @@
 #include "common/VirtualKey.h"
 #include "common/WinColor.h"
 #include "platform/player/VideoWidgets.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "settings/VbControls.h"
 #include "video/Frm_MainVideo.h"
 
@@ -51,7 +51,7 @@ QRect place(int left, int top, int width, int height)
 
 QString fichierSettings()
 {
-    return FrmSetup::FichierSettings();
+    return Reglages::FichierSettings();
 }
 
 }  // namespace
@@ -220,11 +220,10 @@ FrmWebRadios::~FrmWebRadios()
 void FrmWebRadios::Form_Load()
 {
     GestionErreur err(QStringLiteral("FrmWebRadio:Form_Load"));
-    FrmSetup* setup = FrmSetup::instance();
     err.Pas(10, [&] { Lib_Public::PositionFeuille(this); });
     err.Pas(20, [&] {
         // Without a chosen sixth output the player takes the first device.
-        const int32_t device = std::max(0, setup->ComboPeripheriqueOut[5]->ListIndex());
+        const int32_t device = std::max(0, Reglages::Courants().cart[5].device);
         Amp3djWebRadios.InitDJSystem(1, winId(), device, 0, 0, 0);
     });
     nPlayer_ = 0;
@@ -236,7 +235,7 @@ void FrmWebRadios::Form_Load()
     for (int n = 0; n < 5; ++n)
         err.Pas(60, [&] {
             const auto i = static_cast<size_t>(n);
-            QString titre = setup->TexteStreamTitre[i]->text();
+            QString titre = Reglages::Courants().streams[i].titre;
             if (titre.trimmed().isEmpty())
                 titre = QStringLiteral("Stream non paramétré n°") + QString::number(n + 1);
             CommandStream[i]->setText(titre);
@@ -347,7 +346,7 @@ void FrmWebRadios::lancer(int16_t Index, bool bDepuisReseau)
     GestionErreur err(QStringLiteral("FrmWebRadio:CommandStream_Click"));
     if (Index < 0 || Index > 4)
         return;
-    const QString adresse = FrmSetup::instance()->TexteStreamAdresse[static_cast<size_t>(Index)]->text().trimmed();
+    const QString adresse = Reglages::Courants().streams[static_cast<size_t>(Index)].adresse.trimmed();
     if (adresse.isEmpty()) {
         fluxReseau_ = bDepuisReseau;
         avertir(QStringLiteral("Aucune adresse paramétrée"), err.Tag());

@@ -51,7 +51,7 @@
 #include "platform/player/VideoWidgets.h"
 #include "playlist/FrmListeDiffusion.h"
 #include "search/FrmRecherche.h"
-#include "settings/FrmSetup.h"
+#include "settings/Reglages.h"
 #include "settings/VbControls.h"
 #include "video/FrmVideoMixer.h"
 
@@ -80,12 +80,12 @@ QRect rectTwips(int x, int y, int w, int h)
 
 int32_t couleurTexte(int n)
 {
-    return FrmSetup::instance()->ColorPickerTexte[static_cast<size_t>(n)]->Color();
+    return Reglages::Courants().couleurs[static_cast<size_t>(n)].texte;
 }
 
 int32_t couleurFond(int n)
 {
-    return FrmSetup::instance()->ColorPickerFond[static_cast<size_t>(n)]->Color();
+    return Reglages::Courants().couleurs[static_cast<size_t>(n)].fond;
 }
 
 void couleurs(QWidget* w, int32_t texte, int32_t fond = -1)
@@ -411,7 +411,7 @@ void Frm_MainVideo::Form_Load()
     GestionErreur err(QStringLiteral("Frm_MainVideo:Form_Load"));
     err.Pas(10, [&] { Lib_Public::PositionFeuille(this); });
     err.Pas(20, [&] {
-        const int32_t device = FrmSetup::instance()->ComboPeripheriqueOut[4]->ListIndex();
+        const int32_t device = Reglages::Courants().cart[4].device;
         Amp3djVideo_->InitDJSystem(2, 0, device, device, 0, 0);
     });
     err.Pas(30, [&] {
@@ -474,7 +474,7 @@ void Frm_MainVideo::Form_QueryUnload(int& Cancel, int UnloadMode)
         return;
     }
     err.Pas(20, [&] {
-        Lib_Systeme::EcritureIni(FrmSetup::FichierSettings(), kModule, QStringLiteral("Status"),
+        Lib_Systeme::EcritureIni(Reglages::FichierSettings(), kModule, QStringLiteral("Status"),
                                  isVisible() ? QStringLiteral("1") : QStringLiteral("0"));
     });
     err.Pas(30, [&] { SftButtonStop_Click(0); });

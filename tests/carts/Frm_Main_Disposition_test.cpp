@@ -11,6 +11,7 @@
 #include "carts/AutoSizeLabel.h"
 #include "carts/PictureBox.h"
 #include "common/WinColor.h"
+#include "settings/Reglages.h"
 #include "settings/SetupFixture.h"
 #include "settings/VbControls.h"
 
@@ -53,6 +54,7 @@ protected:
         setup_->CheckColonnes[3]->blockSignals(true);
         setup_->CheckColonnes[3]->setValue(reduit);
         setup_->CheckColonnes[3]->blockSignals(false);
+        Reglages::AEcrire().cartouches.affichageReduit = static_cast<Reglages::Coche>(reduit);
     }
 
     void relayout()

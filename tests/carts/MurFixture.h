@@ -9,6 +9,7 @@
 
 #include "devices/Lib_RAMI.h"
 #include "engine/MoteurFixture.h"
+#include "settings/Reglages.h"
 
 using moteur::avancer;
 using moteur::hote;
@@ -59,6 +60,22 @@ protected:
         const bool bloque = boite->blockSignals(true);
         boite->setValue(valeur);
         boite->blockSignals(bloque);
+        // The readers read the store, which the blocked box no longer tells.
+        Reglages::SectionCartouches& c = Reglages::AEcrire().cartouches;
+        Reglages::Coche* champs[13] = {&c.lierTout,
+                                       &c.flash,
+                                       &Reglages::AEcrire().frmRecherche.affichage,
+                                       &c.affichageReduit,
+                                       &c.armerSuivante,
+                                       &c.couleurDernierONAIR,
+                                       &c.pochette,
+                                       &c.affichageReduitColonne[0],
+                                       &c.affichageReduitColonne[1],
+                                       &c.affichageReduitColonne[2],
+                                       &c.affichageReduitColonne[3],
+                                       &Reglages::AEcrire().asio.premier,
+                                       &Reglages::AEcrire().affichage.auDessus};
+        *champs[i] = static_cast<Reglages::Coche>(valeur);
     }
 
     static int32_t texte(int slot)

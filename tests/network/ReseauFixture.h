@@ -14,6 +14,7 @@
 #include "network/Frm_MainBis.h"
 #include "network/LimiteurTraces.h"
 #include "network/TrameBalises.h"
+#include "settings/Reglages.h"
 #include "support/Attente.h"
 
 namespace reseau {
@@ -100,6 +101,7 @@ protected:
             const bool bloque = s->CheckReseau[i]->blockSignals(true);
             s->CheckReseau[i]->setValue(0);
             s->CheckReseau[i]->blockSignals(bloque);
+            Reglages::AEcrire().udp.entrees[i].actif = 0;
             s->TexteUDPIPSource[i]->setEnabled(true);
             s->TexteUDPIPSource[i]->setReadOnly(false);
             s->TexteUDPPortSource[i]->setEnabled(true);

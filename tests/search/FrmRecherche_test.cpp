@@ -1,6 +1,7 @@
 // The search window's frame: both layouts in twips, the result columns read, applied and written
 // back, the column sort, the station list, the result tabs and the refresh.
 #include "RechercheFixture.h"
+#include "settings/Reglages.h"
 
 #include <algorithm>
 
@@ -26,6 +27,7 @@ void disposition(int valeur)
     b->blockSignals(true);
     b->setValue(valeur);
     b->blockSignals(false);
+    Reglages::AEcrire().frmRecherche.affichage = static_cast<Reglages::Coche>(valeur);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "search/Balayage.h"
 #include "search/FrmRecherche.h"
 #include "search/Lib_Trelvin.h"
+#include "settings/Reglages.h"
 
 class RechercheTest : public ChargementBaseTest {
 public:
@@ -37,6 +38,7 @@ public:
         FrmSetup::instance()->CheckColonnes[2]->blockSignals(true);
         FrmSetup::instance()->CheckColonnes[2]->setValue(0);
         FrmSetup::instance()->CheckColonnes[2]->blockSignals(false);
+        Reglages::AEcrire().frmRecherche.affichage = 0;
         rech();
     }
 

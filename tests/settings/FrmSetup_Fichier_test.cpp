@@ -412,3 +412,99 @@ TEST_F(SetupTest, SettingsFile_StaysOwnerOnlyWhoeverWritesIt)
     EXPECT_EQ(cle(QStringLiteral("Stream_1"), QStringLiteral("Titre")), QStringLiteral("Radio"));
     EXPECT_EQ(droits(), proprietaire) << "saved by the Enregistrer button";
 }
+
+// A studio's file with values away from the defaults in every section, loaded, then changed from
+// the options as the operator would: the save writes exactly the bytes of the reference, which the
+// program wrote from the same start and the same changes.
+TEST_F(SetupTest, Save_WritesTheReferenceFileByteForByte)
+{
+    ecrireFichier({
+        QStringLiteral("; studio de référence"),
+        QStringLiteral("[Start]"),
+        QStringLiteral("Largeur=1"),
+        QStringLiteral("[Colonnes]"),
+        QStringLiteral("NbLignes=3"),
+        QStringLiteral("[Cartouches]"),
+        QStringLiteral("LinkAll=0"),
+        QStringLiteral("Flash=1"),
+        QStringLiteral("ArmNext=1"),
+        QStringLiteral("CouleurLastONAIR=1"),
+        QStringLiteral("Pochette=0"),
+        QStringLiteral("AffichageReduitB=1"),
+        QStringLiteral("[FrmRecherche]"),
+        QStringLiteral("Affichage=1"),
+        QStringLiteral("[Affichage]"),
+        QStringLiteral("AuDessus=1"),
+        QStringLiteral("[BtnNoCartouche]"),
+        QStringLiteral("Action_0=2"),
+        QStringLiteral("Action_2=1"),
+        QStringLiteral("[Cart_B]"),
+        QStringLiteral("Visible=0"),
+        QStringLiteral("ConvertirSons=1"),
+        QStringLiteral("CouleurDegrade=3"),
+        QStringLiteral("TitrageRDS=1"),
+        QStringLiteral("Exclusif=1011"),
+        QStringLiteral("AnalogLevel=-20"),
+        QStringLiteral("[Clavier]"),
+        QStringLiteral("Keys=") + QStringLiteral("110070").repeated(24),
+        QStringLiteral("[UDP_OUT]"),
+        QStringLiteral("IP_2=192.168.1.40"),
+        QStringLiteral("Port_2=8002"),
+        QStringLiteral("Actif_2=1"),
+        QStringLiteral("[UDP_IN]"),
+        QStringLiteral("Autorises_0=10.0.0.1,10.0.0.2"),
+        QStringLiteral("[CorvaneONAIR]"),
+        QStringLiteral("Dossier=/srv/onair/"),
+        QStringLiteral("Adresse=onair.studio"),
+        QStringLiteral("Port=5100"),
+        QStringLiteral("[Titrage_RDS]"),
+        QStringLiteral("Adresse=rds.studio"),
+        QStringLiteral("Port=5101"),
+        QStringLiteral("[Stream_3]"),
+        QStringLiteral("Titre=Radio Nuit"),
+        QStringLiteral("Adresse=http://flux/nuit"),
+        QStringLiteral("[Export]"),
+        QStringLiteral("Format=2"),
+        QStringLiteral("Frequency=22050"),
+        QStringLiteral("[Banques]"),
+        QStringLiteral("Banque_05=Sports"),
+        QStringLiteral("[Couleur_Texte]"),
+        QStringLiteral("07=16711680"),
+        QStringLiteral("[Inconnue]"),
+        QStringLiteral("Garder=oui"),
+    });
+    FrmSetup* setup = charger();
+
+    setup->CheckColonnes[3]->setValue(1);
+    setup->CheckColonnes[11]->setValue(1);
+    setup->ComboTaillePolice->setListIndex(2);
+    setup->CheckColonneAfficherDegrade[2]->setValue(0);
+    setup->CheckColonneCorvaneONAIR[3]->setValue(1);
+    setup->ComboDegrade[0]->setListIndex(2);
+    setup->CheckExcluColC[0]->setValue(1);
+    setup->TexteUDPIPCible[1]->setText(QStringLiteral("127.0.0.2"));
+    setup->TexteUDPPortCible[1]->setText(QStringLiteral("9100"));
+    setup->TexteUDPAutorises[3]->setText(QStringLiteral("127.0.0.3"));
+    setup->TexteCorvaneONAIRPort[0]->setText(QStringLiteral("5200"));
+    setup->TexteStreamTitre[0]->setText(QStringLiteral("Flux été"));
+    setup->Option16bits->setChecked(true);
+    setup->TexteBanque[12]->setText(QStringLiteral("Météo"));
+    setup->ColorPickerFond[20]->setColor(0x336699);
+    ASSERT_TRUE(setup->SaveSettings());
+
+    QFile ecrit(fichier());
+    ASSERT_TRUE(ecrit.open(QIODevice::ReadOnly));
+    const QByteArray octets = ecrit.readAll();
+    const QString reference = QStringLiteral(KX7_TESTS_DIR "/settings/data/KX7_Trelvin_reference.ini");
+    QFile attendu(reference);
+    const bool lu = attendu.open(QIODevice::ReadOnly);
+    const QByteArray octetsAttendus = lu ? attendu.readAll() : QByteArray();
+    if (!lu || octets != octetsAttendus) {
+        // What was written, to compare with the reference (cmp, diff).
+        QFile ecart(QDir::current().absoluteFilePath(QStringLiteral("KX7_Trelvin_reference.ecrit.ini")));
+        if (ecart.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            ecart.write(octets);
+    }
+    ASSERT_TRUE(lu) << reference.toStdString();
+    EXPECT_TRUE(octets == octetsAttendus) << "written file kept as KX7_Trelvin_reference.ecrit.ini";
+}
