@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -103,7 +104,11 @@ TEST(ParcoursDialogues, EachEffectDialogFromItsMenuAppliesOnOkAndLeavesTheSoundO
                !PbBEditeurCoupeEnCours && !PbBEditeurUndoEnCours && !w->TimerReload->isActive();
     };
     int reussies = 0;
-    QObject::connect(c, &ActiveSoundEditor::SoundEditDone, [&](int32_t, int32_t r) { reussies += r; });
+    // The editor outlives this test: an edit ending after a failed assertion must not count into
+    // this frame's variable.
+    const QMetaObject::Connection compteur =
+        QObject::connect(c, &ActiveSoundEditor::SoundEditDone, [&](int32_t, int32_t r) { reussies += r; });
+    const auto finCompteur = qScopeGuard([&] { QObject::disconnect(compteur); });
     ASSERT_EQ(c->LoadSound(son), 0);
     ASSERT_TRUE(attendre([&] { return c->SoundDuration() > 0 && auRepos(); }, 20000));
     pomper(300);
