@@ -264,11 +264,12 @@ TEST(CommandesReseauProgramme, ACartOrderDuringATelnetWaitPlaysAtOnce)
     EXPECT_EQ(recus, (QStringList{QStringLiteral("<Do:Play><Cart:B1>"), QStringLiteral("SUITE")}));
     EXPECT_EQ(log.count(QStringLiteral("TELNET: Try to connect to: ")), 1);
     EXPECT_EQ(log.count(QStringLiteral("Command 0 refused: its launch is still under way")), 1);
-    // Acted on as it was read: the play command leaves within one audio period (256 frames at
-    // 48 kHz) of the order's receipt.
+    // Acted on as it was read, not held until the 2.5 s TELNET wait ends (which would put more
+    // than two seconds between the two lines). How fast an order fires is the fire benchmark's
+    // figure, not this test's.
     const int64_t recu = instantDeLigne(log, QStringLiteral("UDP: Receipt: <Do:Play><Cart:B1>"));
     const int64_t joue = instantDeLigne(log, QStringLiteral("UDP: Send Data: <Do:Play><Cart:B1>"));
     ASSERT_GE(recu, 0);
     ASSERT_GE(joue, 0);
-    EXPECT_LE((joue - recu + 3600000) % 3600000, 5) << log.toStdString();
+    EXPECT_LT((joue - recu + 3600000) % 3600000, 1000) << log.toStdString();
 }

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace player {
 
@@ -26,7 +26,10 @@ public:
         size_t size = 1;
         while (size < capacity)
             size <<= 1;
-        data_.assign(size, T{});
+        // Left unwritten: only what a producer writes is ever read, and a loaded player that never
+        // plays then costs no memory pages beyond its pre-roll.
+        data_ = std::make_unique_for_overwrite<T[]>(size);
+        size_ = size;
         mask_ = size - 1;
         reset();
     }
@@ -35,7 +38,7 @@ public:
         head_.store(0, std::memory_order_relaxed);
         tail_.store(0, std::memory_order_relaxed);
     }
-    size_t capacity() const { return data_.size(); }
+    size_t capacity() const { return size_; }
 
     // Consumer side.
     size_t readable() const
@@ -52,8 +55,8 @@ public:
         const size_t count = static_cast<size_t>(head_.load(std::memory_order_acquire) - tail);
         const size_t start = static_cast<size_t>(tail & mask_);
         first = &data_[start];
-        firstCount = std::min(count, data_.size() - start);
-        second = data_.data();
+        firstCount = std::min(count, size_ - start);
+        second = data_.get();
         return count;
     }
     void consume(size_t n)
@@ -72,7 +75,7 @@ public:
     // Producer side.
     size_t writable() const
     {
-        return data_.size() - static_cast<size_t>(head_.load(std::memory_order_relaxed) -
+        return size_ - static_cast<size_t>(head_.load(std::memory_order_relaxed) -
                                                   tail_.load(std::memory_order_acquire));
     }
     // Writes up to n elements; returns how many fitted.
@@ -93,7 +96,8 @@ public:
     uint64_t read() const { return tail_.load(std::memory_order_acquire); }
 
 private:
-    std::vector<T> data_;
+    std::unique_ptr<T[]> data_;
+    size_t size_ = 0;
     size_t mask_ = 0;
     alignas(64) std::atomic<uint64_t> head_{0};
     alignas(64) std::atomic<uint64_t> tail_{0};
