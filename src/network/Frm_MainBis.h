@@ -25,6 +25,7 @@
 
 #include "common/CommonDialog.h"
 #include "common/Lib_Public.h"
+#include "network/Lib_Trelvin.h"
 #include "network/SocketWrench.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/TelnetClient.h"
@@ -52,9 +53,9 @@ public:
 
     // Category export lists (index 0: base 0), filled at start-up from the "CAT_2" records of the
     // music database: the codes whose now-playing export is on and, line for line, their export
-    // labels (an empty line when a category has none).
-    std::array<ListeLignes, 1> ListeCategorieExportWeb;
-    std::array<ListeLignes, 1> ListeCategorieExportLib;
+    // labels (an empty line when a category has none). Held by the notices' module, which reads them.
+    std::array<ListeLignes, 1>& ListeCategorieExportWeb = Lib_Trelvin::ListeCategorieExportWeb();
+    std::array<ListeLignes, 1>& ListeCategorieExportLib = Lib_Trelvin::ListeCategorieExportLib();
 
     // Sockets of the UDP input lines 0..3, bound by the options window's line boxes.
     std::array<SocketWrench, 4> SocketWrenchUDPIn;
