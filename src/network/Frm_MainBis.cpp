@@ -182,12 +182,10 @@ void Frm_MainBis::SocketWrenchUDPIn_OnRead(int Index)
         err.Pas(40, [&] {
             FrmSetup* setup = FrmSetup::instance();
             setup->TexteUDPDonneeRecues[i]->setText(TrameBalises::TexteLisible(texte));
-            // The parser runs inside the second assignment and reads the sender from here.
-            origineIn_[i] = expediteur;
-            setup->LabelDataArrivalUDP[i]->setCaption(QString());
-            setup->LabelDataArrivalUDP[i]->setCaption(texte);
+            // The parser runs inside the second hand-over and reads the sender from it.
+            TrameBalises::Remettre(Index, QString());
+            TrameBalises::Remettre(Index, texte, expediteur);
         });
-        origineIn_[i] = QHostAddress();
     }
 }
 

@@ -73,7 +73,8 @@ public:
     int32_t PvLDernierPortP8R8 = 0;
 
     // The receive path of input line Index: drains every waiting datagram and hands each one that
-    // is not blank to the tag-message parser through FrmSetup.LabelDataArrivalUDP(Index).
+    // is not blank, with its sender, to the tag-message parser on hand-over item Index
+    // (TrameBalises::Remettre, shown by FrmSetup.LabelDataArrivalUDP(Index)).
     void SocketWrenchUDPIn_OnRead(int Index);
     void SocketWrenchUDPIn_OnError(int Index);
 
@@ -98,9 +99,6 @@ public:
     // asked within kReposPontMs of the last successful write waits its turn in the queue.
     void SendDataUDPSocketWrenchOutCorvaneP8R8(const QString& Data, FinEnvoi fin = nullptr);
     static constexpr int32_t kReposPontMs = 200;
-
-    // The sender address of the datagram being handed over on input line Index (null otherwise).
-    const QHostAddress& OrigineUDPIn(int Index) const { return origineIn_[static_cast<size_t>(Index)]; }
 
     // TELNET clients of the network-command destinations 0..3.
     std::array<TelnetClient, 4> Telnet1;
@@ -201,7 +199,6 @@ private:
     // Runs for kReposPontMs after each successful write to the bridge; its end drains the queue.
     QTimer reposPont_;
     QElapsedTimer depuisEnvoiPont_;
-    std::array<QHostAddress, 4> origineIn_;
     // The system's drops of each input line: the counter as last read, the drops not yet traced,
     // and when the last line about them was written (0: none lately).
     struct Pertes {
