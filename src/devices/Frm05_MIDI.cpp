@@ -24,6 +24,14 @@ namespace {
 
 Frm05_MIDI* g_instance = nullptr;
 
+// Lib_MIDI's references to this window's queue and component load it, as they always did.
+void chargerFenetre()
+{
+    Frm05_MIDI::instance();
+}
+
+const bool g_chargeurInscrit = (Lib_MIDI::SetChargeur(&chargerFenetre), true);
+
 // The largest text the send box takes, in bytes.
 constexpr int kOctetsMax = 257;
 

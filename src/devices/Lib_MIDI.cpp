@@ -17,10 +17,28 @@ namespace {
 bool g_choixAutomatique = false;
 HoteMIDI g_hote;
 QStringList g_listeChaineOut;
+// A plain pointer: set before any caller runs, with no order of static construction to respect.
+void (*g_chargeur)() = nullptr;
+
+void chargerFenetreMIDI()
+{
+    if (g_chargeur)
+        g_chargeur();
+}
+
+// The output queue as the Launchpad operations refer to it: the MIDI window's, loaded if need be.
+QStringList& fileSortie()
+{
+    chargerFenetreMIDI();
+    return g_listeChaineOut;
+}
 
 // Fills one list from the component and selects the stored product (or line 0).
 void remplir(int16_t nSens)
 {
+    // The lists are the options window's, the devices the MIDI window's component.
+    Reglages::Courants();
+    chargerFenetreMIDI();
     const HoteMIDI& hote = Hote();
     if (!hote.RemplirListe)
         return;
@@ -61,6 +79,11 @@ HoteMIDI& Hote()
 QStringList& ListeChaineOut()
 {
     return g_listeChaineOut;
+}
+
+void SetChargeur(void (*chargeur)())
+{
+    g_chargeur = chargeur;
 }
 
 bool ChoixAutomatique()
@@ -173,7 +196,7 @@ void LaunchPad_Mini_CheckCartouchier(int16_t nCartouche)
         const int note = 16 * (nCartouche % 6) + 2 * (nCartouche / 6);
         const auto pad = [](int n) { return QString::number(n, 16).toUpper(); };
         const QString statut = MurCartouches::Signaux()->CartStatus(nCartouche);
-        QStringList& file = ListeChaineOut();
+        QStringList& file = fileSortie();
         const auto mettre = [&](int n, const char* couleur) {
             file.append(LaunchPad_Mini_FormatChaineOut(QStringLiteral("90"), pad(n), QLatin1String(couleur)));
         };
@@ -199,7 +222,7 @@ void LaunchPad_Mini_CheckBanques(int16_t nAncienne, int16_t nNouvelle)
 {
     Lib_Public::GestionErreur err(QStringLiteral("Lib_MIDI:LaunchPad_Mini_CheckBanques"), 0);
     err.Pas(10, [&] {
-        QStringList& file = ListeChaineOut();
+        QStringList& file = fileSortie();
         const auto pad = [](int b) { return QString::number(16 * b + 8, 16).toUpper(); };
         if (nAncienne >= 0 && nAncienne <= 7)
             file.append(

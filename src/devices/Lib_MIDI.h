@@ -4,7 +4,9 @@
 //
 // The device lists and the send box belong to the windows: the options window and the MIDI window
 // install what this module asks of them (Hote) when they are made and empty it when they go, so a
-// hook is there exactly while its window is loaded. Threads: the user-interface thread only.
+// hook is there exactly while its window is loaded. Referring to the lists or to the output queue
+// loads their window, as referring to its controls did (the options window through the settings
+// store's loader, the MIDI window through SetChargeur). Threads: the user-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +37,11 @@ struct HoteMIDI {
 HoteMIDI& Hote();
 
 // The Launchpad output queue, first in, first out (held by the MIDI window as ListeChaineOut).
+// Never loads the MIDI window.
 QStringList& ListeChaineOut();
+
+// The MIDI window registers how a reference loads it; nothing else calls this.
+void SetChargeur(void (*chargeur)());
 
 // Lists the MIDI In and Out devices into the options window's lists ComboMIDIControler (0) and
 // (5) and selects the stored ones ("MIDI_In" / "MIDI_Out", "ProductLib"); a stored product that is

@@ -6,6 +6,7 @@
 #include "carts/MurCartouches.h"
 #include "common/Lib_Public.h"
 #include "common/VbNumber.h"
+#include "settings/Reglages.h"
 
 bool ConnexionRAMI = false;
 QString AdresseConsoleRAMI;
@@ -166,6 +167,8 @@ void ConnectToServer()
         return;
     Lib_Public::GestionErreur err(QStringLiteral("Lib_RAMI:ConnectToServer"));
     err.Pas(10, [&] {
+        // The link socket is the options window's: referring to it loads the window.
+        Reglages::Courants();
         if (Hote().ConnecterSocketRAMI)
             Hote().ConnecterSocketRAMI(AdresseConsoleRAMI, g_reseau.PortConsole);
     });
