@@ -1,4 +1,4 @@
-// Tag-message parser throughput: distinct messages handed over through an input line's label, from
+// Tag-message parser throughput: distinct messages handed over as an input line does, from
 // the hand-over to the dispatcher's return, traces on (they go to the options window's buffer and
 // the day's log as in a run). The messages carry a recognised word that asks for nothing, so the
 // figure is the parser's own, not a cart's start.
@@ -15,20 +15,19 @@
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
+#include "network/TrameBalises.h"
 #include "settings/FrmSetup.h"
-#include "settings/VbControls.h"
 
 namespace {
 
 void BM_ReceptionTrameBalises(benchmark::State& state)
 {
     FrmSetup* setup = FrmSetup::instance();
-    StateLabel* label = setup->LabelDataArrivalUDP[0];
     int64_t n = 0;
     for (auto _ : state) {
-        label->setCaption(QString());
-        label->setCaption(
-            QStringLiteral("<Do:Lock><Cart:A1><Song:%1><Info:Test>").arg(++n, 8, 10, QChar(u'0')));
+        TrameBalises::Remettre(0, QString());
+        TrameBalises::Remettre(
+            0, QStringLiteral("<Do:Lock><Cart:A1><Song:%1><Info:Test>").arg(++n, 8, 10, QChar(u'0')));
         // The buffer would grow for the whole run otherwise; its file write stays in the figure.
         if (setup->ListeLog.ListCount() > 10000)
             setup->ListeLog.Clear();

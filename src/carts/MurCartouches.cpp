@@ -1,5 +1,11 @@
 #include "carts/MurCartouches.h"
 
+// The music database's base and station and the station range, read by the network's notices too.
+int16_t BaseCourante = 0;
+int16_t StationCourante = 1;
+int16_t PbINoPremiereStation = 1;
+int16_t PbINbStation = 1;
+
 namespace {
 
 MurCartouches* g_mur = nullptr;

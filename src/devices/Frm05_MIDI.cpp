@@ -19,12 +19,18 @@ bool PbBFrm05_MIDIOuverte = false;
 bool PbBMIDIConnecte = false;
 int16_t NoDeviceMIDIIn = 0;
 int16_t NoDeviceMIDIOut = 0;
-QString ProduitMIDIIn;
-QString ProduitMIDIOut;
 
 namespace {
 
 Frm05_MIDI* g_instance = nullptr;
+
+// Lib_MIDI's references to this window's queue and component load it, as they always did.
+void chargerFenetre()
+{
+    Frm05_MIDI::instance();
+}
+
+const bool g_chargeurInscrit = (Lib_MIDI::SetChargeur(&chargerFenetre), true);
 
 // The largest text the send box takes, in bytes.
 constexpr int kOctetsMax = 257;
@@ -134,12 +140,26 @@ Frm05_MIDI::Frm05_MIDI() : ActiveMIDIConsole(this)
             &Frm05_MIDI::ActiveMIDIConsole_MidiDevicesConfigChanged);
     connect(ports, &midi::MidiPorts::OpenRemoved, this,
             &Frm05_MIDI::ActiveMIDIConsole_MidiDevicesOpenRemoved);
+    // What Lib_MIDI asks of this window, there while the window is.
+    Lib_MIDI::HoteMIDI& hote = Lib_MIDI::Hote();
+    hote.Dispositifs = [this](int16_t nSens) {
+        QStringList noms;
+        const int32_t n = ActiveMIDIConsole.CountGet(nSens);
+        for (int32_t i = 0; i < n; ++i)
+            noms.append(ActiveMIDIConsole.Description(nSens, i));
+        return noms;
+    };
+    hote.EcrireTexteMIDIMsg = [this](const QString& sTexte) { TexteMIDIMsg->setText(sTexte); };
     PbBFrm05_MIDIOuverte = true;
 }
 
 Frm05_MIDI::~Frm05_MIDI()
 {
     PbBFrm05_MIDIOuverte = false;
+    Lib_MIDI::Hote().Dispositifs = nullptr;
+    Lib_MIDI::Hote().EcrireTexteMIDIMsg = nullptr;
+    // The queue was this window's: a new window starts without the messages of an earlier one.
+    ListeChaineOut.clear();
     if (g_instance == this)
         g_instance = nullptr;
 }

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "devices/Lib_MIDI.h"
 #include "platform/midi/MidiPorts.h"
 
 // The MIDI component: the device lists, opening and closing, output and input events of the MIDI
@@ -62,8 +63,8 @@ public:
     ActiveDjConsole ActiveMIDIConsole;
     // Each text written (hexadecimal bytes separated by blanks) is sent to the open MIDI Out device.
     TexteEnvoiMIDI* TexteMIDIMsg = nullptr;
-    // The Launchpad output queue, first in, first out.
-    QStringList ListeChaineOut;
+    // The Launchpad output queue, first in, first out (held by Lib_MIDI, which fills it).
+    QStringList& ListeChaineOut = Lib_MIDI::ListeChaineOut();
     // One-second refresh of the MIDI buttons, running while MIDI is on.
     QTimer TimerUI;
 
@@ -89,6 +90,4 @@ extern bool PbBMIDIConnecte;
 // Identifiers of the open MIDI In and Out devices (given by the MIDI component).
 extern int16_t NoDeviceMIDIIn;
 extern int16_t NoDeviceMIDIOut;
-// Product names of the chosen MIDI In and Out devices.
-extern QString ProduitMIDIIn;
-extern QString ProduitMIDIOut;
+// The product names of the chosen devices, ProduitMIDIIn and ProduitMIDIOut, are Lib_MIDI's.

@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QNetworkDatagram>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTcpSocket>
@@ -36,15 +39,67 @@ using Lib_Public::TraceLog;
 
 namespace {
 
+constexpr int kEntreesListeMax = 1000;
+
 void tracer(const QString& sTexte)
 {
     TraceLog(-1, -1, -1, sTexte);
+}
+
+// The two pictures of the mirror keys: a lit key and a dark key.
+const QIcon& image(bool bAllumee)
+{
+    static const QIcon allumee = [] {
+        QPixmap p(14, 14);
+        p.fill(QColor(255, 176, 0));
+        return QIcon(p);
+    }();
+    static const QIcon eteinte = [] {
+        QPixmap p(14, 14);
+        p.fill(QColor(70, 70, 70));
+        return QIcon(p);
+    }();
+    return bAllumee ? allumee : eteinte;
 }
 
 }  // namespace
 
 void FrmSetup::creerPeripheriques()
 {
+    // What the device modules ask of this window, there while the window is.
+    Lib_RAMI::HoteRAMI& rami = Lib_RAMI::Hote();
+    rami.AfficherToucheMiroir = [this](int16_t nColonne, int16_t nLigne, bool bAllumee) {
+        const std::array<const std::array<QPushButton*, 8>*, 4> colonnes = {&CmdRAMICol1, &CmdRAMICol2,
+                                                                            &CmdRAMICol3, &CmdRAMICol4};
+        QPushButton* bouton = (*colonnes[static_cast<size_t>(nColonne - 1)])[static_cast<size_t>(nLigne - 1)];
+        if (bouton == nullptr)
+            return;
+        bouton->setIcon(image(bAllumee));
+        bouton->setProperty("Allumee", bAllumee);
+    };
+    rami.ConnecterSocketRAMI = [this](const QString& sAdresse, uint16_t nPort) {
+        ConnecterSocketRAMI(sAdresse, nPort);
+    };
+    Lib_MIDI::HoteMIDI& midi = Lib_MIDI::Hote();
+    const auto listeMIDI = [this](int16_t nSens) { return ComboMIDIControler[nSens == 1 ? 0 : 5]; };
+    midi.RemplirListe = [listeMIDI](int16_t nSens, const QStringList& lignes) {
+        VbComboBox* liste = listeMIDI(nSens);
+        liste->Clear();
+        for (const QString& ligne : lignes)
+            liste->AddItem(ligne);
+    };
+    midi.ChoisirLigne = [listeMIDI](int16_t nSens, int32_t nLigne) {
+        listeMIDI(nSens)->setListIndex(nLigne);
+    };
+    midi.LigneChoisie = [listeMIDI](int16_t nSens) { return listeMIDI(nSens)->ListIndex(); };
+    PortsCOM::HotePortsCOM& com = PortsCOM::Hote();
+    com.AjouterListePortComIn = [this](const QString& sEntree) {
+        if (ListePortComIn->count() > kEntreesListeMax)
+            ListePortComIn->clear();
+        ListePortComIn->insertItem(0, sEntree);
+    };
+    com.InitPortCOM = [this](int16_t nLigne, bool bOuvrir) { InitPortCOM(nLigne, bOuvrir); };
+
     SocketRAMITCP = Lib_RAMI::SocketTCP();
     SocketRAMIUDP = Lib_RAMI::SocketUDP();
     TimerRAMIConnexion.setSingleShot(true);
@@ -92,6 +147,12 @@ void FrmSetup::creerPeripheriques()
 
 void FrmSetup::fermerPeripheriques()
 {
+    Lib_RAMI::Hote() = Lib_RAMI::HoteRAMI();
+    PortsCOM::Hote() = PortsCOM::HotePortsCOM();
+    Lib_MIDI::HoteMIDI& midi = Lib_MIDI::Hote();
+    midi.RemplirListe = nullptr;
+    midi.ChoisirLigne = nullptr;
+    midi.LigneChoisie = nullptr;
     // The link stays up for the cart wall's lamps; only this window's handlers leave it.
     TimerRAMIConnexion.stop();
     SocketRAMITCP->disconnect(this);

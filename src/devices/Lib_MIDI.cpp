@@ -1,42 +1,59 @@
 #include "devices/Lib_MIDI.h"
 
 #include <QMap>
-#include <QToolButton>
 
 #include "carts/MurCartouches.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
-#include "devices/Frm05_MIDI.h"
-#include "settings/FrmSetup.h"
 #include "settings/Reglages.h"
-#include "settings/VbControls.h"
+
+QString ProduitMIDIIn;
+QString ProduitMIDIOut;
 
 namespace Lib_MIDI {
 namespace {
 
 bool g_choixAutomatique = false;
+HoteMIDI g_hote;
+QStringList g_listeChaineOut;
+// A plain pointer: set before any caller runs, with no order of static construction to respect.
+void (*g_chargeur)() = nullptr;
+
+void chargerFenetreMIDI()
+{
+    if (g_chargeur)
+        g_chargeur();
+}
+
+// The output queue as the Launchpad operations refer to it: the MIDI window's, loaded if need be.
+QStringList& fileSortie()
+{
+    chargerFenetreMIDI();
+    return g_listeChaineOut;
+}
 
 // Fills one list from the component and selects the stored product (or line 0).
 void remplir(int16_t nSens)
 {
-    FrmSetup* setup = FrmSetup::instance();
-    Frm05_MIDI* fenetre = Frm05_MIDI::instance();
-    VbComboBox* liste = setup->ComboMIDIControler[nSens == 1 ? 0 : 5];
-    liste->Clear();
-    const int32_t n = fenetre->ActiveMIDIConsole.CountGet(nSens);
-    for (int32_t i = 0; i < n; ++i)
-        liste->AddItem(fenetre->ActiveMIDIConsole.Description(nSens, i));
-    if (n < 1)
+    // The lists are the options window's, the devices the MIDI window's component.
+    Reglages::Courants();
+    chargerFenetreMIDI();
+    const HoteMIDI& hote = Hote();
+    if (!hote.RemplirListe)
+        return;
+    const QStringList lignes = hote.Dispositifs ? hote.Dispositifs(nSens) : QStringList();
+    hote.RemplirListe(nSens, lignes);
+    if (lignes.isEmpty())
         return;
     const QString section = nSens == 1 ? QStringLiteral("MIDI_In") : QStringLiteral("MIDI_Out");
     const QString stocke = Lib_Systeme::LectureIni(Reglages::FichierSettings(), section,
                                                    QStringLiteral("ProductLib"), QString());
-    for (int32_t i = 0; i < liste->ListCount(); ++i) {
-        if (liste->List(i) != stocke)
+    for (int32_t i = 0; i < lignes.size(); ++i) {
+        if (lignes[i] != stocke)
             continue;
         (nSens == 1 ? ProduitMIDIIn : ProduitMIDIOut) = stocke;
-        liste->setListIndex(i);
+        hote.ChoisirLigne(nSens, i);
         if (!(nSens == 1 ? ProductInOk() : ProductOutOk()))
             Vb::MsgBox((nSens == 1 ? QStringLiteral("Contrôleur MIDI In non référencé dans le Trelvin.")
                                    : QStringLiteral("Contrôleur MIDI Out non référencé dans le Trelvin.")) +
@@ -44,15 +61,30 @@ void remplir(int16_t nSens)
                        Vb::vbExclamation);
         break;
     }
-    if (liste->ListIndex() < 0) {
+    if (hote.LigneChoisie(nSens) < 0) {
         g_choixAutomatique = !stocke.isEmpty();
-        liste->setListIndex(0);
-        (nSens == 1 ? ProduitMIDIIn : ProduitMIDIOut) = liste->List(0);
+        hote.ChoisirLigne(nSens, 0);
+        (nSens == 1 ? ProduitMIDIIn : ProduitMIDIOut) = lignes[0];
         g_choixAutomatique = false;
     }
 }
 
 }  // namespace
+
+HoteMIDI& Hote()
+{
+    return g_hote;
+}
+
+QStringList& ListeChaineOut()
+{
+    return g_listeChaineOut;
+}
+
+void SetChargeur(void (*chargeur)())
+{
+    g_chargeur = chargeur;
+}
 
 bool ChoixAutomatique()
 {
@@ -164,7 +196,7 @@ void LaunchPad_Mini_CheckCartouchier(int16_t nCartouche)
         const int note = 16 * (nCartouche % 6) + 2 * (nCartouche / 6);
         const auto pad = [](int n) { return QString::number(n, 16).toUpper(); };
         const QString statut = MurCartouches::Signaux()->CartStatus(nCartouche);
-        QStringList& file = Frm05_MIDI::instance()->ListeChaineOut;
+        QStringList& file = fileSortie();
         const auto mettre = [&](int n, const char* couleur) {
             file.append(LaunchPad_Mini_FormatChaineOut(QStringLiteral("90"), pad(n), QLatin1String(couleur)));
         };
@@ -190,7 +222,7 @@ void LaunchPad_Mini_CheckBanques(int16_t nAncienne, int16_t nNouvelle)
 {
     Lib_Public::GestionErreur err(QStringLiteral("Lib_MIDI:LaunchPad_Mini_CheckBanques"), 0);
     err.Pas(10, [&] {
-        QStringList& file = Frm05_MIDI::instance()->ListeChaineOut;
+        QStringList& file = fileSortie();
         const auto pad = [](int b) { return QString::number(16 * b + 8, 16).toUpper(); };
         if (nAncienne >= 0 && nAncienne <= 7)
             file.append(
@@ -203,15 +235,15 @@ void LaunchPad_Mini_CheckBanques(int16_t nAncienne, int16_t nNouvelle)
 
 void LaunchPad_Mini_SendChaineOut()
 {
-    if (!Frm05_MIDI::Charge())
+    const HoteMIDI& hote = Hote();
+    if (!hote.EcrireTexteMIDIMsg)
         return;
     Lib_Public::GestionErreur err(QStringLiteral("Lib_MIDI:LaunchPad_Mini_SendChaineOut"), 0);
-    Frm05_MIDI* fenetre = Frm05_MIDI::instance();
-    const QString texte = fenetre->ListeChaineOut.join(u' ');
-    fenetre->ListeChaineOut.clear();
+    const QString texte = ListeChaineOut().join(u' ');
+    ListeChaineOut().clear();
     if (texte.isEmpty())
         return;
-    err.Pas(10, [&] { fenetre->TexteMIDIMsg->setText(texte); });
+    err.Pas(10, [&] { hote.EcrireTexteMIDIMsg(texte); });
 }
 
 }  // namespace Lib_MIDI

@@ -1,13 +1,47 @@
 // Lib_MIDI: the MIDI device lists of the options window, the supported products, the texts of the
 // MIDI component's result codes, the monitor's texts, and the Launchpad Mini's outgoing messages
 // (cart pads, bank pads) queued in Frm05_MIDI::ListeChaineOut and sent as one batch.
+//
+// The device lists and the send box belong to the windows: the options window and the MIDI window
+// install what this module asks of them (Hote) when they are made and empty it when they go, so a
+// hook is there exactly while its window is loaded. Referring to the lists or to the output queue
+// loads their window, as referring to its controls did (the options window through the settings
+// store's loader, the MIDI window through SetChargeur). Threads: the user-interface thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <QString>
+#include <QStringList>
+
+// Product names of the chosen MIDI In and Out devices.
+extern QString ProduitMIDIIn;
+extern QString ProduitMIDIOut;
 
 namespace Lib_MIDI {
+
+// What the module asks of the windows. nSens is the direction: 1 In, 0 Out.
+struct HoteMIDI {
+    // The options window: its device list of the direction (ComboMIDIControler (0) In, (5) Out),
+    // emptied and filled with the lines given; the choice of a line, which runs the list's choice
+    // handler; the line chosen, -1 for none.
+    std::function<void(int16_t nSens, const QStringList& lignes)> RemplirListe;
+    std::function<void(int16_t nSens, int32_t nLigne)> ChoisirLigne;
+    std::function<int32_t(int16_t nSens)> LigneChoisie;
+    // The MIDI window: the devices of the direction as its MIDI component lists them, and its send
+    // box, which sends each text written into it at once.
+    std::function<QStringList(int16_t nSens)> Dispositifs;
+    std::function<void(const QString& sTexte)> EcrireTexteMIDIMsg;
+};
+HoteMIDI& Hote();
+
+// The Launchpad output queue, first in, first out (held by the MIDI window as ListeChaineOut).
+// Never loads the MIDI window.
+QStringList& ListeChaineOut();
+
+// The MIDI window registers how a reference loads it; nothing else calls this.
+void SetChargeur(void (*chargeur)());
 
 // Lists the MIDI In and Out devices into the options window's lists ComboMIDIControler (0) and
 // (5) and selects the stored ones ("MIDI_In" / "MIDI_Out", "ProductLib"); a stored product that is

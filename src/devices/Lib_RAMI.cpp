@@ -1,18 +1,12 @@
 #include "devices/Lib_RAMI.h"
 
-#include <QColor>
-#include <QIcon>
-#include <QPixmap>
-#include <QPushButton>
 #include <QTcpSocket>
-#include <QToolButton>
 #include <QUdpSocket>
 
 #include "carts/MurCartouches.h"
 #include "common/Lib_Public.h"
 #include "common/VbNumber.h"
-#include "settings/FrmSetup.h"
-#include "settings/VbControls.h"
+#include "settings/Reglages.h"
 
 bool ConnexionRAMI = false;
 QString AdresseConsoleRAMI;
@@ -22,6 +16,7 @@ namespace Lib_RAMI {
 namespace {
 
 ReseauRAMI g_reseau;
+HoteRAMI g_hote;
 
 bool touche(int16_t nColonne, int16_t nLigne)
 {
@@ -38,23 +33,12 @@ void tracer(const QString& sTexte)
     Lib_Public::TraceLog(-1, -1, -1, sTexte);
 }
 
-// The two pictures of the mirror keys: a lit key and a dark key.
-const QIcon& image(bool bAllumee)
-{
-    static const QIcon allumee = [] {
-        QPixmap p(14, 14);
-        p.fill(QColor(255, 176, 0));
-        return QIcon(p);
-    }();
-    static const QIcon eteinte = [] {
-        QPixmap p(14, 14);
-        p.fill(QColor(70, 70, 70));
-        return QIcon(p);
-    }();
-    return bAllumee ? allumee : eteinte;
-}
-
 }  // namespace
+
+HoteRAMI& Hote()
+{
+    return g_hote;
+}
 
 QTcpSocket* SocketTCP()
 {
@@ -80,16 +64,9 @@ void SetReseau(const ReseauRAMI& reseau)
 
 void AfficherToucheMiroir(int16_t nColonne, int16_t nLigne, bool bAllumee)
 {
-    if (!touche(nColonne, nLigne) || !FrmSetup::Charge())
+    if (!touche(nColonne, nLigne) || !Hote().AfficherToucheMiroir)
         return;
-    FrmSetup* setup = FrmSetup::instance();
-    const std::array<const std::array<QPushButton*, 8>*, 4> colonnes = {
-        &setup->CmdRAMICol1, &setup->CmdRAMICol2, &setup->CmdRAMICol3, &setup->CmdRAMICol4};
-    QPushButton* bouton = (*colonnes[static_cast<size_t>(nColonne - 1)])[static_cast<size_t>(nLigne - 1)];
-    if (bouton == nullptr)
-        return;
-    bouton->setIcon(image(bAllumee));
-    bouton->setProperty("Allumee", bAllumee);
+    Hote().AfficherToucheMiroir(nColonne, nLigne, bAllumee);
 }
 
 void Change_Button(int16_t nColonne, int16_t nLigne)
@@ -189,7 +166,12 @@ void ConnectToServer()
     if (PbBQuitterApplication)
         return;
     Lib_Public::GestionErreur err(QStringLiteral("Lib_RAMI:ConnectToServer"));
-    err.Pas(10, [&] { FrmSetup::instance()->ConnecterSocketRAMI(AdresseConsoleRAMI, g_reseau.PortConsole); });
+    err.Pas(10, [&] {
+        // The link socket is the options window's: referring to it loads the window.
+        Reglages::Courants();
+        if (Hote().ConnecterSocketRAMI)
+            Hote().ConnecterSocketRAMI(AdresseConsoleRAMI, g_reseau.PortConsole);
+    });
 }
 
 }  // namespace Lib_RAMI

@@ -3,12 +3,14 @@
 // is the wanted state of its cart: a key press toggles the lamp and a rule brings the cart in line.
 //
 // The link itself (sockets, connect, discovery, the receive parser) lives on the options window
-// (FrmSetup_Peripheriques.cpp); this module holds the lamp table, the frames and the rule. All of it
-// runs on the user-interface thread.
+// (FrmSetup_Peripheriques.cpp); this module holds the lamp table, the frames and the rule. It asks
+// that window for the mirror keys and the connect through hooks (Hote) the window installs when it
+// is made and empties when it goes. All of it runs on the user-interface thread.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include <QHostAddress>
 #include <QString>
@@ -78,5 +80,14 @@ void ConnectToServer();
 // Shows the lamp of key (column 1..4, row 1..8) on its mirror key of the options window (when that
 // window is loaded). The key's "Allumee" property holds what it shows.
 void AfficherToucheMiroir(int16_t nColonne, int16_t nLigne, bool bAllumee);
+
+// What the module asks of the options window, there while that window is loaded: the mirror key of
+// a console key (column 1..4, row 1..8) shown lit or dark, and the connect of the link socket
+// (FrmSetup.ConnecterSocketRAMI).
+struct HoteRAMI {
+    std::function<void(int16_t nColonne, int16_t nLigne, bool bAllumee)> AfficherToucheMiroir;
+    std::function<void(const QString& sAdresse, uint16_t nPort)> ConnecterSocketRAMI;
+};
+HoteRAMI& Hote();
 
 }  // namespace Lib_RAMI

@@ -1,18 +1,12 @@
 #include "devices/PortsCOM.h"
 
-#include <QListWidget>
-
 #include "common/IniFile.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/Win1252.h"
-#include "settings/FrmSetup.h"
 #include "settings/Reglages.h"
-#include "settings/VbControls.h"
 
 namespace {
-
-constexpr int kEntreesListeMax = 1000;
 
 void tracer(const QString& sTexte)
 {
@@ -34,6 +28,12 @@ QString echapper(const QString& sTexte)
 }
 
 }  // namespace
+
+PortsCOM::HotePortsCOM& PortsCOM::Hote()
+{
+    static HotePortsCOM hote;
+    return hote;
+}
 
 PortsCOM* PortsCOM::instance()
 {
@@ -64,11 +64,10 @@ PortsCOM::PortsCOM()
 
 void PortsCOM::TimerPortCOM_Timer(int Index)
 {
-    if (PbBQuitterApplication || Index < 0 || Index > 3 || !FrmSetup::Charge())
+    if (PbBQuitterApplication || Index < 0 || Index > 3 || !Hote().AjouterListePortComIn)
         return;
     Lib_Public::GestionErreur err(QStringLiteral("Frm_MainBis:TimerPortCOM_Timer"));
     err.Pas(10, [&] {
-        FrmSetup* setup = FrmSetup::instance();
         const auto n = static_cast<size_t>(Index);
         if (Reglages::Courants().portCOM[n].actif[n] != 1 || !ComControl[n]->PortOpen())
             return;
@@ -76,9 +75,7 @@ void PortsCOM::TimerPortCOM_Timer(int Index)
         if (texte.trimmed().isEmpty())
             return;
         tracer(QStringLiteral("COM: Input: ") + echapper(texte));
-        if (setup->ListePortComIn->count() > kEntreesListeMax)
-            setup->ListePortComIn->clear();
-        setup->ListePortComIn->insertItem(0, Lib_Systeme::TimingMilliSec() + QStringLiteral(": ") + texte);
+        Hote().AjouterListePortComIn(Lib_Systeme::TimingMilliSec() + QStringLiteral(": ") + texte);
     });
 }
 
@@ -141,7 +138,7 @@ void PortsCOM::ComControl_OnComm(int Index)
             return;
         tracer(QStringLiteral("COM: Err: ") + texte + QStringLiteral(" |") + port->DerniereErreur());
         // A device that went away closes its line: the button offers "Connecter" again.
-        if (!port->PortOpen() && FrmSetup::Charge() && !PbBQuitterApplication)
-            FrmSetup::instance()->InitPortCOM(static_cast<int16_t>(Index), false);
+        if (!port->PortOpen() && Hote().InitPortCOM && !PbBQuitterApplication)
+            Hote().InitPortCOM(static_cast<int16_t>(Index), false);
     });
 }

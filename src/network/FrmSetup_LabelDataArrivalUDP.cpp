@@ -4,7 +4,6 @@
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
-#include "network/Frm_MainBis.h"
 #include "network/LimiteurTraces.h"
 #include "network/TrameBalises.h"
 #include "settings/FrmSetup.h"
@@ -49,10 +48,7 @@ Vb::BoxAnswer repondreSansBoite(const Vb::BoxRequest& requete)
 }
 
 // One message past the busy test: the repeat rule, then the tags and the action.
-void traiterMessage(FrmSetup* setup,
-                    const TrameBalises::MessageRecu& message,
-                    int16_t nBase,
-                    int16_t nStation)
+void traiterMessage(const TrameBalises::MessageRecu& message, int16_t nBase, int16_t nStation)
 {
     using TrameBalises::ValeursTrame;
     TrameBalises::EtatReceptionUDP& etat = TrameBalises::Etat();
@@ -105,21 +101,14 @@ void traiterMessage(FrmSetup* setup,
         });
     }
     err.Pas(90, [&] {
-        StateLabel* label = setup->LabelDataArrivalUDP[static_cast<size_t>(message.index)];
-        if (label->Caption() == texte)
-            label->setCaption(QString());
+        if (etat.Remises[static_cast<size_t>(message.index)].texte == texte)
+            TrameBalises::Remettre(message.index, QString());
     });
 }
 
 }  // namespace
 
 namespace TrameBalises {
-
-EtatReceptionUDP& Etat()
-{
-    static EtatReceptionUDP etat;
-    return etat;
-}
 
 QString TexteLisible(const QString& sTexte)
 {
@@ -199,7 +188,8 @@ void FrmSetup::LabelDataArrivalUDP_Change(int Index)
     GestionErreur err(QStringLiteral("FrmSetup:LabelDataArrivalUDP_Change"));
     const int16_t base = BaseCourante;
     const int16_t station = StationCourante;
-    const QString texte = LabelDataArrivalUDP[static_cast<size_t>(Index)]->Caption();
+    const TrameBalises::RemiseUDP remise = etat.Remises[static_cast<size_t>(Index)];
+    const QString& texte = remise.texte;
     if (texte.trimmed().isEmpty())
         return;
     TrameBalises::MessageRecu message;
@@ -208,7 +198,7 @@ void FrmSetup::LabelDataArrivalUDP_Change(int Index)
         message.index = Index;
         message.arrivee = Lib_Systeme::CompteurMilliSec();
         if (Index < 4)
-            message.origine = Frm_MainBis::instance()->OrigineUDPIn(Index);
+            message.origine = remise.origine;
     });
     if (etat.TraitementEnCours) {
         // The running message ends first; this one waits its turn, unless the queue is full.
@@ -223,11 +213,11 @@ void FrmSetup::LabelDataArrivalUDP_Change(int Index)
         return;
     }
     etat.TraitementEnCours = true;
-    traiterMessage(this, message, base, station);
+    traiterMessage(message, base, station);
     while (!etat.FileAttente.empty()) {
         const TrameBalises::MessageRecu suivant = etat.FileAttente.front();
         etat.FileAttente.pop_front();
-        traiterMessage(this, suivant, BaseCourante, StationCourante);
+        traiterMessage(suivant, BaseCourante, StationCourante);
     }
     etat.TraitementEnCours = false;
 }

@@ -46,6 +46,22 @@ Frm_MainBis* Frm_MainBis::instance()
     return window;
 }
 
+namespace {
+// The notices of a starting cart leave through output socket 0; the first of them to go makes this
+// window, as a direct call of Frm_MainBis::instance() would.
+const bool g_envoiNotices = (Lib_Trelvin::SetEnvoiUDP([](int16_t Index,
+                                                         const QString& HostName,
+                                                         int32_t Port,
+                                                         const QString& Data,
+                                                         int16_t NbSend,
+                                                         int32_t PauseMs,
+                                                         Lib_Trelvin::FinEnvoi fin) {
+                                 Frm_MainBis::instance()->SendDataUDPSocketWrenchOut(
+                                     Index, HostName, Port, Data, NbSend, PauseMs, std::move(fin));
+                             }),
+                             true);
+}  // namespace
+
 Frm_MainBis::Frm_MainBis()
 {
     setObjectName(QStringLiteral("Frm_MainBis"));
@@ -166,12 +182,10 @@ void Frm_MainBis::SocketWrenchUDPIn_OnRead(int Index)
         err.Pas(40, [&] {
             FrmSetup* setup = FrmSetup::instance();
             setup->TexteUDPDonneeRecues[i]->setText(TrameBalises::TexteLisible(texte));
-            // The parser runs inside the second assignment and reads the sender from here.
-            origineIn_[i] = expediteur;
-            setup->LabelDataArrivalUDP[i]->setCaption(QString());
-            setup->LabelDataArrivalUDP[i]->setCaption(texte);
+            // The parser runs inside the second hand-over and reads the sender from it.
+            TrameBalises::Remettre(Index, QString());
+            TrameBalises::Remettre(Index, texte, expediteur);
         });
-        origineIn_[i] = QHostAddress();
     }
 }
 

@@ -25,6 +25,7 @@
 
 #include "common/CommonDialog.h"
 #include "common/Lib_Public.h"
+#include "network/Lib_Trelvin.h"
 #include "network/SocketWrench.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/TelnetClient.h"
@@ -52,9 +53,9 @@ public:
 
     // Category export lists (index 0: base 0), filled at start-up from the "CAT_2" records of the
     // music database: the codes whose now-playing export is on and, line for line, their export
-    // labels (an empty line when a category has none).
-    std::array<ListeLignes, 1> ListeCategorieExportWeb;
-    std::array<ListeLignes, 1> ListeCategorieExportLib;
+    // labels (an empty line when a category has none). Held by the notices' module, which reads them.
+    std::array<ListeLignes, 1>& ListeCategorieExportWeb = Lib_Trelvin::ListeCategorieExportWeb();
+    std::array<ListeLignes, 1>& ListeCategorieExportLib = Lib_Trelvin::ListeCategorieExportLib();
 
     // Sockets of the UDP input lines 0..3, bound by the options window's line boxes.
     std::array<SocketWrench, 4> SocketWrenchUDPIn;
@@ -72,7 +73,8 @@ public:
     int32_t PvLDernierPortP8R8 = 0;
 
     // The receive path of input line Index: drains every waiting datagram and hands each one that
-    // is not blank to the tag-message parser through FrmSetup.LabelDataArrivalUDP(Index).
+    // is not blank, with its sender, to the tag-message parser on hand-over item Index
+    // (TrameBalises::Remettre, shown by FrmSetup.LabelDataArrivalUDP(Index)).
     void SocketWrenchUDPIn_OnRead(int Index);
     void SocketWrenchUDPIn_OnError(int Index);
 
@@ -97,9 +99,6 @@ public:
     // asked within kReposPontMs of the last successful write waits its turn in the queue.
     void SendDataUDPSocketWrenchOutCorvaneP8R8(const QString& Data, FinEnvoi fin = nullptr);
     static constexpr int32_t kReposPontMs = 200;
-
-    // The sender address of the datagram being handed over on input line Index (null otherwise).
-    const QHostAddress& OrigineUDPIn(int Index) const { return origineIn_[static_cast<size_t>(Index)]; }
 
     // TELNET clients of the network-command destinations 0..3.
     std::array<TelnetClient, 4> Telnet1;
@@ -200,7 +199,6 @@ private:
     // Runs for kReposPontMs after each successful write to the bridge; its end drains the queue.
     QTimer reposPont_;
     QElapsedTimer depuisEnvoiPont_;
-    std::array<QHostAddress, 4> origineIn_;
     // The system's drops of each input line: the counter as last read, the drops not yet traced,
     // and when the last line about them was written (0: none lately).
     struct Pertes {

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <deque>
 
-#include <QLineEdit>
-
 #include "carts/MurCartouches.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
@@ -12,7 +10,6 @@
 #include "database/EnregistrementsBTR.h"
 #include "database/Lib_Data_Pervasive.h"
 #include "database/Lib_Data_Pervasive_2.h"
-#include "network/Frm_MainBis.h"
 #include "network/TrameBalises.h"
 #include "settings/Reglages.h"
 
@@ -63,11 +60,25 @@ struct Demande {
     TypeCartouche enregistrement;
 };
 std::deque<Demande> g_demandesEnAttente;
+std::array<ListeLignes, 1> g_categoriesExportWeb;
+std::array<ListeLignes, 1> g_categoriesExportLib;
 
 SourceHeure& sourceHeure()
 {
     static SourceHeure source;
     return source;
+}
+
+EnvoiUDP& envoiUDP()
+{
+    static EnvoiUDP envoi;
+    return envoi;
+}
+
+void envoyer(const QString& adresse, const QString& textePort, const QString& message, FinEnvoi fin)
+{
+    if (envoiUDP())
+        envoiUDP()(0, adresse, port(textePort), message, 1, 64, std::move(fin));
 }
 
 QDateTime maintenant()
@@ -160,17 +171,31 @@ void noticeOnAir(const Demande& demande)
         }
         if (adresse.trimmed().isEmpty() || textePort.trimmed().isEmpty())
             return;
-        Frm_MainBis::instance()->SendDataUDPSocketWrenchOut(
-            0, adresse, port(serveur.port), kMessageCheckOnAir, 1, 64, [adresse, textePort](bool bEnvoye) {
-                if (bEnvoye)
-                    TraceLog(-1, -1, -1,
-                             QStringLiteral("Corvane_ON_AIR: UDP: Data sended: ") + kMessageCheckOnAir +
-                                 QStringLiteral(" |Address: ") + adresse + QStringLiteral(":") + textePort);
-            });
+        envoyer(adresse, textePort, kMessageCheckOnAir, [adresse, textePort](bool bEnvoye) {
+            if (bEnvoye)
+                TraceLog(-1, -1, -1,
+                         QStringLiteral("Corvane_ON_AIR: UDP: Data sended: ") + kMessageCheckOnAir +
+                             QStringLiteral(" |Address: ") + adresse + QStringLiteral(":") + textePort);
+        });
     });
 }
 
 }  // namespace
+
+void SetEnvoiUDP(EnvoiUDP envoi)
+{
+    envoiUDP() = std::move(envoi);
+}
+
+std::array<ListeLignes, 1>& ListeCategorieExportWeb()
+{
+    return g_categoriesExportWeb;
+}
+
+std::array<ListeLignes, 1>& ListeCategorieExportLib()
+{
+    return g_categoriesExportLib;
+}
 
 SourceHeure SetSourceHeure(SourceHeure source)
 {
@@ -268,7 +293,7 @@ void SendData_Titrage_RDS(int16_t nCartouche)
         if (!estMusique(nature) && !parlees.contains(nature))
             return;
         bool exportee = false;
-        for (const QString& code : Frm_MainBis::instance()->ListeCategorieExportWeb[0].lignes())
+        for (const QString& code : ListeCategorieExportWeb()[0].lignes())
             if (code.compare(c.CategoryId, Qt::CaseInsensitive) == 0)
                 exportee = true;
         // An empty datagram would only puzzle the receiver.
@@ -286,13 +311,12 @@ void SendData_Titrage_RDS(int16_t nCartouche)
         const QString textePort = serveur.port;
         if (adresse.trimmed().isEmpty() || textePort.trimmed().isEmpty())
             return;
-        Frm_MainBis::instance()->SendDataUDPSocketWrenchOut(
-            0, adresse, port(serveur.port), message, 1, 64, [message, adresse, textePort](bool bEnvoye) {
-                if (bEnvoye)
-                    TraceLog(-1, -1, -1,
-                             QStringLiteral("Titrage RDS: UDP: Data sended: ") + message +
-                                 QStringLiteral(" |Address: ") + adresse + QStringLiteral(":") + textePort);
-            });
+        envoyer(adresse, textePort, message, [message, adresse, textePort](bool bEnvoye) {
+            if (bEnvoye)
+                TraceLog(-1, -1, -1,
+                         QStringLiteral("Titrage RDS: UDP: Data sended: ") + message +
+                             QStringLiteral(" |Address: ") + adresse + QStringLiteral(":") + textePort);
+        });
     });
 }
 

@@ -2,17 +2,21 @@
 //  - SendData_ON_AIR stores the now-playing record (file 55 of the music database of the current
 //    base and station) and then tells the on-air display program by the datagram "Check KXDBx55";
 //  - SendData_Titrage_RDS sends the RDS title datagram of a title whose category is exported.
-// Both leave through output socket 0 of the communications window, to the addresses of the options
-// window. A now-playing notice asked while another one is being stored (the database waits with the
-// window events handled) waits, with its own start time and record, until that one has ended.
+// Both leave through output socket 0 of the communications window (through the sender that window
+// installs, see SetEnvoiUDP), to the addresses of the options window. A now-playing notice asked
+// while another one is being stored (the database waits with the window events handled) waits, with
+// its own start time and record, until that one has ended.
 // Threads: the user-interface thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
 #include <QDateTime>
 #include <QString>
+
+#include "common/Lib_Public.h"
 
 namespace Lib_Trelvin {
 
@@ -50,5 +54,26 @@ SourceHeure SetSourceHeure(SourceHeure source);
 
 // True while a now-playing notice is being built and sent.
 extern bool PvBEnvoiOnAirEnCours;
+
+// The way the notices leave: the communications window's output socket Index
+// (Frm_MainBis.SendDataUDPSocketWrenchOut, with its arguments), installed by that window's module
+// when the program starts; it makes the window at its first use, as a direct call did. fin is told
+// once the send is done or given up. Without a sender nothing leaves and fin is not told.
+using FinEnvoi = std::function<void(bool bEnvoye)>;
+using EnvoiUDP = std::function<void(int16_t Index,
+                                    const QString& HostName,
+                                    int32_t Port,
+                                    const QString& Data,
+                                    int16_t NbSend,
+                                    int32_t PauseMs,
+                                    FinEnvoi fin)>;
+void SetEnvoiUDP(EnvoiUDP envoi);
+
+// The category export lists (index 0: base 0), filled at start-up from the "CAT_2" records of the
+// music database: the codes whose now-playing export is on and, line for line, their export labels
+// (an empty line when a category has none). The communications window holds them
+// (Frm_MainBis.ListeCategorieExportWeb and ListeCategorieExportLib).
+std::array<ListeLignes, 1>& ListeCategorieExportWeb();
+std::array<ListeLignes, 1>& ListeCategorieExportLib();
 
 }  // namespace Lib_Trelvin

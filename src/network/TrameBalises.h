@@ -1,5 +1,8 @@
 // The receive side of the tag messages (TrameBalises): "<Name:value>" tags in one datagram.
 //
+// A message is handed over to the parser on one of six hand-over items (Remettre): the UDP input
+// lines 0..3 and the Test button (item 0) write it there, the options window shows each item's text
+// in its hand-over label (FrmSetup.LabelDataArrivalUDP) and runs the parser on every new text.
 // FrmSetup.LabelDataArrivalUDP_Change (FrmSetup_LabelDataArrivalUDP.cpp) is the entry of one
 // message: it drops a repeat of the same text within 250 ms, reads the tags with
 // FrmSetup.ExtraireBalise and hands them to TraiterTrameBalises, which carries out at most one
@@ -16,10 +19,12 @@
 // Threads: the user-interface thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 
 #include <QHostAddress>
+#include <QObject>
 #include <QString>
 
 namespace TrameBalises {
@@ -35,14 +40,38 @@ struct MessageRecu {
     QHostAddress origine;  // its sender; null for the Test button
 };
 
+// One message handed over to the parser; the item's hand-over label shows its text.
+struct RemiseUDP {
+    QString texte;         // as received, untrimmed; empty while the item is idle
+    QHostAddress origine;  // its sender; null for the Test button
+};
+constexpr size_t kNbRemises = 6;
+
 // The reception state, one for every input line and the Test button.
 struct EtatReceptionUDP {
     QString DerniereTrame;
     int64_t InstantDerniereTrame = 0;
     bool TraitementEnCours = false;
     std::deque<MessageRecu> FileAttente;
+    std::array<RemiseUDP, kNbRemises> Remises{};
 };
 EtatReceptionUDP& Etat();
+
+// Hands sTexte from origine over on item Index, as writing a hand-over label's caption did: a text
+// other than the item's is told at once (SignauxRemise::Change), so the parser has run when this
+// returns; the same text again is not told.
+void Remettre(int Index, const QString& sTexte, const QHostAddress& origine = QHostAddress());
+
+class SignauxRemise : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    // Item Index holds a new text: the options window shows it in the item's label and then parses
+    // it (a direct connection, inside Remettre).
+    void Change(int Index);
+};
+SignauxRemise* Signaux();
 
 constexpr size_t kTailleFileAttente = 64;
 constexpr int64_t kDelaiRepetition = 250;

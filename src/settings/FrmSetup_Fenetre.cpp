@@ -18,6 +18,7 @@
 
 #include "common/Lib_Public.h"
 #include "common/WinColor.h"
+#include "network/TrameBalises.h"
 #include "settings/FrmSetup.h"
 #include "settings/FrmSetup_Couleurs.h"
 
@@ -788,9 +789,15 @@ void FrmSetup::connecterHandlers()
     for (size_t i = 0; i < BtnUDPSend.size(); ++i)
         connect(BtnUDPSend[i], &QPushButton::clicked, this,
                 [this, i] { BtnUDPSend_Click(static_cast<int>(i)); });
-    for (size_t i = 0; i < LabelDataArrivalUDP.size(); ++i)
-        connect(LabelDataArrivalUDP[i], &StateLabel::Change, this,
-                [this, i] { LabelDataArrivalUDP_Change(static_cast<int>(i)); });
+    // The hand-over labels show the message handed over; each new one is then parsed.
+    connect(
+        TrameBalises::Signaux(), &TrameBalises::SignauxRemise::Change, this,
+        [this](int Index) {
+            LabelDataArrivalUDP[static_cast<size_t>(Index)]->setCaption(
+                TrameBalises::Etat().Remises[static_cast<size_t>(Index)].texte);
+            LabelDataArrivalUDP_Change(Index);
+        },
+        Qt::DirectConnection);
     texteParIndex(TexteCorvaneONAIRAdresse, &S::TexteCorvaneONAIRAdresse_Change);
     texteParIndex(TexteCorvaneONAIRPort, &S::TexteCorvaneONAIRPort_Change);
     connect(TexteDossierCorvaneONAIR, &QLineEdit::textChanged, this, &S::TexteDossierCorvaneONAIR_Change);

@@ -16,6 +16,7 @@
 #include "devices/Lib_RAMI.h"
 #include "network/ErreursSocket.h"
 #include "network/Frm_MainBis.h"
+#include "network/TrameBalises.h"
 #include "settings/FrmSetup.h"
 #include "settings/FrmSetup_Interne.h"
 
@@ -530,7 +531,7 @@ void FrmSetup::CommandDossierCorvaneONAIR_Click()
 void FrmSetup::CommandTest_Click()
 {
     GestionErreur err(QStringLiteral("FrmSetup:CommandTest_Click"));
-    err.Pas(10, [&] { LabelDataArrivalUDP[0]->setCaption(TextTest->text()); });
+    err.Pas(10, [&] { TrameBalises::Remettre(0, TextTest->text()); });
 }
 
 // =============================================================================================

@@ -144,8 +144,8 @@ protected:
     // emptying first).
     static void recevoir(const QString& texte, int i = 0)
     {
-        StateLabel* label = FrmSetup::instance()->LabelDataArrivalUDP[static_cast<size_t>(i)];
-        label->setCaption(QString());
-        label->setCaption(texte);
+        FrmSetup::instance();
+        TrameBalises::Remettre(i, QString());
+        TrameBalises::Remettre(i, texte);
     }
 };

@@ -5,9 +5,15 @@
 #include <QApplication>
 #include <QDate>
 
+#include "carts/TypeCartouche.h"
 #include "common/Dossiers.h"
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
+#include "devices/Lib_MIDI.h"
+#include "devices/Lib_RAMI.h"
+#include "network/Lib_Trelvin.h"
+#include "network/TrameBalises.h"
+#include "settings/Reglages.h"
 
 namespace {
 
@@ -79,6 +85,99 @@ TEST_F(CouchesBassesTest, IncidentsAndTheReporterBoxGoThroughTheHost)
     Lib_Public::TraiterErreur(0, QStringLiteral("Essai:Avec"));
     EXPECT_EQ(titres.last(), QStringLiteral("Radio Essai"));
     EXPECT_EQ(Lib_Public::CaptionPrincipale(), QStringLiteral("Radio Essai"));
+}
+
+// The notices, the tag messages' hand-over and the devices ask the windows through their hooks and
+// signals: with none installed nothing leaves and nothing fails; installed, each is asked with what
+// the window's own code used to be given.
+TEST_F(CouchesBassesTest, NoticesHandOverAndDevicesGoThroughTheirHooks)
+{
+    TypeCartouche& c = Cartouches[0];
+    c.SongId = QStringLiteral("00001234");
+    c.CategoryId = QStringLiteral("POP");
+    c.ArtistLib = QStringLiteral("Artiste");
+    c.SongLib = QStringLiteral("Titre");
+    Lib_Trelvin::ListeCategorieExportWeb()[0].AddItem(QStringLiteral("POP"));
+    Reglages::AEcrire().corvaneONAIR.serveurs[1] = {QStringLiteral("127.0.0.2"), QStringLiteral("5000")};
+    Lib_Trelvin::SendData_Titrage_RDS(0);  // no sender: nothing to do, nothing fails
+    struct Envoi {
+        int16_t index;
+        QString hote;
+        int32_t port;
+        QString donnees;
+        int16_t nbEnvois;
+    };
+    QList<Envoi> envois;
+    Lib_Trelvin::SetEnvoiUDP([&](int16_t Index, const QString& HostName, int32_t Port, const QString& Data,
+                                 int16_t NbSend, int32_t, Lib_Trelvin::FinEnvoi fin) {
+        envois.append({Index, HostName, Port, Data, NbSend});
+        fin(true);
+    });
+    Lib_Trelvin::SendData_Titrage_RDS(0);
+    Lib_Trelvin::SetEnvoiUDP({});
+    ASSERT_EQ(envois.size(), 1);
+    EXPECT_EQ(envois[0].index, 0);
+    EXPECT_EQ(envois[0].hote, QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(envois[0].port, 5000);
+    EXPECT_TRUE(envois[0].donnees.startsWith(QStringLiteral("<RDS_UECP:")));
+    EXPECT_EQ(envois[0].nbEnvois, 1);
+    EXPECT_EQ(
+        Lib_Public::TamponLogTemp().lignes().filter(QStringLiteral("Titrage RDS: UDP: Data sended: ")).size(),
+        1);
+
+    // A hand-over is told once per new text, with its sender kept beside it.
+    QList<int> remises;
+    QObject::connect(TrameBalises::Signaux(), &TrameBalises::SignauxRemise::Change, TrameBalises::Signaux(),
+                     [&](int Index) { remises.append(Index); });
+    TrameBalises::Remettre(2, QStringLiteral("<Do:Play><Cart:A1>"),
+                           QHostAddress(QStringLiteral("127.0.0.3")));
+    TrameBalises::Remettre(2, QStringLiteral("<Do:Play><Cart:A1>"));
+    TrameBalises::Remettre(6, QStringLiteral("<Do:Play><Cart:A1>"));
+    EXPECT_EQ(remises, QList<int>{2});
+    EXPECT_EQ(TrameBalises::Etat().Remises[2].texte, QStringLiteral("<Do:Play><Cart:A1>"));
+    EXPECT_TRUE(TrameBalises::Etat().Remises[2].origine.isNull());
+    TrameBalises::Signaux()->disconnect();
+    TrameBalises::Etat() = TrameBalises::EtatReceptionUDP();
+
+    // The MIDI lists: filled from the devices, the first line chosen when none was stored.
+    Lib_MIDI::EnumMIDIDevices();  // no window: nothing to fill
+    QStringList lignes;
+    int32_t choisie = -1;
+    Lib_MIDI::HoteMIDI& midi = Lib_MIDI::Hote();
+    midi.Dispositifs = [](int16_t nSens) {
+        return nSens == 1 ? QStringList{QStringLiteral("Launchpad Mini"), QStringLiteral("Autre")}
+                          : QStringList();
+    };
+    midi.RemplirListe = [&](int16_t nSens, const QStringList& l) {
+        if (nSens == 1)
+            lignes = l;
+    };
+    midi.ChoisirLigne = [&](int16_t, int32_t n) { choisie = n; };
+    midi.LigneChoisie = [&](int16_t) { return choisie; };
+    Lib_MIDI::EnumMIDIDevices();
+    EXPECT_EQ(lignes, (QStringList{QStringLiteral("Launchpad Mini"), QStringLiteral("Autre")}));
+    EXPECT_EQ(choisie, 0);
+    EXPECT_EQ(ProduitMIDIIn, QStringLiteral("Launchpad Mini"));
+    // The Launchpad's queue leaves as one text through the MIDI window's send box.
+    Lib_MIDI::LaunchPad_Mini_CheckBanques(0, 1);
+    Lib_MIDI::LaunchPad_Mini_SendChaineOut();  // no window: the queue waits
+    QStringList textes;
+    midi.EcrireTexteMIDIMsg = [&](const QString& t) { textes.append(t); };
+    Lib_MIDI::LaunchPad_Mini_SendChaineOut();
+    EXPECT_EQ(textes, QStringList{QStringLiteral("90 08 0C 90 18 3F")});
+    EXPECT_TRUE(Lib_MIDI::ListeChaineOut().isEmpty());
+    midi = Lib_MIDI::HoteMIDI();
+
+    // The console's reconnect goes through the options window's link socket.
+    QStringList connexions;
+    AdresseConsoleRAMI = QStringLiteral("127.0.0.4");
+    Lib_RAMI::ConnectToServer();  // no window: nothing
+    Lib_RAMI::Hote().ConnecterSocketRAMI = [&](const QString& a, uint16_t p) {
+        connexions.append(a + u':' + QString::number(p));
+    };
+    Lib_RAMI::ConnectToServer();
+    Lib_RAMI::Hote() = Lib_RAMI::HoteRAMI();
+    EXPECT_EQ(connexions, QStringList{QStringLiteral("127.0.0.4:4687")});
 }
 
 }  // namespace
