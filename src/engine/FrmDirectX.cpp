@@ -124,7 +124,9 @@ void FrmDirectX::Unload(int Cancel)
 }
 
 FrmDirectX::FrmDirectX()
-    : Amp3dj(HoteMoteur::AEcrire().Amp3dj), Amp3djPreEcoute(HoteMoteur::AEcrire().Amp3djPreEcoute)
+    : Amp3dj(HoteMoteur::AEcrire().Amp3dj),
+      Amp3djPreEcoute(HoteMoteur::AEcrire().Amp3djPreEcoute),
+      Suivi(HoteMoteur::AEcrire().Suivi)
 {
     setObjectName(QStringLiteral("FrmDirectX"));
     for (int i = 0; i < 24; ++i) {
@@ -209,43 +211,6 @@ void FrmDirectX::InitVideoPlayer(int16_t& nPlayer)
     reinitialiser(CartouchesVideo, nPlayer, "InitVideoPlayer");
 }
 
-// ---- Stops the engine asked for and stops that fade --------------------------------------------
-
-void FrmDirectX::NoterChargement(int16_t nCartouche, int16_t nPlayer)
-{
-    HoteMoteur::AEcrire().Suivi.NoterChargement(nCartouche, nPlayer);
-}
-
-void FrmDirectX::NoterArret(int16_t nCartouche, int16_t nPlayer)
-{
-    HoteMoteur::AEcrire().Suivi.NoterArret(nCartouche, nPlayer);
-}
-
-void FrmDirectX::NoterFonduArret(int16_t nCartouche, int16_t nPlayer)
-{
-    HoteMoteur::AEcrire().Suivi.NoterFonduArret(nCartouche, nPlayer);
-}
-
-bool FrmDirectX::FonduArretEnCours(int16_t nCartouche, int16_t nPlayer)
-{
-    return HoteMoteur::AEcrire().Suivi.FonduArretEnCours(nCartouche, nPlayer);
-}
-
-void FrmDirectX::ApresFonduArret(int16_t nCartouche, int16_t nPlayer, std::function<void()> suite)
-{
-    HoteMoteur::AEcrire().Suivi.ApresFonduArret(nCartouche, nPlayer, std::move(suite));
-}
-
-bool FrmDirectX::AttendFinDuFondu(int16_t nCartouche, int16_t nPlayer)
-{
-    return HoteMoteur::AEcrire().Suivi.AttendFinDuFondu(nCartouche, nPlayer);
-}
-
-void FrmDirectX::TerminerFonduArret(int16_t nCartouche, int16_t nPlayer)
-{
-    HoteMoteur::AEcrire().Suivi.TerminerFonduArret(nCartouche, nPlayer);
-}
-
 // ---- Player events ------------------------------------------------------------------------------
 
 void FrmDirectX::Amp3dj_SoundLoaded(int16_t Index, int16_t nPlayer, int32_t /*nInfo*/)
@@ -310,7 +275,7 @@ void FrmDirectX::Amp3dj_SoundStopped(int16_t Index, int16_t nPlayer)
     GestionErreur err(tagDe("Amp3dj_SoundStopped"));
     err.Pas(10, [&] { TraceLog(-1, Index, nPlayer, QStringLiteral("SoundStopped: ") + LibNoCart(Index)); });
     bool perime = false;
-    err.Pas(20, [&] { perime = HoteMoteur::AEcrire().Suivi.ArretPerime(Index, nPlayer); });
+    err.Pas(20, [&] { perime = Suivi.ArretPerime(Index, nPlayer); });
     if (perime) {
         // The cart was loaded again since this stop: the new sound is neither closed nor marked.
         err.Pas(30, [&] {
@@ -328,7 +293,7 @@ void FrmDirectX::Amp3dj_SoundDone(int16_t Index, int16_t nPlayer)
     GestionErreur err(tagDe("Amp3dj_SoundDone"));
     err.Pas(10, [&] { TraceLog(-1, Index, nPlayer, QStringLiteral("SoundDone: ") + LibNoCart(Index)); });
     // A sound that ends during the fade of its stop ends the fade: what waited for it runs.
-    err.Pas(15, [&] { TerminerFonduArret(Index, nPlayer); });
+    err.Pas(15, [&] { Suivi.TerminerFonduArret(Index, nPlayer); });
     err.Pas(20, [&] { Frm_Main::instance()->Btn_Stop_Click(Index, err.Tag() + QStringLiteral(":I")); });
 }
 
@@ -358,14 +323,14 @@ void FrmDirectX::Amp3dj_VolumeSlideCompleted(int16_t Index, int16_t nPlayer)
     err.Pas(30, [&] {
         const int32_t r = Amp3dj[static_cast<size_t>(Index)]->StopSound(nPlayer);
         if (r == 0)
-            NoterArret(Index, nPlayer);
+            Suivi.NoterArret(Index, nPlayer);
         TraceLog(-1, Index, nPlayer, QStringLiteral("StopSound|Sub: ") + err.Tag());
         if (r != 0 && r != -100 && r != -1)
             Lib_DirectX::AfficherErreurVODeveve(r, Index, nPlayer, QStringLiteral("StopSound"), err.Tag(),
                                                 true);
     });
     // The sound is silent and stopped: a reload that waited for the fade's end runs now.
-    err.Pas(40, [&] { TerminerFonduArret(Index, nPlayer); });
+    err.Pas(40, [&] { Suivi.TerminerFonduArret(Index, nPlayer); });
 }
 
 // ---- Status labels ------------------------------------------------------------------------------

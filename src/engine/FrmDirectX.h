@@ -74,14 +74,9 @@ public:
     void ServeurJack_Change(bool bRetour);
 
     // ---- Bookkeeping of the engine's own stops and of the stops that fade --------------------
-    // Kept by the engine's holder (HoteMoteur::Suivi, which tells how they work).
-    void NoterChargement(int16_t nCartouche, int16_t nPlayer);
-    void NoterArret(int16_t nCartouche, int16_t nPlayer);
-    void NoterFonduArret(int16_t nCartouche, int16_t nPlayer);
-    bool FonduArretEnCours(int16_t nCartouche, int16_t nPlayer);
-    void ApresFonduArret(int16_t nCartouche, int16_t nPlayer, std::function<void()> suite);
-    bool AttendFinDuFondu(int16_t nCartouche, int16_t nPlayer);
-    void TerminerFonduArret(int16_t nCartouche, int16_t nPlayer);
+    // The engine's holder's (SuiviArrets tells how it works): the engine notes there, the event
+    // handlers read it.
+    SuiviArrets& Suivi;
 
 private:
     FrmDirectX();
