@@ -11,9 +11,4 @@
 #include "database/Lib_Trelvin.h"
 #include "engine/FrmDirectX.h"
 
-int16_t BaseCourante = 0;
-int16_t StationCourante = 1;
-int16_t PbINoPremiereStation = 1;
-int16_t PbINbStation = 1;
-
 using Lib_Public::GestionErreur;

@@ -1,5 +1,12 @@
 #include "carts/MurCartouches.h"
 
+// The music database's base and station: the main window sets them, the database's sound lookups
+// read them.
+int16_t BaseCourante = 0;
+int16_t StationCourante = 1;
+int16_t PbINoPremiereStation = 1;
+int16_t PbINbStation = 1;
+
 namespace {
 
 MurCartouches* g_mur = nullptr;
