@@ -1,6 +1,7 @@
 #include "carts/MurCartouches.h"
 
-// The music database's base and station and the station range, read by the network's notices too.
+// The music database's base and station and the station range: the main window sets them, the
+// database's sound lookups and the network's notices read them.
 int16_t BaseCourante = 0;
 int16_t StationCourante = 1;
 int16_t PbINoPremiereStation = 1;

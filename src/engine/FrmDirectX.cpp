@@ -55,6 +55,55 @@ FrmDirectX* FrmDirectX::instance()
     return fenetre;
 }
 
+namespace {
+// The engine reaches its players through its holder: its first reference makes this form, as a
+// reference of the form did. It fills the options window's output controls and sends on its UDP
+// output lines through these hooks, which reach that window as the engine did (its first reference
+// loads it).
+const bool g_hoteMoteur = [] {
+    HoteMoteur::SetFabrique([] { FrmDirectX::instance(); });
+    HoteMoteur& moteur = HoteMoteur::AEcrire();
+    moteur.AfficherPeripheriques = [](int16_t nSortie, const QStringList& sEntrees) {
+        VbComboBox* liste = FrmSetup::instance()->ComboPeripheriqueOut[static_cast<size_t>(nSortie)];
+        liste->Clear();
+        // Item data: the device number, which is also the item's index.
+        for (int d = 0; d < sEntrees.size(); ++d)
+            liste->AddItem(sEntrees[d], d);
+    };
+    moteur.ChoisirPeripherique = [](int16_t nSortie, int16_t nDevice) {
+        FrmSetup::instance()->ComboPeripheriqueOut[static_cast<size_t>(nSortie)]->setListIndex(nDevice);
+    };
+    moteur.SetNiveauAnalogique = [](int16_t nSortie, int32_t nNiveau) {
+        FrmSetup::instance()->SliderAnalogLevelOut[static_cast<size_t>(nSortie)]->setValue(nNiveau);
+    };
+    moteur.SetNiveauASIO = [](int16_t nColonne, int32_t nNiveau) {
+        FrmSetup::instance()->SliderASIOLevelOut[static_cast<size_t>(nColonne)]->setValue(nNiveau);
+    };
+    moteur.NiveauASIO = [](int16_t nColonne) {
+        return static_cast<int32_t>(
+            FrmSetup::instance()->SliderASIOLevelOut[static_cast<size_t>(nColonne)]->value());
+    };
+    moteur.ViderCanauxASIO = [](int16_t nColonne) {
+        FrmSetup::instance()->ListAsioOutputChannels[static_cast<size_t>(nColonne)]->Clear();
+    };
+    moteur.AjouterCanalASIO = [](int16_t nColonne, const QString& sCanal) {
+        FrmSetup::instance()->ListAsioOutputChannels[static_cast<size_t>(nColonne)]->AddItem(sCanal);
+    };
+    moteur.ActiverCanauxASIO = [](int16_t nColonne, bool bActif) {
+        FrmSetup::instance()->ListAsioOutputChannels[static_cast<size_t>(nColonne)]->setEnabled(bActif);
+    };
+    moteur.ChoisirCanalASIO = [](int16_t nColonne, int32_t nCanal) {
+        FrmSetup::instance()->ListAsioOutputChannels[static_cast<size_t>(nColonne)]->setListIndex(nCanal);
+    };
+    moteur.EnvoyerUDP = [](int16_t nLigne, const QString& sDonnees) {
+        FrmSetup* setup = FrmSetup::instance();
+        setup->TexteUDPDonneeEnvoyees[static_cast<size_t>(nLigne)]->setText(sDonnees);
+        setup->SendUDP(nLigne, false);
+    };
+    return true;
+}();
+}  // namespace
+
 void FrmDirectX::Load()
 {
     FrmDirectX* fenetre = instance();
@@ -75,6 +124,9 @@ void FrmDirectX::Unload(int Cancel)
 }
 
 FrmDirectX::FrmDirectX()
+    : Amp3dj(HoteMoteur::AEcrire().Amp3dj),
+      Amp3djPreEcoute(HoteMoteur::AEcrire().Amp3djPreEcoute),
+      Suivi(HoteMoteur::AEcrire().Suivi)
 {
     setObjectName(QStringLiteral("FrmDirectX"));
     for (int i = 0; i < 24; ++i) {
@@ -122,6 +174,19 @@ FrmDirectX::FrmDirectX()
         connect(minuterie, &QTimer::timeout, this, [this, index] { TimerStartNext_Timer(index); });
         TimerStartNext[static_cast<size_t>(i)] = minuterie;
     }
+    HoteMoteur& moteur = HoteMoteur::AEcrire();
+    moteur.hWnd = hWnd();
+    moteur.Charger = [] { FrmDirectX::Load(); };
+    moteur.SetCartStatus = [this](int16_t nCartouche, const QString& sStatut) {
+        LabelCartStatus[static_cast<size_t>(nCartouche)]->setCaption(sStatut);
+    };
+    moteur.AfficherPeripheriquesASIO = [this](const QStringList& sDescriptions) {
+        ListASIODevices1->Clear();
+        for (const QString& description : sDescriptions)
+            ListASIODevices1->AddItem(description);
+        if (ListASIODevices1->ListCount() > 0)
+            ListASIODevices1->setListIndex(0);
+    };
 }
 
 FrmDirectX::~FrmDirectX()
@@ -144,85 +209,6 @@ void FrmDirectX::InitLD(int16_t& nSlot)
 void FrmDirectX::InitVideoPlayer(int16_t& nPlayer)
 {
     reinitialiser(CartouchesVideo, nPlayer, "InitVideoPlayer");
-}
-
-// ---- Stops the engine asked for -----------------------------------------------------------------
-
-void FrmDirectX::NoterChargement(int16_t nCartouche, int16_t nPlayer)
-{
-    if (nCartouche < 0 || nCartouche > 23 || nPlayer < 0 || nPlayer > 1)
-        return;
-    ++suivi_[static_cast<size_t>(nCartouche)][static_cast<size_t>(nPlayer)].chargement;
-}
-
-void FrmDirectX::NoterArret(int16_t nCartouche, int16_t nPlayer)
-{
-    if (nCartouche < 0 || nCartouche > 23 || nPlayer < 0 || nPlayer > 1)
-        return;
-    SuiviPlayer& s = suivi_[static_cast<size_t>(nCartouche)][static_cast<size_t>(nPlayer)];
-    s.arretsAttendus.push_back(s.chargement);
-}
-
-// ---- Stops that fade ----------------------------------------------------------------------------
-
-FrmDirectX::SuiviPlayer* FrmDirectX::fonduDuSon(int16_t nCartouche, int16_t nPlayer)
-{
-    if (nCartouche < 0 || nCartouche > 23 || nPlayer < 0 || nPlayer > 1)
-        return nullptr;
-    SuiviPlayer& s = suivi_[static_cast<size_t>(nCartouche)][static_cast<size_t>(nPlayer)];
-    if (!s.fondu)
-        return nullptr;
-    if (Amp3dj[static_cast<size_t>(nCartouche)]->SoundSerialGet(nPlayer) != s.sonFondu) {
-        s.fondu = false;
-        s.apresFondu = nullptr;
-        return nullptr;
-    }
-    return &s;
-}
-
-void FrmDirectX::NoterFonduArret(int16_t nCartouche, int16_t nPlayer)
-{
-    if (nCartouche < 0 || nCartouche > 23 || nPlayer < 0 || nPlayer > 1)
-        return;
-    const int32_t son = Amp3dj[static_cast<size_t>(nCartouche)]->SoundSerialGet(nPlayer);
-    SuiviPlayer& s = suivi_[static_cast<size_t>(nCartouche)][static_cast<size_t>(nPlayer)];
-    // A second stop during the fade fades on from where the first one is: what waits still waits.
-    if (!s.fondu || s.sonFondu != son)
-        s.apresFondu = nullptr;
-    s.fondu = true;
-    s.sonFondu = son;
-}
-
-bool FrmDirectX::FonduArretEnCours(int16_t nCartouche, int16_t nPlayer)
-{
-    if (!fonduDuSon(nCartouche, nPlayer))
-        return false;
-    const int32_t etat = Amp3dj[static_cast<size_t>(nCartouche)]->GetPlayerStatus(nPlayer);
-    return etat == ::Amp3dj::Playing || etat == ::Amp3dj::Paused;
-}
-
-void FrmDirectX::ApresFonduArret(int16_t nCartouche, int16_t nPlayer, std::function<void()> suite)
-{
-    if (SuiviPlayer* s = fonduDuSon(nCartouche, nPlayer))
-        s->apresFondu = std::move(suite);
-}
-
-bool FrmDirectX::AttendFinDuFondu(int16_t nCartouche, int16_t nPlayer)
-{
-    const SuiviPlayer* s = fonduDuSon(nCartouche, nPlayer);
-    return s && s->apresFondu && FonduArretEnCours(nCartouche, nPlayer);
-}
-
-void FrmDirectX::TerminerFonduArret(int16_t nCartouche, int16_t nPlayer)
-{
-    SuiviPlayer* s = fonduDuSon(nCartouche, nPlayer);
-    if (!s)
-        return;
-    s->fondu = false;
-    std::function<void()> suite = std::move(s->apresFondu);
-    s->apresFondu = nullptr;
-    if (suite && !PbBQuitterApplication)
-        suite();
 }
 
 // ---- Player events ------------------------------------------------------------------------------
@@ -289,15 +275,7 @@ void FrmDirectX::Amp3dj_SoundStopped(int16_t Index, int16_t nPlayer)
     GestionErreur err(tagDe("Amp3dj_SoundStopped"));
     err.Pas(10, [&] { TraceLog(-1, Index, nPlayer, QStringLiteral("SoundStopped: ") + LibNoCart(Index)); });
     bool perime = false;
-    err.Pas(20, [&] {
-        if (Index < 0 || Index > 23 || nPlayer < 0 || nPlayer > 1)
-            return;
-        SuiviPlayer& s = suivi_[static_cast<size_t>(Index)][static_cast<size_t>(nPlayer)];
-        if (s.arretsAttendus.empty())
-            return;
-        perime = s.arretsAttendus.front() != s.chargement;
-        s.arretsAttendus.pop_front();
-    });
+    err.Pas(20, [&] { perime = Suivi.ArretPerime(Index, nPlayer); });
     if (perime) {
         // The cart was loaded again since this stop: the new sound is neither closed nor marked.
         err.Pas(30, [&] {
@@ -315,7 +293,7 @@ void FrmDirectX::Amp3dj_SoundDone(int16_t Index, int16_t nPlayer)
     GestionErreur err(tagDe("Amp3dj_SoundDone"));
     err.Pas(10, [&] { TraceLog(-1, Index, nPlayer, QStringLiteral("SoundDone: ") + LibNoCart(Index)); });
     // A sound that ends during the fade of its stop ends the fade: what waited for it runs.
-    err.Pas(15, [&] { TerminerFonduArret(Index, nPlayer); });
+    err.Pas(15, [&] { Suivi.TerminerFonduArret(Index, nPlayer); });
     err.Pas(20, [&] { Frm_Main::instance()->Btn_Stop_Click(Index, err.Tag() + QStringLiteral(":I")); });
 }
 
@@ -345,14 +323,14 @@ void FrmDirectX::Amp3dj_VolumeSlideCompleted(int16_t Index, int16_t nPlayer)
     err.Pas(30, [&] {
         const int32_t r = Amp3dj[static_cast<size_t>(Index)]->StopSound(nPlayer);
         if (r == 0)
-            NoterArret(Index, nPlayer);
+            Suivi.NoterArret(Index, nPlayer);
         TraceLog(-1, Index, nPlayer, QStringLiteral("StopSound|Sub: ") + err.Tag());
         if (r != 0 && r != -100 && r != -1)
             Lib_DirectX::AfficherErreurVODeveve(r, Index, nPlayer, QStringLiteral("StopSound"), err.Tag(),
                                                 true);
     });
     // The sound is silent and stopped: a reload that waited for the fade's end runs now.
-    err.Pas(40, [&] { TerminerFonduArret(Index, nPlayer); });
+    err.Pas(40, [&] { Suivi.TerminerFonduArret(Index, nPlayer); });
 }
 
 // ---- Status labels ------------------------------------------------------------------------------

@@ -8,11 +8,11 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 
 #include <QObject>
 
+#include "engine/HoteMoteur.h"
 #include "settings/VbControls.h"
 
 class Amp3dj;
@@ -32,8 +32,10 @@ public:
     quintptr hWnd() const { return 0; }
 
     // ---- Controls ------------------------------------------------------------------------
-    std::array<::Amp3dj*, 24> Amp3dj{};
-    ::Amp3dj* Amp3djPreEcoute = nullptr;
+    // The player controls are the engine's holder's (HoteMoteur): the form makes them and puts them
+    // there.
+    std::array<::Amp3dj*, 24>& Amp3dj;
+    ::Amp3dj*& Amp3djPreEcoute;
     // CartStatus of each cart as text: "0" or empty no sound, "1" loaded, "3" playing.
     std::array<StateLabel*, 24> LabelCartStatus{};
     std::array<StateLabel*, 24> LabelLDStatus{};
@@ -71,45 +73,15 @@ public:
     // refuse to start until it returns) or is back, the outputs connected again.
     void ServeurJack_Change(bool bRetour);
 
-    // ---- Bookkeeping of the engine's own stops ----------------------------------------------
-    // The player layer posts its events, so a stopped event may arrive after the cart was
-    // already loaded again: each stop the engine asks for remembers which load of the player it
-    // concerns, and a stopped event of an earlier load does not close the new sound.
-    void NoterChargement(int16_t nCartouche, int16_t nPlayer);
-    void NoterArret(int16_t nCartouche, int16_t nPlayer);
-
-    // ---- Stops that fade -----------------------------------------------------------------------
-    // A stop with a fade leaves the sound playing, lower and lower, until the fade's end: the
-    // player's volume-slide event below 100, whose handler stops it. A load or a close of that
-    // player asked meanwhile would replace the sound in the middle of its fade, and the output
-    // would jump: it waits for the fade's end and runs then (only the last one asked). A start,
-    // an immediate stop or the end of the sound ends the wait at once.
-    void NoterFonduArret(int16_t nCartouche, int16_t nPlayer);
-    // Whether the player's current sound is in the fade of a stop (playing, or paused in it).
-    bool FonduArretEnCours(int16_t nCartouche, int16_t nPlayer);
-    // Keeps the operation until the end of the fade (in place of one kept before).
-    void ApresFonduArret(int16_t nCartouche, int16_t nPlayer, std::function<void()> suite);
-    // Whether an operation waits for the end of that fade.
-    bool AttendFinDuFondu(int16_t nCartouche, int16_t nPlayer);
-    // The fade of the player's current sound is over: the operation that waited runs, except
-    // while the program shuts down.
-    void TerminerFonduArret(int16_t nCartouche, int16_t nPlayer);
+    // ---- Bookkeeping of the engine's own stops and of the stops that fade --------------------
+    // The engine's holder's (SuiviArrets tells how it works): the engine notes there, the event
+    // handlers read it.
+    SuiviArrets& Suivi;
 
 private:
     FrmDirectX();
     ~FrmDirectX() override;
 
-    struct SuiviPlayer {
-        uint32_t chargement = 0;              // loads so far
-        std::deque<uint32_t> arretsAttendus;  // the load each pending stopped event belongs to
-        bool fondu = false;                   // a stop's fade is under way
-        int32_t sonFondu = -1;                // the player's sound it fades (SoundSerialGet)
-        std::function<void()> apresFondu;     // what waits for its end
-    };
-    // The fade of a stop on the player's current sound, or nullptr (a fade noted for a sound the
-    // player no longer holds is forgotten, with what waited for it).
-    SuiviPlayer* fonduDuSon(int16_t nCartouche, int16_t nPlayer);
-    std::array<std::array<SuiviPlayer, 2>, 24> suivi_{};
     int64_t secondeHorloge_ = -1;  // the second the wall's clock shows (epoch seconds)
     // The start-next search of one cart, after its delay.
     void RechercheStartNext(int16_t nCartouche);

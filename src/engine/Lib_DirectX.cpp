@@ -6,20 +6,16 @@
 #include <cmath>
 #include <deque>
 
-#include <QLabel>
-#include <QLineEdit>
-
 #include "carts/MurCartouches.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/PathMap.h"
 #include "common/VbMsgBox.h"
-#include "engine/FrmDirectX.h"
+#include "engine/HoteMoteur.h"
 #include "engine/Lib_Trelvin.h"
 #include "engine/SortiesAudio.h"
 #include "platform/player/Amp3dj.h"
-#include "settings/FrmSetup.h"
 #include "settings/Reglages.h"
 
 using Lib_Public::GestionErreur;
@@ -32,6 +28,7 @@ int16_t NbPeripheriquesSortie = 0;
 int16_t NbPeripheriquesASIO = 0;
 bool PbBNePasCouperLesAutresCartouches = false;
 int32_t PbLNbErr2147417848 = 0;
+bool PbBImportBanquesEnCours = false;
 
 namespace Lib_DirectX {
 namespace {
@@ -46,12 +43,13 @@ bool g_envoiEnCours = false;
 {
     if (nCartouche < 0 || nCartouche > 23)
         Lib_Public::Err_Raise(9);
-    return FrmDirectX::instance()->Amp3dj[static_cast<size_t>(nCartouche)];
+    return HoteMoteur::instance().Amp3dj[static_cast<size_t>(nCartouche)];
 }
 
-StateLabel* statut(int16_t nCartouche)
+// The cart's CartStatus label, whose change handlers run at once.
+void noterStatut(int16_t nCartouche, const QString& sStatut)
 {
-    return FrmDirectX::instance()->LabelCartStatus[static_cast<size_t>(nCartouche)];
+    HoteMoteur::Appeler(HoteMoteur::instance().SetCartStatus, nCartouche, sStatut);
 }
 
 void message(const QString& texte)
@@ -68,7 +66,6 @@ int32_t arrondi(double valeur)
 void envoyerSurLesLignes(const QString& commande)
 {
     GestionErreur err(QStringLiteral("Lib_DirectX:CommandeReseauCartouche"));
-    FrmSetup* setup = FrmSetup::instance();
     const auto& lignes = Reglages::Courants().udp.sorties;
     for (size_t i = 0; i < lignes.size(); ++i) {
         err.Pas(10, [&] {
@@ -76,8 +73,7 @@ void envoyerSurLesLignes(const QString& commande)
             if (lignes[i].actif != 1 || adresse.isEmpty() || adresse == QStringLiteral("127.0.0.1") ||
                 lignes[i].port.trimmed().isEmpty())
                 return;
-            setup->TexteUDPDonneeEnvoyees[i]->setText(commande);
-            setup->SendUDP(static_cast<int16_t>(i), false);
+            HoteMoteur::Appeler(HoteMoteur::instance().EnvoyerUDP, static_cast<int16_t>(i), commande);
         });
     }
 }
@@ -128,13 +124,13 @@ bool Out_PlaySound(int16_t nCartouche,
         // A start asked during the fade of a stop that a reload waits for does not wait: the
         // fading sound stops now, and the reload runs before the start. (A cart fading out at
         // its own fade-out point still plays: a start of it plays on.)
-        FrmDirectX* hote = FrmDirectX::instance();
-        if (!hote->AttendFinDuFondu(nCartouche, nPlayer))
+        SuiviArrets& suivi = HoteMoteur::instance().Suivi;
+        if (!suivi.AttendFinDuFondu(nCartouche, nPlayer))
             return;
         TraceLog(-1, nCartouche, nPlayer, QStringLiteral("DirectXPlaySound: fade of the stop ended at once"));
         if (c->StopSound(nPlayer) == 0)
-            hote->NoterArret(nCartouche, nPlayer);
-        hote->TerminerFonduArret(nCartouche, nPlayer);
+            suivi.NoterArret(nCartouche, nPlayer);
+        suivi.TerminerFonduArret(nCartouche, nPlayer);
     });
     bool ok = true;
     int32_t resultat = 0;
@@ -194,7 +190,7 @@ bool Out_PlaySound(int16_t nCartouche,
     // Announced only once the player has started: a refused start sends no cart command.
     err.Pas(55, [&] { annoncer(true, nColonne, nLigne); });
     TypeCartouche& cartouche = Cartouches[static_cast<size_t>(nCartouche)];
-    err.Pas(60, [&] { statut(nCartouche)->setCaption(QStringLiteral("3")); });
+    err.Pas(60, [&] { noterStatut(nCartouche, QStringLiteral("3")); });
     if (!PbBNePasCouperLesAutresCartouches)
         err.Pas(70, [&] {
             TraceLog(-1, nCartouche, -1, QStringLiteral("Check to Stop Autres Cartouche"));
@@ -254,8 +250,8 @@ bool Out_LoadSound(int16_t nCartouche,
     ::Amp3dj* c = controle(nCartouche);
     bool attend = false;
     err.Pas(5, [&] {
-        FrmDirectX* hote = FrmDirectX::instance();
-        if (!hote->FonduArretEnCours(nCartouche, nPlayer))
+        SuiviArrets& suivi = HoteMoteur::instance().Suivi;
+        if (!suivi.FonduArretEnCours(nCartouche, nPlayer))
             return;
         // Loading now would replace the sound in the middle of its fade: the load runs at the
         // fade's end.
@@ -263,7 +259,7 @@ bool Out_LoadSound(int16_t nCartouche,
         TraceLog(-1, nCartouche, nPlayer,
                  QStringLiteral("LoadSoundFast waits for the end of the fade: ") + sFichier +
                      QStringLiteral(" |Sub: ") + chaine);
-        hote->ApresFonduArret(nCartouche, nPlayer,
+        suivi.ApresFonduArret(nCartouche, nPlayer,
                               [nCartouche, nPlayer, sFichier, lFadeInPosition, lFadeInDuration, sTag,
                                fondu = lFadeOutDuration] {
                                   int32_t fonduSortie = fondu;
@@ -284,7 +280,7 @@ bool Out_LoadSound(int16_t nCartouche,
     err.Pas(30, [&] {
         resultat = c->LoadSoundFast(nPlayer, PathMap::toLocal(sFichier.trimmed()));
         if (resultat == 0)
-            FrmDirectX::instance()->NoterChargement(nCartouche, nPlayer);
+            HoteMoteur::instance().Suivi.NoterChargement(nCartouche, nPlayer);
     });
     if (resultat != 0) {
         err.Pas(40, [&] {
@@ -372,7 +368,7 @@ bool Out_LoadSound(int16_t nCartouche,
     MurCartouches* principale = MurCartouches::instance();
     TypeCartouche& cartouche = Cartouches[static_cast<size_t>(nCartouche)];
     err.Pas(90, [&] { principale->ChargerCartoucheAfficherSpectre(nCartouche); });
-    err.Pas(100, [&] { statut(nCartouche)->setCaption(QStringLiteral("1")); });
+    err.Pas(100, [&] { noterStatut(nCartouche, QStringLiteral("1")); });
     err.Pas(110, [&] {
         principale->AfficherChrono(nCartouche, arrondi(cartouche.PlayDuration / 1000.0));
         principale->SetChronoVisible(nCartouche, true);
@@ -400,10 +396,10 @@ bool Out_StopSound(int16_t nCartouche,
         return false;
     }
     ::Amp3dj* c = controle(nCartouche);
-    FrmDirectX* hote = FrmDirectX::instance();
+    SuiviArrets& suivi = HoteMoteur::instance().Suivi;
     bool ok = false;
     bool enFondu = false;
-    err.Pas(15, [&] { enFondu = hote->FonduArretEnCours(nCartouche, nPlayer); });
+    err.Pas(15, [&] { enFondu = suivi.FonduArretEnCours(nCartouche, nPlayer); });
     err.Pas(20, [&] {
         if (lFadeOut <= 0)
             return;
@@ -431,7 +427,7 @@ bool Out_StopSound(int16_t nCartouche,
             const int32_t r = c->StopSound(nPlayer);
             TraceLog(-1, nCartouche, nPlayer, QStringLiteral("StopSound|Sub: ") + chaine);
             if (r == 0) {
-                hote->NoterArret(nCartouche, nPlayer);
+                suivi.NoterArret(nCartouche, nPlayer);
                 ok = true;
             } else if (r == -20) {
                 // A player that holds no sound is stopped: the stop has its effect, and the
@@ -442,7 +438,7 @@ bool Out_StopSound(int16_t nCartouche,
             }
             // An immediate stop ends the fade of an earlier stop: what waited for it runs.
             if (enFondu)
-                hote->TerminerFonduArret(nCartouche, nPlayer);
+                suivi.TerminerFonduArret(nCartouche, nPlayer);
             return;
         }
         int32_t r = 0;
@@ -457,7 +453,7 @@ bool Out_StopSound(int16_t nCartouche,
         }
         if (r == 0) {
             ok = true;
-            hote->NoterFonduArret(nCartouche, nPlayer);
+            suivi.NoterFonduArret(nCartouche, nPlayer);
         } else if (r != -1) {
             AfficherErreurVODeveve(r, nCartouche, nPlayer,
                                    ControlVersion >= 7 ? QStringLiteral("StreamVolumeSmoothingSet")
@@ -475,14 +471,14 @@ bool Out_CloseSound(int16_t nCartouche, int16_t nPlayer, const QString& sTag)
     bool ok = false;
     bool attend = false;
     err.Pas(5, [&] {
-        FrmDirectX* hote = FrmDirectX::instance();
-        if (!hote->FonduArretEnCours(nCartouche, nPlayer))
+        SuiviArrets& suivi = HoteMoteur::instance().Suivi;
+        if (!suivi.FonduArretEnCours(nCartouche, nPlayer))
             return;
         // Closed at the fade's end, so that the fading sound is not cut short.
         attend = true;
         TraceLog(-1, nCartouche, nPlayer,
                  QStringLiteral("CloseSound waits for the end of the fade |Sub: ") + chaine);
-        hote->ApresFonduArret(nCartouche, nPlayer,
+        suivi.ApresFonduArret(nCartouche, nPlayer,
                               [nCartouche, nPlayer, sTag] { Out_CloseSound(nCartouche, nPlayer, sTag); });
     });
     if (attend)
@@ -495,7 +491,7 @@ bool Out_CloseSound(int16_t nCartouche, int16_t nPlayer, const QString& sTag)
         TraceLog(-1, nCartouche, nPlayer, QStringLiteral("CloseSound |Sub: ") + chaine);
         if (r == 0) {
             if (etat == ::Amp3dj::Playing || etat == ::Amp3dj::Paused)
-                FrmDirectX::instance()->NoterArret(nCartouche, nPlayer);
+                HoteMoteur::instance().Suivi.NoterArret(nCartouche, nPlayer);
             ok = true;
         } else if (r != -20 && !PbBQuitterApplication) {
             AfficherErreurVODeveve(r, nCartouche, nPlayer, QStringLiteral("CloseSound"), chaine, true);

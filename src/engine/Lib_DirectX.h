@@ -41,6 +41,9 @@ extern int16_t NbPeripheriquesASIO;
 extern bool PbBNePasCouperLesAutresCartouches;
 // Disconnected-object failures of the player control met so far (never reset).
 extern int32_t PbLNbErr2147417848;
+// Set by the options window while it imports the banks of the Ravelon cart machine: the loaders
+// then keep quiet about a sound file not found.
+extern bool PbBImportBanquesEnCours;
 
 namespace Lib_DirectX {
 

@@ -8,7 +8,7 @@
 #include "common/Lib_Systeme.h"
 #include "common/PathMap.h"
 #include "common/VbNumber.h"
-#include "engine/FrmDirectX.h"
+#include "engine/HoteMoteur.h"
 #include "engine/Lib_DirectX.h"
 #include "platform/player/Amp3dj.h"
 
@@ -87,8 +87,9 @@ int32_t VerificationDureeSon(const QString& sFichier, const QString& sTag, bool&
         err.Pas(30, [&] {
             trace(QStringLiteral("---> Load sound file: ") + sFichier + QStringLiteral(" |Sub: ") + tag);
             // The full load needs the pre-listen player: the player host loads on first use.
-            FrmDirectX::Load();
-            ::Amp3dj* pre = FrmDirectX::instance()->Amp3djPreEcoute;
+            HoteMoteur& hote = HoteMoteur::instance();
+            HoteMoteur::Appeler(hote.Charger);
+            ::Amp3dj* pre = hote.Amp3djPreEcoute;
             const int32_t etat = pre->LoadSoundFast(0, local);
             trace(QStringLiteral("Amp3djPreEcoute.LoadSoundFast"));
             if (etat != 0) {

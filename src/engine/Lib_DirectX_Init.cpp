@@ -11,13 +11,12 @@
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
-#include "engine/FrmDirectX.h"
+#include "engine/HoteMoteur.h"
 #include "engine/Lib_DirectX.h"
 #include "engine/Lib_Trelvin.h"
 #include "engine/SortiesAudio.h"
 #include "platform/player/Amp3dj.h"
 #include "platform/soundeditor/ActiveSoundEditor.h"
-#include "settings/FrmSetup.h"
 #include "settings/Reglages.h"
 
 using Lib_Public::GestionErreur;
@@ -151,7 +150,8 @@ void Out_InitDirectX()
     GestionErreur err(kTagInit);
     EtatInit etat;
     // The first reference of the options window loads it: the whole settings file is read first.
-    FrmSetup* setup = FrmSetup::instance();
+    Reglages::Courants();
+    HoteMoteur& hote = HoteMoteur::instance();
     const QString fichier = Reglages::FichierSettings();
     SortiesAudio& sorties = Sorties();
 
@@ -192,20 +192,19 @@ void Out_InitDirectX()
 
     // ---- The six outputs of the settings file ----
     for (int i = 0; i < 6; ++i) {
-        VbComboBox* liste = setup->ComboPeripheriqueOut[static_cast<size_t>(i)];
+        const auto sortie = static_cast<int16_t>(i);
         const QString section = QStringLiteral("Cart_") + QChar(static_cast<char16_t>(u'A' + i));
+        // The entries of the output's device list in the options window: entry d is device d.
+        QStringList liste;
         err.Pas(50, [&] {
-            liste->Clear();
-            // Item data: the device number, which is also the item's index.
-            for (size_t d = 0; d < etat.peripheriques.size(); ++d) {
-                const SortiesAudio::Peripherique& p = etat.peripheriques[d];
+            for (const SortiesAudio::Peripherique& p : etat.peripheriques) {
                 if (p.TypeDriver == 1)
-                    liste->AddItem(QStringLiteral("[ASIO] ") + p.Description + QStringLiteral(" (") +
-                                       QString::number(p.NbHautParleurs) + QStringLiteral(" speakers)"),
-                                   static_cast<int32_t>(d));
+                    liste << QStringLiteral("[ASIO] ") + p.Description + QStringLiteral(" (") +
+                                 QString::number(p.NbHautParleurs) + QStringLiteral(" speakers)");
                 else
-                    liste->AddItem(p.Description, static_cast<int32_t>(d));
+                    liste << p.Description;
             }
+            HoteMoteur::Appeler(hote.AfficherPeripheriques, sortie, liste);
         });
         int16_t device = 0, niveau = 0, canal = 0, niveauAsio = 90;
         err.Pas(60, [&] {
@@ -225,7 +224,7 @@ void Out_InitDirectX()
             // without a name (or when it is gone) the stored number, brought into the list, holds.
             const QString nom =
                 Lib_Systeme::LectureIni(fichier, section, QStringLiteral("DeviceName"), QString());
-            const int parNom = nom.isEmpty() ? -1 : liste->findText(nom, Qt::MatchExactly);
+            const auto parNom = nom.isEmpty() ? -1 : liste.indexOf(nom);
             if (parNom >= 0) {
                 if (parNom != device)
                     TraceLog(-1, -1, -1,
@@ -241,8 +240,8 @@ void Out_InitDirectX()
                              QStringLiteral(" |Device: %1 |Section: ").arg(device) + section);
             if (device < 0)
                 device = 0;
-            if (device > liste->ListCount() - 1)
-                device = static_cast<int16_t>(liste->ListCount() - 1);
+            if (device > liste.size() - 1)
+                device = static_cast<int16_t>(liste.size() - 1);
         });
         if (i < 4) {
             for (int c = 6 * i; c < 6 * i + 6; ++c) {
@@ -255,8 +254,9 @@ void Out_InitDirectX()
             }
         }
         // Selecting the device runs the options window's device handler.
-        err.Pas(110, [&] { liste->setListIndex(device); });
-        err.Pas(120, [&] { setup->SliderAnalogLevelOut[static_cast<size_t>(i)]->setValue(niveau); });
+        err.Pas(110, [&] { HoteMoteur::Appeler(hote.ChoisirPeripherique, sortie, device); });
+        err.Pas(120,
+                [&] { HoteMoteur::Appeler(hote.SetNiveauAnalogique, sortie, static_cast<int32_t>(niveau)); });
     }
 
     if (NbPeripheriquesASIO == 0) {
@@ -300,16 +300,14 @@ void Out_InitDirectX()
 
     // ---- Path of the devices with channels ----
     err.Pas(300, [&] {
-        FrmDirectX* hote = FrmDirectX::instance();
-        hote->ListASIODevices1->Clear();
+        QStringList descriptions;
         for (int32_t a = 0; a < NbPeripheriquesASIO; ++a) {
-            hote->ListASIODevices1->AddItem(sorties.DeviceGetDesc(a));
+            descriptions << sorties.DeviceGetDesc(a);
             sorties.DeviceOpen(-1, a);
             for (int16_t c = 0; c < 24; ++c)
                 sorties.DeviceOpen(c, a);
         }
-        if (hote->ListASIODevices1->ListCount() > 0)
-            hote->ListASIODevices1->setListIndex(0);
+        HoteMoteur::Appeler(hote.AfficherPeripheriquesASIO, descriptions);
     });
     err.Pas(310, [&] {
         for (int essai = 0; essai < kEssaisPreEcouteAsio; ++essai)
@@ -326,17 +324,21 @@ void Out_InitDirectX()
             if (pret)
                 err.Pas(340, [&] { routerCartouche(etat, c, d, true); });
         }
-        VbSlider* curseur = setup->SliderASIOLevelOut[static_cast<size_t>(i)];
+        // The column's master-volume slider in the options window.
+        const auto colonne = static_cast<int16_t>(i);
         for (int16_t c = static_cast<int16_t>(6 * i); c < 6 * i + 6; ++c) {
             err.Pas(350, [&] {
-                curseur->setValue(SortiesCartouches[static_cast<size_t>(c)].LevelASIO);
+                HoteMoteur::Appeler(
+                    hote.SetNiveauASIO, colonne,
+                    static_cast<int32_t>(SortiesCartouches[static_cast<size_t>(c)].LevelASIO));
                 const auto device =
                     static_cast<int16_t>(Reglages::Courants().cart[static_cast<size_t>(i)].device);
                 if (sorties.GetOutputDeviceDriverType(c, device) != 1)
                     return;
                 TraceLog(-1, c, -1, QStringLiteral("GetOutputDeviceDriverType"));
                 for (int32_t a = 0; a < NbPeripheriquesASIO; ++a) {
-                    const int32_t r = sorties.DeviceMasterVolumeSet(c, a, 100 - curseur->value());
+                    const int32_t r = sorties.DeviceMasterVolumeSet(
+                        c, a, 100 - HoteMoteur::Appeler(hote.NiveauASIO, colonne));
                     TraceLog(-1, c, -1,
                              QStringLiteral("ASIO.DeviceMasterVolumeSet: NoOutpuDeviceASIO: %1").arg(a) +
                                  kSuffixeInit);
@@ -345,7 +347,7 @@ void Out_InitDirectX()
                         TraceLog(
                             -1, c, -1,
                             QStringLiteral("ASIO.DeviceMasterVolumeGet: Level: %1").arg(v) + kSuffixeInit);
-                        curseur->setValue(100 - v);
+                        HoteMoteur::Appeler(hote.SetNiveauASIO, colonne, 100 - v);
                     } else if (r != -20 && r != -1) {
                         AfficherErreurVODeveve(r, c, -1, QStringLiteral("ASIO.DeviceMasterVolumeSet"),
                                                kTagInit, true);
@@ -365,9 +367,12 @@ void Out_InitDirectX_EnumASIOOutputChannels(int16_t nColonne, int16_t nCartouche
         err.Signaler(9);
         return;
     }
-    FrmSetup* setup = FrmSetup::instance();
+    // The first reference of the options window loads it.
+    Reglages::Courants();
+    HoteMoteur& hote = HoteMoteur::instance();
     SortiesAudio& sorties = Sorties();
-    VbListBox* liste = setup->ListAsioOutputChannels[static_cast<size_t>(nColonne)];
+    // The entries of the column's channel list in the options window.
+    int32_t nbEntrees = 0;
     int32_t a = 0;
     int32_t n = 0;
     err.Pas(10, [&] {
@@ -382,11 +387,12 @@ void Out_InitDirectX_EnumASIOOutputChannels(int16_t nColonne, int16_t nCartouche
         TraceLog(-1, nCartouche, -1,
                  QStringLiteral("ASIO.DeviceGetChannelsCount: NbDeviceOutputChannels: %1").arg(n) + suffixe);
     });
-    err.Pas(30, [&] { liste->Clear(); });
+    err.Pas(30, [&] { HoteMoteur::Appeler(hote.ViderCanauxASIO, nColonne); });
     if (n == 0) {
         err.Pas(40, [&] {
-            liste->AddItem(QStringLiteral("No output channel detected"));
-            liste->setEnabled(false);
+            HoteMoteur::Appeler(hote.AjouterCanalASIO, nColonne,
+                                QStringLiteral("No output channel detected"));
+            HoteMoteur::Appeler(hote.ActiverCanauxASIO, nColonne, false);
         });
         return;
     }
@@ -400,7 +406,8 @@ void Out_InitDirectX_EnumASIOOutputChannels(int16_t nColonne, int16_t nCartouche
     err.Pas(60, [&] {
         auto ajouter = [&](const QString& s) {
             TraceLog(-1, nCartouche, -1, QStringLiteral("ASIO.DeviceGetChannelDesc: ") + s + suffixe);
-            liste->AddItem(s);
+            HoteMoteur::Appeler(hote.AjouterCanalASIO, nColonne, s);
+            ++nbEntrees;
         };
         if (m == 1) {
             for (int32_t k = 0; k < n; ++k)
@@ -416,11 +423,11 @@ void Out_InitDirectX_EnumASIOOutputChannels(int16_t nColonne, int16_t nCartouche
         int16_t& choisi = SortiesCartouches[static_cast<size_t>(nCartouche)].NoChannelASIO;
         if (choisi < 0)
             choisi = 0;
-        else if (choisi > liste->ListCount() - 1)
-            choisi = static_cast<int16_t>(liste->ListCount() - 1);
+        else if (choisi > nbEntrees - 1)
+            choisi = static_cast<int16_t>(nbEntrees - 1);
         // Selecting the entry runs the options window's channel handler, which routes the players.
-        liste->setListIndex(choisi);
-        liste->setEnabled(true);
+        HoteMoteur::Appeler(hote.ChoisirCanalASIO, nColonne, static_cast<int32_t>(choisi));
+        HoteMoteur::Appeler(hote.ActiverCanauxASIO, nColonne, true);
     });
 }
 

@@ -2,12 +2,10 @@
 // the exclusive columns.
 #include <deque>
 
-#include <QToolButton>
-
 #include "carts/MurCartouches.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
-#include "engine/FrmDirectX.h"
+#include "engine/HoteMoteur.h"
 #include "engine/Lib_DirectX.h"
 #include "engine/Lib_Trelvin.h"
 #include "engine/Lib_Trigger.h"
@@ -25,7 +23,7 @@ namespace {
 {
     if (nCartouche < 0 || nCartouche > 23)
         Lib_Public::Err_Raise(9);
-    return FrmDirectX::instance()->Amp3dj[static_cast<size_t>(nCartouche)];
+    return HoteMoteur::instance().Amp3dj[static_cast<size_t>(nCartouche)];
 }
 
 // The cut-running flag and the starts that ran into a cut in progress: each gets its own cut

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/Lib_Public.h"
-#include "engine/FrmDirectX.h"
+#include "engine/HoteMoteur.h"
 #include "engine/Lib_DirectX.h"
 #include "platform/player/Amp3dj.h"
 
@@ -145,7 +145,7 @@ class SortiesLecteurs : public SortiesAudio {
 public:
     std::vector<Peripherique> Peripheriques() override
     {
-        Amp3dj* pre = FrmDirectX::instance()->Amp3djPreEcoute;
+        Amp3dj* pre = HoteMoteur::instance().Amp3djPreEcoute;
         std::vector<Peripherique> liste;
         const int32_t nombre = pre->GetOutputDevicesCount();
         for (int16_t d = 0; d < nombre; ++d) {
@@ -166,7 +166,7 @@ public:
     int32_t StreamOutputDeviceSet(Cible cible, int16_t nIndex, int16_t nDevice) override
     {
         if (cible == Cible::PreEcoute)
-            return router(FrmDirectX::instance()->Amp3djPreEcoute, 0, nDevice, true);
+            return router(HoteMoteur::instance().Amp3djPreEcoute, 0, nDevice, true);
         if (cible == Cible::WebRadio)
             return routerFenetre(cible, nDevice);
         if (cible == Cible::Video)
@@ -252,11 +252,11 @@ public:
 
     int32_t DeviceGetCount() override
     {
-        return FrmDirectX::instance()->Amp3djPreEcoute->ASIO().DeviceGetCount();
+        return HoteMoteur::instance().Amp3djPreEcoute->ASIO().DeviceGetCount();
     }
     QString DeviceGetDesc(int32_t nDeviceAsio) override
     {
-        return FrmDirectX::instance()->Amp3djPreEcoute->ASIO().DeviceGetDesc(nDeviceAsio);
+        return HoteMoteur::instance().Amp3djPreEcoute->ASIO().DeviceGetDesc(nDeviceAsio);
     }
     int32_t DeviceOpen(int16_t nCartouche, int32_t nDeviceAsio) override
     {
@@ -264,18 +264,18 @@ public:
     }
     void SetOutputDevicesOrder(int32_t nOrdre) override
     {
-        FrmDirectX::instance()->Amp3djPreEcoute->SetOutputDevicesOrder(nOrdre);
+        HoteMoteur::instance().Amp3djPreEcoute->SetOutputDevicesOrder(nOrdre);
     }
     int32_t InitDJSystem(int16_t nCartouche, int16_t nPlayers, int16_t nDevice) override
     {
         return controle(nCartouche)
-            ->InitDJSystem(nPlayers, FrmDirectX::instance()->hWnd(), nDevice, nDevice, nDevice, nDevice);
+            ->InitDJSystem(nPlayers, HoteMoteur::instance().hWnd, nDevice, nDevice, nDevice, nDevice);
     }
     void ResetEngine(int16_t nCartouche) override { controle(nCartouche)->ResetEngine(); }
     int32_t ResetControl(int16_t nCartouche, int16_t nPlayers, int16_t nDevice) override
     {
         return controle(nCartouche)
-            ->ResetControl(nPlayers, FrmDirectX::instance()->hWnd(), nDevice, nDevice, nDevice, nDevice);
+            ->ResetControl(nPlayers, HoteMoteur::instance().hWnd, nDevice, nDevice, nDevice, nDevice);
     }
 
 private:
@@ -283,12 +283,12 @@ private:
     // failure.
     static Amp3dj* controle(int16_t nCartouche)
     {
-        FrmDirectX* hote = FrmDirectX::instance();
+        HoteMoteur& hote = HoteMoteur::instance();
         if (nCartouche == -1)
-            return hote->Amp3djPreEcoute;
+            return hote.Amp3djPreEcoute;
         if (nCartouche < 0 || nCartouche > 23)
             Lib_Public::Err_Raise(9);
-        return hote->Amp3dj[static_cast<size_t>(nCartouche)];
+        return hote.Amp3dj[static_cast<size_t>(nCartouche)];
     }
 
     // From version 5 the newer routing member; the pre-listen control always takes it.

@@ -37,7 +37,6 @@ using Lib_Public::TraceLog;
 
 bool PbBSetupModifie = false;
 bool PbBAnnulerFermeture = false;
-bool PbBImportBanquesEnCours = false;
 bool PbBCarteP8R8Prete = false;
 
 namespace {

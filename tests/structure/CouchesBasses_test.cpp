@@ -11,6 +11,9 @@
 #include "common/VbMsgBox.h"
 #include "devices/Lib_MIDI.h"
 #include "devices/Lib_RAMI.h"
+#include "engine/HoteMoteur.h"
+#include "engine/Lib_DirectX.h"
+#include "engine/SortiesAudio.h"
 #include "network/Lib_Trelvin.h"
 #include "network/TrameBalises.h"
 #include "settings/Reglages.h"
@@ -178,6 +181,70 @@ TEST_F(CouchesBassesTest, NoticesHandOverAndDevicesGoThroughTheirHooks)
     Lib_RAMI::ConnectToServer();
     Lib_RAMI::Hote() = Lib_RAMI::HoteRAMI();
     EXPECT_EQ(connexions, QStringList{QStringLiteral("127.0.0.4:4687")});
+}
+
+// The engine without any window: the cart commands go out on the active UDP lines through the
+// holder's hook, in line order, and never to the machine itself.
+TEST_F(CouchesBassesTest, TheEngineAnnouncesACartStopOnTheUdpLinesThroughItsHook)
+{
+    Reglages::Store& reglages = Reglages::AEcrire();
+    reglages.udp.sorties[0] = {QStringLiteral("10.0.0.5"), QStringLiteral("7000"), 1};
+    reglages.udp.sorties[1] = {QStringLiteral("127.0.0.1"), QStringLiteral("7000"), 1};
+    reglages.udp.sorties[2] = {QStringLiteral("10.0.0.6"), QStringLiteral("7001"), 0};
+    reglages.udp.sorties[3] = {QStringLiteral("10.0.0.7"), QStringLiteral("7002"), 1};
+    QStringList envois;
+    HoteMoteur::AEcrire().EnvoyerUDP = [&](int16_t nLigne, const QString& sDonnees) {
+        envois.append(QString::number(nLigne) + u' ' + sDonnees);
+    };
+    // No such cart: the stop is refused and reported, after its announcement.
+    EXPECT_FALSE(Lib_DirectX::Out_StopSound(99, 0, 2, 4, 0, QStringLiteral("Essai")));
+    EXPECT_EQ(envois,
+              (QStringList{QStringLiteral("0 <Do:Stop><Cart:C5>"), QStringLiteral("3 <Do:Stop><Cart:C5>")}));
+    HoteMoteur::AEcrire().EnvoyerUDP = nullptr;
+    reglages = Reglages::Store();
+}
+
+// The engine without any window fills the options window's channel list of a column through the
+// holder's hooks, and brings the cart's stored channel into the list.
+TEST_F(CouchesBassesTest, TheEngineFillsTheChannelListThroughItsHooks)
+{
+    class TroisCanaux : public SortiesAudio {
+    public:
+        std::vector<Peripherique> Peripheriques() override { return {}; }
+        int32_t DeviceGetChannelsCount(int16_t, int32_t) override { return 3; }
+        QString DeviceGetChannelDesc(int16_t, int32_t, int32_t k) override
+        {
+            return k < 3 ? QStringLiteral("out_%1").arg(k + 1) : QString();
+        }
+        int32_t GetChannels(int16_t, int16_t) override { return 2; }
+    } sorties;
+    SetSorties(&sorties);
+    SortiesCartouches[7].NoChannelASIO = 5;
+    QStringList vus;
+    HoteMoteur& hote = HoteMoteur::AEcrire();
+    hote.ViderCanauxASIO = [&](int16_t c) { vus.append(QStringLiteral("vider %1").arg(c)); };
+    hote.AjouterCanalASIO = [&](int16_t c, const QString& s) {
+        vus.append(QStringLiteral("%1 %2").arg(c).arg(s));
+    };
+    hote.ChoisirCanalASIO = [&](int16_t c, int32_t k) {
+        vus.append(QStringLiteral("choisir %1 %2").arg(c).arg(k));
+    };
+    hote.ActiverCanauxASIO = [&](int16_t c, bool b) {
+        vus.append(QStringLiteral("actif %1 %2").arg(c).arg(b));
+    };
+
+    Lib_DirectX::Out_InitDirectX_EnumASIOOutputChannels(1, 7);
+    EXPECT_EQ(vus, (QStringList{QStringLiteral("vider 1"), QStringLiteral("1 out_1 + out_2"),
+                                QStringLiteral("1 out_3 + "), QStringLiteral("choisir 1 1"),
+                                QStringLiteral("actif 1 1")}));
+    EXPECT_EQ(SortiesCartouches[7].NoChannelASIO, 1);
+
+    hote.ViderCanauxASIO = nullptr;
+    hote.AjouterCanalASIO = nullptr;
+    hote.ChoisirCanalASIO = nullptr;
+    hote.ActiverCanauxASIO = nullptr;
+    SetSorties(nullptr);
+    SortiesCartouches[7] = TypeSortieCartouche();
 }
 
 }  // namespace
