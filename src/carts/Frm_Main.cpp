@@ -11,6 +11,8 @@
 #include <QToolButton>
 
 #include "carts/FrmMsg.h"
+#include "carts/Lib_Trelvin_Affichage.h"
+#include "carts/PictureBox.h"
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
 #include "common/WinColor.h"
@@ -46,6 +48,7 @@ namespace {
 const bool g_fabriqueMur = [] {
     MurCartouches::SetFabrique([] { return static_cast<MurCartouches*>(Frm_Main::instance()); });
     MurCartouches::SetRegleEntrees(&Frm_Main::EntreeRefusee);
+    MurCartouches::SetEtatsFin(&Frm_Main::FermetureEnCours, &Frm_Main::QuitterEnCours);
     Lib_Trelvin::EcouterMur();
     SortiesAudio::SetRouteurFenetre(SortiesAudio::Cible::WebRadio, &FrmWebRadios::RouterLecteur);
     SortiesAudio::SetRouteurFenetre(SortiesAudio::Cible::Video, &Frm_MainVideo::RouterLecteurs);
@@ -219,6 +222,22 @@ QToolButton* bouton(const Frm_Main& mur, MurCartouches::Bouton b, int16_t nCarto
     return mur.SftButtonLoop.at(n);
 }
 
+// A cue box and its caption label.
+struct CaseCartouche {
+    QLabel* etiquette;
+    VbCheckBox* boite;
+};
+
+CaseCartouche caseCartouche(const Frm_Main& mur, MurCartouches::Case c, int16_t nCartouche)
+{
+    const auto n = static_cast<size_t>(nCartouche);
+    if (c == MurCartouches::Case::Hook)
+        return {mur.LabelCartoucheHook.at(n), mur.CheckHook.at(n)};
+    if (c == MurCartouches::Case::Intro)
+        return {mur.LabelCartoucheIntro.at(n), mur.CheckIntro.at(n)};
+    return {mur.LabelCartouchePtxOff.at(n), mur.CheckPtxOff.at(n)};
+}
+
 }  // namespace
 
 bool Frm_Main::BoutonEnfonce(Bouton b, int16_t nCartouche) const
@@ -236,17 +255,53 @@ void Frm_Main::SetBoutonActif(Bouton b, int16_t nCartouche, bool bActif)
     bouton(*this, b, nCartouche)->setEnabled(bActif);
 }
 
-int16_t Frm_Main::CaseValeur(Case boite, int16_t nCartouche) const
+int16_t Frm_Main::CaseValeur(Case b, int16_t nCartouche) const
 {
-    const auto n = static_cast<size_t>(nCartouche);
-    if (boite == Case::Hook)
-        return CheckHook.at(n)->Value();
-    if (boite == Case::Intro)
-        return CheckIntro.at(n)->Value();
-    return CheckPtxOff.at(n)->Value();
+    return caseCartouche(*this, b, nCartouche).boite->Value();
+}
+
+void Frm_Main::SetCaseVisible(Case b, int16_t nCartouche, bool bVisible)
+{
+    const CaseCartouche c = caseCartouche(*this, b, nCartouche);
+    if (c.etiquette == nullptr || c.boite == nullptr)
+        return;
+    c.etiquette->setVisible(bVisible);
+    c.boite->setVisible(bVisible);
+}
+
+void Frm_Main::SetCaseValeur(Case b, int16_t nCartouche, int16_t nValeur)
+{
+    if (VbCheckBox* box = caseCartouche(*this, b, nCartouche).boite)
+        box->setValue(nValeur);
 }
 
 void Frm_Main::SetChronoVisible(int16_t nCartouche, bool bVisible)
 {
     LabelCartoucheChrono.at(static_cast<size_t>(nCartouche))->setVisible(bVisible);
+}
+
+void Frm_Main::PointeurAffiche(int16_t nCartouche)
+{
+    if (PictureBox* image = PictureBMPCartouche.at(static_cast<size_t>(nCartouche)))
+        Lib_Trelvin::PointeurAffiche(*image, nCartouche);
+}
+
+QWidget* Frm_Main::ControleCartouche(Controle controle, int16_t nCartouche)
+{
+    const auto n = static_cast<size_t>(nCartouche);
+    switch (controle) {
+        case Controle::Panneau:
+            return PictureCartouche.at(n);
+        case Controle::Pochette:
+            return ImagePochette.at(n);
+        case Controle::Titre:
+            return LabelCartoucheTitre.at(n);
+        case Controle::Artiste:
+            return LabelCartoucheArtiste.at(n);
+        case Controle::Chrono:
+            return LabelCartoucheChrono.at(n);
+        case Controle::Graphe:
+            break;
+    }
+    return PictureBMPCartouche.at(n);
 }

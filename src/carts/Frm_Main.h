@@ -4,13 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include <QMainWindow>
 #include <QString>
 
 #include "carts/AutoSizeLabel.h"
 #include "carts/MurCartouches.h"
+#include "carts/ProprietesControles.h"
 #include "carts/RelaisGlisserCartouche.h"
 #include "common/Dossiers.h"
 #include "common/Lib_Public.h"
@@ -27,7 +27,10 @@ class QToolButton;
 class PictureBox;
 class VbCheckBox;
 
-class Frm_Main : public QMainWindow, public MurCartouches, public GlisserCartouche::Relais<Frm_Main> {
+class Frm_Main : public QMainWindow,
+                 public MurCartouches,
+                 public ProprietesControles,
+                 public GlisserCartouche::Relais<Frm_Main> {
     Q_OBJECT
 public:
     static Frm_Main* instance();
@@ -43,7 +46,11 @@ public:
     void SetBoutonEnfonce(Bouton bouton, int16_t nCartouche, bool bEnfonce) override;
     void SetBoutonActif(Bouton bouton, int16_t nCartouche, bool bActif) override;
     int16_t CaseValeur(Case boite, int16_t nCartouche) const override;
+    void SetCaseVisible(Case boite, int16_t nCartouche, bool bVisible) override;
+    void SetCaseValeur(Case boite, int16_t nCartouche, int16_t nValeur) override;
     void SetChronoVisible(int16_t nCartouche, bool bVisible) override;
+    void PointeurAffiche(int16_t nCartouche) override;
+    QWidget* ControleCartouche(Controle controle, int16_t nCartouche) override;
 
     // Starts the program: loads and shows the main window.
     void Demarrer();
@@ -93,7 +100,7 @@ public:
     // Empties the cart.
     void Btn_Eject_Click(int16_t nCartouche) override;
     // Loads a database title, or a sound file with its title and artist, on a cart.
-    void ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode, int16_t nCartouche);
+    void ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode, int16_t nCartouche) override;
     void ChargerFichierSonExterne(int16_t nCartouche,
                                   const QString& sFichier,
                                   const QString& sTitre,
@@ -194,22 +201,9 @@ public:
     // instead of saving a wall that holds nothing yet.
     static bool DemarrageTermine();
 
-    // A trace line that is written also once the shutdown has begun (the trace log takes no line
-    // then): the shutdown's own progress and the failures of what it saves.
-    static void TracerPendantFermeture(const QString& sTexte, bool bIncident = false, int16_t nCode1 = -1);
-
     // ---- Cart transport entry points, display, cue toggles -----------------------------------
-    // The Tag text of a control (dynamic property "Tag"): "1" on a shown armed twin
-    // SftButtonNoCartoucheRed, "1" on SftButtonNoCartouche while its look is reset, "MouseDown"
-    // on SftButtonPlay between a press on a playing cart and the end of that press.
-    static QString Tag(const QWidget* controle);
-    static void setTag(QWidget* controle, const QString& sTag);
-    // Colours of the wall's controls as Windows colour numbers: the text colour of a label or box
-    // (dynamic property "ForeColor"), the background of a panel, box or button face ("BackColor").
-    static int32_t ForeColor(const QWidget* controle);
-    static void setForeColor(QWidget* controle, int32_t lCouleur);
-    static int32_t BackColor(const QWidget* controle);
-    static void setBackColor(QWidget* controle, int32_t lCouleur);
+    // The Tag text and the colours of a control are ProprietesControles' (Frm_Main::Tag,
+    // Frm_Main::setForeColor ...).
     // Paints cart n with colour slot k of TableCouleurs: text colour of its artist and title
     // labels, background of its panel and of both number buttons.
     void PeindreCartouche(int16_t nCartouche, int16_t nSlot);
@@ -234,9 +228,6 @@ public:
     void PictureBoutons_Click(int16_t Index);
     void PictureBMPCartouche_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
     void PictureBMPCartouche_DblClick(int16_t Index);
-    // The energy values (0..count, one per 24 ms) drawn for a sound that has neither an energy
-    // file nor a waveform picture: a rise over 30 values, a flat top at 30, a fall to 0.
-    static std::vector<uint8_t> EnveloppeParDefaut(int32_t lSoundDuration);
     // The colour slot of a loaded cart from its song id: 26..33 for the title kinds, else 0.
     int16_t DetermineIndexCouleurCartoucheChargee(const QString& sSongId);
     // Cue boxes: their label's colour follows the box (run on every change of the value).
@@ -324,8 +315,8 @@ public:
     // The release of a mouse button over cart n: takes the title picked in the search window
     // (DragDropTitre), asking first when the cart holds a sound. The cover, title, artist and
     // chrono hand their releases here (GlisserCartouche::Relais), and so does the waveform.
-    void PictureCartouche_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
-    void PictureBMPCartouche_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+    void PictureCartouche_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y) override;
+    void PictureBMPCartouche_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y) override;
     // Drag-over of the six widgets of cart n (the five others through GlisserCartouche::Relais);
     // State 0 enter, 1 leave, 2 over. An enter records the drag's origin "C:" + n in PbSDragSource
     // when none is recorded.
@@ -361,12 +352,6 @@ public:
     // The file-name rule for title and artist from a base name ("Artiste - Titre", then "-",
     // then "_"; else the whole name is the title). bRemplacer false: only empty fields are set.
     static void NomsDepuisNomFichier(const QString& sBase, QString& sTitre, QString& sArtiste, bool bRemplacer);
-    // A text from outside (tag, file name) as a title or artist: control characters (CR, LF, tab
-    // ...) become blanks, so a tag never adds a line to a bank file.
-    static QString TexteSansControle(const QString& sTexte);
-    // The message of a file refused because a bank file cannot hold its name (characters outside
-    // Windows-1252): the operator renames the file.
-    static QString MessageNomHorsBanque(const QString& sChemin);
     // The cover picture of a sound in DossierImages, named after the sound's base name and its
     // full path, so that sounds of the same name in other folders never share a cover.
     static QString NomPochetteImages(const QString& sFichierSon);

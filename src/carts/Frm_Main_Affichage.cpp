@@ -1,15 +1,14 @@
 // The cart display: the chrono text, the energy graph with its intro bar and cue lines, the colour
-// slot of a loaded cart, the released look of a number button, and the colour and tag helpers
-// every cart wall procedure paints with. Colours are Windows colour numbers read live from the
-// options window's colour table (TableCouleurs); the controls keep them in their dynamic
-// properties "ForeColor" and "BackColor" so that the window look and the tests can read them back.
+// slot of a loaded cart, the released look of a number button, and the painting of a cart. Colours
+// are Windows colour numbers read live from the options window's colour table (TableCouleurs); the
+// controls keep them in their dynamic properties "ForeColor" and "BackColor" (carts/
+// ProprietesControles.h) so that the window look and the tests can read them back.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include <QImage>
 #include <QLabel>
-#include <QPalette>
 #include <QToolButton>
 
 #include "carts/Frm_Main.h"
@@ -19,7 +18,6 @@
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/PathMap.h"
-#include "common/WinColor.h"
 #include "database/Lib_Trelvin.h"
 #include "engine/FrmDirectX.h"
 #include "settings/Reglages.h"
@@ -60,61 +58,6 @@ int32_t valeurs(int32_t lMs)
 }
 
 }  // namespace
-
-// ---- Tags and colours ---------------------------------------------------------------------------
-
-QString Frm_Main::Tag(const QWidget* controle)
-{
-    return controle ? controle->property("Tag").toString() : QString();
-}
-
-void Frm_Main::setTag(QWidget* controle, const QString& sTag)
-{
-    if (controle)
-        controle->setProperty("Tag", sTag);
-}
-
-int32_t Frm_Main::ForeColor(const QWidget* controle)
-{
-    const QVariant v = controle ? controle->property("ForeColor") : QVariant();
-    return v.isValid() ? static_cast<int32_t>(v.toLongLong()) : -1;
-}
-
-void Frm_Main::setForeColor(QWidget* controle, int32_t lCouleur)
-{
-    if (!controle)
-        return;
-    controle->setProperty("ForeColor", lCouleur);
-    QPalette palette = controle->palette();
-    const QColor c = WinColor::toQColor(lCouleur);
-    palette.setColor(QPalette::WindowText, c);
-    palette.setColor(QPalette::ButtonText, c);
-    palette.setColor(QPalette::Text, c);
-    controle->setPalette(palette);
-}
-
-int32_t Frm_Main::BackColor(const QWidget* controle)
-{
-    const QVariant v = controle ? controle->property("BackColor") : QVariant();
-    return v.isValid() ? static_cast<int32_t>(v.toLongLong()) : -1;
-}
-
-void Frm_Main::setBackColor(QWidget* controle, int32_t lCouleur)
-{
-    if (!controle)
-        return;
-    if (auto* image = qobject_cast<PictureBox*>(controle)) {
-        image->setBackColor(lCouleur);
-        return;
-    }
-    controle->setProperty("BackColor", lCouleur);
-    QPalette palette = controle->palette();
-    const QColor c = WinColor::toQColor(lCouleur);
-    palette.setColor(QPalette::Window, c);
-    palette.setColor(QPalette::Button, c);
-    controle->setPalette(palette);
-    controle->setAutoFillBackground(true);
-}
 
 void Frm_Main::PeindreCartouche(int16_t nCartouche, int16_t nSlot)
 {
@@ -241,21 +184,6 @@ void Frm_Main::ChargerCartoucheAfficherSpectre(int16_t nCartouche)
     });
     err.Pas(60, [&] { barreIntro->hide(); });
     err.Pas(70, [&] { Lib_Trelvin::PointeurAffiche(*graphe, nCartouche); });
-}
-
-std::vector<uint8_t> Frm_Main::EnveloppeParDefaut(int32_t lSoundDuration)
-{
-    const int32_t nombre = std::max(valeurs(lSoundDuration), 0);
-    std::vector<uint8_t> energie(static_cast<size_t>(nombre) + 1, 0);
-    for (int32_t i = 0; i <= nombre; ++i) {
-        int32_t v = 30;
-        if (i <= 30)
-            v = i;
-        else if (i >= nombre - 30)
-            v = nombre - i;
-        energie[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
-    }
-    return energie;
 }
 
 // ---- Colour slot of a loaded cart ---------------------------------------------------------------

@@ -344,11 +344,3 @@ void Frm_Main::AfficherAPropos()
         fenetre->activateWindow();
     });
 }
-
-void Frm_Main::TracerPendantFermeture(const QString& sTexte, bool bIncident, int16_t nCode1)
-{
-    const bool quitter = PbBQuitterApplication;
-    PbBQuitterApplication = false;
-    Lib_Public::TraceLog(-1, nCode1, -1, sTexte, bIncident, -1, QString(), true);
-    PbBQuitterApplication = quitter;
-}

@@ -228,26 +228,6 @@ bool Frm_Main::ChargementFichierExterneEnCours()
     return g_chargementEnCours;
 }
 
-QString Frm_Main::MessageNomHorsBanque(const QString& sChemin)
-{
-    return QStringLiteral(
-               "Il y a un problème avec le nom de fichier. Veuillez le renommer.\r\n\r\n"
-               "Son nom contient des caractères que les fichiers de banque ne peuvent pas "
-               "enregistrer:\r\n\r\n") +
-           sChemin;
-}
-
-QString Frm_Main::TexteSansControle(const QString& sTexte)
-{
-    QString texte = sTexte;
-    for (QChar& c : texte) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = u' ';
-    }
-    return texte;
-}
-
 void Frm_Main::NomsDepuisNomFichier(const QString& sBase, QString& sTitre, QString& sArtiste, bool bRemplacer)
 {
     auto poser = [bRemplacer](QString& champ, const QString& valeur) {

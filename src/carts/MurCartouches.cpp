@@ -1,5 +1,10 @@
 #include "carts/MurCartouches.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "common/Lib_Public.h"
+
 // The music database's base and station and the station range: the main window sets them, the
 // database's sound lookups and the network's notices read them.
 int16_t BaseCourante = 0;
@@ -23,6 +28,17 @@ std::function<bool(const QString&)>& regleEntrees()
     return r;
 }
 
+struct EtatsFin {
+    std::function<bool()> fermeture;
+    std::function<bool()> quitter;
+};
+
+EtatsFin& etatsFin()
+{
+    static EtatsFin e;
+    return e;
+}
+
 }  // namespace
 
 bool MurCartouches::EntreeRefusee(const QString& sEntree)
@@ -33,6 +49,66 @@ bool MurCartouches::EntreeRefusee(const QString& sEntree)
 void MurCartouches::SetRegleEntrees(std::function<bool(const QString&)> regle)
 {
     regleEntrees() = std::move(regle);
+}
+
+bool MurCartouches::FermetureEnCours()
+{
+    return etatsFin().fermeture && etatsFin().fermeture();
+}
+
+bool MurCartouches::QuitterEnCours()
+{
+    return etatsFin().quitter && etatsFin().quitter();
+}
+
+void MurCartouches::SetEtatsFin(std::function<bool()> fermeture, std::function<bool()> quitter)
+{
+    etatsFin() = EtatsFin{std::move(fermeture), std::move(quitter)};
+}
+
+void MurCartouches::TracerPendantFermeture(const QString& sTexte, bool bIncident, int16_t nCode1)
+{
+    const bool quitter = PbBQuitterApplication;
+    PbBQuitterApplication = false;
+    Lib_Public::TraceLog(-1, nCode1, -1, sTexte, bIncident, -1, QString(), true);
+    PbBQuitterApplication = quitter;
+}
+
+std::vector<uint8_t> MurCartouches::EnveloppeParDefaut(int32_t lSoundDuration)
+{
+    // One value stands for 24 ms of sound, rounded half to even.
+    const auto valeurs = static_cast<int32_t>(std::nearbyint(static_cast<double>(lSoundDuration) / 24));
+    const int32_t nombre = std::max(valeurs, 0);
+    std::vector<uint8_t> energie(static_cast<size_t>(nombre) + 1, 0);
+    for (int32_t i = 0; i <= nombre; ++i) {
+        int32_t v = 30;
+        if (i <= 30)
+            v = i;
+        else if (i >= nombre - 30)
+            v = nombre - i;
+        energie[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+    }
+    return energie;
+}
+
+QString MurCartouches::MessageNomHorsBanque(const QString& sChemin)
+{
+    return QStringLiteral(
+               "Il y a un problème avec le nom de fichier. Veuillez le renommer.\r\n\r\n"
+               "Son nom contient des caractères que les fichiers de banque ne peuvent pas "
+               "enregistrer:\r\n\r\n") +
+           sChemin;
+}
+
+QString MurCartouches::TexteSansControle(const QString& sTexte)
+{
+    QString texte = sTexte;
+    for (QChar& c : texte) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return texte;
 }
 
 const QString& SignauxMur::CartStatus(int16_t nCartouche) const

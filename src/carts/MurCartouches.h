@@ -1,8 +1,8 @@
 // The cart wall as the rest of the program sees it: the entry points other parts call (transport,
-// the state of a cart's buttons and cue boxes, the caption, the bank in use, the keyboard
-// dispatcher) and the signals of the carts' life. The main window implements it and registers
-// itself when it is made; the engine, the database, the devices and the network reach the wall
-// only through this header, so they build without any window.
+// a cart's buttons and cue boxes, loading a title, the caption, the bank in use, the keyboard
+// dispatcher, the end of the run) and the signals of the carts' life. The main window implements
+// it and registers itself when it is made; the engine, the database, the devices, the network and
+// the windows around the wall reach it only through this header: the services build without a window.
 //
 // The engine also announces here what it used to ask of the network directly (the now-playing
 // and RDS notices of a starting cart): the network answers at once (direct connection), in the
@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -52,8 +53,9 @@ public:
     static void SetFabrique(Fabrique fabrique);
     static SignauxMur* Signaux();
 
-    // The columns A..D of the wall.
+    // The columns A..D of the wall, and its banks 0..39.
     static constexpr int16_t kNbColonnes = 4;
+    static constexpr int16_t kNbBanques = 40;
 
     // The window itself (the parent of the windows it owns) and its caption, the title of the
     // messages of the parts below it.
@@ -76,10 +78,43 @@ public:
     // The value of a cue box (0 unticked).
     virtual int16_t CaseValeur(Case boite, int16_t nCartouche) const = 0;
 
+    // A cue box with its caption label, shown or hidden together; its value set as code sets it
+    // (the box's handler runs).
+    virtual void SetCaseVisible(Case boite, int16_t nCartouche, bool bVisible) = 0;
+    virtual void SetCaseValeur(Case boite, int16_t nCartouche, int16_t nValeur) = 0;
+
     // ---- Display of a cart -----------------------------------------------------------------
     virtual void ChargerCartoucheAfficherSpectre(int16_t nCartouche) = 0;
     virtual void AfficherChrono(int16_t nCartouche, int32_t lSecondes) = 0;
     virtual void SetChronoVisible(int16_t nCartouche, bool bVisible) = 0;
+    // Draws the cue-point lines over the cart's waveform picture again.
+    virtual void PointeurAffiche(int16_t nCartouche) = 0;
+    // The energy values (0..count, one per 24 ms) drawn for a sound that has neither an energy
+    // file nor a waveform picture: a rise over 30 values, a flat top at 30, a fall to 0.
+    static std::vector<uint8_t> EnveloppeParDefaut(int32_t lSoundDuration);
+
+    // ---- Loading a cart --------------------------------------------------------------------
+    // Loads a database title on a cart.
+    virtual void ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode, int16_t nCartouche) = 0;
+    // A text from outside (tag, file name) as a title or artist: control characters (CR, LF, tab
+    // ...) become blanks, so a tag never adds a line to a bank file.
+    static QString TexteSansControle(const QString& sTexte);
+    // The message of a file refused because a bank file cannot hold its name (characters outside
+    // Windows-1252): the operator renames the file.
+    static QString MessageNomHorsBanque(const QString& sChemin);
+
+    // ---- A title handed over from the search window ------------------------------------------
+    // The widgets of a cart that take the release of a title's hand-over: the panel, the cover, the
+    // title, the artist and the chrono end in PictureCartouche_MouseUp, the waveform picture in
+    // PictureBMPCartouche_MouseUp.
+    enum class Controle { Panneau, Pochette, Titre, Artiste, Chrono, Graphe };
+    virtual QWidget* ControleCartouche(Controle controle, int16_t nCartouche) = 0;
+    virtual void PictureCartouche_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y) = 0;
+    virtual void PictureBMPCartouche_MouseUp(int16_t Index,
+                                             int16_t Button,
+                                             int16_t Shift,
+                                             float X,
+                                             float Y) = 0;
 
     // ---- Banks, keyboard, the end of the run ------------------------------------------------
     virtual void MnuBanqueLoad_Click(int16_t Index) = 0;
@@ -94,6 +129,15 @@ public:
     // rule (Frm_Main::EntreeRefusee), asked without making the window. Without a rule, none is refused.
     static bool EntreeRefusee(const QString& sEntree);
     static void SetRegleEntrees(std::function<bool(const QString&)> regle);
+    // The end of the run as the main window follows it (Frm_Main::FermetureEnCours, true from the
+    // first step of a shutdown that was not cancelled; Frm_Main::QuitterEnCours, true from the
+    // moment a quit is asked), asked without making the window. Without the window, none is under way.
+    static bool FermetureEnCours();
+    static bool QuitterEnCours();
+    static void SetEtatsFin(std::function<bool()> fermeture, std::function<bool()> quitter);
+    // A trace line that is written also once the shutdown has begun (the trace log takes no line
+    // then): the shutdown's own progress and the failures of what it saves.
+    static void TracerPendantFermeture(const QString& sTexte, bool bIncident = false, int16_t nCode1 = -1);
 
 protected:
     MurCartouches() = default;

@@ -1,12 +1,9 @@
 #include "editor/FrmMenu.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QMenu>
-#include <QToolButton>
 
-#include "carts/Frm_Main.h"
-#include "carts/Lib_Trelvin_Affichage.h"
+#include "carts/MurCartouches.h"
 #include "carts/PictureBox.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
@@ -16,7 +13,6 @@
 #include "editor/Frm_Main_Editor.h"
 #include "engine/Lib_DirectX.h"
 #include "playlist/FrmListeDiffusion.h"
-#include "settings/VbControls.h"
 #include "video/FrmWebRadios.h"
 #include "video/FrmVideoMixer.h"
 #include "video/Frm_MainVideo.h"
@@ -80,7 +76,7 @@ void refuser(const QString& texte, const QString& titre)
 
 QString legendePrincipale()
 {
-    return Frm_Main::instance()->windowTitle();
+    return MurCartouches::instance()->Caption();
 }
 
 }  // namespace
@@ -397,11 +393,7 @@ void FrmMenu::Memoriser(int16_t kind)
                     r->FadeInDuration);
             });
             if (bMur) {
-                err.Pas(30, [&] {
-                    PictureBox* image = Frm_Main::instance()->PictureBMPCartouche[static_cast<size_t>(n)];
-                    if (image != nullptr)
-                        Lib_Trelvin::PointeurAffiche(*image, n);
-                });
+                err.Pas(30, [&] { MurCartouches::instance()->PointeurAffiche(n); });
                 err.Pas(40, [&] {
                     for (int16_t t = 0; t <= 4; ++t)
                         Lib_DirectX::Out_TriggerRemove(n, 0, t);
@@ -420,14 +412,12 @@ void FrmMenu::Memoriser(int16_t kind)
             r->LoopEndPosition = PbLLoopEndPosition;
             if (bMur) {
                 err.Pas(60, [&] {
-                    QToolButton* loop = Frm_Main::instance()->SftButtonLoop[static_cast<size_t>(n)];
-                    if (loop == nullptr)
-                        return;
+                    MurCartouches* mur = MurCartouches::instance();
                     if (PbLLoopStartPosition == PbLLoopEndPosition) {
-                        loop->setChecked(false);
-                        loop->setEnabled(false);
+                        mur->SetBoutonEnfonce(MurCartouches::Bouton::Loop, n, false);
+                        mur->SetBoutonActif(MurCartouches::Bouton::Loop, n, false);
                     } else {
-                        loop->setEnabled(true);
+                        mur->SetBoutonActif(MurCartouches::Bouton::Loop, n, true);
                     }
                 });
             }
@@ -437,18 +427,12 @@ void FrmMenu::Memoriser(int16_t kind)
             r->HookEndPosition = PbLHookEndPosition;
             if (bMur) {
                 err.Pas(70, [&] {
-                    Frm_Main* m = Frm_Main::instance();
-                    QLabel* label = m->LabelCartoucheHook[static_cast<size_t>(n)];
-                    VbCheckBox* box = m->CheckHook[static_cast<size_t>(n)];
-                    if (label == nullptr || box == nullptr)
-                        return;
+                    MurCartouches* mur = MurCartouches::instance();
                     if (PbLHookStartPosition == PbLHookEndPosition) {
-                        label->hide();
-                        box->hide();
-                        box->setValue(0);
+                        mur->SetCaseVisible(MurCartouches::Case::Hook, n, false);
+                        mur->SetCaseValeur(MurCartouches::Case::Hook, n, 0);
                     } else {
-                        label->show();
-                        box->show();
+                        mur->SetCaseVisible(MurCartouches::Case::Hook, n, true);
                     }
                 });
             }

@@ -20,7 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/Lib_Look.h"
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
@@ -139,7 +139,7 @@ Frm_Main_Editor* Frm_Main_Editor::instance()
 {
     if (gInstance == nullptr) {
         // Owned by the main window: a modeless window that stays above it.
-        gInstance = new Frm_Main_Editor(Frm_Main::instance());
+        gInstance = new Frm_Main_Editor(MurCartouches::instance()->Fenetre());
         gInstance->Form_Load();
     }
     return gInstance;
@@ -174,7 +174,9 @@ void Frm_Main_Editor::Detruire()
 
 bool Frm_Main_Editor::AttenteUnPas()
 {
-    auto abandon = [this] { return PbBQuitterApplication || Frm_Main::QuitterEnCours() || PvBDechargementDemande; };
+    auto abandon = [this] {
+        return PbBQuitterApplication || MurCartouches::QuitterEnCours() || PvBDechargementDemande;
+    };
     if (abandon())
         return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

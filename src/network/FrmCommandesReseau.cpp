@@ -19,7 +19,8 @@
 
 #include "carts/AutoSizeLabel.h"
 #include "carts/FenetreUnique.h"
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
+#include "carts/ProprietesControles.h"
 #include "common/IniFile.h"
 #include "common/Lib_Look.h"
 #include "common/Lib_Public.h"
@@ -116,7 +117,7 @@ void FrmCommandesReseau::Unload()
 }
 
 FrmCommandesReseau::FrmCommandesReseau()
-    : QWidget(Frm_Main::instance(),
+    : QWidget(MurCartouches::instance()->Fenetre(),
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
@@ -138,7 +139,7 @@ FrmCommandesReseau::FrmCommandesReseau()
             bande->setGeometry(0, Twips::toPixels(kHautBandeTwips * r), Twips::toPixels(5625),
                                Twips::toPixels(kHautBandeTwips));
             bande->setAutoFillBackground(true);
-            Frm_Main::setBackColor(bande, 0x373737);
+            ProprietesControles::setBackColor(bande, 0x373737);
             PictureCartouche[i] = bande;
 
             auto* numero = new QToolButton(bande);
@@ -153,7 +154,7 @@ FrmCommandesReseau::FrmCommandesReseau()
             nom->setObjectName(QStringLiteral("LabelCartoucheTitre_%1").arg(n));
             nom->setFont(police);
             nom->move(Twips::toPixels(kLeftLabel), 0);
-            Frm_Main::setForeColor(nom, 0xFF9E);
+            ProprietesControles::setForeColor(nom, 0xFF9E);
             LabelCartoucheTitre[i] = nom;
             connect(nom, &AutoSizeLabel::Change, this,
                     [this, n] { LabelCartoucheTitre_Change(static_cast<int16_t>(n)); });
@@ -231,7 +232,7 @@ void FrmCommandesReseau::closeEvent(QCloseEvent* event)
     }
     int cancel = 0;
     // The close box (the window system's close) is the user's; any other close is the program's.
-    Form_QueryUnload(cancel, event->spontaneous() && !Frm_Main::FermetureEnCours() ? 0 : 1);
+    Form_QueryUnload(cancel, event->spontaneous() && !MurCartouches::FermetureEnCours() ? 0 : 1);
     if (cancel) {
         event->ignore();
         return;
@@ -253,8 +254,8 @@ void FrmCommandesReseau::keyPressEvent(QKeyEvent* event)
         auto code = static_cast<int16_t>(touche.KeyCode);
         bool utilisee = false;
         bool depuisReseau = false;
-        Frm_Main::instance()->GestionClavier(code, static_cast<int16_t>(touche.Shift), utilisee, this,
-                                             err.Tag(), depuisReseau);
+        MurCartouches::instance()->GestionClavier(code, static_cast<int16_t>(touche.Shift), utilisee, this,
+                                                  err.Tag(), depuisReseau);
     });
 }
 
@@ -296,10 +297,10 @@ void FrmCommandesReseau::InitAffichageButtonNoCM(int16_t n)
     }
     QToolButton* bouton = SftButtonNoCartouche[static_cast<size_t>(n)];
     err.Pas(10, [&] {
-        Frm_Main::setTag(bouton, QStringLiteral("1"));
+        ProprietesControles::setTag(bouton, QStringLiteral("1"));
         bouton->setDown(true);
         bouton->setDown(false);
-        Frm_Main::setTag(bouton, QString());
+        ProprietesControles::setTag(bouton, QString());
     });
 }
 
@@ -317,7 +318,7 @@ void FrmCommandesReseau::AfficherCM(int16_t n)
         nom->setText(QString());
         if (cm.Actif) {
             nom->setText(cm.Lib);
-            Frm_Main::setForeColor(nom, cm.CouleurOff);
+            ProprietesControles::setForeColor(nom, cm.CouleurOff);
             nom->show();
             SftButtonLaunch[i]->setEnabled(true);
         } else {
@@ -358,7 +359,7 @@ void FrmCommandesReseau::SftButtonNoCartouche_Click(int16_t n)
         err.Signaler(9);
         return;
     }
-    if (Frm_Main::Tag(SftButtonNoCartouche[static_cast<size_t>(n)]) == QStringLiteral("1"))
+    if (ProprietesControles::Tag(SftButtonNoCartouche[static_cast<size_t>(n)]) == QStringLiteral("1"))
         return;
     FrmCommandesReseauSetup* dialogue = nullptr;
     err.Pas(10, [&] { dialogue = FrmCommandesReseauSetup::instance(this); });
@@ -421,7 +422,7 @@ void FrmCommandesReseau::SftButtonLaunch_Click(int16_t n)
     if (lancement->cm.Actif) {
         lancementEnCours_[i] = true;
         err.Pas(10, [&] {
-            Frm_Main::setForeColor(LabelCartoucheTitre[i], lancement->cm.CouleurOn);
+            ProprietesControles::setForeColor(LabelCartoucheTitre[i], lancement->cm.CouleurOn);
             QCoreApplication::processEvents();
         });
     }
@@ -506,7 +507,7 @@ void FrmCommandesReseau::finirLancement(int16_t n, const TypeCommandeReseau& cm)
     GestionErreur err(QStringLiteral("FrmCommandesReseau:SftButtonLaunch_Click"));
     const auto i = static_cast<size_t>(n);
     if (cm.Actif)
-        err.Pas(60, [&] { Frm_Main::setForeColor(LabelCartoucheTitre[i], cm.CouleurOff); });
+        err.Pas(60, [&] { ProprietesControles::setForeColor(LabelCartoucheTitre[i], cm.CouleurOff); });
     lancementEnCours_[i] = false;
     // Up again after every launch, also of an inactive command: a later launch is never refused.
     err.Pas(70, [&] {
@@ -537,7 +538,7 @@ void FrmCommandesReseau::GestionDesBanquesCM(int16_t Index)
     } else if (Index == 1) {
         err.Pas(50, [&] {
             if (!EcrireTableCM(Reglages::FichierSettings()))
-                Frm_Main::TracerPendantFermeture(
+                MurCartouches::TracerPendantFermeture(
                     QStringLiteral("Err: FrmCommandesReseau: the network commands were not saved |Sub: ") +
                         err.Tag(),
                     true);

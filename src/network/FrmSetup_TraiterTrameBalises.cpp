@@ -4,9 +4,8 @@
 #include <memory>
 
 #include <QLineEdit>
-#include <QToolButton>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -94,7 +93,7 @@ void morceauChange(const TrameBalises::ValeursTrame& v, int16_t nBase, int16_t n
 {
     if (v.Song.trimmed().isEmpty())
         return;
-    Frm_Main* mur = Frm_Main::instance();
+    MurCartouches* mur = MurCartouches::instance();
     for (int16_t i = 0; i < 24; ++i) {
         if (Cartouches[static_cast<size_t>(i)].SongId != v.Song)
             continue;
@@ -123,8 +122,8 @@ void clavier(const QString& sTrame)
     const bool ctrl = PbBCtrl, alt = PbBAlt, shift = PbBShift;
     bool utilisee = false;
     bool depuisReseau = true;
-    Frm_Main::instance()->GestionClavier(code, masque, utilisee, FrmSetup::instance(), kTagAppelantUDP,
-                                         depuisReseau);
+    MurCartouches::instance()->GestionClavier(code, masque, utilisee, FrmSetup::instance(), kTagAppelantUDP,
+                                              depuisReseau);
     PbBCtrl = ctrl;
     PbBAlt = alt;
     PbBShift = shift;
@@ -160,7 +159,7 @@ void web(const QString& sTrame, const TrameBalises::ValeursTrame& v)
 // under its sound, and the stop may fade out). The eject waits for the end of a fade, not more.
 void arreterEtEjecter(int16_t n, const QString& sTag)
 {
-    Frm_Main* mur = Frm_Main::instance();
+    MurCartouches* mur = MurCartouches::instance();
     StateLabel* statut = FrmDirectX::instance()->LabelCartStatus[static_cast<size_t>(n)];
     mur->Btn_Stop_Click(n, sTag);
     if (statutCartouche(n) != 3) {
@@ -175,7 +174,7 @@ void arreterEtEjecter(int16_t n, const QString& sTag)
             return;
         QObject::disconnect(*connexion);
         if ((s == 1 || s == 2 || s == 4) && Lib_Systeme::CompteurMilliSec() <= limite)
-            Frm_Main::instance()->Btn_Eject_Click(n);
+            MurCartouches::instance()->Btn_Eject_Click(n);
     });
 }
 
@@ -210,7 +209,7 @@ void cartouche(const TrameBalises::ValeursTrame& v)
     const bool ligneValide = ligne >= 1 && ligne <= 6;
     const bool charge = statut == 1 || statut == 2 || statut == 4;
     const auto n = static_cast<int16_t>(index);
-    Frm_Main* mur = Frm_Main::instance();
+    MurCartouches* mur = MurCartouches::instance();
     auto viderCartouche = [&](const char* sSuffixe) {
         if (!ligneValide)
             return;
@@ -224,11 +223,10 @@ void cartouche(const TrameBalises::ValeursTrame& v)
     } else if (mot == QStringLiteral("PLAY")) {
         if (!ligneValide)
             return;
-        QToolButton* play = mur->SftButtonPlay[static_cast<size_t>(n)];
         if (charge) {
-            play->setChecked(true);
+            mur->SetBoutonEnfonce(MurCartouches::Bouton::Play, n, true);
             mur->Btn_Play_Click(n);
-        } else if (statut == 3 && play->isChecked()) {
+        } else if (statut == 3 && mur->BoutonEnfonce(MurCartouches::Bouton::Play, n)) {
             mur->Btn_Pause_Click(n);
         }
     } else if (mot == QStringLiteral("STOP")) {
@@ -241,7 +239,7 @@ void cartouche(const TrameBalises::ValeursTrame& v)
         // Recognised words that ask for nothing.
     } else if (mot == QStringLiteral("CHANGE")) {
         const int banque = v.Bank - 1;
-        if (banque < 0 || banque > static_cast<int>(mur->MnuBanqueLoad.size()) - 1)
+        if (banque < 0 || banque > MurCartouches::kNbBanques - 1)
             return;
         // A protected bank needs its password, which an order from the network cannot give.
         if (!FrmSetup::instance()->TexteBanquePW[static_cast<size_t>(banque)]->text().isEmpty()) {

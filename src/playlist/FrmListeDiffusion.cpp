@@ -16,8 +16,9 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "carts/Frm_Main.h"
 #include "carts/LabelChrono.h"
+#include "carts/MurCartouches.h"
+#include "carts/ProprietesControles.h"
 #include "carts/TypeCartouche.h"
 #include "common/ApercuClavier.h"
 #include "common/Lib_Look.h"
@@ -111,7 +112,7 @@ double valeurStatut(int16_t n)
 
 void tracer(const QString& sTexte, int16_t nCode1, bool bIncident)
 {
-    Frm_Main::TracerPendantFermeture(sTexte, bIncident, nCode1);
+    MurCartouches::TracerPendantFermeture(sTexte, bIncident, nCode1);
 }
 
 QString legende()
@@ -184,7 +185,7 @@ void FrmListeDiffusion::Unload()
     if (!PbBFrmListeDiffusionOuverte)
         return;
     // The shutdown cannot wait: the write then keeps the old file unless the read was complete.
-    if (Occupee() && !PbBQuitterApplication && !Frm_Main::FermetureEnCours()) {
+    if (Occupee() && !PbBQuitterApplication && !MurCartouches::FermetureEnCours()) {
         ApresOperations([] { Unload(); });
         return;
     }
@@ -211,7 +212,7 @@ void FrmListeDiffusion::Afficher()
 }
 
 FrmListeDiffusion::FrmListeDiffusion()
-    : QWidget(Frm_Main::instance(),
+    : QWidget(MurCartouches::instance()->Fenetre(),
               Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                   Qt::WindowCloseButtonHint)
 {
@@ -272,7 +273,7 @@ void FrmListeDiffusion::creerControles()
         chrono->setGeometry(px(3960), px(-90), px(1635), px(855));
         chrono->setAlignment(Qt::AlignRight | Qt::AlignTop);
         chrono->setFont(policeNarrow(36, false));
-        Frm_Main::setForeColor(chrono, kBlanc);
+        ProprietesControles::setForeColor(chrono, kBlanc);
         LabelCartoucheChrono[n] = chrono;
 
         auto* pochette = new PictureBox(panneau);
@@ -288,7 +289,7 @@ void FrmListeDiffusion::creerControles()
         artiste->setObjectName(QStringLiteral("LabelCartoucheArtiste_%1").arg(i));
         artiste->move(px(60), px(600));
         artiste->setFont(policeNarrow(15.75, true));
-        Frm_Main::setForeColor(artiste, kVertSlot);
+        ProprietesControles::setForeColor(artiste, kVertSlot);
         LabelCartoucheArtiste[n] = artiste;
         connect(artiste, &AutoSizeLabel::Change, this, [this, i] { LabelCartoucheArtiste_Change(i); });
 
@@ -296,7 +297,7 @@ void FrmListeDiffusion::creerControles()
         titre->setObjectName(QStringLiteral("LabelCartoucheTitre_%1").arg(i));
         titre->move(px(60), px(1020));
         titre->setFont(policeNarrow(24, true));
-        Frm_Main::setForeColor(titre, kVertSlot);
+        ProprietesControles::setForeColor(titre, kVertSlot);
         LabelCartoucheTitre[n] = titre;
         connect(titre, &AutoSizeLabel::Change, this, [this, i] { LabelCartoucheTitre_Change(i); });
     }
@@ -336,9 +337,9 @@ void FrmListeDiffusion::Form_Load()
             panneau->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             panneau->setLineWidth(2);
             // After the common look, which it overrides.
-            Frm_Main::setBackColor(panneau, Reglages::Courants().couleurs[0].fond);
-            Frm_Main::setForeColor(LabelCartoucheArtiste[n], kVertSlot);
-            Frm_Main::setForeColor(LabelCartoucheTitre[n], kVertSlot);
+            ProprietesControles::setBackColor(panneau, Reglages::Courants().couleurs[0].fond);
+            ProprietesControles::setForeColor(LabelCartoucheArtiste[n], kVertSlot);
+            ProprietesControles::setForeColor(LabelCartoucheTitre[n], kVertSlot);
             EjectLD(i);
         });
     }
@@ -362,7 +363,8 @@ void FrmListeDiffusion::closeEvent(QCloseEvent* event)
 {
     // No hiding in place of closing: the close box unloads, which writes the playlist. Under a
     // running operation the unload waits for it, and the window closes then.
-    if (PbBFrmListeDiffusionOuverte && Occupee() && !PbBQuitterApplication && !Frm_Main::FermetureEnCours()) {
+    if (PbBFrmListeDiffusionOuverte && Occupee() && !PbBQuitterApplication &&
+        !MurCartouches::FermetureEnCours()) {
         event->ignore();
         ApresOperations([] {
             if (PbBFrmListeDiffusionOuverte)
@@ -383,7 +385,7 @@ void FrmListeDiffusion::Form_KeyDown(int16_t& KeyCode, int16_t Shift)
     err.Pas(10, [&] {
         bool utilisee = false;
         bool depuisReseau = false;
-        Frm_Main::instance()->GestionClavier(KeyCode, Shift, utilisee, this, err.Tag(), depuisReseau);
+        MurCartouches::instance()->GestionClavier(KeyCode, Shift, utilisee, this, err.Tag(), depuisReseau);
     });
 }
 
@@ -430,9 +432,9 @@ void FrmListeDiffusion::InitAffichageButtonNoLD(int16_t n)
     err.Pas(10, [&] {
         verifierSlot(n);
         QToolButton* bouton = SftButtonNoCartouche[static_cast<size_t>(n)];
-        Frm_Main::setTag(bouton, QStringLiteral("1"));
+        ProprietesControles::setTag(bouton, QStringLiteral("1"));
         bouton->setChecked(true);
         bouton->setChecked(false);
-        Frm_Main::setTag(bouton, QString());
+        ProprietesControles::setTag(bouton, QString());
     });
 }

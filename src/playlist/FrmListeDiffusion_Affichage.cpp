@@ -15,8 +15,9 @@
 #include <QThread>
 #include <QToolButton>
 
-#include "carts/Frm_Main.h"
 #include "carts/Lib_Trelvin_Affichage.h"
+#include "carts/MurCartouches.h"
+#include "carts/ProprietesControles.h"
 #include "carts/TitreCartouche.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
@@ -90,7 +91,7 @@ void FrmListeDiffusion::PictureCartouche_MouseUp(int16_t Index,
     // The drag ends here, whatever becomes of the slot.
     err.Pas(20, [&] {
         DragDropTitre = false;
-        Frm_Main::instance()->unsetCursor();
+        MurCartouches::instance()->Fenetre()->unsetCursor();
         if (PbBFrmRechercheOuverte)
             FrmRecherche::instance()->unsetCursor();
         if (PbBFrmListeDiffusionOuverte)
@@ -128,7 +129,7 @@ void FrmListeDiffusion::remplirDepuisRecherche(int16_t n,
             return;
         const int reponse = Vb::MsgBox(QStringLiteral("Voulez-vous vider la cartouche ?"),
                                        Vb::vbYesNo + Vb::vbQuestion + Vb::vbMsgBoxSetForeground,
-                                       Frm_Main::instance()->windowTitle());
+                                       MurCartouches::instance()->Caption());
         if (reponse != Vb::vbYes)
             return;
         EjectLD(n);
@@ -168,7 +169,7 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
     const TypeCartouche slot = CartouchesLD[k];
     if (slot.SoundDuration <= 0)
         return;
-    Frm_Main* mur = Frm_Main::instance();
+    MurCartouches* mur = MurCartouches::instance();
     auto focus = [&] {
         err.Pas(130, [&] {
             if (isVisible() && !isMinimized())
@@ -190,13 +191,13 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
                                 slot.File.Sound;
     err.Pas(40, [&] {
         const Prechargement p = precharger(FrmDirectX::instance()->Amp3djPreEcoute, slot.File.Sound, n,
-                                           kDelaiChargementSonMs, this, mur, nullptr, tag);
+                                           kDelaiChargementSonMs, this, mur->Fenetre(), nullptr, tag);
         resultat = p.resultat;
         charge = p.charge;
     });
     if (resultat != 0) {
         err.Pas(50, [&] {
-            Vb::MsgBox(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, mur->windowTitle());
+            Vb::MsgBox(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, mur->Caption());
             Lib_DirectX::AfficherErreurVODeveve(resultat, n, 0, QStringLiteral("LoadSoundFast"), tag, true);
         });
         focus();
@@ -205,9 +206,8 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
     if (PbBQuitterApplication)
         return;
     if (!charge) {
-        err.Pas(55, [&] {
-            Vb::MsgBox(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, mur->windowTitle());
-        });
+        err.Pas(55,
+                [&] { Vb::MsgBox(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, mur->Caption()); });
         focus();
         return;
     }
@@ -224,7 +224,7 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
     err.Pas(80, [&] { afficherTextes(LabelCartoucheArtiste[k], LabelCartoucheTitre[k], slot); });
     err.Pas(100, [&] {
         if (const QString image = pochette(slot, tag); !image.isEmpty())
-            montrerPochette(ImagePochette[k], image.trimmed(), slot.File.SoundImage, mur->windowTitle());
+            montrerPochette(ImagePochette[k], image.trimmed(), slot.File.SoundImage, mur->Caption());
     });
     err.Pas(110, [&] {
         ChargerLDAfficherSpectre(n);
@@ -273,14 +273,14 @@ void FrmListeDiffusion::ChargerLDAfficherSpectre(int16_t n)
     err.Pas(30, [&] {
         if (image || energie)
             return;
-        g_energie = Frm_Main::EnveloppeParDefaut(slot.SoundDuration);
+        g_energie = MurCartouches::EnveloppeParDefaut(slot.SoundDuration);
         nombre = static_cast<int32_t>(g_energie.size()) - 1;
     });
     err.Pas(40, [&] {
         if (!image) {
             graphe->setVisible(true);
             graphe->setBackColor(fond(kSlotSpectre));
-            Frm_Main::setForeColor(LabelCartoucheChrono[k], texte(kSlotChronoRepos));
+            ProprietesControles::setForeColor(LabelCartoucheChrono[k], texte(kSlotChronoRepos));
             float pixels = 0.0f;
             Lib_Trelvin::EnergieAffiche(*graphe, nombre, pixels, 0, g_energie, texte(kSlotSpectre));
         } else {

@@ -14,12 +14,13 @@
 #include <QTabBar>
 #include <QToolButton>
 
-#include "editor/Frm_Main_Editor.h"
 #include "carts/FiltreGlisserCartouche.h"
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
+#include "carts/ProprietesControles.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/WinColor.h"
+#include "editor/Frm_Main_Editor.h"
 #include "playlist/FrmListeDiffusion.h"
 #include "playlist/FrmListeDiffusion_Interne.h"
 #include "search/FrmRecherche.h"
@@ -208,7 +209,7 @@ void FrmListeDiffusion::SftButtonNoCartouche_Click(int16_t Index)
         err.Signaler(9);
         return;
     }
-    if (Frm_Main::Tag(SftButtonNoCartouche[static_cast<size_t>(Index)]) == QStringLiteral("1"))
+    if (ProprietesControles::Tag(SftButtonNoCartouche[static_cast<size_t>(Index)]) == QStringLiteral("1"))
         return;
     err.Pas(20, [&] {
         InitAffichageButtonNoLD(Index);

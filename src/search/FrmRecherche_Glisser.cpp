@@ -15,7 +15,7 @@
 #include <QTreeWidget>
 
 #include "carts/AutoSizeLabel.h"
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "carts/PictureBox.h"
 #include "common/Lib_Public.h"
 #include "engine/FrmDirectX.h"
@@ -61,26 +61,26 @@ void enregistrerCartouches()
     if (fait)
         return;
     fait = true;
-    Frm_Main* mur = Frm_Main::instance();
-    using Handler = void (Frm_Main::*)(int16_t, int16_t, int16_t, float, float);
+    MurCartouches* mur = MurCartouches::instance();
+    using Controle = MurCartouches::Controle;
     for (int16_t n = 0; n < 24; ++n) {
-        const auto i = static_cast<size_t>(n);
-        const std::pair<QWidget*, Handler> elements[] = {
-            {mur->PictureCartouche[i], &Frm_Main::PictureCartouche_MouseUp},
-            {mur->ImagePochette[i], &Frm_Main::ImagePochette_MouseUp},
-            {mur->LabelCartoucheTitre[i], &Frm_Main::LabelCartoucheTitre_MouseUp},
-            {mur->LabelCartoucheArtiste[i], &Frm_Main::LabelCartoucheArtiste_MouseUp},
-            {mur->LabelCartoucheChrono[i], &Frm_Main::LabelCartoucheChrono_MouseUp},
-            {mur->PictureBMPCartouche[i], &Frm_Main::PictureBMPCartouche_MouseUp}};
-        for (const auto& [widget, handler] : elements) {
+        for (const Controle controle : {Controle::Panneau, Controle::Pochette, Controle::Titre,
+                                        Controle::Artiste, Controle::Chrono, Controle::Graphe}) {
+            QWidget* widget = mur->ControleCartouche(controle, n);
             if (!widget)
                 continue;
-            QPointer<Frm_Main> pMur(mur);
-            FrmRecherche::EnregistrerCibleTitre(widget,
-                                                [pMur, handler, n](int16_t b, int16_t s, float x, float y) {
-                                                    if (pMur)
-                                                        (pMur.data()->*handler)(n, b, s, x, y);
-                                                });
+            // The cover, title, artist and chrono hand their release to the panel's; the waveform
+            // has its own.
+            QPointer<QWidget> pMur(mur->Fenetre());
+            FrmRecherche::EnregistrerCibleTitre(
+                widget, [pMur, mur, controle, n](int16_t b, int16_t s, float x, float y) {
+                    if (!pMur)
+                        return;
+                    if (controle == Controle::Graphe)
+                        mur->PictureBMPCartouche_MouseUp(n, b, s, x, y);
+                    else
+                        mur->PictureCartouche_MouseUp(n, b, s, x, y);
+                });
         }
     }
 }
@@ -98,7 +98,7 @@ void FrmRecherche::EnregistrerCibleTitre(QWidget* cible, MouseUpCible mouseUp)
 
 void FrmRecherche::montrerPointeurGlisser(bool bListeDiffusion)
 {
-    Frm_Main::instance()->setCursor(pointeurGlisser());
+    MurCartouches::instance()->Fenetre()->setCursor(pointeurGlisser());
     setCursor(pointeurGlisser());
     if (bListeDiffusion && PbBFrmListeDiffusionOuverte)
         FrmListeDiffusion::instance()->setCursor(pointeurGlisser());
@@ -106,7 +106,7 @@ void FrmRecherche::montrerPointeurGlisser(bool bListeDiffusion)
 
 void FrmRecherche::restaurerPointeurs()
 {
-    Frm_Main::instance()->unsetCursor();
+    MurCartouches::instance()->Fenetre()->unsetCursor();
     unsetCursor();
     if (PbBFrmListeDiffusionOuverte)
         FrmListeDiffusion::instance()->unsetCursor();
@@ -196,7 +196,7 @@ void FrmRecherche::ListViewMainTitres_DblClick(int16_t Index)
         Frm_MainBis::instance()->LabelCodeMorceauSelectionne.at(static_cast<size_t>(base)).setCaption(code);
         montrerPointeurGlisser(false);
     });
-    err.Pas(50, [&] { Frm_Main::instance()->PictureCartouche_MouseUp(cartouche, 1, 0, 0, 0); });
+    err.Pas(50, [&] { MurCartouches::instance()->PictureCartouche_MouseUp(cartouche, 1, 0, 0, 0); });
 }
 
 void FrmRecherche::dispatcherRelachement(QObject* source, int16_t Button, int16_t Shift, const QPoint& global)

@@ -14,7 +14,8 @@
 
 #include "carts/AutoSizeLabel.h"
 #include "carts/FenetreUnique.h"
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
+#include "carts/ProprietesControles.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
@@ -83,7 +84,7 @@ int32_t FrmWebRadios::RouterLecteur(int16_t nDevice)
 }
 
 FrmWebRadios::FrmWebRadios()
-    : QWidget(Frm_Main::instance(),
+    : QWidget(MurCartouches::instance()->Fenetre(),
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                   Qt::WindowCloseButtonHint)
 {
@@ -96,19 +97,19 @@ FrmWebRadios::FrmWebRadios()
     MyFrameCartoucheVideo->setGeometry(place(0, 0, 5235, 4455));
     MyFrameCartoucheVideo->setAutoFillBackground(true);
     MyFrameCartoucheVideo->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Frm_Main::setBackColor(MyFrameCartoucheVideo, kCouleurFond);
-    Frm_Main::setForeColor(MyFrameCartoucheVideo, kCouleurTexte);
+    ProprietesControles::setBackColor(MyFrameCartoucheVideo, kCouleurFond);
+    ProprietesControles::setForeColor(MyFrameCartoucheVideo, kCouleurTexte);
     auto* entete = new QLabel(kTitreFenetre, MyFrameCartoucheVideo);
     entete->setFont(QFont(QStringLiteral("Arial Narrow"), 10, QFont::Bold));
     entete->move(Twips::toPixels(90), 0);
-    Frm_Main::setForeColor(entete, kCouleurTexte);
+    ProprietesControles::setForeColor(entete, kCouleurTexte);
 
     Label3_1 = new QLabel(MyFrameCartoucheVideo);
     Label3_1->setTextFormat(Qt::PlainText);
     Label3_1->setText(QStringLiteral("Sélectionnez une radio dans la liste ci-dessous"));
     Label3_1->move(Twips::toPixels(60), Twips::toPixels(300));
     Label3_1->adjustSize();
-    Frm_Main::setForeColor(Label3_1, kCouleurTexte);
+    ProprietesControles::setForeColor(Label3_1, kCouleurTexte);
 
     for (int n = 0; n < 5; ++n) {
         const auto i = static_cast<size_t>(n);
@@ -137,14 +138,14 @@ FrmWebRadios::FrmWebRadios()
     LabelCartoucheArtiste->setObjectName(QStringLiteral("LabelCartoucheArtiste_0"));
     LabelCartoucheArtiste->setFont(QFont(QStringLiteral("Arial Narrow"), kTailleArtiste, QFont::Bold));
     LabelCartoucheArtiste->move(Twips::toPixels(60), Twips::toPixels(2640));
-    Frm_Main::setForeColor(LabelCartoucheArtiste, kCouleurTexte);
+    ProprietesControles::setForeColor(LabelCartoucheArtiste, kCouleurTexte);
     connect(LabelCartoucheArtiste, &AutoSizeLabel::Change, this,
             [this] { Frm_MainVideo::AjusterPoliceLabel(LabelCartoucheArtiste, MyFrameCartoucheVideo, false); });
     LabelCartoucheTitre = new AutoSizeLabel(QStringLiteral("Stream Title"), MyFrameCartoucheVideo);
     LabelCartoucheTitre->setObjectName(QStringLiteral("LabelCartoucheTitre_0"));
     LabelCartoucheTitre->setFont(QFont(QStringLiteral("Arial Narrow"), kTailleTitre, QFont::Bold));
     LabelCartoucheTitre->move(Twips::toPixels(60), Twips::toPixels(3060));
-    Frm_Main::setForeColor(LabelCartoucheTitre, kCouleurTexte);
+    ProprietesControles::setForeColor(LabelCartoucheTitre, kCouleurTexte);
     connect(LabelCartoucheTitre, &AutoSizeLabel::Change, this,
             [this] { Frm_MainVideo::AjusterPoliceLabel(LabelCartoucheTitre, MyFrameCartoucheVideo, true); });
 
@@ -161,7 +162,7 @@ FrmWebRadios::FrmWebRadios()
     PictureBoutons = new QWidget(MyFrameCartoucheVideo);
     PictureBoutons->setGeometry(place(60, 3600, 4395, 760));
     PictureBoutons->setAutoFillBackground(true);
-    Frm_Main::setBackColor(PictureBoutons, kCouleurFond);
+    ProprietesControles::setBackColor(PictureBoutons, kCouleurFond);
     const auto bouton = [this](const char* nom, const QString& texte, int gauche) {
         auto* b = new QToolButton(PictureBoutons);
         b->setObjectName(QString::fromLatin1(nom));
@@ -242,7 +243,7 @@ void FrmWebRadios::Form_Load()
         });
     for (QRadioButton* r : RadioButtonSelected)
         err.Pas(70, [&] {
-            Frm_Main::setBackColor(r, kCouleurFond);
+            ProprietesControles::setBackColor(r, kCouleurFond);
             r->hide();
         });
     err.Pas(80, [&] {
@@ -287,7 +288,7 @@ void FrmWebRadios::closeEvent(QCloseEvent* event)
     }
     int cancel = 0;
     // The close box is the operator's; any other close (the end of the run) is the program's.
-    Form_QueryUnload(cancel, event->spontaneous() && !Frm_Main::FermetureEnCours() ? 0 : 1);
+    Form_QueryUnload(cancel, event->spontaneous() && !MurCartouches::FermetureEnCours() ? 0 : 1);
     event->accept();
     Form_Unload();
     g_instance = nullptr;
@@ -307,8 +308,8 @@ void FrmWebRadios::keyPressEvent(QKeyEvent* event)
         auto code = static_cast<int16_t>(touche.KeyCode);
         bool utilisee = false;
         bool depuisReseau = false;
-        Frm_Main::instance()->GestionClavier(code, static_cast<int16_t>(touche.Shift), utilisee, this, err.Tag(),
-                                             depuisReseau);
+        MurCartouches::instance()->GestionClavier(code, static_cast<int16_t>(touche.Shift), utilisee, this,
+                                                  err.Tag(), depuisReseau);
     });
 }
 

@@ -24,8 +24,8 @@
 #include <QUrl>
 
 #include "carts/FenetreUnique.h"
-#include "carts/Frm_Main.h"
 #include "carts/Lib_Trelvin_Affichage.h"
+#include "carts/MurCartouches.h"
 #include "carts/PictureBox.h"
 #include "carts/TitreCartouche.h"
 #include "carts/TypeCartouche.h"
@@ -126,7 +126,7 @@ int32_t secondesPleines(int32_t dureeMs)
 
 QString captionCartWall()
 {
-    return PbBFrmMainOuverte ? Frm_Main::instance()->windowTitle() : QString();
+    return PbBFrmMainOuverte ? MurCartouches::instance()->Caption() : QString();
 }
 
 constexpr std::array<int, 6> kTaillesArtiste = {14, 12, 11, 10, 9, 8};
@@ -521,7 +521,7 @@ void Frm_MainVideo::Form_KeyDown(int16_t KeyCode, int16_t Shift)
         bool utilisee = false;
         bool reseau = false;
         int16_t code = KeyCode;
-        Frm_Main::instance()->GestionClavier(code, Shift, utilisee, this, err.Tag(), reseau);
+        MurCartouches::instance()->GestionClavier(code, Shift, utilisee, this, err.Tag(), reseau);
     });
 }
 
@@ -775,8 +775,8 @@ bool Frm_MainVideo::NomEnregistrable(const QString& sChemin)
     Lib_Public::TraceLog(-1, -1, -1,
                          QStringLiteral("Warning: Video refused: the file name has characters a bank file "
                                         "cannot hold |File: ") +
-                             Frm_Main::TexteSansControle(sChemin));
-    Vb::MsgBox(Frm_Main::MessageNomHorsBanque(sChemin), Vb::vbCritical | Vb::vbMsgBoxSetForeground,
+                             MurCartouches::TexteSansControle(sChemin));
+    Vb::MsgBox(MurCartouches::MessageNomHorsBanque(sChemin), Vb::vbCritical | Vb::vbMsgBoxSetForeground,
                windowTitle());
     return false;
 }
@@ -883,7 +883,7 @@ void Frm_MainVideo::PictureVideoPosition_MouseUp(int16_t i, int16_t, int16_t, fl
     err.Pas(10, [&] {
         DragDropTitre = false;
         if (PbBFrmMainOuverte)
-            Frm_Main::instance()->unsetCursor();
+            MurCartouches::instance()->Fenetre()->unsetCursor();
         if (PbBFrmRechercheOuverte)
             FrmRecherche::instance()->unsetCursor();
         if (PbBFrmListeDiffusionOuverte)
