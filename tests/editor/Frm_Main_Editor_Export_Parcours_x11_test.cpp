@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -114,8 +115,11 @@ TEST(ParcoursExport, ACartsSoundFadedNormalisedAndExportedToMp3LeavesTheCartAndI
     pomper(500);
     const TypeCartouche a1 = Cartouches[0];
 
-    // A click on A1's number button opens the editor on A1's sound.
-    cliquer(centre(mur->SftButtonNoCartouche[0]));
+    // A click on A1's number button opens the editor on A1's sound. The user clicks the button
+    // once it shows there, uncovered by any of the program's other windows.
+    QToolButton* numero = mur->SftButtonNoCartouche[0];
+    ASSERT_TRUE(attendre([&] { return QApplication::widgetAt(centre(numero)) == numero; }));
+    cliquer(centre(numero));
     ASSERT_TRUE(
         attendre([] { return Frm_Main_Editor::existe() && Frm_Main_Editor::instance()->isVisible(); }));
     Frm_Main_Editor* w = Frm_Main_Editor::instance();
