@@ -2,6 +2,7 @@
 // script must start a virtual display, a dummy JACK server and the program by itself, show the wall
 // with no message box, and take everything down again, the bank saved, when it is told to end.
 // The machine's own JACK server and ALSA devices are hidden from the script by its environment.
+#include <algorithm>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -121,6 +123,63 @@ struct RunScript {
         return false;
     }
 
+    // What a wall that does not come shows of the run, for the failure message: the program's
+    // state and threads, the end of its trace log and every window of the display (shown or not).
+    std::string diagnostic() const
+    {
+        QString text = QString::fromUtf8(output) + QStringLiteral("\nwindows shown: ") +
+                       windows().join(QStringLiteral(", "));
+        const QStringList all =
+            x({QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral(".")})
+                .split('\n', Qt::SkipEmptyParts);
+        text += QStringLiteral("\nwindows of the display: %1").arg(all.size());
+        for (const QString& id : all)
+            text += QStringLiteral(" [") +
+                    x({QStringLiteral("xdotool"), QStringLiteral("getwindowname"), id}).trimmed() +
+                    QStringLiteral("]");
+        for (const QString& pid : programPids()) {
+            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+            status.open(QIODevice::ReadOnly);
+            const QByteArray state = status.readAll();
+            const qsizetype at = state.indexOf("State:");
+            text += QStringLiteral("\nprogram %1: %2").arg(pid, QString::fromLatin1(state.mid(at, state.indexOf('\n', at) - at)));
+            text += x({QStringLiteral("gdb"), QStringLiteral("-p"), pid, QStringLiteral("-batch"),
+                       QStringLiteral("-ex"), QStringLiteral("thread apply all bt 15")},
+                      60000);
+        }
+        QDirIterator logs(home, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (logs.hasNext()) {
+            const QString log = logs.next();
+            if (!log.contains(QStringLiteral("/Histo_KX7_Trelvin/")))
+                continue;
+            QFile f(log);
+            f.open(QIODevice::ReadOnly);
+            const QList<QByteArray> lines = f.readAll().split('\n');
+            text += QStringLiteral("\nend of ") + log + QStringLiteral(":\n");
+            for (qsizetype i = std::max<qsizetype>(0, lines.size() - 40); i < lines.size(); ++i)
+                text += QString::fromLatin1(lines[i]) + u'\n';
+        }
+        return text.toStdString();
+    }
+
+    // The program the script started: the script's children by that name.
+    QStringList programPids() const
+    {
+        QStringList pids;
+        const QString parent = QString::number(script.processId());
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const qsizetype end = line.lastIndexOf(')');
+            const QList<QByteArray> fields = line.mid(end + 2).split(' ');
+            if (fields.size() > 1 && fields[1] == parent.toLatin1() && line.contains("(KX7_Trelvin)"))
+                pids << pid;
+        }
+        return pids;
+    }
+
     QImage screenshot() const
     {
         const QString file = home + QStringLiteral("/screen.png");
@@ -162,9 +221,14 @@ struct RunScript {
         return ended;
     }
 
+    // A run a failed check left going is ended by SIGTERM first, so that the script's clean-up
+    // stops the display, VNC and sound servers it started; a kill would leave them running.
     ~RunScript()
     {
-        if (script.state() != QProcess::NotRunning) {
+        if (script.state() == QProcess::NotRunning)
+            return;
+        ::kill(static_cast<pid_t>(script.processId()), SIGTERM);
+        if (!script.waitForFinished(60000)) {
             script.kill();
             script.waitForFinished(5000);
         }
@@ -230,7 +294,7 @@ TEST(ScriptsRun, WithoutDisplayOrSoundHardwareTheWallStartsAndEverythingEndsWith
     ASSERT_TRUE(run.waitForDisplay(300000)) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains("No sound hardware: playing into a dummy JACK server"))
         << run.output.toStdString();
-    ASSERT_TRUE(run.waitForWall(90000)) << run.output.toStdString() << run.windows().join(", ").toStdString();
+    ASSERT_TRUE(run.waitForWall(90000)) << run.diagnostic();
     // No box over the wall: "Aucune sortie audio ..." would be the first a newcomer saw.
     for (const QString& name : run.windows())
         EXPECT_TRUE(name.startsWith(QStringLiteral("Veltaro: Trelvin")))
@@ -267,8 +331,7 @@ TEST(ScriptsRun, DemoRunShowsTheSuitesCartsAndReusesItsFolder)
         ASSERT_TRUE(run.waitForDisplay(300000)) << run.output.toStdString();
         EXPECT_EQ(run.output.contains("Making the demo suite"), pass == 0) << run.output.toStdString();
         ASSERT_TRUE(QFileInfo::exists(suite + QStringLiteral("/KX7_Trelvin")));
-        ASSERT_TRUE(run.waitForWall(90000))
-            << run.output.toStdString() << run.windows().join(", ").toStdString();
+        ASSERT_TRUE(run.waitForWall(90000)) << run.diagnostic();
         for (const QString& name : run.windows())
             EXPECT_TRUE(name.startsWith(QStringLiteral("Veltaro: Trelvin")))
                 << "window shown: " << name.toStdString();

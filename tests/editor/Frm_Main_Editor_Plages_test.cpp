@@ -116,6 +116,11 @@ TEST_F(EditeurTest, StripShowsTenSecondsAroundThePlayHeadWithAYellowCentreLine)
 TEST_F(EditeurTest, MouseActionsWhileAnEditRunsOnlyShowTheMessage)
 {
     Frm_Main_Editor* w = ouvrir();
+    // The window's periodic timers ask the layer on their own (the menus' states, the play
+    // position): stopped, so that only what the mouse actions call is counted, however long the
+    // boxes take on a loaded machine.
+    for (QTimer* t : {w->TimerHighRes, w->TimerPlaybackPos, w->TimerMenuEnabler, w->TimerReload})
+        t->stop();
     PbBEditeurEditionEnCours = true;
     f().clearCalls();
     for (int32_t action : {0, 2, 3, 6, 9, 10}) {
@@ -128,7 +133,7 @@ TEST_F(EditeurTest, MouseActionsWhileAnEditRunsOnlyShowTheMessage)
         EXPECT_EQ(r.style, 65584);
         EXPECT_EQ(r.title, w->Caption());
     }
-    EXPECT_TRUE(f().calls().isEmpty());
+    EXPECT_TRUE(f().calls().isEmpty()) << f().calls().join(u',').toStdString();
     PbBEditeurEditionEnCours = false;
     // A negative position, or no sound: every action is ignored.
     f().raiseWaveAnalyzerMouseNotification(2, 0, -1);
@@ -136,7 +141,7 @@ TEST_F(EditeurTest, MouseActionsWhileAnEditRunsOnlyShowTheMessage)
     f().forceResult(QStringLiteral("SoundDuration"), 0);
     f().raiseWaveAnalyzerMouseNotification(9, 0, 100);
     pomper();
-    EXPECT_TRUE(f().calls().isEmpty());
+    EXPECT_TRUE(f().calls().isEmpty()) << f().calls().join(u',').toStdString();
 }
 
 TEST_F(EditeurTest, MouseSeeksPlaysFromADoubleClickFixesTheSelectionAndZooms)

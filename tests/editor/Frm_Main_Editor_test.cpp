@@ -222,7 +222,10 @@ TEST_F(EditeurTest, LoadDoneClearsMarkersAndEndsAsItsResultSays)
         }
         EXPECT_EQ(compterRapports(QStringLiteral("SoundLoadingDone")), c.incidents);
         EXPECT_EQ(f().called(QStringLiteral("CloseSound")), c.fermeture);
-        EXPECT_EQ(w->TimerReload->isActive(), c.rechargement);
+        // Started: still waiting, or already run when the events above took longer than its
+        // interval (a loaded machine).
+        EXPECT_EQ(w->TimerReload->isActive() || compterTraces(QStringLiteral("Editor: TimerReload_Timer: Start")) > 0,
+                  c.rechargement);
         // (the trace log is no longer written once the program is shutting down)
         if (!c.arret) {
             EXPECT_EQ(compterTraces(QStringLiteral("Editor: TimerReloadEnabled = True: "
