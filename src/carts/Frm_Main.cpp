@@ -302,6 +302,19 @@ QWidget* Frm_Main::ControleCartouche(Controle controle, int16_t nCartouche)
             return LabelCartoucheChrono.at(n);
         case Controle::Graphe:
             break;
+        // The play display of the player host.
+        case Controle::BarreIntro:
+            return PictureBMPIntro.at(n);
+        case Controle::Numero:
+            return SftButtonNoCartouche.at(n);
+        case Controle::NumeroRouge:
+            return SftButtonNoCartoucheRed.at(n);
     }
     return PictureBMPCartouche.at(n);
+}
+
+void Frm_Main::AfficherHorloge(const QString& sHeure)
+{
+    if (LabelHorloge[0]->text() != sHeure)
+        LabelHorloge[0]->setText(sHeure);
 }

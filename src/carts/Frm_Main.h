@@ -51,6 +51,8 @@ public:
     void SetChronoVisible(int16_t nCartouche, bool bVisible) override;
     void PointeurAffiche(int16_t nCartouche) override;
     QWidget* ControleCartouche(Controle controle, int16_t nCartouche) override;
+    // The play display of the player host (FrmDirectX).
+    void AfficherHorloge(const QString& sHeure) override;
 
     // Starts the program: loads and shows the main window.
     void Demarrer();
@@ -150,7 +152,7 @@ public:
     // Redraws the cart's waveform picture (wiping the painted progress) and marks its intro bar.
     void ChargerCartoucheAfficherSpectre(int16_t nCartouche) override;
     // Called after each change of a cart panel's colour; changes nothing.
-    void CouleurFondBoutons(int16_t nCartouche);
+    void CouleurFondBoutons(int16_t nCartouche) override;
 
     // ---- Working folders, suite mode, start-up, database file set ----------------------------
     // The first code of the run: suite or stand-alone mode, every working folder (made when

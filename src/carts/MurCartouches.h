@@ -107,7 +107,20 @@ public:
     // The widgets of a cart that take the release of a title's hand-over: the panel, the cover, the
     // title, the artist and the chrono end in PictureCartouche_MouseUp, the waveform picture in
     // PictureBMPCartouche_MouseUp.
-    enum class Controle { Panneau, Pochette, Titre, Artiste, Chrono, Graphe };
+    enum class Controle {
+        Panneau,
+        Pochette,
+        Titre,
+        Artiste,
+        Chrono,
+        Graphe,
+        // The play display of the player host (FrmDirectX): the intro bar PictureBMPIntro (a
+        // PictureBox, as the waveform picture Graphe is) and the number buttons
+        // SftButtonNoCartouche and SftButtonNoCartoucheRed.
+        BarreIntro,
+        Numero,
+        NumeroRouge
+    };
     virtual QWidget* ControleCartouche(Controle controle, int16_t nCartouche) = 0;
     virtual void PictureCartouche_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y) = 0;
     virtual void PictureBMPCartouche_MouseUp(int16_t Index,
@@ -115,6 +128,13 @@ public:
                                              int16_t Shift,
                                              float X,
                                              float Y) = 0;
+
+    // ---- The play display of the player host (FrmDirectX) --------------------------------------
+    // The wall's clock LabelHorloge: written only when its text differs, since the label measures
+    // itself on every write.
+    virtual void AfficherHorloge(const QString& sHeure) = 0;
+    // Called after each change of a cart panel's colour.
+    virtual void CouleurFondBoutons(int16_t nCartouche) = 0;
 
     // ---- Banks, keyboard, the end of the run ------------------------------------------------
     virtual void MnuBanqueLoad_Click(int16_t Index) = 0;

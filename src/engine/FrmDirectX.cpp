@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "carts/FrmMsg.h"
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -294,14 +294,14 @@ void FrmDirectX::Amp3dj_SoundDone(int16_t Index, int16_t nPlayer)
     err.Pas(10, [&] { TraceLog(-1, Index, nPlayer, QStringLiteral("SoundDone: ") + LibNoCart(Index)); });
     // A sound that ends during the fade of its stop ends the fade: what waited for it runs.
     err.Pas(15, [&] { Suivi.TerminerFonduArret(Index, nPlayer); });
-    err.Pas(20, [&] { Frm_Main::instance()->Btn_Stop_Click(Index, err.Tag() + QStringLiteral(":I")); });
+    err.Pas(20, [&] { MurCartouches::instance()->Btn_Stop_Click(Index, err.Tag() + QStringLiteral(":I")); });
 }
 
 void FrmDirectX::Amp3dj_SoundClosed(int16_t Index, int16_t nPlayer)
 {
     GestionErreur err(tagDe("Amp3dj_SoundClosed"));
     err.Pas(10, [&] { TraceLog(-1, Index, nPlayer, QStringLiteral("SoundClosed: ") + LibNoCart(Index)); });
-    err.Pas(20, [&] { Frm_Main::instance()->Btn_Stop_Click(Index, err.Tag() + QStringLiteral(":H")); });
+    err.Pas(20, [&] { MurCartouches::instance()->Btn_Stop_Click(Index, err.Tag() + QStringLiteral(":H")); });
 }
 
 void FrmDirectX::Amp3dj_VolumeSlideCompleted(int16_t Index, int16_t nPlayer)
@@ -431,7 +431,7 @@ void FrmDirectX::Form_KeyDown(int16_t KeyCode, int16_t Shift)
     err.Pas(10, [&] {
         bool utilisee = false;
         bool depuisReseau = false;
-        Frm_Main::instance()->GestionClavier(KeyCode, Shift, utilisee, nullptr, err.Tag(), depuisReseau);
+        MurCartouches::instance()->GestionClavier(KeyCode, Shift, utilisee, nullptr, err.Tag(), depuisReseau);
     });
 }
 

@@ -4,12 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QLabel>
 #include <QPalette>
 #include <QTimer>
-#include <QToolButton>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "carts/PictureBox.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
@@ -65,7 +63,7 @@ void FrmDirectX::TimerMain_Timer()
         return;
     }
     GestionErreur err(QStringLiteral("FrmDirectX:TimerMain_Timer"));
-    Frm_Main* principale = Frm_Main::instance();
+    MurCartouches* mur = MurCartouches::instance();
     err.Pas(10, [&] {
         // Made and written when the second turns only: the timer runs ten times a second, the
         // local time reads the time zone each time and the label measures its text.
@@ -74,8 +72,7 @@ void FrmDirectX::TimerMain_Timer()
             return;
         secondeHorloge_ = seconde;
         const QString heure = Lib_Public::Date2StringEx(Lib_Public::Maintenant(), QStringLiteral("HH:MM:SS"));
-        if (principale->LabelHorloge[0]->text() != heure)
-            principale->LabelHorloge[0]->setText(heure);
+        mur->AfficherHorloge(heure);
     });
     for (int16_t i = 0; i < static_cast<int16_t>(LabelCartStatus.size()); ++i) {
         const auto n = static_cast<size_t>(i);
@@ -83,10 +80,12 @@ void FrmDirectX::TimerMain_Timer()
         if (LabelCartStatus[n]->Caption() != QStringLiteral("3"))
             continue;
         TypeCartouche& cartouche = Cartouches[n];
-        PictureBox* intro = principale->PictureBMPIntro[n];
-        PictureBox* forme = principale->PictureBMPCartouche[n];
-        QWidget* panneau = principale->PictureCartouche[n];
-        const bool hook = principale->CheckHook[n]->Value() == 1;
+        // The intro bar and the waveform are the wall's picture boxes.
+        auto* intro =
+            static_cast<PictureBox*>(mur->ControleCartouche(MurCartouches::Controle::BarreIntro, i));
+        auto* forme = static_cast<PictureBox*>(mur->ControleCartouche(MurCartouches::Controle::Graphe, i));
+        QWidget* panneau = mur->ControleCartouche(MurCartouches::Controle::Panneau, i);
+        const bool hook = mur->CaseValeur(MurCartouches::Case::Hook, i) == 1;
         bool dansIntro = false;
         int32_t position = 0;
         int32_t reste = 0;
@@ -120,7 +119,7 @@ void FrmDirectX::TimerMain_Timer()
                 reste = position < finJeu ? finJeu - position : cartouche.SoundDuration - position;
             }
         });
-        err.Pas(40, [&] { principale->AfficherChrono(i, arrondi(reste / 1000.0)); });
+        err.Pas(40, [&] { mur->AfficherChrono(i, arrondi(reste / 1000.0)); });
         const double largeur = forme->ScaleWidth();
         err.Pas(50, [&] {
             // A loop or hook play paints its progress from its start point on.
@@ -128,7 +127,7 @@ void FrmDirectX::TimerMain_Timer()
                 cartouche.IntroPixel = arrondi(largeur / cartouche.IntroPosition * debut);
                 cartouche.ProgressPixel = arrondi(largeur / cartouche.SoundDuration * debut);
             };
-            if (principale->SftButtonLoop[n]->isChecked()) {
+            if (mur->BoutonEnfonce(MurCartouches::Bouton::Loop, i)) {
                 if (cartouche.ProgressPixel == 0) {
                     if (cartouche.IntroPosition > 0 && cartouche.LoopStartPosition > 0 &&
                         cartouche.SoundDuration > 0)
@@ -137,7 +136,7 @@ void FrmDirectX::TimerMain_Timer()
                            cartouche.LoopStartPosition > 0 &&
                            largeur / cartouche.SoundDuration * position < cartouche.ProgressPixel) {
                     // The loop started over: the waveform is drawn again and painted from its start.
-                    principale->ChargerCartoucheAfficherSpectre(i);
+                    mur->ChargerCartoucheAfficherSpectre(i);
                     depuis(cartouche.LoopStartPosition);
                 }
             } else if (hook && cartouche.ProgressPixel == 0 && cartouche.IntroPosition > 0 &&
@@ -171,24 +170,24 @@ void FrmDirectX::TimerMain_Timer()
         });
         err.Pas(80, [&] {
             auto boutons = [&] {
-                peindreFond(principale->SftButtonNoCartouche[n], fond(panneau));
-                peindreFond(principale->SftButtonNoCartoucheRed[n], fond(panneau));
+                peindreFond(mur->ControleCartouche(MurCartouches::Controle::Numero, i), fond(panneau));
+                peindreFond(mur->ControleCartouche(MurCartouches::Controle::NumeroRouge, i), fond(panneau));
             };
             if (reste < 5000 && !dansIntro) {
                 const bool flasher = Reglages::Courants().cartouches.flash == 1;
-                if (flasher && !principale->SftButtonLink[n]->isChecked()) {
+                if (flasher && !mur->BoutonEnfonce(MurCartouches::Bouton::Link, i)) {
                     peindreFond(panneau, fond(panneau) == couleur(kSlotOnAir) ? couleur(kSlotCharge)
                                                                               : couleur(kSlotOnAir));
-                    principale->CouleurFondBoutons(i);
+                    mur->CouleurFondBoutons(i);
                 } else if (!flasher) {
                     peindreFond(panneau, couleur(kSlotOnAir));
-                    principale->CouleurFondBoutons(i);
+                    mur->CouleurFondBoutons(i);
                 }
                 // A cart chained into the next one does not flash.
                 boutons();
             } else if (fond(panneau) == couleur(kSlotCharge)) {
                 peindreFond(panneau, couleur(kSlotOnAir));
-                principale->CouleurFondBoutons(i);
+                mur->CouleurFondBoutons(i);
                 boutons();
             }
         });

@@ -3,9 +3,8 @@
 #include <cstdlib>
 
 #include <QTimer>
-#include <QToolButton>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -25,7 +24,7 @@ const QString kTag = QStringLiteral("FrmDirectX:Amp3dj_TriggerReached");
 
 bool ptxOff(int16_t nCartouche)
 {
-    return Frm_Main::instance()->CheckPtxOff[static_cast<size_t>(nCartouche)]->Value() == 1;
+    return MurCartouches::instance()->CaseValeur(MurCartouches::Case::PtxOff, nCartouche) == 1;
 }
 
 }  // namespace
@@ -38,7 +37,7 @@ void FrmDirectX::Amp3dj_TriggerReached(int16_t Index, int16_t nPlayer, int16_t n
         return;
     }
     const auto n = static_cast<size_t>(Index);
-    Frm_Main* principale = Frm_Main::instance();
+    MurCartouches* mur = MurCartouches::instance();
     err.Pas(10, [&] {
         TraceLog(-1, Index, nPlayer,
                  QStringLiteral("TriggerReached: ") + Lib_Trigger::LibTrigger(nTrigger) +
@@ -62,13 +61,13 @@ void FrmDirectX::Amp3dj_TriggerReached(int16_t Index, int16_t nPlayer, int16_t n
                 TraceLog(-1, Index, nPlayer, QStringLiteral("No Action: PtxOff"));
                 return;
             }
-            if (!principale->SftButtonLink[n]->isChecked())
+            if (!mur->BoutonEnfonce(MurCartouches::Bouton::Link, Index))
                 return;
             int16_t premiere = 0, derniere = 0;
             const int16_t option = Reglages::Courants().cartouches.lierTout;
             if (option == 1) {
                 premiere = 0;
-                derniere = static_cast<int16_t>(principale->SftButtonLink.size() - 1);
+                derniere = static_cast<int16_t>(Cartouches.size() - 1);
             } else if (option == 0) {
                 const int16_t c = Lib_Trelvin::DetermineNoCol(Index);
                 premiere = static_cast<int16_t>(6 * c);
@@ -98,7 +97,7 @@ void FrmDirectX::Amp3dj_TriggerReached(int16_t Index, int16_t nPlayer, int16_t n
             if (ptxOff(Index))
                 TraceLog(-1, Index, nPlayer, QStringLiteral("No Action: PtxOff"));
             else
-                principale->Btn_Stop_Click(Index, kTag + QStringLiteral(":J"));
+                mur->Btn_Stop_Click(Index, kTag + QStringLiteral(":J"));
         });
     }
     // The fade-out of a combined point follows its start-next search, after the delay when
@@ -138,7 +137,7 @@ void FrmDirectX::RechercheStartNext(int16_t nCartouche)
 {
     GestionErreur err(kTag);
     const DelaiStartNext& delai = delais_[static_cast<size_t>(nCartouche)];
-    Frm_Main* principale = Frm_Main::instance();
+    MurCartouches* mur = MurCartouches::instance();
     bool trouve = false;
     // A candidate in the range: a loaded cart starts (and ends the search), a playing one ends
     // the search, an empty one is passed.
@@ -152,14 +151,14 @@ void FrmDirectX::RechercheStartNext(int16_t nCartouche)
         if (etat != 1 && etat != 2 && etat != 4)
             return;
         trouve = true;
-        principale->SftButtonPlay[n]->setChecked(true);
-        principale->Btn_Play_Click(k);
+        mur->SetBoutonEnfonce(MurCartouches::Bouton::Play, k, true);
+        mur->Btn_Play_Click(k);
         // Only a start that happened changes anything: the triggering cart is marked as the one
         // that started another, and a cart that did not start keeps its Play button up.
         if (LabelCartStatus[n]->Caption() == QStringLiteral("3"))
             Cartouches[static_cast<size_t>(nCartouche)].StopDisabled = true;
         else
-            principale->SftButtonPlay[n]->setChecked(false);
+            mur->SetBoutonEnfonce(MurCartouches::Bouton::Play, k, false);
     };
     PbBNePasCouperLesAutresCartouches = true;
     TraceLog(-1, -1, -1, QStringLiteral("PbBNePasCouperLesAutresCartouches set to True |Sub: ") + kTag);
