@@ -300,8 +300,17 @@ QWidget* Frm_Main::ControleCartouche(Controle controle, int16_t nCartouche)
             return LabelCartoucheArtiste.at(n);
         case Controle::Chrono:
             return LabelCartoucheChrono.at(n);
+        case Controle::NoCartoucheRed:
+            return SftButtonNoCartoucheRed.at(n);
         case Controle::Graphe:
             break;
     }
     return PictureBMPCartouche.at(n);
+}
+
+// What the MIDI pads and the GPIO inputs drive.
+
+bool Frm_Main::BoutonActif(Bouton b, int16_t nCartouche) const
+{
+    return bouton(*this, b, nCartouche)->isEnabled();
 }

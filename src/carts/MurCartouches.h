@@ -107,7 +107,9 @@ public:
     // The widgets of a cart that take the release of a title's hand-over: the panel, the cover, the
     // title, the artist and the chrono end in PictureCartouche_MouseUp, the waveform picture in
     // PictureBMPCartouche_MouseUp.
-    enum class Controle { Panneau, Pochette, Titre, Artiste, Chrono, Graphe };
+    // NoCartoucheRed is the red number button of an armed cart (SftButtonNoCartoucheRed), shown
+    // with the Tag "1" while the cart is the armed one of its column; the GPIO inputs look for it.
+    enum class Controle { Panneau, Pochette, Titre, Artiste, Chrono, Graphe, NoCartoucheRed };
     virtual QWidget* ControleCartouche(Controle controle, int16_t nCartouche) = 0;
     virtual void PictureCartouche_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y) = 0;
     virtual void PictureBMPCartouche_MouseUp(int16_t Index,
@@ -115,6 +117,17 @@ public:
                                              int16_t Shift,
                                              float X,
                                              float Y) = 0;
+
+    // ---- What the MIDI pads and the GPIO inputs drive ------------------------------------------
+    // A cart's Play, Pause and Stop handlers as a click on the button runs them: the caller sets
+    // the button's down state first.
+    virtual void SftButtonPlay_Click(int16_t Index) = 0;
+    virtual void SftButtonPause_Click(int16_t Index) = 0;
+    virtual void SftButtonStop_Click(int16_t Index) = 0;
+    // Arms the cart in its column (at most one armed cart per column).
+    virtual void Btn_No_Cart_Arm_Cart(int16_t nCartouche) = 0;
+    // Enabled (isEnabled) is whether a toggle button takes a click.
+    virtual bool BoutonActif(Bouton bouton, int16_t nCartouche) const = 0;
 
     // ---- Banks, keyboard, the end of the run ------------------------------------------------
     virtual void MnuBanqueLoad_Click(int16_t Index) = 0;
