@@ -318,3 +318,10 @@ void Frm_Main::AfficherHorloge(const QString& sHeure)
     if (LabelHorloge[0]->text() != sHeure)
         LabelHorloge[0]->setText(sHeure);
 }
+
+// What the MIDI pads and the GPIO inputs drive.
+
+bool Frm_Main::BoutonActif(Bouton b, int16_t nCartouche) const
+{
+    return bouton(*this, b, nCartouche)->isEnabled();
+}

@@ -53,6 +53,8 @@ public:
     QWidget* ControleCartouche(Controle controle, int16_t nCartouche) override;
     // The play display of the player host (FrmDirectX).
     void AfficherHorloge(const QString& sHeure) override;
+    // What the MIDI pads and the GPIO inputs drive.
+    bool BoutonActif(Bouton bouton, int16_t nCartouche) const override;
 
     // Starts the program: loads and shows the main window.
     void Demarrer();
@@ -145,8 +147,8 @@ public:
     void Btn_Play_Click(int16_t nCartouche) override;
     // Stops the cart as its Stop button would, when that button is enabled (traced either way).
     void Btn_Stop_Click(int16_t nCartouche, const QString& sTag) override;
-    void SftButtonPlay_Click(int16_t Index);
-    void SftButtonStop_Click(int16_t Index);
+    void SftButtonPlay_Click(int16_t Index) override;
+    void SftButtonStop_Click(int16_t Index) override;
     // The remaining time of a cart: "m:ss", or "00:00" for a negative time.
     void AfficherChrono(int16_t nCartouche, int32_t lSecondes) override;
     // Redraws the cart's waveform picture (wiping the painted progress) and marks its intro bar.
@@ -218,13 +220,13 @@ public:
     // Pauses or resumes the cart as its Pause button would, when that button is enabled.
     void Btn_Pause_Click(int16_t nCartouche) override;
     // Arms the cart in its column (at most one armed cart per column).
-    void Btn_No_Cart_Arm_Cart(int16_t nCartouche);
+    void Btn_No_Cart_Arm_Cart(int16_t nCartouche) override;
     // Asks, then ejects the cart (refused with a message while its Eject button is disabled).
     void Btn_No_Cart_Eject_Cart(int16_t nCartouche);
     // Opens the cart in the sound editor.
     void Btn_No_Cart_Load_Editor(int16_t nCartouche);
     void SftButtonPlay_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
-    void SftButtonPause_Click(int16_t Index);
+    void SftButtonPause_Click(int16_t Index) override;
     void SftButtonLoop_Click(int16_t Index);
     void SftButtonLink_Click(int16_t Index);
     void PictureBoutons_Click(int16_t Index);

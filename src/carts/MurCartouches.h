@@ -116,7 +116,8 @@ public:
         Graphe,
         // The play display of the player host (FrmDirectX): the intro bar PictureBMPIntro (a
         // PictureBox, as the waveform picture Graphe is) and the number buttons
-        // SftButtonNoCartouche and SftButtonNoCartoucheRed.
+        // SftButtonNoCartouche and SftButtonNoCartoucheRed. The red one is shown with the Tag "1"
+        // while its cart is the armed one of its column; the GPIO inputs look for it.
         BarreIntro,
         Numero,
         NumeroRouge
@@ -135,6 +136,17 @@ public:
     virtual void AfficherHorloge(const QString& sHeure) = 0;
     // Called after each change of a cart panel's colour.
     virtual void CouleurFondBoutons(int16_t nCartouche) = 0;
+
+    // ---- What the MIDI pads and the GPIO inputs drive ------------------------------------------
+    // A cart's Play, Pause and Stop handlers as a click on the button runs them: the caller sets
+    // the button's down state first.
+    virtual void SftButtonPlay_Click(int16_t Index) = 0;
+    virtual void SftButtonPause_Click(int16_t Index) = 0;
+    virtual void SftButtonStop_Click(int16_t Index) = 0;
+    // Arms the cart in its column (at most one armed cart per column).
+    virtual void Btn_No_Cart_Arm_Cart(int16_t nCartouche) = 0;
+    // Enabled (isEnabled) is whether a toggle button takes a click.
+    virtual bool BoutonActif(Bouton bouton, int16_t nCartouche) const = 0;
 
     // ---- Banks, keyboard, the end of the run ------------------------------------------------
     virtual void MnuBanqueLoad_Click(int16_t Index) = 0;

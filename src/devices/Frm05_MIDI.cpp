@@ -4,9 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QToolButton>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "common/IniFile.h"
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
@@ -213,8 +212,8 @@ void Frm05_MIDI::ActiveMIDIConsole_MidiDevicesEventReceived(int16_t,
     QString hex[4];
     for (int i = 0; i < 4; ++i)
         hex[i] = hex2(valeurs[i]);
-    if (Frm_Main::EntreeRefusee(QStringLiteral("MIDI: ") + hex[0] + u' ' + hex[1] + u' ' + hex[2] + u' ' +
-                                hex[3]))
+    if (MurCartouches::EntreeRefusee(QStringLiteral("MIDI: ") + hex[0] + u' ' + hex[1] + u' ' + hex[2] +
+                                     u' ' + hex[3]))
         return;
     err.Pas(10, [&] {
         if (!FrmSetup::Charge())
@@ -257,7 +256,7 @@ void Frm05_MIDI::padsLaunchPad(const QString& sCommande, const QString& sData1, 
         return;
     const int ligne = note / 16;
     const int colonne = note % 16;
-    Frm_Main* mur = Frm_Main::instance();
+    MurCartouches* mur = MurCartouches::instance();
     if (colonne == 8) {
         err.Pas(10, [&] { mur->MnuBanqueLoad_Click(static_cast<int16_t>(ligne)); });
         return;
@@ -265,7 +264,6 @@ void Frm05_MIDI::padsLaunchPad(const QString& sCommande, const QString& sData1, 
     if (ligne > 5 || colonne > 7)
         return;
     const auto cartouche = static_cast<int16_t>(6 * (colonne / 2) + ligne);
-    const auto c = static_cast<size_t>(cartouche);
     const bool play = colonne % 2 == 1;
     const QString lettre = QString(QChar(u'A' + colonne / 2 + (play ? 4 : 0)));
     const auto tracerStop = [&] {
@@ -274,23 +272,24 @@ void Frm05_MIDI::padsLaunchPad(const QString& sCommande, const QString& sData1, 
             QStringLiteral("Appel: SftButtonStop_Click:") + lettre + QStringLiteral(": ") + err.Tag());
     };
     err.Pas(20, [&] {
+        using Bouton = MurCartouches::Bouton;
         if (!play) {
-            mur->SftButtonStop[c]->setChecked(!mur->SftButtonStop[c]->isChecked());
+            mur->SetBoutonEnfonce(Bouton::Stop, cartouche, !mur->BoutonEnfonce(Bouton::Stop, cartouche));
             tracerStop();
             mur->SftButtonStop_Click(cartouche);
             return;
         }
-        if (!mur->SftButtonPlay[c]->isChecked()) {
-            mur->SftButtonPlay[c]->setChecked(true);
+        if (!mur->BoutonEnfonce(Bouton::Play, cartouche)) {
+            mur->SetBoutonEnfonce(Bouton::Play, cartouche, true);
             mur->SftButtonPlay_Click(cartouche);
             return;
         }
         const int16_t pause = midi.pause;
         if (pause == 1) {
-            mur->SftButtonPause[c]->setChecked(!mur->SftButtonPause[c]->isChecked());
+            mur->SetBoutonEnfonce(Bouton::Pause, cartouche, !mur->BoutonEnfonce(Bouton::Pause, cartouche));
             mur->SftButtonPause_Click(cartouche);
         } else if (pause == 0) {
-            mur->SftButtonStop[c]->setChecked(true);
+            mur->SetBoutonEnfonce(Bouton::Stop, cartouche, true);
             tracerStop();
             mur->SftButtonStop_Click(cartouche);
         }
@@ -305,7 +304,7 @@ void Frm05_MIDI::ActiveMIDIConsole_MidiDevicesConfigChanged(int32_t nCode)
     err.Pas(10, [&] {
         const int reponse = Vb::MsgBox(
             QStringLiteral("La configuration MIDI a changé: voulez-vous la réinitialiser dans le Trelvin ?"),
-            Vb::vbYesNo + Vb::vbQuestion + Vb::vbMsgBoxSetForeground, Frm_Main::instance()->windowTitle());
+            Vb::vbYesNo + Vb::vbQuestion + Vb::vbMsgBoxSetForeground, MurCartouches::instance()->Caption());
         // The lists are read again; the open devices stay open, so a connected Launchpad keeps working.
         if (reponse == Vb::vbYes)
             Lib_MIDI::EnumMIDIDevices();

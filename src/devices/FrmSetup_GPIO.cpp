@@ -17,9 +17,10 @@
 #include <vector>
 
 #include <QPointer>
-#include <QToolButton>
+#include <QWidget>
 
-#include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
+#include "carts/ProprietesControles.h"
 #include "common/IniFile.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -85,14 +86,19 @@ QString statut(int c)
     return FrmDirectX::instance()->LabelCartStatus[static_cast<size_t>(c)]->Caption();
 }
 
-bool rougeVisible(const Frm_Main* mur, int c)
+QWidget* rouge(MurCartouches* mur, int c)
 {
-    return !mur->SftButtonNoCartoucheRed[static_cast<size_t>(c)]->isHidden();
+    return mur->ControleCartouche(MurCartouches::Controle::NumeroRouge, static_cast<int16_t>(c));
 }
 
-bool rougeArme(const Frm_Main* mur, int c)
+bool rougeVisible(MurCartouches* mur, int c)
 {
-    return Frm_Main::Tag(mur->SftButtonNoCartoucheRed[static_cast<size_t>(c)]) == QStringLiteral("1");
+    return !rouge(mur, c)->isHidden();
+}
+
+bool rougeArme(MurCartouches* mur, int c)
+{
+    return ProprietesControles::Tag(rouge(mur, c)) == QStringLiteral("1");
 }
 
 }  // namespace
@@ -101,12 +107,12 @@ void FrmSetup::ChckBoxP8R8In_Click(int Index)
 {
     if (Index < 0 || Index > 15)
         return;
-    if (Frm_Main::EntreeRefusee(QStringLiteral("GPIO: Input %1 = %2")
-                                    .arg(Index)
-                                    .arg(ChckBoxP8R8In[static_cast<size_t>(Index)]->Value())))
+    if (MurCartouches::EntreeRefusee(QStringLiteral("GPIO: Input %1 = %2")
+                                         .arg(Index)
+                                         .arg(ChckBoxP8R8In[static_cast<size_t>(Index)]->Value())))
         return;
     GestionErreur err(QStringLiteral("FrmSetup:ChckBoxP8R8In_Click"));
-    Frm_Main* mur = Frm_Main::instance();
+    MurCartouches* mur = MurCartouches::instance();
     const bool continu = CheckP8R8ModeContinu->Value() == 1;
     for (int c = 0; c < 4; ++c) {
         const auto k = static_cast<size_t>(c);
@@ -126,19 +132,19 @@ void FrmSetup::ChckBoxP8R8In_Click(int Index)
                         armee = w;
                 if (armee < 0)
                     return;
-                QToolButton* play = mur->SftButtonPlay[static_cast<size_t>(armee)];
-                if (!play->isEnabled())
-                    return;
+                using Bouton = MurCartouches::Bouton;
                 const auto w = static_cast<int16_t>(armee);
+                if (!mur->BoutonActif(Bouton::Play, w))
+                    return;
                 if (valeur(depart) == 1) {
-                    if (play->isChecked()) {
+                    if (mur->BoutonEnfonce(Bouton::Play, w)) {
                         if (!continu)
                             mur->Btn_Stop_Click(w, QStringLiteral("FrmSetup:ChckBoxP8R8In_Click:C"));
                     } else {
-                        play->setChecked(true);
+                        mur->SetBoutonEnfonce(Bouton::Play, w, true);
                         mur->Btn_Play_Click(w);
                     }
-                } else if (play->isChecked() && continu) {
+                } else if (mur->BoutonEnfonce(Bouton::Play, w) && continu) {
                     mur->Btn_Stop_Click(w, QStringLiteral("FrmSetup:ChckBoxP8R8In_Click:D"));
                 }
                 return;
@@ -212,7 +218,7 @@ void FrmSetup::SendP8R8(bool bEtatComplet)
         std::vector<std::pair<int, QString>> envoyees;
         for (int k = 0; k < 16; ++k) {
             VbCheckBox* boite = ChckBoxP8R8Out[static_cast<size_t>(k)];
-            const QString tag = Frm_Main::Tag(boite);
+            const QString tag = ProprietesControles::Tag(boite);
             const QString lettre(QChar(u'A' + k));
             if (boite->Value() == 1 && (tag != QStringLiteral("1") || bEtatComplet)) {
                 paires += lettre + u'1';
@@ -232,12 +238,12 @@ void FrmSetup::SendP8R8(bool bEtatComplet)
                 if (!bEnvoye)
                     return;
                 for (const auto& [k, valeur] : envoyees)
-                    Frm_Main::setTag(moi->ChckBoxP8R8Out[static_cast<size_t>(k)], valeur);
+                    ProprietesControles::setTag(moi->ChckBoxP8R8Out[static_cast<size_t>(k)], valeur);
                 // An output that changed again while this message was on its way is sent now.
                 if (moi->CheckUseCorvaneP8R8->Value() != 1 || PbBQuitterApplication)
                     return;
                 for (VbCheckBox* boite : moi->ChckBoxP8R8Out)
-                    if ((boite->Value() == 1) != (Frm_Main::Tag(boite) == QStringLiteral("1"))) {
+                    if ((boite->Value() == 1) != (ProprietesControles::Tag(boite) == QStringLiteral("1"))) {
                         moi->SendP8R8();
                         return;
                     }
