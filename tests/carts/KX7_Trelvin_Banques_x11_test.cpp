@@ -62,19 +62,10 @@ public:
     // Starts the program, waits for the end of its start-up, then ends it by SIGTERM.
     void lancerPuisTerminer()
     {
-        QProcess p;
         QProcessEnvironment env = environnement(maison.path(), QStringLiteral("xcb"));
         QDir().mkpath(temporaire());
         env.insert(QStringLiteral("TMPDIR"), temporaire());
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(chemin(), {});
-        ASSERT_TRUE(p.waitForStarted(10000));
-        const bool demarre = attendreFinDemarrage(p);
-        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-        ASSERT_TRUE(p.waitForFinished(15000)) << "SIGTERM did not end the program";
-        ASSERT_TRUE(demarre) << "no end of the start-up within a minute";
-        EXPECT_EQ(p.exitCode(), 0);
+        ProgrammeReel::lancerPuisTerminer(chemin(), env);
     }
 
     QTemporaryDir maison;

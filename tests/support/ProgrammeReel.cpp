@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace ProgrammeReel {
 
 QString chemin()
@@ -89,6 +91,20 @@ bool attendreFinDemarrage(QProcess& programme, int ms)
         programme.waitForFinished(100);
     }
     return true;
+}
+
+void lancerPuisTerminer(const QString& programme, const QProcessEnvironment& env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(programme, {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    const bool demarre = attendreFinDemarrage(p);
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(15000)) << "SIGTERM did not end the program";
+    ASSERT_TRUE(demarre) << "no end of the start-up within a minute";
+    EXPECT_EQ(p.exitCode(), 0);
 }
 
 }  // namespace ProgrammeReel

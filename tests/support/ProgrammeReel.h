@@ -37,4 +37,9 @@ bool montreFenetre(qint64 pid, const QString& legende);
 // window has gone and its wall is shown. False when the program ended first or the bound passed.
 bool attendreFinDemarrage(QProcess& programme, int ms = 60000);
 
+// Runs the program on the test display with that environment until the end of its start-up, then
+// ends it by SIGTERM as a closed session does: a failure of the test at each step. A signal that
+// came before the end of the start-up would abandon it and write nothing.
+void lancerPuisTerminer(const QString& programme, const QProcessEnvironment& env);
+
 }  // namespace ProgrammeReel

@@ -29,18 +29,9 @@ TEST(KX7_Trelvin_Video, StartUpReopensThePlayersAndTheEndSavesTheBank)
     ecrire(documents + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
            "[Frm_MainVideo]\r\nStatus=1\r\n");
 
-    QProcess programme;
-    programme.setProcessEnvironment(environnement(maison.path(), QStringLiteral("xcb")));
-    programme.setProcessChannelMode(QProcess::ForwardedChannels);
-    programme.start(QStringLiteral(KX7_PROGRAMME), {});
-    ASSERT_TRUE(programme.waitForStarted(10000));
-    // A signal before the end of the start-up abandons it and writes nothing: the run is ended
-    // once the wall is up.
-    const bool demarre = attendreFinDemarrage(programme);
-    ::kill(static_cast<pid_t>(programme.processId()), SIGTERM);
-    ASSERT_TRUE(programme.waitForFinished(15000)) << "SIGTERM did not end the program";
-    ASSERT_TRUE(demarre) << "no end of the start-up within a minute";
-    EXPECT_EQ(programme.exitCode(), 0);
+    lancerPuisTerminer(QStringLiteral(KX7_PROGRAMME), environnement(maison.path(), QStringLiteral("xcb")));
+    if (HasFatalFailure())
+        return;
 
     QFile banque(documents + QStringLiteral("Bank/Banque_Videos.txt"));
     ASSERT_TRUE(banque.open(QIODevice::ReadOnly));
