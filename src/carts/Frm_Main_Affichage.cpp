@@ -4,7 +4,6 @@
 // controls keep them in their dynamic properties "ForeColor" and "BackColor" (carts/
 // ProprietesControles.h) so that the window look and the tests can read them back.
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include <QImage>
@@ -27,9 +26,8 @@ using Lib_Public::GestionErreur;
 
 namespace {
 
-constexpr int kSlotSpectre = 2;        // "Spectre": background and envelope of the graph
-constexpr int kSlotChronoRepos = 3;    // "Chrono au repos"
-constexpr int32_t kPasEnergieMs = 24;  // one energy value stands for 24 ms of sound
+constexpr int kSlotSpectre = 2;      // "Spectre": background and envelope of the graph
+constexpr int kSlotChronoRepos = 3;  // "Chrono au repos"
 
 // The two tables of the main window, reused at each drawing.
 std::vector<uint8_t> g_energie;
@@ -49,12 +47,6 @@ void verifierCartouche(int16_t nCartouche)
 {
     if (nCartouche < 0 || nCartouche > 23)
         Lib_Public::Err_Raise(9);
-}
-
-// Milliseconds to energy values, rounded half to even.
-int32_t valeurs(int32_t lMs)
-{
-    return static_cast<int32_t>(std::nearbyint(static_cast<double>(lMs) / kPasEnergieMs));
 }
 
 }  // namespace
@@ -170,7 +162,7 @@ void Frm_Main::ChargerCartoucheAfficherSpectre(int16_t nCartouche)
             return;
         }
         if (cartouche.IntroPosition > 23) {
-            const int32_t m = valeurs(cartouche.IntroPosition);
+            const int32_t m = MurCartouches::ValeursEnergie(cartouche.IntroPosition);
             // Only the values the energy table holds.
             const size_t tenus = std::min(g_energie.size(), static_cast<size_t>(m) + 1);
             g_energieIntro.assign(g_energie.begin(), g_energie.begin() + static_cast<std::ptrdiff_t>(tenus));

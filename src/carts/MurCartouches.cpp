@@ -74,11 +74,14 @@ void MurCartouches::TracerPendantFermeture(const QString& sTexte, bool bIncident
     PbBQuitterApplication = quitter;
 }
 
+int32_t MurCartouches::ValeursEnergie(int32_t lMs)
+{
+    return static_cast<int32_t>(std::nearbyint(static_cast<double>(lMs) / 24));
+}
+
 std::vector<uint8_t> MurCartouches::EnveloppeParDefaut(int32_t lSoundDuration)
 {
-    // One value stands for 24 ms of sound, rounded half to even.
-    const auto valeurs = static_cast<int32_t>(std::nearbyint(static_cast<double>(lSoundDuration) / 24));
-    const int32_t nombre = std::max(valeurs, 0);
+    const int32_t nombre = std::max(ValeursEnergie(lSoundDuration), 0);
     std::vector<uint8_t> energie(static_cast<size_t>(nombre) + 1, 0);
     for (int32_t i = 0; i <= nombre; ++i) {
         int32_t v = 30;

@@ -89,6 +89,8 @@ public:
     virtual void SetChronoVisible(int16_t nCartouche, bool bVisible) = 0;
     // Draws the cue-point lines over the cart's waveform picture again.
     virtual void PointeurAffiche(int16_t nCartouche) = 0;
+    // Milliseconds of sound as a count of energy values (one per 24 ms), rounded half to even.
+    static int32_t ValeursEnergie(int32_t lMs);
     // The energy values (0..count, one per 24 ms) drawn for a sound that has neither an energy
     // file nor a waveform picture: a rise over 30 values, a flat top at 30, a fall to 0.
     static std::vector<uint8_t> EnveloppeParDefaut(int32_t lSoundDuration);
