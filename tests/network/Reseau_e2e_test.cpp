@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+#include <QtEndian>
 
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
@@ -32,6 +33,25 @@ quint16 portLibre()
     QUdpSocket s;
     s.bind(kProgramme, 0);
     return s.localPort();
+}
+
+// True once a socket is bound to that address and UDP port, read from the kernel's table: a probe
+// socket bound even for a moment could take the port just as the program binds it.
+bool udpLie(const QHostAddress& adresse, quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local = QByteArray::number(qToBigEndian(adresse.toIPv4Address()), 16)
+                                 .toUpper()
+                                 .rightJustified(8, '0') +
+                             ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& ligne : table.readAll().split('\n')) {
+        const QList<QByteArray> champs = ligne.simplified().split(' ');
+        if (champs.size() > 1 && champs[1] == local)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -67,13 +87,7 @@ TEST(ReseauProgramme, APlayOrderStartsA1AndItsPlayCommandComesBack)
     ASSERT_TRUE(p.waitForStarted(10000));
 
     // The line is bound once the program holds its port.
-    const bool lie = attendre(
-        [&] {
-            QUdpSocket sonde;
-            return !sonde.bind(kProgramme, entree, QAbstractSocket::DontShareAddress) &&
-                   sonde.error() == QAbstractSocket::AddressInUseError;
-        },
-        30000);
+    const bool lie = attendre([&] { return udpLie(kProgramme, entree); }, 30000);
     if (!lie) {
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
         p.waitForFinished(15000);
