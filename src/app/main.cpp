@@ -6,6 +6,7 @@
 #include "common/TraductionsQt.h"
 #include "common/UnixSignals.h"
 #include "platform/player/AudioOutput.h"
+#include "platform/player/ChargementFfmpeg.h"
 
 int main(int argc, char* argv[])
 {
@@ -13,6 +14,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("KX7_Trelvin"));
     // The audio devices are read while the windows are made.
     player::prepareBackend();
+    // So are the decoders; the first cart waits for them if need be. While a library loads, the
+    // system's loader holds back every other library load and every new thread of the process: the
+    // load starts once the window system's plug-ins are in and the audio devices' thread is made.
+    player::chargerFfmpegEnFond();
     // The run ends through the main window's shutdown, which ends the process itself; closing the
     // last window shown is not an end of its own.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,0 +1,20 @@
+#pragma once
+
+// FFmpeg is opened at run time rather than by the program loader. Its five libraries pull in about
+// a hundred others (codecs, network, graphics); loading them all before main() used to be the
+// largest part of the start-up, while nothing decodes before the first cart. The program starts
+// their loading on a thread of its own once its window system is up, and the first FFmpeg call
+// waits for it (RelaisFfmpeg.cpp relays each function the program calls to the loaded library).
+
+namespace player {
+
+// Starts loading FFmpeg on a background thread; later calls do nothing. Safe from any thread.
+void chargerFfmpegEnFond();
+
+// The address of an FFmpeg function, the libraries loaded first if they are not yet (waiting for
+// a load under way on another thread). A library or a function that cannot be found ends the
+// process with the loader's exit status, as a missing library did when the loader opened them:
+// the program cannot run without its decoders.
+void* symboleFfmpeg(const char* nom);
+
+}  // namespace player
