@@ -1,4 +1,5 @@
 // KX7_Trelvin: the cart player's entry point.
+#include <QAccessible>
 #include <QApplication>
 
 #include "carts/Frm_Main.h"
@@ -15,8 +16,11 @@ int main(int argc, char* argv[])
     // The audio devices are read while the windows are made.
     player::prepareBackend();
     // So are the decoders; the first cart waits for them if need be. While a library loads, the
-    // system's loader holds back every other library load and every new thread of the process: the
-    // load starts once the window system's plug-ins are in and the audio devices' thread is made.
+    // system's loader holds back every other library load and every new thread of the process, so
+    // the load starts once the threads the windows' making needs at once are there: the audio
+    // devices' one, and the accessibility bridge's desktop-bus connection, which the first list
+    // widget would open.
+    QAccessible::isActive();
     player::chargerFfmpegEnFond();
     // The run ends through the main window's shutdown, which ends the process itself; closing the
     // last window shown is not an end of its own.
