@@ -1,5 +1,4 @@
 // KX7_Trelvin: the cart player's entry point.
-#include <QAccessible>
 #include <QApplication>
 
 #include "carts/Frm_Main.h"
@@ -15,13 +14,6 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("KX7_Trelvin"));
     // The audio devices are read while the windows are made.
     player::prepareBackend();
-    // So are the decoders; the first cart waits for them if need be. While a library loads, the
-    // system's loader holds back every other library load and every new thread of the process, so
-    // the load starts once the threads the windows' making needs at once are there: the audio
-    // devices' one, and the accessibility bridge's desktop-bus connection, which the first list
-    // widget would open.
-    QAccessible::isActive();
-    player::chargerFfmpegEnFond();
     // The run ends through the main window's shutdown, which ends the process itself; closing the
     // last window shown is not an end of its own.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -34,7 +26,13 @@ int main(int argc, char* argv[])
     QObject::connect(&signalWatcher, &UnixSignalWatcher::quitRequested,
                      [] { Frm_Main::instance()->QuitterSurSignal(); });
 
-    Frm_Main::instance()->Demarrer();
+    // The decoders load while the start-up reads the settings, the devices and the banks; the first
+    // cart waits for them if need be. While a library loads, the system's loader holds back every
+    // other library load and every new thread of the process: the load starts once the main window
+    // is made, with the plug-ins and the threads its widgets ask for.
+    Frm_Main* principal = Frm_Main::instance();
+    player::chargerFfmpegEnFond();
+    principal->Demarrer();
     if (PbBQuitterSurSignal || PbBQuitterApplication)
         return 0;  // the run ended during the start-up (development mode only reaches here)
     return QApplication::exec();
