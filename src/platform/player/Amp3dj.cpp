@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <sys/stat.h>
-
-#include <QFile>
-
 #include "platform/player/ControlCore.h"
 
 namespace player {
@@ -70,20 +66,6 @@ std::vector<int> multichannelDevices()
 }
 
 }  // namespace
-
-std::optional<FileStamp> fileStamp(const QString& path)
-{
-    struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    FileStamp stamp;
-    stamp.device = static_cast<uint64_t>(st.st_dev);
-    stamp.inode = static_cast<uint64_t>(st.st_ino);
-    stamp.size = static_cast<int64_t>(st.st_size);
-    stamp.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    stamp.changedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
-    return stamp;
-}
 
 ControlCore::ControlCore(Amp3dj& owner) : q(owner)
 {
@@ -534,7 +516,7 @@ int32_t Amp3dj::LoadSoundFast(int16_t nPlayer, const QString& sPath)
     if (!p)
         return result(ErrNotInitialised);
     // Stamped before the file is read: a change made meanwhile shows at the next load.
-    const std::optional<player::FileStamp> stamp = player::fileStamp(sPath);
+    const std::optional<FileStamp> stamp = FileStamp::of(sPath);
     if (stamp && core_->holdsUnchanged(*p, sPath, *stamp)) {
         core_->reload(*p);
         const int32_t duration = static_cast<int32_t>(p->durationMs);

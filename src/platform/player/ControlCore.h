@@ -11,24 +11,12 @@
 
 #include <QString>
 
+#include "common/FileStamp.h"
 #include "platform/player/AudioEngine.h"
 
 class Amp3dj;
 
 namespace player {
-
-// What tells one state of a file on disk from another: a file rewritten, replaced or touched
-// since gets another stamp.
-struct FileStamp {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t size = 0;
-    int64_t modifiedNs = 0;
-    int64_t changedNs = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-// The stamp of the file at path; nullopt when it cannot be read.
-std::optional<FileStamp> fileStamp(const QString& path);
 
 class ControlCore {
 public:

@@ -4,21 +4,17 @@
 #include <cmath>
 #include <functional>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "platform/player/Amp3dj.h"
 #include "platform/player/AudioOutput.h"
 #include "platform/player/PlayerMedia.h"
 #include "platform/player/SoundDecoder.h"
+#include "support/FichierReecrit.h"
 
 using player::NullAudio;
 
@@ -533,55 +529,6 @@ TEST_F(Amp3djTest, Routing_ToADeviceOfAnotherRateKeepsPositionsInMilliseconds)
     EXPECT_EQ(events.take(), (QStringList{"Playing 0", "Trigger 0 0"}));
 }
 
-// The status of a file (zeros when it cannot be read).
-struct stat statusOf(const QString& file)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
-        return {};
-    return st;
-}
-
-bool operator==(const timespec& a, const timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// Rewrites file in place with the bytes of source (of the same size) and sets its modification
-// time back to the nanosecond, as a copy that keeps times does: only the change time tells. The
-// file system's clock is coarse, so the rewrite waits (bounded) until a file written now gets a
-// change time of its own.
-bool rewriteKeepingTimes(const QString& file, const QString& source)
-{
-    const struct stat before = statusOf(file);
-    const QString probe = file + QStringLiteral(".horloge");
-    QElapsedTimer bound;
-    bound.start();
-    while (true) {
-        QFile p(probe);
-        if (!p.open(QIODevice::WriteOnly) || p.write("x") != 1)
-            return false;
-        p.close();
-        if (!(statusOf(probe).st_ctim == before.st_ctim))
-            break;
-        if (bound.elapsed() > 2000)
-            return false;
-        QThread::usleep(500);
-    }
-    QFile in(source);
-    QFile out(file);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::ReadWrite | QIODevice::Truncate) ||
-        out.write(in.readAll()) != in.size())
-        return false;
-    out.close();
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    if (::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) != 0)
-        return false;
-    const struct stat after = statusOf(file);
-    return after.st_ino == before.st_ino && after.st_size == before.st_size &&
-           after.st_mtim == before.st_mtim && !(after.st_ctim == before.st_ctim);
-}
-
 TEST_F(Amp3djTest, Load_TheSameUnchangedFileOnAnUntouchedPlayerReadsItNoMoreAndAnythingElseReadsIt)
 {
     ASSERT_EQ(QFileInfo(path("ramp1.wav")).size(), QFileInfo(path("half1.wav")).size());
@@ -600,7 +547,12 @@ TEST_F(Amp3djTest, Load_TheSameUnchangedFileOnAnUntouchedPlayerReadsItNoMoreAndA
         {"a trigger placed", [&] { ASSERT_EQ(control.TriggersAdd(0, 1, 50), 0); }, 0, false, 0, 0.0f,
          ramp100},
         {"the file rewritten, its size and modification time kept",
-         [&] { ASSERT_TRUE(rewriteKeepingTimes(son, path("half1.wav"))); }, 0, true, 0, 0.5f, 0.5f},
+         [&] {
+             QFile source(path("half1.wav"));
+             ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+             ASSERT_TRUE(fichier_reecrit::reecrireEnGardantLesDates(son, source.readAll()));
+         },
+         0, true, 0, 0.5f, 0.5f},
         {"the file replaced by another one",
          [&] {
              ASSERT_TRUE(QFile::remove(son));
