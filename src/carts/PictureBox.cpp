@@ -36,10 +36,21 @@ void PictureBox::LigneBoite(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int3
 {
     if (image_.size() != size())
         Cls();
-    QPainter peintre(&image_);
-    peintre.fillRect(
-        QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2))),
-        WinColor::toQColor(couleur));
+    const QRect boite(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)));
+    const QColor teinte = WinColor::toQColor(couleur);
+    if (image_.format() == QImage::Format_RGB32 && teinte.alpha() == 255) {
+        // An opaque box is written straight into the image, as a painter fills it: the energy
+        // graph draws one box per pixel column, where a painter each costs more than the drawing.
+        const QRect vue = boite.intersected(image_.rect());
+        const QRgb pixel = teinte.rgb();
+        for (int y = vue.top(); y <= vue.bottom(); ++y) {
+            auto* ligne = reinterpret_cast<QRgb*>(image_.scanLine(y));
+            std::fill(ligne + vue.left(), ligne + vue.right() + 1, pixel);
+        }
+    } else {
+        QPainter peintre(&image_);
+        peintre.fillRect(boite, teinte);
+    }
     update();
 }
 

@@ -9,6 +9,7 @@
 #include "carts/Frm_Main.h"
 #include "carts/PictureBox.h"
 #include "carts/TypeCartouche.h"
+#include "common/FileStamp.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/PathMap.h"
@@ -34,6 +35,26 @@ QString imagePartagee(const QString& sSousDossier, const QString& sCode)
         Lib_Public::CheckRep(DossierShared) + QStringLiteral("Image/") + sSousDossier + QStringLiteral("/"),
         nom + QStringLiteral(".jpg"));
     return chemin ? *chemin : QString();
+}
+
+// The picture at a local path. The last one read is kept while its file stays the same: the carts
+// of a bank mostly show the program's one default picture. User-interface thread only.
+QImage lireImage(const QString& sChemin)
+{
+    static QString dernierChemin;
+    static std::optional<FileStamp> dernierTampon;
+    static QImage derniere;
+    // Stamped before the read: a change made meanwhile shows at the next read.
+    const std::optional<FileStamp> tampon = FileStamp::of(sChemin);
+    if (tampon && tampon == dernierTampon && sChemin == dernierChemin)
+        return derniere;
+    const QImage image(sChemin);
+    if (tampon) {
+        dernierChemin = sChemin;
+        dernierTampon = tampon;
+        derniere = image;
+    }
+    return image;
 }
 
 // Disconnects a temporary connection however the procedure leaves.
@@ -173,7 +194,7 @@ void montrerPochette(PictureBox* pochette,
                      const QString& sImageTitre,
                      const QString& sTitreFenetre)
 {
-    const QImage picture(PathMap::toLocal(sImage));
+    const QImage picture = lireImage(PathMap::toLocal(sImage));
     if (picture.isNull()) {
         Vb::MsgBox(QStringLiteral("Image non valide pour le fichier:\n\n") + sImageTitre,
                    Vb::vbCritical + Vb::vbMsgBoxSetForeground, sTitreFenetre);

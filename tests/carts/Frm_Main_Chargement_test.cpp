@@ -1,8 +1,10 @@
 // The cart loaders: a filled record shown and loaded (ChargerCartouche), a database title put on a
 // cart (ChargerSong) and the eject (its button's click and the entry for code).
+#include <QBuffer>
 #include <QTest>
 
 #include "ChargementFixture.h"
+#include "support/FichierReecrit.h"
 #include "support/TexteDessine.h"
 
 namespace {
@@ -178,6 +180,41 @@ TEST_F(ChargementTest, ChargerCartouche_CoverRule)
         EXPECT_EQ(!m->ImagePochette[n(c)]->isHidden(), k.visible);
         ++c;
     }
+}
+
+TEST_F(ChargementTest, ChargerCartouche_ACoverRewrittenOnDiskShowsItsNewPicture)
+{
+    // The program's default picture on two carts, then rewritten (same size, modification time
+    // put back) and shown on a third.
+    const QString defaut = DossierApplication + QStringLiteral("KX7_Trelvin_Cartouche.bmp");
+    auto bmp = [](QColor couleur) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(couleur);
+        QByteArray octets;
+        QBuffer tampon(&octets);
+        tampon.open(QIODevice::WriteOnly);
+        image.save(&tampon, "BMP");
+        return octets;
+    };
+    QFile fichier(defaut);
+    ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));
+    fichier.write(bmp(Qt::blue));
+    fichier.close();
+    Frm_Main* m = fenetre();
+    auto couleurMontree = [&](int c) {
+        PictureBox* pochette = m->ImagePochette[n(c)];
+        EXPECT_FALSE(pochette->isHidden());
+        return pochette->grab().toImage().pixelColor(pochette->width() / 2, pochette->height() / 2);
+    };
+    charger(0, fiche(QStringLiteral("q0.wav"), 1000));
+    charger(1, fiche(QStringLiteral("q1.wav"), 1000));
+    EXPECT_EQ(couleurMontree(0), QColor(Qt::blue));
+    EXPECT_EQ(couleurMontree(1), QColor(Qt::blue));
+
+    ASSERT_TRUE(fichier_reecrit::reecrireEnGardantLesDates(defaut, bmp(Qt::red)));
+    charger(2, fiche(QStringLiteral("q2.wav"), 1000));
+    EXPECT_EQ(couleurMontree(2), QColor(Qt::red));
+    EXPECT_EQ(couleurMontree(0), QColor(Qt::blue)) << "a cart shown keeps its picture";
 }
 
 TEST_F(ChargementTest, ChargerCartouche_InvalidCoverIsShownAndHidden)

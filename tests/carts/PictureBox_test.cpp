@@ -74,3 +74,39 @@ TEST(PictureBox, ADrawingKeepsItsPlaceWhenTheBoxGrows)
     EXPECT_EQ(forme->Point(50, 20), kBlanc);
     EXPECT_EQ(forme->Point(150, 20), kBlanc);
 }
+
+TEST(PictureBox, AFilledBoxCoversItsCornersInclusiveAndOnlyWhatLiesInsideTheBox)
+{
+    struct Cas {
+        const char* nom;
+        int32_t x1, y1, x2, y2;
+        QRect attendu;  // the pixels drawn (empty: none)
+    };
+    const Cas cas[] = {
+        {"one pixel column", 3, 2, 3, 7, QRect(QPoint(3, 2), QPoint(3, 7))},
+        {"corners in any order", 12, 8, 5, 1, QRect(QPoint(5, 1), QPoint(12, 8))},
+        {"over the edges", -4, -3, 25, 4, QRect(QPoint(0, 0), QPoint(19, 4))},
+        {"outside", 21, 0, 30, 9, QRect()},
+    };
+    QWidget panneau;
+    panneau.resize(100, 100);
+    panneau.show();
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        auto* forme = new PictureBox(&panneau);
+        forme->setBackColor(kBlanc);
+        forme->setGeometry(0, 0, 20, 10);
+        forme->show();
+        forme->Cls();
+        forme->LigneBoite(k.x1, k.y1, k.x2, k.y2, kRouge);
+        const QImage vue = forme->grab().toImage();
+        ASSERT_EQ(vue.size(), QSize(20, 10));
+        int faux = 0;
+        for (int y = 0; y < vue.height(); ++y)
+            for (int x = 0; x < vue.width(); ++x)
+                if (vue.pixelColor(x, y) != WinColor::toQColor(k.attendu.contains(x, y) ? kRouge : kBlanc))
+                    ++faux;
+        EXPECT_EQ(faux, 0);
+        delete forme;
+    }
+}

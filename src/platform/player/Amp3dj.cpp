@@ -209,12 +209,33 @@ void ControlCore::closeSound(int16_t index, bool events)
     ++p.serial;
     p.durationMs = 0;
     p.sourceChannels = 0;
+    p.loaded.reset();
     if (events) {
         Amp3dj* self = &q;
         if (active)
             post([self, index] { emit self->SoundStopped(index); });
         post([self, index] { emit self->SoundClosed(index); });
     }
+}
+
+bool ControlCore::holdsUnchanged(const Player& p, const QString& path, const FileStamp& stamp) const
+{
+    // Stopped and not repositioned since the load: nothing was played, sought or moved, so the
+    // buffer still holds the start of the sound and the decoder stands right after it.
+    return p.status == Status::Stopped && p.loaded && p.loaded->path == path && p.loaded->stamp == stamp &&
+           p.loaded->rate == p.rate && p.loaded->generation == p.voice->generation;
+}
+
+void ControlCore::reload(Player& p)
+{
+    Voice& v = *p.voice;
+    AudioEngine::park(v);
+    for (auto& trigger : v.triggers)
+        trigger.store(0);
+    setEnvelope(v, 1.0f);
+    p.triggers.clear();
+    // A close and a load.
+    p.serial += 2;
 }
 
 void ControlCore::stopAtZero(Player& p)
@@ -494,6 +515,14 @@ int32_t Amp3dj::LoadSoundFast(int16_t nPlayer, const QString& sPath)
     ControlCore::Player* p = core_->player(nPlayer);
     if (!p)
         return result(ErrNotInitialised);
+    // Stamped before the file is read: a change made meanwhile shows at the next load.
+    const std::optional<FileStamp> stamp = FileStamp::of(sPath);
+    if (stamp && core_->holdsUnchanged(*p, sPath, *stamp)) {
+        core_->reload(*p);
+        const int32_t duration = static_cast<int32_t>(p->durationMs);
+        core_->post([this, nPlayer, duration] { emit SoundLoaded(nPlayer, duration); });
+        return result(0);
+    }
     std::unique_ptr<player::SoundDecoder> decoder;
     if (player::SoundDecoder::open(sPath, decoder) != 0)
         return result(ErrInvalidSoundFile);
@@ -520,6 +549,8 @@ int32_t Amp3dj::LoadSoundFast(int16_t nPlayer, const QString& sPath)
         core_->closeSound(nPlayer, false);
         return result(ErrInvalidSoundFile);
     }
+    if (stamp)
+        p->loaded = ControlCore::LoadedFile{sPath, *stamp, v.generation, p->rate};
     player::engine().wakeWorker();
     const int32_t duration = static_cast<int32_t>(p->durationMs);
     core_->post([this, nPlayer, duration] { emit SoundLoaded(nPlayer, duration); });

@@ -6,10 +6,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QString>
 
+#include "common/FileStamp.h"
 #include "platform/player/AudioEngine.h"
 
 class Amp3dj;
@@ -19,6 +21,16 @@ namespace player {
 class ControlCore {
 public:
     enum class Status { NoSound, Stopped, Playing, Paused };
+
+    // The file a player loaded and how it stood once loaded. A load of the same file, unchanged
+    // on disk, into a player that has not moved since finds its buffer as a new load would fill
+    // it: the load then reads nothing again (the cart wall loads each cart twice in a row).
+    struct LoadedFile {
+        QString path;
+        FileStamp stamp;
+        uint32_t generation = 0;  // of the voice once loaded: any seek, stop or end moves it on
+        int rate = 0;
+    };
 
     struct Player {
         std::unique_ptr<Voice> voice;
@@ -31,6 +43,7 @@ public:
         int fadeInMs = -1;                    // fade-in run at every start; none below 1 ms
         uint32_t serial = 0;                  // moved on by every load and every close
         std::map<int32_t, int32_t> triggers;  // number -> ms
+        std::optional<LoadedFile> loaded;     // none once closed
     };
 
     explicit ControlCore(Amp3dj& owner);
@@ -59,6 +72,11 @@ public:
 
     // Transport helpers, on a player that holds a sound.
     void closeSound(int16_t index, bool events);
+    // True when the player holds path as stamp says and stands where its load left it.
+    bool holdsUnchanged(const Player& p, const QString& path, const FileStamp& stamp) const;
+    // What closing and loading the same file again leaves (no triggers, a new serial), from the
+    // buffer the player holds.
+    void reload(Player& p);
     void start(int16_t index, Player& p, bool fadeIn);
     void stopAtZero(Player& p);
     void writeTriggers(Player& p);

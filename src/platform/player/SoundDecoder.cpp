@@ -1,5 +1,7 @@
 #include "platform/player/SoundDecoder.h"
 
+#include <atomic>
+
 #include "platform/player/FrameConverter.h"
 
 #include <QFile>
@@ -19,6 +21,8 @@ namespace {
 // that is reached by decoding from the start.
 constexpr double kPreroll = 0.2;
 constexpr double kNearStart = 0.6;
+
+std::atomic<uint64_t> g_filesOpened{0};
 
 // Opens the container through the "file" protocol alone; format forces a reader.
 int openInput(const QByteArray& url, const AVInputFormat* format, AVFormatContext** context)
@@ -49,6 +53,7 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
     // An absolute path behind the "file:" prefix: a name holding ':' is never taken for a
     // protocol.
     const QByteArray url = "file:" + QFile::encodeName(info.absoluteFilePath());
+    g_filesOpened.fetch_add(1, std::memory_order_relaxed);
     std::unique_ptr<SoundDecoder> d(new SoundDecoder);
     int result = openInput(url, nullptr, &d->format_);
     if (result < 0 && info.suffix().compare(QLatin1String("s48"), Qt::CaseInsensitive) == 0)
@@ -96,6 +101,11 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
         return -6;
     decoder = std::move(d);
     return 0;
+}
+
+uint64_t SoundDecoder::filesOpened()
+{
+    return g_filesOpened.load(std::memory_order_relaxed);
 }
 
 SoundDecoder::~SoundDecoder()

@@ -27,6 +27,8 @@ class SoundDecoder {
 public:
     // 0, or -6 when the file is missing or holds no decodable sound.
     static int32_t open(const QString& path, std::unique_ptr<SoundDecoder>& decoder);
+    // Files the decoders of the process have opened so far (any thread): what a load read.
+    static uint64_t filesOpened();
     ~SoundDecoder();
     SoundDecoder(const SoundDecoder&) = delete;
     SoundDecoder& operator=(const SoundDecoder&) = delete;

@@ -2,15 +2,19 @@
 // the engine relies on, on a clock the test moves and with the output read back sample by
 // sample. The ramp files tell from each output sample which position of the file was played.
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/player/Amp3dj.h"
 #include "platform/player/AudioOutput.h"
 #include "platform/player/PlayerMedia.h"
+#include "platform/player/SoundDecoder.h"
+#include "support/FichierReecrit.h"
 
 using player::NullAudio;
 
@@ -63,6 +67,8 @@ protected:
         ASSERT_TRUE(player_test::makeRamp(path("ramp05.wav"), 0.5));
         ASSERT_TRUE(player_test::makeLevel(path("half.wav"), 0.5, 3));
         ASSERT_TRUE(player_test::makeLevel(path("mono.wav"), 0.5, 3, true));
+        ASSERT_TRUE(player_test::makeRamp(path("ramp1.wav"), 1));
+        ASSERT_TRUE(player_test::makeLevel(path("half1.wav"), 0.5, 1));
         QFile text(path("notes.txt"));
         ASSERT_TRUE(text.open(QIODevice::WriteOnly));
         text.write("Ceci n'est pas un son.\n");
@@ -521,6 +527,82 @@ TEST_F(Amp3djTest, Routing_ToADeviceOfAnotherRateKeepsPositionsInMilliseconds)
     EXPECT_NEAR(sample(2, 2, 4410, 0), 0.12f, 2e-4);
     NullAudio::advance(250);
     EXPECT_EQ(events.take(), (QStringList{"Playing 0", "Trigger 0 0"}));
+}
+
+TEST_F(Amp3djTest, Load_TheSameUnchangedFileOnAnUntouchedPlayerReadsItNoMoreAndAnythingElseReadsIt)
+{
+    ASSERT_EQ(QFileInfo(path("ramp1.wav")).size(), QFileInfo(path("half1.wav")).size());
+    const QString son = path("change.wav");
+    struct Case {
+        const char* between;  // what happens between the two loads
+        std::function<void()> action;
+        int32_t code;        // of the second load
+        bool reads;          // the second load opens the file
+        int16_t device;      // where the player plays afterwards
+        float first, later;  // left samples at 0 ms and 100 ms once started
+    };
+    const float ramp100 = 0.01f;
+    const Case cases[] = {
+        {"nothing", [] {}, 0, false, 0, 0.0f, ramp100},
+        {"a trigger placed", [&] { ASSERT_EQ(control.TriggersAdd(0, 1, 50), 0); }, 0, false, 0, 0.0f,
+         ramp100},
+        {"the file rewritten, its size and modification time kept",
+         [&] {
+             QFile source(path("half1.wav"));
+             ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+             ASSERT_TRUE(fichier_reecrit::reecrireEnGardantLesDates(son, source.readAll()));
+         },
+         0, true, 0, 0.5f, 0.5f},
+        {"the file replaced by another one",
+         [&] {
+             ASSERT_TRUE(QFile::remove(son));
+             ASSERT_TRUE(QFile::copy(path("half1.wav"), son));
+         },
+         0, true, 0, 0.5f, 0.5f},
+        {"the file gone", [&] { ASSERT_TRUE(QFile::remove(son)); }, Amp3dj::ErrInvalidSoundFile, false, 0,
+         0.0f, ramp100},
+        {"a play and a stop",
+         [&] {
+             ASSERT_EQ(control.PlaySound(0), 0);
+             NullAudio::advance(300);
+             ASSERT_EQ(control.StopSound(0), 0);
+         },
+         0, true, 0, 0.0f, ramp100},
+        {"a seek", [&] { ASSERT_EQ(control.SeekSound(0, 500), 0); }, 0, true, 0, 0.0f, ramp100},
+        {"a move to a device of another rate", [&] { ASSERT_EQ(control.StreamOutputDeviceSet(0, 2), 0); }, 0,
+         true, 2, 0.0f, ramp100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.between);
+        ASSERT_EQ(control.StreamOutputDeviceSet(0, 0), 0);
+        QFile::remove(son);
+        ASSERT_TRUE(QFile::copy(path("ramp1.wav"), son));
+        ASSERT_EQ(control.LoadSoundFast(0, son), 0);
+        events.take();
+        c.action();
+        events.take();
+        const int32_t serial = control.SoundSerialGet(0);
+        const uint64_t opened = player::SoundDecoder::filesOpened();
+
+        ASSERT_EQ(control.LoadSoundFast(0, son), c.code);
+        EXPECT_EQ(player::SoundDecoder::filesOpened() - opened, c.reads ? 1u : 0u);
+        if (c.code != 0)
+            continue;
+        EXPECT_TRUE(events.peek().isEmpty()) << "no event inside the call";
+        EXPECT_EQ(events.take(), QStringList{"Loaded 0"});
+        EXPECT_EQ(control.SoundSerialGet(0), serial + 2) << "a close and a load";
+        EXPECT_EQ(control.GetSoundDuration(0), 1000);
+        EXPECT_EQ(control.GetPlayerStatus(0), Amp3dj::Stopped);
+        EXPECT_EQ(positionMs(), 0);
+        EXPECT_EQ(control.TriggersRemove(0, 1), Amp3dj::ErrTriggerMissing) << "a load removes the triggers";
+        ASSERT_EQ(control.PlaySound(0), 0);
+        NullAudio::advance(200);
+        const int rate = c.device == 2 ? 44100 : 48000;
+        EXPECT_NEAR(sample(c.device, 2, 0, 0), c.first, 2e-4);
+        EXPECT_NEAR(sample(c.device, 2, static_cast<size_t>(rate / 10), 0), c.later, 2e-4);
+        ASSERT_EQ(control.StopSound(0), 0);
+        events.take();
+    }
 }
 
 TEST_F(Amp3djTest, Reset_ClosesEverySoundWithoutEvents)
