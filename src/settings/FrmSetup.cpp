@@ -412,12 +412,14 @@ void FrmSetup::chargerListesClavier(GestionErreur& err)
 {
     etape(QStringLiteral("Trelvin: Initialisation: Setup: Périphériques: Clavier"));
     err.Pas(err.Ligne() + 10, [&] {
+        QStringList touches;
+        for (char16_t c = u'A'; c <= u'Z'; ++c)
+            touches.append(QString(QChar(c)));
+        for (int f = 1; f <= 12; ++f)
+            touches.append(QStringLiteral("F%1").arg(f));
         for (VbComboBox* liste : ComboClavier) {
             liste->Clear();
-            for (char16_t c = u'A'; c <= u'Z'; ++c)
-                liste->AddItem(QString(QChar(c)));
-            for (int f = 1; f <= 12; ++f)
-                liste->AddItem(QStringLiteral("F%1").arg(f));
+            liste->AddItems(touches);
         }
     });
 }

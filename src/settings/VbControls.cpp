@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardItemModel>
 
 #include "common/Lib_Public.h"
 #include "common/WinColor.h"
@@ -76,6 +77,29 @@ void VbComboBox::AddItem(const QString& item, int32_t itemData)
 {
     const bool sansSelection = currentIndex() < 0;
     addItem(item, itemData);
+    if (sansSelection && currentIndex() >= 0)
+        setCurrentIndex(-1);
+}
+
+void VbComboBox::AddItems(const QStringList& items)
+{
+    auto* modele = qobject_cast<QStandardItemModel*>(model());
+    if (!modele) {
+        for (const QString& item : items)
+            AddItem(item);
+        return;
+    }
+    // One insertion of all the rows: a list that grows item by item lays itself out again and
+    // tells its watchers at each one, which cost more than the items themselves.
+    const bool sansSelection = currentIndex() < 0;
+    QList<QStandardItem*> lignes;
+    lignes.reserve(items.size());
+    for (const QString& item : items) {
+        auto* ligne = new QStandardItem(item);
+        ligne->setData(0, Qt::UserRole);
+        lignes.append(ligne);
+    }
+    modele->invisibleRootItem()->appendRows(lignes);
     if (sansSelection && currentIndex() >= 0)
         setCurrentIndex(-1);
 }

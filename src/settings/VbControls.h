@@ -51,6 +51,8 @@ public:
     // Appends an item without changing the selection (a list without selection keeps none).
     void AddItem(const QString& item);
     void AddItem(const QString& item, int32_t itemData);
+    // The same as AddItem for each item in turn, in one change of the list.
+    void AddItems(const QStringList& items);
     int32_t ItemData(int32_t index) const { return itemData(index).toInt(); }
     void Clear();
     // The text of the selected item, empty without selection.

@@ -1,6 +1,8 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "common/IniFile.h"
 #include "common/TextFile.h"
@@ -60,7 +62,7 @@ TEST_F(IniFileTest, ReadsWithTheWindowsRules)
     };
     const Case cases[] = {
         {"Options", "Volume", "80"},
-        {"OPTIONS", "volume", "80"},      // case-insensitive, first match wins
+        {"OPTIONS", "volume", "80"},  // case-insensitive, first match wins
         {"Options", "Titre", "  quoted  "},
         {"Options", "Simple", "x"},
         {"Options", "Half", "\"open"},
@@ -73,7 +75,8 @@ TEST_F(IniFileTest, ReadsWithTheWindowsRules)
         {"Missing", "Volume", "<default>"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IniFile::read(path, c.section, c.key, QStringLiteral("<default>")), QString::fromUtf8(c.expected))
+        EXPECT_EQ(IniFile::read(path, c.section, c.key, QStringLiteral("<default>")),
+                  QString::fromUtf8(c.expected))
             << c.section << "/" << c.key;
     EXPECT_EQ(IniFile::read(dir.filePath(QStringLiteral("absent.ini")), "A", "B", "d"), QStringLiteral("d"));
     EXPECT_EQ(IniFile::sectionNames(path),
@@ -136,4 +139,22 @@ TEST_F(IniFileTest, ReadsSeeChangesMadeByOtherProgramsAndUtf8Files)
     EXPECT_EQ(IniFile::read(path, "S", "K", ""), QStringLiteral("old"));
     ASSERT_TRUE(TextFile::writeAtomic(path, QByteArray("[S]\nK=new value \xC3\xA9t\xC3\xA9\n")));
     EXPECT_EQ(IniFile::read(path, "S", "K", ""), QStringLiteral("new value été"));
+}
+
+TEST_F(IniFileTest, ARewriteOfTheSameSizeInTheSameMillisecondIsReadAgain)
+{
+    const QString path = make("[S]\nK=old\n");
+    const QByteArray local = QFile::encodeName(path);
+    const auto stamp = [&](long nanoseconds) {
+        const timespec times[2] = {{1700000000, nanoseconds}, {1700000000, nanoseconds}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, local.constData(), times, 0), 0);
+    };
+    stamp(1000);
+    EXPECT_EQ(IniFile::read(path, "S", "K", ""), QStringLiteral("old"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[S]\nK=new\n");
+    f.close();
+    stamp(2000);
+    EXPECT_EQ(IniFile::read(path, "S", "K", ""), QStringLiteral("new"));
 }

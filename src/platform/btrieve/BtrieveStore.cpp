@@ -97,6 +97,7 @@ namespace {
 
 constexpr int ApplicationId = 0x4B584254;  // "KXBT"
 constexpr int FormatVersion = 1;
+constexpr int64_t MapSize = 1073741824;
 
 std::string keyColumn(size_t k)
 {
@@ -189,38 +190,39 @@ BtrieveStore::StoreFile::~StoreFile()
 
 int16_t BtrieveStore::loadSpec(StoreFile& file)
 {
+    // One statement checks the file's marks and reads its header, and stays on its row while the
+    // segments are read, so that the whole layout is read under one shared lock.
     Statement header;
     Statement segments;
-    Statement format;
-    if (!format.prepare(file.db, "PRAGMA application_id"))
-        return Status::NotABtrieveFile;
-    int rc = sqlite3_step(format.get());
-    if (rc == SQLITE_BUSY)
-        return Status::FileInUse;
-    if (rc != SQLITE_ROW || sqlite3_column_int(format.get(), 0) != ApplicationId)
-        return rc == SQLITE_ROW || rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? Status::NotABtrieveFile
-                                                                               : statusOf(rc);
-    sqlite3_reset(format.get());
-
     if (!header.prepare(file.db,
-                        "SELECT record_length, page_size, file_flags, "
-                        "(SELECT user_version FROM pragma_user_version) FROM btr_file") ||
-        !segments.prepare(
+                        "SELECT (SELECT application_id FROM pragma_application_id), "
+                        "(SELECT user_version FROM pragma_user_version), "
+                        "record_length, page_size, file_flags FROM btr_file")) {
+        // Preparing reads the file's schema: a lock or a read error is told as such; anything
+        // else (not a database, no layout table) is not a file of this store.
+        const int rc = sqlite3_errcode(file.db) & 0xFF;
+        return rc == SQLITE_ERROR || rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_SCHEMA
+                   ? Status::NotABtrieveFile
+                   : statusOf(rc);
+    }
+    int rc = sqlite3_step(header.get());
+    if (rc != SQLITE_ROW)
+        return rc == SQLITE_DONE || (rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT
+                   ? Status::NotABtrieveFile
+                   : statusOf(rc);
+    if (sqlite3_column_int(header.get(), 0) != ApplicationId ||
+        sqlite3_column_int(header.get(), 1) != FormatVersion)
+        return Status::NotABtrieveFile;
+    FileLayout spec;
+    spec.recordLength = sqlite3_column_int(header.get(), 2);
+    spec.pageSize = sqlite3_column_int(header.get(), 3);
+    spec.fileFlags = sqlite3_column_int(header.get(), 4);
+
+    if (!segments.prepare(
             file.db,
             "SELECT key_no, segment_no, position, length, flags, extended_type FROM btr_segment "
             "ORDER BY key_no, segment_no"))
         return Status::NotABtrieveFile;
-    rc = sqlite3_step(header.get());
-    if (rc != SQLITE_ROW)
-        return rc == SQLITE_DONE ? Status::NotABtrieveFile : statusOf(rc);
-    if (sqlite3_column_int(header.get(), 3) != FormatVersion)
-        return Status::NotABtrieveFile;
-    FileLayout spec;
-    spec.recordLength = sqlite3_column_int(header.get(), 0);
-    spec.pageSize = sqlite3_column_int(header.get(), 1);
-    spec.fileFlags = sqlite3_column_int(header.get(), 2);
-    sqlite3_reset(header.get());
-
     while ((rc = sqlite3_step(segments.get())) == SQLITE_ROW) {
         const int keyNo = sqlite3_column_int(segments.get(), 0);
         const int segmentNo = sqlite3_column_int(segments.get(), 1);
@@ -248,44 +250,77 @@ int16_t BtrieveStore::loadSpec(StoreFile& file)
     return Status::Success;
 }
 
-int16_t BtrieveStore::prepareStatements(StoreFile& file)
+std::string BtrieveStore::sqlOf(const FileLayout& spec, Query query, size_t keyNumber)
 {
-    const size_t keyCount = file.spec.keys.size();
-    std::string columns;
-    std::string values;
-    std::string assignments;
-    for (size_t k = 0; k < keyCount; ++k) {
-        columns += ", " + keyColumn(k);
-        values += ", ?" + std::to_string(k + 2);
-        assignments += ", " + keyColumn(k) + " = ?" + std::to_string(k + 2);
-    }
+    const size_t keyCount = spec.keys.size();
     const std::string row = "SELECT id, version, data";
-    bool ok = file.insert.prepare(file.db, "INSERT INTO btr_record(version, data" + columns +
-                                               ") VALUES (1, ?1" + values + ")") &&
-              file.update.prepare(file.db, "UPDATE btr_record SET version = version + 1, data = ?1" +
-                                               assignments + " WHERE id = ?" + std::to_string(keyCount + 2) +
-                                               " AND version = ?" + std::to_string(keyCount + 3)) &&
-              file.remove.prepare(file.db, "DELETE FROM btr_record WHERE id = ?1 AND version = ?2") &&
-              file.byId.prepare(file.db, row + " FROM btr_record WHERE id = ?1") &&
-              file.count.prepare(file.db, "SELECT count(*) FROM btr_record");
-    for (size_t k = 0; ok && k < keyCount; ++k) {
-        auto statements = std::make_unique<KeyStatements>();
-        const std::string c = keyColumn(k);
-        const std::string from = row + ", " + c + " FROM btr_record ";
-        const std::string up = " ORDER BY " + c + ", id";
-        const std::string down = " ORDER BY " + c + " DESC, id DESC";
-        ok = statements->equal.prepare(file.db, from + "WHERE " + c + " = ?1" + up + " LIMIT 1") &&
-             statements->greaterOrEqual.prepare(file.db, from + "WHERE " + c + " >= ?1" + up + " LIMIT 1") &&
-             statements->greater.prepare(file.db, from + "WHERE " + c + " > ?1" + up + " LIMIT 1") &&
-             statements->less.prepare(file.db, from + "WHERE " + c + " < ?1" + down + " LIMIT 1") &&
-             statements->lessOrEqual.prepare(file.db, from + "WHERE " + c + " <= ?1" + down + " LIMIT 1") &&
-             statements->first.prepare(file.db, from + up + " LIMIT 1") &&
-             statements->last.prepare(file.db, from + down + " LIMIT 1");
-        statements->scanForward = from + "WHERE (" + c + ", id) > (?1, ?2)" + up;
-        statements->scanBackward = from + "WHERE (" + c + ", id) < (?1, ?2)" + down;
-        file.keys.push_back(std::move(statements));
+    switch (query) {
+        case Query::Insert: {
+            std::string columns;
+            std::string values;
+            for (size_t k = 0; k < keyCount; ++k) {
+                columns += ", " + keyColumn(k);
+                values += ", ?" + std::to_string(k + 2);
+            }
+            return "INSERT INTO btr_record(version, data" + columns + ") VALUES (1, ?1" + values + ")";
+        }
+        case Query::Update: {
+            std::string assignments;
+            for (size_t k = 0; k < keyCount; ++k)
+                assignments += ", " + keyColumn(k) + " = ?" + std::to_string(k + 2);
+            return "UPDATE btr_record SET version = version + 1, data = ?1" + assignments + " WHERE id = ?" +
+                   std::to_string(keyCount + 2) + " AND version = ?" + std::to_string(keyCount + 3);
+        }
+        case Query::Remove:
+            return "DELETE FROM btr_record WHERE id = ?1 AND version = ?2";
+        case Query::ById:
+            return row + " FROM btr_record WHERE id = ?1";
+        case Query::Count:
+            return "SELECT count(*) FROM btr_record";
+        default:
+            break;
     }
-    return ok ? Status::Success : Status::NotABtrieveFile;
+    const std::string c = keyColumn(keyNumber);
+    const std::string from = row + ", " + c + " FROM btr_record ";
+    const std::string up = " ORDER BY " + c + ", id";
+    const std::string down = " ORDER BY " + c + " DESC, id DESC";
+    switch (query) {
+        case Query::Equal:
+            return from + "WHERE " + c + " = ?1" + up + " LIMIT 1";
+        case Query::GreaterOrEqual:
+            return from + "WHERE " + c + " >= ?1" + up + " LIMIT 1";
+        case Query::Greater:
+            return from + "WHERE " + c + " > ?1" + up + " LIMIT 1";
+        case Query::Less:
+            return from + "WHERE " + c + " < ?1" + down + " LIMIT 1";
+        case Query::LessOrEqual:
+            return from + "WHERE " + c + " <= ?1" + down + " LIMIT 1";
+        case Query::First:
+            return from + up + " LIMIT 1";
+        case Query::Last:
+            return from + down + " LIMIT 1";
+        case Query::ScanForward:
+            return from + "WHERE (" + c + ", id) > (?1, ?2)" + up;
+        default:
+            return from + "WHERE (" + c + ", id) < (?1, ?2)" + down;
+    }
+}
+
+// Null when the statement cannot be prepared; sqlite3_errcode of the file's connection says why.
+sqlite3_stmt* BtrieveStore::statement(StoreFile& file, Query query, size_t keyNumber)
+{
+    const auto q = static_cast<size_t>(query);
+    const size_t slot = q < FileQueries ? q : FileQueries + keyNumber * KeyQueries + (q - FileQueries);
+    if (file.statements.empty())
+        file.statements.resize(FileQueries + file.spec.keys.size() * KeyQueries);
+    std::unique_ptr<Statement>& s = file.statements[slot];
+    if (!s) {
+        auto prepared = std::make_unique<Statement>();
+        if (!prepared->prepare(file.db, sqlOf(file.spec, query, keyNumber)))
+            return nullptr;
+        s = std::move(prepared);
+    }
+    return s->get();
 }
 
 std::shared_ptr<BtrieveStore::StoreFile> BtrieveStore::findOpenFile(const std::string& path)
@@ -310,14 +345,15 @@ int16_t BtrieveStore::openFile(const std::string& path, bool readOnly, std::shar
         return (rc & 0xFF) == SQLITE_CANTOPEN ? Status::AccessDenied : statusOf(rc);
     sqlite3_extended_result_codes(file->db, 1);
     sqlite3_busy_timeout(file->db, BusyTimeoutMs);
-    // Records are read through a memory map: a read then costs no system call, which is most of
-    // the price of a Get on a large file.
-    exec(file->db, "PRAGMA mmap_size = 1073741824");
-    int16_t status = loadSpec(*file);
-    if (status == Status::Success)
-        status = prepareStatements(*file);
+    if (!mapByDefault)
+        exec(file->db, ("PRAGMA mmap_size = " + std::to_string(MapSize)).c_str());
+    const int16_t status = loadSpec(*file);
     if (status != Status::Success)
         return status;
+    // The update names the record table and every column the other statements use: a file
+    // whose table does not match its layout is refused here, as if they had all been prepared.
+    if (!statement(*file, Query::Update))
+        return Status::NotABtrieveFile;
     if (transactionActive) {
         if (!exec(file->db, "BEGIN"))
             return Status::IoError;
@@ -357,8 +393,18 @@ bool BtrieveStore::available()
 
 bool BtrieveStore::runnable()
 {
-    if (started < 0)
+    if (started < 0) {
+        // Records are read through a memory map: a read then costs no system call, which is most
+        // of the price of a Get on a large file. Set once for every connection, it costs nothing
+        // at each opening. A connection also takes its page cache page by page as it needs it:
+        // the block it would take at its first read is mostly unused with the map, and filling
+        // it was most of the price of opening a file. Both can only be set before SQLite starts;
+        // if something started it already, each opening sets the map itself.
+        mapByDefault = sqlite3_config(SQLITE_CONFIG_MMAP_SIZE, static_cast<sqlite3_int64>(MapSize),
+                                      static_cast<sqlite3_int64>(-1)) == SQLITE_OK;
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
         started = sqlite3_initialize() == SQLITE_OK ? 1 : 0;
+    }
     return started == 1 && !disabled;
 }
 
@@ -718,31 +764,32 @@ int16_t BtrieveStore::getByKey(Call& c, Handle& h, int operation)
     int16_t status = beginRead(*h.file);
     if (status != Status::Success)
         return status;
-    KeyStatements& statements = *h.file->keys[static_cast<size_t>(c.keyNumber)];
-    sqlite3_stmt* stmt = nullptr;
+    Query query = Query::Last;
     switch (operation) {
         case Op::GetEqual:
-            stmt = statements.equal.get();
+            query = Query::Equal;
             break;
         case Op::GetGreater:
-            stmt = statements.greater.get();
+            query = Query::Greater;
             break;
         case Op::GetGreaterOrEqual:
-            stmt = statements.greaterOrEqual.get();
+            query = Query::GreaterOrEqual;
             break;
         case Op::GetLess:
-            stmt = statements.less.get();
+            query = Query::Less;
             break;
         case Op::GetLessOrEqual:
-            stmt = statements.lessOrEqual.get();
+            query = Query::LessOrEqual;
             break;
         case Op::GetFirst:
-            stmt = statements.first.get();
+            query = Query::First;
             break;
         default:
-            stmt = statements.last.get();
             break;
     }
+    sqlite3_stmt* stmt = statement(*h.file, query, static_cast<size_t>(c.keyNumber));
+    if (!stmt)
+        return readFailed(*h.file, sqlite3_errcode(h.file->db));
     std::array<uint8_t, MaxKeyLength> wanted{};
     if (operation != Op::GetFirst && operation != Op::GetLast) {
         indexForm(key, c.key.data(), wanted.data());
@@ -792,9 +839,9 @@ int16_t BtrieveStore::getAdjacent(Call& c, Handle& h, bool forward)
         h.scans.resize(2 * spec.keys.size());
     Scan& scan = h.scans[2 * static_cast<size_t>(pos.keyNumber) + (forward ? 0 : 1)];
     if (!scan.statement) {
-        const KeyStatements& statements = *file.keys[static_cast<size_t>(pos.keyNumber)];
         scan.statement = std::make_unique<Statement>();
-        if (!scan.statement->prepare(file.db, forward ? statements.scanForward : statements.scanBackward)) {
+        if (!scan.statement->prepare(file.db, sqlOf(spec, forward ? Query::ScanForward : Query::ScanBackward,
+                                                    static_cast<size_t>(pos.keyNumber)))) {
             scan.statement.reset();
             return Status::IoError;
         }
@@ -945,8 +992,10 @@ int16_t BtrieveStore::insert(Call& c, Handle& h)
         return Status::KeyBufferTooShort;
 
     endRead(file);
+    sqlite3_stmt* stmt = statement(file, Query::Insert);
+    if (!stmt)
+        return statusOf(sqlite3_errcode(file.db));
     std::vector<uint8_t> keys;
-    sqlite3_stmt* stmt = file.insert.get();
     bindRecord(stmt, spec, c.data.data(), keys);
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
@@ -981,7 +1030,9 @@ int16_t BtrieveStore::update(Call& c, Handle& h)
     endRead(file);
     const std::vector<uint8_t> record(c.data.begin(), c.data.begin() + spec.recordLength);
     std::vector<uint8_t> old;
-    sqlite3_stmt* read = file.byId.get();
+    sqlite3_stmt* read = statement(file, Query::ById);
+    if (!read)
+        return statusOf(sqlite3_errcode(file.db));
     sqlite3_bind_int64(read, 1, pos.id);
     int rc = sqlite3_step(read);
     if (rc == SQLITE_ROW && static_cast<uint32_t>(sqlite3_column_int64(read, 1)) == pos.version) {
@@ -1007,7 +1058,9 @@ int16_t BtrieveStore::update(Call& c, Handle& h)
     }
 
     std::vector<uint8_t> keys;
-    sqlite3_stmt* stmt = file.update.get();
+    sqlite3_stmt* stmt = statement(file, Query::Update);
+    if (!stmt)
+        return statusOf(sqlite3_errcode(file.db));
     bindRecord(stmt, spec, record.data(), keys);
     const int idParameter = static_cast<int>(spec.keys.size()) + 2;
     sqlite3_bind_int64(stmt, idParameter, pos.id);
@@ -1037,7 +1090,9 @@ int16_t BtrieveStore::remove(Call& c, Handle& h)
     if (pos.state != Position::OnRecord)
         return Status::InvalidPositioning;
     endRead(file);
-    sqlite3_stmt* stmt = file.remove.get();
+    sqlite3_stmt* stmt = statement(file, Query::Remove);
+    if (!stmt)
+        return statusOf(sqlite3_errcode(file.db));
     sqlite3_bind_int64(stmt, 1, pos.id);
     sqlite3_bind_int64(stmt, 2, pos.version);
     const int rc = sqlite3_step(stmt);
@@ -1062,7 +1117,9 @@ int16_t BtrieveStore::stat(Call& c, Handle& h)
     const int16_t status = beginRead(*h.file);
     if (status != Status::Success)
         return status;
-    sqlite3_stmt* stmt = h.file->count.get();
+    sqlite3_stmt* stmt = statement(*h.file, Query::Count);
+    if (!stmt)
+        return readFailed(*h.file, sqlite3_errcode(h.file->db));
     const int rc = sqlite3_step(stmt);
     const int64_t records = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
     sqlite3_reset(stmt);

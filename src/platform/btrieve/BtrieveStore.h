@@ -86,10 +86,28 @@ private:
         sqlite3_stmt* stmt = nullptr;
     };
 
-    struct KeyStatements {
-        Statement equal, greaterOrEqual, greater, less, lessOrEqual, first, last;
-        std::string scanForward, scanBackward;  // SQL of the scans, prepared per handle
+    // The statements of a file. Each is prepared on its first use: a start-up opens every file of
+    // the database but uses few of their statements, and preparing them all at the opening cost
+    // more than the opening itself. The first five are the file's, the others are per key; the
+    // scans are prepared per handle.
+    enum class Query {
+        Insert,
+        Update,
+        Remove,
+        ById,
+        Count,
+        Equal,
+        GreaterOrEqual,
+        Greater,
+        Less,
+        LessOrEqual,
+        First,
+        Last,
+        ScanForward,
+        ScanBackward
     };
+    static constexpr size_t FileQueries = 5;
+    static constexpr size_t KeyQueries = 7;
 
     struct StoreFile {
         std::string path;  // canonical, local encoding
@@ -102,8 +120,8 @@ private:
         Clock::time_point readSince;
         Clock::time_point lastRead;
         int handles = 0;
-        std::vector<std::unique_ptr<KeyStatements>> keys;
-        Statement insert, update, remove, byId, count;
+        // FileQueries of the file, then KeyQueries per key; null until first used.
+        std::vector<std::unique_ptr<Statement>> statements;
         ~StoreFile();
     };
 
@@ -159,14 +177,16 @@ private:
     void release(uint32_t handleId);
     std::shared_ptr<StoreFile> findOpenFile(const std::string& path);
     int16_t openFile(const std::string& path, bool readOnly, std::shared_ptr<StoreFile>& file);
-    static int16_t prepareStatements(StoreFile& file);
+    static std::string sqlOf(const FileLayout& spec, Query query, size_t keyNumber);
+    static sqlite3_stmt* statement(StoreFile& file, Query query, size_t keyNumber = 0);
     static int16_t loadSpec(StoreFile& file);
     static int16_t writeNewFile(const std::string& path, const FileLayout& spec);
     static int16_t putInPlace(const std::string& temporary, const std::string& path, bool replaceEmpty);
 
     std::mutex mutex;
     bool disabled = false;
-    int started = -1;  // -1 not tried, 0 failed, 1 running
+    int started = -1;           // -1 not tried, 0 failed, 1 running
+    bool mapByDefault = false;  // every connection maps its file without being told
     uint32_t nextHandle = 1;
     uint64_t nextOrder = 1;
     std::unordered_map<uint32_t, Handle> handles;

@@ -596,6 +596,34 @@ TEST_F(BtrieveStoreTest, OpenAnswersMissingForeignAndReadOnlyFiles)
     EXPECT_EQ(mode.insert(titleRecord("00000002", "AR001", "B")), Status::AccessDenied);
 }
 
+TEST_F(BtrieveStoreTest, RecordsThatNoLongerMatchTheLayoutAnswerThirtyAtOpenAndTwoWhenRead)
+{
+    // The record table loses the column of the title key, as another program could do.
+    const auto dropTitleKey = [](const QString& file) {
+        sqlite3* other = nullptr;
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 10000);
+        EXPECT_EQ(sqlite3_exec(other, "DROP INDEX btr_key5; ALTER TABLE btr_record DROP COLUMN k5", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+    };
+    const QString damaged = dir.filePath(QStringLiteral("KXDBA20.bt6"));
+    ASSERT_EQ(Client::create(damaged, BtrieveTest::titleSpec()), Status::Success);
+    dropTitleKey(damaged);
+    Client c;
+    EXPECT_EQ(c.open(damaged), Status::NotABtrieveFile);
+
+    // Done while the file is open, it is met by the first read on that key, whatever the reads
+    // before it; the other keys still read.
+    ASSERT_EQ(titles.insert(titleRecord("00000001", "AR001", "A")), Status::Success);
+    ASSERT_EQ(titles.get(Op::GetFirst, "", 1), Status::Success);
+    dropTitleKey(path);
+    EXPECT_EQ(titles.get(Op::GetFirst, "", 5), Status::IoError);
+    EXPECT_EQ(titles.get(Op::GetEqual, "00000001", 0), Status::Success);
+    EXPECT_EQ(titles.insert(titleRecord("00000002", "AR001", "B")), Status::IoError);
+}
+
 TEST_F(BtrieveStoreTest, LengthsAreClampedToTheBuffersReallyHandedOver)
 {
     ASSERT_EQ(titles.insert(titleRecord("00000001", "AR001", "A")), Status::Success);
