@@ -6,13 +6,13 @@
 #include "common/TraductionsQt.h"
 #include "common/UnixSignals.h"
 #include "platform/player/AudioOutput.h"
-#include "platform/player/ChargementFfmpeg.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KX7_Trelvin"));
-    // The audio devices are read while the windows are made.
+    // The audio devices are read while the windows are made, then the decoders' libraries are
+    // loaded; the first cart waits for them if need be.
     player::prepareBackend();
     // The run ends through the main window's shutdown, which ends the process itself; closing the
     // last window shown is not an end of its own.
@@ -26,13 +26,7 @@ int main(int argc, char* argv[])
     QObject::connect(&signalWatcher, &UnixSignalWatcher::quitRequested,
                      [] { Frm_Main::instance()->QuitterSurSignal(); });
 
-    // The decoders load while the start-up reads the settings, the devices and the banks; the first
-    // cart waits for them if need be. While a library loads, the system's loader holds back every
-    // other library load and every new thread of the process: the load starts once the main window
-    // is made, with the plug-ins and the threads its widgets ask for.
-    Frm_Main* principal = Frm_Main::instance();
-    player::chargerFfmpegEnFond();
-    principal->Demarrer();
+    Frm_Main::instance()->Demarrer();
     if (PbBQuitterSurSignal || PbBQuitterApplication)
         return 0;  // the run ended during the start-up (development mode only reaches here)
     return QApplication::exec();

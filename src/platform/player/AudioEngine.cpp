@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include "platform/player/ChargementFfmpeg.h"
 #include "platform/player/ControlCore.h"
 #include "platform/player/JackClient.h"
 
@@ -323,6 +324,8 @@ AudioEngine::AudioEngine()
 
 AudioEngine::~AudioEngine()
 {
+    if (preparation_.joinable())
+        preparation_.join();
     stopBackend();
     sem_destroy(&wake_);
 }
@@ -392,7 +395,21 @@ void AudioEngine::prepare()
     // Set here, before the thread starts: the environment is not written from two threads.
     if (!qEnvironmentVariableIsSet("JACK_NO_START_SERVER"))
         qputenv("JACK_NO_START_SERVER", "1");
-    prepared_ = std::async(std::launch::async, [] { return makePortAudioBackend(); });
+    std::promise<std::unique_ptr<DeviceBackend>> promesse;
+    prepared_ = promesse.get_future();
+    // The same thread then loads the decoders' libraries. The system's loader takes one library
+    // at a time, and reading the devices loads some: the devices, wanted first, are not held back
+    // behind the decoders.
+    if (preparation_.joinable())
+        preparation_.join();
+    preparation_ = std::thread([promesse = std::move(promesse)]() mutable {
+        try {
+            promesse.set_value(makePortAudioBackend());
+        } catch (...) {
+            promesse.set_exception(std::current_exception());
+        }
+        chargerFfmpeg();
+    });
 }
 
 void AudioEngine::use(Backend kind, const std::vector<NullAudio::Device>* nullDevices, int periodFrames)

@@ -276,6 +276,7 @@ private:
     bool started_ = false;
     std::unique_ptr<DeviceBackend> backend_;
     std::future<std::unique_ptr<DeviceBackend>> prepared_;
+    std::thread preparation_;                           // makes prepared_, then loads the decoders' libraries
     std::vector<DeviceBackend::Device> devices_;        // backend order
     std::vector<int> order_;                            // list index -> backend index
     std::vector<std::unique_ptr<DeviceMixer>> mixers_;  // backend order

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <thread>
 
 extern "C" {
 #include <libavcodec/version.h>
@@ -57,13 +56,9 @@ void charger()
 
 }  // namespace
 
-void chargerFfmpegEnFond()
+void chargerFfmpeg()
 {
-    static std::once_flag lancement;
-    std::call_once(lancement, [] {
-        // Detached: the load is finite, and a quit during it waits for it in the loader's own lock.
-        std::thread([] { std::call_once(g_chargement, charger); }).detach();
-    });
+    std::call_once(g_chargement, charger);
 }
 
 void* symboleFfmpeg(const char* nom)

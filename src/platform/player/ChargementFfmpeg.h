@@ -2,14 +2,14 @@
 
 // FFmpeg is opened at run time rather than by the program loader. Its five libraries pull in about
 // a hundred others (codecs, network, graphics); loading them all before main() used to be the
-// largest part of the start-up, while nothing decodes before the first cart. The program starts
-// their loading on a thread of its own once its window system is up, and the first FFmpeg call
+// largest part of the start-up, while nothing decodes before the first cart. The program loads
+// them on the thread that reads the audio devices, once they are read, and the first FFmpeg call
 // waits for it (RelaisFfmpeg.cpp relays each function the program calls to the loaded library).
 
 namespace player {
 
-// Starts loading FFmpeg on a background thread; later calls do nothing. Safe from any thread.
-void chargerFfmpegEnFond();
+// Loads FFmpeg now, or waits for a load under way on another thread; later calls do nothing.
+void chargerFfmpeg();
 
 // The address of an FFmpeg function, the libraries loaded first if they are not yet (waiting for
 // a load under way on another thread). A library or a function that cannot be found ends the

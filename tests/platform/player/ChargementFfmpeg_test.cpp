@@ -15,8 +15,8 @@
 #include "support/ProgrammeReel.h"
 
 extern "C" {
-#include <libavutil/version.h>
 #include <libavformat/avformat.h>
+#include <libavutil/version.h>
 }
 
 namespace {
@@ -38,10 +38,11 @@ TEST(ChargementFfmpeg, TheProgramsLoaderOpensNoFfmpegLibrary)
         EXPECT_FALSE(liste.contains(ffmpeg)) << ffmpeg;
 }
 
-TEST(ChargementFfmpeg, CallsFromSeveralThreadsDuringTheBackgroundLoadAllGetTheLibrary)
+TEST(ChargementFfmpeg, CallsFromSeveralThreadsDuringTheLoadAllGetTheLibrary)
 {
-    player::chargerFfmpegEnFond();
+    // One thread loads, as the audio devices' thread does, while others call a function at once.
     std::vector<std::thread> fils;
+    fils.emplace_back([] { player::chargerFfmpeg(); });
     std::vector<unsigned> versions(8, 0);
     for (size_t i = 0; i < versions.size(); ++i)
         fils.emplace_back([&versions, i] { versions[i] = avformat_version(); });
@@ -49,7 +50,7 @@ TEST(ChargementFfmpeg, CallsFromSeveralThreadsDuringTheBackgroundLoadAllGetTheLi
         f.join();
     for (unsigned v : versions)
         EXPECT_EQ(v, static_cast<unsigned>(LIBAVFORMAT_VERSION_INT));
-    player::chargerFfmpegEnFond();  // a second start does nothing
+    player::chargerFfmpeg();  // a later load does nothing
     AVFormatContext* contexte = avformat_alloc_context();
     ASSERT_NE(contexte, nullptr);
     avformat_free_context(contexte);
