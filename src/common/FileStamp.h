@@ -1,5 +1,5 @@
 // FileStamp: what tells one state of a file on disk from another. Whatever was read from a file
-// (a sound, a picture) may be kept while the file's stamp stays the same: a file rewritten,
+// (a sound, a picture, a settings file) may be kept while the file's stamp stays the same: a file rewritten,
 // replaced or touched since gets another stamp, also when a copy kept its size and its
 // modification time, since any write moves the change time on.
 #pragma once
@@ -18,6 +18,7 @@ struct FileStamp {
 
     bool operator==(const FileStamp&) const = default;
 
-    // The stamp of the file at path (a local path); nullopt when it cannot be read.
+    // The stamp of the regular file at path (a local path); nullopt when there is none (missing,
+    // unreadable, a folder, a device or a pipe), so that nothing read from it is kept.
     static std::optional<FileStamp> of(const QString& path);
 };

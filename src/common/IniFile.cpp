@@ -1,46 +1,25 @@
 #include "common/IniFile.h"
 
+#include <optional>
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
 
+#include "common/FileStamp.h"
 #include "common/TextFile.h"
-
-#include <sys/stat.h>
 
 namespace IniFile {
 namespace {
 
 // Parsed files are kept so that the hundreds of reads of a settings load parse the file once;
-// a change on disk (modification time or size) makes the next read parse it again.
+// a change on disk (its stamp) makes the next read parse it again.
 struct CachedFile {
-    qint64 modified = -1;  // nanoseconds since the epoch
-    qint64 size = -1;
+    std::optional<FileStamp> stamp;
     QStringList lines;
 };
-
-// What tells a file changed on disk: its modification time and size. Read with one stat, not
-// through QFileInfo, whose local-time modification date costs a time zone lookup at every read.
-struct Signature {
-    bool file = false;
-    qint64 modified = -1;
-    qint64 size = -1;
-};
-
-Signature signatureOf(const QString& path)
-{
-    Signature s;
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return s;
-    s.file = true;
-    s.modified = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    s.size = static_cast<qint64>(info.st_size);
-    return s;
-}
 
 QMutex cacheMutex;
 QHash<QString, CachedFile>& cache()
@@ -52,16 +31,15 @@ QHash<QString, CachedFile>& cache()
 // The lines of a file as it is now; empty when the file does not exist or cannot be read.
 QStringList currentLines(const QString& path)
 {
-    const Signature info = signatureOf(path);
-    if (!info.file)
+    const std::optional<FileStamp> stamp = FileStamp::of(path);
+    if (!stamp)
         return {};
     QMutexLocker lock(&cacheMutex);
     auto it = cache().find(path);
-    if (it != cache().end() && it->modified == info.modified && it->size == info.size)
+    if (it != cache().end() && it->stamp == stamp)
         return it->lines;
     CachedFile entry;
-    entry.modified = info.modified;
-    entry.size = info.size;
+    entry.stamp = stamp;
     if (!TextFile::readLines(path, entry.lines))
         return {};
     cache().insert(path, entry);
@@ -82,9 +60,9 @@ bool isOwnerOnly(const QString& path)
 
 void remember(const QString& path, const QStringList& lines)
 {
-    const Signature info = signatureOf(path);
+    const std::optional<FileStamp> stamp = FileStamp::of(path);
     QMutexLocker lock(&cacheMutex);
-    cache().insert(path, CachedFile{info.modified, info.size, lines});
+    cache().insert(path, CachedFile{stamp, lines});
 }
 
 // The section name of a "[name]" line, or a null text for other lines.
