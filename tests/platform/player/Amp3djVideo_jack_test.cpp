@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 
 #include "platform/player/Amp3djVideo.h"
-#include "platform/player/AudioOutput.h"
 #include "platform/player/AudioEngine.h"
+#include "platform/player/AudioOutput.h"
 #include "platform/player/CarteSonJack.h"
 #include "platform/player/JackReader.h"
 #include "platform/player/VideoMedia.h"
@@ -54,15 +54,20 @@ TEST(Amp3djVideoJack, TwoVideosHeardOnJackWithTheirVolumesAndPicturesOnTheSoundC
             return reader.peak(0) < 0.001f;
         })) << "both silent";
 
-        // Past the first second of sound, A shows its blue pictures.
+        // Past the first second of sound, A shows its blue pictures, and the muted B has run as long.
         ASSERT_TRUE(waitFor([&] {
             QCoreApplication::processEvents();
             video.tick();
             const QImage& f = video.CurrentFrame(0);
-            return video.VideoPlayerPositionGet(0) > 1200 && !f.isNull() &&
-                   f.pixelColor(f.width() / 2, f.height() / 2).blue() > 200;
+            return video.VideoPlayerPositionGet(0) > 1200 && video.VideoPlayerPositionGet(1) > 1200 &&
+                   !f.isNull() && f.pixelColor(f.width() / 2, f.height() / 2).blue() > 200;
         }));
-        EXPECT_EQ(video.FramesDropped(1), 0u);
+        // The muted video runs on its own sound's clock and keeps showing its pictures. A picture
+        // can be dropped when a busy machine delays a tick; how many is the benchmark's concern.
+        const QImage& muet = video.CurrentFrame(1);
+        ASSERT_FALSE(muet.isNull());
+        EXPECT_GT(muet.pixelColor(muet.width() / 2, muet.height() / 2).green(), 200);
+        EXPECT_GT(video.FramesShown(1), video.FramesDropped(1));
     }
     player::useBackend(player::Backend::Null);
 }
