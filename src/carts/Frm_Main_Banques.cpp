@@ -39,6 +39,7 @@
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
+#include "common/PathMap.h"
 #include "common/TextFile.h"
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
@@ -47,6 +48,7 @@
 #include "devices/Frm05_MIDI.h"
 #include "devices/Lib_MIDI.h"
 #include "engine/FrmDirectX.h"
+#include "platform/player/Amp3dj.h"
 #include "playlist/FrmListeDiffusion.h"
 #include "settings/FrmSetup.h"
 #include "settings/Reglages.h"
@@ -366,6 +368,16 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
             if (!lue)
                 complet = false;
         }
+        // The carts' files are opened side by side, ahead of the loads that follow one by one;
+        // what a load did not take is closed once they are done.
+        err.Pas(44, [&] {
+            for (const int16_t c : aCharger) {
+                const auto n = static_cast<size_t>(c);
+                if (Cartouches[n].SoundDuration > 0)
+                    FrmDirectX::instance()->Amp3dj[n]->PrepareLoad(
+                        0, PathMap::toLocal(Cartouches[n].File.Sound.trimmed()));
+            }
+        });
         // The quit ends the load between two carts.
         for (const int16_t c : aCharger) {
             if (PbBQuitterApplication) {
@@ -374,6 +386,7 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
             }
             err.Pas(45, [&] { ChargerCartouche(c); });
         }
+        ::Amp3dj::ForgetPreparedLoads();
         for (int16_t i = 0; i < 24 && !PbBQuitterApplication; ++i) {
             err.Pas(47, [&] {
                 const auto n = static_cast<size_t>(i);

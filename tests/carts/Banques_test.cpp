@@ -17,6 +17,8 @@
 #include "common/VbNumber.h"
 #include "common/Win1252.h"
 #include "engine/MoteurFixture.h"
+#include "platform/player/Amp3dj.h"
+#include "platform/player/SoundDecoder.h"
 
 using moteur::pomper;
 using moteur::statut;
@@ -640,4 +642,36 @@ TEST_F(BanquesTest, BankLoad_TheQuitEndsItBetweenTwoCartsAndTheFileIsKept)
     PbBQuitterApplication = false;
     EXPECT_EQ(lire(fichier(8)), avant);
     EXPECT_GE(compterTraces(QStringLiteral("Err: Bank 08: not saved")), 1);
+}
+
+TEST_F(BanquesTest, BankLoad_EachCartsFileIsOpenedOnceAndEveryCartHoldsItsOwnSound)
+{
+    // Six carts, one file on two of them: the files are opened ahead, side by side, and each
+    // cart's loads take what was opened for it instead of opening the file again.
+    const QString court = son(QStringLiteral("court.wav"), 700);
+    const QString long_ = son(QStringLiteral("long.wav"), 3000);
+    const QString duree[] = {QStringLiteral("2000"), QStringLiteral("700"), QStringLiteral("3000")};
+    const QString fichiers[] = {wav_, court, long_};
+    QStringList lignes;
+    for (int c = 0; c < 6; ++c) {
+        const QString nn = QStringLiteral("%1").arg(c, 2, 10, QLatin1Char('0'));
+        lignes << nn + QStringLiteral(":File.Sound=") + fichiers[c % 3]
+               << nn + QStringLiteral(":SoundDuration=") + duree[c % 3] << nn + QStringLiteral(":Fin=1");
+    }
+    poser(9, lignes);
+    const uint64_t avant = player::SoundDecoder::filesOpened();
+    charger(9);
+    EXPECT_EQ(player::SoundDecoder::filesOpened() - avant, 6u);
+    for (int16_t c = 0; c < 6; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(statut(c), QStringLiteral("1"));
+        EXPECT_EQ(hote()->Amp3dj[static_cast<size_t>(c)]->GetSoundDuration(0), duree[c % 3].toInt());
+    }
+
+    // Nothing opened ahead outlives the load: the next load of the same file opens it.
+    const uint64_t ensuite = player::SoundDecoder::filesOpened();
+    ASSERT_EQ(hote()->Amp3dj[6]->LoadSoundFast(0, court), 0);
+    EXPECT_EQ(player::SoundDecoder::filesOpened() - ensuite, 1u);
+    hote()->Amp3dj[6]->CloseSound(0);
+    pomper();
 }

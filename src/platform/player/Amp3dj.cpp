@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/player/ControlCore.h"
+#include "platform/player/PreouvertureSons.h"
 
 namespace player {
 
@@ -524,7 +525,9 @@ int32_t Amp3dj::LoadSoundFast(int16_t nPlayer, const QString& sPath)
         return result(0);
     }
     std::unique_ptr<player::SoundDecoder> decoder;
-    if (player::SoundDecoder::open(sPath, decoder) != 0)
+    if (stamp)
+        decoder = player::prendrePreouvert(sPath, *stamp);
+    if (!decoder && player::SoundDecoder::open(sPath, decoder) != 0)
         return result(ErrInvalidSoundFile);
     if (p->status != PlayerStatus::NoSound)
         core_->closeSound(nPlayer, false);
@@ -555,6 +558,23 @@ int32_t Amp3dj::LoadSoundFast(int16_t nPlayer, const QString& sPath)
     const int32_t duration = static_cast<int32_t>(p->durationMs);
     core_->post([this, nPlayer, duration] { emit SoundLoaded(nPlayer, duration); });
     return result(0);
+}
+
+void Amp3dj::PrepareLoad(int16_t nPlayer, const QString& sPath)
+{
+    const ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return;
+    // A player that holds the file as it stands loads it again from its own buffer.
+    if (const std::optional<FileStamp> stamp = FileStamp::of(sPath);
+        stamp && core_->holdsUnchanged(*p, sPath, *stamp))
+        return;
+    player::preouvrir(sPath, p->rate);
+}
+
+void Amp3dj::ForgetPreparedLoads()
+{
+    player::oublierPreouvertures();
 }
 
 int32_t Amp3dj::SeekSound(int16_t nPlayer, int32_t nPositionMs)

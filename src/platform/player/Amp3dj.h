@@ -141,6 +141,12 @@ public:
     // start of the player's buffer: 0 = loaded when the call returns (SoundLoaded follows),
     // -6 missing file or not a sound. A sound already loaded is closed first (without events).
     int32_t LoadSoundFast(int16_t nPlayer, const QString& sPath);
+    // Opens sPath ahead on a worker thread, at this player's rate, for a LoadSoundFast of the same
+    // file to come (any control's): that load then finds it opened, while the file is unchanged.
+    // Nothing is loaded and no event follows.
+    void PrepareLoad(int16_t nPlayer, const QString& sPath);
+    // Closes what was opened ahead and not loaded.
+    static void ForgetPreparedLoads();
     // The next start (or the playing sound) goes on from nPositionMs; -3 beyond the duration.
     int32_t SeekSound(int16_t nPlayer, int32_t nPositionMs);
     // Stopped: plays from the current position to the end; paused: resumes; playing a range:

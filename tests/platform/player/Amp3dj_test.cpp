@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "platform/player/Amp3dj.h"
 #include "platform/player/AudioOutput.h"
@@ -603,6 +604,84 @@ TEST_F(Amp3djTest, Load_TheSameUnchangedFileOnAnUntouchedPlayerReadsItNoMoreAndA
         ASSERT_EQ(control.StopSound(0), 0);
         events.take();
     }
+}
+
+TEST_F(Amp3djTest, PrepareLoad_TheLoadTakesTheFileOpenedAheadWhileItIsUnchangedAndOpensItOtherwise)
+{
+    const QString son = path("avance.wav");
+    const float ramp100 = 0.01f;
+    struct Case {
+        const char* between;  // what happens between the opening ahead and the load
+        int16_t preparer;     // the player that opens the file ahead (-1: none)
+        std::function<void()> action;
+        int32_t code;  // of the load
+        bool reads;    // the load opens the file itself
+        float later;   // left sample at 100 ms once started
+    };
+    const Case cases[] = {
+        {"nothing", 0, [] {}, 0, false, ramp100},
+        {"nothing, opened ahead for a player at 44.1 kHz", 1, [] {}, 0, false, ramp100},
+        {"the file replaced by another one", 0,
+         [&] {
+             ASSERT_TRUE(QFile::remove(son));
+             ASSERT_TRUE(QFile::copy(path("half1.wav"), son));
+         },
+         0, true, 0.5f},
+        {"the file rewritten, its size and modification time kept", 0,
+         [&] {
+             QFile source(path("half1.wav"));
+             ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+             ASSERT_TRUE(fichier_reecrit::reecrireEnGardantLesDates(son, source.readAll()));
+         },
+         0, true, 0.5f},
+        {"the file gone", 0, [&] { ASSERT_TRUE(QFile::remove(son)); }, Amp3dj::ErrInvalidSoundFile, false, 0},
+        {"what was opened ahead forgotten", 0, [] { Amp3dj::ForgetPreparedLoads(); }, 0, true, ramp100},
+        {"nothing opened ahead", -1, [] {}, 0, true, ramp100},
+    };
+    ASSERT_EQ(control.StreamOutputDeviceSet(1, 2), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.between);
+        QFile::remove(son);
+        ASSERT_TRUE(QFile::copy(path("ramp1.wav"), son));
+        const uint64_t before = player::SoundDecoder::filesOpened();
+        if (c.preparer >= 0) {
+            control.PrepareLoad(c.preparer, son);
+            // Its opening has begun: the load waits for it rather than opening the file itself.
+            for (int i = 0; i < 5000 && player::SoundDecoder::filesOpened() == before; ++i)
+                QThread::msleep(1);
+            ASSERT_EQ(player::SoundDecoder::filesOpened(), before + 1);
+        }
+        c.action();
+        const uint64_t opened = player::SoundDecoder::filesOpened();
+        ASSERT_EQ(control.LoadSoundFast(0, son), c.code);
+        EXPECT_EQ(player::SoundDecoder::filesOpened() - opened, c.reads ? 1u : 0u);
+        if (c.code == 0) {
+            EXPECT_EQ(events.take(), QStringList{"Loaded 0"});
+            EXPECT_EQ(control.GetSoundDuration(0), 1000);
+            ASSERT_EQ(control.PlaySound(0), 0);
+            NullAudio::advance(200);
+            EXPECT_NEAR(sample(0, 2, 4800, 0), c.later, 2e-4) << "at the player's own rate";
+            ASSERT_EQ(control.StopSound(0), 0);
+            ASSERT_EQ(control.CloseSound(0), 0);
+        }
+        Amp3dj::ForgetPreparedLoads();
+        events.take();
+    }
+
+    // One file on two players: each load takes its own opening.
+    ASSERT_TRUE(QFile::remove(son));
+    ASSERT_TRUE(QFile::copy(path("ramp1.wav"), son));
+    const uint64_t before = player::SoundDecoder::filesOpened();
+    control.PrepareLoad(0, son);
+    control.PrepareLoad(1, son);
+    for (int i = 0; i < 5000 && player::SoundDecoder::filesOpened() < before + 2; ++i)
+        QThread::msleep(1);
+    ASSERT_EQ(player::SoundDecoder::filesOpened(), before + 2);
+    ASSERT_EQ(control.LoadSoundFast(0, son), 0);
+    ASSERT_EQ(control.LoadSoundFast(1, son), 0);
+    EXPECT_EQ(player::SoundDecoder::filesOpened(), before + 2);
+    EXPECT_EQ(control.GetSoundDuration(1), 1000);
+    Amp3dj::ForgetPreparedLoads();
 }
 
 TEST_F(Amp3djTest, Reset_ClosesEverySoundWithoutEvents)

@@ -1,0 +1,171 @@
+#include "platform/player/PreouvertureSons.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/player/SoundDecoder.h"
+
+namespace player {
+
+namespace {
+
+struct Demande {
+    enum class Etat { EnAttente, EnCours, Prete };
+    QString path;
+    int rate = 0;
+    Etat etat = Etat::EnAttente;
+    std::optional<FileStamp> stamp;  // taken before the file was read
+    std::unique_ptr<SoundDecoder> decoder;
+};
+
+struct Ouvrier {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> fini;
+};
+
+// The workers leave as soon as nothing waits for them: no thread stays behind a load.
+struct Preouvertures {
+    std::mutex mutex;
+    std::condition_variable change;
+    std::list<Demande> demandes;  // a list: a worker keeps its element while the lock is released
+    std::vector<Ouvrier> ouvriers;
+    int actifs = 0;
+
+    ~Preouvertures() { attendreOuvriers(); }
+
+    void attendreOuvriers()
+    {
+        std::vector<Ouvrier> tous;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            tous.swap(ouvriers);
+        }
+        for (Ouvrier& o : tous)
+            o.thread.join();
+    }
+};
+
+Preouvertures& preouvertures()
+{
+    static Preouvertures p;
+    return p;
+}
+
+// One worker for the interface thread's load, the others beside it, and never many: the files
+// are read from one disk.
+int maximumOuvriers()
+{
+    const unsigned coeurs = std::thread::hardware_concurrency();
+    return std::clamp(static_cast<int>(coeurs) - 1, 1, 4);
+}
+
+void travailler(std::shared_ptr<std::atomic<bool>> fini)
+{
+    Preouvertures& p = preouvertures();
+    std::unique_lock<std::mutex> lock(p.mutex);
+    for (;;) {
+        const auto demande = std::find_if(p.demandes.begin(), p.demandes.end(), [](const Demande& d) {
+            return d.etat == Demande::Etat::EnAttente;
+        });
+        if (demande == p.demandes.end())
+            break;
+        demande->etat = Demande::Etat::EnCours;
+        const QString path = demande->path;
+        const int rate = demande->rate;
+        lock.unlock();
+        const std::optional<FileStamp> stamp = FileStamp::of(path);
+        std::unique_ptr<SoundDecoder> decoder;
+        if (stamp && SoundDecoder::open(path, decoder) == 0)
+            decoder->setOutputRate(rate);
+        lock.lock();
+        demande->stamp = stamp;
+        demande->decoder = std::move(decoder);
+        demande->etat = Demande::Etat::Prete;
+        p.change.notify_all();
+    }
+    --p.actifs;
+    fini->store(true);
+}
+
+}  // namespace
+
+void preouvrir(const QString& path, int rate)
+{
+    if (path.isEmpty() || rate <= 0)
+        return;
+    Preouvertures& p = preouvertures();
+    std::vector<Ouvrier> partis;
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        Demande demande;
+        demande.path = path;
+        demande.rate = rate;
+        p.demandes.push_back(std::move(demande));
+        // The workers that left are joined here, so that their threads do not pile up.
+        const auto debut = std::stable_partition(p.ouvriers.begin(), p.ouvriers.end(),
+                                                 [](const Ouvrier& o) { return !o.fini->load(); });
+        std::move(debut, p.ouvriers.end(), std::back_inserter(partis));
+        p.ouvriers.erase(debut, p.ouvriers.end());
+        if (p.actifs < maximumOuvriers()) {
+            auto fini = std::make_shared<std::atomic<bool>>(false);
+            ++p.actifs;
+            p.ouvriers.push_back({std::thread(travailler, fini), fini});
+        }
+    }
+    for (Ouvrier& o : partis)
+        o.thread.join();
+}
+
+std::unique_ptr<SoundDecoder> prendrePreouvert(const QString& path, const FileStamp& stamp)
+{
+    Preouvertures& p = preouvertures();
+    std::unique_ptr<SoundDecoder> decoder;
+    std::unique_lock<std::mutex> lock(p.mutex);
+    if (p.demandes.empty())
+        return decoder;
+    // The opening furthest on first: a file asked for twice may be ready once and under way once.
+    auto trouver = [&](Demande::Etat etat) {
+        return std::find_if(p.demandes.begin(), p.demandes.end(),
+                            [&](const Demande& d) { return d.etat == etat && d.path == path; });
+    };
+    auto demande = trouver(Demande::Etat::Prete);
+    if (demande == p.demandes.end())
+        demande = trouver(Demande::Etat::EnCours);
+    if (demande == p.demandes.end()) {
+        // Not started: the caller opens the file as soon as a worker would.
+        demande = trouver(Demande::Etat::EnAttente);
+        if (demande != p.demandes.end())
+            p.demandes.erase(demande);
+        return decoder;
+    }
+    p.change.wait(lock, [&] { return demande->etat == Demande::Etat::Prete; });
+    if (demande->stamp && *demande->stamp == stamp)
+        decoder = std::move(demande->decoder);
+    std::unique_ptr<SoundDecoder> perime = std::move(demande->decoder);
+    p.demandes.erase(demande);
+    lock.unlock();
+    return decoder;
+}
+
+void oublierPreouvertures()
+{
+    Preouvertures& p = preouvertures();
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        p.demandes.remove_if([](const Demande& d) { return d.etat == Demande::Etat::EnAttente; });
+    }
+    p.attendreOuvriers();
+    std::list<Demande> restes;
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        restes.swap(p.demandes);
+    }
+}
+
+}  // namespace player

@@ -1,0 +1,34 @@
+// Sound files opened ahead, on worker threads, for loads that follow on the interface thread.
+//
+// Opening a sound (probing the file, reading its stream information, setting up its decoder and
+// resampler) is most of what a cart's load costs. When a whole bank is loaded, its files are
+// known before the first cart is: they are opened side by side here while the carts load one
+// after the other, and each load takes its decoder ready. A load finds the decoder only for the
+// same file, unchanged on disk since it was opened ahead; otherwise it opens the file itself, as
+// it would have without this.
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+#include "common/FileStamp.h"
+
+namespace player {
+
+class SoundDecoder;
+
+// Opens path ahead with its frames at rate (a local path). A path asked for twice is opened twice
+// (two carts may play the same file, each with its own decoder).
+void preouvrir(const QString& path, int rate);
+
+// The decoder opened ahead for path when its file still has stamp, waiting for its opening if it
+// is under way; null when none was asked for, its opening failed or the file has changed (the
+// caller opens it itself). A path still waiting for a worker is withdrawn, also returning null.
+std::unique_ptr<SoundDecoder> prendrePreouvert(const QString& path, const FileStamp& stamp);
+
+// Withdraws what no worker has started, waits for the workers, and closes every decoder not
+// taken.
+void oublierPreouvertures();
+
+}  // namespace player
