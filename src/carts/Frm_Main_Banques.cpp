@@ -373,9 +373,9 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
         err.Pas(44, [&] {
             for (const int16_t c : aCharger) {
                 const auto n = static_cast<size_t>(c);
-                if (Cartouches[n].SoundDuration > 0)
-                    FrmDirectX::instance()->Amp3dj[n]->PrepareLoad(
-                        0, PathMap::toLocal(Cartouches[n].File.Sound.trimmed()));
+                ::Amp3dj* joueur = FrmDirectX::instance()->Amp3dj[n];
+                if (joueur && Cartouches[n].SoundDuration > 0)
+                    joueur->PrepareLoad(0, PathMap::toLocal(Cartouches[n].File.Sound.trimmed()));
             }
         });
         // The quit ends the load between two carts.
