@@ -1,7 +1,6 @@
 #include "platform/player/PreouvertureSons.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -24,30 +23,26 @@ struct Demande {
     std::unique_ptr<SoundDecoder> decoder;
 };
 
-struct Ouvrier {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> fini;
-};
-
-// The workers leave as soon as nothing waits for them: no thread stays behind a load.
+// The workers leave as soon as nothing waits for them, and are joined when what was opened ahead
+// is forgotten.
 struct Preouvertures {
     std::mutex mutex;
     std::condition_variable change;
     std::list<Demande> demandes;  // a list: a worker keeps its element while the lock is released
-    std::vector<Ouvrier> ouvriers;
+    std::vector<std::thread> ouvriers;
     int actifs = 0;
 
     ~Preouvertures() { attendreOuvriers(); }
 
     void attendreOuvriers()
     {
-        std::vector<Ouvrier> tous;
+        std::vector<std::thread> tous;
         {
             std::lock_guard<std::mutex> lock(mutex);
             tous.swap(ouvriers);
         }
-        for (Ouvrier& o : tous)
-            o.thread.join();
+        for (std::thread& t : tous)
+            t.join();
     }
 };
 
@@ -65,7 +60,7 @@ int maximumOuvriers()
     return std::clamp(static_cast<int>(coeurs) - 1, 1, 4);
 }
 
-void travailler(std::shared_ptr<std::atomic<bool>> fini)
+void travailler()
 {
     Preouvertures& p = preouvertures();
     std::unique_lock<std::mutex> lock(p.mutex);
@@ -90,7 +85,6 @@ void travailler(std::shared_ptr<std::atomic<bool>> fini)
         p.change.notify_all();
     }
     --p.actifs;
-    fini->store(true);
 }
 
 }  // namespace
@@ -100,26 +94,15 @@ void preouvrir(const QString& path, int rate)
     if (path.isEmpty() || rate <= 0)
         return;
     Preouvertures& p = preouvertures();
-    std::vector<Ouvrier> partis;
-    {
-        std::lock_guard<std::mutex> lock(p.mutex);
-        Demande demande;
-        demande.path = path;
-        demande.rate = rate;
-        p.demandes.push_back(std::move(demande));
-        // The workers that left are joined here, so that their threads do not pile up.
-        const auto debut = std::stable_partition(p.ouvriers.begin(), p.ouvriers.end(),
-                                                 [](const Ouvrier& o) { return !o.fini->load(); });
-        std::move(debut, p.ouvriers.end(), std::back_inserter(partis));
-        p.ouvriers.erase(debut, p.ouvriers.end());
-        if (p.actifs < maximumOuvriers()) {
-            auto fini = std::make_shared<std::atomic<bool>>(false);
-            ++p.actifs;
-            p.ouvriers.push_back({std::thread(travailler, fini), fini});
-        }
+    std::lock_guard<std::mutex> lock(p.mutex);
+    Demande demande;
+    demande.path = path;
+    demande.rate = rate;
+    p.demandes.push_back(std::move(demande));
+    if (p.actifs < maximumOuvriers()) {
+        ++p.actifs;
+        p.ouvriers.emplace_back(travailler);
     }
-    for (Ouvrier& o : partis)
-        o.thread.join();
 }
 
 std::unique_ptr<SoundDecoder> prendrePreouvert(const QString& path, const FileStamp& stamp)

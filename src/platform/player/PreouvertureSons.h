@@ -19,7 +19,8 @@ namespace player {
 class SoundDecoder;
 
 // Opens path ahead with its frames at rate (a local path). A path asked for twice is opened twice
-// (two carts may play the same file, each with its own decoder).
+// (two carts may play the same file, each with its own decoder). Whoever asks forgets what was
+// opened ahead once its loads are done (oublierPreouvertures), which also joins the workers.
 void preouvrir(const QString& path, int rate);
 
 // The decoder opened ahead for path when its file still has stamp, waiting for its opening if it
