@@ -19,7 +19,9 @@
 //   jackd --no-realtime -n kx7bench -d dummy -r 48000 -p 256 &
 //   JACK_DEFAULT_SERVER=kx7bench build/bench/ProgrammeReel_bench
 // Without a server it is skipped. The program shows its windows on DISPLAY; without one the bench
-// starts its own Xvfb. KX7_BENCH_DEMARRAGES sets the number of timed starts (5); KX7_BENCH_PROGRAMME
+// starts its own Xvfb. An Xvfb given through DISPLAY should run with -noreset, as a desktop's
+// display does: a server that resets when its last client leaves makes every start pay for a new
+// screen. KX7_BENCH_DEMARRAGES sets the number of timed starts (5); KX7_BENCH_PROGRAMME
 // names another build of the program to copy into the suite (to compare two builds run by run).
 #include <poll.h>
 #include <unistd.h>
@@ -121,6 +123,7 @@ bool ouvrirAffichage()
                       {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
                        QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                        QStringLiteral("-noreset")});
+        g_xvfb->waitForStarted(5000);
         for (int i = 0; i < 100 && g_xvfb->state() == QProcess::Running; ++i) {
             if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
                 g_display = QStringLiteral(":%1").arg(n);
@@ -200,7 +203,9 @@ bool preparer()
 // server told us of it: the time the user sees a window come up, to within a millisecond.
 class GuetteurFenetres {
 public:
-    explicit GuetteurFenetres(int64_t origineMs) : origine_(origineMs)
+    // Returns once the X server has answered: it has done with what came before (the last run's
+    // windows going away), so that none of it is counted in the next start.
+    GuetteurFenetres()
     {
         c_ = xcb_connect(g_display.toLocal8Bit().constData(), nullptr);
         if (xcb_connection_has_error(c_))
@@ -208,7 +213,7 @@ public:
         racine_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
         const uint32_t masque = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(c_, racine_, XCB_CW_EVENT_MASK, &masque);
-        xcb_flush(c_);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
         fil_ = std::thread([this] { guetter(); });
     }
     ~GuetteurFenetres()
@@ -219,9 +224,9 @@ public:
         xcb_disconnect(c_);
     }
 
-    // The time (from the process start) the first window of the process whose name starts with
-    // `debut` was mapped; -1 when none was.
-    int64_t montree(pid_t pid, const QByteArray& debut)
+    // The time (from `origineMs`, the process start) the first window of the process whose name
+    // starts with `debut` was mapped; -1 when none was.
+    int64_t montree(pid_t pid, const QByteArray& debut, int64_t origineMs)
     {
         std::vector<std::pair<xcb_window_t, int64_t>> cartes;
         {
@@ -236,7 +241,7 @@ public:
                 *reinterpret_cast<const uint32_t*>(p.constData()) != static_cast<uint32_t>(pid))
                 continue;
             if (propriete(fenetre, atomeNom).startsWith(debut))
-                return ms;
+                return ms - origineMs;
         }
         return -1;
     }
@@ -249,7 +254,7 @@ private:
             ::poll(&pfd, 1, 50);
             while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
                 if ((e->response_type & 0x7F) == XCB_MAP_NOTIFY) {
-                    const int64_t ms = QDateTime::currentMSecsSinceEpoch() - origine_;
+                    const int64_t ms = QDateTime::currentMSecsSinceEpoch();
                     const std::lock_guard<std::mutex> verrou(mutex_);
                     cartes_.emplace_back(reinterpret_cast<xcb_map_notify_event_t*>(e)->window, ms);
                 }
@@ -279,7 +284,6 @@ private:
         return valeur;
     }
 
-    int64_t origine_;
     xcb_connection_t* c_ = nullptr;
     xcb_window_t racine_ = 0;
     std::thread fil_;
@@ -312,8 +316,8 @@ public:
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.setWorkingDirectory(suite());
+        guetteur_ = std::make_unique<GuetteurFenetres>();
         debut_ = QDateTime::currentDateTime();
-        guetteur_ = std::make_unique<GuetteurFenetres>(debut_.toMSecsSinceEpoch());
         process_.start(programme(), {});
         process_.waitForStarted(10000);
     }
@@ -374,7 +378,10 @@ public:
     }
 
     // The time the wall (the main window) came up on the display; -1 when it did not.
-    int64_t murMontre() { return guetteur_->montree(pid(), QByteArrayLiteral("Veltaro: Trelvin")); }
+    int64_t murMontre()
+    {
+        return guetteur_->montree(pid(), QByteArrayLiteral("Veltaro: Trelvin"), debut_.toMSecsSinceEpoch());
+    }
 
     // Waits (at most 30 s) for the 24 carts; their time from the process start.
     std::optional<int64_t> attendreChargement(std::vector<Ligne>& lignes)
