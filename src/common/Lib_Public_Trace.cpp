@@ -4,6 +4,7 @@
 // Everything runs on the UI thread; re-entry comes only from the event handling the reporter
 // allows and from the reports the trace routines make about themselves.
 #include <cmath>
+#include <limits>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -114,6 +115,25 @@ void purgerAnciensLogs(GestionErreur& err, const QDateTime& maintenant)
 bool estTamponSetup(const ListeLignes& lst)
 {
     return PbBFrmSetupOuverte && &lst == &TamponLog();
+}
+
+// The local time of a trace line. Local time read through Qt checks the system's time zone file at
+// each reading, and a start writes thousands of lines; the offset from UTC is read once per second
+// of the clock instead. It changes on whole seconds only, so every line gets the offset of its own
+// second.
+QDateTime maintenantTrace()
+{
+    if (g_maintenant)
+        return g_maintenant();
+    static int64_t secondeLue = std::numeric_limits<int64_t>::min();
+    static int decalage = 0;
+    const int64_t ms = QDateTime::currentMSecsSinceEpoch();
+    const int64_t seconde = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    if (seconde != secondeLue) {
+        decalage = QDateTime::fromMSecsSinceEpoch(seconde * 1000, Qt::LocalTime).offsetFromUtc();
+        secondeLue = seconde;
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, decalage);
 }
 
 }  // namespace
@@ -256,7 +276,7 @@ void TraceLog(int16_t nListe,
         return;
     const bool incident = bIncident || nIncident >= 0;
     QString ligne;
-    const QDateTime instant = Maintenant();
+    const QDateTime instant = maintenantTrace();
     err.Pas(10, [&] {
         ligne = Date2StringEx(instant, QStringLiteral("hh:mm:ss")) + QStringLiteral(":") +
                 QStringLiteral("%1").arg(instant.time().msec(), 3, 10, QChar(u'0')) + QStringLiteral(" :");
