@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/player/AudioEngine.h"
 #include "platform/player/SoundDecoder.h"
 
 namespace player {
@@ -76,8 +77,8 @@ void travailler()
         lock.unlock();
         const std::optional<FileStamp> stamp = FileStamp::of(path);
         std::unique_ptr<SoundDecoder> decoder;
-        if (stamp && SoundDecoder::open(path, decoder) == 0)
-            decoder->setOutputRate(rate);
+        if (stamp && SoundDecoder::open(path, decoder) == 0 && decoder->setOutputRate(rate))
+            decoder->decodeAhead(kPrefillFrames);
         lock.lock();
         demande->stamp = stamp;
         demande->decoder = std::move(decoder);

@@ -1,5 +1,6 @@
 #include "platform/player/SoundDecoder.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/player/FrameConverter.h"
@@ -123,7 +124,14 @@ bool SoundDecoder::setOutputRate(int rate)
     if (rate == outputRate_ && converter_->ready())
         return true;
     outputRate_ = rate;
-    return converter_->setOutput(channels_, outputRate_);
+    if (!converter_->setOutput(channels_, outputRate_))
+        return false;
+    // Frames decoded ahead at the old rate are not this rate's: decoding starts again.
+    if (!touched_ && !pending_.empty()) {
+        touched_ = true;
+        return seek(0);
+    }
+    return true;
 }
 
 bool SoundDecoder::seek(int64_t frame)
@@ -132,16 +140,14 @@ bool SoundDecoder::seek(int64_t frame)
         return false;
     if (frame < 0)
         frame = 0;
+    // Nothing was read since the open: the decoder stands at the start, with what it decoded ahead.
+    if (frame == 0 && !touched_)
+        return true;
     pending_.clear();
     pendingFrom_ = 0;
     ended_ = false;
     demuxEnded_ = false;
     decoderDrained_ = false;
-    if (frame == 0 && !touched_) {
-        nextFrame_ = 0;
-        skipUntil_ = 0;
-        return true;
-    }
     touched_ = true;
     // The decoder starts a little before the target: compressed frames lean on the ones before
     // them (MP3's bit reservoir and overlapping transforms), so the first frame decoded after a
@@ -231,6 +237,18 @@ bool SoundDecoder::decodeMore()
             avcodec_send_packet(codec_, packet_);
         }
         av_packet_unref(packet_);
+    }
+}
+
+void SoundDecoder::decodeAhead(int frames)
+{
+    if (touched_ || !converter_->ready())
+        return;
+    while (pending_.size() / channels_ - pendingFrom_ < static_cast<size_t>(std::max(frames, 0))) {
+        if (!decodeMore()) {
+            ended_ = true;
+            return;
+        }
     }
 }
 

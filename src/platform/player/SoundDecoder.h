@@ -53,6 +53,9 @@ public:
     // Decodes the first piece of the sound, kept for the next read; false when the file yields no
     // sound at all (its header may announce any length: only decoding tells).
     bool holdsSound();
+    // Decodes up to `frames` frames from the start before anything is read (on a thread of its
+    // own, ahead of the load): the first read, after a seek to the start or none, takes them.
+    void decodeAhead(int frames);
 
 private:
     SoundDecoder() = default;

@@ -152,6 +152,57 @@ TEST_F(SoundDecoderTest, Seek_LandsOnTheFrameAskedWithCleanSound)
     }
 }
 
+TEST_F(SoundDecoderTest, DecodeAhead_TheReadsGiveWhatAFreshDecoderGives)
+{
+    // A decoder that decoded ahead (at the rate asked then) gives, read to its end, the very
+    // frames of a decoder opened at the rate of the reads: after a seek to the start or none,
+    // after a change of rate, after a seek elsewhere, and when the whole sound was decoded ahead.
+    struct Case {
+        const char* name;
+        const char* file;
+        int rateAhead;
+        int frames;
+        int rateRead;
+        int64_t seekTo;  // -1: no seek
+    };
+    const Case cases[] = {
+        {"read at once", "sine.mp3", 48000, 8192, 48000, -1},
+        {"seek to the start", "sine.mp3", 48000, 8192, 48000, 0},
+        {"other rate", "sine.mp3", 44100, 8192, 48000, 0},
+        {"seek elsewhere", "sine.mp3", 48000, 8192, 48000, 30000},
+        {"whole sound", "mono.mp3", 48000, 1 << 20, 48000, 0},
+        {"whole sound, other rate", "mono.mp3", 44100, 1 << 20, 48000, -1},
+    };
+    const auto lireTout = [](player::SoundDecoder& d) {
+        std::vector<float> all;
+        std::vector<float> chunk(2 * 4096);
+        while (const int n = d.read(chunk.data(), 4096))
+            all.insert(all.end(), chunk.begin(), chunk.begin() + n * d.channels());
+        return all;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<player::SoundDecoder> fresh;
+        ASSERT_EQ(player::SoundDecoder::open(path(c.file), fresh), 0);
+        ASSERT_TRUE(fresh->setOutputRate(c.rateRead));
+        if (c.seekTo >= 0) {
+            ASSERT_TRUE(fresh->seek(c.seekTo));
+        }
+        const std::vector<float> expected = lireTout(*fresh);
+        ASSERT_GE(expected.size(), 48000u);
+
+        std::unique_ptr<player::SoundDecoder> ahead;
+        ASSERT_EQ(player::SoundDecoder::open(path(c.file), ahead), 0);
+        ASSERT_TRUE(ahead->setOutputRate(c.rateAhead));
+        ahead->decodeAhead(c.frames);
+        ASSERT_TRUE(ahead->setOutputRate(c.rateRead));
+        if (c.seekTo >= 0) {
+            ASSERT_TRUE(ahead->seek(c.seekTo));
+        }
+        EXPECT_EQ(lireTout(*ahead), expected);
+    }
+}
+
 TEST_F(SoundDecoderTest, JoinedMp3_FollowsItsChangeOfChannelsAndRateToTheEnd)
 {
     // Two pieces of one second each; the tone of either is heard at its own pitch, the second
