@@ -21,8 +21,9 @@
 // Without a server it is skipped. The program shows its windows on DISPLAY; without one the bench
 // starts its own Xvfb. An Xvfb given through DISPLAY should run with -noreset, as a desktop's
 // display does: a server that resets when its last client leaves makes every start pay for a new
-// screen. KX7_BENCH_DEMARRAGES sets the number of timed starts (5); KX7_BENCH_PROGRAMME
-// names another build of the program to copy into the suite (to compare two builds run by run).
+// screen. The program's runs get a session bus of their own, as in a desktop session.
+// KX7_BENCH_DEMARRAGES sets the number of timed starts (5); KX7_BENCH_PROGRAMME names another build
+// of the program to copy into the suite (to compare two builds run by run).
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -63,6 +64,8 @@ QString g_erreur;
 QStringList g_sons;  // the 24 sounds, cart by cart
 QString g_display;   // the X display the program shows its windows on
 QProcess* g_xvfb = nullptr;
+QProcess* g_bus = nullptr;  // the session bus of the program's runs
+QString g_adresseBus;
 const int kNbDemarrages = qEnvironmentVariableIntValue("KX7_BENCH_DEMARRAGES") > 0
                               ? qEnvironmentVariableIntValue("KX7_BENCH_DEMARRAGES")
                               : 5;
@@ -150,6 +153,30 @@ void fermerAffichage()
     g_xvfb = nullptr;
 }
 
+// A session bus of our own, as a desktop session has one: without it the program's libraries try
+// to launch one at each start, which no start from a desktop pays. None when dbus-daemon is
+// missing.
+void ouvrirBus()
+{
+    g_bus = new QProcess;
+    g_bus->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    g_bus->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                 QStringLiteral("--print-address")});
+    if (g_bus->waitForStarted(5000) && g_bus->waitForReadyRead(5000))
+        g_adresseBus = QString::fromLocal8Bit(g_bus->readLine()).trimmed();
+}
+
+void fermerBus()
+{
+    if (!g_bus)
+        return;
+    g_bus->terminate();
+    if (!g_bus->waitForFinished(5000))
+        g_bus->kill();
+    delete g_bus;
+    g_bus = nullptr;
+}
+
 bool preparer()
 {
     g_device = BancCommun::jackDevice();
@@ -159,6 +186,7 @@ bool preparer()
         g_erreur = QStringLiteral("no JACK server (start jackd and set JACK_DEFAULT_SERVER)");
         return false;
     }
+    ouvrirBus();
     if (!ouvrirAffichage()) {
         g_erreur = QStringLiteral("no X display (set DISPLAY or install Xvfb)");
         return false;
@@ -312,6 +340,8 @@ public:
         env.insert(QStringLiteral("DISPLAY"), g_display);
         env.remove(QStringLiteral("KX7_AUDIO"));
         env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
+        if (!g_adresseBus.isEmpty())
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), g_adresseBus);
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.setStandardOutputFile(QProcess::nullDevice());
@@ -614,5 +644,6 @@ int main(int argc, char** argv)
     BancCommun::Application::executer(argc, argv);
     g_home.reset();
     fermerAffichage();
+    fermerBus();
     return 0;
 }
