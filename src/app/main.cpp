@@ -1,4 +1,9 @@
 // KX7_Trelvin: the cart player's entry point.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <QApplication>
 
 #include "carts/Frm_Main.h"
@@ -7,8 +12,30 @@
 #include "common/UnixSignals.h"
 #include "platform/player/AudioOutput.h"
 
+namespace {
+
+// The start opens a few hundred descriptors (databases, sound files, audio server, display), most
+// of them once threads are running. A process with threads that outgrows its descriptor table
+// waits a grace period of the kernel for each growth; grown here, before any thread, the table
+// costs nothing later. Descriptor 255 is only borrowed when free.
+void agrandirTableDescripteurs()
+{
+    constexpr int kDernier = 255;
+    if (::fcntl(kDernier, F_GETFD) != -1 || errno != EBADF)
+        return;
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (fd != kDernier && ::dup3(fd, kDernier, O_CLOEXEC) == kDernier)
+        ::close(kDernier);
+    ::close(fd);
+}
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
+    agrandirTableDescripteurs();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KX7_Trelvin"));
     // The audio devices are read while the windows are made, then the decoders' libraries are
