@@ -4,6 +4,7 @@
 // Everything runs on the UI thread; re-entry comes only from the event handling the reporter
 // allows and from the reports the trace routines make about themselves.
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include <QApplication>
@@ -72,7 +73,17 @@ QString colonneCode(int16_t code)
 
 QString jour(const QDateTime& instant)
 {
-    return Date2StringEx(instant, PbSFormatDate.isEmpty() ? QStringLiteral("dd/MM/yyyy") : PbSFormatDate);
+    // Asked at every write of the log: the text is kept for the day and the format it was made of.
+    static QDate date;
+    static QString format;
+    static QString texte;
+    const QString voulu = PbSFormatDate.isEmpty() ? QStringLiteral("dd/MM/yyyy") : PbSFormatDate;
+    if (!instant.isValid() || instant.date() != date || voulu != format) {
+        texte = Date2StringEx(instant, voulu);
+        date = instant.isValid() ? instant.date() : QDate();
+        format = voulu;
+    }
+    return texte;
 }
 
 QString texteTheme()
@@ -278,8 +289,18 @@ void TraceLog(int16_t nListe,
     QString ligne;
     const QDateTime instant = maintenantTrace();
     err.Pas(10, [&] {
-        ligne = Date2StringEx(instant, QStringLiteral("hh:mm:ss")) + QStringLiteral(":") +
-                QStringLiteral("%1").arg(instant.time().msec(), 3, 10, QChar(u'0')) + QStringLiteral(" :");
+        if (!instant.isValid()) {
+            ligne = Date2StringEx(instant, QStringLiteral("hh:mm:ss")) + QStringLiteral(":") +
+                    QStringLiteral("%1").arg(instant.time().msec(), 3, 10, QChar(u'0')) +
+                    QStringLiteral(" :");
+            return;
+        }
+        // "hh:mm:ss:zzz :", made directly: thousands of lines are traced at a start.
+        const QTime t = instant.time();
+        char texte[32];
+        std::snprintf(texte, sizeof texte, "%02d:%02d:%02d:%03d :", t.hour(), t.minute(), t.second(),
+                      t.msec());
+        ligne = QString::fromLatin1(texte);
     });
     err.Pas(20, [&] {
         if (nCode1 == -2 && nCode2 == -2) {
@@ -442,7 +463,7 @@ void TraceLogForce(ListeLignes& lst, QString& sNomFichier, bool, int32_t, const 
     g_etat.ecritureEnCours = true;
     try {
         err.Etape(10);
-        const QDateTime maintenant = Maintenant();
+        const QDateTime maintenant = maintenantTrace();
         const QString aujourdhui = jour(maintenant);
         if (lst.ListCount() == 0 && aujourdhui == g_etat.jourEntete) {
             g_etat.ecritureEnCours = false;
@@ -496,9 +517,9 @@ void TraceLogForce(ListeLignes& lst, QString& sNomFichier, bool, int32_t, const 
             err.Signaler(numero, DescriptionErreurVb(numero) + QStringLiteral(" (Fichier: ") + chemin +
                                      QStringLiteral(": ") + fichier.errorString() + QStringLiteral(")"));
         }
-        if (jour(Maintenant()) != g_etat.jourPurge) {
+        if (jour(maintenantTrace()) != g_etat.jourPurge) {
             purgerAnciensLogs(err, maintenant);
-            g_etat.jourPurge = jour(Maintenant());
+            g_etat.jourPurge = jour(maintenantTrace());
         }
     } catch (const std::exception& e) {
         g_etat.ecritureEnCours = false;

@@ -113,6 +113,22 @@ TEST_F(TraceLogTest, FirstLineOfRun_MarkedAndWaitingUntilOptionsWindowLoads)
     EXPECT_FALSE(logExiste());
 }
 
+TEST_F(TraceLogTest, TimeColumn_TwoDigitsForEachFieldAndThreeForTheMilliseconds)
+{
+    TraceLog(-1, -1, -1, QStringLiteral("premiere"));  // the first line of the run is marked
+    const std::pair<QTime, const char*> cases[] = {
+        {QTime(0, 0, 0, 0), "00:00:00:000"},
+        {QTime(4, 5, 9, 7), "04:05:09:007"},
+        {QTime(12, 30, 0, 50), "12:30:00:050"},
+        {QTime(23, 59, 59, 999), "23:59:59:999"},
+    };
+    for (const auto& [heure, attendu] : cases) {
+        SetMaintenant([h = heure] { return QDateTime(QDate(2025, 3, 5), h); });
+        TraceLog(-1, -1, -1, QStringLiteral("x"));
+        EXPECT_EQ(temp().constLast().left(14), QString::fromLatin1(attendu) + QStringLiteral(" :"));
+    }
+}
+
 TEST_F(TraceLogTest, ListAndCodeColumns)
 {
     struct Case {
