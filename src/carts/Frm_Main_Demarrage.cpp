@@ -20,6 +20,7 @@
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/PathMap.h"
+#include "common/PremierDessin.h"
 #include "common/TextFile.h"
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
@@ -409,7 +410,10 @@ void Frm_Main::Form_Load()
             PbBResizeDemande = false;
         }
     });
-    err.Pas(160, [&] { show(); });
+    err.Pas(160, [&] {
+        show();
+        PremierDessin::preparer(this);
+    });
     int16_t banqueAvant = NoBanqueCourante;
     err.Pas(170, [&] {
         banqueAvant = NoBanqueCourante;
