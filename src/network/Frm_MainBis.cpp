@@ -1,6 +1,7 @@
 #include "network/Frm_MainBis.h"
 
 #include <QHostInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
@@ -14,6 +15,9 @@
 #include "network/TrameBalises.h"
 #include "settings/FrmSetup.h"
 #include "settings/Reglages.h"
+
+#include <algorithm>
+#include <utility>
 
 using Lib_Public::GestionErreur;
 using Lib_Public::TraceLog;
@@ -460,15 +464,24 @@ const QList<QPixmap>& Frm_MainBis::ImageListFondCartouche()
         // Each picture fades from a light tint at the top to the full colour at the bottom.
         const QList<QColor> couleurs = {QColor(128, 128, 128), QColor(230, 200, 40), QColor(200, 40, 40),
                                         QColor(40, 80, 200),   QColor(40, 160, 70),  QColor(150, 60, 170)};
+        const QSize taille(375, 157);
         for (const QColor& couleur : couleurs) {
-            QPixmap image(375, 157);
-            QPainter peintre(&image);
-            QLinearGradient degrade(0, 0, 0, image.height());
+            // The colour of a vertical fade depends on its row only: it is painted once down a
+            // one-pixel column and each row takes its colour across. Painted over the whole
+            // picture, the fade costs milliseconds of the start.
+            QImage colonne(1, taille.height(), QImage::Format_RGB32);
+            QPainter peintre(&colonne);
+            QLinearGradient degrade(0, 0, 0, taille.height());
             degrade.setColorAt(0.0, couleur.lighter(170));
             degrade.setColorAt(1.0, couleur);
-            peintre.fillRect(image.rect(), degrade);
+            peintre.fillRect(colonne.rect(), degrade);
             peintre.end();
-            fonds_.append(image);
+            QImage image(taille, QImage::Format_RGB32);
+            for (int y = 0; y < taille.height(); ++y) {
+                auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
+                std::fill(ligne, ligne + taille.width(), colonne.pixel(0, y));
+            }
+            fonds_.append(QPixmap::fromImage(std::move(image)));
         }
     }
     return fonds_;
