@@ -59,14 +59,21 @@ void colorerVivant(QPalette& palette, QPalette::ColorRole role, const QColor& co
 }
 
 // The back colour fills the control's own background role (the window's for most controls, the
-// button face's for check and option boxes), unless another role is named.
-void peindreFond(QWidget* controle, int32_t couleur, QPalette::ColorRole role = QPalette::NoRole)
+// button face's for check and option boxes), unless another role is named. A second role named
+// takes the colour in the same change of the control's palette: each change reaches the control's
+// parts one by one.
+void peindreFond(QWidget* controle,
+                 int32_t couleur,
+                 QPalette::ColorRole role = QPalette::NoRole,
+                 QPalette::ColorRole aussi = QPalette::NoRole)
 {
     const bool arrierePlan = role == QPalette::NoRole;
     if (arrierePlan)
         role = controle->backgroundRole();
     QPalette palette = controle->palette();
     colorerVivant(palette, role, WinColor::toQColor(couleur));
+    if (aussi != QPalette::NoRole)
+        colorerVivant(palette, aussi, WinColor::toQColor(couleur));
     controle->setPalette(palette);
     // The field of a list or a text box is its viewport, which a window's style sheet may already
     // have given a palette of its own: it gets the colour too.
@@ -358,10 +365,8 @@ void LookFenetre(QWidget* fenetre)
                     cadre->setFrameShape(QFrame::Box);
                 peindreFond(controle, kJauneSaisie, QPalette::Base);
             } else if (type == QStringLiteral("ComboBox")) {
-                peindreFond(controle, kJauneSaisie, QPalette::Base);
-                QPalette palette = controle->palette();
-                colorerVivant(palette, QPalette::Button, WinColor::toQColor(kJauneSaisie));
-                controle->setPalette(palette);
+                // The field and the button face.
+                peindreFond(controle, kJauneSaisie, QPalette::Base, QPalette::Button);
             } else if (type == QStringLiteral("Label")) {
                 controle->setAutoFillBackground(false);
             } else if (type == QStringLiteral("SftButton")) {
