@@ -337,12 +337,18 @@ void LookFenetre(QWidget* fenetre)
         poserFeuilles(fenetre);
     else if (!fenetre->findChild<QObject*>(FeuillesEnAttente::nom(), Qt::FindDirectChildrenOnly))
         new FeuillesEnAttente(fenetre);
-    for (QWidget* controle : controles) {
-        if (TypeControle(controle) == QStringLiteral("MyFrame"))
-            err.Pas(10, [&] { lookCadre(controle); });
+    // A control's kind, read once for both passes: the frames' look changes nothing it depends on.
+    QStringList types;
+    types.reserve(controles.size());
+    for (const QWidget* controle : controles)
+        types.append(TypeControle(controle));
+    for (qsizetype i = 0; i < controles.size(); ++i) {
+        if (types[i] == QStringLiteral("MyFrame"))
+            err.Pas(10, [&] { lookCadre(controles[i]); });
     }
-    for (QWidget* controle : controles) {
-        const QString type = TypeControle(controle);
+    for (qsizetype i = 0; i < controles.size(); ++i) {
+        QWidget* const controle = controles[i];
+        const QString& type = types[i];
         err.Pas(20, [&] {
             if (type == QStringLiteral("SftTabs")) {
                 if (auto* onglets = qobject_cast<QTabWidget*>(controle))
