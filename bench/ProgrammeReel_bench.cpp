@@ -142,15 +142,16 @@ bool ouvrirAffichage()
     return false;
 }
 
-void fermerAffichage()
+// Ends a helper process the bench started (the display, the bus), if it did.
+void arreter(QProcess*& processus)
 {
-    if (!g_xvfb)
+    if (!processus)
         return;
-    g_xvfb->terminate();
-    if (!g_xvfb->waitForFinished(5000))
-        g_xvfb->kill();
-    delete g_xvfb;
-    g_xvfb = nullptr;
+    processus->terminate();
+    if (!processus->waitForFinished(5000))
+        processus->kill();
+    delete processus;
+    processus = nullptr;
 }
 
 // A session bus of our own, as a desktop session has one: without it the program's libraries try
@@ -164,17 +165,6 @@ void ouvrirBus()
                                                  QStringLiteral("--print-address")});
     if (g_bus->waitForStarted(5000) && g_bus->waitForReadyRead(5000))
         g_adresseBus = QString::fromLocal8Bit(g_bus->readLine()).trimmed();
-}
-
-void fermerBus()
-{
-    if (!g_bus)
-        return;
-    g_bus->terminate();
-    if (!g_bus->waitForFinished(5000))
-        g_bus->kill();
-    delete g_bus;
-    g_bus = nullptr;
 }
 
 bool preparer()
@@ -643,7 +633,7 @@ int main(int argc, char** argv)
     preparer();
     BancCommun::Application::executer(argc, argv);
     g_home.reset();
-    fermerAffichage();
-    fermerBus();
+    arreter(g_xvfb);
+    arreter(g_bus);
     return 0;
 }
