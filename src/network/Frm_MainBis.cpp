@@ -1,5 +1,8 @@
 #include "network/Frm_MainBis.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QHostInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -15,9 +18,6 @@
 #include "network/TrameBalises.h"
 #include "settings/FrmSetup.h"
 #include "settings/Reglages.h"
-
-#include <algorithm>
-#include <utility>
 
 using Lib_Public::GestionErreur;
 using Lib_Public::TraceLog;
