@@ -195,22 +195,90 @@ void poserFeuilles(QWidget* fenetre)
     }
 }
 
-// The style sheets of a window not shown yet wait for its first show (or its first polish, when
-// that comes first): a window loaded hidden, as the options window is at every start, does not
-// pay for them before it is shown.
-class FeuillesEnAttente : public QObject {
+// The look of every control, by kind: the frames first, then every control (the frames' children
+// get their own colours after their frame's).
+void lookControles(QWidget* fenetre)
+{
+    Lib_Public::GestionErreur err(QStringLiteral("Lib_Look:LookFenetre"));
+    const QList<QWidget*> controles = controlesDe(fenetre);
+    // A control's kind, read once for both passes: the frames' look changes nothing it depends on.
+    QStringList types;
+    types.reserve(controles.size());
+    for (const QWidget* controle : controles)
+        types.append(TypeControle(controle));
+    for (qsizetype i = 0; i < controles.size(); ++i) {
+        if (types[i] == QStringLiteral("MyFrame"))
+            err.Pas(10, [&] { lookCadre(controles[i]); });
+    }
+    for (qsizetype i = 0; i < controles.size(); ++i) {
+        QWidget* const controle = controles[i];
+        const QString& type = types[i];
+        err.Pas(20, [&] {
+            if (type == QStringLiteral("SftTabs")) {
+                if (auto* onglets = qobject_cast<QTabWidget*>(controle))
+                    lookOnglets(onglets);
+                else
+                    peindreFond(controle, kGrisFenetre);
+            } else if (type == QStringLiteral("CheckBox") || type == QStringLiteral("OptionButton") ||
+                       type == QStringLiteral("MyFrame")) {
+                peindreFond(controle, kGrisFenetre);
+            } else if (type == QStringLiteral("PictureBox")) {
+                if (couleurDeFond(controle, static_cast<int32_t>(0x8000000F)) == kCouleurFondFenetre)
+                    peindreFond(controle, kGrisFenetre);
+            } else if (type == QStringLiteral("TextBox")) {
+                if (auto* cadre = qobject_cast<QFrame*>(controle))
+                    cadre->setFrameShape(QFrame::Box);
+                if (couleurDeFond(controle, kCouleurFondFenetre) != kCouleurOmbreBouton)
+                    peindreFond(controle, kJauneSaisie, QPalette::Base);
+            } else if (type == QStringLiteral("ListBox")) {
+                if (auto* cadre = qobject_cast<QFrame*>(controle))
+                    cadre->setFrameShape(QFrame::Box);
+                peindreFond(controle, kJauneSaisie, QPalette::Base);
+            } else if (type == QStringLiteral("ComboBox")) {
+                // The field and the button face.
+                peindreFond(controle, kJauneSaisie, QPalette::Base, QPalette::Button);
+            } else if (type == QStringLiteral("Label")) {
+                controle->setAutoFillBackground(false);
+            } else if (type == QStringLiteral("SftButton")) {
+                // Hover style 1: the button lights up under the mouse.
+                controle->setAttribute(Qt::WA_Hover, true);
+                controle->setProperty("HoverStyle", 1);
+            }
+        });
+    }
+}
+
+// What waits for a window's first show: the style sheets of a window not shown yet (or its first
+// polish, when that comes first) and, for a window that asked for it, its controls' look too. A window
+// loaded hidden, as the options window is at every start, does not pay for them before it is shown.
+class LookEnAttente : public QObject {
 public:
-    explicit FeuillesEnAttente(QWidget* fenetre) : QObject(fenetre), fenetre_(fenetre)
+    explicit LookEnAttente(QWidget* fenetre) : QObject(fenetre), fenetre_(fenetre)
     {
         setObjectName(nom());
         fenetre->installEventFilter(this);
     }
-    static QString nom() { return QStringLiteral("Lib_Look_FeuillesEnAttente"); }
+    static QString nom() { return QStringLiteral("Lib_Look_LookEnAttente"); }
+    static LookEnAttente* de(QWidget* fenetre)
+    {
+        if (auto* attente = dynamic_cast<LookEnAttente*>(
+                fenetre->findChild<QObject*>(nom(), Qt::FindDirectChildrenOnly)))
+            return attente;
+        return new LookEnAttente(fenetre);
+    }
+    void attendreControles() { controles_ = true; }
 
     bool eventFilter(QObject* objet, QEvent* event) override
     {
-        if (objet == fenetre_ && (event->type() == QEvent::Polish || event->type() == QEvent::Show)) {
+        // Every new window is polished at the event loop's next pass, shown or not: the controls'
+        // look waits for the show itself.
+        const bool premierAffichage =
+            event->type() == QEvent::Show || (event->type() == QEvent::Polish && !controles_);
+        if (objet == fenetre_ && premierAffichage) {
             fenetre_->removeEventFilter(this);
+            // The controls' look comes before the sheets, as when the window got it at its load.
+            if (controles_)
+                lookControles(fenetre_);
             poserFeuilles(fenetre_);
             deleteLater();
         }
@@ -219,6 +287,7 @@ public:
 
 private:
     QWidget* fenetre_;
+    bool controles_ = false;
 };
 
 }  // namespace
@@ -330,58 +399,26 @@ void LookFenetre(QWidget* fenetre)
         err.Signaler(91);
         return;
     }
-    const QList<QWidget*> controles = controlesDe(fenetre);
-    // The style sheets first if the window is shown, else when it is; then the frames, then every
-    // control by kind (the frames' children get their own colours after their frame's).
+    // The style sheets first if the window is shown, else when it is; then the controls.
     if (fenetre->isVisible())
         poserFeuilles(fenetre);
-    else if (!fenetre->findChild<QObject*>(FeuillesEnAttente::nom(), Qt::FindDirectChildrenOnly))
-        new FeuillesEnAttente(fenetre);
-    // A control's kind, read once for both passes: the frames' look changes nothing it depends on.
-    QStringList types;
-    types.reserve(controles.size());
-    for (const QWidget* controle : controles)
-        types.append(TypeControle(controle));
-    for (qsizetype i = 0; i < controles.size(); ++i) {
-        if (types[i] == QStringLiteral("MyFrame"))
-            err.Pas(10, [&] { lookCadre(controles[i]); });
+    else
+        LookEnAttente::de(fenetre);
+    lookControles(fenetre);
+}
+
+void LookFenetreAuPremierAffichage(QWidget* fenetre)
+{
+    Lib_Public::GestionErreur err(QStringLiteral("Lib_Look:LookFenetre"));
+    if (!fenetre) {
+        err.Signaler(91);
+        return;
     }
-    for (qsizetype i = 0; i < controles.size(); ++i) {
-        QWidget* const controle = controles[i];
-        const QString& type = types[i];
-        err.Pas(20, [&] {
-            if (type == QStringLiteral("SftTabs")) {
-                if (auto* onglets = qobject_cast<QTabWidget*>(controle))
-                    lookOnglets(onglets);
-                else
-                    peindreFond(controle, kGrisFenetre);
-            } else if (type == QStringLiteral("CheckBox") || type == QStringLiteral("OptionButton") ||
-                       type == QStringLiteral("MyFrame")) {
-                peindreFond(controle, kGrisFenetre);
-            } else if (type == QStringLiteral("PictureBox")) {
-                if (couleurDeFond(controle, static_cast<int32_t>(0x8000000F)) == kCouleurFondFenetre)
-                    peindreFond(controle, kGrisFenetre);
-            } else if (type == QStringLiteral("TextBox")) {
-                if (auto* cadre = qobject_cast<QFrame*>(controle))
-                    cadre->setFrameShape(QFrame::Box);
-                if (couleurDeFond(controle, kCouleurFondFenetre) != kCouleurOmbreBouton)
-                    peindreFond(controle, kJauneSaisie, QPalette::Base);
-            } else if (type == QStringLiteral("ListBox")) {
-                if (auto* cadre = qobject_cast<QFrame*>(controle))
-                    cadre->setFrameShape(QFrame::Box);
-                peindreFond(controle, kJauneSaisie, QPalette::Base);
-            } else if (type == QStringLiteral("ComboBox")) {
-                // The field and the button face.
-                peindreFond(controle, kJauneSaisie, QPalette::Base, QPalette::Button);
-            } else if (type == QStringLiteral("Label")) {
-                controle->setAutoFillBackground(false);
-            } else if (type == QStringLiteral("SftButton")) {
-                // Hover style 1: the button lights up under the mouse.
-                controle->setAttribute(Qt::WA_Hover, true);
-                controle->setProperty("HoverStyle", 1);
-            }
-        });
+    if (fenetre->isVisible()) {
+        LookFenetre(fenetre);
+        return;
     }
+    LookEnAttente::de(fenetre)->attendreControles();
 }
 
 }  // namespace Lib_Look

@@ -43,6 +43,10 @@ void InitGeneralLook(int32_t nStyle);
 // The window itself is not changed. Applying it twice gives the same result.
 void LookFenetre(QWidget* fenetre);
 
+// LookFenetre for a window loaded hidden: the look waits for the window's first show. A window
+// already shown gets it at once.
+void LookFenetreAuPremierAffichage(QWidget* fenetre);
+
 // The kind of a control as LookFenetre sees it ("" for the kinds it leaves alone).
 QString TypeControle(const QWidget* controle);
 

@@ -195,7 +195,8 @@ void FrmSetup::Form_Load()
         Vb::MsgBox(QStringLiteral("Form_Load: ") + tag, Vb::vbOKOnly);
         return;
     }
-    err.Pas(10, [&] { Lib_Look::LookFenetre(this); });
+    // The window loads hidden at every start: its look waits for the operator to open it.
+    err.Pas(10, [&] { Lib_Look::LookFenetreAuPremierAffichage(this); });
     err.Pas(20, [&] {
         if (!FichierSettings().isEmpty())
             Lib_Public::PositionFeuille(this);

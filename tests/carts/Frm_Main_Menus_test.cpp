@@ -3,6 +3,7 @@
 // outside suite mode (through the key, the menu and the toolbar), the file manager on the
 // remembered folder, the options toggle, and the No answer to the quit question.
 #include <QDesktopServices>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -255,6 +256,11 @@ TEST_F(MenusTest, OptionsToggleAndQuitQuestionNoChangesNothing)
     mur()->MnuOptions->trigger();
     EXPECT_TRUE(s->isVisible());
     EXPECT_EQ(s->parentWidget(), mur());
+    // The window, loaded hidden at start, is drawn with the program's look once opened: its lists
+    // have the entry yellow, not the style's grey.
+    const QImage liste = s->ComboClavier[0]->grab().toImage();
+    const QColor milieu = liste.pixelColor(liste.width() / 3, liste.height() / 2);
+    EXPECT_GT(milieu.red() - milieu.blue(), 20) << milieu.name().toStdString();
     mur()->MnuOptions->trigger();
     EXPECT_FALSE(s->isVisible());
 

@@ -213,3 +213,44 @@ TEST(Lib_Look, StyleSheetsOfAWindowLoadedHiddenComeWithItsShowAndDrawTheSame)
     EXPECT_EQ(titre.pixelColor(2, 2).red(), titre.pixelColor(2, 2).green());
     EXPECT_NE(titre.pixelColor(2, 2), couleur(kGrisFenetre));
 }
+
+TEST(Lib_Look, LookOfAWindowLoadedHiddenWaitsForItsFirstShowAndDrawsTheSame)
+{
+    InitGeneralLook(15);
+    struct Fenetre {
+        QWidget fenetre;
+        QGroupBox* cadre = new QGroupBox(QStringLiteral("Cadre"));
+        QComboBox* combo = new QComboBox;
+        QTabWidget* onglets = new QTabWidget;
+        Fenetre()
+        {
+            (new QVBoxLayout(cadre))->addWidget(combo);
+            combo->addItem(QStringLiteral("Entrée"));
+            for (int i = 0; i < 2; ++i)
+                onglets->addTab(new QWidget, QStringLiteral("Onglet %1").arg(i));
+            onglets->setCurrentIndex(1);
+            auto* layout = new QVBoxLayout(&fenetre);
+            layout->addWidget(cadre);
+            layout->addWidget(onglets);
+            fenetre.resize(300, 200);
+        }
+    };
+    // The reference: the look given at the load, then the show.
+    Fenetre reference;
+    LookFenetre(&reference.fenetre);
+    reference.fenetre.show();
+    QCoreApplication::processEvents();
+
+    Fenetre attendue;
+    LookFenetreAuPremierAffichage(&attendue.fenetre);
+    QCoreApplication::processEvents();  // polishes the new window, which stays hidden
+    EXPECT_FALSE(attendue.cadre->font().bold());
+    EXPECT_FALSE(attendue.combo->testAttribute(Qt::WA_SetPalette));
+    EXPECT_EQ(attendue.onglets->currentIndex(), 1);
+    attendue.fenetre.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(attendue.cadre->font().bold());
+    EXPECT_EQ(attendue.combo->palette().color(QPalette::Base), couleur(kJauneSaisie));
+    EXPECT_EQ(attendue.onglets->currentIndex(), 0);
+    EXPECT_EQ(attendue.fenetre.grab().toImage(), reference.fenetre.grab().toImage());
+}
