@@ -509,11 +509,10 @@ void Frm_Main::SftButtonEject_Click(int16_t Index)
         const Reglages::Store& reglages = Reglages::Courants();
         const int16_t degrade = reglages.cart[c].afficherDegrade;
         if (degrade == 1) {
-            const QList<QPixmap>& fonds = Frm_MainBis::instance()->ImageListFondCartouche();
             const int32_t k = reglages.cart[c].couleurDegrade;
-            if (k < 0 || k >= fonds.size())
+            if (k < 0 || k >= Frm_MainBis::kNombreFondsCartouche)
                 Lib_Public::Err_Raise(35600);
-            PictureCartouche[n]->setPixmap(fonds[k]);
+            PictureCartouche[n]->setPixmap(Frm_MainBis::instance()->ImageFondCartouche(k));
         } else if (degrade == 0) {
             const int32_t gris = 180 + 180 * 256 + 180 * 65536;
             setBackColor(PictureCartouche[n], gris);

@@ -458,33 +458,34 @@ void Frm_MainBis::Form_Unload()
         });
 }
 
-const QList<QPixmap>& Frm_MainBis::ImageListFondCartouche()
+const QPixmap& Frm_MainBis::ImageFondCartouche(int nIndex)
 {
-    if (fonds_.isEmpty()) {
+    QPixmap& fond = fonds_.at(static_cast<size_t>(nIndex));
+    if (fond.isNull()) {
         // Each picture fades from a light tint at the top to the full colour at the bottom.
-        const QList<QColor> couleurs = {QColor(128, 128, 128), QColor(230, 200, 40), QColor(200, 40, 40),
-                                        QColor(40, 80, 200),   QColor(40, 160, 70),  QColor(150, 60, 170)};
+        static const QColor couleurs[kNombreFondsCartouche] = {
+            QColor(128, 128, 128), QColor(230, 200, 40), QColor(200, 40, 40),
+            QColor(40, 80, 200),   QColor(40, 160, 70),  QColor(150, 60, 170)};
+        const QColor& couleur = couleurs[nIndex];
         const QSize taille(375, 157);
-        for (const QColor& couleur : couleurs) {
-            // The colour of a vertical fade depends on its row only: it is painted once down a
-            // one-pixel column and each row takes its colour across. Painted over the whole
-            // picture, the fade costs milliseconds of the start.
-            QImage colonne(1, taille.height(), QImage::Format_RGB32);
-            QPainter peintre(&colonne);
-            QLinearGradient degrade(0, 0, 0, taille.height());
-            degrade.setColorAt(0.0, couleur.lighter(170));
-            degrade.setColorAt(1.0, couleur);
-            peintre.fillRect(colonne.rect(), degrade);
-            peintre.end();
-            QImage image(taille, QImage::Format_RGB32);
-            for (int y = 0; y < taille.height(); ++y) {
-                auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
-                std::fill(ligne, ligne + taille.width(), colonne.pixel(0, y));
-            }
-            fonds_.append(QPixmap::fromImage(std::move(image)));
+        // The colour of a vertical fade depends on its row only: it is painted once down a
+        // one-pixel column and each row takes its colour across. Painted over the whole picture,
+        // the fade costs milliseconds of the start.
+        QImage colonne(1, taille.height(), QImage::Format_RGB32);
+        QPainter peintre(&colonne);
+        QLinearGradient degrade(0, 0, 0, taille.height());
+        degrade.setColorAt(0.0, couleur.lighter(170));
+        degrade.setColorAt(1.0, couleur);
+        peintre.fillRect(colonne.rect(), degrade);
+        peintre.end();
+        QImage image(taille, QImage::Format_RGB32);
+        for (int y = 0; y < taille.height(); ++y) {
+            auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
+            std::fill(ligne, ligne + taille.width(), colonne.pixel(0, y));
         }
+        fond = QPixmap::fromImage(std::move(image));
     }
-    return fonds_;
+    return fond;
 }
 
 // ==== Music search ===================================================================================

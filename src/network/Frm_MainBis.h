@@ -18,7 +18,6 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QList>
 #include <QObject>
 #include <QPixmap>
 #include <QTimer>
@@ -146,7 +145,9 @@ public:
 
     // Background pictures of empty carts, 375 x 157 pixels: picture n (1..6) is element n - 1;
     // 1 grey, 2 yellow, 3 red and 4 blue gradients, as the gradient list of a column orders them.
-    const QList<QPixmap>& ImageListFondCartouche();
+    // Each is painted at its first use (most runs use one or two of them), then kept.
+    static constexpr int kNombreFondsCartouche = 6;
+    const QPixmap& ImageFondCartouche(int nIndex);
 
     // ==== Music search: hidden lists, labels and the drag picture =================================
     // Scratch list kept sorted in the locale's order without regard to case: the search window
@@ -193,7 +194,7 @@ private:
     // Traces the datagrams the system dropped on input line Index since it was last looked at.
     void compterPertes(int Index);
 
-    QList<QPixmap> fonds_;
+    std::array<QPixmap, kNombreFondsCartouche> fonds_;
     QPixmap imageDragAndDrop_;
     std::array<Sortie, 5> sorties_;
     // Runs for kReposPontMs after each successful write to the bridge; its end drains the queue.

@@ -418,10 +418,9 @@ void FrmSetup::CheckColonneAfficherDegrade_Click(int Index)
     });
     err.Pas(20, [&] {
         const bool degrade = CheckColonneAfficherDegrade[c]->Value() == 1;
-        const QList<QPixmap>& images = Frm_MainBis::instance()->ImageListFondCartouche();
         const int image = ComboDegrade[c]->ListIndex() + 1;
         // A gradient without a chosen colour fails before any cart picture has changed.
-        if (degrade && (image < 1 || image > images.size()))
+        if (degrade && (image < 1 || image > Frm_MainBis::kNombreFondsCartouche))
             Err_Raise(9);
         Frm_Main* principale = Frm_Main::instance();
         for (int k = 6 * c; k < 6 * c + 6; ++k) {
@@ -429,7 +428,7 @@ void FrmSetup::CheckColonneAfficherDegrade_Click(int Index)
                 continue;
             QLabel* panneau = principale->PictureCartouche[static_cast<size_t>(k)];
             if (degrade)
-                panneau->setPixmap(images[image - 1]);
+                panneau->setPixmap(Frm_MainBis::instance()->ImageFondCartouche(image - 1));
             else
                 panneau->clear();
             principale->InitAffichageButtonNoCartouche(static_cast<int16_t>(k));

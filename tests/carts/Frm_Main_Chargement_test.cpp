@@ -307,7 +307,7 @@ TEST_F(ChargementTest, Eject_GradientOfTheColumnOnTheEmptyPanel)
     // The load clears the gradient of the loaded cart.
     EXPECT_TRUE(m->PictureCartouche[n(7)]->pixmap().isNull());
     m->Btn_Eject_Click(7);
-    const QPixmap attendu = Frm_MainBis::instance()->ImageListFondCartouche()[2];
+    const QPixmap attendu = Frm_MainBis::instance()->ImageFondCartouche(2);
     EXPECT_EQ(m->PictureCartouche[n(7)]->pixmap().toImage(), attendu.toImage());
 }
 

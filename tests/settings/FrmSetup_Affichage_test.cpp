@@ -188,7 +188,7 @@ TEST_F(SetupTest, Gradient_EmptyCartsOfTheColumnTakeItsPicture)
     Frm_Main* principale = Frm_Main::instance();
     const QPixmap avant = principale->PictureCartouche[7]->pixmap();
     setup->ComboDegrade[1]->setListIndex(2);  // Rouge
-    const QImage rouge = Frm_MainBis::instance()->ImageListFondCartouche()[2].toImage();
+    const QImage rouge = Frm_MainBis::instance()->ImageFondCartouche(2).toImage();
     for (int k = 6; k < 12; ++k) {
         if (k == 7)
             continue;
