@@ -261,8 +261,8 @@ public:
     static QString nom() { return QStringLiteral("Lib_Look_LookEnAttente"); }
     static LookEnAttente* de(QWidget* fenetre)
     {
-        if (auto* attente = dynamic_cast<LookEnAttente*>(
-                fenetre->findChild<QObject*>(nom(), Qt::FindDirectChildrenOnly)))
+        if (auto* attente =
+                dynamic_cast<LookEnAttente*>(fenetre->findChild<QObject*>(nom(), Qt::FindDirectChildrenOnly)))
             return attente;
         return new LookEnAttente(fenetre);
     }

@@ -463,9 +463,9 @@ const QPixmap& Frm_MainBis::ImageFondCartouche(int nIndex)
     QPixmap& fond = fonds_.at(static_cast<size_t>(nIndex));
     if (fond.isNull()) {
         // Each picture fades from a light tint at the top to the full colour at the bottom.
-        static const QColor couleurs[kNombreFondsCartouche] = {
-            QColor(128, 128, 128), QColor(230, 200, 40), QColor(200, 40, 40),
-            QColor(40, 80, 200),   QColor(40, 160, 70),  QColor(150, 60, 170)};
+        static const QColor couleurs[kNombreFondsCartouche] = {QColor(128, 128, 128), QColor(230, 200, 40),
+                                                               QColor(200, 40, 40),   QColor(40, 80, 200),
+                                                               QColor(40, 160, 70),   QColor(150, 60, 170)};
         const QColor& couleur = couleurs[nIndex];
         const QSize taille(375, 157);
         // The colour of a vertical fade depends on its row only: it is painted once down a
