@@ -11,6 +11,7 @@
 #include "common/TraductionsQt.h"
 #include "common/UnixSignals.h"
 #include "platform/player/AudioOutput.h"
+#include "platform/player/ErreursAlsa.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ int main(int argc, char* argv[])
     agrandirTableDescripteurs();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KX7_Trelvin"));
+    player::silenceAlsaMessages();
     // The audio devices are read while the windows are made, then the decoders' libraries are
     // loaded; the first cart waits for them if need be.
     player::prepareBackend();
