@@ -32,7 +32,8 @@ struct RunScript {
     QProcess script;
     QByteArray output;
     QString display;
-    quint16 vncPort = 0;
+    quint16 vncPort = 0;     // the first port the script is told to try
+    quint16 servedPort = 0;  // the port its VNC line names
 
     static quint16 freePort()
     {
@@ -41,10 +42,10 @@ struct RunScript {
         return probe.serverPort();
     }
 
-    void start(const QStringList& arguments)
+    void start(const QStringList& arguments, quint16 firstVncPort = 0)
     {
         QDir().mkpath(home + QStringLiteral("/asound"));
-        vncPort = freePort();
+        vncPort = firstVncPort ? firstVncPort : freePort();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR",
                                  "KX7_AUDIO", "QT_QPA_PLATFORM"})
@@ -63,10 +64,11 @@ struct RunScript {
         script.waitForStarted(10000);
     }
 
-    // Reads the script's output until the line that names the virtual display.
+    // Reads the script's output until the line that names the virtual display and its VNC port.
     bool waitForDisplay(int ms)
     {
-        static const QRegularExpression line(QStringLiteral("virtual display (:\\d+)"));
+        static const QRegularExpression line(
+            QStringLiteral("virtual display (:\\d+); connect a VNC viewer to localhost:(\\d+) "));
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms && script.state() == QProcess::Running) {
@@ -75,6 +77,7 @@ struct RunScript {
             const auto m = line.match(QString::fromUtf8(output));
             if (m.hasMatch()) {
                 display = m.captured(1);
+                servedPort = m.captured(2).toUShort();
                 return true;
             }
         }
@@ -129,20 +132,21 @@ struct RunScript {
     {
         QString text = QString::fromUtf8(output) + QStringLiteral("\nwindows shown: ") +
                        windows().join(QStringLiteral(", "));
-        const QStringList all =
-            x({QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral(".")})
-                .split('\n', Qt::SkipEmptyParts);
+        const QStringList all = x({QStringLiteral("xdotool"), QStringLiteral("search"),
+                                   QStringLiteral("--name"), QStringLiteral(".")})
+                                    .split('\n', Qt::SkipEmptyParts);
         text += QStringLiteral("\nwindows of the display: %1").arg(all.size());
         for (const QString& id : all)
             text += QStringLiteral(" [") +
                     x({QStringLiteral("xdotool"), QStringLiteral("getwindowname"), id}).trimmed() +
                     QStringLiteral("]");
-        for (const QString& pid : programPids()) {
+        for (const QString& pid : children("KX7_Trelvin")) {
             QFile status(QStringLiteral("/proc/%1/status").arg(pid));
             status.open(QIODevice::ReadOnly);
             const QByteArray state = status.readAll();
             const qsizetype at = state.indexOf("State:");
-            text += QStringLiteral("\nprogram %1: %2").arg(pid, QString::fromLatin1(state.mid(at, state.indexOf('\n', at) - at)));
+            text += QStringLiteral("\nprogram %1: %2")
+                        .arg(pid, QString::fromLatin1(state.mid(at, state.indexOf('\n', at) - at)));
             text += x({QStringLiteral("gdb"), QStringLiteral("-p"), pid, QStringLiteral("-batch"),
                        QStringLiteral("-ex"), QStringLiteral("thread apply all bt 15")},
                       60000);
@@ -162,24 +166,6 @@ struct RunScript {
         return text.toStdString();
     }
 
-    // The program the script started: the script's children by that name.
-    QStringList programPids() const
-    {
-        QStringList pids;
-        const QString parent = QString::number(script.processId());
-        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            const qsizetype end = line.lastIndexOf(')');
-            const QList<QByteArray> fields = line.mid(end + 2).split(' ');
-            if (fields.size() > 1 && fields[1] == parent.toLatin1() && line.contains("(KX7_Trelvin)"))
-                pids << pid;
-        }
-        return pids;
-    }
-
     QImage screenshot() const
     {
         const QString file = home + QStringLiteral("/screen.png");
@@ -194,8 +180,54 @@ struct RunScript {
     bool vncAnswers() const
     {
         QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, vncPort);
+        s.connectToHost(QHostAddress::LocalHost, servedPort);
         return s.waitForConnected(2000);
+    }
+
+    // The first bytes the served port sends: "RFB 003.008" from a VNC server.
+    QByteArray vncGreeting() const
+    {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, servedPort);
+        if (!s.waitForConnected(2000))
+            return {};
+        QElapsedTimer t;
+        t.start();
+        while (s.bytesAvailable() < 12 && t.elapsed() < 10000)
+            s.waitForReadyRead(500);
+        return s.readAll();
+    }
+
+    // The script's children of that name (the program, its window manager).
+    QStringList children(const QByteArray& name) const
+    {
+        QStringList pids;
+        const QByteArray parent = QByteArray::number(script.processId());
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const qsizetype end = line.lastIndexOf(')');
+            const QList<QByteArray> fields = line.mid(end + 2).split(' ');
+            if (fields.size() > 1 && fields[1] == parent && line.contains("(" + name + ")"))
+                pids << pid;
+        }
+        return pids;
+    }
+
+    // The window manager of the display as it names itself on the root window, empty without one.
+    QString windowManager() const
+    {
+        static const QRegularExpression id(QStringLiteral("window id # (0x[0-9a-f]+)"));
+        const auto m = id.match(x(
+            {QStringLiteral("xprop"), QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}));
+        if (!m.hasMatch())
+            return {};
+        return x({QStringLiteral("xprop"), QStringLiteral("-id"), m.captured(1),
+                  QStringLiteral("_NET_WM_NAME")})
+            .section(u'=', 1)
+            .trimmed();
     }
 
     bool jackAnswers() const
@@ -302,8 +334,15 @@ TEST(ScriptsRun, WithoutDisplayOrSoundHardwareTheWallStartsAndEverythingEndsWith
     // The new user's cart A1 is empty: its title band shows nothing (the demo run's shows a title).
     EXPECT_LT(ink(run.screenshot(), titleBandOfA1(run)), 30);
     EXPECT_TRUE(run.jackAnswers());
-    EXPECT_TRUE(run.vncAnswers());
+    EXPECT_EQ(run.servedPort, run.vncPort) << run.output.toStdString();
+    EXPECT_TRUE(run.vncGreeting().startsWith("RFB ")) << "the printed VNC port serves no VNC";
     ASSERT_TRUE(QFileInfo::exists(run.displaySocket()));
+    // The windows get frames: a window manager runs on the display.
+    EXPECT_EQ(run.windowManager(), QStringLiteral("\"Openbox\""));
+    const QStringList windowManagers = run.children("openbox");
+    EXPECT_EQ(windowManagers.size(), 1);
+    // The probes of the missing sound card stay off the terminal.
+    EXPECT_FALSE(run.output.contains("ALSA lib")) << run.output.toStdString();
 
     ASSERT_TRUE(run.end()) << "SIGTERM did not end the script";
     EXPECT_EQ(run.script.exitCode(), 0) << run.output.toStdString();
@@ -312,6 +351,61 @@ TEST(ScriptsRun, WithoutDisplayOrSoundHardwareTheWallStartsAndEverythingEndsWith
     EXPECT_FALSE(run.jackAnswers()) << "the dummy JACK server outlived the run";
     EXPECT_FALSE(run.vncAnswers()) << "the VNC server outlived the run";
     EXPECT_FALSE(QFileInfo::exists(run.displaySocket())) << "the virtual display outlived the run";
+    for (const QString& pid : windowManagers)
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/") + pid))
+            << "the window manager outlived the run";
+    EXPECT_FALSE(run.output.contains("ALSA lib")) << run.output.toStdString();
+}
+
+// A port another program holds (an earlier run's VNC server, anything else), on either loopback
+// address: the run serves the next free port and says so, and the address it prints is its own.
+TEST(ScriptsRun, AHeldVncPortIsSkippedAndThePrintedAddressIsTheRunsOwn)
+{
+    for (const QHostAddress& holderAddress :
+         {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
+        SCOPED_TRACE(holderAddress.toString().toStdString());
+        QTcpServer holder;
+        if (!holder.listen(holderAddress, RunScript::freePort())) {
+            if (holderAddress.protocol() == QAbstractSocket::IPv6Protocol)
+                continue;  // a machine without IPv6 has no such port to hold
+            FAIL() << holder.errorString().toStdString();
+        }
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        RunScript run(home.path());
+        run.start({}, holder.serverPort());
+        ASSERT_TRUE(run.waitForDisplay(300000)) << run.output.toStdString();
+        EXPECT_NE(run.servedPort, holder.serverPort()) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(
+            QStringLiteral("VNC port %1 is taken by another program: this run serves port %2.")
+                .arg(holder.serverPort())
+                .arg(run.servedPort)
+                .toUtf8()))
+            << run.output.toStdString();
+        EXPECT_TRUE(run.vncGreeting().startsWith("RFB ")) << run.output.toStdString();
+        ASSERT_TRUE(run.end()) << "SIGTERM did not end the script";
+    }
+}
+
+// The usage: printed at once, exit 0, and nothing started, built or made in the home folder.
+TEST(ScriptsRun, HelpPrintsTheUsageAndStartsNothing)
+{
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        RunScript run(home.path());
+        run.start({QString::fromLatin1(option)});
+        ASSERT_TRUE(run.script.waitForFinished(30000)) << "the script did not end";
+        run.output += run.script.readAll();
+        EXPECT_EQ(run.script.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.script.exitCode(), 0);
+        for (const char* word : {"Usage: scripts/run", "--demo [FOLDER]", "KX7_VNC_PORT", "KX7_BUILD_DIR"})
+            EXPECT_TRUE(run.output.contains(word)) << word << " missing from:\n" << run.output.toStdString();
+        // Only the empty device list the test made for the script is there.
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("asound")});
+    }
 }
 
 // The demo run: the suite is made in the default folder, the program copied into it runs in suite
