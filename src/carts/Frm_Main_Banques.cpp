@@ -204,9 +204,11 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                 return;
             tracer(QStringLiteral("Err: Bank ") + nn(nBanque) + QStringLiteral(": not saved: ") + fichier +
                    QStringLiteral(" |") + raison);
+            // The system's reason (a full disk, a folder without rights) tells the operator what to
+            // do about it.
             Vb::MsgBox(QStringLiteral("Sauvegarde de la Banque impossible.\r\n\r\nImpossible de remplacer le "
                                       "fichier:\r\n\r\n") +
-                           fichier,
+                           fichier + QStringLiteral("\r\n\r\n") + raison,
                        boite, windowTitle());
         });
         return;

@@ -232,7 +232,7 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
             Vb::MsgBox(
                 QStringLiteral("Sauvegarde de la Banque Liste de Diffusion impossible.\r\n\r\nImpossible de "
                                "remplacer le fichier:\r\n\r\n") +
-                    fichier,
+                    fichier + QStringLiteral("\r\n\r\n") + raison,
                 Vb::vbExclamation + Vb::vbMsgBoxSetForeground, legende());
         });
         return;
