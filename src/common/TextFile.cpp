@@ -220,16 +220,10 @@ bool writeAtomic(const QString& path, const QByteArray& content, QString* error,
     }
     if (::fsync(fd) != 0)
         return abandon(errno);
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(nomTemporaire.constData());
-        return echec(qt_error_string(code));
-    }
-    if (::rename(nomTemporaire.constData(), QFile::encodeName(cible).constData()) != 0) {
-        const int code = errno;
-        ::unlink(nomTemporaire.constData());
-        return echec(qt_error_string(code));
-    }
+    // Renamed while still open, so still held: a clean-up never finds it free before it is the file.
+    if (::rename(nomTemporaire.constData(), QFile::encodeName(cible).constData()) != 0)
+        return abandon(errno);
+    ::close(fd);
     // The new name itself reaches the disk with the folder's entry.
     const int dossier =
         ::open(QFile::encodeName(existant.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
