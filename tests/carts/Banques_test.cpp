@@ -403,6 +403,23 @@ TEST_F(BanquesTest, BankSave_FailureKeepsTheOldFileAndTellsTheUserWhy)
               QStringList{QFileInfo(fichier(12)).fileName()});
 }
 
+// A sound whose name a Windows-1252 bank file cannot hold (read from a UTF-8 bank made by hand) is
+// never written with "?" in its place: the old file is kept byte for byte and the box says why.
+TEST_F(BanquesTest, BankSave_KeepsTheFileWhenANameCannotBeHeld)
+{
+    const QByteArray avant = "00:File.Sound=/sons/\xE3\x83\x93\xE3\x83\x87\xE3\x82\xAA.wav\r\n00:Fin=1\r\n";
+    ASSERT_TRUE(ecrire(fichier(13), avant));
+    Cartouches[0].File.Sound = QStringLiteral("/sons/ビデオ.wav");
+    BoxScript boxes;
+    sauver(13);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.requests()[0].prompt.startsWith(QStringLiteral("Sauvegarde de la Banque impossible.")));
+    EXPECT_TRUE(boxes.requests()[0].prompt.endsWith(
+        QStringLiteral("ne peuvent pas enregistrer:\r\n\r\n/sons/ビデオ.wav")))
+        << boxes.requests()[0].prompt.toStdString();
+    EXPECT_EQ(lire(fichier(13)), avant);
+}
+
 TEST_F(BanquesTest, BanquesMenu_SavesTheCurrentBankExportAndImportAreNotAvailable)
 {
     BoxScript boxes;

@@ -253,6 +253,25 @@ TEST_F(ListeTest, Write_EmptyPlaylistAndAnotherBanksFile)
     EXPECT_EQ(compterTraces(QStringLiteral("Playlist 08: not saved")), 1);
 }
 
+// A sound whose name the Windows-1252 file cannot hold is never written with "?" in its place: the
+// old file is kept byte for byte and the box says why.
+TEST_F(ListeTest, FailedWrite_ANameTheFileCannotHoldKeepsTheOldFile)
+{
+    const QByteArray avant = "02:SongLib=x\r\n";
+    ecrire(fichierLD(2), avant);
+    liste()->GestionDesBanquesLD(0, 2);
+    remplir(0, QStringLiteral("s0.wav"), 1000);
+    CartouchesLD[0].File.Sound = QStringLiteral("/sons/ビデオ.wav");
+    BoxScript boites;
+    liste()->GestionDesBanquesLD(1, 2);
+    ASSERT_EQ(boites.requests().size(), 1u);
+    EXPECT_TRUE(boites.requests()[0].prompt.endsWith(
+        QStringLiteral("ne peuvent pas enregistrer:\r\n\r\n/sons/ビデオ.wav")))
+        << boites.requests()[0].prompt.toStdString();
+    EXPECT_EQ(lire(fichierLD(2)), avant);
+    liste()->GestionDesBanquesLD(0, 0);
+}
+
 TEST_F(ListeTest, FailedWrite_KeepsTheOldFileAndSaysSo_AFailedReadWritesNothing)
 {
     liste()->GestionDesBanquesLD(0, 0);
