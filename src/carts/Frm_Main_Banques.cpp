@@ -35,6 +35,7 @@
 
 #include "carts/AutoSizeLabel.h"
 #include "carts/Frm_Main.h"
+#include "carts/MurCartouches.h"
 #include "carts/TitreCartouche.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
@@ -200,13 +201,20 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
         }
         err.Pas(200, [&] {
             QString raison;
-            if (TextFile::writeAtomic(fichier, TextFile::encodeLines(lignes), &raison))
+            if (const QString chemin = MurCartouches::CheminHorsBanque(lignes); !chemin.isEmpty())
+                raison = QStringLiteral(
+                             "Un nom de fichier contient des caractères que les fichiers de banque "
+                             "ne peuvent pas enregistrer:\r\n\r\n") +
+                         chemin;
+            else if (TextFile::writeAtomic(fichier, TextFile::encodeLines(lignes), &raison))
                 return;
             tracer(QStringLiteral("Err: Bank ") + nn(nBanque) + QStringLiteral(": not saved: ") + fichier +
                    QStringLiteral(" |") + raison);
+            // The system's reason (a full disk, a folder without rights) tells the operator what to
+            // do about it.
             Vb::MsgBox(QStringLiteral("Sauvegarde de la Banque impossible.\r\n\r\nImpossible de remplacer le "
                                       "fichier:\r\n\r\n") +
-                           fichier,
+                           fichier + QStringLiteral("\r\n\r\n") + raison,
                        boite, windowTitle());
         });
         return;

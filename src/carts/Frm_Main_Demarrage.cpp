@@ -215,7 +215,9 @@ void Frm_Main::InitialiserDossiers(const QString& sDossierProgramme, const QStri
     }
     err.Pas(165, [&] {
         // A save ended by a kill leaves its temporary file beside the file it was replacing (the
-        // file itself is whole: the old one or the new one). Only the names those saves make go.
+        // file itself is whole: the old one or the new one). Only the names those saves make, with
+        // the writer's own mark, go, and not one that a save of another run still writes; the
+        // operator's copies beside the banks stay, whatever they are called.
         const auto nettoyer = [](const QString& sDossier, const QString& sCibles) {
             if (sDossier.trimmed().isEmpty())
                 return;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/Lib_Public.h"
+#include "common/Win1252.h"
 
 // The music database's base and station and the station range: the main window sets them, the
 // database's sound lookups and the network's notices read them.
@@ -101,6 +102,17 @@ QString MurCartouches::MessageNomHorsBanque(const QString& sChemin)
                "Son nom contient des caractères que les fichiers de banque ne peuvent pas "
                "enregistrer:\r\n\r\n") +
            sChemin;
+}
+
+QString MurCartouches::CheminHorsBanque(const QStringList& lignes)
+{
+    for (const QString& ligne : lignes) {
+        const qsizetype egal = ligne.indexOf(u'=');
+        if (egal > 3 && ligne.mid(3, egal - 3).startsWith(QLatin1String("File.")) &&
+            !Win1252::canEncode(ligne.mid(egal + 1)))
+            return ligne.mid(egal + 1);
+    }
+    return {};
 }
 
 QString MurCartouches::TexteSansControle(const QString& sTexte)

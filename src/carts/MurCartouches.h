@@ -104,6 +104,11 @@ public:
     // The message of a file refused because a bank file cannot hold its name (characters outside
     // Windows-1252): the operator renames the file.
     static QString MessageNomHorsBanque(const QString& sChemin);
+    // The first file path of bank or playlist lines ("NN:File.Sound=...") that a Windows-1252 bank
+    // file cannot hold (a name read from a UTF-8 file made by hand); empty when every path fits.
+    // Written anyway, it would come back with "?" in place of its characters, naming another file
+    // or none: the save keeps the old file instead.
+    static QString CheminHorsBanque(const QStringList& lignes);
 
     // ---- A title handed over from the search window ------------------------------------------
     // The widgets of a cart that take the release of a title's hand-over: the panel, the cover, the

@@ -1,5 +1,6 @@
 // The temporary files the program works on for a while (an export's hidden ".part" file, the
-// editor's sound file) and that a kill or a crash would otherwise leave behind for ever. Their
+// editor's sound file, the new content of a bank or settings file before it replaces the old one)
+// and that a kill or a crash would otherwise leave behind for ever. Their
 // writer holds a lock on the open file as long as it works on it; the system drops the lock when
 // the process ends, however it ends. A file of the writer's naming that nobody holds locked is
 // abandoned: the next start or the next writer in that folder removes it, and never a file

@@ -1,5 +1,6 @@
 #include "common/IniFile.h"
 
+#include <cerrno>
 #include <optional>
 
 #include <QDir>
@@ -130,22 +131,32 @@ qsizetype findKey(const QStringList& lines, qsizetype begin, qsizetype end, cons
     return -1;
 }
 
+// The system's words for the last write of this thread that failed.
+thread_local QString derniereRaison;
+
 WriteResult checkWritable(const QString& path)
 {
     const QFileInfo info(path);
-    if (!info.absoluteDir().exists())
+    if (!info.absoluteDir().exists()) {
+        derniereRaison = qt_error_string(ENOENT);
         return WriteResult::FolderMissing;
+    }
     // The owner's write bit stands for the Windows read-only attribute (a root process could
     // otherwise write anything).
-    if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner))
+    if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner)) {
+        derniereRaison = qt_error_string(EACCES);
         return WriteResult::ReadOnly;
+    }
     return WriteResult::Ok;
 }
 
 WriteResult store(const QString& path, const QStringList& lines)
 {
-    if (!TextFile::writeLines(path, lines, nullptr, isOwnerOnly(path)))
+    QString raison;
+    if (!TextFile::writeLines(path, lines, &raison, isOwnerOnly(path))) {
+        derniereRaison = raison;
         return WriteResult::Failed;
+    }
     remember(path, lines);
     return WriteResult::Ok;
 }
@@ -266,6 +277,11 @@ WriteResult removeSection(const QString& path, const QString& section)
         return WriteResult::Ok;
     lines.remove(begin, end - begin);
     return store(path, lines);
+}
+
+QString lastWriteError()
+{
+    return derniereRaison;
 }
 
 void keepOwnerOnly(const QString& path)

@@ -41,6 +41,10 @@ WriteResult writeEntries(const QString& path, const QList<Entry>& entries);
 WriteResult removeKey(const QString& path, const QString& section, const QString& key);
 WriteResult removeSection(const QString& path, const QString& section);
 
+// The system's reason (its own words) for the last write, key or section removal of the calling
+// thread that did not give Ok.
+QString lastWriteError();
+
 // Files that may hold logins (the settings file): every write leaves them readable and writable
 // by their owner only.
 void keepOwnerOnly(const QString& path);

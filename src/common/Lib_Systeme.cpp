@@ -529,23 +529,15 @@ QString FichierRegistre()
 
 namespace {
 
-// One look-up of a path: a regular file of that name (or a link to one), or, with "*" or "?" in
-// the name, a regular file that fits the pattern. A folder, a pipe or a device is no file: every
-// caller means to read, copy, load or delete what it finds, and a pipe would block its reader.
-// A final "/" finds nothing.
+// One look-up of a path: a regular file of that very name (or a link to one). "*" and "?" are
+// ordinary characters of a Linux file name, never a pattern: "???.mp4" is not "ビデオ.mp4". A
+// folder, a pipe or a device is no file: every caller means to read, copy, load or delete what it
+// finds, and a pipe would block its reader. A final "/" finds nothing.
 bool chercher(const QString& chemin)
 {
     if (chemin.endsWith(u'/') || chemin.endsWith(u'\\'))
         return false;
-    const QString local = cheminLocal(chemin);
-    const QFileInfo info(local);
-    const QString nom = info.fileName();
-    if (nom.contains(u'*') || nom.contains(u'?')) {
-        const QDir dossier = info.dir();
-        // Without QDir::System, pipes, sockets and devices are left out.
-        return !dossier.entryList({nom}, QDir::Files | QDir::Hidden).isEmpty();
-    }
-    return info.isFile();
+    return QFileInfo(cheminLocal(chemin)).isFile();
 }
 
 bool estFichierGpx(const QString& chemin)
@@ -691,17 +683,9 @@ bool File_Delete(const QString& sFichier, const QString& sTag, int32_t /*lFlags*
         err.Etape(20);
         // The flags asked for no confirmation, no error window and no recycle bin: the only way
         // a file is deleted here.
-        const QString chemin = cheminLocal(sFichier.trimmed());
-        QStringList cibles;
-        const QFileInfo info(chemin);
-        if (info.fileName().contains(u'*') || info.fileName().contains(u'?')) {
-            const QDir dossier = info.dir();
-            for (const QString& nom :
-                 dossier.entryList({info.fileName()}, QDir::Files | QDir::Hidden | QDir::System))
-                cibles << dossier.filePath(nom);
-        } else {
-            cibles << chemin;
-        }
+        // The one file of that name: "*" and "?" are characters of the name, never a pattern that
+        // would take other files with it.
+        const QStringList cibles{cheminLocal(sFichier.trimmed())};
         int32_t code = 0;
         for (const QString& cible : cibles) {
             // Files only: a folder is never removed through this service.

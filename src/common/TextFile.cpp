@@ -3,13 +3,59 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/FichiersAbandonnes.h"
 #include "common/Win1252.h"
 
 namespace TextFile {
+
+namespace {
+
+// The temporary file of a save is named "<target>.~kx7-XXXXXX.tmp": a mark of the program's own
+// that no operator gives a copy of a bank, so that only the program's own leftovers are removed.
+const QString kMarque = QStringLiteral(".~kx7-");
+const QString kFinMarque = QStringLiteral(".tmp");
+
+std::function<int(const QString&)>& defaillance()
+{
+    static std::function<int(const QString&)> hook;
+    return hook;
+}
+
+QString suffixeAuHasard()
+{
+    static const char kSignes[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffixe;
+    for (int i = 0; i < 6; ++i)
+        suffixe += QLatin1Char(kSignes[QRandomGenerator::global()->bounded(62)]);
+    return suffixe;
+}
+
+// The file a save replaces: a link is followed (the link stays, the file it names is replaced).
+QString cibleFinale(const QString& path)
+{
+    QFileInfo info(path);
+    for (int profondeur = 0; profondeur < 128 && info.isSymLink(); ++profondeur)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
+mode_t modeDe(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(0600);
+}
+
+}  // namespace
 
 QString decode(const QByteArray& bytes)
 {
@@ -108,53 +154,102 @@ bool writeLines(const QString& path, const QStringList& lines, QString* error, b
 
 bool writeAtomic(const QString& path, const QByteArray& content, QString* error, bool ownerOnly)
 {
-    QSaveFile file(path);
-    // QSaveFile writes beside the target and renames on commit (after flushing to disk), so the
-    // old file is either fully replaced or left untouched. Unbuffered, so that a short write (a full
-    // disk) is seen here: a buffered write that fails at commit can still be renamed into place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    const auto echec = [error](const QString& raison) {
         if (error)
-            *error = file.errorString();
+            *error = raison;
         return false;
+    };
+    const QString cible = cibleFinale(path);
+    const QFileInfo existant(cible);
+    if (existant.isDir())
+        return echec(qt_error_string(EISDIR));
+    // The owner's write bit stands for the Windows read-only attribute: a read-only file is kept.
+    if (existant.exists() && !existant.isWritable())
+        return echec(qt_error_string(EACCES));
+
+    // Until its rights are set, the new file is readable by its owner alone when it replaces a
+    // file, so that a file of logins is never readable by others, not even for a moment.
+    const mode_t creation = existant.exists() || ownerOnly ? 0600 : 0666;
+    int fd = -1;
+    QString temporaire;
+    QByteArray nomTemporaire;
+    for (int essai = 0; fd < 0; ++essai) {
+        if (essai == 100)
+            return echec(qt_error_string(EEXIST));
+        temporaire = cible + kMarque + suffixeAuHasard() + kFinMarque;
+        nomTemporaire = QFile::encodeName(temporaire);
+        fd = ::open(nomTemporaire.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, creation);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return echec(qt_error_string(errno));
+        }
+        // Held as long as it is written: a start of another run of the program leaves it alone.
+        // Taken by such a clean-up between its making and the lock: another name is made.
+        if (!FichiersAbandonnes::reserver(fd, temporaire)) {
+            ::close(fd);
+            fd = -1;
+        }
     }
-    // The temporary file takes the old file's permissions; an owner-only file is narrowed before a
-    // byte is written, so that it is never readable by others, not even for a moment.
-    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
+    const auto abandon = [&](int code) {
+        ::close(fd);
+        ::unlink(nomTemporaire.constData());
+        return echec(qt_error_string(code));
+    };
+
+    // The new file takes the old one's rights (an owner-only file is narrowed).
+    if ((ownerOnly || existant.exists()) && ::fchmod(fd, ownerOnly ? mode_t(0600) : modeDe(cible)) != 0)
+        return abandon(errno);
+
+    if (const int injecte = defaillance() ? defaillance()(cible) : 0)
+        return abandon(injecte);
+    const char* octets = content.constData();
+    qsizetype reste = content.size();
+    while (reste > 0) {
+        const ssize_t n = ::write(fd, octets, static_cast<size_t>(reste));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return abandon(errno);
+        }
+        // A short write with no error code means no room was left.
+        if (n == 0)
+            return abandon(ENOSPC);
+        octets += n;
+        reste -= n;
     }
-    if (file.write(content) != content.size()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    if (::fsync(fd) != 0)
+        return abandon(errno);
+    // Renamed while still open, so still held: a clean-up never finds it free before it is the file.
+    if (::rename(nomTemporaire.constData(), QFile::encodeName(cible).constData()) != 0)
+        return abandon(errno);
+    ::close(fd);
+    // The new name itself reaches the disk with the folder's entry.
+    const int dossier =
+        ::open(QFile::encodeName(existant.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dossier >= 0) {
+        ::fsync(dossier);
+        ::close(dossier);
     }
     // The temporary files that earlier saves of this file left when a kill ended them go with
     // this save: a file saved often never gathers them, whatever folder it lies in.
-    const QFileInfo target(path);
-    removeInterruptedSaves(target.absolutePath(), QRegularExpression::escape(target.fileName()));
+    removeInterruptedSaves(existant.absolutePath(), QRegularExpression::escape(existant.fileName()));
     return true;
 }
 
 QStringList removeInterruptedSaves(const QString& folder, const QString& targetNamePattern)
 {
-    // QSaveFile names its temporary file after the target: "<target>.XXXXXX", X a letter.
-    const QRegularExpression leftover(QRegularExpression::anchoredPattern(
-        QStringLiteral("(?:") + targetNamePattern + QStringLiteral(")\\.[A-Za-z]{6}")));
-    QStringList removed;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (leftover.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
-            removed << name;
-    }
-    return removed;
+    // Only the names this writer makes, and only those no save still writes: any other file
+    // beside a bank or a settings file (a copy the operator made, whatever its name) stays.
+    return FichiersAbandonnes::retirer(folder, QStringLiteral("(?:") + targetNamePattern +
+                                                   QStringLiteral(")") + QRegularExpression::escape(kMarque) +
+                                                   QStringLiteral("[A-Za-z0-9]{6}") +
+                                                   QRegularExpression::escape(kFinMarque));
+}
+
+void setWriteFault(std::function<int(const QString& path)> fault)
+{
+    defaillance() = std::move(fault);
 }
 
 }  // namespace TextFile

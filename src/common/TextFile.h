@@ -3,6 +3,8 @@
 // and replaced atomically so that a failed save never leaves half a file.
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -28,9 +30,11 @@ bool notARegularFile(const QString& path);
 bool readLines(const QString& path, QStringList& lines, QString* error = nullptr);
 
 // Replaces the file with the lines: a temporary file in the same folder is written, flushed to
-// disk and renamed over the old one. On failure the old file stays as it was. An owner-only file
-// is readable and writable by its owner alone from its first byte on. A successful save also
-// removes the temporary files that earlier saves of the same file left when a kill ended them.
+// disk and renamed over the old one. On failure the old file stays as it was, no temporary file
+// is left, and *error holds the system's reason (its own words, "No space left on device").
+// An owner-only file is readable and writable by its owner alone from its first byte on. A
+// successful save also removes the temporary files that earlier saves of the same file left when
+// a kill ended them.
 bool writeLines(const QString& path,
                 const QStringList& lines,
                 QString* error = nullptr,
@@ -44,7 +48,13 @@ bool writeAtomic(const QString& path,
 
 // Removes from the folder the temporary files that saves ended by a kill left behind: files
 // named after a target of an atomic save (a name the expression matches whole) followed by the
-// save's own suffix, "." and six letters. Returns the names removed.
+// writer's own mark, ".~kx7-", six letters or digits and ".tmp", that no save still holds (a
+// save of another run of the program in the same folder). Returns the names removed.
 QStringList removeInterruptedSaves(const QString& folder, const QString& targetNamePattern);
+
+// Tests make the atomic writer fail as a full disk or a failing device would: the hook gets the
+// path of each file about to be written and returns the system error code its write fails with
+// (0: the write goes on). An empty hook restores the real writer.
+void setWriteFault(std::function<int(const QString& path)> fault);
 
 }  // namespace TextFile

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "carts/MurCartouches.h"
+#include "common/IniFile.h"
 #include "common/Lib_Look.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -481,7 +482,8 @@ void FrmEditorSetup::CommandSave_Click()
     err.Pas(40, [&] { ecrit = EcrireLook() && ecrit; });
     // A settings file that cannot be written must not pass for a success.
     if (!ecrit)
-        Vb::MsgBox(QStringLiteral("Les réglages n'ont pas pu être enregistrés dans le fichier ") + fichier_,
+        Vb::MsgBox(QStringLiteral("Les réglages n'ont pas pu être enregistrés dans le fichier ") + fichier_ +
+                       QStringLiteral("\r\n\r\n") + IniFile::lastWriteError(),
                    Vb::vbOKOnly + Vb::vbCritical + Vb::vbMsgBoxSetForeground, Caption());
 }
 

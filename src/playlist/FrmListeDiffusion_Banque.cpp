@@ -224,7 +224,12 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
         }
         err.Pas(50, [&] {
             QString raison;
-            if (TextFile::writeAtomic(fichier, TextFile::encodeLines(lignes), &raison))
+            if (const QString chemin = MurCartouches::CheminHorsBanque(lignes); !chemin.isEmpty())
+                raison = QStringLiteral(
+                             "Un nom de fichier contient des caractères que les fichiers de banque "
+                             "ne peuvent pas enregistrer:\r\n\r\n") +
+                         chemin;
+            else if (TextFile::writeAtomic(fichier, TextFile::encodeLines(lignes), &raison))
                 return;
             tracer(QStringLiteral("Err: Playlist ") + nn(nBanque) + QStringLiteral(": not saved: ") +
                        fichier + QStringLiteral(" |") + raison + QStringLiteral(" |Sub: ") + tag,
@@ -232,7 +237,7 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
             Vb::MsgBox(
                 QStringLiteral("Sauvegarde de la Banque Liste de Diffusion impossible.\r\n\r\nImpossible de "
                                "remplacer le fichier:\r\n\r\n") +
-                    fichier,
+                    fichier + QStringLiteral("\r\n\r\n") + raison,
                 Vb::vbExclamation + Vb::vbMsgBoxSetForeground, legende());
         });
         return;

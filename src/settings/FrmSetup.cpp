@@ -94,11 +94,13 @@ void Ecrivain::Ecrire(const QString& sSection, const QString& sCle, const QStrin
     err_.Etape(err_.Ligne() + 10);
     if (!fichier_.isEmpty() && Lib_Systeme::EcritureIni(fichier_, sSection, sCle, sValeur))
         return;
-    // The first failure names its key; the end of the save counts them all.
-    if (echecs_++ == 0)
+    // The first failure names its key and the system's reason; the end of the save counts them all.
+    if (echecs_++ == 0) {
+        raison_ = fichier_.isEmpty() ? QString() : IniFile::lastWriteError();
         TraceLog(-1, -1, -1,
                  QStringLiteral("Err: SaveSettings: Unable to write [") + sSection + QStringLiteral("] ") +
-                     sCle + QStringLiteral(" in ") + fichier_);
+                     sCle + QStringLiteral(" in ") + fichier_ + QStringLiteral(" |") + raison_);
+    }
 }
 
 }  // namespace FrmSetupInterne
@@ -400,7 +402,8 @@ bool FrmSetup::SaveSettings()
         Vb::MsgBox(
             QStringLiteral("Les paramètres n'ont pas pu être enregistrés dans le fichier:\r\n\r\n") +
                 QDir::toNativeSeparators(FichierSettings().isEmpty() ? QStringLiteral("KX7_Trelvin.ini")
-                                                                     : FichierSettings()),
+                                                                     : FichierSettings()) +
+                (ecrivain.Raison().isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + ecrivain.Raison()),
             Vb::vbCritical + Vb::vbMsgBoxSetForeground, Frm_Main::instance()->windowTitle());
     });
     return false;

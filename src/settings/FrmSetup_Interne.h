@@ -29,11 +29,14 @@ public:
     explicit Ecrivain(Lib_Public::GestionErreur& err);
     void Ecrire(const QString& sSection, const QString& sCle, const QString& sValeur);
     int32_t Echecs() const { return echecs_; }
+    // The system's reason for the first key that could not be written.
+    const QString& Raison() const { return raison_; }
 
 private:
     Lib_Public::GestionErreur& err_;
     QString fichier_;
     int32_t echecs_ = 0;
+    QString raison_;
 };
 
 }  // namespace FrmSetupInterne

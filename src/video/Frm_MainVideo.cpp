@@ -972,25 +972,43 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
             return;
         }
         // The last line for a player gives its video; each player loads once, after the whole
-        // file is read: a line repeated thousands of times costs one load, not one each.
+        // file is read: a line repeated thousands of times costs one load, not one each. The
+        // players load in the order of their last lines, so that the one a load brings to the
+        // front is the one the file named last, as a reading line by line had it.
         std::array<std::optional<QString>, 2> videos;
-        for (const QString& ligne : lignes) {
+        std::array<qsizetype, 2> derniereLigne{-1, -1};
+        for (qsizetype l = 0; l < lignes.size(); ++l) {
+            const QString& ligne = lignes[l];
             err.Pas(10, [&] {
                 if (!ligne.startsWith(QStringLiteral("File_Video_")))
                     return;
                 const double v = Vb::Val(ligne.mid(11, 2));
                 if (!(v > -0.5 && v < 1.5))
                     return;
-                videos[static_cast<size_t>(std::nearbyint(v))] = ligne.mid(14);
+                const auto n = static_cast<size_t>(std::nearbyint(v));
+                videos[n] = ligne.mid(14);
+                derniereLigne[n] = l;
             });
         }
-        for (int16_t joueur = 0; joueur < 2; ++joueur) {
+        std::array<int16_t, 2> ordre{0, 1};
+        if (derniereLigne[1] < derniereLigne[0])
+            std::swap(ordre[0], ordre[1]);
+        for (const int16_t joueur : ordre) {
             const auto n = static_cast<size_t>(joueur);
             if (!videos[n])
                 continue;
             err.Pas(15, [&] {
                 FichierVideo[n] = *videos[n];
                 if (!Lib_Systeme::File_Exist(FichierVideo[n], err.Tag(), true)) {
+                    FichierVideo[n].clear();
+                    return;
+                }
+                // A name the bank file cannot hold (a UTF-8 file made by hand) is refused as its drop
+                // is (no box once the quit has begun): kept, it would come back with "?" in place
+                // of its characters.
+                if (!Win1252::canEncode(FichierVideo[n])) {
+                    if (!PbBQuitterApplication)
+                        NomEnregistrable(FichierVideo[n]);
                     FichierVideo[n].clear();
                     return;
                 }
@@ -1018,13 +1036,28 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
         return;
     err.Pas(20, [&] {
         QStringList lignes;
-        for (int16_t i = 0; i < 2; ++i)
+        for (int16_t i = 0; i < 2; ++i) {
+            // The file is Windows-1252: a name it cannot hold is never written with its characters
+            // replaced (it would name another file, or none); the player's line stays empty.
+            const QString& video = FichierVideo[static_cast<size_t>(i)];
+            const bool ecrivable = Win1252::canEncode(video);
+            if (!ecrivable)
+                Lib_Public::TraceLog(-1, -1, -1,
+                                     QStringLiteral("Warning: Video bank: not written: the file name has "
+                                                    "characters a bank file cannot hold |File: ") +
+                                         MurCartouches::TexteSansControle(video));
             lignes << QStringLiteral("File_Video_") + Lib_Public::N2S(i, 2, 0, QStringLiteral("0")) +
-                          QLatin1Char(':') + FichierVideo[static_cast<size_t>(i)];
+                          QLatin1Char(':') + (ecrivable ? video : QString());
+        }
         // Replaced in one step: a failed save keeps the old file whole.
-        if (!TextFile::writeLines(fichier, lignes)) {
+        QString raison;
+        if (!TextFile::writeLines(fichier, lignes, &raison)) {
+            Lib_Public::TraceLog(
+                -1, -1, -1,
+                QStringLiteral("Err: Video bank: not saved: ") + fichier + QStringLiteral(" |") + raison);
             Vb::MsgBox(QStringLiteral("Sauvegarde de la Banque vidéo impossible.\r\n\r\n") +
-                           QStringLiteral("Impossible de remplacer le fichier:\r\n\r\n") + fichier,
+                           QStringLiteral("Impossible de remplacer le fichier:\r\n\r\n") + fichier +
+                           QStringLiteral("\r\n\r\n") + raison,
                        Vb::vbExclamation | Vb::vbMsgBoxSetForeground, windowTitle());
         }
     });

@@ -4,6 +4,9 @@
 // atomic replacement and its failure, a title line without the database, the refusals and the
 // password of the change of bank, a change that empties every cart whatever its buttons show and
 // leaves no toggle of the old bank behind, and a change asked in the middle of a bank load.
+#include <cerrno>
+#include <cstring>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -362,22 +365,59 @@ TEST_F(BanquesTest, BankLoad_SongIdWithoutDatabaseIsKeptForTheNextSave)
     EXPECT_EQ(lire(fichier(9)), TextFile::encodeLines(lignes));
 }
 
-TEST_F(BanquesTest, BankSave_FailureKeepsTheOldFileAndTellsTheUser)
+// The box names the file and the system's reason, so that the operator knows what to free or fix.
+TEST_F(BanquesTest, BankSave_FailureKeepsTheOldFileAndTellsTheUserWhy)
 {
     // The bank file's name is taken by a folder: the replacement cannot happen.
     ASSERT_TRUE(QDir().mkpath(fichier(11)));
     ASSERT_TRUE(ecrire(fichier(11) + QStringLiteral("/garde.txt"), "x"));
-    Cartouches[0].File.Sound = wav_;
-    BoxScript boxes;
-    sauver(11);
-    ASSERT_EQ(boxes.requests().size(), 1u);
-    EXPECT_EQ(boxes.requests()[0].prompt,
-              QStringLiteral(
-                  "Sauvegarde de la Banque impossible.\r\n\r\nImpossible de remplacer le fichier:\r\n\r\n") +
-                  fichier(11));
-    EXPECT_EQ(lire(fichier(11) + QStringLiteral("/garde.txt")), QByteArray("x"));
+    // A full disk under the bank of the day.
+    ASSERT_TRUE(ecrire(fichier(12), "00:Fin=1\r\n"));
+    TextFile::setWriteFault([this](const QString& p) { return p == fichier(12) ? ENOSPC : 0; });
+    struct Case {
+        int16_t banque;
+        int code;
+        QString garde;
+        QByteArray contenu;
+    };
+    for (const Case& c : {Case{11, EISDIR, fichier(11) + QStringLiteral("/garde.txt"), "x"},
+                          Case{12, ENOSPC, fichier(12), "00:Fin=1\r\n"}}) {
+        SCOPED_TRACE(c.banque);
+        Cartouches[0].File.Sound = wav_;
+        BoxScript boxes;
+        effacerTraces();
+        sauver(c.banque);
+        const QString raison = QString::fromLocal8Bit(std::strerror(c.code));
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(
+            boxes.requests()[0].prompt,
+            QStringLiteral(
+                "Sauvegarde de la Banque impossible.\r\n\r\nImpossible de remplacer le fichier:\r\n\r\n") +
+                fichier(c.banque) + QStringLiteral("\r\n\r\n") + raison);
+        EXPECT_GE(compterTraces(QStringLiteral(" |") + raison), 1);
+        EXPECT_EQ(lire(c.garde), c.contenu);
+    }
+    TextFile::setWriteFault({});
     // No temporary file is left beside the banks.
-    EXPECT_EQ(QDir(DossierBanques).entryList(QDir::Files).size(), 0);
+    EXPECT_EQ(QDir(DossierBanques).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(fichier(12)).fileName()});
+}
+
+// A sound whose name a Windows-1252 bank file cannot hold (read from a UTF-8 bank made by hand) is
+// never written with "?" in its place: the old file is kept byte for byte and the box says why.
+TEST_F(BanquesTest, BankSave_KeepsTheFileWhenANameCannotBeHeld)
+{
+    const QByteArray avant = "00:File.Sound=/sons/\xE3\x83\x93\xE3\x83\x87\xE3\x82\xAA.wav\r\n00:Fin=1\r\n";
+    ASSERT_TRUE(ecrire(fichier(13), avant));
+    Cartouches[0].File.Sound = QStringLiteral("/sons/ビデオ.wav");
+    BoxScript boxes;
+    sauver(13);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.requests()[0].prompt.startsWith(QStringLiteral("Sauvegarde de la Banque impossible.")));
+    EXPECT_TRUE(boxes.requests()[0].prompt.endsWith(
+        QStringLiteral("ne peuvent pas enregistrer:\r\n\r\n/sons/ビデオ.wav")))
+        << boxes.requests()[0].prompt.toStdString();
+    EXPECT_EQ(lire(fichier(13)), avant);
 }
 
 TEST_F(BanquesTest, BanquesMenu_SavesTheCurrentBankExportAndImportAreNotAvailable)

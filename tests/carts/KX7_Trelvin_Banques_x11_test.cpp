@@ -4,6 +4,7 @@
 // comes back untouched, the temporary files of saves and editor loads ended by a kill go at the
 // next start (and only they), and a cart block repeated thousands of times loads its sound once.
 #include <csignal>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -141,42 +142,58 @@ TEST(KX7_Trelvin_Banques, Windows1252FilesBehindAUtf8MarkKeepTheirFirstLine)
     }
 }
 
+// Beside the banks and the settings lie the operator's own copies, whatever their names (".backup",
+// ".Ancien", six letters or not): only the program's own temporary files go, and not one that a
+// save of another run of the program still writes.
 TEST(KX7_Trelvin_Banques, StartRemovesTheTemporaryFilesOfInterruptedSavesOnly)
 {
     Programme run;
     ASSERT_TRUE(run.pret);
     const QString reglages = QFileInfo(run.reglages()).absolutePath() + QStringLiteral("/");
-    const QStringList restes = {run.banques() + QStringLiteral("Banque_00.txt.aEjXGI"),
-                                run.banques() + QStringLiteral("Banque_LD_07.txt.QwErTy"),
-                                run.banques() + QStringLiteral("Banque_Videos.txt.PoIuYt"),
-                                reglages + QStringLiteral("KX7_Trelvin.ini.AbCdEf"),
-                                reglages + QStringLiteral("KX7_Trelvin_Positions.ini.XyZabc"),
-                                reglages + QStringLiteral("KX7_Registry.ini.MnBvCx"),
+    const QStringList restes = {run.banques() + QStringLiteral("Banque_00.txt.~kx7-aEjXGI.tmp"),
+                                run.banques() + QStringLiteral("Banque_LD_07.txt.~kx7-QwE4Ty.tmp"),
+                                run.banques() + QStringLiteral("Banque_Videos.txt.~kx7-PoIuYt.tmp"),
+                                reglages + QStringLiteral("KX7_Trelvin.ini.~kx7-AbCdEf.tmp"),
+                                reglages + QStringLiteral("KX7_Trelvin_Positions.ini.~kx7-XyZ9bc.tmp"),
+                                reglages + QStringLiteral("KX7_Registry.ini.~kx7-MnBvCx.tmp"),
                                 // An editor load that a crash ended left its sound file, empty.
                                 run.temporaire() + QStringLiteral("kx7_editeur_LkJhGf.pcm")};
-    const QStringList autres = {run.banques() + QStringLiteral("Banque_00.txt.bak"),
-                                run.banques() + QStringLiteral("Banque_00.txt.aEjXG1"),
-                                run.banques() + QStringLiteral("Notes.txt.aEjXGI"),
-                                run.banques() + QStringLiteral("Banque_100.txt.aEjXGI"),
-                                reglages + QStringLiteral("Autre.ini.AbCdEf"),
+    const QStringList autres = {run.banques() + QStringLiteral("Banque_00.txt.backup"),
+                                run.banques() + QStringLiteral("Banque_07.txt.prefix"),
+                                run.banques() + QStringLiteral("Banque_12.txt.Ancien"),
+                                run.banques() + QStringLiteral("Banque_00.txt.bak"),
+                                run.banques() + QStringLiteral("Banque_00.txt.backup1"),
+                                run.banques() + QStringLiteral("Banque_LD_03.txt.Copies"),
+                                run.banques() + QStringLiteral("Banque_Videos.txt.Samedi"),
+                                run.banques() + QStringLiteral("Banque_00.txt.aEjXGI"),
+                                run.banques() + QStringLiteral("Banque_00.txt.~kx7-aEjXGI"),
+                                run.banques() + QStringLiteral("Notes.txt.~kx7-aEjXGI.tmp"),
+                                run.banques() + QStringLiteral("Banque_100.txt.~kx7-aEjXGI.tmp"),
+                                reglages + QStringLiteral("KX7_Trelvin.ini.origin"),
+                                reglages + QStringLiteral("Autre.ini.~kx7-AbCdEf.tmp"),
                                 run.temporaire() + QStringLiteral("kx7_editeur_notes.txt")};
     for (const QString& f : restes + autres)
         ecrire(f, "00:Fin=1\r\n");
     ecrire(restes.last(), QByteArray());
-    // The sound file of an editor that another run of the program still works on: held, it stays.
-    const QString tenu = run.temporaire() + QStringLiteral("kx7_editeur_QsDfGh.pcm");
-    ecrire(tenu, "00:Fin=1\r\n");
-    const int fd = ::open(QFile::encodeName(tenu).constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    // Files that another run of the program still works on, each held by its writer: they stay.
+    const QStringList tenus = {run.temporaire() + QStringLiteral("kx7_editeur_QsDfGh.pcm"),
+                               run.banques() + QStringLiteral("Banque_05.txt.~kx7-Tenu05.tmp")};
+    std::vector<int> verrous;
+    for (const QString& f : tenus) {
+        ecrire(f, "00:Fin=1\r\n");
+        const int fd = ::open(QFile::encodeName(f).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        verrous.push_back(fd);
+    }
 
     run.lancerPuisTerminer();
-    ::close(fd);
-    EXPECT_EQ(lire(tenu), QByteArray("00:Fin=1\r\n"));
+    for (const int fd : verrous)
+        ::close(fd);
 
     for (const QString& f : restes)
         EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
-    for (const QString& f : autres)
+    for (const QString& f : autres + tenus)
         EXPECT_EQ(lire(f), QByteArray("00:Fin=1\r\n")) << f.toStdString();
 }
 

@@ -79,6 +79,8 @@ TEST_F(Lib_Systeme_Files, File_Exist_Cases)
     creer(QStringLiteral("Nom.mp3"));
     creer(QStringLiteral("Blanc .txt"));
     creer(QStringLiteral("Vide.wav"), QByteArray());
+    creer(QStringLiteral("ビデオ.mp4"));
+    creer(QStringLiteral("Quoi ?.mp3"));
     QDir().mkdir(chemin(QStringLiteral("Dossier")));
     QDir().mkdir(chemin(QStringLiteral("Clip.mp4")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(chemin(QStringLiteral("Tube.mp4"))).constData(), 0600), 0);
@@ -101,9 +103,11 @@ TEST_F(Lib_Systeme_Files, File_Exist_Cases)
         {d + QStringLiteral("/Clip.mp4"), true, false},
         {d + QStringLiteral("/Tube.mp4"), false, false},
         {d + QStringLiteral("/Tube.mp4"), true, false},
-        {d + QStringLiteral("/*.mp4"), false, false},
-        {d + QStringLiteral("/*.mp3"), false, true},
-        {d + QStringLiteral("/*.flac"), false, false},
+        // "*" and "?" are characters of the name, never a pattern that finds another file.
+        {d + QStringLiteral("/*.mp3"), false, false},
+        {d + QStringLiteral("/N?m.mp3"), false, false},
+        {d + QStringLiteral("/???.mp4"), false, false},
+        {d + QStringLiteral("/Quoi ?.mp3"), false, true},
         {d + QStringLiteral("/nom.MP3"), false, true},  // a Windows-made name in another case
         {d + QStringLiteral("/Absent.mp3"), false, false},
         {QStringLiteral("   "), false, false},
@@ -215,7 +219,7 @@ TEST_F(Lib_Systeme_Files, File_Delete_Cases)
     EXPECT_EQ(compteTraces(QStringLiteral("Warning: File_Delete: File name null")), 1);
 }
 
-TEST_F(Lib_Systeme_Files, File_Delete_NeverRemovesAFolderAndMatchesPatternsOnFilesOnly)
+TEST_F(Lib_Systeme_Files, File_Delete_NeverRemovesAFolderAndTakesStarsAndQuestionMarksAsCharacters)
 {
     const QString sous = chemin(QStringLiteral("sous"));
     creer(QStringLiteral("sous/garde.txt"));
@@ -224,14 +228,14 @@ TEST_F(Lib_Systeme_Files, File_Delete_NeverRemovesAFolderAndMatchesPatternsOnFil
     // A folder is no file: it is not found.
     EXPECT_EQ(compteTraces(QStringLiteral("Warning: File_Delete: File not found: ") + sous), 1);
 
+    // "*" and "?" are characters of a Linux file name: the file of that very name goes, alone.
     creer(QStringLiteral("un.tmp"));
     creer(QStringLiteral("deux.tmp"));
-    creer(QStringLiteral("trois.txt"));
-    QDir().mkdir(chemin(QStringLiteral("dossier.tmp")));
+    creer(QStringLiteral("*.tmp"));
     EXPECT_TRUE(File_Delete(chemin(QStringLiteral("*.tmp")), QStringLiteral("Test:Cas")));
-    EXPECT_EQ(QDir(dossier_.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files).size(), 0);
-    EXPECT_TRUE(QFile::exists(chemin(QStringLiteral("trois.txt"))));
-    EXPECT_TRUE(QFileInfo(chemin(QStringLiteral("dossier.tmp"))).isDir());
+    EXPECT_FALSE(File_Delete(chemin(QStringLiteral("??.tmp")), QStringLiteral("Test:Cas")));
+    EXPECT_EQ(QDir(dossier_.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files),
+              (QStringList{QStringLiteral("deux.tmp"), QStringLiteral("un.tmp")}));
 }
 
 TEST_F(Lib_Systeme_Files, File_Delete_InProtectedFolderIsAnIncident)

@@ -1,9 +1,17 @@
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -96,23 +104,78 @@ TEST(TextFileDecode, UnicodeWithItsMarkUtf8AndWindows1252)
 }
 
 // The temporary files that saves ended by a kill left beside a file go with its next save, also
-// in a folder no start-up clean-up knows; those of other files stay.
+// in a folder no start-up clean-up knows; the operator's copies, those of other files and one a
+// save of another run still writes stay.
 TEST(TextFileAtomic, ASaveRemovesWhatKilledSavesOfTheSameFileLeft)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("Son (1).gpx"));
-    const QStringList left = {target + QStringLiteral(".aEjXGI"), target + QStringLiteral(".QwErTy")};
-    const QStringList kept = {target + QStringLiteral(".bak"), target + QStringLiteral(".aEjXG1"),
-                              dir.filePath(QStringLiteral("Son (2).gpx.aEjXGI")),
-                              dir.filePath(QStringLiteral("Son 1.gpx.aEjXGI"))};
+    const QStringList left = {target + QStringLiteral(".~kx7-aEjXGI.tmp"),
+                              target + QStringLiteral(".~kx7-Q1ErTy.tmp")};
+    const QString held = target + QStringLiteral(".~kx7-HeLd00.tmp");
+    const QStringList kept = {target + QStringLiteral(".bak"),
+                              target + QStringLiteral(".backup"),
+                              target + QStringLiteral(".Ancien"),
+                              target + QStringLiteral(".aEjXGI"),
+                              target + QStringLiteral(".~kx7-aEjXG.tmp"),
+                              dir.filePath(QStringLiteral("Son (2).gpx.~kx7-aEjXGI.tmp")),
+                              dir.filePath(QStringLiteral("Son 1.gpx.~kx7-aEjXGI.tmp")),
+                              held};
     for (const QString& f : left + kept) {
         QFile file(f);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    ASSERT_TRUE(TextFile::writeLines(target, {QStringLiteral("x")}));
+    const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const bool saved = TextFile::writeLines(target, {QStringLiteral("x")});
+    ::close(fd);
+    ASSERT_TRUE(saved);
     EXPECT_EQ(contentOf(target), QByteArray("x\r\n"));
     for (const QString& f : left)
         EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
     for (const QString& f : kept)
         EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+}
+
+// A write that the system refuses (a full disk, a failing device) keeps the old file, leaves no
+// temporary file, and gives the system's own words for the cause.
+TEST(TextFileAtomic, AFailedWriteGivesTheSystemsReason)
+{
+    for (const int code : {ENOSPC, EIO, EDQUOT}) {
+        SCOPED_TRACE(code);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Banque_00.txt"));
+        ASSERT_TRUE(TextFile::writeLines(path, {QStringLiteral("kept")}));
+        TextFile::setWriteFault([&](const QString& p) { return p == path ? code : 0; });
+        QString error;
+        const bool saved = TextFile::writeLines(path, {QStringLiteral("new")}, &error);
+        TextFile::setWriteFault({});
+
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(code)));
+        EXPECT_EQ(contentOf(path), QByteArray("kept\r\n"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("Banque_00.txt")});
+    }
+}
+
+// The new file keeps the old one's rights; a link to the file stays a link and the file it names
+// is replaced.
+TEST(TextFileAtomic, ASaveKeepsTheRightsAndTheLink)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("reel.ini"));
+    const QString link = dir.filePath(QStringLiteral("KX7_Trelvin.ini"));
+    ASSERT_TRUE(TextFile::writeLines(real, {QStringLiteral("old")}));
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(real, link));
+
+    ASSERT_TRUE(TextFile::writeLines(link, {QStringLiteral("new")}));
+
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(contentOf(real), QByteArray("new\r\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }

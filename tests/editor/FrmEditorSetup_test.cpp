@@ -1,5 +1,8 @@
 // The editor options window as the editor loads it hidden: the storage mode, the output device and
 // the save-as preference read from the settings file and applied to the layer.
+#include <cerrno>
+#include <cstring>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -465,6 +468,10 @@ TEST_F(SetupLookTest, AnUnwritableSettingsFileIsSaidInOneBox)
     enregistrer();
     ASSERT_EQ(boites_.requests().size(), 1u);
     EXPECT_TRUE(boites_.requests()[0].prompt.contains(QStringLiteral("n'ont pas pu être enregistrés")));
+    // With the system's reason.
+    EXPECT_TRUE(boites_.requests()[0].prompt.endsWith(QStringLiteral("\r\n\r\n") +
+                                                      QString::fromLocal8Bit(std::strerror(EISDIR))))
+        << boites_.requests()[0].prompt.toStdString();
     EXPECT_EQ(boites_.requests()[0].style, Vb::vbCritical + Vb::vbMsgBoxSetForeground);
     // Still applied to the layer: no device gives -1.
     EXPECT_TRUE(f().called(QStringLiteral("OutputDeviceSet(-1)")));

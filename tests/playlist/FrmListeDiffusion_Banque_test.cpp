@@ -2,6 +2,7 @@
 // byte for byte, the read's rules for unusual lines, nothing of one bank left in the next, the
 // slots that keep their block without being shown (a damaged title record among them), and a
 // failed write that keeps the old file.
+#include <cerrno>
 #include <cstring>
 
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ListeFixture.h"
+#include "common/TextFile.h"
 #include "support/TexteDessine.h"
 
 namespace {
@@ -251,6 +253,25 @@ TEST_F(ListeTest, Write_EmptyPlaylistAndAnotherBanksFile)
     EXPECT_EQ(compterTraces(QStringLiteral("Playlist 08: not saved")), 1);
 }
 
+// A sound whose name the Windows-1252 file cannot hold is never written with "?" in its place: the
+// old file is kept byte for byte and the box says why.
+TEST_F(ListeTest, FailedWrite_ANameTheFileCannotHoldKeepsTheOldFile)
+{
+    const QByteArray avant = "02:SongLib=x\r\n";
+    ecrire(fichierLD(2), avant);
+    liste()->GestionDesBanquesLD(0, 2);
+    remplir(0, QStringLiteral("s0.wav"), 1000);
+    CartouchesLD[0].File.Sound = QStringLiteral("/sons/ビデオ.wav");
+    BoxScript boites;
+    liste()->GestionDesBanquesLD(1, 2);
+    ASSERT_EQ(boites.requests().size(), 1u);
+    EXPECT_TRUE(boites.requests()[0].prompt.endsWith(
+        QStringLiteral("ne peuvent pas enregistrer:\r\n\r\n/sons/ビデオ.wav")))
+        << boites.requests()[0].prompt.toStdString();
+    EXPECT_EQ(lire(fichierLD(2)), avant);
+    liste()->GestionDesBanquesLD(0, 0);
+}
+
 TEST_F(ListeTest, FailedWrite_KeepsTheOldFileAndSaysSo_AFailedReadWritesNothing)
 {
     liste()->GestionDesBanquesLD(0, 0);
@@ -264,9 +285,24 @@ TEST_F(ListeTest, FailedWrite_KeepsTheOldFileAndSaysSo_AFailedReadWritesNothing)
               QStringLiteral(
                   "Sauvegarde de la Banque Liste de Diffusion impossible.\r\n\r\nImpossible de remplacer "
                   "le fichier:\r\n\r\n") +
-                  fichierLD(0));
+                  fichierLD(0) + QStringLiteral("\r\n\r\n") + QString::fromLocal8Bit(std::strerror(EISDIR)));
     EXPECT_EQ(boites.requests()[0].title, QStringLiteral("Liste de Diffusion"));
     EXPECT_TRUE(QFileInfo(fichierLD(0) + QStringLiteral("/garde")).isDir());
+
+    // A full disk: the box gives the system's reason, the old file stays whole.
+    ecrire(fichierLD(1), "01:SongLib=x\r\n");
+    liste()->GestionDesBanquesLD(0, 1);
+    remplir(3, QStringLiteral("s3.wav"), 1000);
+    boites.clear();
+    TextFile::setWriteFault([](const QString& p) { return p == fichierLD(1) ? ENOSPC : 0; });
+    liste()->GestionDesBanquesLD(1, 1);
+    TextFile::setWriteFault({});
+    ASSERT_EQ(boites.requests().size(), 1u);
+    EXPECT_TRUE(boites.requests()[0].prompt.endsWith(fichierLD(1) + QStringLiteral("\r\n\r\n") +
+                                                     QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << boites.requests()[0].prompt.toStdString();
+    EXPECT_EQ(lire(fichierLD(1)), QByteArray("01:SongLib=x\r\n"));
+    liste()->GestionDesBanquesLD(0, 0);
 
     // A file that cannot be read: the read ends, and the slots are not written over it.
     boites.clear();

@@ -1,6 +1,9 @@
 // The settings file: the defaults of a first start and the order the save writes them in, a round
 // trip that keeps what the program does not know, a file written by the Windows program, the
 // keyboard shortcuts, the streams and the export format, and a save that cannot write.
+#include <cerrno>
+#include <cstring>
+
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,6 +11,8 @@
 #include <QTest>
 
 #include "SetupFixture.h"
+#include "common/IniFile.h"
+#include "common/TextFile.h"
 
 namespace {
 
@@ -370,21 +375,43 @@ TEST_F(SetupTest, Export_NegativeFormatSelectsTheFirst)
     EXPECT_EQ(charger()->ComboExportFormats->ListIndex(), 0);
 }
 
-// A save that cannot write says so and leaves the options marked modified.
-TEST_F(SetupTest, SaveThatCannotWrite_IsReportedAndKeepsTheMark)
+// A save that cannot write says so, with the system's reason, and leaves the options marked
+// modified.
+TEST_F(SetupTest, SaveThatCannotWrite_IsReportedWithItsReasonAndKeepsTheMark)
 {
     FrmSetup* setup = charger();
-    QFile::remove(fichier());
-    ASSERT_TRUE(QDir().mkpath(fichier()));  // a folder where the file should be
-    IniFile::clearCache();
-    setup->TexteStreamTitre[0]->setText(QStringLiteral("Radio"));
-    BoxScript boites;
-    EXPECT_FALSE(setup->SaveSettings());
-    EXPECT_TRUE(PbBSetupModifie);
-    ASSERT_EQ(boites.requests().size(), 1u);
-    EXPECT_TRUE(boites.requests()[0].prompt.startsWith(
-        QStringLiteral("Les paramètres n'ont pas pu être enregistrés dans le fichier:")));
-    EXPECT_EQ(compterTraces(QStringLiteral("Err: SaveSettings:")), 2);
+    struct Case {
+        const char* nom;
+        int code;
+    };
+    for (const Case& c : {Case{"a folder where the file should be", EISDIR}, Case{"a full disk", ENOSPC}}) {
+        SCOPED_TRACE(c.nom);
+        QFile::remove(fichier());
+        QDir(fichier()).removeRecursively();
+        if (c.code == EISDIR) {
+            ASSERT_TRUE(QDir().mkpath(fichier()));
+        } else {
+            ecrireFichier({QStringLiteral("[Start]"), QStringLiteral("Largeur=1")});
+            TextFile::setWriteFault([this](const QString& p) { return p == fichier() ? ENOSPC : 0; });
+        }
+        IniFile::clearCache();
+        const QString raison = QString::fromLocal8Bit(std::strerror(c.code));
+        const int echecsAvant = compterTraces(QStringLiteral("Err: SaveSettings:"));
+        const int raisonsAvant = compterTraces(QStringLiteral(" |") + raison);
+        setup->TexteStreamTitre[0]->setText(QStringLiteral("Radio %1").arg(c.code));
+        BoxScript boites;
+        EXPECT_FALSE(setup->SaveSettings());
+        TextFile::setWriteFault({});
+        EXPECT_TRUE(PbBSetupModifie);
+        ASSERT_EQ(boites.requests().size(), 1u);
+        EXPECT_TRUE(boites.requests()[0].prompt.startsWith(
+            QStringLiteral("Les paramètres n'ont pas pu être enregistrés dans le fichier:")));
+        EXPECT_TRUE(boites.requests()[0].prompt.endsWith(QStringLiteral("\r\n\r\n") + raison))
+            << boites.requests()[0].prompt.toStdString();
+        EXPECT_EQ(compterTraces(QStringLiteral("Err: SaveSettings:")) - echecsAvant, 2);
+        EXPECT_EQ(compterTraces(QStringLiteral(" |") + raison) - raisonsAvant, 1);
+    }
+    QDir(fichier()).removeRecursively();
 }
 
 // The network commands may hold device logins: the settings file is readable by its owner only,

@@ -2,6 +2,9 @@
 // video bank file read and written byte for byte, the transport and the position timer on the
 // test's clock, the eject that takes a video off the air, the crossfade read from the mixer and
 // grabbed from the video screen, drops and the file dialog, and the window's closing rules.
+#include <cerrno>
+#include <cstring>
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
@@ -25,6 +28,7 @@
 #include "carts/PictureBox.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
+#include "common/TextFile.h"
 #include "common/Win1252.h"
 #include "engine/FrmDirectX.h"
 #include "engine/SortiesAudio.h"
@@ -236,9 +240,25 @@ TEST_F(VideoTest, BankFileEdgeCases)
     fenetre();
     Frm_MainVideo::Decharger(1);
     ASSERT_EQ(boites.requests().size(), 1u);
-    EXPECT_TRUE(
-        boites.requests()[0].prompt.startsWith(QStringLiteral("Sauvegarde de la Banque vidéo impossible.")));
+    EXPECT_EQ(boites.requests()[0].prompt,
+              QStringLiteral("Sauvegarde de la Banque vidéo impossible.\r\n\r\nImpossible de remplacer le "
+                             "fichier:\r\n\r\n") +
+                  banque() + QStringLiteral("\r\n\r\n") + QString::fromLocal8Bit(std::strerror(EISDIR)));
     EXPECT_TRUE(QDir(banque() + QStringLiteral("/garde")).exists());
+
+    // A full disk: the system's reason in the box, the old file whole.
+    QDir(banque()).removeRecursively();
+    ecrire(banque(), "File_Video_00:\r\nFile_Video_01:\r\n");
+    boites.clear();
+    fenetre();
+    TextFile::setWriteFault([](const QString& p) { return p == banque() ? ENOSPC : 0; });
+    Frm_MainVideo::Decharger(1);
+    TextFile::setWriteFault({});
+    ASSERT_EQ(boites.requests().size(), 1u);
+    EXPECT_TRUE(boites.requests()[0].prompt.endsWith(banque() + QStringLiteral("\r\n\r\n") +
+                                                     QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << boites.requests()[0].prompt.toStdString();
+    EXPECT_EQ(lire(banque()), QByteArray("File_Video_00:\r\nFile_Video_01:\r\n"));
 }
 
 TEST_F(VideoTest, TransportAndPositionTimerOnTheTestClock)

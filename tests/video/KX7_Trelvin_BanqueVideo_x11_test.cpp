@@ -1,19 +1,28 @@
 // The video bank file as the real program meets it at its start on the test display, with the video
 // players set to open, ended by SIGTERM: a line repeated two hundred thousand times loads its video
 // once and leaves the program free to start and to end; a line that names a folder or a pipe is
-// no video, forgotten as a missing one is, without a box.
+// no video, forgotten as a missing one is, without a box; a name the Windows-1252 bank file cannot
+// hold is refused as its drop is and never written back with "?" in place of its characters, and
+// "???.mp4" names no other file; the player the file names last is the one in front on the screen.
 #include <csignal>
+#include <functional>
 
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "platform/player/VideoMedia.h"
+#include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 
 using namespace ProgrammeReel;
@@ -38,6 +47,71 @@ int fenetres(qint64 pid, const QString& legende)
     return static_cast<int>(recherche.readAllStandardOutput().split('\n').count(QByteArray::number(pid)));
 }
 
+// The windows shown on the test display with a caption the pattern matches, that the process owns.
+QList<WId> fenetresDe(qint64 pid, const QString& legende)
+{
+    QProcess recherche;
+    recherche.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--name"), legende});
+    if (!recherche.waitForFinished(5000) || recherche.exitStatus() != QProcess::NormalExit)
+        return {};
+    QList<WId> trouvees;
+    for (const QByteArray& id : recherche.readAllStandardOutput().split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        QProcess proprietaire;
+        proprietaire.start(QStringLiteral("xdotool"),
+                           {QStringLiteral("getwindowpid"), QString::fromLatin1(id)});
+        if (proprietaire.waitForFinished(5000) &&
+            proprietaire.readAllStandardOutput().trimmed() == QByteArray::number(pid))
+            trouvees << static_cast<WId>(id.trimmed().toULongLong());
+    }
+    return trouvees;
+}
+
+const QString kLegendeVideo = QStringLiteral("^Veltaro Trelvin : Players Vid");
+
+// A box of the players' window shows as a second, smaller window of their caption: a user gives it
+// the focus and presses Enter.
+void repondre(const QList<WId>& fenetres)
+{
+    WId boite = 0;
+    qint64 plusPetite = -1;
+    for (const WId id : fenetres) {
+        QProcess geometrie;
+        geometrie.start(QStringLiteral("xdotool"),
+                        {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                         QString::number(static_cast<qulonglong>(id))});
+        if (!geometrie.waitForFinished(5000))
+            continue;
+        qint64 largeur = 0, hauteur = 0;
+        for (const QByteArray& ligne : geometrie.readAllStandardOutput().split('\n')) {
+            if (ligne.startsWith("WIDTH="))
+                largeur = ligne.mid(6).toLongLong();
+            else if (ligne.startsWith("HEIGHT="))
+                hauteur = ligne.mid(7).toLongLong();
+        }
+        if (plusPetite < 0 || largeur * hauteur < plusPetite) {
+            plusPetite = largeur * hauteur;
+            boite = id;
+        }
+    }
+    const QString id = QString::number(static_cast<qulonglong>(boite));
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("key"), QStringLiteral("--window"), id, QStringLiteral("Return")});
+}
+
+// The colour in the middle of a window as the display shows it, the window raised first.
+QColor couleurAuMilieu(WId fenetre)
+{
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowraise"), QString::number(static_cast<qulonglong>(fenetre))});
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(fenetre).toImage();
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
 // A home whose settings open the video players at start-up, with the video bank given.
 class Programme {
 public:
@@ -53,17 +127,34 @@ public:
         return documents(maison.path()) + QStringLiteral("Bank/Banque_Videos.txt");
     }
 
-    // Starts the program, waits for the end of its start-up, then ends it by SIGTERM.
-    void lancerPuisTerminer()
+    // Starts the program, answers as a user the boxes it is expected to show during its start-up,
+    // waits for the end of its start-up, then ends it by SIGTERM; pendant looks at the program's
+    // run in between.
+    void lancerPuisTerminer(const std::function<void(QProcess&)>& pendant = {}, int boites = 0)
     {
         QProcess p;
         p.setProcessEnvironment(environnement(maison.path(), QStringLiteral("xcb")));
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(chemin(), {});
         ASSERT_TRUE(p.waitForStarted(10000));
+        for (int b = 0; b < boites; ++b) {
+            QList<WId> vues;
+            attendre(
+                [&] {
+                    vues = fenetresDe(p.processId(), kLegendeVideo);
+                    return vues.size() >= 2 || p.state() != QProcess::Running;
+                },
+                60000);
+            if (vues.size() < 2)
+                break;
+            ++boitesVues;
+            repondre(vues);
+        }
         const bool demarre = attendreFinDemarrage(p);
         // A box of the video players shows as a second window of their caption.
-        fenetresVideo = fenetres(p.processId(), QStringLiteral("^Veltaro Trelvin : Players Vid"));
+        fenetresVideo = fenetres(p.processId(), kLegendeVideo);
+        if (demarre && pendant)
+            pendant(p);
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
         ASSERT_TRUE(p.waitForFinished(15000)) << "SIGTERM did not end the program";
         ASSERT_TRUE(demarre) << "no end of the start-up within a minute";
@@ -72,6 +163,7 @@ public:
 
     QTemporaryDir maison;
     int fenetresVideo = -1;
+    int boitesVues = 0;
 };
 
 }  // namespace
@@ -108,4 +200,75 @@ TEST(KX7_Trelvin_BanqueVideo, AFolderOrAPipeIsNoVideoAndIsForgotten)
 
     EXPECT_EQ(run.fenetresVideo, 1) << "the players' window alone, no box";
     EXPECT_EQ(lire(run.fichierBanque()), QByteArray("File_Video_00:\r\nFile_Video_01:\r\n"));
+}
+
+// A UTF-8 bank made by hand names a video whose name Windows-1252 cannot hold: it is refused at the
+// start with the box a drop of it gives, and its line is written back empty, never as "???.mp4". A
+// line "???.mp4" (what an older save left) names no file when "ビデオ.mp4" lies beside it: it is
+// forgotten as a missing video is, without the box of a video that cannot be read.
+TEST(KX7_Trelvin_BanqueVideo, ANameTheBankCannotHoldIsRefusedAndNeverWrittenWithQuestionMarks)
+{
+    QTemporaryDir medias;
+    ASSERT_TRUE(medias.isValid());
+    // Made under a plain name: the player tells the format by the content, not by the name.
+    const QString video = medias.path() + QStringLiteral("/ビデオ.mp4");
+    ASSERT_TRUE(player_test::makePlain(medias.path() + QStringLiteral("/clip.mkv"), 1, 0, 0, 255));
+    ASSERT_TRUE(QFile::rename(medias.path() + QStringLiteral("/clip.mkv"), video));
+    struct Case {
+        const char* nom;
+        QString ligne;
+        bool refus;
+    };
+    for (const Case& c : {Case{"the UTF-8 name", video, true},
+                          Case{"question marks", medias.path() + QStringLiteral("/???.mp4"), false}}) {
+        SCOPED_TRACE(c.nom);
+        Programme run("File_Video_00:" + c.ligne.toUtf8() + "\r\n");
+
+        run.lancerPuisTerminer({}, c.refus ? 1 : 0);
+
+        EXPECT_EQ(run.boitesVues, c.refus ? 1 : 0);
+        EXPECT_EQ(run.fenetresVideo, 1) << "no box left at the end of the start-up";
+        EXPECT_EQ(lire(run.fichierBanque()), QByteArray("File_Video_00:\r\nFile_Video_01:\r\n"));
+        const QByteArray journal = lire(journalDuJour(documents(run.maison.path())));
+        EXPECT_EQ(
+            journal.contains("Warning: Video refused: the file name has characters a bank file cannot hold"),
+            c.refus);
+        EXPECT_TRUE(QFile::exists(video));
+    }
+}
+
+// Player 01 named first, then player 00: the screen shows player 00's picture (red) in front, as it
+// showed the last line's video when each line loaded its player.
+TEST(KX7_Trelvin_BanqueVideo, ThePlayerTheFileNamesLastIsInFront)
+{
+    QTemporaryDir medias;
+    ASSERT_TRUE(medias.isValid());
+    const QString rouge = medias.path() + QStringLiteral("/Rouge.mkv");
+    const QString bleu = medias.path() + QStringLiteral("/Bleu.mkv");
+    ASSERT_TRUE(player_test::makePlain(rouge, 2, 255, 0, 0));
+    ASSERT_TRUE(player_test::makePlain(bleu, 2, 0, 0, 255));
+    Programme run("File_Video_01:" + bleu.toUtf8() + "\r\nFile_Video_00:" + rouge.toUtf8() + "\r\n");
+    QColor vue;
+
+    run.lancerPuisTerminer([&](QProcess& p) {
+        const auto ecran = [&] {
+            return fenetresDe(p.processId(), QStringLiteral("^Veltaro Trelvin : Ecran vid"));
+        };
+        ASSERT_TRUE(attendre([&] { return !ecran().isEmpty(); }, 20000)) << "no video screen shown";
+        const WId id = ecran().first();
+        // The first pictures reach the screen a moment after the loads: wait for a picture, then
+        // for both players' first pictures (the one behind shows until the one in front has one).
+        const auto image = [&] {
+            vue = couleurAuMilieu(id);
+            return vue.isValid() && (vue.red() > 200 || vue.blue() > 200);
+        };
+        ASSERT_TRUE(attendre(image, 20000)) << "no picture on the screen";
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1500)
+            attendre(image, 200);
+    });
+
+    EXPECT_GT(vue.red(), 200) << "shown: " << vue.name().toStdString();
+    EXPECT_LT(vue.blue(), 60) << "shown: " << vue.name().toStdString();
 }
