@@ -18,6 +18,7 @@
 #include "carts/MurCartouches.h"
 #include "common/Lib_Look.h"
 #include "common/Lib_Public.h"
+#include "common/ModalAuDessus.h"
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
 #include "common/VirtualKey.h"
@@ -77,6 +78,7 @@ DialogueEditeur::DialogueEditeur(const QString& nom, const QString& legende)
     setWindowTitle(legende);
     setSizeGripEnabled(false);
     new ApercuDialogue(this);
+    ModalAuDessus::Installer();
 }
 
 DialogueEditeur::ReponseTest DialogueEditeur::SetReponseTest(ReponseTest hook)
@@ -124,6 +126,7 @@ void DialogueEditeur::Montrer()
     repondu_ = false;
     dechargement_ = false;
     enAffichage_ = true;
+    Rattacher();
     Placer();
     QPointer<DialogueEditeur> garde(this);
     if (gReponseTest) {
@@ -144,6 +147,21 @@ void DialogueEditeur::Montrer()
         hide();
     if (dechargement_)
         delete this;
+}
+
+void DialogueEditeur::Rattacher()
+{
+    // A dialog loaded before the editor window existed (the options window, loaded hidden while
+    // the editor starts) has no owner: the window manager would then treat it as a window of its
+    // own, which a click on any other window of the program buries while its modality keeps that
+    // window from taking the click. Owned by the editor window, it is transient for it and stays
+    // above it; the modal raise keeps it above the program's other windows.
+    if (!Frm_Main_Editor::existe() || parentWidget() == Frm_Main_Editor::instance())
+        return;
+    const bool visible = isVisible();
+    setParent(Frm_Main_Editor::instance(), windowFlags());
+    if (visible)
+        show();
 }
 
 void DialogueEditeur::Decharger()

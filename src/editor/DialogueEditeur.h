@@ -121,6 +121,8 @@ protected:
 
     // At the centre of the screen (or of the editor window), as laid out.
     void Placer();
+    // Owned by the editor window, for the window manager to keep it above it.
+    void Rattacher();
 
 private:
     friend class ApercuDialogue;
