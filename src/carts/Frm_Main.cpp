@@ -14,6 +14,7 @@
 #include "carts/Lib_Trelvin_Affichage.h"
 #include "carts/PictureBox.h"
 #include "common/Lib_Public.h"
+#include "common/ModalAuDessus.h"
 #include "common/VbMsgBox.h"
 #include "common/WinColor.h"
 #include "engine/FrmDirectX.h"
@@ -84,6 +85,7 @@ void Frm_Main::InstallerHote()
 Frm_Main::Frm_Main()
 {
     MurCartouches::Enregistrer(this);
+    ModalAuDessus::Installer();
     // The saved place of the window is kept under this name.
     setObjectName(QStringLiteral("Frm_Main"));
     setWindowTitle(QStringLiteral("Veltaro Trelvin"));

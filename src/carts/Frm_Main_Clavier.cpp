@@ -120,9 +120,12 @@ void Frm_Main::GestionClavier(int16_t& KeyCode,
         err.Pas(20, [&] {
             if (surLeMur || !ctrl || alt || shift)
                 return;
-            // While a modal window is up, the search and options windows would open behind its
-            // modality: shown on top, taking no click until it closes. The key is spent on nothing.
-            if ((k == 82 || k == 79) && QApplication::activeModalWidget() != nullptr) {
+            // While a modal window is up, the wall's menu that carries these keys is out of reach,
+            // and what they open (the search and options windows, the file manager or the box its
+            // absence raises, the quit question) would come over the modal window or behind its
+            // modality, taking no click until it closes. The key is spent on nothing.
+            const bool toucheDuMenu = k == 82 || k == 80 || k == 79 || k == 81;
+            if (toucheDuMenu && QApplication::activeModalWidget() != nullptr) {
                 bToucheUtilisee = true;
                 return;
             }

@@ -18,7 +18,9 @@
 #include "carts/MurCartouches.h"
 #include "common/Lib_Look.h"
 #include "common/Lib_Public.h"
+#include "common/ModalAuDessus.h"
 #include "common/VbMsgBox.h"
+#include "common/VbNumber.h"
 #include "common/VirtualKey.h"
 #include "editor/Frm_Main_Editor.h"
 
@@ -27,6 +29,7 @@ namespace {
 DialogueEditeur::ReponseTest gReponseTest;
 
 const char* const kProprieteChiffres = "ChiffresSeulement";
+const char* const kProprieteDecimale = "ChiffresDecimaux";
 
 QWidget* ProprietaireEditeur()
 {
@@ -75,6 +78,7 @@ DialogueEditeur::DialogueEditeur(const QString& nom, const QString& legende)
     setWindowTitle(legende);
     setSizeGripEnabled(false);
     new ApercuDialogue(this);
+    ModalAuDessus::Installer();
 }
 
 DialogueEditeur::ReponseTest DialogueEditeur::SetReponseTest(ReponseTest hook)
@@ -122,6 +126,7 @@ void DialogueEditeur::Montrer()
     repondu_ = false;
     dechargement_ = false;
     enAffichage_ = true;
+    Rattacher();
     Placer();
     QPointer<DialogueEditeur> garde(this);
     if (gReponseTest) {
@@ -142,6 +147,21 @@ void DialogueEditeur::Montrer()
         hide();
     if (dechargement_)
         delete this;
+}
+
+void DialogueEditeur::Rattacher()
+{
+    // A dialog loaded before the editor window existed (the options window, loaded hidden while
+    // the editor starts) has no owner: the window manager would then treat it as a window of its
+    // own, which a click on any other window of the program buries while its modality keeps that
+    // window from taking the click. Owned by the editor window, it is transient for it and stays
+    // above it; the modal raise keeps it above the program's other windows.
+    if (!Frm_Main_Editor::existe() || parentWidget() == Frm_Main_Editor::instance())
+        return;
+    const bool visible = isVisible();
+    setParent(Frm_Main_Editor::instance(), windowFlags());
+    if (visible)
+        show();
 }
 
 void DialogueEditeur::Decharger()
@@ -256,9 +276,10 @@ void DialogueEditeur::BulleCurseur(QSlider* curseur, const QString& texte)
     QToolTip::showText(curseur->mapToGlobal(pouce.topRight()), texte, curseur);
 }
 
-void DialogueEditeur::ChiffresSeulement(QLineEdit* texte)
+void DialogueEditeur::ChiffresSeulement(QLineEdit* texte, bool bDecimal)
 {
     texte->setProperty(kProprieteChiffres, true);
+    texte->setProperty(kProprieteDecimale, bDecimal);
 }
 
 bool DialogueEditeur::CaractereRefuse(const QObject* cible, const QKeyEvent& event) const
@@ -292,8 +313,11 @@ bool DialogueEditeur::CaractereRefuse(const QObject* cible, const QKeyEvent& eve
             return true;
     }
     const auto* edit = qobject_cast<const QLineEdit*>(cible);
+    const bool point =
+        edit != nullptr && edit->property(kProprieteDecimale).toBool() &&
+        (c == QLatin1Char('.') || c.unicode() == static_cast<char16_t>(CodeSeparateurDecimal()));
     if (edit != nullptr && edit->property(kProprieteChiffres).toBool() && !controle && c.unicode() >= 32 &&
-        !chiffre)
+        !chiffre && !point)
         return true;
     return false;
 }
@@ -344,6 +368,53 @@ const QString& DialogueEditeur::kMessageNumerique()
 {
     static const QString texte = QStringLiteral("Vous devez saisir une valeur numérique");
     return texte;
+}
+
+QString DialogueEditeur::MessagePlage(double dMin, double dMax, const QString& sUnite)
+{
+    const QLocale l = LocaleNombres();
+    QString texte = QStringLiteral("Vous devez saisir une valeur entre ") + l.toString(dMin, 'g', 15) +
+                    QStringLiteral(" et ") + l.toString(dMax, 'g', 15);
+    if (!sUnite.isEmpty())
+        texte += QLatin1Char(' ') + sUnite;
+    return texte;
+}
+
+bool DialogueEditeur::LireNombre(QLineEdit* texte,
+                                 double dMin,
+                                 double dMax,
+                                 const QString& sUnite,
+                                 double& valeur)
+{
+    // The user's separator reads as the point the number rules know.
+    QString lu = texte->text();
+    lu.replace(QChar(CodeSeparateurDecimal()), QLatin1Char('.'));
+    const std::optional<double> v = Vb::CDbl(lu);
+    if (!v) {
+        Refuser(texte, kMessageNumerique());
+        return false;
+    }
+    if (*v < dMin || *v > dMax) {
+        Refuser(texte, MessagePlage(dMin, dMax, sUnite));
+        return false;
+    }
+    valeur = *v;
+    return true;
+}
+
+bool DialogueEditeur::LireEntier(QLineEdit* texte,
+                                 int32_t lMin,
+                                 int32_t lMax,
+                                 const QString& sUnite,
+                                 int32_t& valeur)
+{
+    double v = 0;
+    if (!LireNombre(texte, lMin, lMax, sUnite, v))
+        return false;
+    // Within the range, so the rounding cannot overflow; a half beyond an end rounds back into it.
+    const std::optional<int32_t> entier = Vb::CLng(v);
+    valeur = std::clamp(entier.value_or(lMax), lMin, lMax);
+    return true;
 }
 
 void DialogueEditeur::Refuser(QLineEdit* texte, const QString& message)

@@ -67,6 +67,9 @@ public:
     static void BulleCurseur(QSlider* curseur, const QString& texte);
     // The text of the box for a field that does not read as a number.
     static const QString& kMessageNumerique();
+    // The text of the box for a number outside min..max ("Vous devez saisir une valeur entre 0 et
+    // 100", the unit after it when given).
+    static QString MessagePlage(double dMin, double dMax, const QString& sUnite = QString());
 
 protected:
     DialogueEditeur(const QString& nom, const QString& legende);
@@ -96,14 +99,21 @@ protected:
     void CentrerSurEditeur() { centrerSurEditeur_ = true; }
 
     // The platform's number-only style: typed characters other than digits are refused (paste is
-    // not; the dialog checks the text when it reads it).
-    static void ChiffresSeulement(QLineEdit* texte);
+    // not; the dialog checks the text when it reads it). With bDecimal the decimal point (".", or
+    // the user's separator) is kept too, so that a typed "12.5" never becomes "125".
+    static void ChiffresSeulement(QLineEdit* texte, bool bDecimal = false);
     // The window-level key filter: digits, Backspace, "-" and, with bDecimal, the user's decimal
     // separator pass; other characters, control characters included, are dropped.
     void FiltreTouches(bool bDecimal) { filtre_ = bDecimal ? Filtre::Decimal : Filtre::Signe; }
 
     // Validation: focus to the box, its text selected, the critical box; the dialog stays open.
     void Refuser(QLineEdit* texte, const QString& message);
+    // The whole box read as a number ("." or the user's separator as decimal point, blanks around
+    // it allowed) and checked against dMin..dMax: false after the numeric message when it does not
+    // read, after the message naming the range when the number lies outside.
+    bool LireNombre(QLineEdit* texte, double dMin, double dMax, const QString& sUnite, double& valeur);
+    // The same, rounded (halves to the even neighbour) to a whole number within the range.
+    bool LireEntier(QLineEdit* texte, int32_t lMin, int32_t lMax, const QString& sUnite, int32_t& valeur);
 
     void reject() override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -111,6 +121,8 @@ protected:
 
     // At the centre of the screen (or of the editor window), as laid out.
     void Placer();
+    // Owned by the editor window, for the window manager to keep it above it.
+    void Rattacher();
 
 private:
     friend class ApercuDialogue;

@@ -6,8 +6,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "common/VbNumber.h"
-
 FrmEditorDeClick::FrmEditorDeClick()
     : FenetreEditeur(QStringLiteral("FrmEditorDeClick"), QStringLiteral("Retirer les Pops et les Clicks"))
 {
@@ -43,19 +41,10 @@ void FrmEditorDeClick::Initialiser()
 
 void FrmEditorDeClick::CommandOK_Click()
 {
-    const QString horsLimites = QStringLiteral("Vous devez saisir une valeur entre 0 et 100");
     for (auto [texte, champ] : {std::pair{TextSensitivity, &PbLSensitivity},
                                 std::pair{TextGroupSensitivity, &PbLGroupSensitivity}}) {
-        const std::optional<int32_t> valeur = Vb::CLng(texte->text());
-        if (!valeur) {
-            Refuser(texte, kMessageNumerique());
+        if (!LireEntier(texte, 0, 100, QString(), *champ))
             return;
-        }
-        *champ = *valeur;
-        if (*valeur < 0 || *valeur > 100) {
-            Refuser(texte, horsLimites);
-            return;
-        }
     }
     PbTRecoverPitch = CheckRecoverPitch->isChecked() ? 1 : 0;
     PbIUserResponse = 1;

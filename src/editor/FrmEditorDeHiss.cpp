@@ -1,5 +1,7 @@
 #include "editor/FrmEditorDeHiss.h"
 
+#include <limits>
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -61,14 +63,20 @@ void FrmEditorDeHiss::Initialiser()
 void FrmEditorDeHiss::CommandOK_Click()
 {
     const QString positive = QStringLiteral("Vous devez saisir une valeur positive");
-    // Each box is read and checked in turn; the first that fails keeps the dialog open.
+    // Each box is read and checked in turn; the first that fails keeps the dialog open. A number
+    // beyond the 32-bit range is refused with that range, not as a text that is no number.
     auto lire = [this](QLineEdit* texte, int32_t& valeur) {
-        const std::optional<int32_t> lu = Vb::CLng(texte->text());
-        if (!lu) {
-            Refuser(texte, kMessageNumerique());
+        constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+        double lu = 0;
+        if (!LireNombre(texte, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max(),
+                        QString(), lu))
+            return false;
+        const std::optional<int32_t> entier = Vb::CLng(lu);
+        if (!entier) {
+            Refuser(texte, MessagePlage(lu < 0 ? -kMax - 1 : 0, kMax));
             return false;
         }
-        valeur = *lu;
+        valeur = *entier;
         return true;
     };
     PbTWindowType = ComboWindowType->currentIndex();

@@ -1,11 +1,11 @@
 #include "editor/FrmEditorSilence.h"
 
+#include <limits>
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include "common/VbNumber.h"
 
 FrmEditorSilence::FrmEditorSilence()
     : FenetreEditeur(QStringLiteral("FrmEditorSilence"), QStringLiteral("Durée du silence"))
@@ -29,17 +29,11 @@ void FrmEditorSilence::Initialiser()
 
 void FrmEditorSilence::CommandOK_Click()
 {
-    const std::optional<int32_t> duree = Vb::CLng(TextSilenceLength->text());
-    if (!duree) {
-        Refuser(TextSilenceLength, kMessageNumerique());
-        return;
-    }
     // A negative length (pasted) would read as an answer other than "cancelled".
-    if (*duree < 0) {
-        Refuser(TextSilenceLength, QStringLiteral("Vous devez saisir une valeur positive"));
+    int32_t duree = 0;
+    if (!LireEntier(TextSilenceLength, 0, std::numeric_limits<int32_t>::max(), QStringLiteral("ms"), duree))
         return;
-    }
-    PbLSilenceLengthInMs = *duree;
+    PbLSilenceLengthInMs = duree;
     Decharger();
 }
 

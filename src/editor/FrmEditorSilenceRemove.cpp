@@ -1,6 +1,7 @@
 #include "editor/FrmEditorSilenceRemove.h"
 
 #include <cmath>
+#include <limits>
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -41,30 +42,33 @@ FrmEditorSilenceRemove::FrmEditorSilenceRemove()
 
 void FrmEditorSilenceRemove::Initialiser()
 {
-    ChiffresSeulement(TextSilenceThreshold);
+    ChiffresSeulement(TextSilenceThreshold, true);
     ChiffresSeulement(TextSilenceMinLength);
 }
 
 void FrmEditorSilenceRemove::CommandOK_Click()
 {
-    // The threshold is typed as its size ("50") or left as designed ("-50"): the sign is supplied.
-    // An emptied or garbled box is refused rather than read as 0 dB, the full scale under which
-    // every sample would count as silence; a typed "0" stays the operator's choice.
-    const std::optional<double> seuil = Vb::CDbl(TextSilenceThreshold->text());
-    const std::optional<int16_t> seuilDb = seuil ? Vb::CInt(-std::fabs(*seuil)) : std::nullopt;
-    if (!seuilDb) {
-        Refuser(TextSilenceThreshold, kMessageNumerique());
+    // The threshold is typed as its size ("50", "12.5") or left as designed ("-50"): the sign is
+    // supplied. Below -96 dB the command's 16-bit amplitude rounds to 0, under which no sample
+    // counts as silence, so a level beyond that is refused with the range rather than handed on
+    // to remove nothing. An emptied or garbled box is refused rather than read as 0 dB, the full
+    // scale under which every sample would count as silence; a typed "0" stays the operator's choice.
+    double seuil = 0;
+    if (!LireNombre(TextSilenceThreshold, std::numeric_limits<double>::lowest(),
+                    std::numeric_limits<double>::max(), QString(), seuil))
+        return;
+    const std::optional<int16_t> seuilDb = Vb::CInt(-std::fabs(seuil));
+    if (!seuilDb || *seuilDb < -kSeuilMinimumDb) {
+        Refuser(TextSilenceThreshold, MessagePlage(-kSeuilMinimumDb, 0, QStringLiteral("dB")));
         return;
     }
-    const std::optional<double> duree = Vb::CDbl(TextSilenceMinLength->text());
-    const std::optional<int32_t> dureeMs = duree ? Vb::CLng(*duree) : std::nullopt;
-    if (!dureeMs) {
-        Refuser(TextSilenceMinLength, kMessageNumerique());
+    int32_t dureeMs = 0;
+    if (!LireEntier(TextSilenceMinLength, 0, std::numeric_limits<int32_t>::max(), QStringLiteral("ms"),
+                    dureeMs))
         return;
-    }
     PbIUserResponse = 1;
     PbISilenceThreshold = *seuilDb;
-    PbLSilenceMinLengthInMs = *dureeMs;
+    PbLSilenceMinLengthInMs = dureeMs;
     Cacher();
 }
 

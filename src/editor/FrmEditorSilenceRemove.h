@@ -17,6 +17,9 @@ public:
     static inline int32_t PbLSilenceMinLengthInMs = 0;  // ms
     static inline int32_t PbIUserResponse = 0;          // 1 OK, 2 Cancel
 
+    // The deepest threshold whose 16-bit amplitude is not 0, in dB below full scale.
+    static constexpr int kSeuilMinimumDb = 96;
+
     QLineEdit* TextSilenceThreshold = nullptr;
     QLineEdit* TextSilenceMinLength = nullptr;
     std::array<QCheckBox*, 3> CheckPortion{};

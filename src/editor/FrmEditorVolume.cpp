@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "common/VbNumber.h"
 #include "editor/Frm_Main_Editor.h"
 
 FrmEditorVolume::FrmEditorVolume()
@@ -81,18 +80,15 @@ void FrmEditorVolume::Initialiser()
 void FrmEditorVolume::CommandOK_Click()
 {
     // Both levels are read before either is handed back: a refused "Ok" leaves them at -1.
-    const std::optional<int16_t> initial = Vb::CInt(TextInitialVolume->text());
-    if (!initial) {
-        Refuser(TextInitialVolume, kMessageNumerique());
+    // Levels are percentages held in 16 bits.
+    int32_t initial = 0;
+    if (!LireEntier(TextInitialVolume, 0, 32767, QStringLiteral("%"), initial))
         return;
-    }
-    const std::optional<int16_t> final_ = Vb::CInt(TextFinalVolume->text());
-    if (!final_) {
-        Refuser(TextFinalVolume, kMessageNumerique());
+    int32_t final_ = 0;
+    if (!LireEntier(TextFinalVolume, 0, 32767, QStringLiteral("%"), final_))
         return;
-    }
-    PbIInitialVolume = *initial;
-    PbIFinalVolume = *final_;
+    PbIInitialVolume = static_cast<int16_t>(initial);
+    PbIFinalVolume = static_cast<int16_t>(final_);
     if (OptionBoth->isChecked())
         PbTAffectedChannels = 0;
     else if (OptionLeft->isChecked())

@@ -25,6 +25,7 @@
 #include "common/Lib_Public.h"
 #include "common/VbMsgBox.h"
 #include "common/WinColor.h"
+#include "editor/DispositionEditeur.h"
 #include "editor/Editeur_Interne.h"
 #include "editor/FrmEditorSetup.h"
 #include "editor/Lib_Marqueurs.h"
@@ -194,6 +195,7 @@ Frm_Main_Editor::Frm_Main_Editor(QWidget* parent) : QWidget(parent, Qt::Window)
     ConstruireMenus();
     ConnecterComposant();
     ConstruireCommandes();
+    setMinimumSize(DispositionEditeur::kLargeurMinimum, DispositionEditeur::kHauteurMinimum);
     resize(kLargeur, kHauteur);
     DisposerControles();
 }

@@ -35,18 +35,31 @@ namespace DispositionEditeur {
 Sorties Calculer(const Entrees& e)
 {
     Sorties s;
-    int h = static_cast<int>(std::nearbyint(e.H - kHautBande - e.hauteurBande - e.hauteurStatut - kCadre));
+    s.dureeGauche = static_cast<int>(std::nearbyint(e.W)) - e.largeurDuree - kMargeDroite;
+    s.positionGauche = static_cast<int>(std::nearbyint(e.W)) - e.largeurPosition - kMargeDroite;
+    s.magnetoGauche = s.dureeGauche - e.largeurMagneto - kEcartMagneto;
+    // The panel sits left of both read-outs; where that reaches into the band, the panel and the
+    // read-outs move down into a row of their own and the waveform area starts under it.
+    const int blocGauche = std::min(s.magnetoGauche, s.positionGauche - e.largeurMagneto - kEcartMagneto);
+    const int positionHaut = std::max(kHautPosition, e.hauteurDuree);
+    const int hauteurBloc = std::max(e.hauteurMagneto, positionHaut + e.hauteurPosition);
+    const bool deuxRangees = blocGauche < kDroiteBande + kEcartMagneto;
+    const int decalage = deuxRangees ? hauteurBloc + kEcartMagneto : 0;
+    s.blocHaut = deuxRangees ? kHautBande : 0;
+    s.positionHaut = s.blocHaut + positionHaut;
+    int h = static_cast<int>(
+        std::nearbyint(e.H - kHautBande - decalage - e.hauteurBande - e.hauteurStatut - kCadre));
     int w = static_cast<int>(std::nearbyint(e.W - e.largeurSlider - 4));
-    s.zoneHaut = kHautBande;
+    s.zoneHaut = kHautBande + decalage;
     s.zoneGauche = kGauche;
     s.zoneHauteur = h < 0 ? 0 : h;
     s.zoneLargeur = w < 0 ? 0 : w;
     s.sliderGauche =
         static_cast<int>(std::nearbyint(s.zoneGauche + s.zoneLargeur + kEcartSliderTwips / e.twipsParPixelX));
     s.bandeHaut = s.zoneHaut + s.zoneHauteur;
-    s.dureeGauche = static_cast<int>(std::nearbyint(e.W)) - e.largeurDuree - kMargeDroite;
-    s.positionGauche = static_cast<int>(std::nearbyint(e.W)) - e.largeurPosition - kMargeDroite;
-    s.magnetoGauche = s.dureeGauche - e.largeurMagneto - kEcartMagneto;
+    s.pisteLargeur = deuxRangees
+                         ? s.zoneLargeur
+                         : std::max(0, std::min(s.zoneLargeur, blocGauche - kEcartMagneto - s.zoneGauche));
     return s;
 }
 
@@ -195,6 +208,9 @@ void Frm_Main_Editor::Form_Resize()
     e.largeurDuree = LabelDuration->sizeHint().width();
     e.largeurPosition = LabelPosition->sizeHint().width();
     e.largeurMagneto = PicturePointeursZodidBar->width();
+    e.hauteurMagneto = PicturePointeursZodidBar->height();
+    e.hauteurDuree = LabelDuration->sizeHint().height();
+    e.hauteurPosition = LabelPosition->sizeHint().height();
     e.twipsParPixelX = 1440.0 / std::max(1, logicalDpiX());
     const DispositionEditeur::Sorties s = DispositionEditeur::Calculer(e);
     err.Pas(10, [&] { BarreMenus->setGeometry(0, 0, width(), hMenu); });
@@ -210,8 +226,10 @@ void Frm_Main_Editor::Form_Resize()
                  QStringLiteral("WaveformAnalyzer.Move"), sTag);
     });
     err.Pas(50, [&] {
-        ShapeProgression[0]->setGeometry(s.zoneGauche, 56 + hMenu, s.zoneLargeur, 8);
-        ShapeProgression[1]->move(s.zoneGauche, 64 + hMenu);
+        // The progress track under the band's lowest controls (the marker frame ends at 61), and
+        // the progress filling it from the left, over it.
+        ShapeProgression[0]->setGeometry(s.zoneGauche, 62 + hMenu, s.pisteLargeur, 8);
+        ShapeProgression[1]->setGeometry(s.zoneGauche, 62 + hMenu, ShapeProgression[1]->width(), 8);
     });
     err.Pas(60, [&] {
         Slider1->setGeometry(s.sliderGauche, s.zoneHaut + hMenu, Slider1->width(), s.zoneHauteur);
@@ -222,14 +240,15 @@ void Frm_Main_Editor::Form_Resize()
         PictureWaveformScroll->update();
     });
     err.Pas(80, [&] {
-        LabelDuration->setGeometry(s.dureeGauche, hMenu, e.largeurDuree, LabelDuration->sizeHint().height());
-        LabelPosition->setGeometry(s.positionGauche, DispositionEditeur::kHautPosition + hMenu,
-                                   e.largeurPosition, LabelPosition->sizeHint().height());
+        LabelDuration->setGeometry(s.dureeGauche, s.blocHaut + hMenu, e.largeurDuree,
+                                   LabelDuration->sizeHint().height());
+        LabelPosition->setGeometry(s.positionGauche, s.positionHaut + hMenu, e.largeurPosition,
+                                   LabelPosition->sizeHint().height());
     });
     err.Pas(90, [&] {
         PicturePointeursZodidBar->move(
             LabelDuration->x() - PicturePointeursZodidBar->width() - DispositionEditeur::kEcartMagneto,
-            hMenu);
+            s.blocHaut + hMenu);
         PicturePointeursZodidBar->update();
     });
     err.Pas(100, [&] {

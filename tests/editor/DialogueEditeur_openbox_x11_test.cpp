@@ -3,10 +3,6 @@
 // the window manager offers no maximise and no window manager that honours the dialog's hints
 // offers to minimise it; openbox offers it anyway and iconifies the editor with it, and then the
 // dialog comes back at once with its editor instead of staying hidden under its modality.
-#include <sys/prctl.h>
-
-#include <csignal>
-
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
@@ -18,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "EntreeX11.h"
+#include "OpenboxX11.h"
 #include "carts/Frm_Main.h"
 #include "common/Lib_Public.h"
 #include "editor/FrmEditorWavesReverb.h"
@@ -29,14 +26,8 @@
 namespace {
 
 using namespace entree_x11;
-
-QString xprop(const QStringList& arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xprop"), arguments);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using openbox_x11::Openbox;
+using openbox_x11::xprop;
 
 QString proprietes(WId fenetre, const QStringList& noms)
 {
@@ -51,45 +42,6 @@ bool visibleSurLEcran(WId fenetre)
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Map State: IsViewable"));
 }
-
-// openbox on the test's display for the life of the object; it ends with the test program even
-// when the program dies first.
-class Openbox {
-public:
-    Openbox()
-    {
-        QDir().mkpath(config_.path());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
-        p_.setProcessEnvironment(env);
-        p_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        p_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    }
-    ~Openbox()
-    {
-        if (p_.state() == QProcess::NotRunning)
-            return;
-        p_.terminate();
-        if (!p_.waitForFinished(5000))
-            p_.kill();
-        p_.waitForFinished(5000);
-    }
-    // Running and managing the display.
-    bool pret()
-    {
-        return attendre(
-            [&] {
-                return p_.state() == QProcess::Running &&
-                       xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                           .contains(QStringLiteral("window id"));
-            },
-            10000);
-    }
-
-private:
-    QTemporaryDir config_;
-    QProcess p_;
-};
 
 }  // namespace
 

@@ -41,7 +41,7 @@ TEST_F(RetirerTest, DeClickHandsBackItsValuesAndRefusesOutOfRangeOnesInOrder)
     };
     const Cas cas[] = {
         {"0", "100", -1, {}},          {"100", "0", -1, {}},     {"101", "101", 0, horsLimites},
-        {"50", "101", 1, horsLimites}, {"", "0", 0, kNumerique}, {"5", "99999999999", 1, kNumerique},
+        {"50", "101", 1, horsLimites}, {"", "0", 0, kNumerique}, {"5", "99999999999", 1, horsLimites},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(std::string(c.sensibilite) + "/" + c.regroupement);
@@ -95,6 +95,10 @@ TEST_F(RetirerTest, DeHissHandsBackItsValuesAndChecksEachInTurn)
         {{"1024", "-", "200", "370"}, Gain, kNumerique},
         {{"", "-40", "200", "370"}, Taille, kNumerique},
         {{"1024", "-40", "", "370"}, Attaque, kNumerique},
+        // Too large for its 32-bit field: the range, not "numérique".
+        {{"99999999999", "-40", "200", "370"},
+         Taille,
+         QStringLiteral("Vous devez saisir une valeur entre 0 et 2147483647")},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(std::string(c.textes[0]) + " " + c.textes[1] + " " + c.textes[2] + " " + c.textes[3]);

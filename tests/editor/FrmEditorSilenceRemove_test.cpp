@@ -25,9 +25,11 @@ TEST_F(SilencesTest, ThresholdIsHandedBackAsALevelBelowZeroWhateverSignIsTyped)
         {QStringLiteral("-50"), QStringLiteral("500"), -50, 500},
         {QStringLiteral("50"), QStringLiteral("500"), -50, 500},
         {QStringLiteral("0"), QStringLiteral("0"), 0, 0},
-        {QStringLiteral("32768"), QStringLiteral("2147483647"), -32768, 2147483647},
-        // "." as the decimal point, halves to even.
+        {QStringLiteral("96"), QStringLiteral("2147483647"), -96, 2147483647},
+        // "." or the user's separator as the decimal point, halves to even.
         {QStringLiteral("12.5"), QStringLiteral("99.5"), -12, 100},
+        {QStringLiteral("13,5"), QStringLiteral("500"), -14, 500},
+        {QStringLiteral("96.4"), QStringLiteral("500"), -96, 500},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.seuil.toStdString() + " " + c.duree.toStdString());
@@ -86,25 +88,66 @@ TEST_F(SilencesTest, EmptyOrGarbledBoxesAreRefusedRatherThanReadAsZero)
     }
 }
 
-TEST_F(SilencesTest, ThresholdsAndLengthsBeyondTheirTypesAreRefusedInsteadOfKeepingAnOldValue)
+TEST_F(SilencesTest, ThresholdsAndLengthsOutOfRangeAreRefusedWithTheirRange)
 {
     ouvrir();
     e()->setWindowTitle(QStringLiteral("Cart 7"));
     FrmEditorSilenceRemove::PbISilenceThreshold = -50;
     FrmEditorSilenceRemove::PbLSilenceMinLengthInMs = 500;
-    dialogue::repondre<FrmEditorSilenceRemove>([&](FrmEditorSilenceRemove& d) {
-        taper(d.TextSilenceThreshold, QStringLiteral("32769"));
-        presser(d.CommandOK);
-        refuse(&d, d.TextSilenceThreshold, QStringLiteral("Vous devez saisir une valeur numérique"));
-        taper(d.TextSilenceThreshold, QStringLiteral("40"));
-        taper(d.TextSilenceMinLength, QStringLiteral("2147483648"));
-        presser(d.CommandOK);
-        refuse(&d, d.TextSilenceMinLength, QStringLiteral("Vous devez saisir une valeur numérique"));
-        presser(d.CommandCancel);
-    });
-    EXPECT_EQ(FrmEditorSilenceRemove::PbIUserResponse, 2);
-    EXPECT_EQ(FrmEditorSilenceRemove::PbISilenceThreshold, -50);
-    EXPECT_EQ(FrmEditorSilenceRemove::Charge(), nullptr);
+    const QString seuil = QStringLiteral("Vous devez saisir une valeur entre -96 et 0 dB");
+    const QString duree = QStringLiteral("Vous devez saisir une valeur entre 0 et 2147483647 ms");
+    struct Cas {
+        const char* seuil;  // typed
+        const char* duree;
+        bool seuilRefuse;  // otherwise the length is
+        QString message;
+    };
+    const Cas cas[] = {
+        {"125", "500", true, seuil},        {"96,6", "500", true, seuil},
+        {"99999999", "500", true, seuil},   {"32769", "500", true, seuil},
+        {"40", "2147483648", false, duree}, {"40", "99999999999", false, duree},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.seuil) + " / " + c.duree);
+        dialogue::repondre<FrmEditorSilenceRemove>([&](FrmEditorSilenceRemove& d) {
+            taper(d.TextSilenceThreshold, QLatin1String(c.seuil));
+            taper(d.TextSilenceMinLength, QLatin1String(c.duree));
+            presser(d.CommandOK);
+            refuse(&d, c.seuilRefuse ? d.TextSilenceThreshold : d.TextSilenceMinLength, c.message);
+            presser(d.CommandCancel);
+        });
+        EXPECT_EQ(FrmEditorSilenceRemove::PbIUserResponse, 2);
+        EXPECT_EQ(FrmEditorSilenceRemove::PbISilenceThreshold, -50);
+        EXPECT_EQ(FrmEditorSilenceRemove::PbLSilenceMinLengthInMs, 500);
+        EXPECT_EQ(FrmEditorSilenceRemove::Charge(), nullptr);
+    }
+}
+
+TEST_F(SilencesTest, ATypedThresholdKeepsItsDecimalPointAndDropsOtherCharacters)
+{
+    ouvrir();
+    struct Cas {
+        const char* tape;
+        QString affiche;
+        int16_t rendu;
+    };
+    const Cas cas[] = {
+        {"12.5dB", QStringLiteral("12.5"), -12},
+        {"13,5 dB", QStringLiteral("13,5"), -14},
+        {"-60", QStringLiteral("60"), -60},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.tape);
+        QString affiche;
+        dialogue::repondre<FrmEditorSilenceRemove>([&](FrmEditorSilenceRemove& d) {
+            taper(d.TextSilenceThreshold, QLatin1String(c.tape));
+            affiche = d.TextSilenceThreshold->text();
+            presser(d.CommandOK);
+        });
+        EXPECT_EQ(affiche, c.affiche);
+        EXPECT_EQ(FrmEditorSilenceRemove::PbIUserResponse, 1);
+        EXPECT_EQ(FrmEditorSilenceRemove::PbISilenceThreshold, c.rendu);
+    }
 }
 
 TEST_F(SilencesTest, NormalisationRefusesLevelsThatDoNotReadAndATargetOfZeroOrLess)

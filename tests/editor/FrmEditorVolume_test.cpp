@@ -117,15 +117,22 @@ TEST_F(NiveauTest, OkRefusesAnEmptyOrOversizedLevelAndNamesTheFirstOne)
         const char* initial;
         const char* final_;
         bool surInitial;
+        QString message;
     };
-    const Cas cas[] = {{"", "100", true}, {"32768", "", true}, {"20", "", false}, {"20", "99999", false}};
+    // A number too large is refused with the range, not as a text that is no number.
+    const QString plage = QStringLiteral("Vous devez saisir une valeur entre 0 et 32767 %");
+    const Cas cas[] = {{"", "100", true, kNumerique},
+                       {"32768", "", true, plage},
+                       {"20", "", false, kNumerique},
+                       {"20", "99999", false, plage},
+                       {"20", "99999999999", false, plage}};
     for (const Cas& c : cas) {
         SCOPED_TRACE(std::string(c.initial) + "/" + c.final_);
         dialogue::repondre<FrmEditorVolume>([&](FrmEditorVolume& d) {
             taper(d.TextInitialVolume, QLatin1String(c.initial));
             taper(d.TextFinalVolume, QLatin1String(c.final_));
             presser(d.CommandOK);
-            refuse(&d, c.surInitial ? d.TextInitialVolume : d.TextFinalVolume, kNumerique);
+            refuse(&d, c.surInitial ? d.TextInitialVolume : d.TextFinalVolume, c.message);
             EXPECT_EQ(FrmEditorVolume::PbIUserResponse, 2);
             EXPECT_EQ(FrmEditorVolume::PbIInitialVolume, -1);
             // Corrected, the answer goes through.
@@ -192,9 +199,11 @@ TEST_F(NiveauTest, SilenceLengthIsHandedBackOrMinusOneAndUnreadableLengthsAreRef
         QString texte;
         QString message;
     };
-    const Cas cas[] = {{QString(), kNumerique},
-                       {QStringLiteral("2147483648"), kNumerique},
-                       {QStringLiteral("-5"), QStringLiteral("Vous devez saisir une valeur positive")}};
+    const Cas cas[] = {
+        {QString(), kNumerique},
+        {QStringLiteral("2147483648"),
+         QStringLiteral("Vous devez saisir une valeur entre 0 et 2147483647 ms")},
+        {QStringLiteral("-5"), QStringLiteral("Vous devez saisir une valeur entre 0 et 2147483647 ms")}};
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.texte.toStdString());
         dialogue::repondre<FrmEditorSilence>([&](FrmEditorSilence& d) {

@@ -328,3 +328,71 @@ TEST_F(DessinEditeur, MarkerRowsReadWholeAndTheirLabelsStayOffTheRulersTimes)
     EXPECT_TRUE(disjointes(etiquette, temps)) << "the label on rows " << texte(etiquette).toStdString()
                                               << ", times on rows " << texte(temps).toStdString();
 }
+
+TEST_F(DessinEditeur, NoControlCoversAnotherAtAnySizeTheWindowAllows)
+{
+    Frm_Main_Editor* w = ouvrir(0, 20000);
+    ASSERT_NE(w, nullptr);
+    // Pairs laid over each other on purpose: the progress over its track, the waveform view over
+    // the place it is made in.
+    QWidget* vue = w->ActiveSoundEditor1->WaveformAnalyzer.view();
+    const std::set<std::pair<const QWidget*, const QWidget*>> voulus = {
+        {w->ShapeProgression[0], w->ShapeProgression[1]}, {w->PictureTravailSpectre, vue}};
+    const auto voulu = [&](const QWidget* a, const QWidget* b) {
+        return voulus.count({a, b}) > 0 || voulus.count({b, a}) > 0;
+    };
+    // Asked smaller than it allows, the window keeps its smallest size.
+    const QSize tailles[] = {{300, 200}, {760, 420}, {900, 480}, {1101, 524}, {1186, 524}, {1600, 900}};
+    for (const QSize& t : tailles) {
+        SCOPED_TRACE(std::to_string(t.width()) + "x" + std::to_string(t.height()));
+        w->resize(t);
+        attendre([&] { return w->size() == t.expandedTo(QSize(760, 420)); }, 3000);
+        pomper(200);
+        ASSERT_EQ(w->size(), t.expandedTo(QSize(760, 420)));
+        std::vector<QWidget*> enfants;
+        for (QWidget* c : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (c->isVisible() && !c->isWindow() && !c->geometry().isEmpty())
+                enfants.push_back(c);
+        for (size_t i = 0; i < enfants.size(); ++i)
+            for (size_t j = i + 1; j < enfants.size(); ++j) {
+                QWidget* a = enfants[i];
+                QWidget* b = enfants[j];
+                if (voulu(a, b))
+                    continue;
+                const auto nom = [](const QWidget* c) {
+                    return c->objectName().isEmpty() ? std::string(c->metaObject()->className())
+                                                     : c->objectName().toStdString();
+                };
+                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                    << nom(a) << " and " << nom(b) << " overlap";
+            }
+    }
+    w->resize(1186, 524);
+    pomper(300);
+}
+
+TEST_F(DessinEditeur, AtTheSmallestSizeNoCueLabelIsCrossedByALine)
+{
+    Frm_Main_Editor* w = ouvrir(0, 20000);
+    ASSERT_NE(w, nullptr);
+    w->resize(760, 420);
+    pomper(500);
+    QWidget* vue = w->ActiveSoundEditor1->WaveformAnalyzer.view();
+    const QImage image = vue->grab().toImage();
+    std::set<int> lignes = colonnesDeLigne(image, kRouge);
+    for (int x : colonnesDeLigne(image, kJaune))
+        lignes.insert(x);
+    ASSERT_GE(lignes.size(), 2u);
+    // A label crossed by a line shows its text on both sides of it, on the same rows; labels that
+    // end before a line and labels that start after it keep to rows of their own.
+    for (const QColor& couleur : {kRouge, kJaune})
+        for (int x : lignes) {
+            const std::set<int> gauche = rangees(image, couleur, x - 6, x - 2, lignes);
+            const std::set<int> droite = rangees(image, couleur, x + 2, x + 6, lignes);
+            EXPECT_TRUE(disjointes(gauche, droite))
+                << "text of " << couleur.name().toStdString() << " on both sides of the line at " << x
+                << ", rows " << texte(gauche).toStdString() << " and " << texte(droite).toStdString();
+        }
+    w->resize(1186, 524);
+    pomper(300);
+}

@@ -41,6 +41,31 @@ TEST(DispositionEditeurRegles, AreaSliderStripAndReadOutsFromTheOuterSize)
     EXPECT_EQ(s.zoneHaut, 72);
 }
 
+TEST(DispositionEditeurRegles, AWindowTooNarrowGivesTheTransportAndReadOutsARowUnderTheBand)
+{
+    // The panel and read-outs need 227 + 4 + 130 + 8 pixels right of the band's 729 and its gap.
+    struct Cas {
+        double W;
+        int blocHaut;
+        int zoneHaut;
+    };
+    const Cas cas[] = {{1102, 0, 72}, {1101, 72, 137}, {760, 72, 137}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.W);
+        DispositionEditeur::Entrees e;
+        e.W = c.W;
+        e.H = 700;
+        e.largeurDuree = 130;
+        e.largeurPosition = 120;
+        const DispositionEditeur::Sorties s = DispositionEditeur::Calculer(e);
+        EXPECT_EQ(s.blocHaut, c.blocHaut);
+        EXPECT_EQ(s.zoneHaut, c.zoneHaut);
+        EXPECT_EQ(s.zoneHauteur, 508 - (c.zoneHaut - 72));
+        EXPECT_EQ(s.bandeHaut, s.zoneHaut + s.zoneHauteur);
+        EXPECT_GE(s.magnetoGauche, c.blocHaut > 0 ? 0 : DispositionEditeur::kDroiteBande + 4);
+    }
+}
+
 TEST_F(EditeurTest, TheWindowDrawsItsBandAtTheDesignPlaces)
 {
     Frm_Main_Editor* w = ouvrir();

@@ -32,13 +32,45 @@ struct Label {
     QColor color;
 };
 
+// Where a label of `width` pixels goes beside its line at x: right of it, cut short when the next
+// line (or the edge) comes first; left of it, whole, when the right side would keep less than
+// half of it and the left side holds it all; cut to the wider side otherwise. Lines run the whole
+// height, so no row escapes them: a label never crosses one.
+struct Place {
+    int left = 0;
+    int width = 0;
+};
+Place placeLabel(int x, int width, const QRect& rect, const std::vector<int>& lines)
+{
+    constexpr int kGap = 2;
+    int rightLimit = rect.right() + 1;  // first column the label may not reach
+    int leftLimit = rect.left() - 1;
+    for (int l : lines) {
+        if (l > x)
+            rightLimit = std::min(rightLimit, l);
+        else if (l < x)
+            leftLimit = std::max(leftLimit, l);
+    }
+    const int roomRight = rightLimit - kGap - (x + kGap);
+    const int roomLeft = (x - kGap) - (leftLimit + kGap);
+    if (width <= roomRight)
+        return {x + kGap, width};
+    if (width <= roomLeft && roomRight < width / 2)
+        return {x - kGap - width, width};
+    if (roomRight >= roomLeft || roomRight >= width / 2)
+        return {x + kGap, std::max(0, roomRight)};
+    const int w = std::max(0, roomLeft);
+    return {x - kGap - w, w};
+}
+
 // Draws the labels in rows along the top (or the bottom) of rect, each beside its line in the
-// first row where it meets no label already there, so that close lines keep readable labels. A
-// label that would pass the right edge goes left of its line.
+// first row where it meets no label already there, so that close lines keep readable labels.
+// `lines` are the columns of every line drawn across the view.
 void drawLabels(QPainter& painter,
                 const QRect& rect,
                 const QFontMetrics& metrics,
                 std::vector<Label> labels,
+                const std::vector<int>& lines,
                 bool fromTop)
 {
     std::stable_sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.x < b.x; });
@@ -49,10 +81,14 @@ void drawLabels(QPainter& painter,
     for (const Label& label : labels) {
         if (label.text.isEmpty())
             continue;
-        const int width = metrics.horizontalAdvance(label.text);
-        int left = label.x + 2;
-        if (left + width > rect.right())
-            left = std::max(rect.left(), label.x - 2 - width);
+        const int full = metrics.horizontalAdvance(label.text);
+        const Place place = placeLabel(label.x, full, rect, lines);
+        const QString text =
+            full <= place.width ? label.text : metrics.elidedText(label.text, Qt::ElideRight, place.width);
+        if (text.isEmpty())
+            continue;
+        const int width = metrics.horizontalAdvance(text);
+        const int left = place.left;
         size_t row = 0;
         for (size_t k = 0; k < taken.size(); ++k) {
             const int top = fromTop ? rect.top() + 1 + static_cast<int>(k) * rowHeight
@@ -74,7 +110,7 @@ void drawLabels(QPainter& painter,
                                 : rect.bottom() - static_cast<int>(row + 1) * rowHeight;
         taken[row].push_back(QRect(left, top, width, rowHeight));
         painter.setPen(QPen(label.color, 0));
-        painter.drawText(left, top + metrics.ascent(), label.text);
+        painter.drawText(left, top + metrics.ascent(), text);
     }
 }
 
@@ -277,7 +313,8 @@ void WaveformView::paintEvent(QPaintEvent*)
         const int x1 = xAt(s.selectionEnd);
         drawSelection(p, QRect(x0, r.top(), std::max(1, x1 - x0), r.height()), s);
     } else {
-        p.setPen(QPen(winColor(s.settings.ColorWavePositionLine), 0, lineStyle(s.settings.nWavePositionLineType)));
+        p.setPen(
+            QPen(winColor(s.settings.ColorWavePositionLine), 0, lineStyle(s.settings.nWavePositionLineType)));
         const int x = xAt(s.selectionBegin);
         p.drawLine(x, r.top(), x, r.bottom());
     }
@@ -300,13 +337,21 @@ void WaveformView::paintEvent(QPaintEvent*)
         p.drawLine(x, r.top(), x, r.bottom());
         itemLabels.push_back({x, item.label, winColor(item.line.nColor)});
     }
-    drawLabels(p, r, metrics, markerLabels, true);
-    drawLabels(p, r, metrics, itemLabels, false);
+    std::vector<int> lines;
+    for (const auto& l : markerLabels)
+        lines.push_back(l.x);
+    for (const auto& l : itemLabels)
+        lines.push_back(l.x);
+    if (!(s.selectionExists && s.selectionEnd > s.selectionBegin))
+        lines.push_back(xAt(s.selectionBegin));
+    drawLabels(p, r, metrics, markerLabels, lines, true);
+    drawLabels(p, r, metrics, itemLabels, lines, false);
     // The play head.
     if (core.player.status() != EditorPlayer::Idle && s.settings.bWavePlaybackLineVisible != 0) {
         const int32_t ms = static_cast<int32_t>(core.player.positionFrame() * 1000 / core.sound->rate());
         const int x = xAt(ms);
-        p.setPen(QPen(winColor(s.settings.ColorWavePlaybackLine), 0, lineStyle(s.settings.nWavePlaybackLineType)));
+        p.setPen(
+            QPen(winColor(s.settings.ColorWavePlaybackLine), 0, lineStyle(s.settings.nWavePlaybackLineType)));
         p.drawLine(x, r.top(), x, r.bottom());
     }
 }
