@@ -6,8 +6,11 @@
 #include <algorithm>
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 
 #include "common/Lib_Public.h"
 #include "editor/Frm_Main_Editor.h"
@@ -115,18 +118,57 @@ void FrmEditorHostVstEditor::Initialiser()
     err.Pas(40, [&] {
         soundeditor::TypeInfosEditeurVst editeur;
         fx.VstGetEditorInfo(PbIidVST, editeur);
-        const int W = editeur.nWidth;
+        if (editeur.bHasEditor == 0)
+            return;
+        panneau_ = QSize(editeur.nWidth, editeur.nHeight);
+        const QSize place = PlaceSurEcran();
+        // A panel taller than the screen scrolls: room for its scroll bar beside it.
+        const int W = editeur.nWidth + (T + editeur.nHeight + 10 > place.height() ? LargeurBarre() : 0);
         const int H = editeur.nHeight;
         // The window only grows: an editor that fits leaves the designed size.
         if (W > width())
             resize(3 * L + W, height());
         if (height() - T < H)
             resize(width(), T + H + 10);
+        // Never past the screen's free area, whatever the panel asks.
+        resize(size().boundedTo(place).expandedTo(minimumSize()));
     });
     // A window not yet shown gets its resize event only when it shows: place the controls now.
     Form_Resize();
     err.Pas(70, [&] { fx.VstEditorDisplay(PbIidVST, 1, this, L, T); });
+    AjusterPanneau();
     CommandHideEditor->setText(QStringLiteral("Masquer l'interface utilisateur"));
+}
+
+QSize FrmEditorHostVstEditor::PlaceSurEcran() const
+{
+    const QScreen* ecran = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (ecran == nullptr)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The window manager's frame around the window: measured once shown, estimated before.
+    const QSize cadre = isVisible() ? frameGeometry().size() - size() : kCadreEstime;
+    return ecran->availableGeometry().size() - cadre;
+}
+
+int FrmEditorHostVstEditor::LargeurBarre() const
+{
+    return style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
+void FrmEditorHostVstEditor::AjusterPanneau()
+{
+    if (!panneau_.isValid())
+        return;
+    ActiveSoundEditor* c = Composant();
+    QWidget* panneau = c != nullptr ? c->Effects.VstEditor(PbIidVST) : nullptr;
+    if (panneau == nullptr || panneau->parentWidget() != this)
+        return;
+    // Its natural size when the window has the room, else what the window has, and it scrolls.
+    const int L = LabelVstEditorPosition->x();
+    const int T = LabelVstEditorPosition->y();
+    const int hauteur = std::max(0, std::min(panneau_.height(), height() - T - 10));
+    const int largeur = panneau_.width() + (hauteur < panneau_.height() ? LargeurBarre() : 0);
+    panneau->resize(std::max(0, std::min(largeur, width() - 2 * L)), hauteur);
 }
 
 void FrmEditorHostVstEditor::resizeEvent(QResizeEvent* event)
@@ -146,6 +188,7 @@ void FrmEditorHostVstEditor::Form_Resize()
         // hide behind it).
         Label2->move(ComboVstPrograms->x() - EcartLabel2(), Label2->y());
         LabelVstDescriptor->resize(LabelVstDescriptor->sizeHint());
+        AjusterPanneau();
     });
 }
 
@@ -182,6 +225,7 @@ void FrmEditorHostVstEditor::CommandHideEditor_Click()
         } else {
             c->Effects.VstEditorDisplay(PbIidVST, 1, this, LabelVstEditorPosition->x(),
                                         LabelVstEditorPosition->y());
+            AjusterPanneau();
             CommandHideEditor->setText(QStringLiteral("Masquer l'interface utilisateur"));
         }
     });

@@ -1,11 +1,14 @@
 // The plug-in host dialog: the loaded plug-in's name, version and vendor, its programs, and its
-// panel embedded at LabelVstEditorPosition; the window grows to fit the panel and can be resized.
+// panel embedded at LabelVstEditorPosition; the window grows to fit the panel, never past the
+// screen's free area (the panel then scrolls), and can be resized.
 // "Appliquer le VST" answers 1, "Abandonner" (and Esc, and a close by the window manager) 2; both
 // unload the window, which first hands the panel back to the sound-editor layer so that no layer
 // widget dies with it (the editor's unload too). Loaded afresh at each showing.
 #pragma once
 
 #include <cstdint>
+
+#include <QSize>
 
 #include "editor/DialogueEditeur.h"
 
@@ -54,5 +57,13 @@ private:
     int EcartLabel2() const;
     // The window's width that shows the whole description before "Pré-réglages".
     int LargeurPourDescription() const;
+    // The largest window the screen's free area holds, its frame included.
+    QSize PlaceSurEcran() const;
+    int LargeurBarre() const;
+    // Gives the shown panel the room of the window, up to its natural size.
+    void AjusterPanneau();
+    // A window manager's title bar and borders before the window shows and can measure them.
+    static constexpr QSize kCadreEstime{16, 48};
     bool rendu_ = false;
+    QSize panneau_;  // the panel's natural size; invalid without a panel
 };
