@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -448,6 +449,7 @@ int32_t processStereo(const LilvPlugin* plugin,
 
 constexpr int kTrialTimeoutMs = 30000;
 constexpr uint32_t kTrialFrames = 256;
+constexpr size_t kTrialChildren = 4;
 
 const QString kRefusesToStart = QStringLiteral("il refuse de démarrer");
 const QString kHangs = QStringLiteral("il ne répond plus à l'essai");
@@ -631,6 +633,29 @@ std::vector<QString> runTrials(const std::vector<TrialItem>& items)
     return reasons;
 }
 
+// The trials shared among a few children that run side by side, each on every n-th plug-in (a
+// thread of this process waits on each): a first listing of hundreds of plug-ins takes a share
+// of the time it would take them in turn.
+std::vector<QString> runTrialsInParallel(const std::vector<TrialItem>& items)
+{
+    const size_t children = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kTrialChildren);
+    if (children == 1 || items.size() <= 2 * children)
+        return runTrials(items);
+    std::vector<std::vector<TrialItem>> slices(children);
+    for (size_t i = 0; i < items.size(); ++i)
+        slices[i % children].push_back(items[i]);
+    std::vector<std::vector<QString>> found(children);
+    std::vector<std::thread> waiters;
+    for (size_t k = 0; k < children; ++k)
+        waiters.emplace_back([&, k] { found[k] = runTrials(slices[k]); });
+    for (std::thread& t : waiters)
+        t.join();
+    std::vector<QString> reasons(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        reasons[i] = found[i % children][i / children];
+    return reasons;
+}
+
 // Why the plug-ins cannot be offered (empty for those that can), from the trials of this run,
 // the cache, or new trials.
 std::vector<QString> trialReasons(World& w, std::vector<TrialItem>& items)
@@ -660,7 +685,7 @@ std::vector<QString> trialReasons(World& w, std::vector<TrialItem>& items)
     }
     if (toTry.empty())
         return reasons;
-    const std::vector<QString> found = runTrials(toTry);
+    const std::vector<QString> found = runTrialsInParallel(toTry);
     for (size_t k = 0; k < toTry.size(); ++k) {
         reasons[where[k]] = found[k];
         // A plug-in that hung may have met a busy machine: it is tried again at the next start.
