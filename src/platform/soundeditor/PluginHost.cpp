@@ -568,7 +568,11 @@ std::vector<QString> runTrials(const std::vector<TrialItem>& items)
             break;
         const pid_t pid = ::fork();
         if (pid == 0) {
-            ::close(fds[0]);
+            // The child keeps its own pipe alone: a pipe of a trial running beside it, held open
+            // here, would keep that trial's reader from seeing its own child end.
+            if (fds[1] > 3)
+                ::close_range(3, static_cast<unsigned>(fds[1]) - 1, 0);
+            ::close_range(static_cast<unsigned>(fds[1]) + 1, ~0U, 0);
             trialChild(fds[1], items, next);
         }
         ::close(fds[1]);

@@ -1,8 +1,8 @@
 // DSPs and plug-ins of the sound-editor control: the built-in DSP modules and their roles, the
 // program's callbacks (a mono sound handed as both channels), the LV2 plug-ins of the tests'
 // own bundle found through LV2_PATH (description, presets, panel, processing, refusals, the
-// trial each goes through before it is offered), the
-// built-in equaliser, and non-finite samples set to 0 with one trace line.
+// trial each goes through before it is offered), the built-in equaliser, and non-finite samples
+// set to 0 with one trace line.
 #include <algorithm>
 #include <cmath>
 
@@ -38,6 +38,8 @@ protected:
     {
         UtiliserLv2Essai();
         g_dir = new QTemporaryDir;
+        // A cache of plug-in trials of the test's own: every run tries the plug-ins afresh.
+        qputenv("XDG_CACHE_HOME", g_dir->filePath("cache").toLocal8Bit());
         const QStringList f32{"-c:a", "pcm_f32le"};
         ASSERT_TRUE(makeMedia(media("level.wav"),
                               "aevalsrc=exprs='0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t)':s=48000:d=2", f32));
@@ -346,6 +348,12 @@ TEST_F(PluginsTest, Lv2_OnlyPluginsThatLiveThroughTheirTrialAreOffered)
         EXPECT_NEAR(right, 0.5f, 0.01f);
         EXPECT_EQ(fx.VstFree(id), 0);
     }
+    // What the trials found is kept for the next start, with the library it was found on.
+    QFile cache(g_dir->filePath("cache/KX7_Trelvin/essais-lv2.txt"));
+    ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+    const QString kept = QString::fromUtf8(cache.readAll());
+    EXPECT_TRUE(kept.contains(QStringLiteral("urn:kx7:test:crash\t") + DossierLv2Essai()));
+    EXPECT_TRUE(kept.contains(QStringLiteral("\til arrête le programme à l'essai\n")));
 }
 
 TEST_F(PluginsTest, Lv2_APluginWithMessagePortsRunsOnEmptyMessageBuffers)

@@ -69,6 +69,8 @@ protected:
         for (const QString& name : names)
             QFile::link(system.filePath(name), bundles + "/" + name);
         qputenv("LV2_PATH", (bundles + ":" + DossierLv2Essai()).toLocal8Bit());
+        // A cache of plug-in trials of the test's own: every run tries the plug-ins afresh.
+        qputenv("XDG_CACHE_HOME", g_dir->filePath("cache").toLocal8Bit());
         const QStringList f32{"-c:a", "pcm_f32le"};
         ASSERT_TRUE(makeMedia(media("short.wav"),
                               "aevalsrc=exprs='0.5*sin(2*PI*440*t)|0.5*sin(2*PI*660*t)':s=48000:d=0.2", f32));
