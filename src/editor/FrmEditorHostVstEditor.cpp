@@ -11,11 +11,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 #include "common/Lib_Public.h"
 #include "editor/Frm_Main_Editor.h"
 
 namespace {
+
+// How long after a showing the window manager's placing of the frame is followed.
+constexpr int kDureePlacementMs = 1000;
 
 // Designed distance from the left of "Pré-réglages" to the left of the program list.
 constexpr int kEcartLabel2 = 340 - 272;
@@ -169,6 +173,44 @@ void FrmEditorHostVstEditor::AjusterPanneau()
     const int hauteur = std::max(0, std::min(panneau_.height(), height() - T - 10));
     const int largeur = panneau_.width() + (hauteur < panneau_.height() ? LargeurBarre() : 0);
     panneau->resize(std::max(0, std::min(largeur, width() - 2 * L)), hauteur);
+}
+
+void FrmEditorHostVstEditor::TenirSurEcran()
+{
+    const QScreen* ecran = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (ecran == nullptr)
+        return;
+    const QSize taille = size().boundedTo(PlaceSurEcran()).expandedTo(minimumSize());
+    if (taille != size())
+        resize(taille);
+    if (!isVisible())
+        return;
+    // The frame's top left inside the free area, as far as the frame fits in it.
+    const QRect zone = ecran->availableGeometry();
+    const QRect cadre = frameGeometry();
+    const int x = std::max(zone.left(), std::min(cadre.left(), zone.right() + 1 - cadre.width()));
+    const int y = std::max(zone.top(), std::min(cadre.top(), zone.bottom() + 1 - cadre.height()));
+    if (x != cadre.left() || y != cadre.top())
+        move(x, y);
+}
+
+void FrmEditorHostVstEditor::showEvent(QShowEvent* event)
+{
+    DialogueEditeur::showEvent(event);
+    placement_ = true;
+    // The manager tells the frame's size when it has framed the window, which no event here
+    // follows when the window itself does not move: it is looked at again a few times.
+    for (const int ms : {0, kDureePlacementMs / 4, kDureePlacementMs / 2, kDureePlacementMs})
+        QTimer::singleShot(ms, this, [this] { TenirSurEcran(); });
+    QTimer::singleShot(kDureePlacementMs, this, [this] { placement_ = false; });
+}
+
+void FrmEditorHostVstEditor::moveEvent(QMoveEvent* event)
+{
+    DialogueEditeur::moveEvent(event);
+    // Only while the window manager places it: a window the user moves stays where it is put.
+    if (placement_)
+        TenirSurEcran();
 }
 
 void FrmEditorHostVstEditor::resizeEvent(QResizeEvent* event)

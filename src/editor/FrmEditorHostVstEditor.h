@@ -36,6 +36,11 @@ public:
     QLabel* LabelVstEditorPosition = nullptr;
 
     void Form_Resize();
+    // Keeps the whole window, its frame included, on the screen's free area: smaller when it must
+    // (the panel then scrolls), moved in when it stands out.
+    void TenirSurEcran();
+    // A window manager's title bar and borders before the window shows and can measure them.
+    static constexpr QSize kCadreEstime{16, 48};
     void ComboVstPrograms_Click();
     void CommandHideEditor_Click();
     void CommandApply_Click();
@@ -45,6 +50,10 @@ protected:
     void Initialiser() override;
     void AvantAffichage() override { PbIUserResponse = 2; }
     void resizeEvent(QResizeEvent* event) override;
+    // Once shown, the frame the window manager gives it becomes known, in the moves that follow
+    // the showing (the manager places the frame): the window is kept on the screen with it then.
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     friend class FenetreEditeur<FrmEditorHostVstEditor>;
@@ -62,8 +71,7 @@ private:
     int LargeurBarre() const;
     // Gives the shown panel the room of the window, up to its natural size.
     void AjusterPanneau();
-    // A window manager's title bar and borders before the window shows and can measure them.
-    static constexpr QSize kCadreEstime{16, 48};
     bool rendu_ = false;
-    QSize panneau_;  // the panel's natural size; invalid without a panel
+    bool placement_ = false;  // the first second after a showing
+    QSize panneau_;           // the panel's natural size; invalid without a panel
 };

@@ -305,6 +305,7 @@ bool AfficherHoteVst(int32_t id, int nPlusTwips)
     FrmEditorHostVstEditor* hote = FrmEditorHostVstEditor::Charger();
     if (nPlusTwips != 0) {
         hote->resize(hote->width(), hote->height() + nPlusTwips / FrmEditorHostVstEditor::kTwipsParPixel);
+        hote->TenirSurEcran();
         hote->Form_Resize();
     }
     PbBEditeurDialogueOuvert = true;

@@ -346,6 +346,8 @@ TEST_F(ParcoursPlugIns, PanelTallerThanTheScreenStaysOnItAndScrollsToItsLastCont
     EXPECT_EQ(FrmEditorHostVstEditor::PbIUserResponse, 1);
 
     EXPECT_TRUE(ecran.contains(cadre)) << cadre.height() << " px on " << ecran.height();
+    // Room is left for a window manager's frame, which this display has not.
+    EXPECT_LE(cadre.height() + FrmEditorHostVstEditor::kCadreEstime.height(), ecran.height());
     EXPECT_TRUE(dialogue.contains(panneau));
     EXPECT_TRUE(barreVisible);
     EXPECT_TRUE(dernierCache);
