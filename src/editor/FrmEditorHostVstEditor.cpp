@@ -6,13 +6,20 @@
 #include <algorithm>
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
 
 #include "common/Lib_Public.h"
 #include "editor/Frm_Main_Editor.h"
 
 namespace {
+
+// How long after a showing the window manager's placing of the frame is followed.
+constexpr int kDureePlacementMs = 1000;
 
 // Designed distance from the left of "Pré-réglages" to the left of the program list.
 constexpr int kEcartLabel2 = 340 - 272;
@@ -115,18 +122,95 @@ void FrmEditorHostVstEditor::Initialiser()
     err.Pas(40, [&] {
         soundeditor::TypeInfosEditeurVst editeur;
         fx.VstGetEditorInfo(PbIidVST, editeur);
-        const int W = editeur.nWidth;
+        if (editeur.bHasEditor == 0)
+            return;
+        panneau_ = QSize(editeur.nWidth, editeur.nHeight);
+        const QSize place = PlaceSurEcran();
+        // A panel taller than the screen scrolls: room for its scroll bar beside it.
+        const int W = editeur.nWidth + (T + editeur.nHeight + 10 > place.height() ? LargeurBarre() : 0);
         const int H = editeur.nHeight;
         // The window only grows: an editor that fits leaves the designed size.
         if (W > width())
             resize(3 * L + W, height());
         if (height() - T < H)
             resize(width(), T + H + 10);
+        // Never past the screen's free area, whatever the panel asks.
+        resize(size().boundedTo(place).expandedTo(minimumSize()));
     });
     // A window not yet shown gets its resize event only when it shows: place the controls now.
     Form_Resize();
     err.Pas(70, [&] { fx.VstEditorDisplay(PbIidVST, 1, this, L, T); });
+    AjusterPanneau();
     CommandHideEditor->setText(QStringLiteral("Masquer l'interface utilisateur"));
+}
+
+QSize FrmEditorHostVstEditor::PlaceSurEcran() const
+{
+    const QScreen* ecran = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (ecran == nullptr)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The window manager's frame around the window: measured once shown, estimated before.
+    const QSize cadre = isVisible() ? frameGeometry().size() - size() : kCadreEstime;
+    return ecran->availableGeometry().size() - cadre;
+}
+
+int FrmEditorHostVstEditor::LargeurBarre() const
+{
+    return style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
+void FrmEditorHostVstEditor::AjusterPanneau()
+{
+    if (!panneau_.isValid())
+        return;
+    ActiveSoundEditor* c = Composant();
+    QWidget* panneau = c != nullptr ? c->Effects.VstEditor(PbIidVST) : nullptr;
+    if (panneau == nullptr || panneau->parentWidget() != this)
+        return;
+    // Its natural size when the window has the room, else what the window has, and it scrolls.
+    const int L = LabelVstEditorPosition->x();
+    const int T = LabelVstEditorPosition->y();
+    const int hauteur = std::max(0, std::min(panneau_.height(), height() - T - 10));
+    const int largeur = panneau_.width() + (hauteur < panneau_.height() ? LargeurBarre() : 0);
+    panneau->resize(std::max(0, std::min(largeur, width() - 2 * L)), hauteur);
+}
+
+void FrmEditorHostVstEditor::TenirSurEcran()
+{
+    const QScreen* ecran = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (ecran == nullptr)
+        return;
+    const QSize taille = size().boundedTo(PlaceSurEcran()).expandedTo(minimumSize());
+    if (taille != size())
+        resize(taille);
+    if (!isVisible())
+        return;
+    // The frame's top left inside the free area, as far as the frame fits in it.
+    const QRect zone = ecran->availableGeometry();
+    const QRect cadre = frameGeometry();
+    const int x = std::max(zone.left(), std::min(cadre.left(), zone.right() + 1 - cadre.width()));
+    const int y = std::max(zone.top(), std::min(cadre.top(), zone.bottom() + 1 - cadre.height()));
+    if (x != cadre.left() || y != cadre.top())
+        move(x, y);
+}
+
+void FrmEditorHostVstEditor::showEvent(QShowEvent* event)
+{
+    DialogueEditeur::showEvent(event);
+    placement_ = true;
+    // The manager tells the frame's size when it has framed the window, which no event here
+    // follows when the window itself does not move: it is looked at again a few times.
+    for (const int ms : {0, kDureePlacementMs / 4, kDureePlacementMs / 2, kDureePlacementMs})
+        QTimer::singleShot(ms, this, [this] { TenirSurEcran(); });
+    QTimer::singleShot(kDureePlacementMs, this, [this] { placement_ = false; });
+}
+
+void FrmEditorHostVstEditor::moveEvent(QMoveEvent* event)
+{
+    DialogueEditeur::moveEvent(event);
+    // Only while the window manager places it: a window the user moves stays where it is put.
+    if (placement_)
+        TenirSurEcran();
 }
 
 void FrmEditorHostVstEditor::resizeEvent(QResizeEvent* event)
@@ -146,6 +230,7 @@ void FrmEditorHostVstEditor::Form_Resize()
         // hide behind it).
         Label2->move(ComboVstPrograms->x() - EcartLabel2(), Label2->y());
         LabelVstDescriptor->resize(LabelVstDescriptor->sizeHint());
+        AjusterPanneau();
     });
 }
 
@@ -182,6 +267,7 @@ void FrmEditorHostVstEditor::CommandHideEditor_Click()
         } else {
             c->Effects.VstEditorDisplay(PbIidVST, 1, this, LabelVstEditorPosition->x(),
                                         LabelVstEditorPosition->y());
+            AjusterPanneau();
             CommandHideEditor->setText(QStringLiteral("Masquer l'interface utilisateur"));
         }
     });

@@ -1,11 +1,14 @@
 // The plug-in host dialog: the loaded plug-in's name, version and vendor, its programs, and its
-// panel embedded at LabelVstEditorPosition; the window grows to fit the panel and can be resized.
+// panel embedded at LabelVstEditorPosition; the window grows to fit the panel, never past the
+// screen's free area (the panel then scrolls), and can be resized.
 // "Appliquer le VST" answers 1, "Abandonner" (and Esc, and a close by the window manager) 2; both
 // unload the window, which first hands the panel back to the sound-editor layer so that no layer
 // widget dies with it (the editor's unload too). Loaded afresh at each showing.
 #pragma once
 
 #include <cstdint>
+
+#include <QSize>
 
 #include "editor/DialogueEditeur.h"
 
@@ -33,6 +36,11 @@ public:
     QLabel* LabelVstEditorPosition = nullptr;
 
     void Form_Resize();
+    // Keeps the whole window, its frame included, on the screen's free area: smaller when it must
+    // (the panel then scrolls), moved in when it stands out.
+    void TenirSurEcran();
+    // A window manager's title bar and borders before the window shows and can measure them.
+    static constexpr QSize kCadreEstime{16, 48};
     void ComboVstPrograms_Click();
     void CommandHideEditor_Click();
     void CommandApply_Click();
@@ -42,6 +50,10 @@ protected:
     void Initialiser() override;
     void AvantAffichage() override { PbIUserResponse = 2; }
     void resizeEvent(QResizeEvent* event) override;
+    // Once shown, the frame the window manager gives it becomes known, in the moves that follow
+    // the showing (the manager places the frame): the window is kept on the screen with it then.
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     friend class FenetreEditeur<FrmEditorHostVstEditor>;
@@ -54,5 +66,12 @@ private:
     int EcartLabel2() const;
     // The window's width that shows the whole description before "Pré-réglages".
     int LargeurPourDescription() const;
+    // The largest window the screen's free area holds, its frame included.
+    QSize PlaceSurEcran() const;
+    int LargeurBarre() const;
+    // Gives the shown panel the room of the window, up to its natural size.
+    void AjusterPanneau();
     bool rendu_ = false;
+    bool placement_ = false;  // the first second after a showing
+    QSize panneau_;           // the panel's natural size; invalid without a panel
 };

@@ -3,6 +3,7 @@
 // and starts the layer's edit (command 8 for a DSP, 9 for a plug-in) on the selected range.
 // The edit's events (lock, progress, reload) are the edit protocol's.
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QListWidget>
@@ -61,7 +62,10 @@ void Frm_Main_Editor::SetChoixPlugInHook(ChoixPlugInHook hook)
 
 QString Frm_Main_Editor::ChoisirPlugInVst(const QString& sTitre)
 {
+    // The first listing tries every new plug-in out of process: seconds with hundreds installed.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::vector<std::pair<QString, QString>> plugIns = ActiveSoundEditor1->Effects.VstInstalled();
+    QApplication::restoreOverrideCursor();
     if (g_choixHook)
         return g_choixHook(plugIns);
     QDialog choix(this);
@@ -301,6 +305,7 @@ bool AfficherHoteVst(int32_t id, int nPlusTwips)
     FrmEditorHostVstEditor* hote = FrmEditorHostVstEditor::Charger();
     if (nPlusTwips != 0) {
         hote->resize(hote->width(), hote->height() + nPlusTwips / FrmEditorHostVstEditor::kTwipsParPixel);
+        hote->TenirSurEcran();
         hote->Form_Resize();
     }
     PbBEditeurDialogueOuvert = true;

@@ -2,7 +2,8 @@
 // xdotool: Effets > VST > "Charger un PlugIn VST...", the tests' stereo gain picked in the list of
 // installed plug-ins by a double click, its host dialog seen with the plug-in's panel drawn in it,
 // "Appliquer le VST" clicked; the sound, heard on a JACK port of the test's own, comes back at the
-// level of the plug-in's first preset (twice as loud).
+// level of the plug-in's first preset (twice as loud). A plug-in of more controls than the screen
+// holds opens a dialog that stays on the screen, its panel scrolled with the mouse.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -11,6 +12,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -249,6 +254,113 @@ TEST_F(ParcoursPlugIns, PluginWithMessagePortsIsOfferedDescribedWholeAndHeard)
     EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 1; }));
     EXPECT_TRUE(lecteur.record(jack_test::kRate / 4));
     EXPECT_NEAR(lecteur.peak(0), 0.125f, 0.02f);
+    touche(QStringLiteral("F4"));
+    EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 0; }));
+
+    PbBQuitterApplication = true;
+    Frm_Main_Editor::Decharger();
+    pomper(100);
+    PbBQuitterApplication = false;
+    player::useBackend(player::Backend::Null);
+}
+
+// A plug-in of 120 controls, far more rows than the screen holds: its host dialog stays on the
+// screen's free area, its panel inside the dialog with a scroll bar; clicks in the scroll bar
+// below its handle bring the last control into sight, drawn in the dialog; applied, the sound
+// (which the plug-in passes unchanged) is heard as it was.
+TEST_F(ParcoursPlugIns, PanelTallerThanTheScreenStaysOnItAndScrollsToItsLastControl)
+{
+    ASSERT_NO_FATAL_FAILURE(ouvrir("kx7panneau"));
+
+    bool hoteVu = false;
+    QRect ecran, cadre, dialogue, panneau;
+    bool barreVisible = false;
+    bool dernierCache = false;
+    bool dernierVu = false;
+    bool dernierDessine = false;
+    std::function<void()> hote = [&] {
+        auto* d = dynamic_cast<FrmEditorHostVstEditor*>(QApplication::activeModalWidget());
+        if (d == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
+            QTimer::singleShot(100, hote);
+            return;
+        }
+        hoteVu = true;
+        pomper(200);
+        ecran = d->screen()->availableGeometry();
+        cadre = d->frameGeometry();
+        dialogue = d->rect();
+        auto* zone = qobject_cast<QScrollArea*>(c->Effects.VstEditor(FrmEditorHostVstEditor::PbIidVST));
+        auto* dernier = zone != nullptr ? zone->findChild<QSlider*>(QStringLiteral("c124")) : nullptr;
+        if (dernier != nullptr) {
+            panneau = zone->geometry();
+            QScrollBar* barre = zone->verticalScrollBar();
+            barreVisible = barre->isVisible();
+            dernierCache = dernier->visibleRegion().isEmpty();
+            // Clicks in the bar just above its lower arrow: each moves a page down.
+            const QPoint bas =
+                barre->mapToGlobal(QPoint(barre->width() / 2, barre->height() - barre->width() - 4));
+            xdotool({QStringLiteral("mousemove"), QString::number(bas.x()), QString::number(bas.y()),
+                     QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("20"),
+                     QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")});
+            attendre([&] { return barre->value() == barre->maximum(); }, 5000);
+            pomper(200);
+            dernierVu = dernier->visibleRegion().boundingRect() == dernier->rect();
+            // Drawn: the slider's pixels in the dialog differ from the bare panel beside the rows.
+            const QImage image = d->grab().toImage();
+            const QRect place(dernier->mapTo(d, QPoint(0, 0)), dernier->size());
+            const QColor fond = image.pixelColor(place.right() + 1, place.top());
+            for (int y = place.top(); y <= place.bottom() && !dernierDessine; ++y)
+                for (int x = place.left(); x <= place.right() && !dernierDessine; ++x)
+                    dernierDessine = image.pixelColor(x, y) != fond;
+            image.save(
+                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("hote_vst_long.png")));
+        }
+        cliquer(centre(d->CommandApply));
+    };
+    std::function<void()> choix = [&] {
+        QWidget* d = QApplication::activeModalWidget();
+        auto* liste = d != nullptr ? d->findChild<QListWidget*>() : nullptr;
+        if (liste == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
+            QTimer::singleShot(100, choix);
+            return;
+        }
+        const auto trouves = liste->findItems(QStringLiteral("KX7 Nombreux Reglages"), Qt::MatchExactly);
+        if (trouves.isEmpty()) {
+            d->close();
+            return;
+        }
+        liste->scrollToItem(trouves[0]);
+        pomper(100);
+        const QPoint p = liste->viewport()->mapToGlobal(liste->visualItemRect(trouves[0]).center());
+        xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                 QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+        QTimer::singleShot(100, hote);
+    };
+    QAction* item = w->findChild<QAction*>(QStringLiteral("mnuEffectsApplyVstFromDisk"));
+    ASSERT_NE(item, nullptr);
+    QTimer::singleShot(200, choix);
+    ASSERT_TRUE(choisirDansMenus(w->BarreMenus, w->mnuEffects, item));
+    ASSERT_TRUE(attendre([&] { return hoteVu && FrmEditorHostVstEditor::Charge() == nullptr; }, 20000))
+        << boites.requests().size() << " message(s)";
+    EXPECT_EQ(FrmEditorHostVstEditor::PbIUserResponse, 1);
+
+    EXPECT_TRUE(ecran.contains(cadre)) << cadre.height() << " px on " << ecran.height();
+    // Room is left for a window manager's frame, which this display has not.
+    EXPECT_LE(cadre.height() + FrmEditorHostVstEditor::kCadreEstime.height(), ecran.height());
+    EXPECT_TRUE(dialogue.contains(panneau));
+    EXPECT_TRUE(barreVisible);
+    EXPECT_TRUE(dernierCache);
+    EXPECT_TRUE(dernierVu);
+    EXPECT_TRUE(dernierDessine);
+    ASSERT_TRUE(attendre([&] { return !PbBEditeurEditionEnCours && !PbBEditeurAnalyseEnCours; }, 20000));
+    ASSERT_TRUE(attendre([&] { return w->mnuEffects->isEnabled(); }, 20000));
+
+    EXPECT_EQ(c->SeekSound(1000, 0), 0);
+    cliquer(centre(w->SftButtonMagneto[0]));
+    EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 1; }));
+    EXPECT_TRUE(lecteur.record(jack_test::kRate / 4));
+    EXPECT_NEAR(lecteur.peak(0), 0.25f, 0.02f);
     touche(QStringLiteral("F4"));
     EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 0; }));
 

@@ -9,6 +9,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 
@@ -274,6 +277,50 @@ TEST_F(PlugInsTest, HostDialogGrowsAroundALargePanel)
     EXPECT_EQ(hote->HauteurTwips(), 4935);
     FrmEditorHostVstEditor::Fermer();
     EXPECT_EQ(f().Effects.VstEditor(FrmEditorHostVstEditor::PbIidVST)->parentWidget(), nullptr);
+}
+
+TEST_F(PlugInsTest, HostDialogOfAPanelTallerThanTheScreenFitsItAndScrolls)
+{
+    charger("stereo.wav");
+    // Picked in the list of installed plug-ins as the user does: a click on it, then "Ok".
+    QTimer::singleShot(0, [] {
+        QWidget* choix = QApplication::activeModalWidget();
+        ASSERT_NE(choix, nullptr);
+        auto* liste = choix->findChild<QListWidget*>();
+        const auto trouves = liste->findItems(QStringLiteral("KX7 Nombreux Reglages"), Qt::MatchExactly);
+        ASSERT_EQ(trouves.size(), 1);
+        liste->scrollToItem(trouves[0]);
+        QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualItemRect(trouves[0]).center());
+        QTest::mouseClick(choix->findChild<QPushButton*>(QStringLiteral("CommandOK")), Qt::LeftButton);
+    });
+    bool vu = false;
+    DialogueEditeur::SetReponseTest([&](DialogueEditeur& d) {
+        auto& hote = dynamic_cast<FrmEditorHostVstEditor&>(d);
+        hote.show();
+        pomper();
+        const QRect ecran = hote.screen()->availableGeometry();
+        auto* panneau = qobject_cast<QScrollArea*>(f().Effects.VstEditor(FrmEditorHostVstEditor::PbIidVST));
+        ASSERT_NE(panneau, nullptr);
+        // Its 120 rows stand far taller than the screen: the window stays on it, the panel
+        // inside the window, with a scroll bar.
+        ASSERT_GT(panneau->widget()->sizeHint().height(), ecran.height());
+        EXPECT_TRUE(ecran.contains(hote.frameGeometry())) << hote.frameGeometry().height();
+        EXPECT_TRUE(hote.rect().contains(panneau->geometry()));
+        EXPECT_TRUE(panneau->verticalScrollBar()->isVisible());
+        // Nor is any control cut on the right: no horizontal scroll bar.
+        EXPECT_FALSE(panneau->horizontalScrollBar()->isVisible());
+        // Scrolled to its end, the last control shows inside the panel.
+        auto* dernier = panneau->findChild<QSlider*>(QStringLiteral("c124"));
+        ASSERT_NE(dernier, nullptr);
+        EXPECT_FALSE(dernier->visibleRegion().boundingRect() == dernier->rect());
+        panneau->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        pomper();
+        EXPECT_EQ(dernier->visibleRegion().boundingRect(), dernier->rect());
+        vu = true;
+        QTest::mouseClick(hote.CommandCancel, Qt::LeftButton);
+    });
+    EXPECT_FALSE(menu("mnuEffectsApplyVstFromDisk"));
+    EXPECT_TRUE(vu);
 }
 
 TEST_F(PlugInsTest, BalanceDialogAnswersDriveBothBalances)

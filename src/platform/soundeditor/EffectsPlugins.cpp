@@ -530,7 +530,8 @@ int32_t SoundEffects::VstGetEditorInfo(int32_t nId, TypeInfosEditeurVst& info)
     if (p->controls.empty())
         return Ok;
     QWidget* panel = VstEditor(nId);
-    const QSize size = panel->size();
+    // The size the panel wants, whatever room a window gave it before.
+    const QSize size = panel->sizeHint().expandedTo(panel->minimumSize()).boundedTo(panel->maximumSize());
     info.bHasEditor = 1;
     // Shown: placed in a window and not hidden (the window itself may not be on screen yet).
     info.bEditorShown = panel->parentWidget() != nullptr && !panel->isHidden() ? 1 : 0;
@@ -553,10 +554,9 @@ QWidget* SoundEffects::VstEditor(int32_t nId)
     auto it = plugins().loaded.find(nId);
     if (it == plugins().loaded.end())
         return nullptr;
-    if (!it->second.panel) {
+    // Its natural size; a window too small for it gives it less, and it scrolls.
+    if (!it->second.panel)
         it->second.panel = plugins::makePanel(*it->second.plugin);
-        it->second.panel->setFixedSize(it->second.panel->sizeHint());
-    }
     return it->second.panel;
 }
 

@@ -2,17 +2,33 @@
 #include "platform/soundeditor/PluginHost.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QSaveFile>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardPaths>
+#include <QStyle>
 #include <QWidget>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -70,6 +86,11 @@ struct World {
     LilvNode* label = nullptr;
     LilvNode* minorVersion = nullptr;
     LilvNode* microVersion = nullptr;
+    LilvNode* reportsLatency = nullptr;
+    LilvNode* latency = nullptr;
+    // What the out-of-process trial found for each plug-in URI this run: empty when it runs,
+    // else the reason it is not offered.
+    std::map<QString, QString> trials;
 
     World()
     {
@@ -89,6 +110,8 @@ struct World {
         label = lilv_new_uri(world, kRdfsLabel);
         minorVersion = lilv_new_uri(world, LV2_CORE__minorVersion);
         microVersion = lilv_new_uri(world, LV2_CORE__microVersion);
+        reportsLatency = lilv_new_uri(world, LV2_CORE__reportsLatency);
+        latency = lilv_new_uri(world, LV2_CORE__latency);
     }
 };
 
@@ -130,7 +153,11 @@ struct PortPlan {
     // equaliser or a synthesiser's effect part runs without its messages.
     std::vector<std::pair<uint32_t, uint32_t>> atomIn;
     std::vector<std::pair<uint32_t, uint32_t>> atomOut;
-    std::vector<uint32_t> unconnected;  // optional ports of other kinds
+    // Optional ports of other kinds (CV, side chains): each gets a silent buffer of its own, as
+    // some plug-ins read a port whatever the host says.
+    std::vector<uint32_t> optionalOther;
+    // The control output where the plug-in reports its latency in frames; -1 when none.
+    int64_t latencyPort = -1;
     // Why the plug-in cannot be hosted, for the user; empty when it can.
     QString refusal;
 };
@@ -174,6 +201,8 @@ PortPlan planPorts(World& w, const LilvPlugin* plugin, std::vector<Control>& con
             controls.push_back(c);
         } else if (lilv_port_is_a(plugin, port, w.controlPort) && out) {
             plan.controlOut.push_back(i);
+            if (plan.latencyPort < 0 && lilv_port_has_property(plugin, port, w.reportsLatency))
+                plan.latencyPort = i;
         } else if (lilv_port_is_a(plugin, port, w.atomPort) && (in || out)) {
             LilvNodes* sizes = lilv_port_get_value(plugin, port, w.minimumSize);
             uint32_t size = kAtomBuffer;
@@ -186,7 +215,7 @@ PortPlan planPorts(World& w, const LilvPlugin* plugin, std::vector<Control>& con
             lilv_nodes_free(sizes);
             (in ? plan.atomIn : plan.atomOut).emplace_back(i, size);
         } else if (lilv_port_has_property(plugin, port, w.optional)) {
-            plan.unconnected.push_back(i);
+            plan.optionalOther.push_back(i);
         } else if (plan.refusal.isEmpty()) {
             const LilvNodes* classes = lilv_port_get_classes(plugin, port);
             QStringList kinds;
@@ -202,6 +231,10 @@ PortPlan planPorts(World& w, const LilvPlugin* plugin, std::vector<Control>& con
                          kinds.join(QStringLiteral(", ")));
         }
     }
+    if (plan.latencyPort < 0)
+        if (const LilvPort* port = lilv_plugin_get_port_by_designation(plugin, w.outputPort, w.latency))
+            if (lilv_port_is_a(plugin, port, w.controlPort))
+                plan.latencyPort = lilv_port_get_index(plugin, port);
     const size_t ins = plan.audioIn.size();
     if (plan.refusal.isEmpty() && !((ins == 2 || ins == 1) && plan.audioOut.size() == ins))
         plan.refusal = QStringLiteral(
@@ -235,6 +268,450 @@ QString refusalOf(World& w, const LilvPlugin* plugin, PortPlan& plan, std::vecto
         return QStringLiteral("il demande une fonction que ce programme n'offre pas (%1)").arg(feature);
     plan = planPorts(w, plugin, controls);
     return plan.refusal;
+}
+
+// The URIDs an instance writes into its message buffers, mapped before the worker runs it.
+struct AtomIds {
+    LV2_URID sequence = 0;
+    LV2_URID chunk = 0;
+};
+
+// One instance of a plug-in in the life cycle LV2 asks for: every port connected to a valid
+// buffer of its own before anything else, activated before the first run, deactivated before
+// it is freed. Some plug-ins make their state in activate and free it in cleanup: freed without
+// an activation, or run without one, they free or write through pointers never set and end the
+// process. Runs on whichever thread makes it; it touches no Qt object.
+class Instance {
+public:
+    Instance(const LilvPlugin* plugin,
+             const PortPlan& plan,
+             double rate,
+             const LV2_Feature* const* features,
+             const std::vector<std::pair<uint32_t, float>>& controlValues,
+             AtomIds ids)
+        : ids_(ids)
+    {
+        instance_ = lilv_plugin_instantiate(plugin, rate, features);
+        if (instance_ == nullptr)
+            return;
+        controlsIn_.resize(controlValues.size());
+        for (size_t i = 0; i < controlValues.size(); ++i) {
+            controlsIn_[i] = controlValues[i].second;
+            lilv_instance_connect_port(instance_, controlValues[i].first, &controlsIn_[i]);
+        }
+        controlsOut_.resize(plan.controlOut.size());
+        for (size_t i = 0; i < plan.controlOut.size(); ++i) {
+            lilv_instance_connect_port(instance_, plan.controlOut[i], &controlsOut_[i]);
+            if (plan.controlOut[i] == plan.latencyPort)
+                latency_ = &controlsOut_[i];
+        }
+        for (uint32_t p : plan.optionalOther) {
+            silent_.emplace_back(kBlock, 0.0f);
+            lilv_instance_connect_port(instance_, p, silent_.back().data());
+        }
+        // Message buffers, 8-byte aligned as atoms are.
+        for (const auto& [p, size] : plan.atomIn) {
+            atomsIn_.emplace_back((size + 7) / 8);
+            lilv_instance_connect_port(instance_, p, atomsIn_.back().data());
+        }
+        for (const auto& [p, size] : plan.atomOut) {
+            atomsOut_.emplace_back((size + 7) / 8);
+            lilv_instance_connect_port(instance_, p, atomsOut_.back().data());
+        }
+        const size_t width = plan.audioIn.size();
+        in_.assign(width, std::vector<float>(kBlock, 0.0f));
+        out_.assign(width, std::vector<float>(kBlock, 0.0f));
+        for (size_t c = 0; c < width; ++c) {
+            lilv_instance_connect_port(instance_, plan.audioIn[c], in_[c].data());
+            lilv_instance_connect_port(instance_, plan.audioOut[c], out_[c].data());
+        }
+        lilv_instance_activate(instance_);
+    }
+    ~Instance()
+    {
+        if (instance_ == nullptr)
+            return;
+        lilv_instance_deactivate(instance_);
+        lilv_instance_free(instance_);
+    }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    bool valid() const { return instance_ != nullptr; }
+    // The plug-in's audio buffers of kBlock frames, one per channel it has.
+    std::vector<std::vector<float>>& in() { return in_; }
+    const std::vector<std::vector<float>>& out() const { return out_; }
+
+    // Runs the plug-in over the first n (at most kBlock) frames of the input buffers.
+    void run(uint32_t n)
+    {
+        // Before each run: the inputs an empty sequence, the outputs their whole room.
+        for (auto& b : atomsIn_) {
+            auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(b.data());
+            seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
+            seq->atom.type = ids_.sequence;
+            seq->body.unit = 0;
+            seq->body.pad = 0;
+        }
+        for (auto& b : atomsOut_) {
+            auto* atom = reinterpret_cast<LV2_Atom*>(b.data());
+            atom->size = static_cast<uint32_t>(b.size() * 8 - sizeof(LV2_Atom));
+            atom->type = ids_.chunk;
+        }
+        lilv_instance_run(instance_, n);
+    }
+
+    // The latency the plug-in reports after a run, in frames: 0 when it reports none or a
+    // value that cannot be one (negative, not finite, longer than a minute).
+    size_t latency(int rate) const
+    {
+        if (latency_ == nullptr || !std::isfinite(*latency_) || *latency_ < 0.5f ||
+            *latency_ > 60.0f * static_cast<float>(rate))
+            return 0;
+        return static_cast<size_t>(std::lround(*latency_));
+    }
+
+private:
+    AtomIds ids_;
+    LilvInstance* instance_ = nullptr;
+    std::vector<float> controlsIn_;
+    std::vector<float> controlsOut_;
+    const float* latency_ = nullptr;
+    std::vector<std::vector<float>> silent_;
+    std::vector<std::vector<uint64_t>> atomsIn_;
+    std::vector<std::vector<uint64_t>> atomsOut_;
+    std::vector<std::vector<float>> in_;
+    std::vector<std::vector<float>> out_;
+};
+
+// Runs the plug-in over interleaved stereo frames in place, its latency compensated: the
+// frames it returns are aligned with those it was given and as many. The latency it reports
+// after its first run decides how many frames it is fed past the end (silence) and how many of
+// its first output frames are dropped. A mono plug-in runs once per channel, each run with an
+// instance of its own. Answers 0, or -100 when the plug-in makes no instance at this rate.
+int32_t processStereo(const LilvPlugin* plugin,
+                      const PortPlan& plan,
+                      const LV2_Feature* const* features,
+                      const std::vector<std::pair<uint32_t, float>>& controlValues,
+                      AtomIds ids,
+                      std::vector<float>& stereo,
+                      int rate,
+                      const std::atomic<bool>& cancel,
+                      const std::function<void(int)>& progress)
+{
+    const size_t frames = stereo.size() / 2;
+    const size_t runs = plan.audioIn.size() == 1 ? 2 : 1;
+    const size_t width = plan.audioIn.size();
+    for (size_t run = 0; run < runs; ++run) {
+        Instance inst(plugin, plan, rate, features, controlValues, ids);
+        if (!inst.valid())
+            return -100;
+        size_t latency = 0;
+        size_t total = frames;
+        bool first = true;
+        for (size_t done = 0; done < total && !cancel;) {
+            const auto n = static_cast<uint32_t>(std::min<size_t>(kBlock, total - done));
+            for (uint32_t f = 0; f < n; ++f)
+                for (size_t c = 0; c < width; ++c)
+                    inst.in()[c][f] =
+                        done + f < frames ? stereo[(done + f) * 2 + (runs == 2 ? run : c)] : 0.0f;
+            inst.run(n);
+            if (first) {
+                first = false;
+                latency = inst.latency(rate);
+                total = frames + latency;
+            }
+            // Frame done + f of the output stands for input frame done + f - latency; the input
+            // of the frames written here was read into the plug-in's buffer already.
+            for (uint32_t f = 0; f < n; ++f) {
+                const size_t at = done + f;
+                if (at < latency || at - latency >= frames)
+                    continue;
+                for (size_t c = 0; c < width; ++c)
+                    stereo[(at - latency) * 2 + (runs == 2 ? run : c)] = inst.out()[c][f];
+            }
+            done += n;
+            progress(static_cast<int>((run * total + done) * 100 / (runs * total)));
+        }
+    }
+    return 0;
+}
+
+// ---- Trials out of process ---------------------------------------------------------------------
+//
+// A plug-in is offered only once it went through the whole life cycle (instantiate, connect,
+// activate, run a short buffer, deactivate, free) in a child process: one that ends the process,
+// hangs or makes no instance ends the child only and is not offered. The child is a fork of this
+// process that calls nothing but lilv and the plug-ins and writes its progress raw to a pipe;
+// one child tries a batch in turn, and after one that ended it a new child goes on with the rest.
+// The results are kept in the user's cache folder, keyed by the plug-in's library file (path,
+// size and time), so the trials run again only for a plug-in installed or updated since.
+
+constexpr int kTrialTimeoutMs = 30000;
+constexpr uint32_t kTrialFrames = 256;
+constexpr size_t kTrialChildren = 4;
+
+const QString kRefusesToStart = QStringLiteral("il refuse de démarrer");
+const QString kHangs = QStringLiteral("il ne répond plus à l'essai");
+
+struct TrialItem {
+    const LilvPlugin* plugin = nullptr;
+    QString uri;
+    QString key;  // the library file's identity: path, size, modification time
+    PortPlan plan;
+    std::vector<std::pair<uint32_t, float>> defaults;
+};
+
+QString libraryKey(const LilvPlugin* plugin)
+{
+    const LilvNode* library = lilv_plugin_get_library_uri(plugin);
+    if (library == nullptr)
+        return QString();
+    char* path = lilv_file_uri_parse(lilv_node_as_uri(library), nullptr);
+    if (path == nullptr)
+        return QString();
+    const QFileInfo info(QString::fromLocal8Bit(path));
+    lilv_free(path);
+    return info.canonicalFilePath() + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
+           QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+QString trialCacheFile()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/KX7_Trelvin/essais-lv2.txt");
+}
+
+// The cached results: URI -> (library key, reason).
+std::map<QString, std::pair<QString, QString>> readTrialCache()
+{
+    std::map<QString, std::pair<QString, QString>> cache;
+    QFile file(trialCacheFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return cache;
+    while (!file.atEnd()) {
+        const QStringList fields = QString::fromUtf8(file.readLine()).chopped(1).split(QLatin1Char('\t'));
+        if (fields.size() == 3)
+            cache[fields[0]] = {fields[1], fields[2]};
+    }
+    return cache;
+}
+
+void writeTrialCache(const std::map<QString, std::pair<QString, QString>>& cache)
+{
+    const QString path = trialCacheFile();
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    for (const auto& [uri, entry] : cache)
+        file.write(
+            (uri + QLatin1Char('\t') + entry.first + QLatin1Char('\t') + entry.second + QLatin1Char('\n'))
+                .toUtf8());
+    file.commit();
+}
+
+void writeRaw(int fd, char tag, size_t index)
+{
+    const std::string line = tag + std::to_string(index) + '\n';
+    for (size_t at = 0; at < line.size();) {
+        const ssize_t n = ::write(fd, line.data() + at, line.size() - at);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            return;
+        }
+        at += static_cast<size_t>(n);
+    }
+}
+
+// The child: tries items from first on, writes "S<i>" before each and "O<i>" (it ran) or "R<i>"
+// (no instance) after. Its libraries stay loaded, so that a bundle of many plug-ins loads once.
+[[noreturn]] void trialChild(int fd, const std::vector<TrialItem>& items, size_t first)
+{
+    UridMap urids;  // a fresh map: the parent's lock may have been held by another thread
+    LV2_Feature mapFeature{LV2_URID__map, urids.map()};
+    const LV2_Feature* features[2] = {&mapFeature, nullptr};
+    const AtomIds ids{urids.id(LV2_ATOM__Sequence), urids.id(LV2_ATOM__Chunk)};
+    for (size_t i = first; i < items.size(); ++i) {
+        writeRaw(fd, 'S', i);
+        if (const LilvNode* library = lilv_plugin_get_library_uri(items[i].plugin))
+            if (char* path = lilv_file_uri_parse(lilv_node_as_uri(library), nullptr)) {
+                dlopen(path, RTLD_NOW | RTLD_LOCAL);
+                lilv_free(path);
+            }
+        bool ran = false;
+        {
+            Instance inst(items[i].plugin, items[i].plan, 48000.0, features, items[i].defaults, ids);
+            if (inst.valid()) {
+                for (auto& channel : inst.in())
+                    channel[0] = 0.5f;
+                inst.run(kTrialFrames);
+                ran = true;
+            }
+        }
+        writeRaw(fd, ran ? 'O' : 'R', i);
+    }
+    ::_exit(0);
+}
+
+// The reason each item is not offered (empty when it runs), from trials in child processes.
+std::vector<QString> runTrials(const std::vector<TrialItem>& items)
+{
+    std::vector<QString> reasons(items.size());
+    std::vector<bool> known(items.size(), false);
+    size_t next = 0;
+    while (next < items.size()) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            break;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // The child keeps its own pipe alone: a pipe of a trial running beside it, held open
+            // here, would keep that trial's reader from seeing its own child end.
+            if (fds[1] > 3)
+                ::close_range(3, static_cast<unsigned>(fds[1]) - 1, 0);
+            ::close_range(static_cast<unsigned>(fds[1]) + 1, ~0U, 0);
+            trialChild(fds[1], items, next);
+        }
+        ::close(fds[1]);
+        if (pid < 0) {
+            ::close(fds[0]);
+            break;
+        }
+        // The item the child is trying, when it ends or hangs there.
+        constexpr size_t kNone = static_cast<size_t>(-1);
+        size_t current = kNone;
+        std::string pending;
+        bool hung = false;
+        for (;;) {
+            pollfd p{fds[0], POLLIN, 0};
+            const int ready = ::poll(&p, 1, kTrialTimeoutMs);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0) {
+                hung = true;
+                break;
+            }
+            char buffer[256];
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            pending.append(buffer, static_cast<size_t>(n));
+            for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+                const char tag = pending[0];
+                const size_t index = std::stoul(pending.substr(1, end - 1));
+                if (index >= items.size())
+                    continue;
+                if (tag == 'S') {
+                    current = index;
+                } else {
+                    known[index] = true;
+                    reasons[index] = tag == 'O' ? QString() : kRefusesToStart;
+                    current = kNone;
+                    next = index + 1;
+                }
+            }
+        }
+        ::close(fds[0]);
+        if (hung)
+            ::kill(pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (current != kNone) {
+            known[current] = true;
+            reasons[current] = hung ? kHangs : QStringLiteral("il arrête le programme à l'essai");
+            next = current + 1;
+        } else if (next < items.size() && !known[next]) {
+            // The child ended before it started the next one: nothing more to learn from it.
+            break;
+        }
+    }
+    for (size_t i = 0; i < items.size(); ++i)
+        if (!known[i])
+            reasons[i] = QStringLiteral("il n'a pas pu être essayé");
+    return reasons;
+}
+
+// The trials shared among a few children that run side by side, each on every n-th plug-in (a
+// thread of this process waits on each): a first listing of hundreds of plug-ins takes a share
+// of the time it would take them in turn.
+std::vector<QString> runTrialsInParallel(const std::vector<TrialItem>& items)
+{
+    const size_t children = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kTrialChildren);
+    if (children == 1 || items.size() <= 2 * children)
+        return runTrials(items);
+    std::vector<std::vector<TrialItem>> slices(children);
+    for (size_t i = 0; i < items.size(); ++i)
+        slices[i % children].push_back(items[i]);
+    std::vector<std::vector<QString>> found(children);
+    std::vector<std::thread> waiters;
+    for (size_t k = 0; k < children; ++k)
+        waiters.emplace_back([&, k] { found[k] = runTrials(slices[k]); });
+    for (std::thread& t : waiters)
+        t.join();
+    std::vector<QString> reasons(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        reasons[i] = found[i % children][i / children];
+    return reasons;
+}
+
+// Why the plug-ins cannot be offered (empty for those that can), from the trials of this run,
+// the cache, or new trials.
+std::vector<QString> trialReasons(World& w, std::vector<TrialItem>& items)
+{
+    std::vector<QString> reasons(items.size());
+    std::vector<TrialItem> toTry;
+    std::vector<size_t> where;
+    std::map<QString, std::pair<QString, QString>> cache;
+    bool cacheRead = false;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (const auto it = w.trials.find(items[i].uri); it != w.trials.end()) {
+            reasons[i] = it->second;
+            continue;
+        }
+        if (!cacheRead) {
+            cache = readTrialCache();
+            cacheRead = true;
+        }
+        items[i].key = libraryKey(items[i].plugin);
+        if (const auto it = cache.find(items[i].uri);
+            it != cache.end() && !items[i].key.isEmpty() && it->second.first == items[i].key) {
+            reasons[i] = w.trials[items[i].uri] = it->second.second;
+            continue;
+        }
+        toTry.push_back(items[i]);
+        where.push_back(i);
+    }
+    if (toTry.empty())
+        return reasons;
+    const std::vector<QString> found = runTrialsInParallel(toTry);
+    for (size_t k = 0; k < toTry.size(); ++k) {
+        reasons[where[k]] = found[k];
+        // A plug-in that hung may have met a busy machine: it is tried again at the next start.
+        if (found[k] == kHangs)
+            continue;
+        w.trials[toTry[k].uri] = found[k];
+        if (!toTry[k].key.isEmpty())
+            cache[toTry[k].uri] = {toTry[k].key, found[k]};
+    }
+    writeTrialCache(cache);
+    return reasons;
+}
+
+TrialItem trialItem(const LilvPlugin* plugin, const PortPlan& plan, const std::vector<Control>& controls)
+{
+    TrialItem item;
+    item.plugin = plugin;
+    item.uri = QString::fromUtf8(lilv_node_as_uri(lilv_plugin_get_uri(plugin)));
+    item.plan = plan;
+    for (const Control& c : controls)
+        item.defaults.emplace_back(c.port, c.defaultValue);
+    return item;
 }
 
 class Lv2Plugin : public Plugin {
@@ -292,80 +769,12 @@ public:
         for (size_t i = 0; i < controls.size(); ++i)
             controlValues.emplace_back(controls[i].port, values[i]);
         // Mapped here: the worker then maps nothing.
-        struct {
-            LV2_URID sequence;
-            LV2_URID chunk;
-        } atomIds{w_.urids.id(LV2_ATOM__Sequence), w_.urids.id(LV2_ATOM__Chunk)};
+        const AtomIds atomIds{w_.urids.id(LV2_ATOM__Sequence), w_.urids.id(LV2_ATOM__Chunk)};
         return [w, plugin, plan, controlValues, atomIds](
                    std::vector<float>& stereo, int rate, const std::atomic<bool>& cancel,
                    const std::function<void(int)>& progress) -> int32_t {
-            const size_t frames = stereo.size() / 2;
-            // A mono plug-in runs once per channel, each run with an instance of its own.
-            const size_t runs = plan.audioIn.size() == 1 ? 2 : 1;
-            const size_t width = plan.audioIn.size();
-            for (size_t run = 0; run < runs; ++run) {
-                LilvInstance* inst = lilv_plugin_instantiate(plugin, rate, w->features);
-                if (inst == nullptr)
-                    return -100;
-                std::vector<float> controlsIn(controlValues.size());
-                for (size_t i = 0; i < controlValues.size(); ++i) {
-                    controlsIn[i] = controlValues[i].second;
-                    lilv_instance_connect_port(inst, controlValues[i].first, &controlsIn[i]);
-                }
-                std::vector<float> controlsOut(plan.controlOut.size());
-                for (size_t i = 0; i < plan.controlOut.size(); ++i)
-                    lilv_instance_connect_port(inst, plan.controlOut[i], &controlsOut[i]);
-                for (uint32_t p : plan.unconnected)
-                    lilv_instance_connect_port(inst, p, nullptr);
-                // Message buffers, 8-byte aligned as atoms are.
-                std::vector<std::vector<uint64_t>> atomsIn;
-                std::vector<std::vector<uint64_t>> atomsOut;
-                for (const auto& [p, size] : plan.atomIn) {
-                    atomsIn.emplace_back((size + 7) / 8);
-                    lilv_instance_connect_port(inst, p, atomsIn.back().data());
-                }
-                for (const auto& [p, size] : plan.atomOut) {
-                    atomsOut.emplace_back((size + 7) / 8);
-                    lilv_instance_connect_port(inst, p, atomsOut.back().data());
-                }
-                // Before each run: the inputs an empty sequence, the outputs their whole room.
-                auto preparerMessages = [&] {
-                    for (auto& b : atomsIn) {
-                        auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(b.data());
-                        seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
-                        seq->atom.type = atomIds.sequence;
-                        seq->body.unit = 0;
-                        seq->body.pad = 0;
-                    }
-                    for (auto& b : atomsOut) {
-                        auto* atom = reinterpret_cast<LV2_Atom*>(b.data());
-                        atom->size = static_cast<uint32_t>(b.size() * 8 - sizeof(LV2_Atom));
-                        atom->type = atomIds.chunk;
-                    }
-                };
-                std::vector<std::vector<float>> in(width, std::vector<float>(kBlock));
-                std::vector<std::vector<float>> out(width, std::vector<float>(kBlock));
-                for (size_t c = 0; c < width; ++c) {
-                    lilv_instance_connect_port(inst, plan.audioIn[c], in[c].data());
-                    lilv_instance_connect_port(inst, plan.audioOut[c], out[c].data());
-                }
-                lilv_instance_activate(inst);
-                for (size_t done = 0; done < frames && !cancel; done += kBlock) {
-                    const auto n = static_cast<uint32_t>(std::min<size_t>(kBlock, frames - done));
-                    for (uint32_t f = 0; f < n; ++f)
-                        for (size_t c = 0; c < width; ++c)
-                            in[c][f] = stereo[(done + f) * 2 + (runs == 2 ? run : c)];
-                    preparerMessages();
-                    lilv_instance_run(inst, n);
-                    for (uint32_t f = 0; f < n; ++f)
-                        for (size_t c = 0; c < width; ++c)
-                            stereo[(done + f) * 2 + (runs == 2 ? run : c)] = out[c][f];
-                    progress(static_cast<int>((run * frames + done + n) * 100 / (runs * frames)));
-                }
-                lilv_instance_deactivate(inst);
-                lilv_instance_free(inst);
-            }
-            return 0;
+            return processStereo(plugin, plan, w->features, controlValues, atomIds, stereo, rate, cancel,
+                                 progress);
         };
     }
 
@@ -455,6 +864,32 @@ public:
     }
 };
 
+// The generic panel: its rows of controls in a scroll area whose natural size is that of the
+// rows, so that a window gives it all the room it needs when it can and scroll bars when the
+// screen is too small for a plug-in of many controls.
+class PanelArea : public QScrollArea {
+public:
+    PanelArea()
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize rows = widget() != nullptr ? widget()->sizeHint() : QSize();
+        const int frame = 2 * frameWidth();
+        return rows + QSize(frame, frame);
+    }
+    QSize minimumSizeHint() const override
+    {
+        // Room for a row and the scroll bars, however many the rows.
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        return QSize(4 * bar, 3 * bar);
+    }
+};
+
 }  // namespace
 
 Biquad Biquad::peaking(double rate, double frequency, double q, double gainDb)
@@ -494,16 +929,19 @@ std::vector<std::pair<QString, QString>> installed()
     World& w = world();
     std::vector<std::pair<QString, QString>> list;
     const LilvPlugins* all = lilv_world_get_all_plugins(w.world);
+    std::vector<TrialItem> hostable;
     LILV_FOREACH(plugins, i, all)
     {
         const LilvPlugin* p = lilv_plugins_get(all, i);
         PortPlan plan;
         std::vector<Control> controls;
-        if (!refusalOf(w, p, plan, controls).isEmpty())
-            continue;
-        list.emplace_back(takeText(lilv_plugin_get_name(p)),
-                          QString::fromUtf8(lilv_node_as_uri(lilv_plugin_get_uri(p))));
+        if (refusalOf(w, p, plan, controls).isEmpty())
+            hostable.push_back(trialItem(p, plan, controls));
     }
+    const std::vector<QString> reasons = trialReasons(w, hostable);
+    for (size_t i = 0; i < hostable.size(); ++i)
+        if (reasons[i].isEmpty())
+            list.emplace_back(takeText(lilv_plugin_get_name(hostable[i].plugin)), hostable[i].uri);
     std::sort(list.begin(), list.end());
     return list;
 }
@@ -542,13 +980,11 @@ std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, Refusal* refusal)
         why.reason = refusalOf(w, chosen, plan, controls);
         if (!why.reason.isEmpty())
             return nullptr;
-        // A plug-in that cannot make an instance here would fail at every application.
-        LilvInstance* essai = lilv_plugin_instantiate(chosen, 48000.0, w.features);
-        if (essai == nullptr) {
-            why.reason = QStringLiteral("il refuse de démarrer");
+        // Tried out of process first: one that fails there would fail, or end the program, here.
+        std::vector<TrialItem> trial{trialItem(chosen, plan, controls)};
+        why.reason = trialReasons(w, trial).front();
+        if (!why.reason.isEmpty())
             return nullptr;
-        }
-        lilv_instance_free(essai);
         auto plugin = std::make_unique<Lv2Plugin>(w, chosen, std::move(plan));
         plugin->name = why.name;
         plugin->vendor = takeText(lilv_plugin_get_author_name(chosen));
@@ -572,24 +1008,26 @@ std::unique_ptr<Plugin> makeEqualizer()
 
 QWidget* makePanel(Plugin& plugin)
 {
-    auto* panel = new QWidget;
+    auto* panel = new PanelArea;
     panel->setObjectName(QStringLiteral("PanneauPlugIn"));
-    auto* grid = new QGridLayout(panel);
+    auto* rows = new QWidget;
+    rows->setObjectName(QStringLiteral("ControlesPlugIn"));
+    auto* grid = new QGridLayout(rows);
     constexpr int kSteps = 1000;
     for (size_t i = 0; i < plugin.controls.size(); ++i) {
         const Control& c = plugin.controls[i];
         const int row = static_cast<int>(i);
-        grid->addWidget(new QLabel(c.name, panel), row, 0);
+        grid->addWidget(new QLabel(c.name, rows), row, 0);
         float* value = &plugin.values[i];
         if (c.toggled) {
-            auto* box = new QCheckBox(panel);
+            auto* box = new QCheckBox(rows);
             box->setObjectName(c.symbol);
             box->setChecked(*value > 0.0f);
             QObject::connect(box, &QCheckBox::toggled, panel,
                              [value](bool on) { *value = on ? 1.0f : 0.0f; });
             grid->addWidget(box, row, 1);
         } else if (c.integer) {
-            auto* spin = new QSpinBox(panel);
+            auto* spin = new QSpinBox(rows);
             spin->setObjectName(c.symbol);
             spin->setRange(static_cast<int>(std::ceil(c.minimum)), static_cast<int>(std::floor(c.maximum)));
             spin->setValue(static_cast<int>(std::lround(*value)));
@@ -597,11 +1035,11 @@ QWidget* makePanel(Plugin& plugin)
                              [value](int v) { *value = static_cast<float>(v); });
             grid->addWidget(spin, row, 1);
         } else {
-            auto* slider = new QSlider(Qt::Horizontal, panel);
+            auto* slider = new QSlider(Qt::Horizontal, rows);
             slider->setObjectName(c.symbol);
             slider->setRange(0, kSteps);
             slider->setMinimumWidth(200);
-            auto* shown = new QLabel(panel);
+            auto* shown = new QLabel(rows);
             shown->setObjectName(c.symbol + QStringLiteral("_valeur"));
             const float lo = c.minimum;
             const float span = c.maximum - c.minimum;
@@ -616,7 +1054,8 @@ QWidget* makePanel(Plugin& plugin)
             grid->addWidget(shown, row, 2);
         }
     }
-    panel->adjustSize();
+    panel->setWidget(rows);
+    panel->resize(panel->sizeHint());
     return panel;
 }
 

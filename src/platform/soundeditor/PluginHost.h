@@ -7,7 +7,8 @@
 // so the worker that runs the plug-in never reads a value the panel is changing.
 //
 // Threads: everything here runs on the interface thread except the Processor a plug-in makes,
-// which runs on the control's worker and shares nothing with the plug-in object.
+// which runs on the control's worker and shares nothing with the plug-in object, and the threads
+// a listing starts and joins to wait on its trial processes.
 #pragma once
 
 #include <atomic>
@@ -65,16 +66,22 @@ struct Refusal {
     QString reason;
 };
 
-// The plug-ins of the search path this host can run: (name, URI), sorted by name.
+// The plug-ins of the search path this host can run: (name, URI), sorted by name. Each has gone
+// once through its whole life cycle in a child process (see PluginHost.cpp), the result kept in
+// the user's cache folder: one that makes no instance, ends the process or hangs is left out. A
+// first listing of many new plug-ins takes seconds.
 std::vector<std::pair<QString, QString>> installed();
 // The plug-in of the search path whose URI or name is nameOrUri, when it can be hosted (audio
 // ports 2 in and 2 out, or 1 and 1; message ports, which get empty buffers; no other port the
-// plug-in cannot do without, no feature the host cannot give); nullptr otherwise, with the reason
-// in refusal when given.
+// plug-in cannot do without, no feature the host cannot give; its trial passed); nullptr
+// otherwise, with the reason in refusal when given. Its processor compensates the latency the
+// plug-in reports: the frames it gives back are aligned with those it was given, as many.
 std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, Refusal* refusal = nullptr);
 // The control's own five-band equaliser.
 std::unique_ptr<Plugin> makeEqualizer();
-// A generic panel of the plug-in's controls (no parent); its changes go to plugin.values.
+// A generic panel of the plug-in's controls (no parent), at its natural size: a scroll area, so
+// that a window smaller than its rows shows them in part and scrolls; its changes go to
+// plugin.values.
 QWidget* makePanel(Plugin& plugin);
 // Shows the plug-in's values in its panel again (after a program change).
 void refreshPanel(QWidget* panel, const Plugin& plugin);

@@ -1,7 +1,8 @@
 // DSPs and plug-ins of the sound-editor control: the built-in DSP modules and their roles, the
 // program's callbacks (a mono sound handed as both channels), the LV2 plug-ins of the tests'
-// own bundle found through LV2_PATH (description, presets, panel, processing, refusals), the
-// built-in equaliser, and non-finite samples set to 0 with one trace line.
+// own bundle found through LV2_PATH (description, presets, panel, processing, refusals, the
+// trial each goes through before it is offered), the built-in equaliser, and non-finite samples
+// set to 0 with one trace line.
 #include <algorithm>
 #include <cmath>
 
@@ -14,8 +15,8 @@
 
 #include "network/Frm_MainBis.h"
 #include "platform/player/AudioOutput.h"
-#include "support/PlugInsEssai.h"
 #include "platform/soundeditor/EditorMedia.h"
+#include "support/PlugInsEssai.h"
 
 using editor_test::EventLog;
 using editor_test::loadAndWait;
@@ -37,6 +38,8 @@ protected:
     {
         UtiliserLv2Essai();
         g_dir = new QTemporaryDir;
+        // A cache of plug-in trials of the test's own: every run tries the plug-ins afresh.
+        qputenv("XDG_CACHE_HOME", g_dir->filePath("cache").toLocal8Bit());
         const QStringList f32{"-c:a", "pcm_f32le"};
         ASSERT_TRUE(makeMedia(media("level.wav"),
                               "aevalsrc=exprs='0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t)':s=48000:d=2", f32));
@@ -311,6 +314,46 @@ TEST_F(PluginsTest, Lv2_OnlyHostablePluginsOfTheSearchPathLoad)
     EXPECT_EQ(fx.VstLoad(library), 0);
     EXPECT_EQ(fx.VstLoad(DossierLv2Essai() + "/kx7test.lv2"), 0);
     EXPECT_EQ(fx.VstApply(0, -1, 999), -3);
+}
+
+TEST_F(PluginsTest, Lv2_OnlyPluginsThatLiveThroughTheirTrialAreOffered)
+{
+    // Each is tried once in a child process through its whole life cycle; the test process lives
+    // on whatever the plug-in does.
+    const struct {
+        const char* uri;
+        const char* name;
+        const char* reason;  // empty: offered and applied
+    } cases[] = {
+        {"urn:kx7:test:needs-activate", "KX7 Active Avant Tout", ""},
+        {"urn:kx7:test:crash", "KX7 Plantage", "il arrête le programme à l'essai"},
+        {"urn:kx7:test:no-instance", "KX7 Sans Instance", "il refuse de démarrer"},
+    };
+    const auto installed = fx.VstInstalled();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        const bool offered = std::find(installed.begin(), installed.end(),
+                                       std::pair<QString, QString>{c.name, c.uri}) != installed.end();
+        EXPECT_EQ(offered, *c.reason == '\0');
+        const int32_t id = fx.VstLoad(c.uri);
+        EXPECT_EQ(fx.VstLoadRefusal(),
+                  (*c.reason == '\0' ? std::pair<QString, QString>{}
+                                     : std::pair<QString, QString>{c.name, QString::fromUtf8(c.reason)}));
+        if (id == 0)
+            continue;
+        // Activated before its run and before it is freed, it passes the sound unchanged.
+        EXPECT_EQ(edit(fx.VstApply(0, -1, id)).last(), "SoundEditDone(9,1)");
+        const auto [left, right] = peaks();
+        EXPECT_NEAR(left, 0.5f, 0.01f);
+        EXPECT_NEAR(right, 0.5f, 0.01f);
+        EXPECT_EQ(fx.VstFree(id), 0);
+    }
+    // What the trials found is kept for the next start, with the library it was found on.
+    QFile cache(g_dir->filePath("cache/KX7_Trelvin/essais-lv2.txt"));
+    ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+    const QString kept = QString::fromUtf8(cache.readAll());
+    EXPECT_TRUE(kept.contains(QStringLiteral("urn:kx7:test:crash\t") + DossierLv2Essai()));
+    EXPECT_TRUE(kept.contains(QStringLiteral("\til arrête le programme à l'essai\n")));
 }
 
 TEST_F(PluginsTest, Lv2_APluginWithMessagePortsRunsOnEmptyMessageBuffers)

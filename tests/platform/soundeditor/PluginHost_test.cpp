@@ -1,0 +1,173 @@
+// The LV2 host against the plug-ins of the system's packages (swh-lv2, x42-plugins), shown to it
+// alone through LV2_PATH with the tests' own bundle: every plug-in of swh-lv2 it offers is
+// loaded, run over a short sound and freed (many of them make their state only when activated);
+// those that cannot start are not offered; and the plug-ins that report a latency give back a
+// click at its own frame in a sound of the same length, read back from the exported file.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "platform/player/AudioOutput.h"
+#include "platform/soundeditor/EditorMedia.h"
+#include "support/Attente.h"
+#include "support/PlugInsEssai.h"
+
+using editor_test::EventLog;
+using editor_test::loadAndWait;
+using editor_test::makeMedia;
+using player::NullAudio;
+
+namespace {
+
+constexpr const char* kSystemLv2 = "/usr/lib/lv2";
+constexpr const char* kSwh = "http://plugin.org.uk/swh-plugins/";
+constexpr int kRate = 48000;
+constexpr size_t kClick = 24000;  // the click's frame in one second of silence
+
+QTemporaryDir* g_dir = nullptr;
+
+QString media(const char* name)
+{
+    return g_dir->filePath(QString::fromLatin1(name));
+}
+
+// The left channel of a sound file as floats, decoded by the ffmpeg program.
+std::vector<float> left(const QString& file)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-nostdin", "-loglevel", "error", "-i", file, "-af", "pan=mono|c0=c0", "-f", "f32le",
+                  "-acodec", "pcm_f32le", "pipe:1"});
+    ffmpeg.waitForFinished(60000);
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    std::vector<float> v(static_cast<size_t>(bytes.size()) / sizeof(float));
+    std::memcpy(v.data(), bytes.constData(), v.size() * sizeof(float));
+    return v;
+}
+
+class PluginHostTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_dir = new QTemporaryDir;
+        // The specifications, swh-lv2's bundles and x42's two with a latency, and nothing else
+        // the machine may hold.
+        const QString bundles = g_dir->filePath("lv2");
+        QDir().mkpath(bundles);
+        const QDir system(QString::fromLatin1(kSystemLv2));
+        QStringList names = system.entryList({"*-swh.lv2", "dpl.lv2", "phaserotate.lv2"}, QDir::Dirs);
+        for (const char* spec : {"core.lv2", "atom.lv2", "urid.lv2", "port-props.lv2", "presets.lv2",
+                                 "resize-port.lv2", "units.lv2", "options.lv2", "buf-size.lv2"})
+            names << QString::fromLatin1(spec);
+        for (const QString& name : names)
+            QFile::link(system.filePath(name), bundles + "/" + name);
+        qputenv("LV2_PATH", (bundles + ":" + DossierLv2Essai()).toLocal8Bit());
+        // A cache of plug-in trials of the test's own: every run tries the plug-ins afresh.
+        qputenv("XDG_CACHE_HOME", g_dir->filePath("cache").toLocal8Bit());
+        const QStringList f32{"-c:a", "pcm_f32le"};
+        ASSERT_TRUE(makeMedia(media("short.wav"),
+                              "aevalsrc=exprs='0.5*sin(2*PI*440*t)|0.5*sin(2*PI*660*t)':s=48000:d=0.2", f32));
+        ASSERT_TRUE(makeMedia(
+            media("click.wav"),
+            QStringLiteral("aevalsrc=exprs='if(eq(n,%1),0.5,0)|if(eq(n,%1),0.5,0)':s=48000:d=1").arg(kClick),
+            f32));
+    }
+    static void TearDownTestSuite()
+    {
+        delete g_dir;
+        g_dir = nullptr;
+    }
+    void SetUp() override { NullAudio::use({{QStringLiteral("Sortie"), 0, 2, kRate, true}}, 240); }
+
+    // Applies the plug-in to the whole sound; true when the edit ran to its end.
+    bool apply(int32_t id)
+    {
+        log.events.clear();
+        if (fx.VstApply(0, -1, id) != 0)
+            return false;
+        return log.waitFor("SoundEditDone") &&
+               log.withoutProgress().filter("SoundEditDone").value(0) == QStringLiteral("SoundEditDone(9,1)");
+    }
+    // The sound exported as 32-bit float WAV and read back: its left channel.
+    std::vector<float> exported(const QString& name)
+    {
+        int done = 0;
+        int32_t result = -1;
+        const QMetaObject::Connection c =
+            QObject::connect(&e, &ActiveSoundEditor::SoundExportDone, [&](int32_t r) {
+                result = r;
+                ++done;
+            });
+        e.ExportSettings.Format = 1;
+        e.ExportSettings.Wav.SampleFormat = 4;
+        const QString path = g_dir->filePath(name + ".wav");
+        EXPECT_EQ(e.ExportToFile(0, 0, 0, 0, -1, path), 0);
+        EXPECT_TRUE(attendre([&] { return done > 0; }, 30000));
+        QObject::disconnect(c);
+        EXPECT_EQ(result, 0);
+        return left(path);
+    }
+
+    ActiveSoundEditor e;
+    EventLog log{e};
+    soundeditor::SoundEffects& fx = e.Effects;
+};
+
+TEST_F(PluginHostTest, SwhPlugins_EveryOfferedOneLoadsRunsAndIsFreed)
+{
+    ASSERT_EQ(loadAndWait(e, log, media("short.wav")), 1);
+    const auto installed = fx.VstInstalled();
+    QStringList swh;
+    for (const auto& [name, uri] : installed)
+        if (uri.startsWith(QLatin1String(kSwh)))
+            swh << uri;
+    ASSERT_GT(swh.size(), 50) << "swh-lv2 is not installed";
+    // Delay lines and IIR filters that make their state when activated are among them.
+    for (const char* name : {"Comb delay line, cubic spline interpolation", "Glame Lowpass Filter",
+                             "Allpass delay line, linear interpolation", "GLAME Butterworth Highpass"})
+        EXPECT_TRUE(std::any_of(installed.begin(), installed.end(), [&](const auto& p) {
+            return p.first == name;
+        })) << name;
+    for (const QString& uri : swh) {
+        SCOPED_TRACE(uri.toStdString());
+        const int32_t id = fx.VstLoad(uri);
+        ASSERT_GT(id, 0);
+        EXPECT_TRUE(apply(id));
+        EXPECT_EQ(fx.VstFree(id), 0);
+    }
+    // Those whose library cannot load here are not offered, and say why when named.
+    for (const char* uri :
+         {"http://plugin.org.uk/swh-plugins/mbeq", "http://plugin.org.uk/swh-plugins/pitchScaleHQ"}) {
+        EXPECT_FALSE(swh.contains(QLatin1String(uri))) << uri;
+        EXPECT_EQ(fx.VstLoad(uri), 0);
+        EXPECT_EQ(fx.VstLoadRefusal().second, QStringLiteral("il refuse de démarrer")) << uri;
+    }
+}
+
+TEST_F(PluginHostTest, LatencyOfAPluginIsCompensatedInTheExportedSound)
+{
+    for (const char* name : {"KX7 Latence", "x42-dpl - Digital Peak Limiter Stereo", "Phaserotate Stereo"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(loadAndWait(e, log, media("click.wav")), 1);
+        const int32_t id = fx.VstLoad(QString::fromUtf8(name));
+        ASSERT_GT(id, 0) << fx.VstLoadRefusal().second.toStdString();
+        ASSERT_TRUE(apply(id));
+        const std::vector<float> after = exported(QString::number(id));
+        EXPECT_EQ(after.size(), static_cast<size_t>(kRate));
+        const auto peak = std::max_element(after.begin(), after.end(),
+                                           [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+        ASSERT_NE(peak, after.end());
+        EXPECT_EQ(static_cast<size_t>(peak - after.begin()), kClick);
+        EXPECT_GT(std::fabs(*peak), 0.1f);
+        fx.VstFree(id);
+    }
+}
+
+}  // namespace
