@@ -533,8 +533,16 @@ void AudioEngine::fill(Voice& v, int64_t maxFrames)
                 v.nextSource += got;
                 produced += got;
                 v.passProduced = true;
+                if (v.nextSource > v.decodedTo.load(std::memory_order_relaxed)) {
+                    v.decodedTo.store(v.nextSource, std::memory_order_relaxed);
+                    if (v.nextSource > v.lengthWatch.load(std::memory_order_relaxed))
+                        v.lengthNews.store(true, std::memory_order_release);
+                }
                 continue;
             }
+            // The decoder met the end of the sound: its true length, whatever the file announced.
+            v.soundEnd.store(v.nextSource, std::memory_order_relaxed);
+            v.lengthNews.store(true, std::memory_order_release);
         }
         // End of the range or of the sound: another pass, or the end.
         if (v.loopsLeft != 0 && v.passProduced && v.decoder->seek(v.rangeStart)) {
@@ -600,7 +608,7 @@ bool AudioEngine::serviceOnce()
                         static_cast<size_t>(kDecodeChunk))
                     more = true;
             }
-            if (v->events.readable() > 0)
+            if (v->events.readable() > 0 || v->lengthNews.load(std::memory_order_acquire))
                 eventsWaiting = true;
         }
     }
