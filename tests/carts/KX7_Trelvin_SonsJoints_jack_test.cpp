@@ -244,11 +244,24 @@ TEST(SonsJointsProgramme, CartsOfFilesThatAnnounceLessThanTheyHoldPlayToWhereThe
             }
         }
         ASSERT_LT(dernier + jack_test::kRate / 2, lecteur.frames()) << "the recording ended before the sound";
-        // In the server's time: a cycle the recorder missed on a busy machine still counts.
-        const double entenduS =
+        // On a busy machine the server may skip a late client for a cycle: the recorder then misses
+        // frames the program played, and the program leaves a cycle silent (and plays it later).
+        // The sound's length lies between what was recorded of it, its silent cycles left out,
+        // and the server's time from its first frame to its last.
+        size_t silences = 0;
+        for (size_t f = premier, zeros = 0; f <= dernier; ++f) {
+            zeros = lecteur.at(f, 0) == 0.0f ? zeros + 1 : 0;
+            if (zeros == 64)
+                silences += 64;
+            else if (zeros > 64)
+                ++silences;
+        }
+        const double enregistre = static_cast<double>(dernier - premier + 1 - silences) / jack_test::kRate;
+        const double serveur =
             static_cast<double>(lecteur.frameTime(dernier) - lecteur.frameTime(premier) + 1) /
             jack_test::kRate;
-        EXPECT_NEAR(entenduS, decodes[i], 0.1) << "heard against the file's decoded length";
+        EXPECT_GE(serveur, decodes[i] - 0.05) << "the sound was cut short of its decoded length";
+        EXPECT_LE(enregistre, decodes[i] + 0.05) << "more was heard than the file holds";
     }
 
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
