@@ -29,12 +29,45 @@ QString TexteLargeurFixe(const QString& sTexte, int nLargeur)
     return sTexte.leftJustified(nLargeur, u' ', true);
 }
 
+namespace {
+
+// The start-next point a title without fade-out and start-next points gets: just before its end.
+int32_t StartNextFinDuSon(int32_t lSoundDuration)
+{
+    return std::max<int32_t>(lSoundDuration - 100, 0);
+}
+
+void CalculerPlayDuration(TypeCartouche& c)
+{
+    if (c.FadeOutAndStartNextPosition != 0)
+        c.PlayDuration = Lib_Trelvin::DeterminePlayDurationCheckPtx(
+            c.SoundDuration, 0, c.FadeOutAndStartNextPosition, c.FadeInPosition, c.FadeInDuration);
+    else
+        c.PlayDuration = Lib_Trelvin::DeterminePlayDurationCheckPtx(
+            c.SoundDuration, c.StartNextPosition, c.FadeOutPosition, c.FadeInPosition, c.FadeInDuration);
+}
+
+}  // namespace
+
+bool DureeSonReelle(TypeCartouche& c, int32_t lDuree)
+{
+    if (lDuree <= 0 || lDuree == c.SoundDuration)
+        return false;
+    const bool startNextDeLaFin = c.FadeOutPosition == 0 && c.FadeOutAndStartNextPosition == 0 &&
+                                  c.StartNextPosition == StartNextFinDuSon(c.SoundDuration);
+    c.SoundDuration = lDuree;
+    if (startNextDeLaFin)
+        c.StartNextPosition = StartNextFinDuSon(lDuree);
+    CalculerPlayDuration(c);
+    return true;
+}
+
 void FusionPointeurs(TypeCartouche& c, const TypePointeursMorceau& p)
 {
     int32_t startNext = p.StartNextPosition;
     // Without any end point the next cart starts just before the end of the sound.
     if (p.FadeOutPosition == 0 && startNext == 0)
-        startNext = std::max<int32_t>(c.SoundDuration - 100, 0);
+        startNext = StartNextFinDuSon(c.SoundDuration);
     c.FadeInPosition = p.FadeInPosition;
     c.FadeInDuration = p.FadeInDuration;
     c.FadeOutPosition = p.FadeOutPosition;
@@ -56,12 +89,8 @@ void FusionPointeurs(TypeCartouche& c, const TypePointeursMorceau& p)
         c.FadeOutAndStartNextPosition = c.FadeOutPosition;
         c.FadeOutPosition = 0;
         c.StartNextPosition = 0;
-        c.PlayDuration = Lib_Trelvin::DeterminePlayDurationCheckPtx(
-            c.SoundDuration, 0, c.FadeOutAndStartNextPosition, c.FadeInPosition, c.FadeInDuration);
-    } else {
-        c.PlayDuration = Lib_Trelvin::DeterminePlayDurationCheckPtx(
-            c.SoundDuration, c.StartNextPosition, c.FadeOutPosition, c.FadeInPosition, c.FadeInDuration);
     }
+    CalculerPlayDuration(c);
 }
 
 namespace FichierBanque {

@@ -102,6 +102,12 @@ constexpr int32_t kEcartFusionPointeurs = 128;
 // follows. Shared by every loader of database titles (carts, bank files, playlist slots).
 void FusionPointeurs(TypeCartouche& cartouche, const TypePointeursMorceau& pointeurs);
 
+// The sound turned out lDuree ms long while it played (a file joined from pieces announces less
+// than it holds): SoundDuration takes it, a start-next point that only stood for the end of the
+// sound (100 ms before it, without a fade-out point) moves with the end, and PlayDuration follows.
+// The operator's own points stay where they are. False when nothing changed.
+bool DureeSonReelle(TypeCartouche& cartouche, int32_t lDuree);
+
 // ---- Bank files ----------------------------------------------------------------------------------
 // One bank of the wall is one text file "Banque_NN.txt" of DossierBanques (Windows-1252, CR LF):
 // for each cart that names a sound, a block of lines "NN:Key=Value" in cart order (NN the cart

@@ -150,6 +150,8 @@ FrmDirectX::FrmDirectX()
         connect(controle, &::Amp3dj::TriggerReached, this, [this, index](int16_t p, int32_t n) {
             Amp3dj_TriggerReached(index, p, static_cast<int16_t>(n));
         });
+        connect(controle, &::Amp3dj::SoundDurationChanged, this,
+                [this, index](int16_t p, int32_t ms) { Amp3dj_SoundDurationChanged(index, p, ms); });
         auto* statut = new StateLabel(this);
         LabelCartStatus[static_cast<size_t>(i)] = statut;
         // The wall's copy of the status is current before anything handles the change.
@@ -237,6 +239,32 @@ void FrmDirectX::Amp3dj_SoundLoaded(int16_t Index, int16_t nPlayer, int32_t /*nI
         TraceLog(-1, Index, nPlayer, QStringLiteral("====================="));
     });
     PbBSonCharge = true;
+}
+
+void FrmDirectX::Amp3dj_SoundDurationChanged(int16_t Index, int16_t nPlayer, int32_t nDurationMs)
+{
+    GestionErreur err(tagDe("Amp3dj_SoundDurationChanged"));
+    if (Index < 0 || Index > 23) {
+        err.Signaler(9);
+        return;
+    }
+    err.Pas(10, [&] {
+        TraceLog(-1, Index, nPlayer,
+                 QStringLiteral("SoundDurationChanged: %1 ms: ").arg(nDurationMs) + LibNoCart(Index));
+    });
+    // The cart plays on its player 0; an empty cart has no duration to follow.
+    if (nPlayer != 0 || MurCartouches::Signaux()->CartStatus(Index) == QStringLiteral("0"))
+        return;
+    bool change = false;
+    err.Pas(20, [&] { change = DureeSonReelle(Cartouches[static_cast<size_t>(Index)], nDurationMs); });
+    if (!change)
+        return;
+    // The triggers placed from the cart's points move with them; a hook play keeps the start-next
+    // trigger at the end of its hook.
+    err.Pas(30, [&] {
+        if (MurCartouches::instance()->CaseValeur(MurCartouches::Case::Hook, Index) != 1)
+            Lib_DirectX::Out_AddTriggers(Index);
+    });
 }
 
 void FrmDirectX::Amp3djPreEcoute_SoundLoaded(int16_t nPlayer, int32_t /*nInfo*/)

@@ -1,5 +1,6 @@
 // The cart record's rules: the merge of a database title's fade-out and start-next points, the
-// play duration that follows, and which records count as database titles and as holding a sound.
+// play duration that follows, the points that follow a sound's true length, and which records
+// count as database titles and as holding a sound.
 #include <gtest/gtest.h>
 
 #include "carts/TypeCartouche.h"
@@ -86,6 +87,41 @@ TEST(TypeCartouche, CuePointMerge_CopiesTheOtherPointsAndTheLevel)
     EXPECT_EQ(c.HookEndPosition, 8);
     EXPECT_EQ(c.Level, -2.5f);
     EXPECT_EQ(c.PlayDuration, 160000 - 3);
+}
+
+// A sound found longer or shorter than its file announced while it played: the duration and the
+// start-next point that only stood for its end follow the true end; the operator's points stay.
+TEST(TypeCartouche, TrueLength_MovesOnlyThePointsThatStoodForTheEnd)
+{
+    struct Cas {
+        const char* nom;
+        int32_t fadeOut, startNext;  // the title's points, merged at 3000 ms
+        int32_t vraie;               // the true length found
+        bool change;
+        int32_t startNextAttendu, fadeOutAttendu, playDuration;
+    };
+    const Cas cas[] = {
+        {"sans points, plus long", 0, 0, 4502, true, 4402, 0, 4402},
+        {"sans points, plus court", 0, 0, 2000, true, 1900, 0, 1900},
+        {"start-next de l'operateur", 0, 2000, 4502, true, 2000, 0, 2000},
+        {"start-next a 2900 apres un fade-out", 2500, 2900, 4502, true, 2900, 2500, 2900},
+        {"meme longueur", 0, 0, 3000, false, 2900, 0, 2900},
+        {"aucune longueur", 0, 0, 0, false, 2900, 0, 2900},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        TypeCartouche c;
+        c.SoundDuration = 3000;
+        TypePointeursMorceau p;
+        p.FadeOutPosition = k.fadeOut;
+        p.StartNextPosition = k.startNext;
+        FusionPointeurs(c, p);
+        EXPECT_EQ(DureeSonReelle(c, k.vraie), k.change);
+        EXPECT_EQ(c.SoundDuration, k.change ? k.vraie : 3000);
+        EXPECT_EQ(c.StartNextPosition, k.startNextAttendu);
+        EXPECT_EQ(c.FadeOutPosition, k.fadeOutAttendu);
+        EXPECT_EQ(c.PlayDuration, k.playDuration);
+    }
 }
 
 TEST(TypeCartouche, KindOfRecord_BlankSongIdIsAFileCart)

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <optional>
 
 #include "platform/player/ControlCore.h"
 #include "platform/player/PreouvertureSons.h"
@@ -54,6 +57,42 @@ void setEnvelope(Voice& v, float value)
     v.envelope = v.envelopeTarget = value;
     v.slideLeft = 0;
     v.envelopeNow.store(value, std::memory_order_release);
+}
+
+// A length decoding finds this close to the announced one is the same: encoder delay and padding.
+constexpr int64_t kLengthToleranceMs = 50;
+// While decoding runs past the announced length, the length is announced again at most this often
+// (in sound decoded); well inside the player's buffer, so each step is announced ahead of its end.
+constexpr int64_t kLengthStepMs = 500;
+
+// The lengths decoding found for files that announce another one, by path, with the stamp of the
+// file as it stood: a later load of the unchanged file, or a question about its duration (from
+// any thread), answers its true length at once. Few files announce a wrong length; the list is
+// bounded all the same.
+struct LongueurTrouvee {
+    FileStamp stamp;
+    int64_t ms = 0;
+};
+constexpr size_t kLongueursGardees = 1000;
+std::mutex g_longueursMutex;
+std::map<QString, LongueurTrouvee> g_longueurs;
+
+void noterLongueur(const QString& path, const FileStamp& stamp, int64_t ms)
+{
+    std::lock_guard<std::mutex> lock(g_longueursMutex);
+    if (g_longueurs.size() >= kLongueursGardees)
+        g_longueurs.clear();
+    g_longueurs[path] = {stamp, ms};
+}
+
+// The true length of the file as it stands, when decoding found one; 0 otherwise.
+int64_t longueurTrouvee(const QString& path, const std::optional<FileStamp>& stamp)
+{
+    if (!stamp)
+        return 0;
+    std::lock_guard<std::mutex> lock(g_longueursMutex);
+    const auto found = g_longueurs.find(path);
+    return found != g_longueurs.end() && found->second.stamp == *stamp ? found->second.ms : 0;
 }
 
 // The list numbers of the multichannel devices.
@@ -184,6 +223,48 @@ void ControlCore::drain(int16_t index)
                 break;
         }
     }
+    if (p.voice->lengthNews.exchange(false, std::memory_order_acq_rel))
+        noteLength(index, p);
+}
+
+void ControlCore::watchLength(Player& p)
+{
+    Voice& v = *p.voice;
+    v.decodedTo.store(0);
+    v.soundEnd.store(-1);
+    v.lengthNews.store(false);
+    v.lengthWatch.store(p.durationMs > 0 ? toFrames(p, p.durationMs + kLengthToleranceMs) : INT64_MAX);
+}
+
+void ControlCore::noteLength(int16_t index, Player& p)
+{
+    if (p.status == Status::NoSound)
+        return;
+    Voice& v = *p.voice;
+    const int64_t end = v.soundEnd.load();
+    int64_t ms = 0;
+    if (end >= 0) {
+        // The end met: the sound's length, longer or shorter than announced. A few milliseconds
+        // apart (encoder delay and padding) is the same length.
+        ms = toMs(p, end);
+        if (ms <= 0 || std::llabs(ms - p.durationMs) <= kLengthToleranceMs)
+            return;
+        v.lengthWatch.store(INT64_MAX);
+        if (p.loaded)
+            noterLongueur(p.loaded->path, p.loaded->stamp, ms);
+    } else {
+        // Still decoding past the length announced: the sound is at least as long as what was
+        // decoded, which runs ahead of what is heard by the player's buffer. The length then
+        // moves on in steps, each announced before the sound played up to the former one.
+        ms = toMs(p, v.decodedTo.load());
+        if (ms <= p.durationMs)
+            return;
+        v.lengthWatch.store(toFrames(p, ms + kLengthStepMs));
+    }
+    p.durationMs = ms;
+    Amp3dj* self = &q;
+    const auto duration = static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
+    post([self, index, duration] { emit self->SoundDurationChanged(index, duration); });
 }
 
 void ControlCore::closeSound(int16_t index, bool events)
@@ -209,6 +290,7 @@ void ControlCore::closeSound(int16_t index, bool events)
     p.status = Status::NoSound;
     ++p.serial;
     p.durationMs = 0;
+    watchLength(p);
     p.sourceChannels = 0;
     p.loaded.reset();
     if (events) {
@@ -243,7 +325,7 @@ void ControlCore::stopAtZero(Player& p)
 {
     Voice& v = *p.voice;
     AudioEngine::park(v);
-    AudioEngine::reposition(v, 0, 0, durationFrames(p), 0);
+    AudioEngine::reposition(v, 0, 0, kToTheEnd, 0);
     setEnvelope(v, 1.0f);
     p.status = Status::Stopped;
 }
@@ -330,6 +412,8 @@ int32_t ControlCore::route(int16_t index, int device)
         }
         const int64_t endMs = endFrames == INT64_MAX ? -1 : toMs(p, endFrames);
         p.rate = m->rate();
+        // What decoding found was counted at the former rate.
+        watchLength(p);
         if (p.status != Status::NoSound) {
             AudioEngine::reposition(v, toFrames(p, positionMs), toFrames(p, startMs),
                                     endMs < 0 ? INT64_MAX : toFrames(p, endMs), loops);
@@ -544,6 +628,9 @@ int32_t Amp3dj::LoadSoundFast(int16_t nPlayer, const QString& sPath)
         p->durationMs = v.decoder->durationMs();
         p->sourceChannels = v.decoder->sourceChannels();
     }
+    if (const int64_t known = player::longueurTrouvee(sPath, stamp); known > 0)
+        p->durationMs = known;
+    core_->watchLength(*p);
     p->status = PlayerStatus::Stopped;
     ++p->serial;
     core_->stopAtZero(*p);
@@ -590,7 +677,7 @@ int32_t Amp3dj::SeekSound(int16_t nPlayer, int32_t nPositionMs)
     const bool playing = p->status == PlayerStatus::Playing;
     AudioEngine::park(v);
     int64_t start = 0;
-    int64_t end = core_->durationFrames(*p);
+    int64_t end = ControlCore::kToTheEnd;
     int32_t loops = 0;
     if (p->status != PlayerStatus::Stopped) {
         std::lock_guard<std::mutex> lock(v.mutex);
@@ -619,7 +706,7 @@ int32_t Amp3dj::PlaySound(int16_t nPlayer)
         case PlayerStatus::Playing: {
             // A range being repeated plays on from where it is to the end, once.
             player::Voice& v = *p->voice;
-            const int64_t end = core_->durationFrames(*p);
+            const int64_t end = ControlCore::kToTheEnd;
             bool plain = false;
             {
                 std::lock_guard<std::mutex> lock(v.mutex);
@@ -660,7 +747,10 @@ int32_t Amp3dj::PlaySoundRange(int16_t nPlayer, int32_t nStartMs, int32_t nEndMs
         return result(ErrOutOfRange);
     const int32_t loops = nLoops < 0 ? -1 : std::max(0, nLoops - 1);
     const int64_t start = core_->toFrames(*p, nStartMs);
-    const int64_t end = nEndMs == -1 && p->durationMs <= 0 ? INT64_MAX : core_->toFrames(*p, endMs);
+    // An end at the sound's length is its end, wherever decoding finds it: the length announced
+    // may fall short of the sound.
+    const bool toTheEnd = nEndMs == -1 || (p->durationMs > 0 && endMs >= p->durationMs);
+    const int64_t end = toTheEnd ? ControlCore::kToTheEnd : core_->toFrames(*p, endMs);
 
     player::Voice& v = *p->voice;
     const bool fromStop = p->status == PlayerStatus::Stopped;
@@ -816,7 +906,8 @@ int32_t Amp3dj::FileDurationMs(const QString& sPath)
     std::unique_ptr<player::SoundDecoder> decoder;
     if (player::SoundDecoder::open(sPath, decoder) != 0)
         return ErrInvalidSoundFile;
-    return static_cast<int32_t>(std::min<int64_t>(decoder->durationMs(), INT32_MAX));
+    const int64_t known = player::longueurTrouvee(sPath, FileStamp::of(sPath));
+    return static_cast<int32_t>(std::min<int64_t>(known > 0 ? known : decoder->durationMs(), INT32_MAX));
 }
 
 int32_t Amp3dj::ReadSoundInfo(int16_t nPlayer)

@@ -20,7 +20,8 @@
 //                     slide starts and VolumeSlideCompleted(player, SlideUp) follows at its end
 //                     (a 0 ms fade-in is no slide: no event)
 //   PauseSound / ResumeSound -> SoundPaused / SoundPlaying
-//   end of the sound or of a range played once -> SoundDone; the player is then stopped at
+//   end of the sound (where decoding ends, whatever length the file announced) or of a range
+//                     played once -> SoundDone; the player is then stopped at
 //                     0 ms with its sound still loaded and plays again on PlaySound
 //   StopSound      -> stopped at 0 ms, sound kept, SoundStopped (also for a player stopped
 //                     already, as long as it holds a sound)
@@ -153,8 +154,8 @@ public:
     // plays on from where it is to the end of the sound, without repetition. The starts (and a
     // resume) answer -22 while the player's device is gone with its JACK server.
     int32_t PlaySound(int16_t nPlayer);
-    // Plays from nStartMs to nEndMs (-1: the end of the sound), once. -3 start not below end or
-    // beyond the sound, -20 nothing loaded. On a playing player the range starts over at once.
+    // Plays from nStartMs to nEndMs (-1, or the sound's duration: the end of the sound), once. -3 start not
+    // below end or beyond the sound, -20 nothing loaded. On a playing player the range starts over at once.
     int32_t PlaySoundRange(int16_t nPlayer, int32_t nStartMs, int32_t nEndMs);
     // The looping form: nLoops repetitions of the range (-1 until stopped; 0 and 1 play once).
     int32_t PlaySoundRange(int16_t nPlayer, int32_t nStartMs, int32_t nEndMs, int32_t nLoops);
@@ -247,6 +248,11 @@ public:
 signals:
     // nInfo is the loaded sound's duration in ms.
     void SoundLoaded(int16_t nPlayer, int32_t nInfo);
+    // The duration first announced was wrong (a file joined from pieces, a chained stream): while
+    // decoding runs past it, the sound is at least nDurationMs long (raised again as decoding goes
+    // on, ahead of what is heard); once decoding meets the end, nDurationMs is its length.
+    // SoundDurationGet answers the new duration from then on.
+    void SoundDurationChanged(int16_t nPlayer, int32_t nDurationMs);
     void SoundPlaying(int16_t nPlayer);
     void SoundPaused(int16_t nPlayer);
     void SoundStopped(int16_t nPlayer);

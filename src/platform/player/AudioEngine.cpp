@@ -245,39 +245,61 @@ void DeviceMixer::mixVoice(Voice& v, float* out, int frames)
         const float* b = nullptr;
         size_t aCount = 0;
         v.samples.readSpans(a, aCount, b);
-        for (int i = 0; i < n; ++i) {
-            const size_t index = static_cast<size_t>(i) * ch;
-            const float* frame = index < aCount ? a + index : b + (index - aCount);
-            float g = gainNow * v.envelope;
-            gainNow += gainStep;
-            if (v.slideLeft > 0) {
-                v.envelope += v.envelopeStep;
-                if (--v.slideLeft == 0) {
-                    v.envelope = v.envelopeTarget;
-                    slideEnded = true;
+        // The ring holds whole frames and its size is a power of two: no frame straddles the two
+        // spans, which are mixed one after the other.
+        const int inA =
+            static_cast<int>(std::min<size_t>(static_cast<size_t>(n), aCount / static_cast<size_t>(ch)));
+        for (int part = 0; part < 2; ++part) {
+            const float* src = part == 0 ? a : b;
+            const int count = part == 0 ? inA : n - inA;
+            float* o = out + static_cast<size_t>(done + (part == 0 ? 0 : inA)) * channels_;
+            if (count <= 0)
+                continue;
+            if (v.slideLeft == 0 && gainStep == 0.0f && ch == 2 && rightFits) {
+                // The common case, a stereo sound at a steady gain: no per-frame decision.
+                const float g = gainNow * v.envelope;
+                for (int i = 0; i < count; ++i, src += 2, o += channels_) {
+                    const float l = src[0] * g;
+                    const float r = src[1] * g;
+                    peakL = std::max(peakL, std::fabs(l));
+                    peakR = std::max(peakR, std::fabs(r));
+                    o[left] += l;
+                    o[right] += r;
                 }
+                continue;
             }
-            float* o = out + static_cast<size_t>(done + i) * channels_;
-            const float sl = std::fabs(frame[0] * g);
-            const float sr = ch == 2 ? std::fabs(frame[1] * g) : sl;
-            peakL = std::max(peakL, sl);
-            peakR = std::max(peakR, sr);
-            if (ch == 2) {
-                if (rightFits) {
-                    o[left] += frame[0] * g;
-                    o[right] += frame[1] * g;
-                } else if (left < channels_) {
-                    o[left] += 0.5f * (frame[0] + frame[1]) * g;
+            for (int i = 0; i < count; ++i, src += ch, o += channels_) {
+                const float* frame = src;
+                float g = gainNow * v.envelope;
+                gainNow += gainStep;
+                if (v.slideLeft > 0) {
+                    v.envelope += v.envelopeStep;
+                    if (--v.slideLeft == 0) {
+                        v.envelope = v.envelopeTarget;
+                        slideEnded = true;
+                    }
                 }
-            } else {
-                if (left < channels_)
-                    o[left] += frame[0] * g;
-                if (monoOnBoth && rightFits)
-                    o[right] += frame[0] * g;
-            }
-            if (slideEnded) {
-                v.events.push({VoiceEvent::Slide, v.slideDirection, v.generation});
-                slideEnded = false;
+                const float sl = std::fabs(frame[0] * g);
+                const float sr = ch == 2 ? std::fabs(frame[1] * g) : sl;
+                peakL = std::max(peakL, sl);
+                peakR = std::max(peakR, sr);
+                if (ch == 2) {
+                    if (rightFits) {
+                        o[left] += frame[0] * g;
+                        o[right] += frame[1] * g;
+                    } else if (left < channels_) {
+                        o[left] += 0.5f * (frame[0] + frame[1]) * g;
+                    }
+                } else {
+                    if (left < channels_)
+                        o[left] += frame[0] * g;
+                    if (monoOnBoth && rightFits)
+                        o[right] += frame[0] * g;
+                }
+                if (slideEnded) {
+                    v.events.push({VoiceEvent::Slide, v.slideDirection, v.generation});
+                    slideEnded = false;
+                }
             }
         }
         v.samples.consume(static_cast<size_t>(n) * ch);
@@ -533,8 +555,16 @@ void AudioEngine::fill(Voice& v, int64_t maxFrames)
                 v.nextSource += got;
                 produced += got;
                 v.passProduced = true;
+                if (v.nextSource > v.decodedTo.load(std::memory_order_relaxed)) {
+                    v.decodedTo.store(v.nextSource, std::memory_order_relaxed);
+                    if (v.nextSource > v.lengthWatch.load(std::memory_order_relaxed))
+                        v.lengthNews.store(true, std::memory_order_release);
+                }
                 continue;
             }
+            // The decoder met the end of the sound: its true length, whatever the file announced.
+            v.soundEnd.store(v.nextSource, std::memory_order_relaxed);
+            v.lengthNews.store(true, std::memory_order_release);
         }
         // End of the range or of the sound: another pass, or the end.
         if (v.loopsLeft != 0 && v.passProduced && v.decoder->seek(v.rangeStart)) {
@@ -591,16 +621,18 @@ bool AudioEngine::serviceOnce()
         for (Voice* v : voices_) {
             // Only a playing player is topped up: a loaded one holds what its load decoded, which
             // lasts far longer than the worker takes to follow a start (the start wakes it), and
-            // a wall of loaded carts then costs no decoding until one plays.
+            // a wall of loaded carts then costs no decoding until one plays. A player is topped up
+            // once a chunk has room: decoding goes by whole chunks, not by the crumbs a period
+            // leaves, with more than a second of sound still buffered.
             if (v->state.load(std::memory_order_acquire) == Playing) {
                 std::lock_guard<std::mutex> voiceLock(v->mutex);
-                fill(*v, kServiceFrames);
-                if (v->decoder && !v->endWritten &&
-                    v->samples.writable() / static_cast<size_t>(v->channels) >=
-                        static_cast<size_t>(kDecodeChunk))
+                const auto room = [v] { return v->samples.writable() / static_cast<size_t>(v->channels); };
+                if (room() >= static_cast<size_t>(kDecodeChunk))
+                    fill(*v, kServiceFrames);
+                if (v->decoder && !v->endWritten && room() >= static_cast<size_t>(kDecodeChunk))
                     more = true;
             }
-            if (v->events.readable() > 0)
+            if (v->events.readable() > 0 || v->lengthNews.load(std::memory_order_acquire))
                 eventsWaiting = true;
         }
     }
@@ -627,7 +659,7 @@ void AudioEngine::workerLoop()
             // hardly wakes).
             timespec deadline{};
             clock_gettime(CLOCK_REALTIME, &deadline);
-            deadline.tv_nsec += (somethingPlays() ? 10 : 500) * 1000000L;
+            deadline.tv_nsec += (somethingPlays() ? 40 : 500) * 1000000L;
             if (deadline.tv_nsec >= 1000000000L) {
                 deadline.tv_sec += 1;
                 deadline.tv_nsec -= 1000000000L;

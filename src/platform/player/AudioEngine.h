@@ -76,6 +76,16 @@ struct Voice {
     bool endWritten = true;
     bool passProduced = false;
 
+    // --- Decoding side to interface thread: the sound's true length, which the container may
+    // announce wrong (files joined from pieces, chained streams). decodedTo is the furthest source
+    // frame decoded, soundEnd the frame at which decoding met the end of the sound (-1 until then).
+    // lengthNews asks the interface thread to look: raised at that end, and when decoding passes
+    // lengthWatch (set by the interface thread just beyond the length it last announced).
+    std::atomic<int64_t> decodedTo{0};
+    std::atomic<int64_t> soundEnd{-1};
+    std::atomic<int64_t> lengthWatch{INT64_MAX};
+    std::atomic<bool> lengthNews{false};
+
     // --- Rings.
     SpscRing<float> samples;  // producer: decoding side; consumer: callback
     SpscRing<Marker> markers;

@@ -65,10 +65,14 @@ public:
 
     int64_t toFrames(const Player& p, int64_t ms) const { return ms * p.rate / 1000; }
     int64_t toMs(const Player& p, int64_t frames) const { return frames * 1000 / p.rate; }
-    int64_t durationFrames(const Player& p) const
-    {
-        return p.durationMs > 0 ? toFrames(p, p.durationMs) : INT64_MAX;
-    }
+    // The end of a range that plays to the end of the sound: where decoding ends, never the
+    // length the file announces (a file joined from pieces announces less than it holds).
+    static constexpr int64_t kToTheEnd = INT64_MAX;
+
+    // The length a player announces follows what decoding finds: a sound still decoding past
+    // the length announced is at least that long, and the end decoding meets is its length.
+    // Resets what decoding found of the former sound and watches from the file's own length.
+    void watchLength(Player& p);
 
     // Transport helpers, on a player that holds a sound.
     void closeSound(int16_t index, bool events);
@@ -89,6 +93,9 @@ public:
     std::vector<Player> players;
 
 private:
+    // The interface thread's side of watchLength: announces a length decoding found.
+    void noteLength(int16_t index, Player& p);
+
     bool initialised_ = false;
 };
 

@@ -69,6 +69,7 @@ bool FrameConverter::reset()
 bool FrameConverter::build()
 {
     swr_free(&swr_);
+    direct_ = false;
     if (outRate_ <= 0 || inRate_ <= 0 || inLayout_.nb_channels <= 0 || inFormat_ < 0)
         return false;
     AVChannelLayout out;
@@ -88,7 +89,32 @@ bool FrameConverter::build()
         swr_free(&swr_);
         return false;
     }
+    AVChannelLayout usual;
+    av_channel_layout_default(&usual, outChannels_);
+    direct_ = inRate_ == outRate_ && av_channel_layout_compare(&inLayout_, &usual) == 0 &&
+              (inFormat_ == AV_SAMPLE_FMT_FLT || inFormat_ == AV_SAMPLE_FMT_FLTP);
+    av_channel_layout_uninit(&usual);
     return true;
+}
+
+int FrameConverter::copy(const AVFrame* frame, std::vector<float>& out) const
+{
+    const size_t frames = static_cast<size_t>(frame->nb_samples);
+    const size_t channels = static_cast<size_t>(outChannels_);
+    if (frame->format == AV_SAMPLE_FMT_FLT || channels == 1) {
+        const auto* src = reinterpret_cast<const float*>(frame->extended_data[0]);
+        out.insert(out.end(), src, src + frames * channels);
+    } else {
+        const size_t before = out.size();
+        out.resize(before + frames * channels);
+        float* dst = out.data() + before;
+        for (size_t c = 0; c < channels; ++c) {
+            const auto* src = reinterpret_cast<const float*>(frame->extended_data[c]);
+            for (size_t i = 0; i < frames; ++i)
+                dst[i * channels + c] = src[i];
+        }
+    }
+    return static_cast<int>(frames);
 }
 
 int FrameConverter::run(const AVFrame* frame, std::vector<float>& out)
@@ -109,22 +135,22 @@ int FrameConverter::run(const AVFrame* frame, std::vector<float>& out)
 int FrameConverter::convert(const AVFrame* frame, std::vector<float>& out)
 {
     if (!frame)
-        return swr_ ? run(nullptr, out) : 0;
+        return swr_ && !direct_ ? run(nullptr, out) : 0;
     if (frame->nb_samples <= 0 || frame->ch_layout.nb_channels <= 0 || frame->sample_rate < kLowestRate)
         return 0;
     if (swr_ && frame->sample_rate == inRate_ && frame->format == inFormat_ &&
         sameLayout(frame->ch_layout, inLayout_))
-        return run(frame, out);
+        return direct_ ? copy(frame, out) : run(frame, out);
 
-    // A new shape (or none yet): the old resampler hands over what it holds, then one for the new
-    // shape.
-    const int held = swr_ ? run(nullptr, out) : 0;
+    // A new shape (or none yet): the old resampler hands over what it holds (nothing when frames
+    // were copied past it), then one for the new shape.
+    const int held = swr_ && !direct_ ? run(nullptr, out) : 0;
     if (held < 0)
         return -1;
     setInput(frame->ch_layout, frame->sample_rate, frame->format);
     if (outRate_ <= 0 || !build())
         return -1;
-    const int made = run(frame, out);
+    const int made = direct_ ? copy(frame, out) : run(frame, out);
     return made < 0 ? -1 : held + made;
 }
 

@@ -5,6 +5,10 @@
 // it, after handing over what it still held of the old one. A resampler fed frames of another
 // shape than it was set up for reads planes that are not there.
 //
+// Frames already at the rate and channel layout asked for, in float (packed or planar), are copied
+// (interleaved) without the resampler: most sounds are decoded so, and the resampler's pass over
+// them is a copy at several times the cost.
+//
 // One thread at a time uses a converter (its decoder's).
 #pragma once
 
@@ -43,6 +47,7 @@ public:
 private:
     bool build();
     int run(const AVFrame* frame, std::vector<float>& out);
+    int copy(const AVFrame* frame, std::vector<float>& out) const;
 
     const bool keepLevel_;
     SwrContext* swr_ = nullptr;
@@ -51,6 +56,8 @@ private:
     int inFormat_ = -1;
     int outChannels_ = 2;
     int outRate_ = 0;
+    // The input shape is the output's in float: frames are copied, the resampler is never fed.
+    bool direct_ = false;
 };
 
 }  // namespace player

@@ -76,7 +76,7 @@ public:
     size_t writable() const
     {
         return size_ - static_cast<size_t>(head_.load(std::memory_order_relaxed) -
-                                                  tail_.load(std::memory_order_acquire));
+                                           tail_.load(std::memory_order_acquire));
     }
     // Writes up to n elements; returns how many fitted.
     size_t write(const T* items, size_t n)
@@ -85,8 +85,11 @@ public:
         const size_t room = writable();
         if (n > room)
             n = room;
-        for (size_t i = 0; i < n; ++i)
-            data_[(head + i) & mask_] = items[i];
+        // At most two stretches: to the end of the storage, then from its start.
+        const size_t start = static_cast<size_t>(head & mask_);
+        const size_t first = std::min(n, size_ - start);
+        std::copy_n(items, first, data_.get() + start);
+        std::copy_n(items + first, n - first, data_.get());
         head_.store(head + n, std::memory_order_release);
         return n;
     }

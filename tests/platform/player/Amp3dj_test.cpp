@@ -1,6 +1,7 @@
 // The player control on the null backend: every transport, fade, trigger and routing behaviour
 // the engine relies on, on a clock the test moves and with the output read back sample by
 // sample. The ramp files tell from each output sample which position of the file was played.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -528,6 +529,71 @@ TEST_F(Amp3djTest, Routing_ToADeviceOfAnotherRateKeepsPositionsInMilliseconds)
     EXPECT_NEAR(sample(2, 2, 4410, 0), 0.12f, 2e-4);
     NullAudio::advance(250);
     EXPECT_EQ(events.take(), (QStringList{"Playing 0", "Trigger 0 0"}));
+}
+
+// Files joined from pieces announce less than they hold. Each plays to where decoding ends from a
+// range that ends at the length announced (the engine's start "to the end"), the control announcing
+// the true length before the sound has played up to each length it announced; a later load of the
+// unchanged file knows its true length at once and plays it whole from a plain start.
+TEST_F(Amp3djTest, JoinedFiles_PlayToTheirDecodedEndAndAnnounceTheirTrueLength)
+{
+    for (const player_test::JoinedKind& kind : player_test::joinedKinds()) {
+        SCOPED_TRACE(kind.name);
+        const QString file = path(kind.name);
+        ASSERT_TRUE(player_test::makeJoinedKind(file, kind));
+        const double decoded = player_test::decodedSeconds(file);
+        ASSERT_GT(decoded, 4.4);
+        for (const bool known : {false, true}) {
+            SCOPED_TRACE(known ? "loaded again" : "first load");
+            const int16_t p = known ? 0 : 1;
+            ASSERT_EQ(control.LoadSoundFast(p, file), 0);
+            const int32_t announced = control.GetSoundDuration(p);
+            if (known) {
+                EXPECT_NEAR(announced, decoded * 1000, 50);
+                EXPECT_EQ(Amp3dj::FileDurationMs(file), announced);
+            } else {
+                ASSERT_LT(announced, (decoded - 0.3) * 1000) << "the file no longer shows the fault";
+            }
+            std::vector<int32_t> lengths;
+            QObject::connect(&control, &Amp3dj::SoundDurationChanged, &control,
+                             [&](int16_t player, int32_t ms) {
+                                 if (player == p)
+                                     lengths.push_back(ms);
+                             });
+            events.take();
+            ASSERT_EQ(known ? control.PlaySound(p) : control.PlaySoundRange(p, 0, announced), 0);
+            // Played 10 ms at a time: the last frame heard, and every length announced against
+            // where the sound stood then.
+            int64_t frames = 0;
+            int64_t lastHeard = -1;
+            bool done = false;
+            for (int step = 0; step < 800 && !done; ++step) {
+                const double positionBefore = positionMs(p);
+                const size_t before = lengths.size();
+                NullAudio::advance(10);
+                const std::vector<float>& out = NullAudio::output(0);
+                for (size_t f = 0; f < out.size() / 2; ++f)
+                    if (std::fabs(out[2 * f]) > 0.01f)
+                        lastHeard = frames + static_cast<int64_t>(f);
+                frames += static_cast<int64_t>(out.size() / 2);
+                done = events.take().contains(QStringLiteral("Done %1").arg(p));
+                for (size_t i = before; i < lengths.size(); ++i)
+                    EXPECT_GT(lengths[i], positionBefore + 500) << "a length announced when already played";
+            }
+            ASSERT_TRUE(done);
+            QObject::disconnect(&control, &Amp3dj::SoundDurationChanged, &control, nullptr);
+            EXPECT_NEAR((lastHeard + 1) / 48000.0, decoded, 0.03) << "where the sound stopped";
+            if (known) {
+                EXPECT_TRUE(lengths.empty()) << "the true length was known from the load";
+            } else {
+                ASSERT_FALSE(lengths.empty()) << "no new length announced";
+                EXPECT_NEAR(lengths.back(), decoded * 1000, 50);
+                EXPECT_TRUE(std::is_sorted(lengths.begin(), lengths.end()));
+            }
+            EXPECT_NEAR(control.GetSoundDuration(p), decoded * 1000, 50);
+            ASSERT_EQ(control.CloseSound(p), 0);
+        }
+    }
 }
 
 TEST_F(Amp3djTest, Load_TheSameUnchangedFileOnAnUntouchedPlayerReadsItNoMoreAndAnythingElseReadsIt)

@@ -27,7 +27,8 @@ public:
             jack_client_close(client_);
     }
 
-    bool open(const char* name, int count)
+    // Opens the client with count input ports, room for `seconds` of recording.
+    bool open(const char* name, int count, int seconds = 4)
     {
         client_ = jack_client_open(name, JackNoStartServer, nullptr);
         if (!client_)
@@ -37,8 +38,8 @@ public:
             ports_.push_back(
                 jack_port_register(client_, port.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
         }
-        buffer_.assign(static_cast<size_t>(kRate) * 4 * ports_.size(), 0.0f);
-        frameTimes_.assign(static_cast<size_t>(kRate) * 4, 0);
+        buffer_.assign(static_cast<size_t>(kRate) * seconds * ports_.size(), 0.0f);
+        frameTimes_.assign(static_cast<size_t>(kRate) * seconds, 0);
         jack_set_process_callback(client_, &JackReader::process, this);
         jack_set_xrun_callback(
             client_,

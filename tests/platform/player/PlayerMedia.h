@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -74,26 +75,36 @@ inline QByteArray garbledFlac(uint32_t seed = 12345)
     return f;
 }
 
-// One piece of a joined file: a 1 kHz sine of `seconds` with its channel count and rate.
+// One piece of a joined file: a 1 kHz sine of `seconds` with its channel count and rate (and bit
+// rate, when given).
 struct Piece {
     int channels;
     int rate;
     double seconds;
+    const char* bitrate = nullptr;
 };
 
-// An MP3 file joined byte for byte from pieces encoded one by one, as a file cut together or
-// recorded from a broadcast is: its channel count or rate changes between two frames.
-inline bool makeJoinedMp3(const QString& path, const std::vector<Piece>& pieces)
+// A file joined byte for byte from pieces encoded one by one with the codec arguments (and the
+// suffix that chooses the container), as a file cut together, recorded from a broadcast or
+// chained is: its channel count, rate or bit rate changes between two frames, and what its first
+// part announces is no measure of the whole.
+inline bool makeJoined(const QString& path,
+                       const std::vector<Piece>& pieces,
+                       const QStringList& codec,
+                       const QString& suffix)
 {
     QByteArray joined;
     for (size_t i = 0; i < pieces.size(); ++i) {
         const Piece& p = pieces[i];
-        const QString piece = path + QStringLiteral(".%1.mp3").arg(i);
+        const QString piece = path + QStringLiteral(".%1.%2").arg(i).arg(suffix);
+        QStringList output{QStringLiteral("-ac"), QString::number(p.channels)};
+        output << codec;
+        if (p.bitrate)
+            output << QStringLiteral("-b:a") << QLatin1String(p.bitrate);
         if (!makeMedia(
                 piece,
                 QStringLiteral("sine=frequency=1000:sample_rate=%1:duration=%2").arg(p.rate).arg(p.seconds),
-                {QStringLiteral("-ac"), QString::number(p.channels), QStringLiteral("-c:a"),
-                 QStringLiteral("libmp3lame")}))
+                output))
             return false;
         QFile f(piece);
         if (!f.open(QIODevice::ReadOnly))
@@ -104,6 +115,64 @@ inline bool makeJoinedMp3(const QString& path, const std::vector<Piece>& pieces)
     }
     QFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(joined) == joined.size();
+}
+
+inline bool makeJoinedMp3(const QString& path, const std::vector<Piece>& pieces)
+{
+    return makeJoined(path, pieces, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")},
+                      QStringLiteral("mp3"));
+}
+
+// The files of joined or chained pieces whose container announces less than they hold, each with
+// the arguments that make it.
+struct JoinedKind {
+    const char* name;  // file name, its suffix choosing the container
+    std::vector<Piece> pieces;
+    QStringList codec;
+};
+
+inline std::vector<JoinedKind> joinedKinds()
+{
+    return {
+        {"chained.ogg",
+         {{2, 44100, 1.5}, {2, 44100, 3.0}},
+         {QStringLiteral("-c:a"), QStringLiteral("libvorbis")}},
+        {"channels.aac",
+         {{2, 48000, 1.5}, {1, 48000, 3.0}},
+         {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("adts")}},
+        {"joined.mp2",
+         {{2, 48000, 1.5, "256k"}, {2, 48000, 3.0, "128k"}},
+         {QStringLiteral("-c:a"), QStringLiteral("mp2")}},
+        {"lowrate.mp3",
+         {{2, 44100, 1.5, "192k"}, {1, 8000, 3.0}},
+         {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}},
+    };
+}
+
+inline bool makeJoinedKind(const QString& path, const JoinedKind& kind)
+{
+    return makeJoined(path, kind.pieces, kind.codec, QFileInfo(path).suffix());
+}
+
+// Seconds of sound in a file as the ffmpeg program decodes it (stereo at 48 kHz), -1 on failure.
+inline double decodedSeconds(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("quiet"),
+         QStringLiteral("-i"), path, QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-ar"),
+         QStringLiteral("48000"), QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
+    if (!ffmpeg.waitForStarted(10000))
+        return -1;
+    qint64 bytes = 0;
+    while (ffmpeg.state() != QProcess::NotRunning || ffmpeg.bytesAvailable() > 0) {
+        ffmpeg.waitForReadyRead(1000);
+        bytes += ffmpeg.readAllStandardOutput().size();
+    }
+    if (ffmpeg.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return static_cast<double>(bytes) / (8.0 * 48000.0);
 }
 
 // The frequency of a tone in the interleaved samples of one channel, from the median distance
