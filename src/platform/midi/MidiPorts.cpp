@@ -399,7 +399,7 @@ bool MidiPorts::Sonde::ouvrir(RtMidi::Api nApi, const std::string& sClient)
     if (nApi == RtMidi::UNIX_JACK) {
         nomJack = sClient;
         reouvertures = player::JackClient::reopenings();
-        jack = jack_client_open(sClient.c_str(), JackNoStartServer, nullptr);
+        jack = player::JackClient::openOwn(sClient.c_str());
         return jack != nullptr;
     }
     entree = creer<RtMidiIn>(nApi, sClient);
@@ -413,7 +413,7 @@ std::vector<std::string> MidiPorts::Sonde::noms(int nSens) const
     if (jack && reouvertures != player::JackClient::reopenings()) {
         // The server went away and came back since the probe opened: it is opened again with it.
         reouvertures = player::JackClient::reopenings();
-        jack_client_t* nouveau = jack_client_open(nomJack.c_str(), JackNoStartServer, nullptr);
+        jack_client_t* nouveau = player::JackClient::openOwn(nomJack.c_str());
         if (nouveau) {
             jack_client_close(jack);
             jack = nouveau;
