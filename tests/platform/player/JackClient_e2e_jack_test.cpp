@@ -2,50 +2,22 @@
 // studio's audio server is restarted: the loss is traced as an incident and the playing cart
 // stops; a cart fired while the server is gone fails as a device without a driver does, with no
 // "playing" trace; once the server is back the program opens its client again with its ports
-// connected to the sound card, and the next cart fired is heard at its level.
+// connected to the sound card, and the next cart fired is heard at its level. A server that comes
+// back at another rate than it had is followed: a 1000 Hz cart plays at 1000 Hz there.
+#include <cmath>
+
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include "platform/player/ProgrammeSurJack.h"
+#include "platform/player/ServeurFixture.h"
 
 using jack_test::JackReader;
 using jack_test::ProgrammeSurJack;
+using jack_test::ServeurFixture;
 
 namespace {
-
-// The fixture's server, stopped and started again through the fixture's own script; a server
-// stopped by the test is always started again, so that the tests after it find it.
-class ServeurFixture {
-public:
-    ~ServeurFixture()
-    {
-        if (arrete_)
-            demarrer();
-    }
-    bool arreter()
-    {
-        arrete_ = true;
-        return script(QStringLiteral("stop"));
-    }
-    bool demarrer()
-    {
-        const bool ok = script(QStringLiteral("start"));
-        arrete_ = !ok;
-        return ok;
-    }
-
-private:
-    static bool script(const QString& action)
-    {
-        const QString chemin = qEnvironmentVariable("KX7_JACK_FIXTURE_SCRIPT");
-        if (chemin.isEmpty())
-            return false;
-        return QProcess::execute(chemin, {action, qEnvironmentVariable("JACK_DEFAULT_SERVER"),
-                                          qEnvironmentVariable("KX7_JACK_FIXTURE_STATE")}) == 0;
-    }
-    bool arrete_ = false;
-};
 
 qsizetype ligne(const QStringList& lignes, const QString& texte)
 {
@@ -105,5 +77,44 @@ TEST_F(JackClientProgramme, ServerRestart_LossTracedCartsRefusedThenClientBackAn
     EXPECT_GE(ligne(journal(), QStringLiteral("JACK: The audio server is back")), 0) << log;
     EXPECT_TRUE(entenduApres) << "A2 was not heard once the server was back\n" << log;
     EXPECT_NEAR(gauche, kNiveau, 1e-3);
+    EXPECT_TRUE(fini) << "SIGTERM did not end the program";
+}
+
+TEST_F(JackClientProgramme, ServerBackAtAnotherRate_ACartPlaysAtItsOwnPitch)
+{
+    ASSERT_FALSE(qEnvironmentVariable("KX7_JACK_FIXTURE_SCRIPT").isEmpty()) << "run through CTest";
+    ASSERT_TRUE(attendre([&] { return ecouter(); }, 30000)) << "the program never fed the sound card";
+    // A3 holds a 1000 Hz tone; at 48 kHz, where the program started, it plays at its pitch.
+    ASSERT_TRUE(jouer("A3")) << "A3 was never heard\n" << texteJournal();
+    ASSERT_TRUE(lecteur_->record(static_cast<size_t>(lecteur_->rate()) / 2));
+    EXPECT_NEAR(lecteur_->frequency(0), 1000.0, 10.0) << "at the start's rate";
+
+    // The studio's server stopped and started again at 44.1 kHz.
+    ServeurFixture serveur;
+    lecteur_.reset();
+    ASSERT_TRUE(serveur.arreter());
+    const bool perdu = attendre(
+        [&] { return ligne(journal(), QStringLiteral("Err: JACK: The audio server went away")) >= 0; },
+        10000);
+    ASSERT_TRUE(serveur.demarrer(44100));
+    lecteur_ = std::make_unique<JackReader>();
+    ASSERT_TRUE(lecteur_->open("kx7ecoute", 2)) << "the JACK fixture server did not come back";
+    ASSERT_EQ(lecteur_->rate(), 44100);
+    const bool reconnecte = attendre([&] { return ecouter(); }, 15000);
+    bool entendu = false;
+    double frequence = 0;
+    if (reconnecte) {
+        entendu = jouer("A3", 10000);
+        if (entendu && lecteur_->record(static_cast<size_t>(lecteur_->rate()) / 2))
+            frequence = lecteur_->frequency(0);
+    }
+    lecteur_.reset();
+    const bool fini = finir();
+    const std::string log = texteJournal();
+
+    EXPECT_TRUE(perdu) << "the loss of the server was not traced\n" << log;
+    ASSERT_TRUE(reconnecte) << "the program's outputs never came back to the sound card\n" << log;
+    ASSERT_TRUE(entendu) << "A3 was not heard once the server was back\n" << log;
+    EXPECT_NEAR(frequence, 1000.0, 10.0) << "the tone's pitch on the server back at 44.1 kHz";
     EXPECT_TRUE(fini) << "SIGTERM did not end the program";
 }

@@ -114,6 +114,22 @@ public:
             top = std::max(top, std::fabs(at(f, port)));
         return top;
     }
+    // The server's sample rate (a test may start it again at another one than kRate).
+    int rate() const { return static_cast<int>(jack_get_sample_rate(client_)); }
+    // The frequency of a steady tone on one port, from its rising zero crossings (Hz at rate()).
+    double frequency(int port) const
+    {
+        size_t first = 0, last = 0, crossings = 0;
+        for (size_t f = 1; f < frames(); ++f)
+            if (at(f - 1, port) < 0.0f && at(f, port) >= 0.0f) {
+                if (crossings++ == 0)
+                    first = f;
+                last = f;
+            }
+        if (crossings < 2)
+            return 0;
+        return static_cast<double>(crossings - 1) * rate() / static_cast<double>(last - first);
+    }
     // The server's frame time now, and at a recorded frame.
     jack_nframes_t now() const { return jack_frame_time(client_); }
     jack_nframes_t frameTime(size_t frame) const { return frameTimes_[frame]; }
