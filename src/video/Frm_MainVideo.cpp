@@ -756,7 +756,8 @@ void Frm_MainVideo::Amp3djVideo_SoundStopped(int16_t p)
 }
 
 // The audio server of the player's output went away while it played, and came back: the player
-// waits at the time its clock stood at, then goes on from there.
+// waits at the time its clock stood at, then goes on from there. The loss is an incident, as the
+// loss of the carts' outputs is.
 void Frm_MainVideo::Amp3djVideo_OutputLost(int16_t p)
 {
     GestionErreur err(QStringLiteral("Frm_MainVideo:Amp3djVideo_OutputLost"));
@@ -767,7 +768,8 @@ void Frm_MainVideo::Amp3djVideo_OutputLost(int16_t p)
                            "|Sub: ")
                     .arg(p == 0 ? QStringLiteral("A") : QStringLiteral("B"))
                     .arg(Amp3djVideo_->VideoPlayerPositionGet(p) / 1000.0, 0, 'f', 3) +
-                err.Tag());
+                err.Tag(),
+            true);
     });
 }
 

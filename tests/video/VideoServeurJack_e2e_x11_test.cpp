@@ -124,6 +124,7 @@ TEST(VideoServeurJackProgramme, AVideoPlayingWhenTheServerRestartsWaitsThenGoesO
     lecteur.reset();
     ASSERT_TRUE(serveur.arreter());
     const QString attente = QStringLiteral("video player A waits at");
+    // The loss is an incident: its line is written at once.
     const bool perteTracee = attendre([&] { return journal().contains(attente); }, 10000);
     const int32_t arret = video->VideoPlayerPositionGet(0);
     pomper(500);
@@ -135,15 +136,16 @@ TEST(VideoServeurJackProgramme, AVideoPlayingWhenTheServerRestartsWaitsThenGoesO
     lecteur = std::make_unique<JackReader>();
     ASSERT_TRUE(lecteur->open("kx7video", 2)) << "the JACK fixture server did not come back";
     const bool reconnecte = attendre([&] { return lecteur->listenToPlayback(); }, 15000);
-    const QString reprise = QStringLiteral("video player A goes on at");
-    const bool repriseTracee = attendre([&] { return journal().contains(reprise); }, 15000);
     const bool entenduApres = reconnecte && entendu(*lecteur, 10000);
     const int32_t apres = video->VideoPlayerPositionGet(0);
     const bool imagesApres = attendre([&] { return video->FramesShown(0) > imagesPendant + 5; }, 10000);
     const int statut = video->GetPlayerStatus(0);
 
     lecteur.reset();
+    // The return is an ordinary line, written with the others at the latest by the orderly end.
     ::kill(::getpid(), SIGTERM);
+    const bool repriseTracee =
+        attendre([&] { return journal().contains(QStringLiteral("video player A goes on at")); }, 20000);
     attendre([&] { return PbBQuitterApplication || PbBQuitterSurSignal; }, 20000);
     pomper(500);
     player::useBackend(player::Backend::Null);

@@ -206,7 +206,8 @@ struct MidiPorts::Sonde {
     Sonde& operator=(const Sonde&) = delete;
     ~Sonde()
     {
-        if (jack)
+        // A probe whose server went away is the JACK library's to free (see JackClient.h).
+        if (jack && !player::JackClient::serverGone() && reouvertures == player::JackClient::reopenings())
             jack_client_close(jack);
     }
 
@@ -413,11 +414,8 @@ std::vector<std::string> MidiPorts::Sonde::noms(int nSens) const
     if (jack && reouvertures != player::JackClient::reopenings()) {
         // The server went away and came back since the probe opened: it is opened again with it.
         reouvertures = player::JackClient::reopenings();
-        jack_client_t* nouveau = player::JackClient::openOwn(nomJack.c_str());
-        if (nouveau) {
-            jack_client_close(jack);
-            jack = nouveau;
-        }
+        // The old probe went with its server: the library freed it at the first open since.
+        jack = player::JackClient::openOwn(nomJack.c_str());
     }
     if (jack) {
         // Read before the list: a change during the reading moves it, and the next poll reads again.

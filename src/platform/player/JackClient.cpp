@@ -144,10 +144,9 @@ void JackClient::release()
     if (e.users == 0 || --e.users > 0)
         return;
     e.open.store(false);
-    if (e.client) {
-        // A client whose server went away runs no more: closing it only frees it.
-        if (!e.serverGone.load())
-            jack_deactivate(e.client);
+    // A client whose server went away is never touched again (see the head of JackClient.h).
+    if (e.client && !e.serverGone.load()) {
+        jack_deactivate(e.client);
         jack_client_close(e.client);
     }
     e.client = nullptr;
@@ -184,8 +183,9 @@ bool JackClient::reopen()
         if (!e.serverGone.load() || e.users == 0)
             return false;
         if (e.client) {
+            // Freed by the library at the open below, if no other open of the process did it
+            // already (see the head of JackClient.h).
             e.open.store(false);
-            jack_client_close(e.client);
             e.client = nullptr;
             e.name.clear();
         }

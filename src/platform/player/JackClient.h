@@ -12,6 +12,10 @@
 // a new one under the same name, and once the server answers, each part registers its ports on
 // the new client (reopened, before the client runs) and connects them (reconnect, once it runs).
 //
+// A client whose server went away is never closed by the program: the JACK library closes and
+// frees every such client of the process at the process's next jack_client_open, whoever makes it
+// (a reopen here, a probe, a library), so a close of ours could reach a client already freed.
+//
 // Threads: take, release, join, leave and reopen are called on the user-interface thread or on the
 // thread that prepares the audio backend, under a lock of their own (the parts' hooks run outside
 // it, on the thread that called reopen). The parts' process runs on the JACK process thread:
