@@ -49,7 +49,10 @@ bool startPortAudioWithoutJack()
     const bool named = qEnvironmentVariableIsSet("JACK_DEFAULT_SERVER");
     const QByteArray before = qgetenv("JACK_DEFAULT_SERVER");
     qputenv("JACK_DEFAULT_SERVER", "kx7-portaudio-without-jack-" + QByteArray::number(::getpid()));
+    // The library's complaints that no server answers are no news here: it is hidden on purpose.
+    jack_set_error_function([](const char*) {});
     const bool ok = Pa_Initialize() == paNoError;
+    jack_set_error_function(nullptr);
     if (named)
         qputenv("JACK_DEFAULT_SERVER", before);
     else
