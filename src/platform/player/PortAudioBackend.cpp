@@ -60,9 +60,9 @@ bool startPortAudioWithoutJack()
     return ok;
 }
 
-// The audio input ports of JACK client `client` (the ports a PortAudio stream on that device writes
-// to, in PortAudio's order): their short names, and whether every one of them is a physical
-// playback port. `probe` is a client of our own used for the questions.
+// The audio input ports of JACK client `client` (the ports a device on that client feeds, in the
+// server's order): their short names, and whether every one of them is a physical playback port.
+// `probe` is a client of our own used for the questions.
 struct PortsJack {
     QStringList names;
     std::vector<std::string> fullNames;
