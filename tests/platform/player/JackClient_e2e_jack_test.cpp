@@ -3,7 +3,8 @@
 // stops; a cart fired while the server is gone fails as a device without a driver does, with no
 // "playing" trace; once the server is back the program opens its client again with its ports
 // connected to the sound card, and the next cart fired is heard at its level. A server that comes
-// back at another rate than it had is followed: a 1000 Hz cart plays at 1000 Hz there.
+// back at another rate than it had is followed: a 1000 Hz cart plays at 1000 Hz there, and the web
+// radio's 440 Hz stream goes on at 440 Hz.
 #include <cmath>
 
 #include <QProcess>
@@ -12,6 +13,7 @@
 
 #include "platform/player/ProgrammeSurJack.h"
 #include "platform/player/ServeurFixture.h"
+#include "platform/player/ServeurRadio.h"
 
 using jack_test::JackReader;
 using jack_test::ProgrammeSurJack;
@@ -116,5 +118,76 @@ TEST_F(JackClientProgramme, ServerBackAtAnotherRate_ACartPlaysAtItsOwnPitch)
     ASSERT_TRUE(reconnecte) << "the program's outputs never came back to the sound card\n" << log;
     ASSERT_TRUE(entendu) << "A3 was not heard once the server was back\n" << log;
     EXPECT_NEAR(frequence, 1000.0, 10.0) << "the tone's pitch on the server back at 44.1 kHz";
+    EXPECT_TRUE(fini) << "SIGTERM did not end the program";
+}
+
+// The program with its web radio window open, its stream 1 a radio of the loopback network that
+// sends a 440 Hz tone, played on the sound card.
+class JackClientRadio : public ProgrammeSurJack {
+protected:
+    JackClientRadio()
+    {
+        const QString mp3 = maison_.filePath(QStringLiteral("radio.mp3"));
+        if (player_test::makeRadioMp3(mp3, 4))
+            radio_ = std::make_unique<player_test::ServeurRadio>(mp3);
+    }
+    QByteArray reglagesEnPlus(int carte) const override
+    {
+        const QByteArray c = QByteArray::number(carte);
+        return "[Devices]\r\nOutputDeviceSet=" + c + "\r\n[Cart_F]\r\nDevice=" + c +
+               "\r\n[FrmWebRadios]\r\nStatus=1\r\n[Stream_1]\r\nTitre=Radio Test\r\nAdresse=" +
+               (radio_ ? radio_->url(QStringLiteral("/radio")).toLatin1() : QByteArray()) + "\r\nLevel=0\r\n";
+    }
+    // The tone's frequency on the card, once it carries it within the bound (0 when it never did).
+    double tonRadio(int ms)
+    {
+        double frequence = 0;
+        attendre(
+            [&] {
+                if (!lecteur_->record(static_cast<size_t>(lecteur_->rate()) / 2) || lecteur_->peak(0) < 0.01f)
+                    return false;
+                frequence = lecteur_->frequency(0);
+                return true;
+            },
+            ms);
+        return frequence;
+    }
+    std::unique_ptr<player_test::ServeurRadio> radio_;
+};
+
+TEST_F(JackClientRadio, ServerBackAtAnotherRate_TheWebRadioGoesOnAtItsOwnPitch)
+{
+    ASSERT_FALSE(qEnvironmentVariable("KX7_JACK_FIXTURE_SCRIPT").isEmpty()) << "run through CTest";
+    ASSERT_TRUE(radio_) << "no web radio to listen to";
+    ASSERT_TRUE(attendre([&] { return ecouter(); }, 30000)) << "the program never fed the sound card";
+    // The studio's play order for stream 1, sent again until the card carries the radio.
+    const bool joue = attendre(
+        [&] {
+            ordre("<Do:Play><Cart:Web><Flux:1>");
+            return attendre([&] { return entendu(); }, 2000);
+        },
+        30000);
+    ASSERT_TRUE(joue) << "the web radio was never heard\n" << texteJournal();
+    EXPECT_NEAR(tonRadio(5000), 440.0, 5.0) << "at the start's rate";
+
+    ServeurFixture serveur;
+    lecteur_.reset();
+    ASSERT_TRUE(serveur.arreter());
+    const bool perdu = attendre(
+        [&] { return ligne(journal(), QStringLiteral("Err: JACK: The audio server went away")) >= 0; },
+        10000);
+    ASSERT_TRUE(serveur.demarrer(44100));
+    lecteur_ = std::make_unique<JackReader>();
+    ASSERT_TRUE(lecteur_->open("kx7ecoute", 2)) << "the JACK fixture server did not come back";
+    const bool reconnecte = attendre([&] { return ecouter(); }, 15000);
+    // Nobody asks again: the radio goes on by itself once the server is back.
+    const double frequence = reconnecte ? tonRadio(15000) : 0;
+    lecteur_.reset();
+    const bool fini = finir();
+    const std::string log = texteJournal();
+
+    EXPECT_TRUE(perdu) << "the loss of the server was not traced\n" << log;
+    ASSERT_TRUE(reconnecte) << "the program's outputs never came back to the sound card\n" << log;
+    EXPECT_NEAR(frequence, 440.0, 5.0) << "the radio's pitch on the server back at 44.1 kHz (0: not heard)";
     EXPECT_TRUE(fini) << "SIGTERM did not end the program";
 }

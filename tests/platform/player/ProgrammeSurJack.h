@@ -62,7 +62,7 @@ protected:
         ProgrammeReel::ecrire(documents_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
                               "[Cart_A]\r\nDevice=" + QByteArray::number(carte) +
                                   "\r\n[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(port_) +
-                                  "\r\nActif_0=1\r\n");
+                                  "\r\nActif_0=1\r\n" + reglagesEnPlus(carte));
         QProcessEnvironment env = ProgrammeReel::environnement(maison_.path(), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("KX7_AUDIO"));  // the program's own output: PortAudio on the server
         programme_.setProcessEnvironment(env);
@@ -72,6 +72,10 @@ protected:
         programme_.start(chemin, {});
         ASSERT_TRUE(programme_.waitForStarted(10000));
     }
+
+    // Further sections of the settings file, for a test that needs more of the program (the sound
+    // card's number given).
+    virtual QByteArray reglagesEnPlus(int) const { return {}; }
 
     void TearDown() override
     {
