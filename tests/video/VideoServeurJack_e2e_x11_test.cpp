@@ -134,7 +134,9 @@ TEST(VideoServeurJackProgramme, AVideoPlayingWhenTheServerRestartsWaitsThenGoesO
     // Back: A goes on from there, heard on the card again.
     ASSERT_TRUE(serveur.demarrer());
     lecteur = std::make_unique<JackReader>();
-    ASSERT_TRUE(lecteur->open("kx7video", 2)) << "the JACK fixture server did not come back";
+    // A server just started may answer its first clients late on a loaded machine.
+    ASSERT_TRUE(attendre([&] { return lecteur->open("kx7video", 2); }, 10000))
+        << "the JACK fixture server did not come back";
     const bool reconnecte = attendre([&] { return lecteur->listenToPlayback(); }, 15000);
     const bool entenduApres = reconnecte && entendu(*lecteur, 10000);
     const int32_t apres = video->VideoPlayerPositionGet(0);

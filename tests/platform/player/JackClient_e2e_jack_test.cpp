@@ -21,6 +21,22 @@ using jack_test::ServeurFixture;
 
 namespace {
 
+// The frequency of the tone the card carries, within a fifth of the one expected, from a
+// half-second recording, once one held it within the bound; 0 when none did.
+double tonEntendu(JackReader& lecteur, double attendue, int ms)
+{
+    double frequence = 0;
+    attendre(
+        [&] {
+            if (!lecteur.record(static_cast<size_t>(lecteur.rate()) / 2) || lecteur.peak(0) < 0.01f)
+                return false;
+            frequence = lecteur.frequency(0, attendue * 0.8, attendue * 1.2);
+            return true;
+        },
+        ms);
+    return frequence;
+}
+
 qsizetype ligne(const QStringList& lignes, const QString& texte)
 {
     for (qsizetype i = 0; i < lignes.size(); ++i)
@@ -57,7 +73,9 @@ TEST_F(JackClientProgramme, ServerRestart_LossTracedCartsRefusedThenClientBackAn
 
     ASSERT_TRUE(serveur.demarrer());
     lecteur_ = std::make_unique<JackReader>();
-    ASSERT_TRUE(lecteur_->open("kx7ecoute", 2)) << "the JACK fixture server did not come back";
+    // A server just started may answer its first clients late on a loaded machine.
+    ASSERT_TRUE(attendre([&] { return lecteur_->open("kx7ecoute", 2); }, 10000))
+        << "the JACK fixture server did not come back";
     // Within a few seconds the program's outputs are on the sound card again.
     const bool reconnecte = attendre([&] { return ecouter(); }, 15000);
     bool entenduApres = false;
@@ -88,8 +106,7 @@ TEST_F(JackClientProgramme, ServerBackAtAnotherRate_ACartPlaysAtItsOwnPitch)
     ASSERT_TRUE(attendre([&] { return ecouter(); }, 30000)) << "the program never fed the sound card";
     // A3 holds a 1000 Hz tone; at 48 kHz, where the program started, it plays at its pitch.
     ASSERT_TRUE(jouer("A3")) << "A3 was never heard\n" << texteJournal();
-    ASSERT_TRUE(lecteur_->record(static_cast<size_t>(lecteur_->rate()) / 2));
-    EXPECT_NEAR(lecteur_->frequency(0), 1000.0, 10.0) << "at the start's rate";
+    EXPECT_NEAR(tonEntendu(*lecteur_, 1000, 5000), 1000.0, 10.0) << "at the start's rate";
 
     // The studio's server stopped and started again at 44.1 kHz.
     ServeurFixture serveur;
@@ -100,15 +117,17 @@ TEST_F(JackClientProgramme, ServerBackAtAnotherRate_ACartPlaysAtItsOwnPitch)
         10000);
     ASSERT_TRUE(serveur.demarrer(44100));
     lecteur_ = std::make_unique<JackReader>();
-    ASSERT_TRUE(lecteur_->open("kx7ecoute", 2)) << "the JACK fixture server did not come back";
+    // A server just started may answer its first clients late on a loaded machine.
+    ASSERT_TRUE(attendre([&] { return lecteur_->open("kx7ecoute", 2); }, 10000))
+        << "the JACK fixture server did not come back";
     ASSERT_EQ(lecteur_->rate(), 44100);
     const bool reconnecte = attendre([&] { return ecouter(); }, 15000);
     bool entendu = false;
     double frequence = 0;
     if (reconnecte) {
         entendu = jouer("A3", 10000);
-        if (entendu && lecteur_->record(static_cast<size_t>(lecteur_->rate()) / 2))
-            frequence = lecteur_->frequency(0);
+        if (entendu)
+            frequence = tonEntendu(*lecteur_, 1000, 5000);
     }
     lecteur_.reset();
     const bool fini = finir();
@@ -138,20 +157,6 @@ protected:
                "\r\n[FrmWebRadios]\r\nStatus=1\r\n[Stream_1]\r\nTitre=Radio Test\r\nAdresse=" +
                (radio_ ? radio_->url(QStringLiteral("/radio")).toLatin1() : QByteArray()) + "\r\nLevel=0\r\n";
     }
-    // The tone's frequency on the card, once it carries it within the bound (0 when it never did).
-    double tonRadio(int ms)
-    {
-        double frequence = 0;
-        attendre(
-            [&] {
-                if (!lecteur_->record(static_cast<size_t>(lecteur_->rate()) / 2) || lecteur_->peak(0) < 0.01f)
-                    return false;
-                frequence = lecteur_->frequency(0);
-                return true;
-            },
-            ms);
-        return frequence;
-    }
     std::unique_ptr<player_test::ServeurRadio> radio_;
 };
 
@@ -168,7 +173,7 @@ TEST_F(JackClientRadio, ServerBackAtAnotherRate_TheWebRadioGoesOnAtItsOwnPitch)
         },
         30000);
     ASSERT_TRUE(joue) << "the web radio was never heard\n" << texteJournal();
-    EXPECT_NEAR(tonRadio(5000), 440.0, 5.0) << "at the start's rate";
+    EXPECT_NEAR(tonEntendu(*lecteur_, 440, 5000), 440.0, 5.0) << "at the start's rate";
 
     ServeurFixture serveur;
     lecteur_.reset();
@@ -178,10 +183,12 @@ TEST_F(JackClientRadio, ServerBackAtAnotherRate_TheWebRadioGoesOnAtItsOwnPitch)
         10000);
     ASSERT_TRUE(serveur.demarrer(44100));
     lecteur_ = std::make_unique<JackReader>();
-    ASSERT_TRUE(lecteur_->open("kx7ecoute", 2)) << "the JACK fixture server did not come back";
+    // A server just started may answer its first clients late on a loaded machine.
+    ASSERT_TRUE(attendre([&] { return lecteur_->open("kx7ecoute", 2); }, 10000))
+        << "the JACK fixture server did not come back";
     const bool reconnecte = attendre([&] { return ecouter(); }, 15000);
     // Nobody asks again: the radio goes on by itself once the server is back.
-    const double frequence = reconnecte ? tonRadio(15000) : 0;
+    const double frequence = reconnecte ? tonEntendu(*lecteur_, 440, 15000) : 0;
     lecteur_.reset();
     const bool fini = finir();
     const std::string log = texteJournal();

@@ -116,19 +116,29 @@ public:
     }
     // The server's sample rate (a test may start it again at another one than kRate).
     int rate() const { return static_cast<int>(jack_get_sample_rate(client_)); }
-    // The frequency of a steady tone on one port, from its rising zero crossings (Hz at rate()).
-    double frequency(int port) const
+    // The frequency between lo and hi (Hz) where a tone on one port is strongest, to a tenth of a
+    // hertz: a Goertzel filter swept over the range. A cycle missed by the reader or the program
+    // (a server without real-time scheduling under load) only adds a little noise to it.
+    double frequency(int port, double lo, double hi) const
     {
-        size_t first = 0, last = 0, crossings = 0;
-        for (size_t f = 1; f < frames(); ++f)
-            if (at(f - 1, port) < 0.0f && at(f, port) >= 0.0f) {
-                if (crossings++ == 0)
-                    first = f;
-                last = f;
+        const size_t n = frames();
+        double best = 0;
+        double strongest = -1;
+        for (double f = lo; f <= hi; f += 0.1) {
+            const double c = 2 * std::cos(2 * M_PI * f / rate());
+            double s1 = 0, s2 = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const double s0 = at(i, port) + c * s1 - s2;
+                s2 = s1;
+                s1 = s0;
             }
-        if (crossings < 2)
-            return 0;
-        return static_cast<double>(crossings - 1) * rate() / static_cast<double>(last - first);
+            const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+            if (power > strongest) {
+                strongest = power;
+                best = f;
+            }
+        }
+        return best;
     }
     // The server's frame time now, and at a recorded frame.
     jack_nframes_t now() const { return jack_frame_time(client_); }
