@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include <QApplication>
 
@@ -37,6 +38,10 @@ void agrandirTableDescripteurs()
 int main(int argc, char* argv[])
 {
     agrandirTableDescripteurs();
+    // A write to a peer that went away (the audio server's socket when the server stops, a
+    // network peer) fails with EPIPE where the caller handles it, instead of ending the process.
+    // Set before any thread, so every thread inherits it.
+    ::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KX7_Trelvin"));
     player::silenceAlsaMessages();

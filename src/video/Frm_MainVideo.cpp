@@ -196,6 +196,8 @@ Frm_MainVideo::Frm_MainVideo()
     connect(Amp3djVideo_, &Amp3djVideo::SoundSyncLoaded, this, &Frm_MainVideo::Amp3djVideo_SoundSyncLoaded);
     connect(Amp3djVideo_, &Amp3djVideo::SoundDone, this, &Frm_MainVideo::Amp3djVideo_SoundDone);
     connect(Amp3djVideo_, &Amp3djVideo::SoundStopped, this, &Frm_MainVideo::Amp3djVideo_SoundStopped);
+    connect(Amp3djVideo_, &Amp3djVideo::OutputLost, this, &Frm_MainVideo::Amp3djVideo_OutputLost);
+    connect(Amp3djVideo_, &Amp3djVideo::OutputBack, this, &Frm_MainVideo::Amp3djVideo_OutputBack);
     connect(Amp3djVideo_, &Amp3djVideo::VUMeterValueChange, this,
             &Frm_MainVideo::Amp3djVideo_VUMeterValueChange);
     creerControles();
@@ -751,6 +753,37 @@ void Frm_MainVideo::Amp3djVideo_SoundStopped(int16_t p)
 {
     GestionErreur err(QStringLiteral("Frm_MainVideo:Amp3djVideo_SoundStopped"));
     err.Pas(10, [&] { AfficherChrono(p, secondesPleines(DureeVideo[static_cast<size_t>(p)])); });
+}
+
+// The audio server of the player's output went away while it played, and came back: the player
+// waits at the time its clock stood at, then goes on from there. The loss is an incident, as the
+// loss of the carts' outputs is.
+void Frm_MainVideo::Amp3djVideo_OutputLost(int16_t p)
+{
+    GestionErreur err(QStringLiteral("Frm_MainVideo:Amp3djVideo_OutputLost"));
+    err.Pas(10, [&] {
+        Lib_Public::TraceLog(
+            -1, -1, -1,
+            QStringLiteral("Err: JACK: The audio server went away: video player %1 waits at %2 s "
+                           "|Sub: ")
+                    .arg(p == 0 ? QStringLiteral("A") : QStringLiteral("B"))
+                    .arg(Amp3djVideo_->VideoPlayerPositionGet(p) / 1000.0, 0, 'f', 3) +
+                err.Tag(),
+            true);
+    });
+}
+
+void Frm_MainVideo::Amp3djVideo_OutputBack(int16_t p)
+{
+    GestionErreur err(QStringLiteral("Frm_MainVideo:Amp3djVideo_OutputBack"));
+    err.Pas(10, [&] {
+        Lib_Public::TraceLog(-1, -1, -1,
+                             QStringLiteral("JACK: The audio server is back: video player %1 goes on at %2 s "
+                                            "|Sub: ")
+                                     .arg(p == 0 ? QStringLiteral("A") : QStringLiteral("B"))
+                                     .arg(Amp3djVideo_->VideoPlayerPositionGet(p) / 1000.0, 0, 'f', 3) +
+                                 err.Tag());
+    });
 }
 
 void Frm_MainVideo::Amp3djVideo_VUMeterValueChange(int16_t p, int16_t nLeft, int16_t nRight)

@@ -105,6 +105,8 @@ public:
     void Amp3djVideo_SoundSyncLoaded(int16_t p, int32_t r);
     void Amp3djVideo_SoundDone(int16_t p);
     void Amp3djVideo_SoundStopped(int16_t p);
+    void Amp3djVideo_OutputLost(int16_t p);
+    void Amp3djVideo_OutputBack(int16_t p);
     void Amp3djVideo_VUMeterValueChange(int16_t p, int16_t nLeft, int16_t nRight);
 
     void SftButtonPlay_Click(int16_t i);

@@ -206,7 +206,8 @@ struct MidiPorts::Sonde {
     Sonde& operator=(const Sonde&) = delete;
     ~Sonde()
     {
-        if (jack)
+        // A probe whose server went away is the JACK library's to free (see JackClient.h).
+        if (jack && !player::JackClient::serverGone() && reouvertures == player::JackClient::reopenings())
             jack_client_close(jack);
     }
 
@@ -399,7 +400,7 @@ bool MidiPorts::Sonde::ouvrir(RtMidi::Api nApi, const std::string& sClient)
     if (nApi == RtMidi::UNIX_JACK) {
         nomJack = sClient;
         reouvertures = player::JackClient::reopenings();
-        jack = jack_client_open(sClient.c_str(), JackNoStartServer, nullptr);
+        jack = player::JackClient::openOwn(sClient.c_str());
         return jack != nullptr;
     }
     entree = creer<RtMidiIn>(nApi, sClient);
@@ -413,11 +414,8 @@ std::vector<std::string> MidiPorts::Sonde::noms(int nSens) const
     if (jack && reouvertures != player::JackClient::reopenings()) {
         // The server went away and came back since the probe opened: it is opened again with it.
         reouvertures = player::JackClient::reopenings();
-        jack_client_t* nouveau = jack_client_open(nomJack.c_str(), JackNoStartServer, nullptr);
-        if (nouveau) {
-            jack_client_close(jack);
-            jack = nouveau;
-        }
+        // The old probe went with its server: the library freed it at the first open since.
+        jack = player::JackClient::openOwn(nomJack.c_str());
     }
     if (jack) {
         // Read before the list: a change during the reading moves it, and the next poll reads again.

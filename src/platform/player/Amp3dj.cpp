@@ -175,9 +175,75 @@ void ControlCore::stopOffline()
         Player& p = players[static_cast<size_t>(i)];
         if (!p.mixer || !p.mixer->offline || (p.status != Status::Playing && p.status != Status::Paused))
             continue;
-        stopAtZero(p);
         Amp3dj* self = &q;
+        if (holdOnLoss) {
+            // A paused player stays so; a playing one waits where it stands.
+            if (p.status == Status::Playing) {
+                AudioEngine::park(*p.voice);
+                p.status = Status::Paused;
+                p.heldOffline = true;
+                post([self, i] { emit self->OutputLost(i); });
+            }
+            continue;
+        }
+        stopAtZero(p);
         post([self, i] { emit self->SoundStopped(i); });
+    }
+}
+
+void ControlCore::backOnline()
+{
+    for (int16_t i = 0; i < static_cast<int16_t>(players.size()); ++i) {
+        drain(i);
+        Player& p = players[static_cast<size_t>(i)];
+        if (!p.heldOffline || !p.mixer || p.mixer->offline)
+            continue;
+        p.heldOffline = false;
+        if (p.status != Status::Paused)
+            continue;
+        start(i, p, false);
+        Amp3dj* self = &q;
+        post([self, i] { emit self->OutputBack(i); });
+    }
+}
+
+void ControlCore::followRate()
+{
+    for (Player& p : players) {
+        if (!p.mixer || p.mixer->rate() == p.rate)
+            continue;
+        Voice& v = *p.voice;
+        const bool playing = p.status == Status::Playing;
+        AudioEngine::park(v);
+        retarget(p, p.mixer->rate());
+        if (playing)
+            v.state.store(Playing, std::memory_order_seq_cst);
+    }
+}
+
+void ControlCore::retarget(Player& p, int rate)
+{
+    Voice& v = *p.voice;
+    const int64_t positionMs = toMs(p, v.source);
+    int64_t startMs = 0;
+    int64_t endFrames = INT64_MAX;
+    int32_t loops = 0;
+    {
+        std::lock_guard<std::mutex> lock(v.mutex);
+        startMs = toMs(p, v.rangeStart);
+        endFrames = v.rangeEnd;
+        loops = v.loopsLeft;
+        if (v.decoder)
+            v.decoder->setOutputRate(rate);
+    }
+    const int64_t endMs = endFrames == INT64_MAX ? -1 : toMs(p, endFrames);
+    p.rate = rate;
+    // What decoding found was counted at the former rate.
+    watchLength(p);
+    if (p.status != Status::NoSound) {
+        AudioEngine::reposition(v, toFrames(p, positionMs), toFrames(p, startMs),
+                                endMs < 0 ? INT64_MAX : toFrames(p, endMs), loops);
+        writeTriggers(p);
     }
 }
 
@@ -288,6 +354,7 @@ void ControlCore::closeSound(int16_t index, bool events)
     setEnvelope(v, 1.0f);
     p.triggers.clear();
     p.status = Status::NoSound;
+    p.heldOffline = false;
     ++p.serial;
     p.durationMs = 0;
     watchLength(p);
@@ -328,6 +395,7 @@ void ControlCore::stopAtZero(Player& p)
     AudioEngine::reposition(v, 0, 0, kToTheEnd, 0);
     setEnvelope(v, 1.0f);
     p.status = Status::Stopped;
+    p.heldOffline = false;
 }
 
 void ControlCore::start(int16_t index, Player& p, bool fromStop)
@@ -397,29 +465,8 @@ int32_t ControlCore::route(int16_t index, int device)
     m->attach(&v);
     // Channels chosen on the former device mean nothing on this one.
     v.firstChannel.store(-1);
-    if (m->rate() != p.rate) {
-        const int64_t positionMs = toMs(p, v.source);
-        int64_t startMs = 0;
-        int64_t endFrames = INT64_MAX;
-        int32_t loops = 0;
-        {
-            std::lock_guard<std::mutex> lock(v.mutex);
-            startMs = toMs(p, v.rangeStart);
-            endFrames = v.rangeEnd;
-            loops = v.loopsLeft;
-            if (v.decoder)
-                v.decoder->setOutputRate(m->rate());
-        }
-        const int64_t endMs = endFrames == INT64_MAX ? -1 : toMs(p, endFrames);
-        p.rate = m->rate();
-        // What decoding found was counted at the former rate.
-        watchLength(p);
-        if (p.status != Status::NoSound) {
-            AudioEngine::reposition(v, toFrames(p, positionMs), toFrames(p, startMs),
-                                    endMs < 0 ? INT64_MAX : toFrames(p, endMs), loops);
-            writeTriggers(p);
-        }
-    }
+    if (m->rate() != p.rate)
+        retarget(p, m->rate());
     if (playing)
         v.state.store(Playing, std::memory_order_seq_cst);
     return 0;
@@ -788,6 +835,8 @@ int32_t Amp3dj::PauseSound(int16_t nPlayer)
         return result(ErrNotInitialised);
     if (p->status == PlayerStatus::NoSound)
         return result(ErrNoSoundLoaded);
+    // A pause asked while the device is away holds once it is back.
+    p->heldOffline = false;
     if (p->status == PlayerStatus::Playing) {
         AudioEngine::park(*p->voice);
         p->status = PlayerStatus::Paused;
@@ -939,6 +988,11 @@ int32_t Amp3dj::PeaksTake(int16_t nPlayer, float& fLeft, float& fRight)
         fRight = p->voice->peakRight.exchange(0.0f, std::memory_order_relaxed);
     }
     return result(Ok);
+}
+
+void Amp3dj::HoldOnOutputLoss(bool bHold)
+{
+    core_->holdOnLoss = bHold;
 }
 
 int32_t Amp3dj::StreamVolumeDirectSoundBufferSet(int16_t nPlayer, float fVolume, int32_t nScale)

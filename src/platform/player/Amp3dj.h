@@ -190,6 +190,10 @@ public:
     // Peaks (0..1) of what the player sent to its left and right side since the last call; the
     // audio callback keeps them in atomics. 0, or -1 bad player.
     int32_t PeaksTake(int16_t nPlayer, float& fLeft, float& fRight);
+    // What the players do when the JACK server of their device goes away: stop at the start (the
+    // carts, SoundStopped), or, with bHold, wait paused where they stand (OutputLost) and play on
+    // from there once the server is back (OutputBack), as a video that its sound clocks does.
+    void HoldOnOutputLoss(bool bHold);
 
     // --- Volume and fades ----------------------------------------------------------------------
     // Player volume (what the cart level gives): scale 0 linear 0..100, scale 1 decibels
@@ -261,6 +265,10 @@ signals:
     void TriggerReached(int16_t nPlayer, int32_t nTrigger);
     // nDirection: SlideUp at the end of a fade-in, SlideDown at the end of a fade-out.
     void VolumeSlideCompleted(int16_t nPlayer, int16_t nDirection);
+    // With HoldOnOutputLoss: the player's device went away while it played, it waits where it
+    // stands; and it plays on, its device back.
+    void OutputLost(int16_t nPlayer);
+    void OutputBack(int16_t nPlayer);
 
 private:
     friend class Amp3djAsio;

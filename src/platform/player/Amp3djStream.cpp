@@ -611,6 +611,26 @@ void Amp3djStream::backendStopping()
     detacher();
 }
 
+void Amp3djStream::mixerRatesChanged()
+{
+    player::DeviceMixer* m = mixer_ ? mixer_ : player::AudioEngine::instance().openMixer(device_);
+    if (!m || !session_ || session_->arret.load() || m->rate() == session_->rate)
+        return;
+    // What the stream buffered is at the former rate: it opens again at the device's new one, and a
+    // playing stream plays on as soon as it is loaded.
+    if (status_ == NoStream) {
+        const bool lecture = lectureAuChargement_;
+        fermer();
+        ouvrir(lecture);
+        return;
+    }
+    const bool jouait = status_ == Playing;
+    fermer();
+    status_ = Stopped;
+    if (jouait)
+        ouvrir(true);
+}
+
 int32_t Amp3djStream::PlaySound(int16_t nPlayer)
 {
     if (!bonLecteur(nPlayer))

@@ -113,6 +113,7 @@ private:
     void mixInto(float* out, int frames, int channels, int rate) override;
     void enginePump() override {}
     void backendStopping() override;
+    void mixerRatesChanged() override;
 
     bool bonLecteur(int16_t nPlayer) const { return initialised_ && nPlayer == 0; }
     void ouvrir(bool lectureAuChargement);

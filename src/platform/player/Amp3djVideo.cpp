@@ -22,6 +22,16 @@ Amp3djVideo::Amp3djVideo(QObject* parent) : QObject(parent)
         if (Player* pl = at(p); pl && pl->hasSound)
             emit SoundStopped(p);
     });
+    // A video stands still while its sound has no server, and goes on from there when it is back.
+    sound_.HoldOnOutputLoss(true);
+    connect(&sound_, &Amp3dj::OutputLost, this, [this](int16_t p) {
+        if (Player* pl = at(p); pl && pl->hasSound && pl->status == Playing)
+            emit OutputLost(p);
+    });
+    connect(&sound_, &Amp3dj::OutputBack, this, [this](int16_t p) {
+        if (Player* pl = at(p); pl && pl->hasSound && pl->status == Playing)
+            emit OutputBack(p);
+    });
     timer_.setInterval(10);
     connect(&timer_, &QTimer::timeout, this, &Amp3djVideo::tick);
 }
@@ -152,10 +162,14 @@ int32_t Amp3djVideo::VideoPlayerResume(int16_t nPlayer)
         return result(-20);
     if (p->status != Paused)
         return result(0);
-    if (p->hasSound)
-        sound_.ResumeSound(nPlayer);
-    else
+    if (p->hasSound) {
+        // Refused while the sound's server is away: the video stays paused.
+        const int32_t r = sound_.ResumeSound(nPlayer);
+        if (r < 0)
+            return result(r);
+    } else {
         p->clockStartMs = clockMs();
+    }
     p->status = Playing;
     return result(0);
 }

@@ -12,6 +12,9 @@
 // Threads: every member runs on the interface thread. Events are posted, never raised inside the
 // call that caused them. tick() (run by a 10 ms timer, and by tests after moving the null clock)
 // takes the due pictures, ends the videos without sound and sends the VU values.
+//
+// The JACK server of a player's device may go away while it plays: the sound then waits where it
+// stands, and so does the picture it clocks, until the server is back (OutputLost, OutputBack).
 #pragma once
 
 #include <array>
@@ -151,6 +154,10 @@ signals:
     void SoundStopped(int16_t nPlayer);
     void VUMeterValueChange(int16_t nPlayer, int16_t nLeft, int16_t nRight);
     void FrameChanged(int16_t nPlayer);
+    // The JACK server of the player's device went away while the video played: picture and sound
+    // wait where the clock stands; and they go on from there, the server back.
+    void OutputLost(int16_t nPlayer);
+    void OutputBack(int16_t nPlayer);
 
 private:
     struct Player {

@@ -718,9 +718,49 @@ void AudioEngine::reopenJack()
         return;
     jackRetry_->stop();
     jackLossPosted_ = false;
+    followJackRate();
     setJackDevicesOffline(false);
+    for (ControlCore* control : std::vector<ControlCore*>(controls_))
+        control->backOnline();
     if (jackHook_)
         jackHook_(true);
+}
+
+void AudioEngine::followJackRate()
+{
+    const int rate = JackClient::sampleRate();
+    if (rate <= 0)
+        return;
+    bool changed = false;
+    for (size_t b = 0; b < devices_.size(); ++b) {
+        if (devices_[b].info.driverType != 1 || devices_[b].info.sampleRate == rate)
+            continue;
+        devices_[b].info.sampleRate = rate;
+        if (mixers_[b])
+            mixers_[b]->setRate(rate);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    for (ControlCore* control : std::vector<ControlCore*>(controls_))
+        control->followRate();
+    for (EngineClient* client : std::vector<EngineClient*>(clients_))
+        client->mixerRatesChanged();
+}
+
+void AudioEngine::setJackServerHook(std::function<void(bool back)> hook)
+{
+    jackHook_ = std::move(hook);
+    // A server lost before anyone listened (in the first moments of a start) is told to the
+    // listener that comes, from the event loop as every loss is.
+    if (jackHook_ && jackRetry_ && jackRetry_->isActive())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (jackHook_ && JackClient::serverGone() && jackRetry_ && jackRetry_->isActive())
+                    jackHook_(false);
+            },
+            Qt::QueuedConnection);
 }
 
 void AudioEngine::pump()

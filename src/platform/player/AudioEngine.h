@@ -146,6 +146,9 @@ public:
     virtual void enginePump() = 0;
     // The backend stops: every mixer goes, so every source must be detached now.
     virtual void backendStopping() = 0;
+    // The rate of some mixer changed (a JACK server back at another rate): what was prepared at
+    // the former rate is prepared again at the mixer's rate.
+    virtual void mixerRatesChanged() {}
 };
 
 // The mixer of one output device: the players routed to it, summed in float into the device
@@ -156,7 +159,9 @@ public:
     DeviceMixer(int channels, int rate) : channels_(channels), rate_(rate) {}
 
     int channels() const { return channels_; }
-    int rate() const { return rate_; }
+    int rate() const { return rate_.load(std::memory_order_relaxed); }
+    // The device now runs at another rate (its JACK server came back so). User-interface thread.
+    void setRate(int rate) { rate_.store(rate, std::memory_order_relaxed); }
     bool attach(Voice* voice);
     void detach(Voice* voice);
     bool attachSource(MixSource* source);
@@ -187,7 +192,7 @@ private:
     void mixVoice(Voice& v, float* out, int frames);
 
     int channels_;
-    int rate_;
+    std::atomic<int> rate_;
     std::array<std::atomic<Voice*>, kSlots> slots_{};
     std::array<std::atomic<MixSource*>, 8> sources_{};
 };
@@ -264,7 +269,7 @@ public:
     int64_t nowMs() const { return nullNowMs_; }
     const std::vector<float>& capture(int index) const;
 
-    void setJackServerHook(std::function<void(bool back)> hook) { jackHook_ = std::move(hook); }
+    void setJackServerHook(std::function<void(bool back)> hook);
 
 public slots:
     // Hands the events waiting in every player's ring to its control.
@@ -281,6 +286,9 @@ private:
     bool somethingPlays();
     void reopenJack();
     void setJackDevicesOffline(bool offline);
+    // The JACK devices take the rate of the server the client is open on again; the players,
+    // the sources and the clients follow.
+    void followJackRate();
 
     Backend kind_ = Backend::PortAudio;
     bool started_ = false;

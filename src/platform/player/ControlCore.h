@@ -44,6 +44,8 @@ public:
         uint32_t serial = 0;                  // moved on by every load and every close
         std::map<int32_t, int32_t> triggers;  // number -> ms
         std::optional<LoadedFile> loaded;     // none once closed
+        // Paused by the loss of its device (see holdOnLoss), to play on when the device is back.
+        bool heldOffline = false;
     };
 
     explicit ControlCore(Amp3dj& owner);
@@ -56,8 +58,14 @@ public:
     // Closes the sound of every player without events.
     void closeAll();
     // The players whose device went offline stop where a StopSound would leave them (at 0 ms,
-    // sound kept), with its SoundStopped: nothing they play is heard any more.
+    // sound kept), with its SoundStopped: nothing they play is heard any more. With holdOnLoss,
+    // a playing player pauses where it stands instead, with OutputLost, and plays on from there
+    // with OutputBack once its device is back (backOnline).
     void stopOffline();
+    void backOnline();
+    // The players whose device now runs at another rate are prepared again at that rate, each at
+    // the time it stood at (decoder, buffer, range, triggers).
+    void followRate();
     // The player, its waiting events handed over first; nullptr for a bad index.
     Player* player(int16_t index);
     void drainAll();
@@ -86,11 +94,14 @@ public:
     void writeTriggers(Player& p);
     int32_t route(int16_t index, int device);
     void requestSlide(Player& p, int kind, int direction, int64_t frames);
+    // A parked player set to play at `rate`, from the time it stood at.
+    void retarget(Player& p, int rate);
 
     void post(std::function<void()> emitter);
 
     Amp3dj& q;
     std::vector<Player> players;
+    bool holdOnLoss = false;
 
 private:
     // The interface thread's side of watchLength: announces a length decoding found.

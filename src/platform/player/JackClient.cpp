@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -76,7 +77,7 @@ void shutdown(void*)
 // A client opened with its callbacks set, not yet running; nullptr when no server answers.
 jack_client_t* openClient(const char* name)
 {
-    jack_client_t* client = jack_client_open(name, JackNoStartServer, nullptr);
+    jack_client_t* client = JackClient::openOwn(name);
     if (!client)
         return nullptr;
     jack_on_shutdown(client, &shutdown, nullptr);
@@ -91,6 +92,21 @@ jack_client_t* openClient(const char* name)
 }
 
 }  // namespace
+
+const std::string& JackClient::serverName()
+{
+    static const std::string server = [] {
+        const char* named = std::getenv("JACK_DEFAULT_SERVER");
+        return std::string(named && *named ? named : "default");
+    }();
+    return server;
+}
+
+jack_client_t* JackClient::openOwn(const char* name)
+{
+    return jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackServerName), nullptr,
+                            serverName().c_str());
+}
 
 jack_client_t* JackClient::take(const char* name)
 {
@@ -128,10 +144,9 @@ void JackClient::release()
     if (e.users == 0 || --e.users > 0)
         return;
     e.open.store(false);
-    if (e.client) {
-        // A client whose server went away runs no more: closing it only frees it.
-        if (!e.serverGone.load())
-            jack_deactivate(e.client);
+    // A client whose server went away is never touched again (see the head of JackClient.h).
+    if (e.client && !e.serverGone.load()) {
+        jack_deactivate(e.client);
         jack_client_close(e.client);
     }
     e.client = nullptr;
@@ -168,8 +183,9 @@ bool JackClient::reopen()
         if (!e.serverGone.load() || e.users == 0)
             return false;
         if (e.client) {
+            // Freed by the library at the open below, if no other open of the process did it
+            // already (see the head of JackClient.h).
             e.open.store(false);
-            jack_client_close(e.client);
             e.client = nullptr;
             e.name.clear();
         }
@@ -236,6 +252,15 @@ std::string JackClient::name()
     Etat& e = etat();
     std::lock_guard<std::mutex> lock(e.mutex);
     return e.name;
+}
+
+int JackClient::sampleRate()
+{
+    Etat& e = etat();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (!e.client || e.serverGone.load())
+        return 0;
+    return static_cast<int>(jack_get_sample_rate(e.client));
 }
 
 unsigned long JackClient::cycles()

@@ -12,6 +12,10 @@
 // a new one under the same name, and once the server answers, each part registers its ports on
 // the new client (reopened, before the client runs) and connects them (reconnect, once it runs).
 //
+// A client whose server went away is never closed by the program: the JACK library closes and
+// frees every such client of the process at the process's next jack_client_open, whoever makes it
+// (a reopen here, a probe, a library), so a close of ours could reach a client already freed.
+//
 // Threads: take, release, join, leave and reopen are called on the user-interface thread or on the
 // thread that prepares the audio backend, under a lock of their own (the parts' hooks run outside
 // it, on the thread that called reopen). The parts' process runs on the JACK process thread:
@@ -36,6 +40,14 @@ public:
         void (*reconnect)(jack_client_t* client, void* user) = nullptr;
     };
 
+    // The JACK server the program's clients open on: the one the environment names
+    // (JACK_DEFAULT_SERVER, "default" without it), read once at the first call. Every client of
+    // the program names it when it opens, so the environment may hide the server from a library
+    // that must not reach it (see PortAudioBackend) without hiding it from the program.
+    static const std::string& serverName();
+    // A client of the caller's own on that server (JackNoStartServer): nullptr when none answers.
+    static jack_client_t* openOwn(const char* name);
+
     // The client, opened under `name` by the first take (a later take gets it under the name it
     // already has); nullptr when no server answers. Each non-null take is given back once.
     static jack_client_t* take(const char* name);
@@ -57,6 +69,8 @@ public:
     static jack_client_t* current();
     // The client's name on the server while it is open, empty otherwise.
     static std::string name();
+    // The server's sample rate as the client open on it reads it; 0 while no client is open.
+    static int sampleRate();
     // Cycles run so far (a user waits on it for what it handed to the callback to go out).
     static unsigned long cycles();
     // While the client is open, a number that moves whenever the server's ports may have changed

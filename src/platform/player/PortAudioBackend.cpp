@@ -1,19 +1,24 @@
-// The program's output. The device list is PortAudio's, in its order: the system's devices
-// (ALSA, PulseAudio through ALSA) and the JACK devices (one per JACK client with playback ports),
-// the multichannel devices; their channels are named after the JACK ports they feed. Only clients
-// whose ports are all physical playback ports (the sound card) are devices: the program never
-// connects itself to another client.
+// The program's output. The device list is PortAudio's system devices (ALSA, PulseAudio through
+// ALSA), in PortAudio's order, then the JACK devices (one per JACK client with playback ports, in
+// the order the server lists their ports), the multichannel devices; their channels are named
+// after the JACK ports they feed. Only clients whose ports are all physical playback ports (the
+// sound card) are devices: the program never connects itself to another client.
 //
 // A system device plays through a PortAudio stream whose callback is the device's mixer. A JACK
 // device plays through the program's own JACK client (JackClient), which also carries the JACK
-// MIDI ports: PortAudio's JACK host API would run a second client, and so a second realtime
-// wake-up per period, for as long as PortAudio is initialised. PortAudio is therefore ended once
-// the list is read when a JACK server answered, and started again only when a system device is
-// opened.
+// MIDI ports, and the JACK devices are listed through that client too. PortAudio's own JACK host
+// API is kept off the server: it would run a second client, and so a second realtime wake-up per
+// period, for as long as PortAudio is initialised, and its ending asserts (the process aborts)
+// when the server went away meanwhile, which a studio's server may do at any moment, the first
+// fraction of a second of a start included. While PortAudio starts, the environment names a
+// server that does not exist; every client of the program names its server itself.
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <string>
+
+#include <unistd.h>
 
 #include <jack/jack.h>
 #include <portaudio.h>
@@ -33,13 +38,36 @@ constexpr jack_nframes_t kMaxJackFrames = 8192;
 // The name of the program's JACK client.
 constexpr const char* kJackClientName = "KX7_Trelvin";
 
-// The audio input ports of JACK client `client` (the ports a PortAudio stream on that device writes
-// to, in PortAudio's order): their short names, and whether every one of them is a physical
-// playback port. `probe` is a client of our own used for the questions.
+// Pa_Initialize with PortAudio's JACK host API finding no server (see the head of the file). The
+// server's name is read for the program's clients before it is hidden; starts of PortAudio wait
+// for one another, so the name is always put back.
+bool startPortAudioWithoutJack()
+{
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    (void)JackClient::serverName();
+    const bool named = qEnvironmentVariableIsSet("JACK_DEFAULT_SERVER");
+    const QByteArray before = qgetenv("JACK_DEFAULT_SERVER");
+    qputenv("JACK_DEFAULT_SERVER", "kx7-portaudio-without-jack-" + QByteArray::number(::getpid()));
+    // The library's complaints that no server answers are no news here: it is hidden on purpose.
+    jack_set_error_function([](const char*) {});
+    const bool ok = Pa_Initialize() == paNoError;
+    jack_set_error_function(nullptr);
+    if (named)
+        qputenv("JACK_DEFAULT_SERVER", before);
+    else
+        qunsetenv("JACK_DEFAULT_SERVER");
+    return ok;
+}
+
+// The audio input ports of JACK client `client` (the ports a device on that client feeds, in the
+// server's order): their short names, and whether every one of them is a physical playback port.
+// `probe` is a client of our own used for the questions.
 struct PortsJack {
     QStringList names;
     std::vector<std::string> fullNames;
     bool physical = false;
+    int outputs = 0;  // the client's audio output ports (a device's inputs)
 };
 
 PortsJack jackPorts(jack_client_t* probe, const QString& client)
@@ -68,7 +96,34 @@ PortsJack jackPorts(jack_client_t* probe, const QString& client)
             result.physical = false;
     }
     jack_free(ports);
+    if (const char** outputs =
+            jack_get_ports(probe, pattern.constData(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput)) {
+        while (outputs[result.outputs])
+            ++result.outputs;
+        jack_free(outputs);
+    }
     return result;
+}
+
+// The JACK clients with audio ports, in the order the server lists their ports, the program's own
+// client left out.
+std::vector<std::string> jackClients(jack_client_t* client)
+{
+    std::vector<std::string> names;
+    const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, 0);
+    if (!ports)
+        return names;
+    const std::string own = jack_get_client_name(client);
+    for (int i = 0; ports[i]; ++i) {
+        const char* colon = std::strchr(ports[i], ':');
+        if (!colon)
+            continue;
+        std::string name(ports[i], colon);
+        if (name != own && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
+    }
+    jack_free(ports);
+    return names;
 }
 
 // One open JACK device: its ports on the program's client (made again under the same names on a
@@ -137,43 +192,24 @@ class PortAudioBackend : public DeviceBackend {
 public:
     PortAudioBackend()
     {
-        // The JACK host API starts no server of its own when none runs (prepareBackend sets it
-        // before its thread starts).
+        // A JACK client of the library starts no server of its own when none runs (prepareBackend
+        // sets it before its thread starts).
         if (!qEnvironmentVariableIsSet("JACK_NO_START_SERVER"))
             qputenv("JACK_NO_START_SERVER", "1");
-        initialised_ = Pa_Initialize() == paNoError;
-        if (!initialised_)
-            return;
-        bool jackListed = false;
-        for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+        initialised_ = startPortAudioWithoutJack();
+        for (PaDeviceIndex i = 0; initialised_ && i < Pa_GetDeviceCount(); ++i) {
             const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
             if (!info || info->maxOutputChannels <= 0)
                 continue;
             const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
-            const bool jack = api && api->type == paJACK;
-            PortsJack ports;
-            if (jack) {
-                jackListed = true;
-                if (!jack_)
-                    jack_ = JackClient::take(kJackClientName);
-                // PortAudio lists every JACK client with inputs as a device. Only the sound
-                // card's own playback ports are ever connected by the program: a recorder, a
-                // meter or an encoder of the studio is the studio's routing, so such a client is
-                // no device here.
-                ports = jackPorts(jack_, QString::fromUtf8(info->name));
-                if (!ports.physical)
-                    continue;
-            }
+            if (api && api->type == paJACK)
+                continue;
             Device d;
             d.info.description = QString::fromUtf8(info->name);
-            d.info.driverType = jack ? 1 : 0;
-            d.info.channels = static_cast<int16_t>(jack ? std::min(info->maxOutputChannels, kMaxJackChannels)
-                                                        : std::min(info->maxOutputChannels, 2));
+            d.info.channels = static_cast<int16_t>(std::min(info->maxOutputChannels, 2));
             d.info.sampleRate =
                 static_cast<int32_t>(info->defaultSampleRate > 0 ? info->defaultSampleRate : 48000);
             d.inputs = info->maxInputChannels;
-            if (jack)
-                d.channelNames = ports.names;
             while (d.channelNames.size() < d.info.channels)
                 d.channelNames << QStringLiteral("Out %1").arg(d.channelNames.size() + 1);
             devices_.push_back(d);
@@ -182,14 +218,32 @@ public:
             where.hostApi = api ? api->type : paInDevelopment;
             where.name = info->name;
             where.latency = info->defaultLowOutputLatency;
-            where.jackPorts = ports.fullNames;
             where_.push_back(where);
         }
-        // PortAudio's own JACK client runs as long as PortAudio does: ended now, started again
-        // for a system device only.
-        if (jackListed || Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0) {
-            Pa_Terminate();
-            initialised_ = false;
+        jack_ = JackClient::take(kJackClientName);
+        if (!jack_)
+            return;
+        // Every JACK client with inputs would be a device. Only the sound card's own playback
+        // ports are ever connected by the program: a recorder, a meter or an encoder of the studio
+        // is the studio's routing, so such a client is no device here.
+        const int32_t rate = static_cast<int32_t>(jack_get_sample_rate(jack_));
+        for (const std::string& client : jackClients(jack_)) {
+            const PortsJack ports = jackPorts(jack_, QString::fromStdString(client));
+            if (ports.names.isEmpty() || !ports.physical)
+                continue;
+            Device d;
+            d.info.description = QString::fromStdString(client);
+            d.info.driverType = 1;
+            d.info.channels = static_cast<int16_t>(std::min<qsizetype>(ports.names.size(), kMaxJackChannels));
+            d.info.sampleRate = rate > 0 ? rate : 48000;
+            d.inputs = ports.outputs;
+            d.channelNames = ports.names;
+            devices_.push_back(d);
+            Where where;
+            where.hostApi = paJACK;
+            where.name = client;
+            where.jackPorts = ports.fullNames;
+            where_.push_back(where);
         }
     }
 
@@ -264,7 +318,7 @@ private:
     {
         if (initialised_)
             return true;
-        initialised_ = Pa_Initialize() == paNoError;
+        initialised_ = startPortAudioWithoutJack();
         if (!initialised_)
             return false;
         for (Where& w : where_) {

@@ -2,50 +2,40 @@
 // studio's audio server is restarted: the loss is traced as an incident and the playing cart
 // stops; a cart fired while the server is gone fails as a device without a driver does, with no
 // "playing" trace; once the server is back the program opens its client again with its ports
-// connected to the sound card, and the next cart fired is heard at its level.
+// connected to the sound card, and the next cart fired is heard at its level. A server that comes
+// back at another rate than it had is followed: a 1000 Hz cart plays at 1000 Hz there, and the web
+// radio's 440 Hz stream goes on at 440 Hz.
+#include <cmath>
+
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include "platform/player/ProgrammeSurJack.h"
+#include "platform/player/ServeurFixture.h"
+#include "platform/player/ServeurRadio.h"
 
 using jack_test::JackReader;
 using jack_test::ProgrammeSurJack;
+using jack_test::ServeurFixture;
 
 namespace {
 
-// The fixture's server, stopped and started again through the fixture's own script; a server
-// stopped by the test is always started again, so that the tests after it find it.
-class ServeurFixture {
-public:
-    ~ServeurFixture()
-    {
-        if (arrete_)
-            demarrer();
-    }
-    bool arreter()
-    {
-        arrete_ = true;
-        return script(QStringLiteral("stop"));
-    }
-    bool demarrer()
-    {
-        const bool ok = script(QStringLiteral("start"));
-        arrete_ = !ok;
-        return ok;
-    }
-
-private:
-    static bool script(const QString& action)
-    {
-        const QString chemin = qEnvironmentVariable("KX7_JACK_FIXTURE_SCRIPT");
-        if (chemin.isEmpty())
-            return false;
-        return QProcess::execute(chemin, {action, qEnvironmentVariable("JACK_DEFAULT_SERVER"),
-                                          qEnvironmentVariable("KX7_JACK_FIXTURE_STATE")}) == 0;
-    }
-    bool arrete_ = false;
-};
+// The frequency of the tone the card carries, within a fifth of the one expected, from a
+// half-second recording, once one held it within the bound; 0 when none did.
+double tonEntendu(JackReader& lecteur, double attendue, int ms)
+{
+    double frequence = 0;
+    attendre(
+        [&] {
+            if (!lecteur.record(static_cast<size_t>(lecteur.rate()) / 2) || lecteur.peak(0) < 0.01f)
+                return false;
+            frequence = lecteur.frequency(0, attendue * 0.8, attendue * 1.2);
+            return true;
+        },
+        ms);
+    return frequence;
+}
 
 qsizetype ligne(const QStringList& lignes, const QString& texte)
 {
@@ -83,7 +73,9 @@ TEST_F(JackClientProgramme, ServerRestart_LossTracedCartsRefusedThenClientBackAn
 
     ASSERT_TRUE(serveur.demarrer());
     lecteur_ = std::make_unique<JackReader>();
-    ASSERT_TRUE(lecteur_->open("kx7ecoute", 2)) << "the JACK fixture server did not come back";
+    // A server just started may answer its first clients late on a loaded machine.
+    ASSERT_TRUE(attendre([&] { return lecteur_->open("kx7ecoute", 2); }, 10000))
+        << "the JACK fixture server did not come back";
     // Within a few seconds the program's outputs are on the sound card again.
     const bool reconnecte = attendre([&] { return ecouter(); }, 15000);
     bool entenduApres = false;
@@ -105,5 +97,104 @@ TEST_F(JackClientProgramme, ServerRestart_LossTracedCartsRefusedThenClientBackAn
     EXPECT_GE(ligne(journal(), QStringLiteral("JACK: The audio server is back")), 0) << log;
     EXPECT_TRUE(entenduApres) << "A2 was not heard once the server was back\n" << log;
     EXPECT_NEAR(gauche, kNiveau, 1e-3);
+    EXPECT_TRUE(fini) << "SIGTERM did not end the program";
+}
+
+TEST_F(JackClientProgramme, ServerBackAtAnotherRate_ACartPlaysAtItsOwnPitch)
+{
+    ASSERT_FALSE(qEnvironmentVariable("KX7_JACK_FIXTURE_SCRIPT").isEmpty()) << "run through CTest";
+    ASSERT_TRUE(attendre([&] { return ecouter(); }, 30000)) << "the program never fed the sound card";
+    // A3 holds a 1000 Hz tone; at 48 kHz, where the program started, it plays at its pitch.
+    ASSERT_TRUE(jouer("A3")) << "A3 was never heard\n" << texteJournal();
+    EXPECT_NEAR(tonEntendu(*lecteur_, 1000, 5000), 1000.0, 10.0) << "at the start's rate";
+
+    // The studio's server stopped and started again at 44.1 kHz.
+    ServeurFixture serveur;
+    lecteur_.reset();
+    ASSERT_TRUE(serveur.arreter());
+    const bool perdu = attendre(
+        [&] { return ligne(journal(), QStringLiteral("Err: JACK: The audio server went away")) >= 0; },
+        10000);
+    ASSERT_TRUE(serveur.demarrer(44100));
+    lecteur_ = std::make_unique<JackReader>();
+    // A server just started may answer its first clients late on a loaded machine.
+    ASSERT_TRUE(attendre([&] { return lecteur_->open("kx7ecoute", 2); }, 10000))
+        << "the JACK fixture server did not come back";
+    ASSERT_EQ(lecteur_->rate(), 44100);
+    const bool reconnecte = attendre([&] { return ecouter(); }, 15000);
+    bool entendu = false;
+    double frequence = 0;
+    if (reconnecte) {
+        entendu = jouer("A3", 10000);
+        if (entendu)
+            frequence = tonEntendu(*lecteur_, 1000, 5000);
+    }
+    lecteur_.reset();
+    const bool fini = finir();
+    const std::string log = texteJournal();
+
+    EXPECT_TRUE(perdu) << "the loss of the server was not traced\n" << log;
+    ASSERT_TRUE(reconnecte) << "the program's outputs never came back to the sound card\n" << log;
+    ASSERT_TRUE(entendu) << "A3 was not heard once the server was back\n" << log;
+    EXPECT_NEAR(frequence, 1000.0, 10.0) << "the tone's pitch on the server back at 44.1 kHz";
+    EXPECT_TRUE(fini) << "SIGTERM did not end the program";
+}
+
+// The program with its web radio window open, its stream 1 a radio of the loopback network that
+// sends a 440 Hz tone, played on the sound card.
+class JackClientRadio : public ProgrammeSurJack {
+protected:
+    JackClientRadio()
+    {
+        const QString mp3 = maison_.filePath(QStringLiteral("radio.mp3"));
+        if (player_test::makeRadioMp3(mp3, 4))
+            radio_ = std::make_unique<player_test::ServeurRadio>(mp3);
+    }
+    QByteArray reglagesEnPlus(int carte) const override
+    {
+        const QByteArray c = QByteArray::number(carte);
+        return "[Devices]\r\nOutputDeviceSet=" + c + "\r\n[Cart_F]\r\nDevice=" + c +
+               "\r\n[FrmWebRadios]\r\nStatus=1\r\n[Stream_1]\r\nTitre=Radio Test\r\nAdresse=" +
+               (radio_ ? radio_->url(QStringLiteral("/radio")).toLatin1() : QByteArray()) + "\r\nLevel=0\r\n";
+    }
+    std::unique_ptr<player_test::ServeurRadio> radio_;
+};
+
+TEST_F(JackClientRadio, ServerBackAtAnotherRate_TheWebRadioGoesOnAtItsOwnPitch)
+{
+    ASSERT_FALSE(qEnvironmentVariable("KX7_JACK_FIXTURE_SCRIPT").isEmpty()) << "run through CTest";
+    ASSERT_TRUE(radio_) << "no web radio to listen to";
+    ASSERT_TRUE(attendre([&] { return ecouter(); }, 30000)) << "the program never fed the sound card";
+    // The studio's play order for stream 1, sent again until the card carries the radio.
+    const bool joue = attendre(
+        [&] {
+            ordre("<Do:Play><Cart:Web><Flux:1>");
+            return attendre([&] { return entendu(); }, 2000);
+        },
+        30000);
+    ASSERT_TRUE(joue) << "the web radio was never heard\n" << texteJournal();
+    EXPECT_NEAR(tonEntendu(*lecteur_, 440, 5000), 440.0, 5.0) << "at the start's rate";
+
+    ServeurFixture serveur;
+    lecteur_.reset();
+    ASSERT_TRUE(serveur.arreter());
+    const bool perdu = attendre(
+        [&] { return ligne(journal(), QStringLiteral("Err: JACK: The audio server went away")) >= 0; },
+        10000);
+    ASSERT_TRUE(serveur.demarrer(44100));
+    lecteur_ = std::make_unique<JackReader>();
+    // A server just started may answer its first clients late on a loaded machine.
+    ASSERT_TRUE(attendre([&] { return lecteur_->open("kx7ecoute", 2); }, 10000))
+        << "the JACK fixture server did not come back";
+    const bool reconnecte = attendre([&] { return ecouter(); }, 15000);
+    // Nobody asks again: the radio goes on by itself once the server is back.
+    const double frequence = reconnecte ? tonEntendu(*lecteur_, 440, 15000) : 0;
+    lecteur_.reset();
+    const bool fini = finir();
+    const std::string log = texteJournal();
+
+    EXPECT_TRUE(perdu) << "the loss of the server was not traced\n" << log;
+    ASSERT_TRUE(reconnecte) << "the program's outputs never came back to the sound card\n" << log;
+    EXPECT_NEAR(frequence, 440.0, 5.0) << "the radio's pitch on the server back at 44.1 kHz (0: not heard)";
     EXPECT_TRUE(fini) << "SIGTERM did not end the program";
 }

@@ -115,6 +115,32 @@ public:
             top = std::max(top, std::fabs(at(f, port)));
         return top;
     }
+    // The server's sample rate (a test may start it again at another one than kRate).
+    int rate() const { return static_cast<int>(jack_get_sample_rate(client_)); }
+    // The frequency between lo and hi (Hz) where a tone on one port is strongest, to a tenth of a
+    // hertz: a Goertzel filter swept over the range. A cycle missed by the reader or the program
+    // (a server without real-time scheduling under load) only adds a little noise to it.
+    double frequency(int port, double lo, double hi) const
+    {
+        const size_t n = frames();
+        double best = 0;
+        double strongest = -1;
+        for (double f = lo; f <= hi; f += 0.1) {
+            const double c = 2 * std::cos(2 * M_PI * f / rate());
+            double s1 = 0, s2 = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const double s0 = at(i, port) + c * s1 - s2;
+                s2 = s1;
+                s1 = s0;
+            }
+            const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+            if (power > strongest) {
+                strongest = power;
+                best = f;
+            }
+        }
+        return best;
+    }
     // The server's frame time now, and at a recorded frame.
     jack_nframes_t now() const { return jack_frame_time(client_); }
     jack_nframes_t frameTime(size_t frame) const { return frameTimes_[frame]; }

@@ -1,9 +1,16 @@
 // The real program on the JACK fixture server, started after a studio client with four inputs (a
 // recorder, a meter, an encoder): the program connects its outputs to the sound card's playback
 // ports and never to that client, which stays as the studio patched it: unconnected.
+//
+// The server killed in the first moments of a start, at each step of the program's way onto it:
+// the program lives on every time, and once it had its client open, it traces the loss as it does
+// later in a run.
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <jack/jack.h>
@@ -13,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/player/ServeurFixture.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 
@@ -85,7 +93,118 @@ std::vector<std::string> connectesA(jack_client_t* client, const char* port)
     return noms;
 }
 
+// A client of the test's that sees the program arrive on the server: the registration of its first
+// client (whatever opens it, the program's own or a library's), and of its first audio output.
+class Guetteur {
+public:
+    Guetteur()
+    {
+        client_ = jack_client_open("kx7guetteur", JackNoStartServer, nullptr);
+        if (!client_)
+            return;
+        jack_set_client_registration_callback(client_, &Guetteur::clientVenu, this);
+        jack_set_port_registration_callback(client_, &Guetteur::portVenu, this);
+        ouvert_ = jack_activate(client_) == 0;
+    }
+    ~Guetteur()
+    {
+        if (client_)
+            jack_client_close(client_);
+    }
+    bool ouvert() const { return ouvert_; }
+    std::atomic<bool> client{false};
+    std::atomic<bool> sortie{false};
+
+private:
+    static void clientVenu(const char* nom, int venu, void* moi)
+    {
+        if (venu && std::string(nom) != "kx7guetteur")
+            static_cast<Guetteur*>(moi)->client = true;
+    }
+    static void portVenu(jack_port_id_t id, int venu, void* moi)
+    {
+        auto* self = static_cast<Guetteur*>(moi);
+        const jack_port_t* port = venu ? jack_port_by_id(self->client_, id) : nullptr;
+        if (port && std::string(jack_port_name(port)).rfind("KX7_Trelvin:", 0) == 0 &&
+            (jack_port_flags(port) & JackPortIsOutput))
+            self->sortie = true;
+    }
+    jack_client_t* client_ = nullptr;
+    bool ouvert_ = false;
+};
+
 }  // namespace
+
+TEST(PortAudioBackendProgramme, ServerKilledEarlyInAStart_TheProgramLivesOnAndTracesTheLoss)
+{
+    ASSERT_FALSE(qEnvironmentVariable("KX7_JACK_FIXTURE_SCRIPT").isEmpty()) << "run through CTest";
+    const QString programme = ProgrammeReel::chemin();
+    ASSERT_FALSE(programme.isEmpty());
+    struct Cas {
+        const char* moment;
+        bool aLaSortie;  // false: at the registration of the program's first client
+        int apresMs;
+    };
+    const Cas cas[] = {
+        {"at its first client", false, 0},
+        {"20 ms after its first client", false, 20},
+        {"100 ms after its first client", false, 100},
+        {"250 ms after its first client", false, 250},
+        {"once its outputs exist", true, 0},
+    };
+    constexpr int kFois = 2;
+    jack_test::ServeurFixture serveur;
+    for (const Cas& c : cas) {
+        for (int fois = 1; fois <= kFois; ++fois) {
+            SCOPED_TRACE(std::string(c.moment) + ", start " + std::to_string(fois));
+            ASSERT_TRUE(serveur.demarrer()) << "the JACK fixture server did not start";
+            QTemporaryDir maison;
+            ASSERT_TRUE(maison.isValid());
+            Guetteur guetteur;
+            ASSERT_TRUE(guetteur.ouvert());
+            QProcessEnvironment env =
+                ProgrammeReel::environnement(maison.path(), QStringLiteral("offscreen"));
+            env.remove(QStringLiteral("KX7_AUDIO"));
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.setProcessChannelMode(QProcess::ForwardedChannels);
+            p.start(programme, {});
+            ASSERT_TRUE(p.waitForStarted(10000));
+            const std::atomic<bool>& signe = c.aLaSortie ? guetteur.sortie : guetteur.client;
+            // Watched without the event loop's delays: the moment is a few milliseconds wide.
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!signe.load() && std::chrono::steady_clock::now() < limite)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            const bool vu = signe.load();
+            bool tue = false;
+            if (vu) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.apresMs));
+                tue = serveur.tuer();
+            }
+            // A program that the loss ends does so within moments (an abort, a broken pipe).
+            const bool fini = p.waitForFinished(3000);
+            const QString journal = ProgrammeReel::journalDuJour(ProgrammeReel::documents(maison.path()));
+            const auto trace = [&] {
+                QFile f(journal);
+                return f.open(QIODevice::ReadOnly) && f.readAll().contains("The audio server went away");
+            };
+            const bool tracee = !fini && c.aLaSortie && attendre(trace, 10000);
+            if (!fini)
+                ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+            const bool termine = fini || p.waitForFinished(15000);
+            if (!termine)
+                p.kill();
+            ASSERT_TRUE(vu) << "the program never reached the server";
+            ASSERT_TRUE(tue) << "the server outlived its kill";
+            EXPECT_FALSE(fini) << "the program ended with the server: exit status " << p.exitCode()
+                               << (p.exitStatus() == QProcess::CrashExit ? " (signal)" : "");
+            if (c.aLaSortie && !fini) {
+                EXPECT_TRUE(tracee) << "the loss was not traced";
+            }
+            EXPECT_TRUE(termine) << "SIGTERM did not end the program";
+        }
+    }
+}
 
 TEST(PortAudioBackendProgramme, AStudioClientStartedBeforeTheProgramGetsNoConnection)
 {

@@ -1,11 +1,12 @@
 // The real program run on the JACK fixture server as a new user runs it: a settings file that
 // holds only what the test needs (column A on the server's sound card, an input line for the
-// studio's UDP orders), a bank with a steady sound at a known level on A1 and A2, and a reader
-// patched to what reaches the sound card.
+// studio's UDP orders), a bank with a steady sound at a known level on A1 and A2 and a 1000 Hz
+// tone on A3, and a reader patched to what reaches the sound card.
 #pragma once
 
 #include <csignal>
 #include <memory>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
@@ -43,9 +44,12 @@ protected:
         const QString son = maison_.filePath(QStringLiteral("sons/niveau.wav"));
         ASSERT_TRUE(QDir().mkpath(maison_.filePath(QStringLiteral("sons"))));
         ASSERT_TRUE(player_test::makeLevel(son, kNiveau, 60));
+        const QString ton = maison_.filePath(QStringLiteral("sons/ton1000.wav"));
+        ASSERT_TRUE(ProgrammeReel::ton(ton, 1000, 60));
         QByteArray banque;
-        for (const char* n : {"00", "01"})
-            banque += QByteArray(n) + ":File.Sound=" + son.toUtf8() + "\r\n" + n + ":SongLib=Niveau " + n +
+        const std::pair<const char*, QString> sons[] = {{"00", son}, {"01", son}, {"02", ton}};
+        for (const auto& [n, fichier] : sons)
+            banque += QByteArray(n) + ":File.Sound=" + fichier.toUtf8() + "\r\n" + n + ":SongLib=Son " + n +
                       "\r\n" + n + ":SoundDuration=60000\r\n" + n + ":PlayDuration=60000\r\n" + n +
                       ":Fin=1\r\n";
         ProgrammeReel::ecrire(documents_ + QStringLiteral("Bank/Banque_00.txt"), banque);
@@ -58,7 +62,7 @@ protected:
         ProgrammeReel::ecrire(documents_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
                               "[Cart_A]\r\nDevice=" + QByteArray::number(carte) +
                                   "\r\n[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(port_) +
-                                  "\r\nActif_0=1\r\n");
+                                  "\r\nActif_0=1\r\n" + reglagesEnPlus(carte));
         QProcessEnvironment env = ProgrammeReel::environnement(maison_.path(), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("KX7_AUDIO"));  // the program's own output: PortAudio on the server
         programme_.setProcessEnvironment(env);
@@ -68,6 +72,10 @@ protected:
         programme_.start(chemin, {});
         ASSERT_TRUE(programme_.waitForStarted(10000));
     }
+
+    // Further sections of the settings file, for a test that needs more of the program (the sound
+    // card's number given).
+    virtual QByteArray reglagesEnPlus(int) const { return {}; }
 
     void TearDown() override
     {
