@@ -57,7 +57,7 @@ protected:
     static void SetUpTestSuite()
     {
         g_dir = new QTemporaryDir;
-        // The specifications, swh-lv2's bundles and x42's two with a latency, and nothing else
+        // The LV2 core vocabularies, swh-lv2's bundles and x42's two with a latency, and nothing else
         // the machine may hold.
         const QString bundles = g_dir->filePath("lv2");
         QDir().mkpath(bundles);
