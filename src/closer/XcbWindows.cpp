@@ -190,8 +190,9 @@ std::vector<std::string> XcbWindows::Captions(WindowId window)
 std::optional<WindowId> XcbWindows::FindWindowA(const std::string& caption)
 {
     // Every window's captions are asked for before the first reply is read: the search waits on
-    // the server about once, however many windows the display holds. One wait per window would
-    // make a display shared with busy programs, on a loaded machine, cost seconds per search.
+    // the server a few times, as the replies come in batches, however many windows the display
+    // holds. One wait per window would make a display shared with busy programs, on a loaded
+    // machine, cost seconds per search.
     const std::vector<WindowId> windows = TopLevelWindows();
     std::vector<CaptionRequests> requests;
     requests.reserve(windows.size());
