@@ -161,15 +161,20 @@ std::vector<WindowId> XcbWindows::TopLevelWindows()
     return windows;
 }
 
-std::vector<std::string> XcbWindows::Captions(WindowId window)
+XcbWindows::CaptionRequests XcbWindows::AskCaptions(WindowId window)
 {
-    const xcb_get_property_cookie_t netName = AskProperty(connection_, window, netWmName_);
-    const xcb_get_property_cookie_t wmName = AskProperty(connection_, window, XCB_ATOM_WM_NAME);
+    return {AskProperty(connection_, window, netWmName_), AskProperty(connection_, window, XCB_ATOM_WM_NAME)};
+}
+
+std::vector<std::string> XcbWindows::TakeCaptions(const CaptionRequests& requests)
+{
     std::vector<std::string> captions;
-    if (const std::optional<Property> name = TakeProperty(connection_, netName); name && name->format == 8) {
+    if (const std::optional<Property> name = TakeProperty(connection_, requests.netName);
+        name && name->format == 8) {
         captions.push_back(name->bytes);
     }
-    if (const std::optional<Property> name = TakeProperty(connection_, wmName); name && name->format == 8) {
+    if (const std::optional<Property> name = TakeProperty(connection_, requests.wmName);
+        name && name->format == 8) {
         // WM_NAME of type STRING is Latin-1; UTF8_STRING, or the ASCII that most other encodings
         // share, compares as it is.
         captions.push_back(name->type == XCB_ATOM_STRING ? Latin1VersUtf8(name->bytes) : name->bytes);
@@ -177,14 +182,33 @@ std::vector<std::string> XcbWindows::Captions(WindowId window)
     return captions;
 }
 
+std::vector<std::string> XcbWindows::Captions(WindowId window)
+{
+    return TakeCaptions(AskCaptions(window));
+}
+
 std::optional<WindowId> XcbWindows::FindWindowA(const std::string& caption)
 {
+    // Every window's captions are asked for before the first reply is read: the search waits on
+    // the server a few times, as the replies come in batches, however many windows the display
+    // holds. One wait per window would make a display shared with busy programs, on a loaded
+    // machine, cost seconds per search.
+    const std::vector<WindowId> windows = TopLevelWindows();
+    std::vector<CaptionRequests> requests;
+    requests.reserve(windows.size());
+    for (const WindowId window : windows) {
+        requests.push_back(AskCaptions(window));
+    }
     std::optional<WindowId> found;
-    for (const WindowId window : TopLevelWindows()) {
-        const std::vector<std::string> captions = Captions(window);
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (found) {
+            xcb_discard_reply(connection_, requests[i].netName.sequence);
+            xcb_discard_reply(connection_, requests[i].wmName.sequence);
+            continue;
+        }
+        const std::vector<std::string> captions = TakeCaptions(requests[i]);
         if (std::find(captions.begin(), captions.end(), caption) != captions.end()) {
-            found = window;
-            break;
+            found = windows[i];
         }
     }
     DropPendingEvents();

@@ -40,6 +40,14 @@ public:
 private:
     explicit XcbWindows(xcb_connection_t* connection);
 
+    // The two caption requests of one window, sent before any of their replies is read.
+    struct CaptionRequests {
+        xcb_get_property_cookie_t netName;
+        xcb_get_property_cookie_t wmName;
+    };
+    CaptionRequests AskCaptions(Lib_Trelvin_Kill::WindowId window);
+    std::vector<std::string> TakeCaptions(const CaptionRequests& requests);
+
     void SendDeleteRequest(Lib_Trelvin_Kill::WindowId window);
     void DropPendingEvents();
 

@@ -355,6 +355,8 @@ void FrmWebRadios::lancer(int16_t Index, bool bDepuisReseau)
     }
     err.Pas(20, [&] {
         fluxReseau_ = bDepuisReseau;
+        // Another station: the title of the last one is no longer on the air.
+        afficherArtisteTitre(QString(), QString());
         Amp3djWebRadios.OpenURL(nPlayer_, adresse);
     });
     for (int k = 0; k < 5; ++k)
@@ -502,18 +504,27 @@ void FrmWebRadios::Amp3djWebRadios_MetaTagChanged(int16_t nPlayer)
     err.Pas(10, [&] {
         Amp3djWebRadios.ReadSoundInfo(nPlayer);
         QString tags;
+        bool titreIcy = false;
         if (Amp3djWebRadios.StreamTagsCount(nPlayer, Amp3djStream::IcyMetadata) > 0) {
             const QString s = Amp3djWebRadios.StreamTagGet(nPlayer, Amp3djStream::IcyMetadata, 0);
-            GestionArtisteTitre(s);
+            titreIcy = GestionArtisteTitre(s) || titreIcy;
             tags = s;
         }
         for (int16_t kind : {Amp3djStream::IcyHeaders, Amp3djStream::ContainerTags, Amp3djStream::TrackTags}) {
             const int32_t n = Amp3djWebRadios.StreamTagsCount(nPlayer, kind);
             for (int32_t i = 0; i < n; ++i) {
                 const QString s = Amp3djWebRadios.StreamTagGet(nPlayer, kind, i);
-                GestionArtisteTitre(s);
+                titreIcy = GestionArtisteTitre(s) || titreIcy;
                 tags += QStringLiteral("\r\n") + s;
             }
+        }
+        // Streams without ICY metadata (Ogg: each part of a chained stream has its own comments)
+        // name what plays in their tags.
+        if (!titreIcy) {
+            const QString artiste = Amp3djWebRadios.TagFieldGet(nPlayer, Amp3djStream::FieldArtist);
+            const QString titre = Amp3djWebRadios.TagFieldGet(nPlayer, Amp3djStream::FieldTitle);
+            if (!artiste.isEmpty() || !titre.isEmpty())
+                afficherArtisteTitre(artiste, titre);
         }
         if (tags.isEmpty())
             tags = QStringLiteral("Stream loaded, waiting for tags (if any) ...");
@@ -584,18 +595,26 @@ bool FrmWebRadios::LireStreamTitle(const QString& sTexte, QString& sArtiste, QSt
     return true;
 }
 
-void FrmWebRadios::GestionArtisteTitre(const QString& sTexte)
+bool FrmWebRadios::GestionArtisteTitre(const QString& sTexte)
 {
     GestionErreur err(QStringLiteral("FrmWebRadio:GestionArtisteTitre"));
+    bool lu = false;
     err.Pas(10, [&] {
         QString artiste, titre;
         if (!LireStreamTitle(sTexte, artiste, titre))
             return;
-        LabelCartoucheArtiste->clear();
-        LabelCartoucheTitre->clear();
-        // Shown as plain text with the label rule for "&": a stream's markup is never rendered.
-        LabelCartoucheArtiste->setCaption(artiste);
-        LabelCartoucheTitre->setCaption(titre);
+        lu = true;
+        afficherArtisteTitre(artiste, titre);
     });
+    return lu;
+}
+
+void FrmWebRadios::afficherArtisteTitre(const QString& sArtiste, const QString& sTitre)
+{
+    LabelCartoucheArtiste->clear();
+    LabelCartoucheTitre->clear();
+    // Shown as plain text with the label rule for "&": a stream's markup is never rendered.
+    LabelCartoucheArtiste->setCaption(sArtiste);
+    LabelCartoucheTitre->setCaption(sTitre);
 }
 

@@ -88,7 +88,9 @@ private:
     void lancer(int16_t Index, bool bDepuisReseau);
     // A failure the operator must see; for a network order, a trace and incident line instead.
     void avertir(const QString& sTexte, const QString& sTag);
-    void GestionArtisteTitre(const QString& sTexte);
+    // Shows the stream title of an ICY metadata text ("StreamTitle='...';"): true when it held one.
+    bool GestionArtisteTitre(const QString& sTexte);
+    void afficherArtisteTitre(const QString& sArtiste, const QString& sTitre);
     void arreter();
     void relacherBoutons();
 

@@ -35,6 +35,9 @@ public:
     // What is left of standard output, and all of standard error; call once the program has ended.
     std::vector<std::string> RemainingLines();
     std::string ErrorOutput();
+    // How many times the program gave up the processor to wait (for a reply, a sleep, ...) over
+    // its whole run; known once it has ended.
+    std::optional<long> VoluntaryWaits() const { return voluntaryWaits_; }
 
 private:
     pid_t pid_ = -1;
@@ -42,6 +45,7 @@ private:
     int error_ = -1;
     std::string pending_;
     std::optional<int> status_;
+    std::optional<long> voluntaryWaits_;
 };
 
 // Milliseconds of real time taken by `action`.

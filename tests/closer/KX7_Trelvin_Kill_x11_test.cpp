@@ -1,6 +1,8 @@
 // The program KX7_Trelvin_Kill as started from outside, with its real one- and five-second waits.
 // Durations are checked against the waits the program must have made: at least the time it must
-// wait, and less than one more five-second wait (each extra wait comes with a request we count).
+// wait. What it must not have done is checked on the windows, which report each request they get,
+// never by an upper bound on the time: a loaded machine (the sanitizers' build under a parallel
+// suite) stretches a run by seconds. The exact schedule of the waits is the fake clock's test.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +32,17 @@ std::string UniqueCaption(const std::string& text)
     return "Cartes " + std::to_string(getpid()) + " " + text;
 }
 
+// A bound on a wait, stretched by KX7_TEST_WAIT_FACTOR where the build runs slower (the sanitizers').
+std::chrono::milliseconds Bound(std::chrono::milliseconds bound)
+{
+    const char* text = std::getenv("KX7_TEST_WAIT_FACTOR");
+    const double factor = text ? std::atof(text) : 1.0;
+    return factor > 1.0 ? std::chrono::milliseconds(static_cast<long long>(bound.count() * factor)) : bound;
+}
+
 struct CloserRun {
     std::optional<int> status;
+    std::optional<long> voluntaryWaits;
     long long milliseconds = 0;
     std::vector<std::string> output;
     std::string errors;
@@ -45,9 +56,10 @@ CloserRun RunCloser(const std::vector<std::string>& arguments, const ChildOption
     std::unique_ptr<ChildProcess> closer;
     run.milliseconds = MillisecondsTakenBy([&] {
         closer = std::make_unique<ChildProcess>(command, options);
-        // Every run here needs at most six seconds; one that goes on keeps finding its window.
-        run.status = closer->WaitExit(30s);
+        // Every run here needs at most six seconds of waits; one that goes on keeps finding its window.
+        run.status = closer->WaitExit(Bound(30s));
     });
+    run.voluntaryWaits = closer->VoluntaryWaits();
     if (run.status) {
         run.output = closer->RemainingLines();
         run.errors = closer->ErrorOutput();
@@ -60,10 +72,33 @@ bool ExitedWith(const std::optional<int>& status, int code)
     return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
 }
 
+// How the closer ended, with what it wrote on its standard error, for a failure's message.
+std::string Described(const CloserRun& run)
+{
+    std::string text;
+    if (!run.status) {
+        text = "the closer was still running";
+    } else if (WIFEXITED(*run.status)) {
+        text = "the closer exited with status " + std::to_string(WEXITSTATUS(*run.status));
+    } else if (WIFSIGNALED(*run.status)) {
+        text = "the closer was ended by signal " + std::to_string(WTERMSIG(*run.status));
+    } else {
+        text = "the closer ended with wait status " + std::to_string(*run.status);
+    }
+    text += " after " + std::to_string(run.milliseconds) + " ms";
+    if (run.voluntaryWaits) {
+        text += ", having waited " + std::to_string(*run.voluntaryWaits) + " times";
+    }
+    if (!run.errors.empty()) {
+        text += "; its standard error:\n" + run.errors;
+    }
+    return text;
+}
+
 std::unique_ptr<ChildProcess> StartWindow(const std::string& caption, WindowId& id)
 {
     auto window = std::make_unique<ChildProcess>(std::vector<std::string>{CLOSER_TEST_WINDOW, caption});
-    const std::optional<std::string> ready = window->ReadLine(20s);
+    const std::optional<std::string> ready = window->ReadLine(Bound(20s));
     id = ready && ready->rfind("READY ", 0) == 0 ? static_cast<WindowId>(std::stoul(ready->substr(6))) : 0;
     return window;
 }
@@ -82,9 +117,8 @@ TEST(KX7_Trelvin_Kill, BlankCommandLineEndsAfterOneSecondWithoutSearching)
          {std::vector<std::string>{}, std::vector<std::string>{blank}, std::vector<std::string>{"", " "}}) {
         SCOPED_TRACE(std::to_string(arguments.size()) + " arguments");
         const CloserRun run = RunCloser(arguments);
-        EXPECT_TRUE(ExitedWith(run.status, 0));
+        EXPECT_TRUE(ExitedWith(run.status, 0)) << Described(run);
         EXPECT_GE(run.milliseconds, 1000);
-        EXPECT_LT(run.milliseconds, 6000);
         EXPECT_TRUE(run.output.empty());
         EXPECT_EQ(run.errors, "");
     }
@@ -107,10 +141,9 @@ TEST(KX7_Trelvin_Kill, WindowThatQuitsOnSigtermGetsOneSignalAndTheCloserEndsAfte
     }
     const CloserRun run = RunCloser(arguments);
 
-    EXPECT_TRUE(ExitedWith(run.status, 0));
+    EXPECT_TRUE(ExitedWith(run.status, 0)) << Described(run);
     EXPECT_GE(run.milliseconds, 6000);
-    EXPECT_LT(run.milliseconds, 11000);
-    ASSERT_TRUE(window->WaitExit(20s));
+    ASSERT_TRUE(window->WaitExit(Bound(20s)));
     EXPECT_EQ(window->RemainingLines(), std::vector<std::string>{"TERM"});
 }
 
@@ -123,10 +156,59 @@ TEST(KX7_Trelvin_Kill, TrailingSpaceInTheArgumentIsPartOfTheCaption)
 
     const CloserRun run = RunCloser({caption + " "});
 
-    EXPECT_TRUE(ExitedWith(run.status, 0));
-    EXPECT_GE(run.milliseconds, 1000);
-    EXPECT_LT(run.milliseconds, 6000);
+    EXPECT_TRUE(ExitedWith(run.status, 0)) << Described(run);
+    EXPECT_GE(run.milliseconds, 1000) << Described(run);
     EXPECT_FALSE(window->WaitExit(0ms)) << "the window without the trailing space was closed";
+}
+
+// On a display of its own: thousands of windows, as a display shared with busy programs holds,
+// which no other test should have to look through. A search that waited on the server once per
+// window took tens of seconds there on a loaded machine; the closer's waits are counted, so the
+// test does not depend on the machine's load.
+TEST(CrowdedDisplay, SearchesAmongThousandsOfWindowsWaitOnTheServerOnlyAFewTimes)
+{
+    constexpr int kWindows = 10000;
+    xcb_connection_t* const crowd = ConnectWithRetry();
+    ASSERT_NE(crowd, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(crowd)).data->root;
+    for (int i = 0; i < kWindows; ++i) {
+        const xcb_window_t window = xcb_generate_id(crowd);
+        xcb_create_window(crowd, XCB_COPY_FROM_PARENT, window, root, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const std::string name = "Cartes voisine " + std::to_string(i);
+        xcb_change_property(crowd, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            static_cast<uint32_t>(name.size()), name.data());
+    }
+    std::free(xcb_get_input_focus_reply(crowd, xcb_get_input_focus(crowd), nullptr));
+
+    const std::string caption = UniqueCaption("dans la foule");
+    WindowId id = 0;
+    const std::unique_ptr<ChildProcess> window = StartWindow(caption, id);
+    ASSERT_NE(id, 0u);
+    // Absent: both captions searched after the one-second wait, no request. Present: one request,
+    // the five-second wait, and the searches that no longer find it.
+    struct Case {
+        const char* name;
+        std::string argument;
+        long long atLeast;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"absent", caption + " ", 1000, false},
+        {"present", caption, 6000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CloserRun run = RunCloser({c.argument});
+        EXPECT_TRUE(ExitedWith(run.status, 0)) << Described(run);
+        EXPECT_GE(run.milliseconds, c.atLeast) << Described(run);
+        // Each search looks through every window: one wait per window would be thousands.
+        ASSERT_TRUE(run.voluntaryWaits);
+        EXPECT_LT(*run.voluntaryWaits, kWindows / 4) << Described(run);
+        EXPECT_EQ(window->WaitExit(c.closes ? Bound(20s) : 0ms).has_value(), c.closes);
+    }
+    EXPECT_EQ(window->RemainingLines(), std::vector<std::string>{"TERM"});
+    xcb_disconnect(crowd);
 }
 
 TEST(KX7_Trelvin_Kill, WithoutDisplayFailsWithOneLineOnStandardError)
@@ -208,7 +290,8 @@ TEST(EndToEnd, CartPlayerEndsOnItsOwnAfterTheCloserNamedItsCaption)
     ASSERT_FALSE(caption.empty()) << "the cart player showed no window; " << playerLog();
 
     const CloserRun run = RunCloser({caption});
-    EXPECT_TRUE(ExitedWith(run.status, 0)) << "the closer still found \"" << caption << "\" after 30 s";
+    EXPECT_TRUE(ExitedWith(run.status, 0))
+        << "the closer still found \"" << caption << "\"? " << Described(run);
     EXPECT_EQ(run.errors, "");
 
     const std::optional<int> status = player.WaitExit(20s);

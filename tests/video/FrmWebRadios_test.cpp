@@ -2,6 +2,8 @@
 // and their Status, and a stream served on the loopback network played by a click, its title
 // drawn on the labels, the transport buttons clicked, and the failures with and without a box.
 #include <QCloseEvent>
+#include <QFile>
+#include <QList>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -252,6 +254,81 @@ TEST_F(WebRadiosTest, Click_PlaysTheStreamAndDrawsItsTitle)
     EXPECT_FALSE(f->SftButtonStop->isChecked() || f->SftButtonPlay->isChecked() || f->SftButtonPause->isChecked());
     // The labels keep the last title.
     EXPECT_EQ(f->LabelCartoucheTitre->text(), QStringLiteral("<i>Fin</i>"));
+    EXPECT_TRUE(boites.requests().empty());
+}
+
+TEST_F(WebRadiosTest, EachStationShowsItsOwnTitlesFromIcyOrFromEachPartOfAChainedOgg)
+{
+    // Two Ogg Vorbis files joined: a chained stream, whose parts name what they play in their
+    // comments, with no ICY metadata at all.
+    QList<QByteArray> parties;
+    const struct {
+        const char* artiste;
+        const char* titre;
+    } morceaux[] = {{"Artiste Ogg", "Premier Titre"}, {"Autre Artiste", "Second Titre"}};
+    for (const auto& m : morceaux) {
+        const QString fichier = media_->filePath(QStringLiteral("partie %1.ogg").arg(parties.size()));
+        ASSERT_TRUE(
+            player_test::makeSine(fichier, 3,
+                                  {QStringLiteral("-c:a"), QStringLiteral("libvorbis"),
+                                   QStringLiteral("-serial_offset"), QString::number(parties.size() + 7),
+                                   QStringLiteral("-metadata"), QStringLiteral("ARTIST=%1").arg(m.artiste),
+                                   QStringLiteral("-metadata"), QStringLiteral("TITLE=%1").arg(m.titre)}));
+        QFile f(fichier);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        parties << f.readAll();
+    }
+    serveur_->setOgg(parties);
+    FrmSetup* s = FrmSetup::instance();
+    s->TexteStreamAdresse[0]->setText(serveur_->url(QStringLiteral("/chaine.ogg")));
+    s->TexteStreamAdresse[1]->setText(serveur_->url(QStringLiteral("/metazero")));
+    s->TexteStreamAdresse[2]->setText(serveur_->url(QStringLiteral("/radio")));
+    BoxScript boites;
+    FrmWebRadios* f = FrmWebRadios::Afficher();
+    const auto montre = [f](const char* artiste, const char* titre) {
+        return TexteDessine::montre(f->MyFrameCartoucheVideo, f->LabelCartoucheArtiste,
+                                    QString::fromUtf8(artiste)) &&
+               TexteDessine::montre(f->MyFrameCartoucheVideo, f->LabelCartoucheTitre,
+                                    QString::fromUtf8(titre));
+    };
+    // No title: nothing drawn where the labels are.
+    const auto vide = [f] {
+        const QImage image = f->MyFrameCartoucheVideo->grab().toImage();
+        int encre = 0;
+        for (const QLabel* l :
+             {static_cast<QLabel*>(f->LabelCartoucheArtiste), static_cast<QLabel*>(f->LabelCartoucheTitre)})
+            encre += l->text().isEmpty() ? TexteDessine::pixelsDeCouleur(
+                                               image, TexteDessine::place(l, f->MyFrameCartoucheVideo),
+                                               l->palette().color(l->foregroundRole()))
+                                         : 1000;
+        return encre == 0;
+    };
+
+    // The first part's comments as soon as it plays; the second part's once the stream reaches it.
+    cliquer(f->CommandStream[0]);
+    ASSERT_TRUE(entendu());
+    EXPECT_TRUE(attendre([&] { return montre("Artiste Ogg", "Premier Titre"); }));
+    serveur_->libererPartie();
+    EXPECT_TRUE(attendre(
+        [&] {
+            ecouter(100);
+            return montre("Autre Artiste", "Second Titre");
+        },
+        15000));
+    // Another station starts without the last one's title, and keeps none while it names nothing.
+    cliquer(f->CommandStream[1]);
+    EXPECT_TRUE(vide());
+    ASSERT_TRUE(entendu());
+    EXPECT_TRUE(vide());
+    // An ICY station after it shows its own title.
+    cliquer(f->CommandStream[2]);
+    EXPECT_TRUE(vide());
+    EXPECT_TRUE(attendre(
+        [&] {
+            ecouter(20);
+            return montre("Artiste Un", "Titre Un");
+        },
+        10000));
     EXPECT_TRUE(boites.requests().empty());
 }
 

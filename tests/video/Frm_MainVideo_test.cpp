@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdlib>
 
 #include "carts/Frm_Main.h"
 #include "carts/PictureBox.h"
@@ -141,6 +143,21 @@ protected:
         NullAudio::advance(ms);
         video()->tick();
         fenetre()->TimerPosition_Timer();
+    }
+
+    // "Fichier", then "Conserver les proportions de l'image", with the mouse.
+    static void basculerProportions()
+    {
+        Frm_MainVideo* f = fenetre();
+        QAction* menu = f->MenuBar->actions().value(0);
+        ASSERT_NE(menu, nullptr);
+        QTest::mouseClick(f->MenuBar, Qt::LeftButton, Qt::NoModifier,
+                          f->MenuBar->actionGeometry(menu).center());
+        QMenu* popup = menu->menu();
+        ASSERT_TRUE(attendre([&] { return popup->isVisible(); }));
+        QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier,
+                          popup->actionGeometry(f->MnuKeepProportions).center());
+        ASSERT_TRUE(attendre([&] { return !popup->isVisible(); }));
     }
 
     static QColor centreEcran()
@@ -432,19 +449,7 @@ TEST_F(VideoTest, KeepProportionsLetterboxesThePictureOnTheVideoScreen)
         return image.pixelColor(x, image.height() / 2);
     };
     EXPECT_GT(ligne(5).red(), 200) << "stretched over the screen";
-    // "Fichier", then the item, with the mouse.
-    const auto cocher = [&] {
-        QAction* menu = f->MenuBar->actions().value(0);
-        ASSERT_NE(menu, nullptr);
-        QTest::mouseClick(f->MenuBar, Qt::LeftButton, Qt::NoModifier,
-                          f->MenuBar->actionGeometry(menu).center());
-        QMenu* popup = menu->menu();
-        ASSERT_TRUE(attendre([&] { return popup->isVisible(); }));
-        QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier,
-                          popup->actionGeometry(f->MnuKeepProportions).center());
-        ASSERT_TRUE(attendre([&] { return !popup->isVisible(); }));
-    };
-    cocher();
+    basculerProportions();
     ASSERT_TRUE(f->MnuKeepProportions->isChecked());
     struct Cas {
         int x;
@@ -459,10 +464,88 @@ TEST_F(VideoTest, KeepProportionsLetterboxesThePictureOnTheVideoScreen)
             EXPECT_EQ(couleur, QColor(Qt::black)) << c.x;
     }
     // Unticked: stretched again.
-    cocher();
+    basculerProportions();
     ASSERT_FALSE(f->MnuKeepProportions->isChecked());
     EXPECT_GT(ligne(5).red(), 200);
     EXPECT_GT(ligne(634).red(), 200);
+}
+
+// The rectangle of an image where the picture of one plain colour is drawn (the pixels whose
+// channel `canal` of red, green, blue is bright and the other two dark).
+QRect zoneDessinee(const QImage& image, int canal)
+{
+    QRect zone;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int v[3] = {c.red(), c.green(), c.blue()};
+            if (v[canal] > 150 && v[(canal + 1) % 3] < 100 && v[(canal + 2) % 3] < 100)
+                zone |= QRect(x, y, 1, 1);
+        }
+    return zone;
+}
+
+TEST_F(VideoTest, KeptProportionsAreTheDisplayAspectOnThePreviewAndTheScreen)
+{
+    // Each picture as it is meant to be seen, on the 300 x 169 preview and on a 673 x 433 screen.
+    // The PAL picture has 720 x 576 pixels 64:45 wide: seen at 1024 x 576, that is 16:9.
+    struct Cas {
+        const char* nom;
+        const char* source;
+        int canal;
+        QRect apercu;
+        QRect ecran;
+    };
+    const Cas cas[] = {
+        {"4:3", "color=c=red:s=320x240:r=25:d=1", 0, QRect(37, 0, 225, 169), QRect(48, 0, 577, 433)},
+        {"9:16", "color=c=lime:s=90x160:r=25:d=1", 1, QRect(102, 0, 95, 169), QRect(215, 0, 243, 433)},
+        {"720x576 64:45", "color=c=blue:s=720x576:r=25:d=1,setsar=64/45", 2, QRect(0, 0, 300, 168),
+         QRect(0, 27, 673, 378)},
+    };
+    const auto proche = [](const QRect& vu, const QRect& attendu) {
+        return std::abs(vu.left() - attendu.left()) <= 2 && std::abs(vu.top() - attendu.top()) <= 2 &&
+               std::abs(vu.right() - attendu.right()) <= 2 && std::abs(vu.bottom() - attendu.bottom()) <= 2;
+    };
+    const auto texte = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4")
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height())
+            .toStdString();
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const QString fichier = media(QStringLiteral("proportions %1.mkv").arg(QLatin1String(c.nom).left(3)));
+        ASSERT_TRUE(player_test::makeVideoFrom(
+            fichier, QLatin1String(c.source), 1, false,
+            {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("2"),
+             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")}));
+        chargerParDialogue(0, fichier);
+        Frm_MainVideo* f = fenetre();
+        FrmVideoMixer* ecran = f->EcranVideo();
+        ecran->resize(673, 433);
+        QWidget* apercu = f->PictureVideoPosition[0];
+        ASSERT_EQ(apercu->size(), QSize(300, 169));
+        ASSERT_TRUE(attendre([&] {
+            video()->tick();
+            return !zoneDessinee(ecran->grab().toImage(), c.canal).isEmpty();
+        }));
+        // Not kept: both stretch the picture over their whole area.
+        if (f->MnuKeepProportions->isChecked())
+            basculerProportions();
+        ASSERT_FALSE(f->MnuKeepProportions->isChecked());
+        EXPECT_TRUE(proche(zoneDessinee(apercu->grab().toImage(), c.canal), QRect(0, 0, 300, 169)));
+        EXPECT_TRUE(proche(zoneDessinee(ecran->grab().toImage(), c.canal), QRect(0, 0, 673, 433)));
+
+        basculerProportions();
+        ASSERT_TRUE(f->MnuKeepProportions->isChecked());
+        const QRect surApercu = zoneDessinee(apercu->grab().toImage(), c.canal);
+        const QRect surEcran = zoneDessinee(ecran->grab().toImage(), c.canal);
+        EXPECT_TRUE(proche(surApercu, c.apercu)) << "preview " << texte(surApercu);
+        EXPECT_TRUE(proche(surEcran, c.ecran)) << "screen " << texte(surEcran);
+        Frm_MainVideo::Decharger(1);
+    }
 }
 
 TEST_F(VideoTest, DropsLoadLocalFilesOnlyAndAskBeforeReplacing)

@@ -242,10 +242,13 @@ void StreamSession::lireTags(AVFormatContext* fmt, int piste)
 {
     QStringList conteneur = dictionnaire(fmt->metadata);
     QStringList pisteTags = piste >= 0 ? dictionnaire(fmt->streams[piste]->metadata) : QStringList();
+    // The track's own tags first: those of an Ogg stream change with each part of a chain, while
+    // the container keeps what it read at the start.
     const auto champ = [&](const char* cle) {
-        const AVDictionaryEntry* e = av_dict_get(fmt->metadata, cle, nullptr, 0);
-        if (!e && piste >= 0)
-            e = av_dict_get(fmt->streams[piste]->metadata, cle, nullptr, 0);
+        const AVDictionaryEntry* e =
+            piste >= 0 ? av_dict_get(fmt->streams[piste]->metadata, cle, nullptr, 0) : nullptr;
+        if (!e)
+            e = av_dict_get(fmt->metadata, cle, nullptr, 0);
         return e ? TextFile::decode(QByteArray(e->value)) : QString();
     };
     std::lock_guard<std::mutex> lock(mutex);
@@ -352,6 +355,8 @@ void StreamSession::executer()
                 entetes << l.trimmed();
     }
     if (ok) {
+        fmt->event_flags &= ~AVFMT_EVENT_FLAG_METADATA_UPDATED;
+        fmt->streams[piste]->event_flags &= ~AVSTREAM_EVENT_FLAG_METADATA_UPDATED;
         lireTags(fmt, piste);
         poster(Tampon, 0);
     }
@@ -369,8 +374,13 @@ void StreamSession::executer()
             icy = paquetIcy;
             nouveauxTags = true;
         }
-        if (fmt->event_flags & AVFMT_EVENT_FLAG_METADATA_UPDATED) {
+        // New tags come on the container, or on the track: each part of a chained Ogg stream
+        // brings its own comments (artist, title) on its track.
+        AVStream* flux = fmt->streams[piste];
+        if ((fmt->event_flags & AVFMT_EVENT_FLAG_METADATA_UPDATED) ||
+            (flux->event_flags & AVSTREAM_EVENT_FLAG_METADATA_UPDATED)) {
             fmt->event_flags &= ~AVFMT_EVENT_FLAG_METADATA_UPDATED;
+            flux->event_flags &= ~AVSTREAM_EVENT_FLAG_METADATA_UPDATED;
             lireTags(fmt, piste);
             nouveauxTags = true;
         }

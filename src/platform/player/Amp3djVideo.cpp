@@ -297,6 +297,8 @@ int32_t Amp3djVideo::VideoPlayerKeepProportions(int16_t nPlayer, int32_t bKeep)
     p->keepProportions = bKeep != 0;
     if (mixer_)
         mixer_->update();
+    if (p->preview)
+        p->preview->update();
     return result(0);
 }
 

@@ -96,8 +96,8 @@ public:
     int32_t VideoPlayerAttachToMixer(int16_t nPlayer, int32_t nMixer);
     // The picture shown now (null when none).
     const QImage& CurrentFrame(int16_t nPlayer) const;
-    // The size of the loaded video's own pictures (the pictures shown are scaled to the mixer):
-    // the picture shown's size when no video is loaded.
+    // The size the loaded video is meant to be seen at, its pixels' aspect applied (the pictures
+    // shown are scaled to the mixer): the picture shown's size when no video is loaded.
     QSize SourceSize(int16_t nPlayer) const;
     // Pictures shown and pictures dropped as late since the player's load.
     uint64_t FramesShown(int16_t nPlayer) const;

@@ -1,5 +1,8 @@
 #include "platform/player/VideoDecoder.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -72,7 +75,17 @@ int32_t VideoDecoder::open(const QString& path, std::unique_ptr<VideoDecoder>& d
     av.startTicks = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     if (av.format->duration != AV_NOPTS_VALUE && av.format->duration > 0)
         d->durationMs_ = av.format->duration / 1000;
+    // Pixels need not be square (PAL and NTSC DVD pictures, anamorphic widescreen): the size kept is
+    // the one the picture is meant to be seen at, its width stretched by the pixels' aspect.
     d->sourceSize_ = QSize(av.codec->width, av.codec->height);
+    // The container's word first (it may correct the pictures' own), then the pictures'.
+    AVRational pixel = stream->sample_aspect_ratio;
+    if (pixel.num <= 0 || pixel.den <= 0)
+        pixel = stream->codecpar->sample_aspect_ratio;
+    if (pixel.num > 0 && pixel.den > 0 && pixel.num != pixel.den) {
+        const double largeur = static_cast<double>(av.codec->width) * pixel.num / pixel.den;
+        d->sourceSize_.setWidth(std::max(1, static_cast<int>(std::lround(largeur))));
+    }
     av.frame = av_frame_alloc();
     av.packet = av_packet_alloc();
     if (!av.frame || !av.packet)

@@ -34,6 +34,7 @@ public:
 
     // Duration as the file tells it (0 when it does not).
     int64_t durationMs() const { return durationMs_; }
+    // The size the pictures are meant to be seen at: the coded size with the pixels' aspect applied.
     QSize sourceSize() const { return sourceSize_; }
     // Size the next pictures are scaled to (the source size until told otherwise).
     void setTargetSize(QSize size);

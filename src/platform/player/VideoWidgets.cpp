@@ -18,14 +18,34 @@ VideoPreview::VideoPreview(Amp3djVideo& control, int16_t player, QWidget* parent
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+QRect Letterbox(QSize source, QSize area)
+{
+    if (source.isEmpty() || area.isEmpty())
+        return QRect(QPoint(0, 0), area);
+    const QSize taille = source.scaled(area, Qt::KeepAspectRatio);
+    return QRect(QPoint((area.width() - taille.width()) / 2, (area.height() - taille.height()) / 2), taille);
+}
+
 void VideoPreview::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QImage& frame = control_.CurrentFrame(player_);
-    if (frame.isNull())
+    if (frame.isNull()) {
         painter.fillRect(rect(), Qt::black);
-    else
+        return;
+    }
+    if (!control_.KeepsProportions(player_)) {
         painter.drawImage(rect(), frame);
+        return;
+    }
+    // As on the video screen: the whole picture in its own proportions, bars around it.
+    QSize source = control_.SourceSize(player_);
+    if (source.isEmpty())
+        source = frame.size();
+    const QRect where = Letterbox(source, size());
+    painter.fillRect(rect(), Qt::black);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(where, frame);
 }
 
 VideoMixerWidget::VideoMixerWidget(Amp3djVideo& control, QWidget* parent) : QWidget(parent), control_(control)
@@ -46,8 +66,7 @@ QRect VideoMixerWidget::placement(int16_t p) const
         QSize source = control_.SourceSize(p);
         if (source.isEmpty())
             source = frame.size();
-        const QSize taille = source.scaled(size(), Qt::KeepAspectRatio);
-        return QRect(QPoint((width() - taille.width()) / 2, (height() - taille.height()) / 2), taille);
+        return Letterbox(source, size());
     }
     const QRectF r = layer.reset ? QRectF(0, 0, 100, 100) : layer.rect;
     return QRectF(r.left() * width() / 100.0, r.top() * height() / 100.0, r.width() * width() / 100.0,

@@ -15,7 +15,12 @@ class Amp3djVideo;
 
 namespace player {
 
-// One player's picture, stretched over the widget.
+// Where a picture meant to be seen at `source` lies in `area` with its proportions kept: as large
+// as the area allows, centred (the whole area when either size is empty).
+QRect Letterbox(QSize source, QSize area);
+
+// One player's picture over the widget: stretched, or letterboxed when the player keeps its
+// proportions, as the mixer shows it.
 class VideoPreview : public QWidget {
     Q_OBJECT
 public:

@@ -11,6 +11,9 @@
 //   /metazero   the sound once under "icy-metaint: 0" (a server that announces no metadata)
 //   /metalongue the sound's first kMetaint bytes, then a metadata block announcing 4080 bytes of
 //               which 20 come, then the end of the connection
+//   /chaine.ogg a chained Ogg stream without ICY metadata: the parts set by setOgg, the first at
+//               once and each next one once the test lets it go (libererPartie); the connection
+//               then stays open
 // It counts the connections open now, so a test sees a client let one go.
 #pragma once
 
@@ -24,6 +27,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 
 #include "platform/player/PlayerMedia.h"
@@ -89,6 +93,14 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         meta_ = meta;
     }
+    // The parts of /chaine.ogg (each a whole Ogg file: joined, they make a chained stream).
+    void setOgg(const QList<QByteArray>& parties)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        parties_ = parties;
+    }
+    // Lets the next part of /chaine.ogg go on every connection that waits for it.
+    void libererPartie() { ++liberees_; }
     int ouvertes() const { return ouvertes_.load(); }
     int connexions() const { return connexions_.load(); }
     bool valide() const { return !son_.isEmpty() && port_ != 0; }
@@ -216,6 +228,29 @@ private:
             envoyer(s, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-metaint: " +
                            QByteArray::number(kMetaint) + "\r\n\r\n" + son_.left(kMetaint) + '\xff' +
                            QByteArray("StreamTitle='Coupé") + QByteArray(2, '\0'));
+        } else if (chemin == "/chaine.ogg") {
+            if (!envoyer(s, "HTTP/1.0 200 OK\r\nContent-Type: application/ogg\r\n\r\n"))
+                return;
+            for (int i = 0;; ++i) {
+                QByteArray partie;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (i >= parties_.size())
+                        break;
+                    partie = parties_[i];
+                }
+                // Held until the test lets it go, unless the client leaves first.
+                while (i >= liberees_.load()) {
+                    if (arret_)
+                        return;
+                    pollfd p{s, POLLIN, 0};
+                    if (::poll(&p, 1, 10) > 0 && ::recv(s, tampon, sizeof tampon, 0) <= 0)
+                        return;
+                }
+                if (!envoyer(s, partie))
+                    return;
+            }
+            attendreFermeture(s);
         } else if (chemin == "/page") {
             envoyer(s, "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>Bienvenue</body></html>");
         } else if (chemin == "/boucle") {
@@ -244,6 +279,8 @@ private:
 
     QByteArray son_;
     QByteArray meta_;
+    QList<QByteArray> parties_;
+    std::atomic<int> liberees_{1};
     int ecoute_ = -1;
     quint16 port_ = 0;
     std::atomic<bool> arret_{false};
