@@ -201,12 +201,7 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
         }
         err.Pas(200, [&] {
             QString raison;
-            if (const QString chemin = MurCartouches::CheminHorsBanque(lignes); !chemin.isEmpty())
-                raison = QStringLiteral(
-                             "Un nom de fichier contient des caractères que les fichiers de banque "
-                             "ne peuvent pas enregistrer:\r\n\r\n") +
-                         chemin;
-            else if (TextFile::writeAtomic(fichier, TextFile::encodeLines(lignes), &raison))
+            if (MurCartouches::EcrireLignesBanque(fichier, lignes, raison))
                 return;
             tracer(QStringLiteral("Err: Bank ") + nn(nBanque) + QStringLiteral(": not saved: ") + fichier +
                    QStringLiteral(" |") + raison);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/Lib_Public.h"
+#include "common/TextFile.h"
 #include "common/Win1252.h"
 
 // The music database's base and station and the station range: the main window sets them, the
@@ -113,6 +114,18 @@ QString MurCartouches::CheminHorsBanque(const QStringList& lignes)
             return ligne.mid(egal + 1);
     }
     return {};
+}
+
+bool MurCartouches::EcrireLignesBanque(const QString& sFichier, const QStringList& lignes, QString& sRaison)
+{
+    if (const QString chemin = CheminHorsBanque(lignes); !chemin.isEmpty()) {
+        sRaison = QStringLiteral(
+                      "Un nom de fichier contient des caractères que les fichiers de banque "
+                      "ne peuvent pas enregistrer:\r\n\r\n") +
+                  chemin;
+        return false;
+    }
+    return TextFile::writeAtomic(sFichier, TextFile::encodeLines(lignes), &sRaison);
 }
 
 QString MurCartouches::TexteSansControle(const QString& sTexte)

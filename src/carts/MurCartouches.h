@@ -109,6 +109,10 @@ public:
     // Written anyway, it would come back with "?" in place of its characters, naming another file
     // or none: the save keeps the old file instead.
     static QString CheminHorsBanque(const QStringList& lignes);
+    // Writes bank or playlist lines over their file at once, or keeps the old file and gives the
+    // reason in sRaison: a path the file cannot hold, or the system's own (a full disk, a folder
+    // without rights).
+    static bool EcrireLignesBanque(const QString& sFichier, const QStringList& lignes, QString& sRaison);
 
     // ---- A title handed over from the search window ------------------------------------------
     // The widgets of a cart that take the release of a title's hand-over: the panel, the cover, the

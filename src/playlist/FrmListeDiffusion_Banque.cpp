@@ -224,12 +224,7 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
         }
         err.Pas(50, [&] {
             QString raison;
-            if (const QString chemin = MurCartouches::CheminHorsBanque(lignes); !chemin.isEmpty())
-                raison = QStringLiteral(
-                             "Un nom de fichier contient des caractères que les fichiers de banque "
-                             "ne peuvent pas enregistrer:\r\n\r\n") +
-                         chemin;
-            else if (TextFile::writeAtomic(fichier, TextFile::encodeLines(lignes), &raison))
+            if (MurCartouches::EcrireLignesBanque(fichier, lignes, raison))
                 return;
             tracer(QStringLiteral("Err: Playlist ") + nn(nBanque) + QStringLiteral(": not saved: ") +
                        fichier + QStringLiteral(" |") + raison + QStringLiteral(" |Sub: ") + tag,
