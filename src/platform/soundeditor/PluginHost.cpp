@@ -42,7 +42,9 @@ namespace soundeditor::plugins {
 
 namespace {
 
-constexpr uint32_t kBlock = 1024;
+// Plug-ins run in short blocks: some, written for the short periods of live hosts, read past their
+// own buffers when a block is longer than they expect.
+constexpr uint32_t kBlock = 256;
 constexpr const char* kRdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
 
 // The URID map the plug-ins and the preset reader share; plug-ins may call it from the worker.
@@ -276,6 +278,20 @@ struct AtomIds {
     LV2_URID chunk = 0;
 };
 
+// A plug-in's library stays loaded once it has served: several plug-ins do not survive being
+// unloaded and loaded again (static state, threads of their own), and a bundle of many plug-ins is
+// then read once.
+void keepLibraryLoaded(const LilvPlugin* plugin)
+{
+    const LilvNode* library = lilv_plugin_get_library_uri(plugin);
+    if (library == nullptr)
+        return;
+    if (char* path = lilv_file_uri_parse(lilv_node_as_uri(library), nullptr)) {
+        dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        lilv_free(path);
+    }
+}
+
 // One instance of a plug-in in the life cycle LV2 asks for: every port connected to a valid
 // buffer of its own before anything else, activated before the first run, deactivated before
 // it is freed. Some plug-ins make their state in activate and free it in cleanup: freed without
@@ -291,6 +307,7 @@ public:
              AtomIds ids)
         : ids_(ids)
     {
+        keepLibraryLoaded(plugin);
         instance_ = lilv_plugin_instantiate(plugin, rate, features);
         if (instance_ == nullptr)
             return;
@@ -536,11 +553,6 @@ void writeRaw(int fd, char tag, size_t index)
     const AtomIds ids{urids.id(LV2_ATOM__Sequence), urids.id(LV2_ATOM__Chunk)};
     for (size_t i = first; i < items.size(); ++i) {
         writeRaw(fd, 'S', i);
-        if (const LilvNode* library = lilv_plugin_get_library_uri(items[i].plugin))
-            if (char* path = lilv_file_uri_parse(lilv_node_as_uri(library), nullptr)) {
-                dlopen(path, RTLD_NOW | RTLD_LOCAL);
-                lilv_free(path);
-            }
         bool ran = false;
         {
             Instance inst(items[i].plugin, items[i].plan, 48000.0, features, items[i].defaults, ids);
