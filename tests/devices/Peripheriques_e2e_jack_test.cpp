@@ -181,16 +181,28 @@ TEST_F(PeripheriquesProgramme, OneJackClientFeedsTheSoundCardAndTheLaunchpad)
 
 TEST_F(PeripheriquesProgramme, PadAndConsoleKeyPlayCartsAndLightThem)
 {
-    lancer();
     // The start: the console's link and its 32 lamp frames; the Launchpad's reset, its X-Y layout,
-    // then the pads (A1's once its bank is loaded).
-    if (!demarre()) {
-        finir();
-        FAIL() << "no console link or no pads; the program's log:\n" << texteJournal();
+    // then the pads (A1's once its bank is loaded). What the server handed the device again, when
+    // the program's client missed a cycle, is not the program's doing; nor is a start whose reset
+    // the device missed in a server xrun (JACK does not carry a lost cycle's MIDI again), which is
+    // run again.
+    QStringList depart;
+    for (int essai = 0;; ++essai) {
+        const int xruns = launchpad_.xruns();
+        lancer();
+        if (!demarre()) {
+            finir();
+            FAIL() << "no console link or no pads; the program's log:\n" << texteJournal();
+        }
+        depart = launchpad_.recusSansReprises();
+        const bool remis = depart.size() >= 2 && depart[0] == QStringLiteral("b0 00 00");
+        if (remis || launchpad_.xruns() == xruns || essai == 4)
+            break;
+        ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
+        launchpad_.oublier();
+        console_.recu.clear();
+        console_.connexions = 0;
     }
-    // What the server handed the device again, when the program's client missed a cycle, is not
-    // the program's doing.
-    const QStringList depart = launchpad_.recusSansReprises();
     ASSERT_GE(depart.size(), 3);
     EXPECT_EQ(depart[0], QStringLiteral("b0 00 00")) << depart.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(depart[1], QStringLiteral("b0 00 01"));
@@ -243,22 +255,38 @@ TEST_F(PeripheriquesProgramme, StartUp_TheLaunchpadIsConnectedOnceAndResetOnce)
             fil.join();
         }
     };
-    auto remous = std::make_unique<Remous>();
-    lancer();
-    auto launchpad = std::make_unique<ClientMidi>("Launchpad Mini");
-    ASSERT_TRUE(launchpad->ouvert());
-    // The start is over once the console has its lamps and D6's pads are lit; a second connection
-    // would come from the MIDI layer's next poll of the device lists, within its second.
-    const bool demarre =
-        attendreQue([&] { return console_.connexions >= 1 && console_.recu.size() >= 96; }, 30000) &&
-        attendreQue([&] { return launchpad->recus().contains(QStringLiteral("90 57 3c")); }, 30000);
-    laisserPasser(1500);
-    remous.reset();
-    const int connexions = launchpad->connexionsEntree();
-    const int deconnexions = launchpad->deconnexionsEntree();
-    const QStringList recus = launchpad->recusSansReprises();
-    const QString tout = launchpad->lots();
-    const int xruns = launchpad->xruns();
+    // A start whose reset the device missed in a server xrun is run again: JACK does not carry a
+    // lost cycle's MIDI again.
+    bool demarre = false;
+    int connexions = 0;
+    int deconnexions = 0;
+    QStringList recus;
+    QString tout;
+    int xruns = 0;
+    for (int essai = 0;; ++essai) {
+        auto remous = std::make_unique<Remous>();
+        lancer();
+        auto launchpad = std::make_unique<ClientMidi>("Launchpad Mini");
+        ASSERT_TRUE(launchpad->ouvert());
+        // The start is over once the console has its lamps and D6's pads are lit; a second
+        // connection would come from the MIDI layer's next poll of the device lists, within its
+        // second.
+        demarre =
+            attendreQue([&] { return console_.connexions >= 1 && console_.recu.size() >= 96; }, 30000) &&
+            attendreQue([&] { return launchpad->recus().contains(QStringLiteral("90 57 3c")); }, 30000);
+        laisserPasser(1500);
+        remous.reset();
+        connexions = launchpad->connexionsEntree();
+        deconnexions = launchpad->deconnexionsEntree();
+        recus = launchpad->recusSansReprises();
+        tout = launchpad->lots();
+        xruns = launchpad->xruns();
+        if (!demarre || (!recus.isEmpty() && recus[0] == QStringLiteral("b0 00 00")) || xruns == 0 || essai == 4)
+            break;
+        ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
+        console_.recu.clear();
+        console_.connexions = 0;
+    }
     ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
     ASSERT_TRUE(demarre) << "no console link or no pads; the program's log:\n" << texteJournal();
     EXPECT_EQ(connexions, 1) << tout.toStdString();

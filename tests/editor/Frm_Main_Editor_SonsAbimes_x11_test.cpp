@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -124,17 +125,31 @@ TEST(ParcoursSonsAbimes, JoinedMp3LoadWholeAndCutOrGarbledFilesAreRefusedAsInval
         if (Frm_Main_Editor::existe())
             Frm_Main_Editor::instance()->PvLResultatChargement = -1;
         bool tape = false;
+        int frappes = 0;
+        QElapsedTimer depuisFrappe;
         QTimer dialogue;
         if (c.choisi) {
             // The open dialog runs its own event loop inside the click: the file is typed from there.
+            // Keys typed before the dialog holds the X focus go elsewhere, so a dialog still open
+            // 3 s after its typing is typed to again; after five tries it is cancelled, and the
+            // test fails on the missing load rather than waiting on the dialog for ever.
             QObject::connect(&dialogue, &QTimer::timeout, [&] {
                 auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                if (tape || !d || !d->windowHandle() || !d->windowHandle()->isExposed())
+                if (!d || !d->windowHandle() || !d->windowHandle()->isExposed())
                     return;
+                if (depuisFrappe.isValid() && depuisFrappe.elapsed() < 3000)
+                    return;
+                if (++frappes > 5) {
+                    ADD_FAILURE() << "the open dialog took no file name";
+                    d->reject();
+                    return;
+                }
                 tape = true;
-                xdotool({QStringLiteral("windowfocus"), QString::number(d->winId())});
+                xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(d->winId())});
+                xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
                 xdotool({QStringLiteral("type"), sons + QLatin1String(c.choisi)});
                 xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+                depuisFrappe.start();
             });
             dialogue.start(200);
         }
