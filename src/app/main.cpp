@@ -13,6 +13,7 @@
 #include "common/UnixSignals.h"
 #include "platform/player/AudioOutput.h"
 #include "platform/player/ErreursAlsa.h"
+#include "platform/player/JackClient.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KX7_Trelvin"));
     player::silenceAlsaMessages();
+    player::JackClient::silenceLibraryMessages();
     // The audio devices are read while the windows are made, then the decoders' libraries are
     // loaded; the first cart waits for them if need be.
     player::prepareBackend();

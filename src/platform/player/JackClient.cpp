@@ -91,7 +91,24 @@ jack_client_t* openClient(const char* name)
     return client;
 }
 
+// The library's messages when the process keeps them off the terminal.
+std::atomic<bool> messagesTus{false};
+void taire(const char*) {}
+
 }  // namespace
+
+void JackClient::silenceLibraryMessages()
+{
+    messagesTus.store(true);
+    restoreLibraryMessages();
+}
+
+void JackClient::restoreLibraryMessages()
+{
+    // A null function puts back the library's own, which writes to the terminal.
+    jack_set_error_function(messagesTus.load() ? &taire : nullptr);
+    jack_set_info_function(messagesTus.load() ? &taire : nullptr);
+}
 
 const std::string& JackClient::serverName()
 {

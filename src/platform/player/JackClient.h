@@ -45,6 +45,14 @@ public:
     // the program names it when it opens, so the environment may hide the server from a library
     // that must not reach it (see PortAudioBackend) without hiding it from the program.
     static const std::string& serverName();
+    // The JACK library writes its failures to the terminal: "Cannot connect to server socket" and
+    // three more lines at every start on a machine without a server, others when a server stops.
+    // The program traces what they mean to it (the devices found, the server lost and back), so
+    // the process may keep them off the terminal. Any thread, before the first client opens.
+    static void silenceLibraryMessages();
+    // Puts back the process's choice after a part of the program hid the library's messages for
+    // a while (see PortAudioBackend).
+    static void restoreLibraryMessages();
     // A client of the caller's own on that server (JackNoStartServer): nullptr when none answers.
     static jack_client_t* openOwn(const char* name);
 

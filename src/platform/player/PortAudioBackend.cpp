@@ -52,7 +52,7 @@ bool startPortAudioWithoutJack()
     // The library's complaints that no server answers are no news here: it is hidden on purpose.
     jack_set_error_function([](const char*) {});
     const bool ok = Pa_Initialize() == paNoError;
-    jack_set_error_function(nullptr);
+    JackClient::restoreLibraryMessages();
     if (named)
         qputenv("JACK_DEFAULT_SERVER", before);
     else

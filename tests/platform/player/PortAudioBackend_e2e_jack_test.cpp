@@ -4,7 +4,7 @@
 //
 // The server killed in the first moments of a start, at each step of the program's way onto it:
 // the program lives on every time, and once it had its client open, it traces the loss as it does
-// later in a run.
+// later in a run; the JACK library's own complaints never reach the terminal.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -167,7 +167,7 @@ TEST(PortAudioBackendProgramme, ServerKilledEarlyInAStart_TheProgramLivesOnAndTr
             env.remove(QStringLiteral("KX7_AUDIO"));
             QProcess p;
             p.setProcessEnvironment(env);
-            p.setProcessChannelMode(QProcess::ForwardedChannels);
+            p.setProcessChannelMode(QProcess::MergedChannels);
             p.start(programme, {});
             ASSERT_TRUE(p.waitForStarted(10000));
             const std::atomic<bool>& signe = c.aLaSortie ? guetteur.sortie : guetteur.client;
@@ -194,6 +194,11 @@ TEST(PortAudioBackendProgramme, ServerKilledEarlyInAStart_TheProgramLivesOnAndTr
             const bool termine = fini || p.waitForFinished(15000);
             if (!termine)
                 p.kill();
+            // The JACK library's complaints (no server at each try to open the client again) stay
+            // off the terminal: the program traces the loss itself.
+            const QString sortie = QString::fromLocal8Bit(p.readAll());
+            for (const char* plainte : {"Cannot connect to server", "jack server is not running", "JackShm"})
+                EXPECT_FALSE(sortie.contains(QLatin1String(plainte))) << sortie.toStdString();
             ASSERT_TRUE(vu) << "the program never reached the server";
             ASSERT_TRUE(tue) << "the server outlived its kill";
             EXPECT_FALSE(fini) << "the program ended with the server: exit status " << p.exitCode()
