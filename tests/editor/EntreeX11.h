@@ -2,6 +2,7 @@
 // xdotool moves the one pointer and types, and the test's events run while the input arrives.
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -19,6 +20,23 @@ inline QString xdotool(const QStringList& arguments)
     p.start(QStringLiteral("xdotool"), arguments);
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Where the keyboard goes, for the message of a test whose keys had no effect: the X focus,
+// the window under the pointer, and the program's active, modal and popup windows and focus widget.
+inline QString etatClavier()
+{
+    const auto nom = [](const QWidget* w) {
+        return w == nullptr ? QStringLiteral("none")
+                            : QStringLiteral("%1 \"%2\" (%3)")
+                                  .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                                  .arg(w->winId());
+    };
+    return QStringLiteral("X focus %1, under the pointer %2; active %3, modal %4, popup %5, focus %6")
+        .arg(xdotool({QStringLiteral("getwindowfocus")}),
+             xdotool({QStringLiteral("getmouselocation")}), nom(QApplication::activeWindow()),
+             nom(QApplication::activeModalWidget()), nom(QApplication::activePopupWidget()),
+             nom(QApplication::focusWidget()));
 }
 
 inline void pomper(int ms = 100)

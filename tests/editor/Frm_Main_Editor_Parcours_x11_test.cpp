@@ -109,7 +109,7 @@ TEST(ParcoursEditeur, WaveformPlayPauseStopSelectAndCutThroughTheWindow)
 
     // F11 pauses: silence on the port.
     touche(QStringLiteral("F11"));
-    ASSERT_TRUE(attendre([&] { return c->GetPlayerStatus() == 2; }));
+    ASSERT_TRUE(attendre([&] { return c->GetPlayerStatus() == 2; })) << etatClavier().toStdString();
     EXPECT_TRUE(PbBEditeurPause);
     pomper(100);
     ASSERT_TRUE(lecteur.record(jack_test::kRate / 4));

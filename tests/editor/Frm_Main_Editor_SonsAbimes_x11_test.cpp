@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -140,7 +141,10 @@ TEST(ParcoursSonsAbimes, JoinedMp3LoadWholeAndCutOrGarbledFilesAreRefusedAsInval
                 if (depuisFrappe.isValid() && depuisFrappe.elapsed() < 3000)
                     return;
                 if (++frappes > 5) {
-                    ADD_FAILURE() << "the open dialog took no file name";
+                    const auto* nom = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    ADD_FAILURE() << "the open dialog took no file name; its name box holds \""
+                                  << (nom ? nom->text() : QStringLiteral("?")).toStdString() << "\"; "
+                                  << etatClavier().toStdString();
                     d->reject();
                     return;
                 }
