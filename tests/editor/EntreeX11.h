@@ -5,12 +5,18 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPoint>
 #include <QProcess>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "support/Attente.h"
 
 namespace entree_x11 {
 
@@ -18,7 +24,7 @@ inline QString xdotool(const QStringList& arguments)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), arguments);
-    p.waitForFinished(10000);
+    p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
@@ -32,12 +38,40 @@ inline QString etatClavier()
                                   .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
                                   .arg(w->winId());
     };
-    return QStringLiteral("X focus %1, under the pointer %2; active %3, modal %4, popup %5, focus %6")
-        .arg(xdotool({QStringLiteral("getwindowfocus")}),
-             xdotool({QStringLiteral("getmouselocation")}), nom(QApplication::activeWindow()),
-             nom(QApplication::activeModalWidget()), nom(QApplication::activePopupWidget()),
-             nom(QApplication::focusWidget()));
+    return QStringLiteral("X focus %1, under the pointer %2, modifiers held 0x%3; active %4, modal %5, "
+                          "popup %6, focus %7")
+        .arg(xdotool({QStringLiteral("getwindowfocus")}), xdotool({QStringLiteral("getmouselocation")}),
+             QString::number(QGuiApplication::queryKeyboardModifiers().toInt(), 16),
+             nom(QApplication::activeWindow()), nom(QApplication::activeModalWidget()),
+             nom(QApplication::activePopupWidget()), nom(QApplication::focusWidget()));
 }
+
+// A modal window that takes no input, or one the test did not expect, would hold the test in its
+// event loop until CTest's limit. Past `ms` (stretched as the waits are), each modal window still
+// up is reported with where the keyboard went, and closed, so the test fails and goes on.
+class GardeModale {
+public:
+    explicit GardeModale(int ms = 60000)
+    {
+        depuis_.start();
+        limite_ = ms;
+        QObject::connect(&minuterie_, &QTimer::timeout, [this] {
+            QWidget* modale = QApplication::activeModalWidget();
+            if (modale == nullptr || depuis_.elapsed() < borne(limite_))
+                return;
+            ADD_FAILURE() << "a modal window was still up after " << limite_ / 1000 << " s: "
+                          << modale->metaObject()->className() << " \"" << modale->windowTitle().toStdString()
+                          << "\"; " << etatClavier().toStdString();
+            modale->close();
+        });
+        minuterie_.start(1000);
+    }
+
+private:
+    QElapsedTimer depuis_;
+    int limite_ = 0;
+    QTimer minuterie_;
+};
 
 inline void pomper(int ms = 100)
 {

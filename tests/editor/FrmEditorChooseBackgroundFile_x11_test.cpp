@@ -88,6 +88,7 @@ TEST(ParcoursFondSonore, TheChooserHasItsDesignedSizeWithEveryControlWholeAndApa
             FrmEditorChooseBackgroundFile::Charge()->hide();
     });
     guet.start();
+    GardeModale garde;
     ASSERT_TRUE(choisirDansMenus(w->BarreMenus, w->mnuZodid, w->mnuZodidApplyBackground));
     ASSERT_TRUE(attendre([&] { return vu && FrmEditorChooseBackgroundFile::Charge() == nullptr; }));
     EXPECT_EQ(taille, QSize(500, 118));

@@ -93,6 +93,7 @@ TEST(ParcoursSonsAbimes, JoinedMp3LoadWholeAndCutOrGarbledFilesAreRefusedAsInval
     ProgrammeReel::ecrire(documents + QStringLiteral("Bank/Banque_00.txt"), banque);
 
     BoxScript boites;
+    GardeModale garde(120000);
     Frm_Main* mur = Frm_Main::instance();
     mur->Demarrer();
     ASSERT_TRUE(attendre([&] { return mur->windowHandle() && mur->windowHandle()->isExposed(); }, 30000));

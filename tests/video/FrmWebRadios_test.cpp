@@ -210,11 +210,15 @@ TEST_F(WebRadiosTest, Click_PlaysTheStreamAndDrawsItsTitle)
     EXPECT_TRUE(f->TextTags->toPlainText().contains(QStringLiteral("\nicy-name: Radio Test")));
 
     // Markup a stream sends is shown as text, with the label rule for "&".
+    // The server sends the sound two seconds ahead of the output, so the new title is heard (and
+    // shown) that much of the output clock later: a bound of real time wide enough for a busy machine.
     serveur_->setMeta("StreamTitle='<b>Rock</b> & Co - <i>Fin</i>';");
-    ASSERT_TRUE(attendre([&] {
-        ecouter(20);
-        return f->LabelCartoucheTitre->text() == QStringLiteral("<i>Fin</i>");
-    }));
+    ASSERT_TRUE(attendre(
+        [&] {
+            ecouter(20);
+            return f->LabelCartoucheTitre->text() == QStringLiteral("<i>Fin</i>");
+        },
+        30000));
     EXPECT_TRUE(TexteDessine::montre(f->MyFrameCartoucheVideo, f->LabelCartoucheArtiste,
                                      Vb::LabelText(QStringLiteral("<b>Rock</b> & Co"))));
     EXPECT_TRUE(TexteDessine::montre(f->MyFrameCartoucheVideo, f->LabelCartoucheTitre, QStringLiteral("<i>Fin</i>")));

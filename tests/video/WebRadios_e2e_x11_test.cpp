@@ -38,7 +38,7 @@ QString xdotool(const QStringList& arguments)
 {
     QProcess x;
     x.start(QStringLiteral("xdotool"), arguments);
-    if (!x.waitForFinished(5000) || x.exitStatus() != QProcess::NormalExit)
+    if (!x.waitForFinished(30000) || x.exitStatus() != QProcess::NormalExit)
         return QString();
     return QString::fromLatin1(x.readAllStandardOutput()).trimmed();
 }
