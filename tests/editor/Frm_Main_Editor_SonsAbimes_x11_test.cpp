@@ -150,6 +150,11 @@ TEST(ParcoursSonsAbimes, JoinedMp3LoadWholeAndCutOrGarbledFilesAreRefusedAsInval
                     return;
                 }
                 tape = true;
+                // Qt's completion pop-up comes up in the middle of the typing once the dialog has
+                // listed the folders typed (late on a busy machine) and takes the keys that
+                // follow for its own list: the name is typed without it.
+                if (auto* nom = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    nom->setCompleter(nullptr);
                 xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(d->winId())});
                 xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
                 xdotool({QStringLiteral("type"), sons + QLatin1String(c.choisi)});
