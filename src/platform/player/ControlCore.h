@@ -81,6 +81,10 @@ public:
     // the length announced is at least that long, and the end decoding meets is its length.
     // Resets what decoding found of the former sound and watches from the file's own length.
     void watchLength(Player& p);
+    // True when the sound reaches ms. Beyond the length announced while decoding has not met the
+    // sound's end, the file is decoded whole first (on this thread): its true length is then
+    // known, kept and announced.
+    bool reaches(int16_t index, Player& p, int64_t ms);
 
     // Transport helpers, on a player that holds a sound.
     void closeSound(int16_t index, bool events);
