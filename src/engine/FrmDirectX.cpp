@@ -265,6 +265,14 @@ void FrmDirectX::Amp3dj_SoundDurationChanged(int16_t Index, int16_t nPlayer, int
         if (MurCartouches::instance()->CaseValeur(MurCartouches::Case::Hook, Index) != 1)
             Lib_DirectX::Out_AddTriggers(Index);
     });
+    // The waveform and its markers are drawn again across the true length; the progress of a play
+    // is painted over it again, from its start, at the next tick.
+    err.Pas(40, [&] {
+        MurCartouches::instance()->ChargerCartoucheAfficherSpectre(Index);
+        TypeCartouche& cartouche = Cartouches[static_cast<size_t>(Index)];
+        cartouche.ProgressPixel = 0;
+        cartouche.IntroPixel = 0;
+    });
 }
 
 void FrmDirectX::Amp3djPreEcoute_SoundLoaded(int16_t nPlayer, int32_t /*nInfo*/)

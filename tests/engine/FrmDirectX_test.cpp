@@ -2,10 +2,12 @@
 // Launchpad refresh, the channel list of a column on a device with channels, start-next
 // chaining (ranges, delay on a timer, Ptx Off, Link), the play display (clock, countdown,
 // progress, intro bar, loop restart, flashing) and the unload.
+#include <QImage>
 #include <QListWidget>
 
 #include "MoteurFixture.h"
 #include "carts/FrmMsg.h"
+#include "platform/player/PlayerMedia.h"
 
 using moteur::avancer;
 using moteur::hote;
@@ -479,6 +481,39 @@ TEST_F(MoteurTest, Display_LoopPaintsFromItsStartAndRedrawsWhenItStartsOver)
     // The waveform was drawn again: the far band is gone, painting restarts at the loop start.
     EXPECT_NE(forme->Point(loin, 1), couleur(17));
     EXPECT_LT(c.ProgressPixel, loin);
+}
+
+// A cart whose file announces less than it holds (a chained Ogg file announces its first part):
+// once decoding finds the true length, the cart's waveform and markers as the wall shows them are
+// the ones of a cart loaded with that length.
+TEST_F(MoteurTest, Display_TheWaveformFollowsTheTrueLengthOfAJoinedFile)
+{
+    const player_test::JoinedKind chaine = player_test::joinedKinds()[0];
+    const QString f = dossier_.filePath(QLatin1String(chaine.name));
+    ASSERT_TRUE(player_test::makeJoinedKind(f, chaine));
+    const double decode = player_test::decodedSeconds(f);
+    const int32_t annonce = ::Amp3dj::FileDurationMs(f);
+    ASSERT_LT(annonce, decode * 1000 - 1000) << "the file no longer announces less than it holds";
+    auto remplir = [&](int n, int32_t duree) {
+        TypeCartouche& c = Cartouches[static_cast<size_t>(n)];
+        c.SoundDuration = duree;
+        c.StartNextPosition = duree - 100;
+        c.PlayDuration = duree - 100;
+        return charger(n, f);
+    };
+    auto image = [](int n) { return mur()->PictureBMPCartouche[static_cast<size_t>(n)]->grab().toImage(); };
+    ASSERT_TRUE(remplir(0, annonce));
+    const QImage annoncee = image(0);
+
+    ASSERT_TRUE(jouer(0));
+    for (int pas = 0; pas < 60 && Cartouches[0].SoundDuration < decode * 1000 - 50; ++pas)
+        avancer(100);
+    const int32_t vraie = Cartouches[0].SoundDuration;
+    ASSERT_NEAR(vraie, decode * 1000, 50) << "the true length was not found";
+    const QImage suivie = image(0);
+    ASSERT_TRUE(remplir(1, vraie));
+    EXPECT_TRUE(suivie == image(1)) << "not drawn as for its true length";
+    EXPECT_FALSE(suivie == annoncee);
 }
 
 TEST_F(MoteurTest, Display_FlashingInTheLastFiveSeconds)
