@@ -1,5 +1,7 @@
 #include "engine/FrmDirectX.h"
 
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTimer>
@@ -266,12 +268,16 @@ void FrmDirectX::Amp3dj_SoundDurationChanged(int16_t Index, int16_t nPlayer, int
             Lib_DirectX::Out_AddTriggers(Index);
     });
     // The waveform and its markers are drawn again across the true length; the progress of a play
-    // is painted over it again, from its start, at the next tick.
+    // is painted over it again, from its start, at the next tick, which also counts the time left.
+    // A cart at rest shows its new play duration.
     err.Pas(40, [&] {
-        MurCartouches::instance()->ChargerCartoucheAfficherSpectre(Index);
+        MurCartouches* mur = MurCartouches::instance();
+        mur->ChargerCartoucheAfficherSpectre(Index);
         TypeCartouche& cartouche = Cartouches[static_cast<size_t>(Index)];
         cartouche.ProgressPixel = 0;
         cartouche.IntroPixel = 0;
+        if (MurCartouches::Signaux()->CartStatus(Index) != QStringLiteral("3"))
+            mur->AfficherChrono(Index, static_cast<int32_t>(std::nearbyint(cartouche.PlayDuration / 1000.0)));
     });
 }
 

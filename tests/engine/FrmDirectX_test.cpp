@@ -483,9 +483,9 @@ TEST_F(MoteurTest, Display_LoopPaintsFromItsStartAndRedrawsWhenItStartsOver)
     EXPECT_LT(c.ProgressPixel, loin);
 }
 
-// A cart whose file announces less than it holds (a chained Ogg file announces its first part):
-// once decoding finds the true length, the cart's waveform and markers as the wall shows them are
-// the ones of a cart loaded with that length.
+// Carts whose file announces less than it holds (a chained Ogg file announces its last part):
+// once decoding finds the true length while one of them plays, the waveform and markers of both,
+// and the chrono of the one at rest, are drawn as those of a cart loaded with that length.
 TEST_F(MoteurTest, Display_TheWaveformFollowsTheTrueLengthOfAJoinedFile)
 {
     const player_test::JoinedKind chaine = player_test::joinedKinds()[0];
@@ -501,19 +501,26 @@ TEST_F(MoteurTest, Display_TheWaveformFollowsTheTrueLengthOfAJoinedFile)
         c.PlayDuration = duree - 100;
         return charger(n, f);
     };
-    auto image = [](int n) { return mur()->PictureBMPCartouche[static_cast<size_t>(n)]->grab().toImage(); };
+    auto forme = [](int n) { return mur()->PictureBMPCartouche[static_cast<size_t>(n)]->grab().toImage(); };
+    auto chrono = [](int n) { return mur()->LabelCartoucheChrono[static_cast<size_t>(n)]->grab().toImage(); };
     ASSERT_TRUE(remplir(0, annonce));
-    const QImage annoncee = image(0);
+    ASSERT_TRUE(remplir(1, annonce));
+    const QImage annoncee = forme(0);
+    const QImage chronoAnnonce = chrono(1);
 
     ASSERT_TRUE(jouer(0));
     for (int pas = 0; pas < 60 && Cartouches[0].SoundDuration < decode * 1000 - 50; ++pas)
         avancer(100);
     const int32_t vraie = Cartouches[0].SoundDuration;
     ASSERT_NEAR(vraie, decode * 1000, 50) << "the true length was not found";
-    const QImage suivie = image(0);
-    ASSERT_TRUE(remplir(1, vraie));
-    EXPECT_TRUE(suivie == image(1)) << "not drawn as for its true length";
-    EXPECT_FALSE(suivie == annoncee);
+    ASSERT_TRUE(remplir(2, vraie));
+    for (int n : {0, 1}) {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(forme(n) == forme(2)) << "the waveform is not drawn as for its true length";
+    }
+    EXPECT_FALSE(forme(0) == annoncee);
+    EXPECT_TRUE(chrono(1) == chrono(2)) << "the chrono at rest does not show the true play duration";
+    EXPECT_FALSE(chrono(1) == chronoAnnonce);
 }
 
 TEST_F(MoteurTest, Display_FlashingInTheLastFiveSeconds)

@@ -112,8 +112,9 @@ int64_t longueurDecodee(const QString& path, int rate)
     return frames * 1000 / rate;
 }
 
-// Tells every window that follows files' lengths, on the interface thread, that path (as the
-// player was given it) was found ms long. Any thread, once the interface thread made the object.
+// Tells every control and window that follows files' lengths, on the interface thread, that path
+// (as the player was given it) was found ms long. Any thread: the first control made the object on
+// the interface thread.
 void annoncerLongueur(const QString& path, int64_t ms)
 {
     Amp3djLengths* lengths = Amp3djLengths::instance();
@@ -456,6 +457,25 @@ bool ControlCore::reaches(int16_t index, Player& p, int64_t ms)
     return ms <= std::max(p.durationMs, found);
 }
 
+void ControlCore::adoptLength(const QString& path, int64_t ms)
+{
+    for (size_t i = 0; i < players.size(); ++i) {
+        Player& p = players[i];
+        // A player whose own decoding met the end knows its length; a file changed since the
+        // decode is another sound.
+        if (p.status == Status::NoSound || !p.loaded || p.loaded->path != path ||
+            p.voice->soundEnd.load() >= 0 || longueurTrouvee(path, p.loaded->stamp) != ms ||
+            std::llabs(ms - p.durationMs) <= kLengthToleranceMs)
+            continue;
+        p.durationMs = ms;
+        p.voice->lengthWatch.store(INT64_MAX);
+        Amp3dj* self = &q;
+        const auto index = static_cast<int16_t>(i);
+        const auto duration = static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
+        post([self, index, duration] { emit self->SoundDurationChanged(index, duration); });
+    }
+}
+
 void ControlCore::closeSound(int16_t index, bool events)
 {
     Player& p = players[static_cast<size_t>(index)];
@@ -704,6 +724,10 @@ int32_t Amp3djAsio::PlayerOutputChannelSet(int16_t nPlayer, int32_t nFirstChanne
 
 Amp3dj::Amp3dj(QObject* parent) : QObject(parent), core_(std::make_unique<ControlCore>(*this)), asio_(*this)
 {
+    // A true length found by any player, or by a decode run ahead, reaches the players that hold
+    // the file.
+    connect(Amp3djLengths::instance(), &Amp3djLengths::TrueLengthFound, this,
+            [this](const QString& sPath, int32_t nDurationMs) { core_->adoptLength(sPath, nDurationMs); });
 }
 
 Amp3dj::~Amp3dj() = default;
@@ -834,8 +858,6 @@ void Amp3dj::PrepareTrueLength(int16_t nPlayer)
     const ControlCore::Player* p = core_->player(nPlayer);
     if (!p || p->status == PlayerStatus::NoSound || !p->loaded || p->voice->soundEnd.load() >= 0)
         return;
-    // Made here, on the interface thread, before a decode announces anything through it.
-    Amp3djLengths::instance();
     player::mesurerEnAvance(p->loaded->path, p->loaded->stamp, p->rate);
 }
 

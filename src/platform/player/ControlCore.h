@@ -85,6 +85,9 @@ public:
     // sound's end, the file is decoded whole first (on this thread): its true length is then
     // known, kept and announced.
     bool reaches(int16_t index, Player& p, int64_t ms);
+    // The file at path was found ms long (by any control, or by a decode ahead): the players that
+    // hold it as it stood then, and announce another length, take that one.
+    void adoptLength(const QString& path, int64_t ms);
 
     // Transport helpers, on a player that holds a sound.
     void closeSound(int16_t index, bool events);
