@@ -402,13 +402,18 @@ void ControlCore::noteLength(int16_t index, Player& p)
         // The end met: the sound's length, longer or shorter than announced. A few milliseconds
         // apart (encoder delay and padding) is the same length.
         ms = toMs(p, end);
-        if (ms <= 0 || std::llabs(ms - p.durationMs) <= kLengthToleranceMs)
+        if (ms <= 0)
             return;
         v.lengthWatch.store(INT64_MAX);
-        if (p.loaded) {
+        // Kept for the file, and told to whatever follows it, when the file announces another
+        // length: also when this player's steps already came that far.
+        if (p.loaded && std::llabs(ms - p.fileMs) > kLengthToleranceMs &&
+            longueurTrouvee(p.loaded->path, p.loaded->stamp) != ms) {
             noterLongueur(p.loaded->path, p.loaded->stamp, ms);
             annoncerLongueur(p.loaded->path, ms);
         }
+        if (std::llabs(ms - p.durationMs) <= kLengthToleranceMs)
+            return;
     } else {
         // Still decoding past the length announced: the sound is at least as long as what was
         // decoded, which runs ahead of what is heard by the player's buffer. The length then
@@ -500,6 +505,7 @@ void ControlCore::closeSound(int16_t index, bool events)
     p.heldOffline = false;
     ++p.serial;
     p.durationMs = 0;
+    p.fileMs = 0;
     watchLength(p);
     p.sourceChannels = 0;
     p.loaded.reset();
@@ -819,7 +825,7 @@ int32_t Amp3dj::LoadSoundFast(int16_t nPlayer, const QString& sPath)
         v.scratch.resize(static_cast<size_t>(player::kDecodeChunk) * 2);
         v.channels = decoder->channels();
         v.decoder = std::move(decoder);
-        p->durationMs = v.decoder->durationMs();
+        p->durationMs = p->fileMs = v.decoder->durationMs();
         p->sourceChannels = v.decoder->sourceChannels();
     }
     if (const int64_t known = player::longueurTrouvee(sPath, stamp); known > 0)
