@@ -671,6 +671,40 @@ TEST_F(Amp3djTest, JoinedFiles_APointBeyondTheAnnouncedLengthIsCheckedAgainstThe
     }
 }
 
+// The engine asks for a joined file's true length ahead, as soon as a cart loads it with a cue point
+// beyond the length the file announces: the file is decoded on another thread, the player (and any
+// other that holds the file) takes the length it finds, and the check of the point at the start
+// then reads no file at all.
+TEST_F(Amp3djTest, JoinedFiles_ATrueLengthFoundAheadSparesTheStartAnyDecoding)
+{
+    const player_test::JoinedKind kind = player_test::joinedKinds()[0];
+    const QString file = path("ahead.ogg");
+    ASSERT_TRUE(player_test::makeJoinedKind(file, kind));
+    const double decoded = player_test::decodedSeconds(file);
+    ASSERT_EQ(control.LoadSoundFast(0, file), 0);
+    ASSERT_EQ(control.LoadSoundFast(1, file), 0);
+    ASSERT_LT(control.GetSoundDuration(0), (decoded - 1) * 1000) << "the file no longer shows the fault";
+    std::vector<int16_t> announced;
+    QObject::connect(&control, &Amp3dj::SoundDurationChanged, &control, [&](int16_t p, int32_t ms) {
+        announced.push_back(std::abs(ms - decoded * 1000) <= 50 ? p : -1);
+    });
+    control.PrepareTrueLength(0);
+    for (int i = 0; i < 1000 && announced.size() < 2; ++i) {
+        QThread::msleep(10);
+        QCoreApplication::processEvents();
+    }
+    QObject::disconnect(&control, &Amp3dj::SoundDurationChanged, &control, nullptr);
+    std::sort(announced.begin(), announced.end());
+    EXPECT_EQ(announced, (std::vector<int16_t>{0, 1})) << "both players take the true length";
+    EXPECT_EQ(Amp3djLengths::TrueLengthMs(file), control.GetSoundDuration(0));
+
+    const uint64_t opened = player::SoundDecoder::filesOpened();
+    EXPECT_EQ(control.PlaySoundRange(0, 500, static_cast<int32_t>(decoded * 1000) - 400), 0);
+    EXPECT_EQ(player::SoundDecoder::filesOpened(), opened) << "the start decoded the file";
+    ASSERT_EQ(control.StopSound(0), 0);
+    events.take();
+}
+
 TEST_F(Amp3djTest, Load_TheSameUnchangedFileOnAnUntouchedPlayerReadsItNoMoreAndAnythingElseReadsIt)
 {
     ASSERT_EQ(QFileInfo(path("ramp1.wav")).size(), QFileInfo(path("half1.wav")).size());
