@@ -104,6 +104,25 @@ QString CommandeReseauCartouche(bool bPlay, int16_t nColonne, int16_t nLigne)
 
 // ---- Start ----------------------------------------------------------------------------------
 
+void PreparerPointsAuDela(int16_t nCartouche, int16_t nPlayer, int32_t lFadeInPosition)
+{
+    GestionErreur err(QStringLiteral("Lib_DirectX:PreparerPointsAuDela"));
+    if (nCartouche < 0 || nCartouche > 23) {
+        err.Signaler(9);
+        return;
+    }
+    err.Pas(10, [&] {
+        ::Amp3dj* c = controle(nCartouche);
+        const TypeCartouche& cartouche = Cartouches[static_cast<size_t>(nCartouche)];
+        const int32_t annonce = c->GetSoundDuration(nPlayer);
+        const int32_t plusLoin =
+            std::max({lFadeInPosition, cartouche.IntroPosition, cartouche.LoopStartPosition,
+                      cartouche.LoopEndPosition, cartouche.HookStartPosition, cartouche.HookEndPosition});
+        if (annonce > 0 && plusLoin > annonce)
+            c->PrepareTrueLength(nPlayer);
+    });
+}
+
 bool Out_PlaySound(int16_t nCartouche,
                    int16_t nPlayer,
                    int16_t nColonne,
@@ -307,18 +326,7 @@ bool Out_LoadSound(int16_t nCartouche,
         });
         return false;
     }
-    err.Pas(45, [&] {
-        // A cue point beyond the length the file announces (a file joined from pieces announces
-        // less than it holds) is checked against the sound's true length when it is used: the
-        // player finds that length now, ahead of the start.
-        const TypeCartouche& cartouche = Cartouches[static_cast<size_t>(nCartouche)];
-        const int32_t annonce = c->GetSoundDuration(nPlayer);
-        const int32_t plusLoin =
-            std::max({lFadeInPosition, cartouche.IntroPosition, cartouche.LoopStartPosition,
-                      cartouche.LoopEndPosition, cartouche.HookStartPosition, cartouche.HookEndPosition});
-        if (annonce > 0 && plusLoin > annonce)
-            c->PrepareTrueLength(nPlayer);
-    });
+    err.Pas(45, [&] { PreparerPointsAuDela(nCartouche, nPlayer, lFadeInPosition); });
     err.Pas(50, [&] {
         TraceLog(-1, nCartouche, nPlayer, QStringLiteral("SoundLoaded: ") + sFichier);
         if (lFadeInPosition <= 0)
