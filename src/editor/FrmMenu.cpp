@@ -420,6 +420,7 @@ void FrmMenu::Memoriser(int16_t kind)
                         mur->SetBoutonActif(MurCartouches::Bouton::Loop, n, true);
                     }
                 });
+                err.Pas(65, [&] { Lib_DirectX::PreparerPointsAuDela(n, 0, r->FadeInPosition); });
             }
             break;
         case kPointeurHook:
@@ -435,6 +436,7 @@ void FrmMenu::Memoriser(int16_t kind)
                         mur->SetCaseVisible(MurCartouches::Case::Hook, n, true);
                     }
                 });
+                err.Pas(75, [&] { Lib_DirectX::PreparerPointsAuDela(n, 0, r->FadeInPosition); });
             }
             break;
         default:

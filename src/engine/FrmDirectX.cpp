@@ -1,5 +1,7 @@
 #include "engine/FrmDirectX.h"
 
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTimer>
@@ -264,6 +266,18 @@ void FrmDirectX::Amp3dj_SoundDurationChanged(int16_t Index, int16_t nPlayer, int
     err.Pas(30, [&] {
         if (MurCartouches::instance()->CaseValeur(MurCartouches::Case::Hook, Index) != 1)
             Lib_DirectX::Out_AddTriggers(Index);
+    });
+    // The waveform and its markers are drawn again across the true length; the progress of a play
+    // is painted over it again, from its start, at the next tick, which also counts the time left.
+    // A cart at rest shows its new play duration.
+    err.Pas(40, [&] {
+        MurCartouches* mur = MurCartouches::instance();
+        mur->ChargerCartoucheAfficherSpectre(Index);
+        TypeCartouche& cartouche = Cartouches[static_cast<size_t>(Index)];
+        cartouche.ProgressPixel = 0;
+        cartouche.IntroPixel = 0;
+        if (MurCartouches::Signaux()->CartStatus(Index) != QStringLiteral("3"))
+            mur->AfficherChrono(Index, static_cast<int32_t>(std::nearbyint(cartouche.PlayDuration / 1000.0)));
     });
 }
 

@@ -60,7 +60,8 @@ public:
     void Amp3dj_VolumeSlideCompleted(int16_t Index, int16_t nPlayer);
     void Amp3dj_TriggerReached(int16_t Index, int16_t nPlayer, int16_t nTrigger);
     // The cart's sound is longer (or shorter) than its file announced: the cart's duration, the
-    // points that stood for its end and the triggers placed from them follow the true end.
+    // points that stood for its end, the triggers placed from them and its waveform follow the
+    // true end.
     void Amp3dj_SoundDurationChanged(int16_t Index, int16_t nPlayer, int32_t nDurationMs);
     void Amp3djPreEcoute_SoundLoaded(int16_t nPlayer, int32_t nInfo);
     void TimerMain_Timer();

@@ -104,6 +104,25 @@ QString CommandeReseauCartouche(bool bPlay, int16_t nColonne, int16_t nLigne)
 
 // ---- Start ----------------------------------------------------------------------------------
 
+void PreparerPointsAuDela(int16_t nCartouche, int16_t nPlayer, int32_t lFadeInPosition)
+{
+    GestionErreur err(QStringLiteral("Lib_DirectX:PreparerPointsAuDela"));
+    if (nCartouche < 0 || nCartouche > 23) {
+        err.Signaler(9);
+        return;
+    }
+    err.Pas(10, [&] {
+        ::Amp3dj* c = controle(nCartouche);
+        const TypeCartouche& cartouche = Cartouches[static_cast<size_t>(nCartouche)];
+        const int32_t annonce = c->GetSoundDuration(nPlayer);
+        const int32_t plusLoin =
+            std::max({lFadeInPosition, cartouche.IntroPosition, cartouche.LoopStartPosition,
+                      cartouche.LoopEndPosition, cartouche.HookStartPosition, cartouche.HookEndPosition});
+        if (annonce > 0 && plusLoin > annonce)
+            c->PrepareTrueLength(nPlayer);
+    });
+}
+
 bool Out_PlaySound(int16_t nCartouche,
                    int16_t nPlayer,
                    int16_t nColonne,
@@ -145,14 +164,20 @@ bool Out_PlaySound(int16_t nCartouche,
             if (lEnd <= lStart)
                 lEnd = -1;
             if (lEnd == 0 || lEnd == -1) {
-                if (ControlVersion >= 7) {
-                    double duree = 0;
-                    c->SoundDurationGet(nPlayer, duree, 0);
-                    TraceLog(-1, nCartouche, nPlayer, QStringLiteral("SoundDurationGet"));
-                    lEnd = arrondi(duree);
-                } else {
-                    lEnd = c->GetSoundDuration(nPlayer);
-                }
+                auto dureeDuSon = [&] {
+                    if (ControlVersion >= 7) {
+                        double duree = 0;
+                        c->SoundDurationGet(nPlayer, duree, 0);
+                        TraceLog(-1, nCartouche, nPlayer, QStringLiteral("SoundDurationGet"));
+                        return arrondi(duree);
+                    }
+                    return c->GetSoundDuration(nPlayer);
+                };
+                lEnd = dureeDuSon();
+                // A start beyond the length the file announces may lie within its sound (a file
+                // joined from pieces): the player then knows the sound's true length.
+                if (lStart >= lEnd && lEnd > 0 && c->SoundReaches(nPlayer, lStart) == 1)
+                    lEnd = dureeDuSon();
                 TraceLog(-1, nCartouche, nPlayer,
                          QStringLiteral("DirectXPlaySound: New EndPos: %1 ms").arg(lEnd));
             }
@@ -301,6 +326,7 @@ bool Out_LoadSound(int16_t nCartouche,
         });
         return false;
     }
+    err.Pas(45, [&] { PreparerPointsAuDela(nCartouche, nPlayer, lFadeInPosition); });
     err.Pas(50, [&] {
         TraceLog(-1, nCartouche, nPlayer, QStringLiteral("SoundLoaded: ") + sFichier);
         if (lFadeInPosition <= 0)

@@ -61,6 +61,12 @@ bool Out_LoadSound(int16_t nCartouche,
                    const QString& sTag,
                    int32_t& lFadeOutDuration);
 
+// The cart's cue points that a start checks against its sound's length (fade-in, intro, loop and
+// hook) as they stand in its record: when one lies beyond the length the loaded file announces (a
+// file joined from pieces announces less than it holds), the player finds the true length ahead,
+// so that the start need not. lFadeInPosition stands for the record's while a load sets it.
+void PreparerPointsAuDela(int16_t nCartouche, int16_t nPlayer, int32_t lFadeInPosition);
+
 // Starts the cart: start and end 0 play the whole sound, else the range (end <= start or 0: to
 // the end of the sound, written back into lEnd), looped when bLoop; with bStartNext a start-next
 // trigger 20 ms before the end. A column or row below 0 announces nothing on the network.

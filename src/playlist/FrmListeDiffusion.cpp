@@ -3,6 +3,7 @@
 // every key to the wall's dispatcher, and the bookkeeping that keeps a close or a reload from
 // running under an operation that waits for the pre-listen player.
 #include "playlist/FrmListeDiffusion.h"
+#include "platform/player/Amp3dj.h"
 
 #include <deque>
 
@@ -224,6 +225,10 @@ FrmListeDiffusion::FrmListeDiffusion()
     new ApercuClavier(
         this, [this](int16_t KeyCode, int16_t Shift) { Form_KeyDown(KeyCode, Shift); },
         [this](int16_t KeyCode, int16_t Shift) { Form_KeyUp(KeyCode, Shift); });
+    // Whichever player decodes a file to its true end (a cart, the pre-listen player), the slots
+    // that hold the file follow.
+    connect(Amp3djLengths::instance(), &Amp3djLengths::TrueLengthFound, this,
+            [this](const QString& sFichier, int32_t lDuree) { SonDureeReelle(sFichier, lDuree); });
 }
 
 void FrmListeDiffusion::creerControles()

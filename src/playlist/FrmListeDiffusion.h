@@ -101,6 +101,10 @@ public:
     void ChargerLD(int16_t n);
     // The bound of the load check's wait for the pre-listen player.
     static constexpr int32_t kDelaiChargementSonMs = 10000;
+    // The sound file sFichier (a local path) was found lDuree ms long by decoding, which is not
+    // the length it announces: the shown slots that play it take that length (the points that
+    // stood for its end move with it) and are drawn again, chrono, waveform and markers.
+    void SonDureeReelle(const QString& sFichier, int32_t lDuree);
 
     // ---- Waveform, markers, chrono, labels -----------------------------------------------------
     void ChargerLDAfficherSpectre(int16_t n);

@@ -166,7 +166,7 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
         return;
     Operation operation;
     // The record as it is now: what the wait lets run cannot change what is shown.
-    const TypeCartouche slot = CartouchesLD[k];
+    TypeCartouche slot = CartouchesLD[k];
     if (slot.SoundDuration <= 0)
         return;
     MurCartouches* mur = MurCartouches::instance();
@@ -213,6 +213,12 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
     }
     if (statut(n) != QStringLiteral("0"))
         return;
+    // A file whose true length decoding found (a cart played it) is shown for that length.
+    err.Pas(60, [&] {
+        const int32_t vraie = Amp3djLengths::TrueLengthMs(PathMap::toLocal(slot.File.Sound.trimmed()));
+        if (vraie > 0 && DureeSonReelle(slot, vraie) && CartouchesLD[k].File.Sound == slot.File.Sound)
+            DureeSonReelle(CartouchesLD[k], vraie);
+    });
 
     err.Pas(70, [&] {
         SftButtonNoCartouche[k]->setEnabled(true);
@@ -236,6 +242,28 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
         LabelCartoucheChrono[k]->show();
     });
     focus();
+}
+
+void FrmListeDiffusion::SonDureeReelle(const QString& sFichier, int32_t lDuree)
+{
+    // A slot is not changed in the middle of a fill, a swap or a read: after them.
+    ApresOperations([this, sFichier, lDuree] {
+        GestionErreur err(QStringLiteral("FrmListeDiffusion:SonDureeReelle"));
+        if (!PbBFrmListeDiffusionOuverte || PbBQuitterApplication)
+            return;
+        for (int16_t n = 0; n < 24; ++n) {
+            err.Pas(10, [&] {
+                TypeCartouche& slot = CartouchesLD[static_cast<size_t>(n)];
+                if (statut(n) != QStringLiteral("1") || slot.File.Sound.trimmed().isEmpty() ||
+                    PathMap::toLocal(slot.File.Sound.trimmed()) != sFichier || !DureeSonReelle(slot, lDuree))
+                    return;
+                tracer(QStringLiteral("SonDureeReelle: %1 ms: ").arg(lDuree) + slot.File.Sound, n);
+                ChargerLDAfficherSpectre(n);
+                AfficherChrono(
+                    n, static_cast<int32_t>(std::nearbyint(static_cast<double>(slot.PlayDuration) / 1000.0)));
+            });
+        }
+    });
 }
 
 // ---- Waveform and markers --------------------------------------------------------------------------

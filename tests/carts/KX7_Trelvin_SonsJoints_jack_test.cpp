@@ -1,8 +1,10 @@
 // The real program on the JACK fixture server plays, on orders from the studio network, carts
 // whose files were joined from pieces: MP3s that turn from stereo to mono or from 44.1 kHz to
 // 48 kHz half way play to their end at the pitch of their tone, heard on the sound card; files
-// whose container announces less than they hold play to where their sound ends, and their carts
-// take the true length. The program lives on until SIGTERM ends it in order.
+// whose container announces less than they hold play to where their sound ends, their carts and
+// the playlist slots that hold them take the true length, and a hook the operator set beyond the
+// length announced plays to its end from the first play. The program lives on until SIGTERM ends
+// it in order.
 #include <cmath>
 #include <csignal>
 
@@ -38,6 +40,129 @@ int valeurBanque(const QByteArray& banque, const char* numero, const char* cle)
         if (ligne.startsWith(debut))
             return ligne.mid(debut.size()).trimmed().toInt();
     return -1;
+}
+
+// The studio around the real program: its bank, playlist and settings written in a private home
+// beforehand, a control room that gives it orders on a UDP line and an on-air desk that hears from
+// another which cart goes on air.
+class Studio {
+public:
+    QTemporaryDir home;
+    const QString docs = documents(home.path());
+    QUdpSocket regie;
+    QUdpSocket antenne;
+    quint16 entree = 0;
+    QProcess programme;
+
+    // The settings file: the two UDP lines, and the sections given.
+    void reglages(const QByteArray& sections)
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(regie.bind(kRegie, 0));
+        ASSERT_TRUE(antenne.bind(kAntenne, 0));
+        {
+            QUdpSocket s;
+            s.bind(kProgramme, 0);
+            entree = s.localPort();
+        }
+        ecrire(docs + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
+               "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(entree) +
+                   "\r\nActif_0=1\r\n[UDP_OUT]\r\nIP_0=127.0.0.4\r\nPort_0=" +
+                   QByteArray::number(antenne.localPort()) + "\r\nActif_0=1\r\n" + sections);
+    }
+
+    // Starts the program on the server's sound card, heard by the reader.
+    void demarrer(jack_test::JackReader& lecteur)
+    {
+        QProcessEnvironment env = environnement(home.path(), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("KX7_AUDIO"));  // the program's own output: the sound card of the server
+        programme.setProcessEnvironment(env);
+        programme.setProcessChannelMode(QProcess::ForwardedChannels);
+        programme.start(chemin(), {});
+        ASSERT_TRUE(programme.waitForStarted(10000));
+        if (!attendre([&] { return lecteur.listenToPlayback(); }, 30000)) {
+            programme.kill();
+            programme.waitForFinished(5000);
+            FAIL() << "the program never fed the sound card\n" << journal();
+        }
+    }
+
+    std::string journal() const
+    {
+        QFile f(journalDuJour(docs));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    }
+
+    // Gives the order to play the cart (given again each second until the cart is seen on air: a
+    // bank still loading misses it), the reader recording `secondes` from before the order that
+    // started it. False when the cart never played.
+    bool jouer(jack_test::JackReader& lecteur, const QByteArray& cart, double secondes)
+    {
+        const QByteArray ordre = "<Do:Play><Cart:" + cart + ">";
+        const auto enregistrer = [&] { lecteur.start(static_cast<size_t>(jack_test::kRate * secondes)); };
+        enregistrer();
+        if (!attendre([&] { return lecteur.started(); }, 5000))
+            return false;
+        for (int essai = 0; essai < 30 && programme.state() == QProcess::Running; ++essai) {
+            while (antenne.hasPendingDatagrams())
+                antenne.receiveDatagram();
+            regie.writeDatagram(ordre, kProgramme, entree);
+            if (attendre([&] { return antenne.hasPendingDatagrams(); }, 1000))
+                return lecteur.finish();
+            enregistrer();
+        }
+        return false;
+    }
+
+    // SIGTERM ends the program in order.
+    void terminer()
+    {
+        ::kill(static_cast<pid_t>(programme.processId()), SIGTERM);
+        ASSERT_TRUE(programme.waitForFinished(15000)) << "SIGTERM did not end the program";
+        EXPECT_EQ(programme.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(programme.exitCode(), 0);
+    }
+
+    QByteArray lire(const QString& fichier) const
+    {
+        QFile f(docs + fichier);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+// How long the sound recorded lasted, in seconds. On a busy machine the server may skip a late
+// client for a cycle: the recorder then misses frames the program played, and the program leaves a
+// cycle silent (and plays it later). The sound's length lies between what was recorded of it, its
+// silent cycles left out (enregistre), and the server's time from its first frame to its last
+// (serveur). False when nothing was heard or the recording ended before the sound.
+bool dureeEntendue(const jack_test::JackReader& lecteur, double& enregistre, double& serveur)
+{
+    const float haut = lecteur.peak(0);
+    if (haut <= 0.005f)
+        return false;
+    size_t premier = 0, dernier = 0;
+    bool entendu = false;
+    for (size_t f = 0; f < lecteur.frames(); ++f) {
+        if (std::fabs(lecteur.at(f, 0)) > haut / 3) {
+            premier = entendu ? premier : f;
+            dernier = f;
+            entendu = true;
+        }
+    }
+    if (dernier + jack_test::kRate / 2 >= lecteur.frames())
+        return false;
+    size_t silences = 0;
+    for (size_t f = premier, zeros = 0; f <= dernier; ++f) {
+        zeros = lecteur.at(f, 0) == 0.0f ? zeros + 1 : 0;
+        if (zeros == 64)
+            silences += 64;
+        else if (zeros > 64)
+            ++silences;
+    }
+    enregistre = static_cast<double>(dernier - premier + 1 - silences) / jack_test::kRate;
+    serveur =
+        static_cast<double>(lecteur.frameTime(dernier) - lecteur.frameTime(premier) + 1) / jack_test::kRate;
+    return true;
 }
 
 }  // namespace
@@ -152,20 +277,19 @@ TEST(SonsJointsProgramme, CartsOfJoinedMp3FilesPlayToTheirEndOnANetworkOrder)
 // A chained Ogg Vorbis file, ADTS AAC that turns mono, MP2 joined at another bit rate and an MP3
 // with an 8 kHz part each announce less than they hold. Each cart plays its whole sound, as long as
 // the ffmpeg program decodes it, and takes its true length: the bank keeps it at the quit, with the
-// start-next point that stood 100 ms before the end moved with the end.
+// start-next point that stood 100 ms before the end moved with the end. The playlist, open with the
+// same four files in its slots, follows: its file keeps their true lengths too.
 TEST(SonsJointsProgramme, CartsOfFilesThatAnnounceLessThanTheyHoldPlayToWhereTheirSoundEnds)
 {
     jack_test::JackReader lecteur;
     ASSERT_TRUE(lecteur.open("kx7chaines", 1, 8)) << "the JACK fixture server is not reachable";
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const QString docs = documents(home.path());
+    Studio studio;
     const std::vector<player_test::JoinedKind> sortes = player_test::joinedKinds();
     std::vector<double> decodes;
     QByteArray banque;
     for (size_t i = 0; i < sortes.size(); ++i) {
         SCOPED_TRACE(sortes[i].name);
-        const QString son = home.filePath(QStringLiteral("sons/") + QLatin1String(sortes[i].name));
+        const QString son = studio.home.filePath(QStringLiteral("sons/") + QLatin1String(sortes[i].name));
         QDir().mkpath(QFileInfo(son).absolutePath());
         ASSERT_TRUE(player_test::makeJoinedKind(son, sortes[i]));
         decodes.push_back(player_test::decodedSeconds(son));
@@ -178,105 +302,103 @@ TEST(SonsJointsProgramme, CartsOfFilesThatAnnounceLessThanTheyHoldPlayToWhereThe
                   ":StartNextPosition=" + QByteArray::number(annonce - 100) + "\r\n" + n +
                   ":PlayDuration=" + QByteArray::number(annonce - 100) + "\r\n" + n + ":Fin=1\r\n";
     }
-    ecrire(docs + QStringLiteral("Bank/Banque_00.txt"), banque);
-
-    QUdpSocket regie;
-    QUdpSocket antenne;
-    ASSERT_TRUE(regie.bind(kRegie, 0));
-    ASSERT_TRUE(antenne.bind(kAntenne, 0));
-    quint16 entree = 0;
-    {
-        QUdpSocket s;
-        s.bind(kProgramme, 0);
-        entree = s.localPort();
-    }
-    ecrire(docs + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
-           "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(entree) +
-               "\r\nActif_0=1\r\n[UDP_OUT]\r\nIP_0=127.0.0.4\r\nPort_0=" +
-               QByteArray::number(antenne.localPort()) + "\r\nActif_0=1\r\n");
-
-    QProcess p;
-    QProcessEnvironment env = environnement(home.path(), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("KX7_AUDIO"));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(chemin(), {});
-    ASSERT_TRUE(p.waitForStarted(10000));
-    const auto journal = [&] {
-        QFile f(journalDuJour(docs));
-        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
-    };
-    if (!attendre([&] { return lecteur.listenToPlayback(); }, 30000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        FAIL() << "the program never fed the sound card\n" << journal();
-    }
+    ecrire(studio.docs + QStringLiteral("Bank/Banque_00.txt"), banque);
+    ecrire(studio.docs + QStringLiteral("Bank/Banque_LD_00.txt"), banque);
+    // The playlist window opens at the start.
+    studio.reglages("[FrmListeDiffusion]\r\nStatus=1\r\n");
+    studio.demarrer(lecteur);
+    if (HasFatalFailure())
+        return;
 
     for (size_t i = 0; i < sortes.size(); ++i) {
         SCOPED_TRACE(sortes[i].name);
-        const QByteArray ordre = "<Do:Play><Cart:A" + QByteArray::number(static_cast<int>(i) + 1) + ">";
-        // The recording runs from before the order: the whole sound and a second of silence after.
-        lecteur.start(static_cast<size_t>(jack_test::kRate * (decodes[i] + 1.5)));
-        ASSERT_TRUE(attendre([&] { return lecteur.started(); }, 5000));
-        bool joue = false;
-        for (int essai = 0; essai < 30 && !joue && p.state() == QProcess::Running; ++essai) {
-            while (antenne.hasPendingDatagrams())
-                antenne.receiveDatagram();
-            regie.writeDatagram(ordre, kProgramme, entree);
-            joue = attendre([&] { return antenne.hasPendingDatagrams(); }, 1000);
-            // A bank still loading misses the order: the recording starts again with the next one.
-            if (!joue)
-                lecteur.start(static_cast<size_t>(jack_test::kRate * (decodes[i] + 1.5)));
-        }
-        ASSERT_TRUE(joue) << "the cart never played\n" << journal();
-        ASSERT_TRUE(lecteur.finish());
-        ASSERT_EQ(p.state(), QProcess::Running) << "the program ended while playing\n" << journal();
-
-        const float haut = lecteur.peak(0);
-        ASSERT_GT(haut, 0.005f) << "nothing was heard";
-        size_t premier = 0, dernier = 0;
-        bool entendu = false;
-        for (size_t f = 0; f < lecteur.frames(); ++f) {
-            if (std::fabs(lecteur.at(f, 0)) > haut / 3) {
-                premier = entendu ? premier : f;
-                dernier = f;
-                entendu = true;
-            }
-        }
-        ASSERT_LT(dernier + jack_test::kRate / 2, lecteur.frames()) << "the recording ended before the sound";
-        // On a busy machine the server may skip a late client for a cycle: the recorder then misses
-        // frames the program played, and the program leaves a cycle silent (and plays it later).
-        // The sound's length lies between what was recorded of it, its silent cycles left out,
-        // and the server's time from its first frame to its last.
-        size_t silences = 0;
-        for (size_t f = premier, zeros = 0; f <= dernier; ++f) {
-            zeros = lecteur.at(f, 0) == 0.0f ? zeros + 1 : 0;
-            if (zeros == 64)
-                silences += 64;
-            else if (zeros > 64)
-                ++silences;
-        }
-        const double enregistre = static_cast<double>(dernier - premier + 1 - silences) / jack_test::kRate;
-        const double serveur =
-            static_cast<double>(lecteur.frameTime(dernier) - lecteur.frameTime(premier) + 1) /
-            jack_test::kRate;
+        // The whole sound and a second of silence after.
+        ASSERT_TRUE(
+            studio.jouer(lecteur, "A" + QByteArray::number(static_cast<int>(i) + 1), decodes[i] + 1.5))
+            << "the cart never played\n"
+            << studio.journal();
+        ASSERT_EQ(studio.programme.state(), QProcess::Running) << "the program ended while playing\n"
+                                                               << studio.journal();
+        double enregistre = 0, serveur = 0;
+        ASSERT_TRUE(dureeEntendue(lecteur, enregistre, serveur)) << "nothing heard, or heard to the end";
         EXPECT_GE(serveur, decodes[i] - 0.05) << "the sound was cut short of its decoded length";
         EXPECT_LE(enregistre, decodes[i] + 0.05) << "more was heard than the file holds";
     }
+    studio.terminer();
 
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(15000)) << "SIGTERM did not end the program";
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0);
-
-    QFile fichier(docs + QStringLiteral("Bank/Banque_00.txt"));
-    ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
-    const QByteArray sauvee = fichier.readAll();
+    const QByteArray sauvee = studio.lire(QStringLiteral("Bank/Banque_00.txt"));
+    const QByteArray liste = studio.lire(QStringLiteral("Bank/Banque_LD_00.txt"));
     for (size_t i = 0; i < sortes.size(); ++i) {
         SCOPED_TRACE(sortes[i].name);
         const QByteArray n = QByteArray::number(static_cast<int>(i)).rightJustified(2, '0');
         const int duree = valeurBanque(sauvee, n.constData(), "SoundDuration");
         EXPECT_NEAR(duree, decodes[i] * 1000, 60) << "the cart's length";
         EXPECT_EQ(valeurBanque(sauvee, n.constData(), "StartNextPosition"), duree - 100);
+        const int dureeListe = valeurBanque(liste, n.constData(), "SoundDuration");
+        EXPECT_NEAR(dureeListe, decodes[i] * 1000, 60) << "the playlist slot's length";
+        EXPECT_EQ(valeurBanque(liste, n.constData(), "StartNextPosition"), dureeListe - 100);
+        EXPECT_EQ(valeurBanque(liste, n.constData(), "PlayDuration"), dureeListe - 100);
     }
+}
+
+// Cue points set beyond the length a chained Ogg file announces (its last part), as the editor that
+// decodes the whole file lets the operator set them: from the first order to play each cart, a
+// hook (its Hook box ticked) plays from its start to its end, and an intro start (its Intro box
+// ticked) plays from there to the end of the sound. The playlist slot of the file takes its true
+// length meanwhile, and the operator's points stay as they were set.
+TEST(SonsJointsProgramme, CuePointsBeyondTheLengthAnnouncedPlayFromTheFirstPlay)
+{
+    jack_test::JackReader lecteur;
+    ASSERT_TRUE(lecteur.open("kx7crochet", 1, 8)) << "the JACK fixture server is not reachable";
+    Studio studio;
+    const player_test::JoinedKind chaine = player_test::joinedKinds()[0];
+    const QString son = studio.home.filePath(QStringLiteral("sons/") + QLatin1String(chaine.name));
+    QDir().mkpath(QFileInfo(son).absolutePath());
+    ASSERT_TRUE(player_test::makeJoinedKind(son, chaine));
+    const double decode = player_test::decodedSeconds(son);
+    const int32_t annonce = ::Amp3dj::FileDurationMs(son);
+    const int32_t debut = 500;
+    const auto fin = static_cast<int32_t>(decode * 1000) - 500;
+    const int32_t intro = annonce + 300;
+    ASSERT_LT(intro, fin - 200) << "the file no longer announces less than it holds";
+    auto bloc = [&](const QByteArray& n) {
+        return n + ":File.Sound=" + son.toUtf8() + "\r\n" + n + ":SongLib=Crochet\r\n" + n +
+               ":SoundDuration=" + QByteArray::number(annonce) + "\r\n" + n +
+               ":StartNextPosition=" + QByteArray::number(annonce - 100) + "\r\n" + n +
+               ":PlayDuration=" + QByteArray::number(annonce - 100) + "\r\n";
+    };
+    ecrire(studio.docs + QStringLiteral("Bank/Banque_00.txt"),
+           bloc("00") + "00:HookStartPosition=" + QByteArray::number(debut) + "\r\n00:HookEndPosition=" +
+               QByteArray::number(fin) + "\r\n00:Fin=1\r\n00:BtnHook=1\r\n" + bloc("01") +
+               "01:IntroPosition=" + QByteArray::number(intro) + "\r\n01:Fin=1\r\n01:BtnIntro=1\r\n");
+    ecrire(studio.docs + QStringLiteral("Bank/Banque_LD_00.txt"), bloc("00") + "00:Fin=1\r\n");
+    studio.reglages("[FrmListeDiffusion]\r\nStatus=1\r\n");
+    studio.demarrer(lecteur);
+    if (HasFatalFailure())
+        return;
+
+    const struct {
+        const char* cart;
+        double secondes;  // from the point to the point
+    } cas[] = {{"A1", (fin - debut) / 1000.0}, {"A2", decode - intro / 1000.0}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cart);
+        ASSERT_TRUE(studio.jouer(lecteur, c.cart, c.secondes + 1.5)) << "the cart never played\n"
+                                                                     << studio.journal();
+        ASSERT_EQ(studio.programme.state(), QProcess::Running) << "the program ended while playing\n"
+                                                               << studio.journal();
+        double enregistre = 0, serveur = 0;
+        ASSERT_TRUE(dureeEntendue(lecteur, enregistre, serveur)) << "nothing heard, or heard to the end";
+        EXPECT_GE(serveur, c.secondes - 0.05) << "cut short of its end";
+        EXPECT_LE(enregistre, c.secondes + 0.05) << "more was heard than from its point";
+    }
+    studio.terminer();
+
+    const QByteArray liste = studio.lire(QStringLiteral("Bank/Banque_LD_00.txt"));
+    EXPECT_NEAR(valeurBanque(liste, "00", "SoundDuration"), decode * 1000, 60)
+        << "the playlist slot's length";
+    const QByteArray banque = studio.lire(QStringLiteral("Bank/Banque_00.txt"));
+    EXPECT_EQ(valeurBanque(banque, "00", "HookStartPosition"), debut);
+    EXPECT_EQ(valeurBanque(banque, "00", "HookEndPosition"), fin);
+    EXPECT_EQ(valeurBanque(banque, "01", "IntroPosition"), intro);
 }

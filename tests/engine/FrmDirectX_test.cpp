@@ -2,10 +2,12 @@
 // Launchpad refresh, the channel list of a column on a device with channels, start-next
 // chaining (ranges, delay on a timer, Ptx Off, Link), the play display (clock, countdown,
 // progress, intro bar, loop restart, flashing) and the unload.
+#include <QImage>
 #include <QListWidget>
 
 #include "MoteurFixture.h"
 #include "carts/FrmMsg.h"
+#include "platform/player/PlayerMedia.h"
 
 using moteur::avancer;
 using moteur::hote;
@@ -479,6 +481,46 @@ TEST_F(MoteurTest, Display_LoopPaintsFromItsStartAndRedrawsWhenItStartsOver)
     // The waveform was drawn again: the far band is gone, painting restarts at the loop start.
     EXPECT_NE(forme->Point(loin, 1), couleur(17));
     EXPECT_LT(c.ProgressPixel, loin);
+}
+
+// Carts whose file announces less than it holds (a chained Ogg file announces its last part):
+// once decoding finds the true length while one of them plays, the waveform and markers of both,
+// and the chrono of the one at rest, are drawn as those of a cart loaded with that length.
+TEST_F(MoteurTest, Display_TheWaveformFollowsTheTrueLengthOfAJoinedFile)
+{
+    const player_test::JoinedKind chaine = player_test::joinedKinds()[0];
+    const QString f = dossier_.filePath(QLatin1String(chaine.name));
+    ASSERT_TRUE(player_test::makeJoinedKind(f, chaine));
+    const double decode = player_test::decodedSeconds(f);
+    const int32_t annonce = ::Amp3dj::FileDurationMs(f);
+    ASSERT_LT(annonce, decode * 1000 - 1000) << "the file no longer announces less than it holds";
+    auto remplir = [&](int n, int32_t duree) {
+        TypeCartouche& c = Cartouches[static_cast<size_t>(n)];
+        c.SoundDuration = duree;
+        c.StartNextPosition = duree - 100;
+        c.PlayDuration = duree - 100;
+        return charger(n, f);
+    };
+    auto forme = [](int n) { return mur()->PictureBMPCartouche[static_cast<size_t>(n)]->grab().toImage(); };
+    auto chrono = [](int n) { return mur()->LabelCartoucheChrono[static_cast<size_t>(n)]->grab().toImage(); };
+    ASSERT_TRUE(remplir(0, annonce));
+    ASSERT_TRUE(remplir(1, annonce));
+    const QImage annoncee = forme(0);
+    const QImage chronoAnnonce = chrono(1);
+
+    ASSERT_TRUE(jouer(0));
+    for (int pas = 0; pas < 60 && Cartouches[0].SoundDuration < decode * 1000 - 50; ++pas)
+        avancer(100);
+    const int32_t vraie = Cartouches[0].SoundDuration;
+    ASSERT_NEAR(vraie, decode * 1000, 50) << "the true length was not found";
+    ASSERT_TRUE(remplir(2, vraie));
+    for (int n : {0, 1}) {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(forme(n) == forme(2)) << "the waveform is not drawn as for its true length";
+    }
+    EXPECT_FALSE(forme(0) == annoncee);
+    EXPECT_TRUE(chrono(1) == chrono(2)) << "the chrono at rest does not show the true play duration";
+    EXPECT_FALSE(chrono(1) == chronoAnnonce);
 }
 
 TEST_F(MoteurTest, Display_FlashingInTheLastFiveSeconds)

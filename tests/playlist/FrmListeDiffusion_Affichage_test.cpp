@@ -9,6 +9,7 @@
 #include "ListeFixture.h"
 #include "database/EnregistrementsBTR.h"
 #include "network/Frm_MainBis.h"
+#include "platform/player/PlayerMedia.h"
 #include "support/TexteDessine.h"
 
 namespace {
@@ -245,6 +246,61 @@ TEST_F(ListeTest, Display_LabelsKeepTheirAmpersandsAndTheChronoRoundsHalvesToEve
         liste()->AfficherChrono(0, c.secondes);
         EXPECT_EQ(liste()->LabelCartoucheChrono[0]->text(), QString::fromLatin1(c.texte)) << c.secondes;
     }
+}
+
+// A slot whose file announces less than it holds (a chained Ogg file announces its last part):
+// once a cart playing the same file finds its true length, the slot's record takes it, the
+// start-next point that stood for the end with it, and the slot's waveform, markers and chrono are
+// drawn as those of a slot filled with that length.
+TEST_F(ListeTest, Display_ASlotFollowsTheTrueLengthACartFindsForItsFile)
+{
+    FrmListeDiffusion::Load();
+    const player_test::JoinedKind chaine = player_test::joinedKinds()[0];
+    const QString f = dossier_.filePath(QLatin1String(chaine.name));
+    ASSERT_TRUE(player_test::makeJoinedKind(f, chaine));
+    const double decode = player_test::decodedSeconds(f);
+    const int32_t annonce = ::Amp3dj::FileDurationMs(f);
+    ASSERT_LT(annonce, decode * 1000 - 1000) << "the file no longer announces less than it holds";
+    auto fiche = [&](int32_t duree) {
+        TypeCartouche r;
+        r.File.Sound = f;
+        r.SoundDuration = duree;
+        r.StartNextPosition = duree - 100;
+        r.PlayDuration = duree - 100;
+        r.SongLib = QStringLiteral("Chaîne");
+        r.ArtistLib = QStringLiteral("Artiste");
+        return r;
+    };
+    CartouchesLD[0] = fiche(annonce);
+    liste()->ChargerLD(0);
+    moteur::pomper();
+    ASSERT_EQ(statutLD(0), QStringLiteral("1"));
+    auto forme = [](int n) { return liste()->PictureBMPCartouche[static_cast<size_t>(n)]->grab().toImage(); };
+    auto chrono = [](int n) {
+        return liste()->LabelCartoucheChrono[static_cast<size_t>(n)]->grab().toImage();
+    };
+    const QImage formeAnnoncee = forme(0);
+    const QImage chronoAnnonce = chrono(0);
+
+    // The file played whole on a cart, started with its Play button.
+    charger(0, fiche(annonce));
+    jouer(0);
+    if (HasFatalFailure())
+        return;
+    moteur::avancer(static_cast<int32_t>(decode * 1000) + 500);
+    const int32_t vraie = Cartouches[0].SoundDuration;
+    ASSERT_NEAR(vraie, decode * 1000, 50) << "the cart's length";
+    EXPECT_EQ(CartouchesLD[0].SoundDuration, vraie) << "the slot's length";
+    EXPECT_EQ(CartouchesLD[0].StartNextPosition, vraie - 100);
+    EXPECT_EQ(CartouchesLD[0].PlayDuration, vraie - 100);
+
+    CartouchesLD[1] = fiche(vraie);
+    liste()->ChargerLD(1);
+    moteur::pomper();
+    EXPECT_TRUE(forme(0) == forme(1)) << "the waveform is not drawn as for its true length";
+    EXPECT_TRUE(chrono(0) == chrono(1)) << "the chrono does not show the true play duration";
+    EXPECT_FALSE(forme(0) == formeAnnoncee);
+    EXPECT_FALSE(chrono(0) == chronoAnnonce);
 }
 
 TEST_F(ListeTest, Markers_ArePlacedFromTheCuePoints)

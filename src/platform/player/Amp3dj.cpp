@@ -1,10 +1,13 @@
 #include "platform/player/Amp3dj.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/player/ControlCore.h"
 #include "platform/player/PreouvertureSons.h"
@@ -93,6 +96,92 @@ int64_t longueurTrouvee(const QString& path, const std::optional<FileStamp>& sta
     std::lock_guard<std::mutex> lock(g_longueursMutex);
     const auto found = g_longueurs.find(path);
     return found != g_longueurs.end() && found->second.stamp == *stamp ? found->second.ms : 0;
+}
+
+// The length of the whole sound as a player at `rate` plays it to its end: every frame decoded,
+// whatever the file announces. -1 when the file no longer opens.
+int64_t longueurDecodee(const QString& path, int rate)
+{
+    std::unique_ptr<SoundDecoder> decoder;
+    if (SoundDecoder::open(path, decoder) != 0 || !decoder->setOutputRate(rate))
+        return -1;
+    std::vector<float> buffer(static_cast<size_t>(kDecodeChunk) * 2);
+    int64_t frames = 0;
+    for (int got = 0; (got = decoder->read(buffer.data(), kDecodeChunk)) > 0;)
+        frames += got;
+    return frames * 1000 / rate;
+}
+
+// Tells every control and window that follows files' lengths, on the interface thread, that path
+// (as the player was given it) was found ms long. Any thread: the first control made the object on
+// the interface thread.
+void annoncerLongueur(const QString& path, int64_t ms)
+{
+    Amp3djLengths* lengths = Amp3djLengths::instance();
+    const auto duration = static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
+    QMetaObject::invokeMethod(
+        lengths, [lengths, path, duration] { emit lengths->TrueLengthFound(path, duration); },
+        Qt::QueuedConnection);
+}
+
+// Whole decodes run ahead on threads of their own (see Amp3dj::PrepareTrueLength), by path, with
+// the stamp of the file they decode. An entry stays once done (its result is in g_longueurs); it
+// is dropped when another decode of the file, or of another file, starts. Held under
+// g_longueursMutex; an entry is never destroyed under that lock, since the end of a running decode
+// takes the lock and the destruction of its last future waits for that end.
+struct MesureEnCours {
+    FileStamp stamp;
+    std::shared_future<int64_t> fin;
+};
+std::map<QString, MesureEnCours> g_mesures;
+
+bool terminee(const std::shared_future<int64_t>& fin)
+{
+    return fin.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void mesurerEnAvance(const QString& path, const FileStamp& stamp, int rate)
+{
+    std::vector<MesureEnCours> finies;
+    std::lock_guard<std::mutex> lock(g_longueursMutex);
+    if (const auto trouvee = g_longueurs.find(path);
+        trouvee != g_longueurs.end() && trouvee->second.stamp == stamp)
+        return;
+    if (const auto mesure = g_mesures.find(path); mesure != g_mesures.end() && mesure->second.stamp == stamp)
+        return;
+    for (auto i = g_mesures.begin(); i != g_mesures.end();) {
+        if (terminee(i->second.fin)) {
+            finies.push_back(std::move(i->second));
+            i = g_mesures.erase(i);
+        } else {
+            ++i;
+        }
+    }
+    // A decode of the file as it stood before its change goes on and finds nothing anyone asks.
+    if (const auto ancienne = g_mesures.find(path); ancienne != g_mesures.end())
+        return;
+    g_mesures[path] = {stamp, std::async(std::launch::async, [path, stamp, rate] {
+                                  const int64_t ms = longueurDecodee(path, rate);
+                                  if (ms > 0) {
+                                      noterLongueur(path, stamp, ms);
+                                      annoncerLongueur(path, ms);
+                                  }
+                                  return ms;
+                              }).share()};
+}
+
+// Waits for the decode ahead of the file as it stands, when one runs.
+void attendreMesure(const QString& path, const FileStamp& stamp)
+{
+    std::shared_future<int64_t> fin;
+    {
+        std::lock_guard<std::mutex> lock(g_longueursMutex);
+        if (const auto mesure = g_mesures.find(path);
+            mesure != g_mesures.end() && mesure->second.stamp == stamp)
+            fin = mesure->second.fin;
+    }
+    if (fin.valid())
+        fin.wait();
 }
 
 // The list numbers of the multichannel devices.
@@ -313,11 +402,18 @@ void ControlCore::noteLength(int16_t index, Player& p)
         // The end met: the sound's length, longer or shorter than announced. A few milliseconds
         // apart (encoder delay and padding) is the same length.
         ms = toMs(p, end);
-        if (ms <= 0 || std::llabs(ms - p.durationMs) <= kLengthToleranceMs)
+        if (ms <= 0)
             return;
         v.lengthWatch.store(INT64_MAX);
-        if (p.loaded)
+        // Kept for the file, and told to whatever follows it, when the file announces another
+        // length: also when this player's steps already came that far.
+        if (p.loaded && std::llabs(ms - p.fileMs) > kLengthToleranceMs &&
+            longueurTrouvee(p.loaded->path, p.loaded->stamp) != ms) {
             noterLongueur(p.loaded->path, p.loaded->stamp, ms);
+            annoncerLongueur(p.loaded->path, ms);
+        }
+        if (std::llabs(ms - p.durationMs) <= kLengthToleranceMs)
+            return;
     } else {
         // Still decoding past the length announced: the sound is at least as long as what was
         // decoded, which runs ahead of what is heard by the player's buffer. The length then
@@ -331,6 +427,58 @@ void ControlCore::noteLength(int16_t index, Player& p)
     Amp3dj* self = &q;
     const auto duration = static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
     post([self, index, duration] { emit self->SoundDurationChanged(index, duration); });
+}
+
+bool ControlCore::reaches(int16_t index, Player& p, int64_t ms)
+{
+    if (p.durationMs <= 0 || ms <= p.durationMs)
+        return true;
+    Voice& v = *p.voice;
+    // Decoding already met the end of this sound, or found the file's length before: the length
+    // is known, and a point beyond it is beyond the sound.
+    if (const int64_t end = v.soundEnd.load(); end >= 0)
+        return ms <= std::max(p.durationMs, toMs(p, end));
+    if (!p.loaded)
+        return false;
+    // The length announced may fall short of the sound (a file joined from pieces): only a whole
+    // decode tells whether the sound reaches the point, the one run ahead when there was one. The
+    // length is kept for the file and announced as decoding would announce it.
+    attendreMesure(p.loaded->path, p.loaded->stamp);
+    int64_t found = longueurTrouvee(p.loaded->path, p.loaded->stamp);
+    if (found <= 0) {
+        found = longueurDecodee(p.loaded->path, p.rate);
+        if (found <= 0)
+            return false;
+        noterLongueur(p.loaded->path, p.loaded->stamp, found);
+        annoncerLongueur(p.loaded->path, found);
+    }
+    if (std::llabs(found - p.durationMs) > kLengthToleranceMs) {
+        p.durationMs = found;
+        v.lengthWatch.store(INT64_MAX);
+        Amp3dj* self = &q;
+        const auto duration = static_cast<int32_t>(std::min<int64_t>(found, INT32_MAX));
+        post([self, index, duration] { emit self->SoundDurationChanged(index, duration); });
+    }
+    return ms <= std::max(p.durationMs, found);
+}
+
+void ControlCore::adoptLength(const QString& path, int64_t ms)
+{
+    for (size_t i = 0; i < players.size(); ++i) {
+        Player& p = players[i];
+        // A player whose own decoding met the end knows its length; a file changed since the
+        // decode is another sound.
+        if (p.status == Status::NoSound || !p.loaded || p.loaded->path != path ||
+            p.voice->soundEnd.load() >= 0 || longueurTrouvee(path, p.loaded->stamp) != ms ||
+            std::llabs(ms - p.durationMs) <= kLengthToleranceMs)
+            continue;
+        p.durationMs = ms;
+        p.voice->lengthWatch.store(INT64_MAX);
+        Amp3dj* self = &q;
+        const auto index = static_cast<int16_t>(i);
+        const auto duration = static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
+        post([self, index, duration] { emit self->SoundDurationChanged(index, duration); });
+    }
 }
 
 void ControlCore::closeSound(int16_t index, bool events)
@@ -357,6 +505,7 @@ void ControlCore::closeSound(int16_t index, bool events)
     p.heldOffline = false;
     ++p.serial;
     p.durationMs = 0;
+    p.fileMs = 0;
     watchLength(p);
     p.sourceChannels = 0;
     p.loaded.reset();
@@ -581,6 +730,10 @@ int32_t Amp3djAsio::PlayerOutputChannelSet(int16_t nPlayer, int32_t nFirstChanne
 
 Amp3dj::Amp3dj(QObject* parent) : QObject(parent), core_(std::make_unique<ControlCore>(*this)), asio_(*this)
 {
+    // A true length found by any player, or by a decode run ahead, reaches the players that hold
+    // the file.
+    connect(Amp3djLengths::instance(), &Amp3djLengths::TrueLengthFound, this,
+            [this](const QString& sPath, int32_t nDurationMs) { core_->adoptLength(sPath, nDurationMs); });
 }
 
 Amp3dj::~Amp3dj() = default;
@@ -672,7 +825,7 @@ int32_t Amp3dj::LoadSoundFast(int16_t nPlayer, const QString& sPath)
         v.scratch.resize(static_cast<size_t>(player::kDecodeChunk) * 2);
         v.channels = decoder->channels();
         v.decoder = std::move(decoder);
-        p->durationMs = v.decoder->durationMs();
+        p->durationMs = p->fileMs = v.decoder->durationMs();
         p->sourceChannels = v.decoder->sourceChannels();
     }
     if (const int64_t known = player::longueurTrouvee(sPath, stamp); known > 0)
@@ -706,6 +859,14 @@ void Amp3dj::PrepareLoad(int16_t nPlayer, const QString& sPath)
     player::preouvrir(sPath, p->rate);
 }
 
+void Amp3dj::PrepareTrueLength(int16_t nPlayer)
+{
+    const ControlCore::Player* p = core_->player(nPlayer);
+    if (!p || p->status == PlayerStatus::NoSound || !p->loaded || p->voice->soundEnd.load() >= 0)
+        return;
+    player::mesurerEnAvance(p->loaded->path, p->loaded->stamp, p->rate);
+}
+
 void Amp3dj::ForgetPreparedLoads()
 {
     player::oublierPreouvertures();
@@ -718,7 +879,7 @@ int32_t Amp3dj::SeekSound(int16_t nPlayer, int32_t nPositionMs)
         return result(ErrNotInitialised);
     if (p->status == PlayerStatus::NoSound)
         return result(ErrNoSoundLoaded);
-    if (nPositionMs < 0 || (p->durationMs > 0 && nPositionMs > p->durationMs))
+    if (nPositionMs < 0 || !core_->reaches(nPlayer, *p, nPositionMs))
         return result(ErrOutOfRange);
     player::Voice& v = *p->voice;
     const bool playing = p->status == PlayerStatus::Playing;
@@ -736,6 +897,16 @@ int32_t Amp3dj::SeekSound(int16_t nPlayer, int32_t nPositionMs)
     if (playing)
         v.state.store(player::Playing, std::memory_order_seq_cst);
     return result(0);
+}
+
+int32_t Amp3dj::SoundReaches(int16_t nPlayer, int32_t nPositionMs)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    if (p->status == PlayerStatus::NoSound)
+        return result(ErrNoSoundLoaded);
+    return result(nPositionMs >= 0 && core_->reaches(nPlayer, *p, nPositionMs) ? 1 : 0);
 }
 
 int32_t Amp3dj::PlaySound(int16_t nPlayer)
@@ -787,10 +958,13 @@ int32_t Amp3dj::PlaySoundRange(int16_t nPlayer, int32_t nStartMs, int32_t nEndMs
         return result(ErrNoSoundLoaded);
     if (p->mixer && p->mixer->offline)
         return result(ErrNoValidDriver);
+    // A point beyond the length announced is checked against the sound's true length.
+    if (nStartMs < 0 || !core_->reaches(nPlayer, *p, std::max<int64_t>(nStartMs, nEndMs)))
+        return result(ErrOutOfRange);
     int64_t endMs = nEndMs;
     if (endMs == -1)
         endMs = p->durationMs > 0 ? p->durationMs : INT32_MAX;
-    if (nStartMs < 0 || nStartMs >= endMs || (p->durationMs > 0 && endMs > p->durationMs))
+    if (nStartMs >= endMs)
         return result(ErrOutOfRange);
     const int32_t loops = nLoops < 0 ? -1 : std::max(0, nLoops - 1);
     const int64_t start = core_->toFrames(*p, nStartMs);
@@ -957,6 +1131,18 @@ int32_t Amp3dj::FileDurationMs(const QString& sPath)
         return ErrInvalidSoundFile;
     const int64_t known = player::longueurTrouvee(sPath, FileStamp::of(sPath));
     return static_cast<int32_t>(std::min<int64_t>(known > 0 ? known : decoder->durationMs(), INT32_MAX));
+}
+
+Amp3djLengths* Amp3djLengths::instance()
+{
+    static Amp3djLengths* lengths = new Amp3djLengths();
+    return lengths;
+}
+
+int32_t Amp3djLengths::TrueLengthMs(const QString& sPath)
+{
+    return static_cast<int32_t>(
+        std::min<int64_t>(player::longueurTrouvee(sPath, FileStamp::of(sPath)), INT32_MAX));
 }
 
 int32_t Amp3dj::ReadSoundInfo(int16_t nPlayer)

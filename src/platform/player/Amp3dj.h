@@ -80,6 +80,26 @@ private:
     Amp3dj& owner_;
 };
 
+// The true lengths decoding found, for the whole process: a file whose sound is longer (or
+// shorter) than it announces is known by its true length once a player decoded it to its end, or
+// decoded it whole to check a point beyond the length announced (PlaySoundRange, SeekSound).
+// Lives on the interface thread.
+class Amp3djLengths : public QObject {
+    Q_OBJECT
+public:
+    static Amp3djLengths* instance();
+    // The true length of the file as it stands now (same path, unchanged since), in ms; 0 when
+    // decoding found none.
+    static int32_t TrueLengthMs(const QString& sPath);
+
+signals:
+    // sPath, as a player was given it, holds nDurationMs of sound, which is not what it announces.
+    void TrueLengthFound(const QString& sPath, int32_t nDurationMs);
+
+private:
+    Amp3djLengths() = default;
+};
+
 class Amp3dj : public QObject {
     Q_OBJECT
 public:
@@ -148,7 +168,16 @@ public:
     void PrepareLoad(int16_t nPlayer, const QString& sPath);
     // Closes what was opened ahead and not loaded.
     static void ForgetPreparedLoads();
-    // The next start (or the playing sound) goes on from nPositionMs; -3 beyond the duration.
+    // A point beyond the duration the loaded sound announces is to come (a cue point of the
+    // operator's): its file is decoded whole ahead, on a thread of its own, so that the check of
+    // that point (PlaySoundRange, SeekSound) finds the true length without decoding then. Nothing
+    // when the true length is known or being found. No event.
+    void PrepareTrueLength(int16_t nPlayer);
+    // 1 when the loaded sound reaches nPositionMs, 0 when it does not, checked as PlaySoundRange
+    // checks its points (SoundDurationGet then answers the true duration); -20 nothing loaded.
+    int32_t SoundReaches(int16_t nPlayer, int32_t nPositionMs);
+    // The next start (or the playing sound) goes on from nPositionMs; -3 beyond the sound (checked
+    // as PlaySoundRange checks its points).
     int32_t SeekSound(int16_t nPlayer, int32_t nPositionMs);
     // Stopped: plays from the current position to the end; paused: resumes; playing a range:
     // plays on from where it is to the end of the sound, without repetition. The starts (and a
@@ -156,6 +185,8 @@ public:
     int32_t PlaySound(int16_t nPlayer);
     // Plays from nStartMs to nEndMs (-1, or the sound's duration: the end of the sound), once. -3 start not
     // below end or beyond the sound, -20 nothing loaded. On a playing player the range starts over at once.
+    // A point beyond the duration announced, while decoding has not met the sound's end, is checked
+    // against a whole decode of the file (SoundDurationChanged follows when the duration was wrong).
     int32_t PlaySoundRange(int16_t nPlayer, int32_t nStartMs, int32_t nEndMs);
     // The looping form: nLoops repetitions of the range (-1 until stopped; 0 and 1 play once).
     int32_t PlaySoundRange(int16_t nPlayer, int32_t nStartMs, int32_t nEndMs, int32_t nLoops);

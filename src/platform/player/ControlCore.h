@@ -39,6 +39,7 @@ public:
         int rate = 48000;
         Status status = Status::NoSound;
         int64_t durationMs = 0;
+        int64_t fileMs = 0;  // the length the file announces, whatever decoding found since
         int sourceChannels = 0;
         int fadeInMs = -1;                    // fade-in run at every start; none below 1 ms
         uint32_t serial = 0;                  // moved on by every load and every close
@@ -81,6 +82,13 @@ public:
     // the length announced is at least that long, and the end decoding meets is its length.
     // Resets what decoding found of the former sound and watches from the file's own length.
     void watchLength(Player& p);
+    // True when the sound reaches ms. Beyond the length announced while decoding has not met the
+    // sound's end, the file is decoded whole first (on this thread): its true length is then
+    // known, kept and announced.
+    bool reaches(int16_t index, Player& p, int64_t ms);
+    // The file at path was found ms long (by any control, or by a decode ahead): the players that
+    // hold it as it stood then, and announce another length, take that one.
+    void adoptLength(const QString& path, int64_t ms);
 
     // Transport helpers, on a player that holds a sound.
     void closeSound(int16_t index, bool events);

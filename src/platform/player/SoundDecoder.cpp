@@ -153,7 +153,11 @@ bool SoundDecoder::seek(int64_t frame)
     // them (MP3's bit reservoir and overlapping transforms), so the first frame decoded after a
     // jump is wrong or silent. What comes before the target is dropped.
     const double seconds = static_cast<double>(frame) / outputRate_;
-    const bool fromStart = seconds < kNearStart;
+    // A point beyond the length the file announces lies beyond what its time stamps tell (a file
+    // joined from pieces, a chained stream whose time starts again with each part): it is
+    // reached by decoding from the start.
+    const bool beyond = durationMs_ > 0 && seconds * 1000 > static_cast<double>(durationMs_);
+    const bool fromStart = seconds < kNearStart || beyond;
     const double from = fromStart ? 0.0 : seconds - kPreroll;
     const int64_t target = startTicks_ + static_cast<int64_t>(from / timeBase_);
     if (av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0 &&

@@ -596,6 +596,115 @@ TEST_F(Amp3djTest, JoinedFiles_PlayToTheirDecodedEndAndAnnounceTheirTrueLength)
     }
 }
 
+// An operator's point beyond the length a joined file announces, on its first load: a range that
+// ends there plays to that point, and a start there is taken, as long as the sound reaches it
+// (the player then knows and announces the true length); a point beyond the decoded sound is
+// still refused, and so is a point beyond a length decoding has already met.
+TEST_F(Amp3djTest, JoinedFiles_APointBeyondTheAnnouncedLengthIsCheckedAgainstTheDecodedSound)
+{
+    const std::vector<player_test::JoinedKind> kinds = player_test::joinedKinds();
+    for (const player_test::JoinedKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const QString file = path(kind.name);
+        const QString suffix = QLatin1Char('.') + QFileInfo(file).suffix();
+        ASSERT_TRUE(player_test::makeJoinedKind(file, kind));
+        const double decoded = player_test::decodedSeconds(file);
+        // Each case on a copy of its own, never decoded before.
+        int copies = 0;
+        auto fresh = [&] {
+            const QString copy = file + QString::number(++copies) + suffix;
+            EXPECT_TRUE(QFile::copy(file, copy));
+            EXPECT_EQ(control.LoadSoundFast(0, copy), 0);
+            const int32_t announced = control.GetSoundDuration(0);
+            EXPECT_LT(announced, (decoded - 0.3) * 1000) << "the file no longer shows the fault";
+            events.take();
+            return announced;
+        };
+        std::vector<int32_t> lengths;
+        QObject::connect(&control, &Amp3dj::SoundDurationChanged, &control,
+                         [&](int16_t, int32_t ms) { lengths.push_back(ms); });
+
+        // Seconds heard from the start of the play to its end.
+        auto heard = [&] {
+            int64_t frames = 0, lastHeard = -1;
+            bool done = false;
+            for (int step = 0; step < 600 && !done; ++step) {
+                NullAudio::advance(10);
+                const std::vector<float>& out = NullAudio::output(0);
+                for (size_t f = 0; f < out.size() / 2; ++f)
+                    if (std::fabs(out[2 * f]) > 0.01f)
+                        lastHeard = frames + static_cast<int64_t>(f);
+                frames += static_cast<int64_t>(out.size() / 2);
+                done = events.take().contains(QStringLiteral("Done 0"));
+            }
+            EXPECT_TRUE(done);
+            return (lastHeard + 1) / 48000.0;
+        };
+
+        // A range from 0.5 s to 0.4 s before the end plays exactly that, heard to its end point.
+        const int32_t end = static_cast<int32_t>(decoded * 1000) - 400;
+        fresh();
+        ASSERT_EQ(control.PlaySoundRange(0, 500, end), 0);
+        events.take();
+        ASSERT_FALSE(lengths.empty()) << "the true length was not announced";
+        EXPECT_NEAR(lengths.back(), decoded * 1000, 50);
+        EXPECT_NEAR(control.GetSoundDuration(0), decoded * 1000, 50);
+        EXPECT_NEAR(heard(), (end - 500) / 1000.0, 0.03) << "where the range stopped";
+
+        // A start 1 s before the end, beyond the length announced, plays that last second.
+        fresh();
+        ASSERT_EQ(control.SeekSound(0, end - 600), 0);
+        ASSERT_EQ(control.PlaySound(0), 0);
+        EXPECT_NEAR(heard(), decoded - (end - 600) / 1000.0, 0.03) << "what was heard from the start";
+
+        // Beyond the sound: refused, before and after its length is known.
+        const int32_t announced = fresh();
+        EXPECT_EQ(control.PlaySoundRange(0, 500, end + 1500), Amp3dj::ErrOutOfRange);
+        EXPECT_EQ(control.SeekSound(0, end + 1500), Amp3dj::ErrOutOfRange);
+        EXPECT_EQ(control.PlaySoundRange(0, end + 1500, -1), Amp3dj::ErrOutOfRange);
+        EXPECT_NEAR(control.GetSoundDuration(0), decoded * 1000, 50);
+        EXPECT_EQ(control.PlaySoundRange(0, 500, announced), 0) << "a point within the sound";
+        ASSERT_EQ(control.StopSound(0), 0);
+        QObject::disconnect(&control, &Amp3dj::SoundDurationChanged, &control, nullptr);
+        ASSERT_EQ(control.CloseSound(0), 0);
+        events.take();
+    }
+}
+
+// The engine asks for a joined file's true length ahead, as soon as a cart loads it with a cue point
+// beyond the length the file announces: the file is decoded on another thread, the player (and any
+// other that holds the file) takes the length it finds, and the check of the point at the start
+// then reads no file at all.
+TEST_F(Amp3djTest, JoinedFiles_ATrueLengthFoundAheadSparesTheStartAnyDecoding)
+{
+    const player_test::JoinedKind kind = player_test::joinedKinds()[0];
+    const QString file = path("ahead.ogg");
+    ASSERT_TRUE(player_test::makeJoinedKind(file, kind));
+    const double decoded = player_test::decodedSeconds(file);
+    ASSERT_EQ(control.LoadSoundFast(0, file), 0);
+    ASSERT_EQ(control.LoadSoundFast(1, file), 0);
+    ASSERT_LT(control.GetSoundDuration(0), (decoded - 1) * 1000) << "the file no longer shows the fault";
+    std::vector<int16_t> announced;
+    QObject::connect(&control, &Amp3dj::SoundDurationChanged, &control, [&](int16_t p, int32_t ms) {
+        announced.push_back(std::abs(ms - decoded * 1000) <= 50 ? p : -1);
+    });
+    control.PrepareTrueLength(0);
+    for (int i = 0; i < 1000 && announced.size() < 2; ++i) {
+        QThread::msleep(10);
+        QCoreApplication::processEvents();
+    }
+    QObject::disconnect(&control, &Amp3dj::SoundDurationChanged, &control, nullptr);
+    std::sort(announced.begin(), announced.end());
+    EXPECT_EQ(announced, (std::vector<int16_t>{0, 1})) << "both players take the true length";
+    EXPECT_EQ(Amp3djLengths::TrueLengthMs(file), control.GetSoundDuration(0));
+
+    const uint64_t opened = player::SoundDecoder::filesOpened();
+    EXPECT_EQ(control.PlaySoundRange(0, 500, static_cast<int32_t>(decoded * 1000) - 400), 0);
+    EXPECT_EQ(player::SoundDecoder::filesOpened(), opened) << "the start decoded the file";
+    ASSERT_EQ(control.StopSound(0), 0);
+    events.take();
+}
+
 TEST_F(Amp3djTest, Load_TheSameUnchangedFileOnAnUntouchedPlayerReadsItNoMoreAndAnythingElseReadsIt)
 {
     ASSERT_EQ(QFileInfo(path("ramp1.wav")).size(), QFileInfo(path("half1.wav")).size());
