@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -127,39 +126,23 @@ TEST(ParcoursSonsAbimes, JoinedMp3LoadWholeAndCutOrGarbledFilesAreRefusedAsInval
         if (Frm_Main_Editor::existe())
             Frm_Main_Editor::instance()->PvLResultatChargement = -1;
         bool tape = false;
-        int frappes = 0;
-        QElapsedTimer depuisFrappe;
         QTimer dialogue;
         if (c.choisi) {
-            // The open dialog runs its own event loop inside the click: the file is typed from there.
-            // Keys typed before the dialog holds the X focus go elsewhere, so a dialog still open
-            // 3 s after its typing is typed to again; after five tries it is cancelled, and the
-            // test fails on the missing load rather than waiting on the dialog for ever.
+            // The open dialog (Qt's own) runs its own event loop inside the menu's click: the file
+            // is chosen in it from there: keys typed into it with xdotool are lost now and then on a
+            // loaded display, and what is tested here is the editor's load of the file.
             QObject::connect(&dialogue, &QTimer::timeout, [&] {
                 auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                if (!d || !d->windowHandle() || !d->windowHandle()->isExposed())
+                if (tape || !d || !d->windowHandle() || !d->windowHandle()->isExposed())
                     return;
-                if (depuisFrappe.isValid() && depuisFrappe.elapsed() < 3000)
+                auto* nom = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (nom == nullptr)
                     return;
-                if (++frappes > 5) {
-                    const auto* nom = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                    ADD_FAILURE() << "the open dialog took no file name; its name box holds \""
-                                  << (nom ? nom->text() : QStringLiteral("?")).toStdString() << "\"; "
-                                  << etatClavier().toStdString();
-                    d->reject();
-                    return;
-                }
                 tape = true;
-                // Qt's completion pop-up comes up in the middle of the typing once the dialog has
-                // listed the folders typed (late on a busy machine) and takes the keys that
-                // follow for its own list: the name is typed without it.
-                if (auto* nom = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                    nom->setCompleter(nullptr);
-                xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(d->winId())});
-                xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
-                xdotool({QStringLiteral("type"), sons + QLatin1String(c.choisi)});
-                xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-                depuisFrappe.start();
+                // The name as the user types it; selectFile() leaves a name box that has the focus
+                // alone.
+                nom->setText(sons + QLatin1String(c.choisi));
+                static_cast<QDialog*>(d)->accept();  // QFileDialog::accept, as the Open button does
             });
             dialogue.start(200);
         }
