@@ -38,6 +38,7 @@ public:
             ports_.push_back(jack_port_register(client_, ("in_" + std::to_string(i)).c_str(),
                                                 JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
         jack_set_port_connect_callback(client_, &ClientStudio::connexion, this);
+        jack_set_client_registration_callback(client_, &ClientStudio::clientVenu, this);
         ouvert_ = jack_activate(client_) == 0;
     }
     ~ClientStudio()
@@ -47,6 +48,10 @@ public:
     }
     bool ouvert() const { return ouvert_; }
     jack_client_t* client() const { return client_; }
+    // The program's clients gone from the server, as this client's notifications told it. The
+    // library handles a client's departure under a lock of its own, and a close made meanwhile
+    // (which stops the thread that holds it) never returns: the test closes once it is told.
+    int programmesPartis() const { return partis_.load(); }
 
     // Every connection that touched one of this client's ports, as "a -> b".
     std::vector<std::string> connexions()
@@ -71,7 +76,14 @@ private:
         self->connexions_.push_back(na + " -> " + nb);
     }
 
+    static void clientVenu(const char* nom, int venu, void* moi)
+    {
+        if (!venu && std::string(nom).rfind("KX7_Trelvin", 0) == 0)
+            static_cast<ClientStudio*>(moi)->partis_.fetch_add(1);
+    }
+
     jack_client_t* client_ = nullptr;
+    std::atomic<int> partis_{0};
     std::vector<jack_port_t*> ports_;
     bool ouvert_ = false;
     std::mutex mutex_;
@@ -246,6 +258,8 @@ TEST(PortAudioBackendProgramme, AStudioClientStartedBeforeTheProgramGetsNoConnec
             versLaCarte.push_back(source + " -> " + port);
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(15000)) << "SIGTERM did not end the program";
+    EXPECT_TRUE(attendre([&] { return studio.programmesPartis() > 0; }, 10000))
+        << "the server never told the program's client gone";
     ASSERT_TRUE(carte) << "the program never fed the sound card";
 
     // Its outputs went to the sound card's four playback ports, and nowhere else.
