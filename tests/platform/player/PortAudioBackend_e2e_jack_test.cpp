@@ -15,6 +15,7 @@
 
 #include <jack/jack.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -179,7 +180,11 @@ TEST(PortAudioBackendProgramme, ServerKilledEarlyInAStart_TheProgramLivesOnAndTr
             env.remove(QStringLiteral("KX7_AUDIO"));
             QProcess p;
             p.setProcessEnvironment(env);
+            // Its output goes to a file: a pipe the test leaves unread while it watches the server
+            // would hold up the program once full.
+            const QString fichierSortie = maison.filePath(QStringLiteral("sortie.txt"));
             p.setProcessChannelMode(QProcess::MergedChannels);
+            p.setStandardOutputFile(fichierSortie);
             p.start(programme, {});
             ASSERT_TRUE(p.waitForStarted(10000));
             const std::atomic<bool>& signe = c.aLaSortie ? guetteur.sortie : guetteur.client;
@@ -208,13 +213,15 @@ TEST(PortAudioBackendProgramme, ServerKilledEarlyInAStart_TheProgramLivesOnAndTr
                 p.kill();
             // The JACK library's complaints (no server at each try to open the client again) stay
             // off the terminal: the program traces the loss itself.
-            const QString sortie = QString::fromLocal8Bit(p.readAll());
+            QFile f(fichierSortie);
+            const QString sortie = f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
             for (const char* plainte : {"Cannot connect to server", "jack server is not running", "JackShm"})
                 EXPECT_FALSE(sortie.contains(QLatin1String(plainte))) << sortie.toStdString();
             ASSERT_TRUE(vu) << "the program never reached the server";
             ASSERT_TRUE(tue) << "the server outlived its kill";
             EXPECT_FALSE(fini) << "the program ended with the server: exit status " << p.exitCode()
-                               << (p.exitStatus() == QProcess::CrashExit ? " (signal)" : "");
+                               << (p.exitStatus() == QProcess::CrashExit ? " (signal)" : "") << "; its output:\n"
+                               << sortie.toStdString();
             if (c.aLaSortie && !fini) {
                 EXPECT_TRUE(tracee) << "the loss was not traced";
             }
