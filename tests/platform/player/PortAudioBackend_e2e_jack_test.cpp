@@ -199,7 +199,7 @@ TEST(PortAudioBackendProgramme, ServerKilledEarlyInAStart_TheProgramLivesOnAndTr
                 tue = serveur.tuer();
             }
             // A program that the loss ends does so within moments (an abort, a broken pipe).
-            const bool fini = p.waitForFinished(3000);
+            const bool fini = p.waitForFinished(borne(3000));
             const QString journal = ProgrammeReel::journalDuJour(ProgrammeReel::documents(maison.path()));
             const auto trace = [&] {
                 QFile f(journal);
@@ -208,7 +208,7 @@ TEST(PortAudioBackendProgramme, ServerKilledEarlyInAStart_TheProgramLivesOnAndTr
             const bool tracee = !fini && c.aLaSortie && attendre(trace, 10000);
             if (!fini)
                 ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-            const bool termine = fini || p.waitForFinished(15000);
+            const bool termine = fini || p.waitForFinished(borne(15000));
             if (!termine)
                 p.kill();
             // The JACK library's complaints (no server at each try to open the client again) stay
@@ -264,7 +264,7 @@ TEST(PortAudioBackendProgramme, AStudioClientStartedBeforeTheProgramGetsNoConnec
         for (const std::string& source : connectesA(studio.client(), port))
             versLaCarte.push_back(source + " -> " + port);
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(15000)) << "SIGTERM did not end the program";
+    ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
     EXPECT_TRUE(attendre([&] { return studio.programmesPartis() > 0; }, 10000))
         << "the server never told the program's client gone";
     ASSERT_TRUE(carte) << "the program never fed the sound card";
