@@ -112,6 +112,13 @@ void SuppressBoxes()
     }
 }
 
+void CloseBoxes(const QString& prompt)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text() == prompt)
+            box->reject();
+}
+
 bool BoxesSuppressed()
 {
     return suppressed;

@@ -77,6 +77,10 @@ int DefaultButton(int style);
 void SuppressBoxes();
 bool BoxesSuppressed();
 
+// Closes the message boxes open with this text, each answering as its close box would: a notice
+// whose cause went away meanwhile, after which the code that showed it goes on.
+void CloseBoxes(const QString& prompt);
+
 // Installs (or, with an empty function, removes) the hook that answers boxes instead of showing
 // them. Returns the hook it replaces.
 BoxHook SetBoxHook(BoxHook hook);

@@ -400,7 +400,12 @@ void FrmDirectX::Form_Load()
     // The initialisation sets options controls, whose handlers would mark the options modified:
     // the engine's own changes are not the user's.
     const bool modifie = PbBSetupModifie;
+    // Devices that come during the set-up (a server that answers while the notice of a start
+    // without devices is shown) are set up right after it.
+    err.Pas(15, [&] { player::setOutputsAddedHook([this] { Sorties_Ajoutees(); }); });
+    initSortiesEnCours_ = true;
     err.Pas(20, [&] { Lib_DirectX::Out_InitDirectX(); });
+    initSortiesEnCours_ = false;
     for (int16_t c = 0; c < 24; ++c) {
         int16_t cartouche = c;
         err.Pas(30, [&] { InitCartouche(cartouche); });
@@ -409,6 +414,8 @@ void FrmDirectX::Form_Load()
     err.Pas(40, [&] { TimerMain->start(); });
     err.Pas(45, [&] { player::setJackServerHook([this](bool retour) { ServeurJack_Change(retour); }); });
     PbBFrmDirectXOuverte = true;
+    if (repriseEnAttente_)
+        err.Pas(47, [&] { ReprendreSorties(); });
     err.Pas(50, [&] { TraceLog(0, -1, -1, err.Tag() + QStringLiteral(": End")); });
 }
 
@@ -419,6 +426,7 @@ void FrmDirectX::Form_Unload(int& Cancel)
     GestionErreur err(tagDe("Form_Unload"));
     err.Pas(10, [&] {
         player::setJackServerHook(nullptr);
+        player::setOutputsAddedHook(nullptr);
         TimerMain->stop();
         for (QTimer* minuterie : TimerStartNext)
             minuterie->stop();
@@ -449,9 +457,44 @@ void FrmDirectX::Form_Unload(int& Cancel)
     PbBFrmDirectXOuverte = false;
 }
 
+void FrmDirectX::Sorties_Ajoutees()
+{
+    GestionErreur err(tagDe("Sorties_Ajoutees"));
+    repriseEnAttente_ = true;
+    // The start that found no device goes on past its notice, and sets the devices up after it.
+    err.Pas(10, [&] { Lib_DirectX::Out_InitDirectX_FermerAvisSansSortie(); });
+    if (!initSortiesEnCours_)
+        err.Pas(20, [&] { ReprendreSorties(); });
+}
+
+void FrmDirectX::ReprendreSorties()
+{
+    GestionErreur err(tagDe("ReprendreSorties"));
+    while (repriseEnAttente_ && !initSortiesEnCours_) {
+        repriseEnAttente_ = false;
+        TraceLog(-1, -1, -1,
+                 QStringLiteral("Output devices came: the outputs are set up again : ") + err.Tag());
+        // The engine's own settings of the options window are not the user's changes.
+        const bool modifie = PbBSetupModifie;
+        initSortiesEnCours_ = true;
+        err.Pas(10, [&] { Lib_DirectX::Out_InitDirectX(true); });
+        initSortiesEnCours_ = false;
+        PbBSetupModifie = modifie;
+    }
+    if (!retourEnAttente_ || repriseEnAttente_)
+        return;
+    retourEnAttente_ = false;
+    if (player::jackOutputsReady())
+        ServeurJack_Change(true);
+}
+
 void FrmDirectX::ServeurJack_Change(bool bRetour)
 {
     GestionErreur err(tagDe("ServeurJack_Change"));
+    // A return told while the outputs are being set up is told once they exist.
+    retourEnAttente_ = bRetour && (initSortiesEnCours_ || repriseEnAttente_);
+    if (retourEnAttente_)
+        return;
     err.Pas(10, [&] {
         if (bRetour)
             TraceLog(-1, -1, -1,

@@ -76,6 +76,9 @@ public:
     // The JACK server of the program's outputs went away (an incident: the carts on its devices
     // refuse to start until it returns) or is back, the outputs connected again.
     void ServeurJack_Change(bool bRetour);
+    // Output devices came that the list did not hold (an audio server reached after the start):
+    // the outputs are set up again on the longer list, once no set-up is under way.
+    void Sorties_Ajoutees();
 
     // ---- Bookkeeping of the engine's own stops and of the stops that fade --------------------
     // The engine's holder's (SuiviArrets tells how it works): the engine notes there, the event
@@ -99,6 +102,12 @@ private:
     };
     std::array<DelaiStartNext, 24> delais_{};
     bool charge_ = false;
+    // The outputs' set-up: under way, asked again meanwhile, and the server's return it holds
+    // back (told once the outputs it sets up exist).
+    void ReprendreSorties();
+    bool initSortiesEnCours_ = false;
+    bool repriseEnAttente_ = false;
+    bool retourEnAttente_ = false;
 };
 
 // True from the end of the load to the end of the unload.

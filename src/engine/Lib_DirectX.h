@@ -109,7 +109,15 @@ void CouperAutresCartouches(int16_t nCartouche);
 
 // Once at start-up (the player host's load): the control's version, the device lists of the
 // options window, SortiesCartouches, and the initialised, routed and levelled controls.
-void Out_InitDirectX();
+//
+// Again (bReprise) when output devices came that the list did not hold (an audio server reached
+// after the start): the same steps on the longer list, without the notice of a list without
+// devices; a control already initialised on the device its output names again is left as it is
+// (its cart may be playing), the others are initialised and routed, and each such cart's sound is
+// loaded again.
+void Out_InitDirectX(bool bReprise = false);
+// The notice of a start without any output device, if still shown, is closed: devices came.
+void Out_InitDirectX_FermerAvisSansSortie();
 
 // Rebuilds the channel list nColonne (0..3) of the options window for cart nCartouche and
 // selects the cart's stored channel (running the list's handler).

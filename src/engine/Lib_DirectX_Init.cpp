@@ -27,6 +27,20 @@ namespace {
 
 const QString kTagInit = QStringLiteral("Lib_DirectX:Out_InitDirectX");
 const QString kSuffixeInit = QStringLiteral(" : ") + kTagInit;
+const QString kAvisSansSortie = QStringLiteral("Aucune sortie audio n'a été détectée ou n'est connectée.");
+
+// What the last set-up left ready: a control initialised on its device (-1: none), for a later
+// set-up on a longer list to leave it alone.
+struct Pret {
+    std::array<int16_t, 24> cartouche;
+    bool preEcoute = false;
+    Pret() { cartouche.fill(-1); }
+};
+Pret& etatPret()
+{
+    static Pret p;
+    return p;
+}
 
 // Tries of a control's initialisation in the path of the devices with channels, one after the
 // other without a pause.
@@ -143,12 +157,50 @@ void routerPreEcoute()
         AfficherErreurVODeveve(r, -1, 0, QStringLiteral("StreamOutputDeviceSet"), kTagInit, true);
 }
 
+// Cart c ready on device d; on a set-up again its sound is loaded anew once all are.
+void noterPret(int16_t c, int16_t d, std::vector<int16_t>& aRecharger, bool bReprise)
+{
+    etatPret().cartouche[static_cast<size_t>(c)] = d;
+    if (bReprise)
+        aRecharger.push_back(c);
+}
+
+// The sounds of the carts set up again, loaded on their players as the bank's load does.
+void recharger(GestionErreur& err, const std::vector<int16_t>& aRecharger)
+{
+    for (const int16_t c : aRecharger)
+        err.Pas(400, [&] {
+            const TypeCartouche& cartouche = Cartouches[static_cast<size_t>(c)];
+            if (cartouche.File.Sound.trimmed().isEmpty())
+                return;
+            int32_t fonduSortie = 0;
+            const auto niveau = static_cast<float>(
+                Reglages::Courants().cart[static_cast<size_t>(Lib_Trelvin::DetermineNoCol(c))].analogLevel);
+            Out_LoadSound(c, 0, cartouche.File.Sound, cartouche.FadeInPosition, cartouche.FadeInDuration,
+                          niveau, kTagInit, fonduSortie);
+        });
+}
+
 }  // namespace
 
-void Out_InitDirectX()
+void Out_InitDirectX_FermerAvisSansSortie()
+{
+    Vb::CloseBoxes(kAvisSansSortie);
+}
+
+void Out_InitDirectX(bool bReprise)
 {
     GestionErreur err(kTagInit);
     EtatInit etat;
+    if (!bReprise)
+        etatPret() = Pret{};
+    // A control left ready on the device it is set up on again keeps its players and its sound.
+    const Pret avant = etatPret();
+    auto garde = [&](int16_t c) {
+        return bReprise && avant.cartouche[static_cast<size_t>(c)] >= 0 &&
+               avant.cartouche[static_cast<size_t>(c)] == SortiesCartouches[static_cast<size_t>(c)].Device;
+    };
+    std::vector<int16_t> aRecharger;
     // The first reference of the options window loads it: the whole settings file is read first.
     Reglages::Courants();
     HoteMoteur& hote = HoteMoteur::instance();
@@ -183,10 +235,11 @@ void Out_InitDirectX()
                      kSuffixeInit);
     });
     if (etat.peripheriques.empty()) {
-        err.Pas(40, [&] {
-            Vb::MsgBox(QStringLiteral("Aucune sortie audio n'a été détectée ou n'est connectée."),
-                       Vb::vbExclamation + Vb::vbMsgBoxSetForeground, MurCartouches::instance()->Caption());
-        });
+        if (!bReprise)
+            err.Pas(40, [&] {
+                Vb::MsgBox(kAvisSansSortie, Vb::vbExclamation + Vb::vbMsgBoxSetForeground,
+                           MurCartouches::instance()->Caption());
+            });
         return;
     }
 
@@ -261,27 +314,37 @@ void Out_InitDirectX()
 
     if (NbPeripheriquesASIO == 0) {
         // ---- Standard path ----
-        err.Pas(130, [&] {
-            if (sorties.InitDJSystem(-1, 1, 0) > 0)
-                return;
-            sorties.ResetEngine(-1);
-            sorties.ResetControl(-1, 1, 0);
-            TraceLog(-1, -1, -1,
-                     QStringLiteral(
-                         "Err: Pre-Ecoute: Init Sound Card |New try in few seconds: Selected Device: 0 |") +
-                         etat.description(0) + kSuffixeInit);
-            Lib_Systeme::WaitOnDuration(6000);
-            TraceLog(-1, -1, -1, QStringLiteral("Err: Pre-Ecoute: Init Sound Card |New try Now"));
-            if (sorties.InitDJSystem(-1, 1, 0) <= 0)
-                etat.devicesEnEchec.insert(0);
-        });
-        err.Pas(140, [&] { routerPreEcoute(); });
+        if (!(bReprise && avant.preEcoute)) {
+            err.Pas(130, [&] {
+                if (sorties.InitDJSystem(-1, 1, 0) > 0) {
+                    etatPret().preEcoute = true;
+                    return;
+                }
+                sorties.ResetEngine(-1);
+                sorties.ResetControl(-1, 1, 0);
+                TraceLog(
+                    -1, -1, -1,
+                    QStringLiteral(
+                        "Err: Pre-Ecoute: Init Sound Card |New try in few seconds: Selected Device: 0 |") +
+                        etat.description(0) + kSuffixeInit);
+                Lib_Systeme::WaitOnDuration(6000);
+                TraceLog(-1, -1, -1, QStringLiteral("Err: Pre-Ecoute: Init Sound Card |New try Now"));
+                if (sorties.InitDJSystem(-1, 1, 0) <= 0)
+                    etat.devicesEnEchec.insert(0);
+                else
+                    etatPret().preEcoute = true;
+            });
+            err.Pas(140, [&] { routerPreEcoute(); });
+        }
         for (int16_t c = 0; c < 24; ++c) {
             const int16_t d = SortiesCartouches[static_cast<size_t>(c)].Device;
+            if (garde(c))
+                continue;
             bool pret = false;
             err.Pas(150, [&] { pret = initialiserCartouche(etat, err, c, d, false); });
             if (!pret)
                 continue;
+            noterPret(c, d, aRecharger, bReprise);
             err.Pas(160, [&] { routerCartouche(etat, c, d, false); });
             err.Pas(170, [&] {
                 const float propre = Cartouches[static_cast<size_t>(c)].Level;
@@ -295,6 +358,7 @@ void Out_InitDirectX()
             });
             err.Pas(180, [&] { sorties.ReglagesApresRoutage(c); });
         }
+        recharger(err, aRecharger);
         return;
     }
 
@@ -309,20 +373,28 @@ void Out_InitDirectX()
         }
         HoteMoteur::Appeler(hote.AfficherPeripheriquesASIO, descriptions);
     });
-    err.Pas(310, [&] {
-        for (int essai = 0; essai < kEssaisPreEcouteAsio; ++essai)
-            if (sorties.InitDJSystem(-1, 1, 0) > 0)
-                return;
-        TraceLog(-1, -1, -1, QStringLiteral("Err: Pre-Ecoute: Init Sound Card") + kSuffixeInit);
-    });
-    err.Pas(320, [&] { routerPreEcoute(); });
+    if (!(bReprise && avant.preEcoute)) {
+        err.Pas(310, [&] {
+            for (int essai = 0; essai < kEssaisPreEcouteAsio; ++essai)
+                if (sorties.InitDJSystem(-1, 1, 0) > 0) {
+                    etatPret().preEcoute = true;
+                    return;
+                }
+            TraceLog(-1, -1, -1, QStringLiteral("Err: Pre-Ecoute: Init Sound Card") + kSuffixeInit);
+        });
+        err.Pas(320, [&] { routerPreEcoute(); });
+    }
     for (int i = 0; i < 4; ++i) {
         for (int16_t c = static_cast<int16_t>(6 * i); c < 6 * i + 6; ++c) {
             const int16_t d = SortiesCartouches[static_cast<size_t>(c)].Device;
+            if (garde(c))
+                continue;
             bool pret = false;
             err.Pas(330, [&] { pret = initialiserCartouche(etat, err, c, d, true); });
-            if (pret)
-                err.Pas(340, [&] { routerCartouche(etat, c, d, true); });
+            if (!pret)
+                continue;
+            noterPret(c, d, aRecharger, bReprise);
+            err.Pas(340, [&] { routerCartouche(etat, c, d, true); });
         }
         // The column's master-volume slider in the options window.
         const auto colonne = static_cast<int16_t>(i);
@@ -356,6 +428,7 @@ void Out_InitDirectX()
             });
         }
     }
+    recharger(err, aRecharger);
 }
 
 void Out_InitDirectX_EnumASIOOutputChannels(int16_t nColonne, int16_t nCartouche)

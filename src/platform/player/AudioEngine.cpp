@@ -382,6 +382,10 @@ void AudioEngine::startBackend()
     if (kind_ == Backend::PortAudio) {
         stopWorker_ = false;
         worker_ = std::thread([this] { workerLoop(); });
+        // No server answered the listing: one that comes later is taken when it does (a
+        // station's audio server may start after the program).
+        if (backend_->awaitsJack())
+            startJackRetries();
     }
 }
 
@@ -401,6 +405,7 @@ void AudioEngine::stopBackend()
     if (jackRetry_)
         jackRetry_->stop();
     jackLossPosted_ = false;
+    jackLossTold_ = false;
     if (backend_)
         backend_->closeAll();
     backend_.reset();
@@ -460,6 +465,7 @@ const DeviceBackend::Device* AudioEngine::device(int index) const
 void AudioEngine::setOrder(int order)
 {
     startBackend();
+    orderSetting_ = order;
     std::vector<int> list;
     for (size_t i = 0; i < devices_.size(); ++i)
         list.push_back(static_cast<int>(i));
@@ -485,6 +491,8 @@ DeviceMixer* AudioEngine::mixer(int index)
         failed_[b] = true;
         return nullptr;
     }
+    // Opened while its server is gone: heard once the client is open again.
+    m->offline = info.driverType == 1 && JackClient::serverGone();
     mixers_[b] = std::move(m);
     return mixers_[b].get();
 }
@@ -695,35 +703,96 @@ void AudioEngine::jackServerLost()
     setJackDevicesOffline(true);
     for (ControlCore* control : std::vector<ControlCore*>(controls_))
         control->stopOffline();
-    if (!jackRetry_) {
-        jackRetry_ = new QTimer(this);
-        jackRetry_->setInterval(1000);
-        connect(jackRetry_, &QTimer::timeout, this, &AudioEngine::reopenJack);
-    }
-    jackRetry_->start();
+    startJackRetries();
+    jackLossTold_ = true;
     if (jackHook_)
         jackHook_(false);
 }
 
-void AudioEngine::reopenJack()
+void AudioEngine::startJackRetries()
 {
-    // Released meanwhile (the backend stopped): nothing left to open again.
-    if (!JackClient::serverGone()) {
+    if (!jackRetry_) {
+        jackRetry_ = new QTimer(this);
+        jackRetry_->setInterval(1000);
+        connect(jackRetry_, &QTimer::timeout, this, &AudioEngine::tryJack);
+    }
+    jackRetry_->start();
+}
+
+void AudioEngine::tryJack()
+{
+    // Released meanwhile (the backend stopped), or taken: nothing left to open.
+    if (!started_ || !backend_ || (!JackClient::serverGone() && !backend_->awaitsJack())) {
         jackRetry_->stop();
         jackLossPosted_ = false;
         return;
     }
+    if (jackTrying_)
+        return;
+    jackTrying_ = true;
     // A server that does not answer refuses the connection at once: a try costs next to nothing.
-    if (!JackClient::reopen())
+    // The thread owns nothing of the engine's; what it prepared comes back through the event loop
+    // (to a client the backend no longer wants, which it then closes).
+    std::thread([this] {
+        jack_client_t* client = JackClient::prepare();
+        QMetaObject::invokeMethod(
+            this, [this, client] { jackPrepared(client); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void AudioEngine::jackPrepared(jack_client_t* client)
+{
+    jackTrying_ = false;
+    if (!client)
+        return;
+    if (!started_ || !backend_) {
+        JackClient::discard(client);
+        return;
+    }
+    bool open = false;
+    if (backend_->awaitsJack())
+        open = backend_->joinJack(client);
+    else if (JackClient::serverGone())
+        open = JackClient::reopen(client);
+    else
+        JackClient::discard(client);
+    if (!open)
         return;
     jackRetry_->stop();
     jackLossPosted_ = false;
+    // The server may hold devices the list did not (it was listed while the server went, or
+    // before any answered).
+    backend_->listJackAgain();
     followJackRate();
     setJackDevicesOffline(false);
     for (ControlCore* control : std::vector<ControlCore*>(controls_))
         control->backOnline();
+    // Whoever sets up the outputs sets up the new devices now, their ports made on the client.
+    if (takeNewDevices() && outputsAddedHook_)
+        outputsAddedHook_();
+    // Back only once every output opened on the server has its ports there; a server gone again
+    // meanwhile is a loss of its own.
+    if (!jackLossTold_ || JackClient::serverGone() || !backend_ || !backend_->jackOutputsReady())
+        return;
+    jackLossTold_ = false;
     if (jackHook_)
         jackHook_(true);
+}
+
+bool AudioEngine::takeNewDevices()
+{
+    const std::vector<DeviceBackend::Device> liste = backend_->devices();
+    if (liste.size() <= devices_.size())
+        return false;
+    for (size_t b = devices_.size(); b < liste.size(); ++b) {
+        devices_.push_back(liste[b]);
+        mixers_.emplace_back();
+        failed_.push_back(false);
+        captures_.emplace_back();
+        nullFramesDone_.push_back(0);
+    }
+    setOrder(orderSetting_);
+    return true;
 }
 
 void AudioEngine::followJackRate()
@@ -846,6 +915,16 @@ std::vector<OutputDeviceInfo> outputDevices()
 void setJackServerHook(std::function<void(bool back)> hook)
 {
     AudioEngine::instance().setJackServerHook(std::move(hook));
+}
+
+void setOutputsAddedHook(std::function<void()> hook)
+{
+    AudioEngine::instance().setOutputsAddedHook(std::move(hook));
+}
+
+bool jackOutputsReady()
+{
+    return AudioEngine::instance().jackOutputsReady();
 }
 
 DeviceStats deviceStats(int16_t nDevice)

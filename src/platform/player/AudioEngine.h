@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include "platform/player/AudioOutput.h"
+#include "platform/player/JackClient.h"
 #include "platform/player/SoundDecoder.h"
 #include "platform/player/SpscRing.h"
 
@@ -207,10 +208,25 @@ public:
         bool opens = true;  // null devices only
     };
     virtual ~DeviceBackend() = default;
+    // The devices listed so far: a device once listed keeps its place, new ones come after.
     virtual std::vector<Device> devices() = 0;
-    // Starts streaming mixer to the device; false when it cannot be opened.
+    // Starts streaming mixer to the device; false when it cannot be opened. A JACK device opens
+    // while its server is gone too: its ports come with the client opened again.
     virtual bool open(int device, DeviceMixer& mixer) = 0;
     virtual void closeAll() = 0;
+    // True while the backend would play through JACK but no server answered it yet.
+    virtual bool awaitsJack() const { return false; }
+    // The client prepared once a server answers (see JackClient): taken, and the server's devices
+    // listed. The backend's in any case; false when it is not running.
+    virtual bool joinJack(jack_client_t* prepared)
+    {
+        JackClient::discard(prepared);
+        return false;
+    }
+    // The devices of the server the client is open on again that the list does not hold yet.
+    virtual void listJackAgain() {}
+    // Every JACK device opened has its ports on the server, which runs.
+    virtual bool jackOutputsReady() const { return true; }
 };
 
 std::unique_ptr<DeviceBackend> makePortAudioBackend();
@@ -270,12 +286,14 @@ public:
     const std::vector<float>& capture(int index) const;
 
     void setJackServerHook(std::function<void(bool back)> hook);
+    void setOutputsAddedHook(std::function<void()> hook) { outputsAddedHook_ = std::move(hook); }
+    bool jackOutputsReady() const { return !started_ || !backend_ || backend_->jackOutputsReady(); }
 
 public slots:
     // Hands the events waiting in every player's ring to its control.
     void pump();
     // The JACK server of the program's client went away: its devices go offline, the hook is told
-    // and the client is opened again every second until the server answers.
+    // and a client is prepared every second until the server answers.
     void jackServerLost();
 
 private:
@@ -284,7 +302,14 @@ private:
     void stopBackend();
     void workerLoop();
     bool somethingPlays();
-    void reopenJack();
+    // Once a second while no server answers the program's client: a client is prepared on a
+    // thread of its own (a server half started or half gone may keep it waiting, never the
+    // interface), then handed to jackPrepared here.
+    void tryJack();
+    void jackPrepared(jack_client_t* client);
+    void startJackRetries();
+    // The devices the backend listed since the engine read its list, added at its end.
+    bool takeNewDevices();
     void setJackDevicesOffline(bool offline);
     // The JACK devices take the rate of the server the client is open on again; the players,
     // the sources and the clients follow.
@@ -315,7 +340,11 @@ private:
     // interface thread once; the retries run on the interface thread until the client is back.
     std::atomic<bool> jackLossPosted_{false};
     QTimer* jackRetry_ = nullptr;
+    bool jackTrying_ = false;    // a client is being prepared
+    bool jackLossTold_ = false;  // the hook was told of a loss it was not told the end of
     std::function<void(bool back)> jackHook_;
+    std::function<void()> outputsAddedHook_;
+    int orderSetting_ = 0;
 
     // Null backend.
     std::vector<NullAudio::Device> nullDevices_;

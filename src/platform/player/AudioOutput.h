@@ -49,6 +49,14 @@ std::vector<OutputDeviceInfo> outputDevices();
 // (false: the JACK devices play nothing, their players refuse to start) and when the client is
 // open on it again with its ports and connections (true).
 void setJackServerHook(std::function<void(bool back)> hook);
+// Told on the user-interface thread when output devices came that the list did not hold (a JACK
+// server first reached after the start, or back with devices it did not have when the list was
+// read): they are at the end of the list, for whoever sets up the outputs to open them. Told
+// before the server's return.
+void setOutputsAddedHook(std::function<void()> hook);
+// True when every output opened on the JACK server has its ports there and the server runs (and
+// when none is opened there).
+bool jackOutputsReady();
 
 // Measures of one output device, for the benchmarks.
 struct DeviceStats {

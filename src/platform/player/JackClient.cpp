@@ -24,6 +24,9 @@ struct Etat {
     std::array<std::atomic<const JackClient::Participant*>, kPlaces> parts{};
     std::atomic<bool> inCycle{false};
     std::atomic<bool> serverGone{false};
+    // The client whose server's end counts: the one taken or opened again, from its activation
+    // on (a client prepared and not taken, or one left for dead, goes unheard).
+    std::atomic<jack_client_t*> watched{nullptr};
     std::atomic<unsigned long> cycles{0};
     std::atomic<bool> open{false};
     std::atomic<unsigned long> portChanges{0};
@@ -69,9 +72,11 @@ void portRenamed(jack_port_id_t, const char*, const char*, void*)
 
 // Runs on a thread of the JACK library: the server went away. No cycle runs any more, so nobody
 // waits for one; the user-interface thread learns it from the flag.
-void shutdown(void*)
+void shutdown(void* client)
 {
-    etat().serverGone.store(true);
+    Etat& e = etat();
+    if (client == e.watched.load())
+        e.serverGone.store(true);
 }
 
 // A client opened with its callbacks set, not yet running; nullptr when no server answers.
@@ -80,7 +85,7 @@ jack_client_t* openClient(const char* name)
     jack_client_t* client = JackClient::openOwn(name);
     if (!client)
         return nullptr;
-    jack_on_shutdown(client, &shutdown, nullptr);
+    jack_on_shutdown(client, &shutdown, client);
     if (jack_set_process_callback(client, &process, nullptr) != 0 ||
         jack_set_port_registration_callback(client, &portRegistered, nullptr) != 0 ||
         jack_set_client_registration_callback(client, &clientRegistered, nullptr) != 0 ||
@@ -125,26 +130,53 @@ jack_client_t* JackClient::openOwn(const char* name)
                             serverName().c_str());
 }
 
-jack_client_t* JackClient::take(const char* name)
+jack_client_t* JackClient::prepare()
+{
+    std::string name;
+    {
+        Etat& e = etat();
+        std::lock_guard<std::mutex> lock(e.mutex);
+        name = e.asked;
+    }
+    // Opened outside the lock: a server half started may keep it waiting.
+    return name.empty() ? nullptr : openClient(name.c_str());
+}
+
+void JackClient::discard(jack_client_t* prepared)
+{
+    if (prepared)
+        jack_client_close(prepared);
+}
+
+jack_client_t* JackClient::take(const char* name, jack_client_t* prepared)
 {
     Etat& e = etat();
     std::lock_guard<std::mutex> lock(e.mutex);
-    if (!e.client) {
+    if (e.client) {
+        discard(prepared);
+    } else {
         // A server gone under its users comes back through reopen only.
-        if (e.users > 0)
+        if (e.users > 0) {
+            discard(prepared);
             return nullptr;
-        jack_client_t* client = openClient(name);
+        }
+        // Asked again when a server answers later (prepare).
+        e.asked = name;
+        jack_client_t* client = prepared ? prepared : openClient(name);
         if (!client)
             return nullptr;
         e.serverGone.store(false);
+        e.watched.store(client);
         // Activated at once and left running until the last user goes: a client deactivated
         // and activated again can miss the connections made right after.
         if (jack_activate(client) != 0) {
+            // Nothing taken: a server gone meanwhile is no loss of the program's.
+            e.watched.store(nullptr);
+            e.serverGone.store(false);
             jack_client_close(client);
             return nullptr;
         }
         e.client = client;
-        e.asked = name;
         e.name = jack_get_client_name(client);
         // A new value: what was listed before the client opened is read again.
         portsChanged();
@@ -161,6 +193,7 @@ void JackClient::release()
     if (e.users == 0 || --e.users > 0)
         return;
     e.open.store(false);
+    e.watched.store(nullptr);
     // A client whose server went away is never touched again (see the head of JackClient.h).
     if (e.client && !e.serverGone.load()) {
         jack_deactivate(e.client);
@@ -190,34 +223,42 @@ bool JackClient::serverGone()
     return etat().serverGone.load();
 }
 
-bool JackClient::reopen()
+bool JackClient::reopen(jack_client_t* prepared)
 {
     Etat& e = etat();
-    jack_client_t* client = nullptr;
+    jack_client_t* client = prepared;
     std::vector<const Participant*> parts;
     {
         std::lock_guard<std::mutex> lock(e.mutex);
-        if (!e.serverGone.load() || e.users == 0)
+        if (!client)
             return false;
+        if (!e.serverGone.load() || e.users == 0) {
+            discard(client);
+            return false;
+        }
         if (e.client) {
-            // Freed by the library at the open below, if no other open of the process did it
-            // already (see the head of JackClient.h).
+            // Freed by the library at the open that prepared the new one, if no other open of
+            // the process did it already (see the head of JackClient.h).
             e.open.store(false);
             e.client = nullptr;
             e.name.clear();
         }
-        client = openClient(e.asked.c_str());
-        if (!client)
-            return false;
         for (auto& place : e.parts)
             if (const Participant* part = place.load())
                 parts.push_back(part);
+        // From its activation on, the end of the new client's server is a loss again (an end
+        // before the state below is written included).
+        e.watched.store(client);
+        e.serverGone.store(false);
     }
     // The parts' ports, on a client that does not run yet: no cycle sees a part half made.
     for (const Participant* part : parts)
         if (part->reopened)
             part->reopened(client, part->user);
     if (jack_activate(client) != 0) {
+        std::lock_guard<std::mutex> lock(e.mutex);
+        e.watched.store(nullptr);
+        e.serverGone.store(true);
         jack_client_close(client);
         return false;
     }
@@ -225,7 +266,6 @@ bool JackClient::reopen()
         std::lock_guard<std::mutex> lock(e.mutex);
         e.client = client;
         e.name = jack_get_client_name(client);
-        e.serverGone.store(false);
         e.reopenings.fetch_add(1);
         portsChanged();
         e.open.store(true);

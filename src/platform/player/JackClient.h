@@ -7,19 +7,21 @@
 // its own and leaves before it unregisters its ports.
 //
 // The server can go away under the program (stopped, crashed, restarted by the studio). JACK tells
-// it on a thread of its own, where only a flag is raised (serverGone). The user-interface thread
-// then calls reopen() now and then: the first call closes the dead client, each call tries to open
-// a new one under the same name, and once the server answers, each part registers its ports on
-// the new client (reopened, before the client runs) and connects them (reconnect, once it runs).
+// it on a thread of its own, where only a flag is raised (serverGone). A client is then prepared
+// now and then under the same name, on a thread that may wait on a server half started or half
+// gone (prepare); once one is, the user-interface thread hands it to reopen(), which drops the
+// dead client, and each part registers its ports on the new client (reopened, before the client
+// runs) and connects them (reconnect, once it runs). A server that did not answer the first take
+// is waited for the same way, the prepared client handed to take().
 //
 // A client whose server went away is never closed by the program: the JACK library closes and
 // frees every such client of the process at the process's next jack_client_open, whoever makes it
 // (a reopen here, a probe, a library), so a close of ours could reach a client already freed.
 //
 // Threads: take, release, join, leave and reopen are called on the user-interface thread or on the
-// thread that prepares the audio backend, under a lock of their own (the parts' hooks run outside
-// it, on the thread that called reopen). The parts' process runs on the JACK process thread:
-// there, no lock, no allocation, no Qt object.
+// thread that prepares the audio backend, prepare on any, under a lock of their own (the parts' hooks run
+// outside it, on the thread that called reopen). The parts' process runs on the JACK process thread: there,
+// no lock, no allocation, no Qt object.
 #pragma once
 
 #include <string>
@@ -56,9 +58,16 @@ public:
     // A client of the caller's own on that server (JackNoStartServer): nullptr when none answers.
     static jack_client_t* openOwn(const char* name);
 
+    // Any thread: a client under the name the first take asked for, its callbacks set, not
+    // running yet; nullptr when no server answers (or nothing was ever taken). It goes to take()
+    // or reopen(), which make it run, or to discard().
+    static jack_client_t* prepare();
+    static void discard(jack_client_t* prepared);
+
     // The client, opened under `name` by the first take (a later take gets it under the name it
-    // already has); nullptr when no server answers. Each non-null take is given back once.
-    static jack_client_t* take(const char* name);
+    // already has); nullptr when no server answers. A client prepared meanwhile is taken as the
+    // one opened (it is the take's in any case). Each non-null take is given back once.
+    static jack_client_t* take(const char* name, jack_client_t* prepared = nullptr);
     static void release();
     // Adds a part to the process callback; false when every place is taken.
     static bool join(const Participant* part);
@@ -67,9 +76,10 @@ public:
     // True from the moment the server of the taken client went away until a reopen() succeeds:
     // the parts' ports are gone and no cycle runs.
     static bool serverGone();
-    // While the server is gone: closes the dead client (first call), then tries to open the
-    // client again; true when it is open again, every part's hooks run.
-    static bool reopen();
+    // While the server is gone, on the user-interface thread: the prepared client replaces the
+    // dead one; true when it runs, every part's hooks run. The prepared client is reopen's in any
+    // case.
+    static bool reopen(jack_client_t* prepared);
     // How many times reopen() opened the client again: a client of the user's own on the same
     // server (a probe that lists ports) is as dead as the old one was, and is opened again too.
     static unsigned long reopenings();

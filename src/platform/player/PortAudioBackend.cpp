@@ -221,35 +221,47 @@ public:
             where_.push_back(where);
         }
         jack_ = JackClient::take(kJackClientName);
-        if (!jack_)
-            return;
-        // Every JACK client with inputs would be a device. Only the sound card's own playback
-        // ports are ever connected by the program: a recorder, a meter or an encoder of the studio
-        // is the studio's routing, so such a client is no device here.
-        const int32_t rate = static_cast<int32_t>(jack_get_sample_rate(jack_));
-        for (const std::string& client : jackClients(jack_)) {
-            const PortsJack ports = jackPorts(jack_, QString::fromStdString(client));
-            if (ports.names.isEmpty() || !ports.physical)
-                continue;
-            Device d;
-            d.info.description = QString::fromStdString(client);
-            d.info.driverType = 1;
-            d.info.channels = static_cast<int16_t>(std::min<qsizetype>(ports.names.size(), kMaxJackChannels));
-            d.info.sampleRate = rate > 0 ? rate : 48000;
-            d.inputs = ports.outputs;
-            d.channelNames = ports.names;
-            devices_.push_back(d);
-            Where where;
-            where.hostApi = paJACK;
-            where.name = client;
-            where.jackPorts = ports.fullNames;
-            where_.push_back(where);
-        }
+        if (jack_)
+            listJack(jack_);
     }
 
     ~PortAudioBackend() override { closeAll(); }
 
     std::vector<Device> devices() override { return devices_; }
+
+    bool awaitsJack() const override { return !jack_ && !closed_; }
+
+    bool joinJack(jack_client_t* prepared) override
+    {
+        if (jack_ || closed_) {
+            JackClient::discard(prepared);
+            return false;
+        }
+        jack_ = JackClient::take(kJackClientName, prepared);
+        if (!jack_)
+            return false;
+        listJack(jack_);
+        return true;
+    }
+
+    void listJackAgain() override
+    {
+        if (jack_client_t* client = jack_ ? JackClient::current() : nullptr)
+            listJack(client);
+    }
+
+    bool jackOutputsReady() const override
+    {
+        if (jackStreams_.empty())
+            return true;
+        if (!JackClient::current())
+            return false;
+        for (const std::unique_ptr<JackStream>& stream : jackStreams_)
+            for (const jack_port_t* port : stream->ports)
+                if (!port)
+                    return false;
+        return true;
+    }
 
     bool open(int device, DeviceMixer& mixer) override
     {
@@ -300,6 +312,7 @@ public:
         if (jack_)
             JackClient::release();
         jack_ = nullptr;
+        closed_ = true;
     }
 
 private:
@@ -311,6 +324,37 @@ private:
         double latency = 0;
         std::vector<std::string> jackPorts;  // a JACK device's playback ports, full names
     };
+
+    // The JACK devices of the server the client is open on that the list does not hold yet, at
+    // its end: a device listed keeps its place (the outputs are set up by number).
+    void listJack(jack_client_t* jack)
+    {
+        // Every JACK client with inputs would be a device. Only the sound card's own playback
+        // ports are ever connected by the program: a recorder, a meter or an encoder of the studio
+        // is the studio's routing, so such a client is no device here.
+        const int32_t rate = static_cast<int32_t>(jack_get_sample_rate(jack));
+        for (const std::string& client : jackClients(jack)) {
+            if (std::any_of(where_.begin(), where_.end(),
+                            [&](const Where& w) { return w.hostApi == paJACK && w.name == client; }))
+                continue;
+            const PortsJack ports = jackPorts(jack, QString::fromStdString(client));
+            if (ports.names.isEmpty() || !ports.physical)
+                continue;
+            Device d;
+            d.info.description = QString::fromStdString(client);
+            d.info.driverType = 1;
+            d.info.channels = static_cast<int16_t>(std::min<qsizetype>(ports.names.size(), kMaxJackChannels));
+            d.info.sampleRate = rate > 0 ? rate : 48000;
+            d.inputs = ports.outputs;
+            d.channelNames = ports.names;
+            devices_.push_back(d);
+            Where where;
+            where.hostApi = paJACK;
+            where.name = client;
+            where.jackPorts = ports.fullNames;
+            where_.push_back(where);
+        }
+    }
 
     // PortAudio for a system device: started again if the list ended it, the device found again
     // by its host and name (the indices of a new start may differ).
@@ -339,10 +383,9 @@ private:
     {
         if (!jack_ || mixer.channels() > kMaxJackChannels)
             return false;
-        // The client the ports go on: the one taken, or the one opened again since.
+        // The client the ports go on: the one taken, or the one opened again since. While the
+        // server is gone there is none: the ports come with the client opened again (reopened).
         jack_client_t* client = JackClient::current();
-        if (!client)
-            return false;
         auto stream = std::make_unique<JackStream>();
         stream->mixer = &mixer;
         stream->targets = where.jackPorts;
@@ -354,24 +397,32 @@ private:
         // Port names unique on the client: the device's name and the channel.
         for (int c = 0; c < mixer.channels(); ++c) {
             const std::string name = where.name + "_out_" + std::to_string(c + 1);
-            jack_port_t* port =
-                jack_port_register(client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-            if (!port) {
-                for (jack_port_t* p : stream->ports)
-                    jack_port_unregister(client, p);
-                return false;
+            jack_port_t* port = nullptr;
+            if (client) {
+                port = jack_port_register(client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+                if (!port) {
+                    unregister(client, *stream);
+                    return false;
+                }
             }
             stream->names.push_back(name);
             stream->ports.push_back(port);
         }
         if (!JackClient::join(&stream->part)) {
-            for (jack_port_t* p : stream->ports)
-                jack_port_unregister(client, p);
+            unregister(client, *stream);
             return false;
         }
-        connectJack(client, *stream);
+        if (client)
+            connectJack(client, *stream);
         jackStreams_.push_back(std::move(stream));
         return true;
+    }
+
+    static void unregister(jack_client_t* client, const JackStream& stream)
+    {
+        for (jack_port_t* p : stream.ports)
+            if (client && p)
+                jack_port_unregister(client, p);
     }
 
     static int callback(const void*,
@@ -390,6 +441,7 @@ private:
     std::vector<Where> where_;
     std::vector<PaStream*> streams_;
     jack_client_t* jack_ = nullptr;
+    bool closed_ = false;
     std::vector<std::unique_ptr<JackStream>> jackStreams_;
 };
 

@@ -5,8 +5,21 @@
 // connected to the sound card, and the next cart fired is heard at its level. A server that comes
 // back at another rate than it had is followed: a 1000 Hz cart plays at 1000 Hz there, and the web
 // radio's 440 Hz stream goes on at 440 Hz.
+//
+// The server killed at moments of the program's start (before it lists its devices, while it opens
+// them, once they run), or not there at all when it starts, then started: within seconds the
+// program's outputs are on the sound card and a cart fired by the studio's order is heard; the
+// return is traced only then.
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <ostream>
+#include <string>
+#include <thread>
 
+#include <jack/jack.h>
+
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -198,3 +211,134 @@ TEST_F(JackClientRadio, ServerBackAtAnotherRate_TheWebRadioGoesOnAtItsOwnPitch)
     EXPECT_NEAR(frequence, 440.0, 5.0) << "the radio's pitch on the server back at 44.1 kHz (0: not heard)";
     EXPECT_TRUE(fini) << "SIGTERM did not end the program";
 }
+
+namespace {
+
+struct MomentPerte {
+    const char* nom;
+    bool depuisClient;  // counted from the registration of the program's first client, else from
+                        // its process's start
+    int apresMs;        // -1: no server when it starts
+};
+
+// A client of the test's that sees the program's first client arrive on the server. Closed before
+// the server is started again: a client whose server went is freed by the next open of the process.
+class Guetteur {
+public:
+    Guetteur()
+    {
+        client_ = jack_client_open("kx7guetteur", JackNoStartServer, nullptr);
+        if (!client_)
+            return;
+        jack_set_client_registration_callback(
+            client_,
+            [](const char* nom, int venu, void* moi) {
+                if (venu && std::string(nom).rfind("KX7_Trelvin", 0) == 0)
+                    static_cast<Guetteur*>(moi)->venu = true;
+            },
+            this);
+        ouvert_ = jack_activate(client_) == 0;
+    }
+    ~Guetteur() { fermer(); }
+    void fermer()
+    {
+        if (client_)
+            jack_client_close(client_);
+        client_ = nullptr;
+    }
+    bool ouvert() const { return ouvert_; }
+    std::atomic<bool> venu{false};
+
+private:
+    jack_client_t* client_ = nullptr;
+    bool ouvert_ = false;
+};
+
+void PrintTo(const MomentPerte& moment, std::ostream* os)
+{
+    *os << moment.nom;
+}
+
+class JackClientDemarrage : public ProgrammeSurJack, public testing::WithParamInterface<MomentPerte> {
+protected:
+    bool lancerDansSetUp() const override { return false; }
+};
+
+}  // namespace
+
+TEST_P(JackClientDemarrage, ServerGoneInTheStartThenBack_TheOutputsComeBackAndACartIsHeard)
+{
+    ASSERT_FALSE(qEnvironmentVariable("KX7_JACK_FIXTURE_SCRIPT").isEmpty()) << "run through CTest";
+    const MomentPerte moment = GetParam();
+    ServeurFixture serveur;
+    lecteur_.reset();  // the test's own client goes with the server
+    if (moment.apresMs < 0) {
+        ASSERT_TRUE(serveur.arreter());
+        lancer();
+        // The program binds the studio's order line right before it lists its devices: then it
+        // finds none (a station whose server starts late).
+        const QByteArray adresse =
+            "0200007F:" + QByteArray::number(port_, 16).rightJustified(4, '0').toUpper();
+        ASSERT_TRUE(attendre(
+            [&] {
+                QFile udp(QStringLiteral("/proc/net/udp"));
+                return udp.open(QIODevice::ReadOnly) && udp.readAll().contains(adresse);
+            },
+            30000))
+            << "the program never took its order line";
+    } else {
+        Guetteur guetteur;
+        ASSERT_TRUE(guetteur.ouvert());
+        lancer();
+        if (moment.depuisClient) {
+            // Watched without the event loop's delays: the moment is a few milliseconds wide.
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(borne(30000));
+            while (!guetteur.venu.load() && std::chrono::steady_clock::now() < limite)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ASSERT_TRUE(guetteur.venu.load()) << "the program never reached the server";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment.apresMs));
+        ASSERT_TRUE(serveur.tuer()) << "the server outlived its kill";
+        guetteur.fermer();
+    }
+    ASSERT_TRUE(serveur.demarrer());
+    lecteur_ = std::make_unique<JackReader>();
+    // A server just started may answer its first clients late on a loaded machine.
+    ASSERT_TRUE(attendre([&] { return lecteur_->open("kx7ecoute", 2); }, 10000))
+        << "the JACK fixture server did not come back";
+    const bool reconnecte = attendre([&] { return ecouter(); }, 20000);
+    bool entenduApres = false;
+    float gauche = 0;
+    if (reconnecte) {
+        entenduApres = jouer("A1", 20000);
+        if (entenduApres && lecteur_->record(jack_test::kRate / 4))
+            gauche = lecteur_->peak(0);
+    }
+    lecteur_.reset();
+    const bool fini = finir();
+    // Read once the quit wrote the trace's last lines.
+    const QStringList lignes = journal();
+    const std::string log = texteJournal();
+
+    ASSERT_TRUE(reconnecte) << "the program's outputs never reached the sound card\n" << log;
+    EXPECT_TRUE(entenduApres) << "A1 was not heard once the server was there\n" << log;
+    EXPECT_NEAR(gauche, kNiveau, 1e-3);
+    // A loss traced is followed by its return, written once the outputs were there again.
+    const qsizetype perte = ligne(lignes, QStringLiteral("Err: JACK: The audio server went away"));
+    if (perte >= 0) {
+        EXPECT_GT(ligne(lignes, QStringLiteral("JACK: The audio server is back")), perte) << log;
+    }
+    EXPECT_TRUE(fini) << "SIGTERM did not end the program";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments,
+                         JackClientDemarrage,
+                         testing::Values(MomentPerte{"NoServerAtTheStart", false, -1},
+                                         MomentPerte{"KilledAtTheStart", false, 0},
+                                         MomentPerte{"KilledAtItsFirstClient", true, 0},
+                                         MomentPerte{"Killed20msAfterItsFirstClient", true, 20},
+                                         MomentPerte{"Killed100msAfterItsFirstClient", true, 100},
+                                         MomentPerte{"Killed100msIn", false, 100},
+                                         MomentPerte{"Killed500msIn", false, 500},
+                                         MomentPerte{"Killed1500msIn", false, 1500}),
+                         [](const testing::TestParamInfo<MomentPerte>& info) { return info.param.nom; });

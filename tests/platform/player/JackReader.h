@@ -67,6 +67,8 @@ public:
             while (!(sources = jack_port_get_all_connections(client_, port))) {
                 if (std::chrono::steady_clock::now() > limit)
                     return false;
+                // A program run in this process connects its outputs from its event loop.
+                QCoreApplication::processEvents();
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             for (int i = 0; sources[i]; ++i)

@@ -67,6 +67,15 @@ protected:
         env.remove(QStringLiteral("KX7_AUDIO"));  // the program's own output: PortAudio on the server
         programme_.setProcessEnvironment(env);
         programme_.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (lancerDansSetUp())
+            lancer();
+    }
+
+    // False: the test starts the program itself (lancer), at the moment it chooses.
+    virtual bool lancerDansSetUp() const { return true; }
+
+    void lancer()
+    {
         const QString chemin = ProgrammeReel::chemin();
         ASSERT_FALSE(chemin.isEmpty());
         programme_.start(chemin, {});
