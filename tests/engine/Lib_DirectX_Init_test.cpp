@@ -175,6 +175,35 @@ TEST_F(InitTest, MissingDevice_OneWaitPerDeviceAndOneMessagePerColumn)
     EXPECT_TRUE(sorties.ordres.empty());
 }
 
+// The devices of an audio server reached after the start: the outputs set up again take the one
+// an output names, and leave alone what was ready on the device it keeps (a cart may be playing).
+TEST_F(InitTest, DevicesCameLater_OnlyWhatMovesOrWasNotReadyIsSetUpAgain)
+{
+    SortiesEnregistrees sorties;
+    sorties.avecCanaux = false;
+    sorties.resultatInit[13] = -22;  // a cart the start could not set up
+    SetSorties(&sorties);
+    ecrireCle(QStringLiteral("Cart_B"), QStringLiteral("DeviceName"), QStringLiteral("[ASIO] JACK (8 speakers)"));
+    // The wait before a second try runs on the clock, which moves on at each reading here.
+    Lib_Systeme::SetClockSource([this] { return horloge_ += 1000; });
+    BoxScript boites;
+    PbBFrmSetupOuverte = false;
+    Lib_DirectX::Out_InitDirectX();
+    sorties.inits.clear();
+    sorties.resultatInit.clear();
+    sorties.avecCanaux = true;
+    Lib_DirectX::Out_InitDirectX(true);
+    PbBFrmSetupOuverte = true;
+
+    std::vector<std::pair<int, int>> attendues;
+    for (int c = 6; c < 12; ++c)
+        attendues.emplace_back(c, 2);
+    attendues.emplace_back(13, 0);
+    EXPECT_EQ(sorties.inits, attendues);
+    EXPECT_EQ(SortiesCartouches[6].Device, 2);
+    EXPECT_EQ(SortiesCartouches[0].Device, 0);
+}
+
 TEST_F(InitTest, ChannelPath_DeviceListMasterVolumeAndSliders)
 {
     // "Chercher les périphériques ASIO en premier": the JACK device comes first.

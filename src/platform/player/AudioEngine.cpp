@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -730,14 +732,34 @@ void AudioEngine::tryJack()
     if (jackTrying_)
         return;
     jackTrying_ = true;
-    // A server that does not answer refuses the connection at once: a try costs next to nothing.
-    // The thread owns nothing of the engine's; what it prepared comes back through the event loop
-    // (to a client the backend no longer wants, which it then closes).
-    std::thread([this] {
-        jack_client_t* client = JackClient::prepare();
-        QMetaObject::invokeMethod(
-            this, [this, client] { jackPrepared(client); }, Qt::QueuedConnection);
-    }).detach();
+    // A server that does not answer refuses the connection at once: a try costs next to nothing;
+    // one half started or half gone may hold it, on a thread of its own for the engine's whole
+    // life (started at the first try), which owns nothing of the engine's. What it prepared comes
+    // back through the event loop (to a client the backend no longer wants, which it then closes).
+    static std::mutex mutex;
+    static std::condition_variable demande;
+    static bool aPreparer = false;
+    static const bool lance = [this] {
+        std::thread([this] {
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    demande.wait(lock, [] { return aPreparer; });
+                    aPreparer = false;
+                }
+                jack_client_t* client = JackClient::prepare();
+                QMetaObject::invokeMethod(
+                    this, [this, client] { jackPrepared(client); }, Qt::QueuedConnection);
+            }
+        }).detach();
+        return true;
+    }();
+    (void)lance;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        aPreparer = true;
+    }
+    demande.notify_one();
 }
 
 void AudioEngine::jackPrepared(jack_client_t* client)
