@@ -736,30 +736,34 @@ void AudioEngine::tryJack()
     // one half started or half gone may hold it, on a thread of its own for the engine's whole
     // life (started at the first try), which owns nothing of the engine's. What it prepared comes
     // back through the event loop (to a client the backend no longer wants, which it then closes).
-    static std::mutex mutex;
-    static std::condition_variable demande;
-    static bool aPreparer = false;
-    static const bool lance = [this] {
-        std::thread([this] {
+    // Never destroyed: the thread waits on them until the process ends, the exit's destructors
+    // included.
+    struct Demande {
+        std::mutex mutex;
+        std::condition_variable preparer;
+        bool attendue = false;
+    };
+    static Demande* const demande = [this] {
+        auto* d = new Demande;
+        std::thread([this, d] {
             for (;;) {
                 {
-                    std::unique_lock<std::mutex> lock(mutex);
-                    demande.wait(lock, [] { return aPreparer; });
-                    aPreparer = false;
+                    std::unique_lock<std::mutex> lock(d->mutex);
+                    d->preparer.wait(lock, [d] { return d->attendue; });
+                    d->attendue = false;
                 }
                 jack_client_t* client = JackClient::prepare();
                 QMetaObject::invokeMethod(
                     this, [this, client] { jackPrepared(client); }, Qt::QueuedConnection);
             }
         }).detach();
-        return true;
+        return d;
     }();
-    (void)lance;
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        aPreparer = true;
+        std::lock_guard<std::mutex> lock(demande->mutex);
+        demande->attendue = true;
     }
-    demande.notify_one();
+    demande->preparer.notify_one();
 }
 
 void AudioEngine::jackPrepared(jack_client_t* client)

@@ -12,6 +12,11 @@
 // when the server went away meanwhile, which a studio's server may do at any moment, the first
 // fraction of a second of a start included. While PortAudio starts, the environment names a
 // server that does not exist; every client of the program names its server itself.
+//
+// A server may be gone when the devices are listed or opened, or not there yet (a station whose
+// audio server starts after the program): a JACK device opens without it (its ports come with the
+// client opened again), and the devices of a server first reached later are added to the end of
+// the list, each device once listed keeping its number.
 #include <algorithm>
 #include <array>
 #include <cstring>
