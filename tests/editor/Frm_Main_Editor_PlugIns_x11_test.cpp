@@ -455,9 +455,10 @@ TEST_F(ParcoursPlugIns, FrequencyShownInHzAndAResultBeyondMeasureRefusedWithAMes
     appliquer(QStringLiteral("KX7 Demesure"), QString());
     ASSERT_TRUE(attendre([&] { return !boites.requests().empty(); }, 5000));
     EXPECT_EQ(boites.requests().back().prompt,
-              QStringLiteral("L'effet 'KX7 Demesure' n'a pas été appliqué: son résultat sort de toute mesure "
-                             "(des valeurs infinies ou plus de 60 dB au-dessus du maximum): le son n'est pas "
-                             "modifié"));
+              QStringLiteral(
+                  "L'effet 'KX7 Demesure' n'a pas été appliqué: son résultat sort de toute mesure "
+                  "(valeurs non numériques, infinies ou à plus de 60 dB au-dessus de la pleine échelle): "
+                  "le son n'est pas modifié"));
     EXPECT_NEAR(niveauEntendu(), 0.25f, 0.02f);
 
     PbBQuitterApplication = true;

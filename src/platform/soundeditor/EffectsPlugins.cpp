@@ -604,10 +604,11 @@ int32_t SoundEffects::VstApply(int32_t nBegin, int32_t nEnd, int32_t nId)
         if (code != Ok || cancel)
             return code;
         if (!saneSamples(stereo))
-            return refused(ErrOutOfRange,
-                           QStringLiteral("son résultat sort de toute mesure (des valeurs infinies "
-                                          "ou plus de 60 dB au-dessus du maximum): le son n'est "
-                                          "pas modifié"));
+            return refused(
+                ErrOutOfRange,
+                QStringLiteral("son résultat sort de toute mesure (valeurs non numériques, infinies "
+                               "ou à plus de 60 dB au-dessus de la pleine échelle): le son "
+                               "n'est pas modifié"));
         return Ok;
     };
     return runRange(CmdVst, nBegin, nEnd, 1.0,

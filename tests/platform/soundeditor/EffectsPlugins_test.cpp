@@ -232,9 +232,8 @@ TEST_F(PluginsTest, NonFiniteOutput_BecomesSilenceWithOneTraceLine)
 TEST_F(PluginsTest, Lv2_ResultBeyondAnySaneLevelIsRefusedAndTheSoundKept)
 {
     const QString reason = QStringLiteral(
-        "son résultat sort de toute mesure (des valeurs infinies ou plus de 60 dB au-dessus du maximum): le "
-        "son "
-        "n'est pas modifié");
+        "son résultat sort de toute mesure (valeurs non numériques, infinies ou à plus de 60 dB au-dessus "
+        "de la pleine échelle): le son n'est pas modifié");
     // Every other sample NaN; a million times the input.
     for (const char* uri : {"urn:kx7:test:nan", "urn:kx7:test:wild"}) {
         SCOPED_TRACE(uri);
@@ -382,6 +381,11 @@ TEST_F(PluginsTest, Lv2_OnlyHostablePluginsOfTheSearchPathLoad)
          "il a 1 entrée(s) et 2 sortie(s) audio: seuls les effets mono (1 et 1) ou stéréo (2 et 2) "
          "s'appliquent"},
         {"urn:kx7:test:unknown", "urn:kx7:test:unknown", "il n'est pas installé"},
+        {"urn:kx7:test:needs-worker", "KX7 Travailleur",
+         "il demande une fonction que ce programme n'offre pas (http://lv2plug.in/ns/ext/worker#schedule)"},
+        {"urn:kx7:test:needs-sequence-size", "KX7 Taille Sequence",
+         "il demande un réglage que ce programme n'offre pas "
+         "(http://lv2plug.in/ns/ext/buf-size#sequenceSize)"},
     };
     for (const auto& r : refusals) {
         EXPECT_EQ(fx.VstLoad(r.asked), 0);
