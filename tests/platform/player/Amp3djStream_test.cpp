@@ -103,7 +103,8 @@ TEST_F(Amp3djStreamTest, IcyStream_IsHeardWithItsTitleAndHeaders)
         controle_.ReadSoundInfo(0);
         return controle_.StreamTagsCount(0, Amp3djStream::IcyMetadata) == 1;
     }));
-    EXPECT_TRUE(j.evenements.contains(QStringLiteral("Tags")));
+    // The tags are read from the stream as they are now; their event comes through the event loop.
+    EXPECT_TRUE(j.attendre(QStringLiteral("Tags")));
     EXPECT_EQ(controle_.StreamTagGet(0, Amp3djStream::IcyMetadata, 0),
               QStringLiteral("StreamTitle='Artiste Un - Titre Un';StreamUrl='';"));
     EXPECT_TRUE(controle_.StreamTagGet(0, Amp3djStream::IcyHeaders, 0).contains(QStringLiteral("Radio Test")));
