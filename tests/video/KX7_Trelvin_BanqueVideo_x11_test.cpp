@@ -47,33 +47,11 @@ int fenetres(qint64 pid, const QString& legende)
     return static_cast<int>(recherche.readAllStandardOutput().split('\n').count(QByteArray::number(pid)));
 }
 
-// The windows shown on the test display with a caption the pattern matches, that the process owns.
-QList<WId> fenetresDe(qint64 pid, const QString& legende)
-{
-    QProcess recherche;
-    recherche.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                QStringLiteral("--name"), legende});
-    if (!recherche.waitForFinished(5000) || recherche.exitStatus() != QProcess::NormalExit)
-        return {};
-    QList<WId> trouvees;
-    for (const QByteArray& id : recherche.readAllStandardOutput().split('\n')) {
-        if (id.trimmed().isEmpty())
-            continue;
-        QProcess proprietaire;
-        proprietaire.start(QStringLiteral("xdotool"),
-                           {QStringLiteral("getwindowpid"), QString::fromLatin1(id)});
-        if (proprietaire.waitForFinished(5000) &&
-            proprietaire.readAllStandardOutput().trimmed() == QByteArray::number(pid))
-            trouvees << static_cast<WId>(id.trimmed().toULongLong());
-    }
-    return trouvees;
-}
-
 const QString kLegendeVideo = QStringLiteral("^Veltaro Trelvin : Players Vid");
 
 // A box of the players' window shows as a second, smaller window of their caption: a user gives it
 // the focus and presses Enter.
-void repondre(const QList<WId>& fenetres)
+void repondre(const QList<qulonglong>& fenetres)
 {
     WId boite = 0;
     qint64 plusPetite = -1;
@@ -138,7 +116,7 @@ public:
         p.start(chemin(), {});
         ASSERT_TRUE(p.waitForStarted(10000));
         for (int b = 0; b < boites; ++b) {
-            QList<WId> vues;
+            QList<qulonglong> vues;
             attendre(
                 [&] {
                     vues = fenetresDe(p.processId(), kLegendeVideo);
