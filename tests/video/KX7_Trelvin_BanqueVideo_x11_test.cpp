@@ -77,8 +77,9 @@ void repondre(const QList<qulonglong>& fenetres)
     const QString id = QString::number(static_cast<qulonglong>(boite));
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("key"), QStringLiteral("--window"), id, QStringLiteral("Return")});
+    // Through the server's input, as a keyboard: a key sent to the box's window alone is released
+    // into a window that has gone when the box closes on its press, and stays held for what follows.
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
 }
 
 // The colour in the middle of a window as the display shows it, the window raised first.
