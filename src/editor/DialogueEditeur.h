@@ -24,6 +24,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -99,21 +101,35 @@ protected:
     void CentrerSurEditeur() { centrerSurEditeur_ = true; }
 
     // The platform's number-only style: typed characters other than digits are refused (paste is
-    // not; the dialog checks the text when it reads it). With bDecimal the decimal point (".", or
-    // the user's separator) is kept too, so that a typed "12.5" never becomes "125".
-    static void ChiffresSeulement(QLineEdit* texte, bool bDecimal = false);
-    // The window-level key filter: digits, Backspace, "-" and, with bDecimal, the user's decimal
-    // separator pass; other characters, control characters included, are dropped.
+    // not; the dialog checks the text when it reads it).
+    static void ChiffresSeulement(QLineEdit* texte);
+    // A box that takes a number: digits, "," and "." (either is the decimal point, whatever the
+    // user's format) and, in a box whose range goes below zero, "-". Any other character is
+    // refused at its key, and the refusal shows: a beep and a tip under the box, so that a number
+    // typed with a stray character is never taken for another one without the user knowing.
+    // Paste is not filtered; the dialog checks the whole text when it reads it.
+    static void BoiteNombre(QLineEdit* texte, bool bNegatif = false);
+    // The window-level key filter: digits, Backspace, "-", "," and "." in a number box and, with
+    // bDecimal, the user's decimal separator pass; other characters, control characters included,
+    // are dropped.
     void FiltreTouches(bool bDecimal) { filtre_ = bDecimal ? Filtre::Decimal : Filtre::Signe; }
 
     // Validation: focus to the box, its text selected, the critical box; the dialog stays open.
     void Refuser(QLineEdit* texte, const QString& message);
-    // The whole box read as a number ("." or the user's separator as decimal point, blanks around
-    // it allowed) and checked against dMin..dMax: false after the numeric message when it does not
-    // read, after the message naming the range when the number lies outside.
+    // The whole box read as a number ("," or "." as decimal point, an optional leading "-", blanks
+    // around it allowed, nothing else) and checked against dMin..dMax: false after the numeric
+    // message when it does not read, after the message naming the range when the number lies
+    // outside.
     bool LireNombre(QLineEdit* texte, double dMin, double dMax, const QString& sUnite, double& valeur);
-    // The same, rounded (halves to the even neighbour) to a whole number within the range.
+    // The same for a whole number: a fraction is refused with the message naming the whole range
+    // rather than rounded, so that the value used is the one the box shows.
     bool LireEntier(QLineEdit* texte, int32_t lMin, int32_t lMax, const QString& sUnite, int32_t& valeur);
+    // The text of the box for a number with a fraction where a whole one is needed, with the range
+    // when given ("Vous devez saisir une valeur entière entre 0 et 100").
+    static QString MessageEntier(std::optional<std::pair<double, double>> plage = std::nullopt,
+                                 const QString& sUnite = QString());
+    // A box's whole text as a number ("," or "." as decimal point); nothing when it is not one.
+    static std::optional<double> NombreDe(const QString& texte);
 
     void reject() override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -127,8 +143,9 @@ protected:
 private:
     friend class ApercuDialogue;
     enum class Filtre { Aucun, Signe, Decimal };
-    // Whether the key press, on its way to the control, is a character the filters drop.
-    bool CaractereRefuse(const QObject* cible, const QKeyEvent& event) const;
+    // Whether the key press, on its way to the control, is a character the filters drop (a
+    // number box then shows its refusal).
+    bool CaractereRefuse(QObject* cible, const QKeyEvent& event) const;
 
     Filtre filtre_ = Filtre::Aucun;
     bool centrerSurEditeur_ = false;
