@@ -500,10 +500,12 @@ TEST(ParcoursDialogues, NumberBoxesApplyTheNumberTheyShow)
             ASSERT_TRUE(attendre([&] { return editions > avant && auRepos(); }, 30000))
                 << "nothing was applied";
         }
-        if (k.resultat == Crete)
+        if (k.resultat == Crete) {
             EXPECT_NEAR(crete(), k.attendu, 0.0005);
-        if (k.resultat == Duree)
+        }
+        if (k.resultat == Duree) {
             EXPECT_NEAR(c->SoundDuration(), k.attendu, 30);
+        }
         // Ctrl+Z takes every edit back, for the next case to start from the same sound.
         for (int e = editions - avant; e > 0; --e) {
             const int avantAnnulation = editions;
