@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "platform/player/AudioOutput.h"
@@ -350,3 +353,53 @@ TEST_F(SoundExporterTest, CancelExport_EndsInAFailedDoneAndRemovesTheTemporaryFi
 }
 
 }  // namespace
+
+// A kill ends an export half way: its hidden file stays in the target's folder, carrying the
+// program's mark, and the next start of the program removes it, and only it: hidden files of the
+// same look without the mark are someone else's.
+TEST_F(SoundExporterTest, AnExportEndedByAKillLeavesItsMarkedFileWhichTheNextStartAloneRemoves)
+{
+    QTemporaryDir cache;
+    QTemporaryDir dossier;
+    ASSERT_TRUE(cache.isValid() && dossier.isValid());
+    const QByteArray ancienCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const auto retour = qScopeGuard([&] {
+        if (ancienCache.isEmpty())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", ancienCache);
+    });
+    const QStringList autres = {QStringLiteral(".Interview.wav.0badc0de.part"),
+                                QStringLiteral(".Montage_final.mp3.20261215.part"),
+                                QStringLiteral(".Interview.wav.~kx7-0badc0de.partie"), QStringLiteral("Notes.txt")};
+    for (const QString& f : autres) {
+        QFile fichier(dossier.filePath(f));
+        ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));
+        fichier.write("gardé");
+    }
+
+    ASSERT_TRUE(export_test::exportTue(dossier.filePath(QStringLiteral("Interview.wav"))));
+    QStringList laisses = QDir(dossier.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& f : autres)
+        laisses.removeOne(f);
+    ASSERT_EQ(laisses.size(), 1) << laisses.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\.Interview\\.wav\\.~kx7-[0-9a-f]{8}\\.part$"))
+                    .match(laisses[0])
+                    .hasMatch())
+        << laisses[0].toStdString();
+    EXPECT_GT(QFileInfo(dossier.filePath(laisses[0])).size(), 0);
+
+    EXPECT_EQ(soundeditor::removeAbandonedExports(), QStringList{dossier.filePath(laisses[0])});
+    QStringList restes = QDir(dossier.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QStringList attendus = autres;
+    attendus.sort();
+    EXPECT_EQ(restes, attendus);
+    for (const QString& f : autres) {
+        QFile fichier(dossier.filePath(f));
+        ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(fichier.readAll(), QByteArray("gardé"));
+    }
+    // Nothing is left to remove at the start after it.
+    EXPECT_EQ(soundeditor::removeAbandonedExports(), QStringList{});
+}
