@@ -15,7 +15,6 @@
 #include <QScopeGuard>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolTip>
 #include <QWindow>
 
@@ -456,18 +455,12 @@ TEST(ParcoursDialogues, NumberBoxesApplyTheNumberTheyShow)
             touche(QStringLiteral("shift+Home"), 100);
             touche(QStringLiteral("BackSpace"), 100);
             QToolTip::hideText();
-            bool vu = false;
-            QTimer guet;
-            QObject::connect(&guet, &QTimer::timeout, [&] {
-                vu = vu || (QToolTip::isVisible() &&
-                            QToolTip::text().startsWith(QStringLiteral("Caractère refusé")));
-            });
-            guet.start(5);
             xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"),
                      QStringLiteral("--"), QString::fromLatin1(k.tape)});
             pomper(300);
-            guet.stop();
-            refusMontre = vu;
+            // The tip of a refusal stays under the box while the user goes on typing.
+            refusMontre =
+                QToolTip::isVisible() && QToolTip::text().startsWith(QStringLiteral("Caractère refusé"));
             affiche = b->text();
             cliquer(centre(d.findChild<QPushButton*>(QStringLiteral("CommandOK"))));
             pomper(300);
