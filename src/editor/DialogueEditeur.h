@@ -2,9 +2,9 @@
 // window, with no close, minimise or maximise button, shown modally over the editor window, whose
 // cancelling button answers Esc (and the window manager's close) while no button answers Enter, and
 // whose key preview hands every key once to Frm_Main.GestionClavier so that the cart and network
-// shortcuts stay live while it is open. It also gives the dialogs their digits-only boxes, their
-// decimal key filter, their decimal reading and writing in the user's number format, and their
-// validation box.
+// shortcuts stay live while it is open. It also gives the dialogs their number and digits-only
+// boxes, their decimal key filter, their decimal reading and writing in the user's number format,
+// and their validation box.
 //
 // How a command shows a dialog and reads its answer: the dialog's hand-back fields (`Pb...`) are
 // static members of its class, so they belong to the window object and outlive its controls. The

@@ -298,6 +298,9 @@ QStringList readExportFolders(const QString& file)
 
 void writeExportFolders(const QString& file, const QStringList& folders)
 {
+    // A link put at that path is never written through.
+    if (QFileInfo(file).isSymLink())
+        return;
     QByteArray content;
     for (const QString& folder : folders)
         content += folder.toUtf8() + '\n';
@@ -629,8 +632,7 @@ QStringList removeAbandonedExports()
     if (file.isEmpty())
         return {};
     std::lock_guard<std::mutex> lock(g_foldersMutex);
-    const QString pattern = QRegularExpression::anchoredPattern(kPartPattern);
-    const QRegularExpression name(pattern);
+    const QRegularExpression name(QRegularExpression::anchoredPattern(kPartPattern));
     QStringList removed;
     QStringList kept;
     const QStringList folders = readExportFolders(file);
