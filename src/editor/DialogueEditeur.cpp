@@ -335,8 +335,11 @@ bool DialogueEditeur::CaractereRefuse(QObject* cible, const QKeyEvent& event) co
     if (filtre_ != Filtre::Aucun) {
         if (controle || c.unicode() < 32 || c.unicode() == 127)
             return true;
+        // "," and "." alike are the decimal point where decimals are typed, whatever the user's
+        // format: a typed "2.5" never becomes "25".
+        const bool decimales = boiteNombre || filtre_ == Filtre::Decimal;
         const bool separateur =
-            (boiteNombre && EstSeparateur(c)) ||
+            (decimales && EstSeparateur(c)) ||
             (filtre_ == Filtre::Decimal && c.unicode() == static_cast<char16_t>(CodeSeparateurDecimal()));
         if (!chiffre && c != QLatin1Char('-') && !separateur) {
             if (boiteNombre)
@@ -373,7 +376,13 @@ int16_t DialogueEditeur::CodeSeparateurDecimal()
 bool DialogueEditeur::LireDecimal(const QString& texte, float& valeur)
 {
     bool ok = false;
-    const double v = LocaleNombres().toDouble(texte, &ok);
+    double v = LocaleNombres().toDouble(texte, &ok);
+    if (!ok) {
+        // The other of "," and "." as the decimal point.
+        const std::optional<double> n = NombreDe(texte);
+        ok = n.has_value();
+        v = n.value_or(0.0);
+    }
     if (!ok || !std::isfinite(v) || std::fabs(v) > 3.4028234663852886e38)
         return false;
     valeur = static_cast<float>(v);

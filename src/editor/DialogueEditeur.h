@@ -55,8 +55,8 @@ public:
     static QLocale LocaleNombres();
     // The character code of the user's decimal separator (44 for ",", 46 for ".").
     static int16_t CodeSeparateurDecimal();
-    // A whole text read as a 32-bit float in the user's format; false when it does not read (empty,
-    // "-" alone, "1,2,3", beyond the float range).
+    // A whole text read as a 32-bit float in the user's format, or with "," or "." as its decimal
+    // point; false when it does not read (empty, "-" alone, "1,2,3", beyond the float range).
     static bool LireDecimal(const QString& texte, float& valeur);
     // Up to seven significant digits, no trailing zeros ("1,5", "-50", "0,001").
     static QString TexteDecimal(float valeur);
@@ -109,9 +109,9 @@ protected:
     // typed with a stray character is never taken for another one without the user knowing.
     // Paste is not filtered; the dialog checks the whole text when it reads it.
     static void BoiteNombre(QLineEdit* texte, bool bNegatif = false);
-    // The window-level key filter: digits, Backspace, "-", "," and "." in a number box and, with
-    // bDecimal, the user's decimal separator pass; other characters, control characters included,
-    // are dropped.
+    // The window-level key filter: digits, Backspace, "-" and, in a number box or with bDecimal,
+    // "," and "." (and the user's decimal separator) pass; other characters, control characters
+    // included, are dropped.
     void FiltreTouches(bool bDecimal) { filtre_ = bDecimal ? Filtre::Decimal : Filtre::Signe; }
 
     // Validation: focus to the box, its text selected, the critical box; the dialog stays open.

@@ -281,9 +281,10 @@ TEST_F(FrameDialogueTest, TextBoxesKeepOnlyTheCharactersTheirFiltersLetThrough)
         {"FrmEditorDeClick",
          [](DialogueEditeur& d) { return static_cast<FrmEditorDeClick&>(d).TextSensitivity; }, "-9x9", "99",
          true},
-        // The decimal filter: digits, "-" and the user's separator (",").
+        // The decimal filter: digits, "-", "," and "." (the slider it moves writes the value back
+        // in the user's format).
         {"FrmEditorPitch", [](DialogueEditeur& d) { return static_cast<FrmEditorPitch&>(d).TextSemitones; },
-         "-1.2,5e", "-12,5", false},
+         "-1.2,5e", "-1,2,5", false},
         {"FrmEditorWavesReverb",
          [](DialogueEditeur& d) { return static_cast<FrmEditorWavesReverb&>(d).TextReverbTime; }, "1 0x0,5",
          "100,5", false},

@@ -172,10 +172,15 @@ TEST_F(SilencesTest, NormalisationRefusesLevelsThatDoNotReadAndATargetOfZeroOrLe
         QString message;
     };
     const Cas cas[] = {
-        {{"98", "85", "99"}, -1, {}},           {{"0,5", "0", "100,25"}, -1, {}},
-        {{"", "85", "99"}, Cible, numerique},   {{"abc", "85", "99"}, Cible, numerique},
-        {{"0", "85", "99"}, Cible, superieure}, {{"-3", "85", "99"}, Cible, superieure},
-        {{"98", "8.5", "99"}, Sous, numerique}, {{"98", "85", "1,2,3"}, Dessus, numerique},
+        {{"98", "85", "99"}, -1, {}},
+        {{"0,5", "0", "100,25"}, -1, {}},
+        {{"", "85", "99"}, Cible, numerique},
+        {{"abc", "85", "99"}, Cible, numerique},
+        {{"0", "85", "99"}, Cible, superieure},
+        {{"-3", "85", "99"}, Cible, superieure},
+        {{"98", "8.5", "99"}, -1, {}},
+        {{"98", "8.5.", "99"}, Sous, numerique},
+        {{"98", "85", "1,2,3"}, Dessus, numerique},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(std::string(c.textes[0]) + " " + c.textes[1] + " " + c.textes[2]);
