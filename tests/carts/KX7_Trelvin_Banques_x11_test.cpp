@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "common/Win1252.h"
+#include "platform/soundeditor/ExportMedia.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 
@@ -59,6 +60,8 @@ public:
     QString banques() const { return documents(maison.path()) + QStringLiteral("Bank/"); }
     // The system's temporary folder of the program's run.
     QString temporaire() const { return maison.path() + QStringLiteral("/tmp/"); }
+    // The user's cache folder of the program's run.
+    QString cache() const { return maison.path() + QStringLiteral("/.cache"); }
     QString reglages() const
     {
         return documents(maison.path()) + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini");
@@ -71,6 +74,7 @@ public:
         QProcessEnvironment env = environnement(maison.path(), QStringLiteral("xcb"));
         QDir().mkpath(temporaire());
         env.insert(QStringLiteral("TMPDIR"), temporaire());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), cache());
         ProgrammeReel::lancerPuisTerminer(chemin(), env);
     }
 
@@ -192,14 +196,40 @@ TEST(KX7_Trelvin_Banques, StartRemovesTheTemporaryFilesOfInterruptedSavesOnly)
         verrous.push_back(fd);
     }
 
+    // An export of the sound editor that a kill ended, in the user's folder of exports, beside
+    // hidden files of the same look that are not the program's.
+    const QString exports = run.maison.path() + QStringLiteral("/Montages/");
+    ASSERT_TRUE(QDir().mkpath(exports));
+    const QStringList autresExports = {exports + QStringLiteral(".Interview.wav.0badc0de.part"),
+                                       exports + QStringLiteral(".Montage_final.mp3.20261215.part")};
+    for (const QString& f : autresExports)
+        ecrire(f, "00:Fin=1\r\n");
+    {
+        const QByteArray ancienCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(run.cache()));
+        const bool tue = export_test::exportTue(exports + QStringLiteral("Interview.wav"));
+        if (ancienCache.isEmpty())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", ancienCache);
+        ASSERT_TRUE(tue);
+    }
+    QStringList exportTue = QDir(exports).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& f : autresExports)
+        exportTue.removeOne(QFileInfo(f).fileName());
+    ASSERT_EQ(exportTue.size(), 1);
+
     run.lancerPuisTerminer();
     for (const int fd : verrous)
         ::close(fd);
 
     for (const QString& f : restes)
         EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
-    for (const QString& f : autres + tenus)
+    for (const QString& f : autres + tenus + autresExports)
         EXPECT_EQ(lire(f), QByteArray("00:Fin=1\r\n")) << f.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(exports + exportTue[0])) << exportTue[0].toStdString();
+    EXPECT_TRUE(run.journal().contains(QStringLiteral("Warning: left by an interrupted export, removed: ") + exports +
+                                       exportTue[0]));
 }
 
 TEST(KX7_Trelvin_Banques, ACartBlockRepeatedThousandsOfTimesLoadsItsSoundOnce)
