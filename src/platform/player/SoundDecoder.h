@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 
 struct AVFormatContext;
@@ -59,9 +61,18 @@ public:
 
 private:
     SoundDecoder() = default;
+    // Opens url_ and its sound's stream and decoder; false when it holds no decodable sound.
+    bool openStreams();
+    // Opens the file again, its reader and decoder at the start.
+    bool reopen();
+    // True for an Ogg file of several chained parts (found once, from its pages' headers).
+    bool chained();
     bool decodeMore();
     bool convert(const AVFrame* frame);
 
+    QByteArray url_;
+    bool s48_ = false;
+    std::optional<bool> chained_;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVFrame* frame_ = nullptr;

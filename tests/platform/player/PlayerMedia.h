@@ -146,6 +146,9 @@ inline std::vector<JoinedKind> joinedKinds()
         {"lowrate.mp3",
          {{2, 44100, 1.5, "192k"}, {1, 8000, 3.0}},
          {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}},
+        {"chained.opus",
+         {{2, 48000, 1.5}, {2, 48000, 3.0}},
+         {QStringLiteral("-c:a"), QStringLiteral("libopus")}},
     };
 }
 
