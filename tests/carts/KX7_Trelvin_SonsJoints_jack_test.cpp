@@ -114,6 +114,12 @@ public:
         return false;
     }
 
+    // Gives the order to stop the cart.
+    void arreter(const QByteArray& cart)
+    {
+        regie.writeDatagram("<Do:Stop><Cart:" + cart + ">", kProgramme, entree);
+    }
+
     // SIGTERM ends the program in order.
     void terminer()
     {
@@ -401,4 +407,90 @@ TEST(SonsJointsProgramme, CuePointsBeyondTheLengthAnnouncedPlayFromTheFirstPlay)
     EXPECT_EQ(valeurBanque(banque, "00", "HookStartPosition"), debut);
     EXPECT_EQ(valeurBanque(banque, "00", "HookEndPosition"), fin);
     EXPECT_EQ(valeurBanque(banque, "01", "IntroPosition"), intro);
+}
+
+// A loop set beyond the length a joined or chained file announces, its Loop button down: a network
+// order plays it pass after pass until it is stopped, heard on the sound card without a break,
+// for each kind of file. The same file on another cart without cue points, and the cart of the
+// loop, keep the sound's decoded length: the bank read back after the quit holds it, and the
+// loop's points as they were set.
+TEST(SonsJointsProgramme, ALoopBeyondTheLengthAnnouncedPlaysOnAndTheBankKeepsTheDecodedLength)
+{
+    jack_test::JackReader lecteur;
+    ASSERT_TRUE(lecteur.open("kx7boucle", 1, 8)) << "the JACK fixture server is not reachable";
+    Studio studio;
+    const std::vector<player_test::JoinedKind> sortes = player_test::joinedKinds();
+    std::vector<double> decodes;
+    std::vector<int32_t> debuts;
+    QByteArray banque;
+    for (size_t i = 0; i < sortes.size(); ++i) {
+        SCOPED_TRACE(sortes[i].name);
+        const QString son = studio.home.filePath(QStringLiteral("sons/") + QLatin1String(sortes[i].name));
+        QDir().mkpath(QFileInfo(son).absolutePath());
+        ASSERT_TRUE(player_test::makeJoinedKind(son, sortes[i]));
+        decodes.push_back(player_test::decodedSeconds(son));
+        const int32_t annonce = ::Amp3dj::FileDurationMs(son);
+        ASSERT_LT(annonce + 1000, decodes.back() * 1000) << "the file no longer announces less than it holds";
+        debuts.push_back(annonce + 235);
+        // Column A: the loop; column B: the same file without cue points.
+        const auto bloc = [&](int numero) {
+            const QByteArray n = QByteArray::number(numero).rightJustified(2, '0');
+            return n + ":File.Sound=" + son.toUtf8() + "\r\n" + n + ":SongLib=" + sortes[i].name + "\r\n" +
+                   n + ":SoundDuration=" + QByteArray::number(annonce) + "\r\n" + n +
+                   ":PlayDuration=" + QByteArray::number(annonce) + "\r\n";
+        };
+        const QByteArray n = QByteArray::number(static_cast<int>(i)).rightJustified(2, '0');
+        banque += bloc(static_cast<int>(i)) + n + ":LoopStartPosition=" + QByteArray::number(debuts.back()) +
+                  "\r\n" + n + ":LoopEndPosition=" + QByteArray::number(debuts.back() + 500) + "\r\n" + n +
+                  ":Fin=1\r\n" + n + ":BtnLoop=1\r\n" + bloc(static_cast<int>(i) + 6) +
+                  QByteArray::number(static_cast<int>(i) + 6).rightJustified(2, '0') + ":Fin=1\r\n";
+    }
+    ecrire(studio.docs + QStringLiteral("Bank/Banque_00.txt"), banque);
+    studio.reglages({});
+    studio.demarrer(lecteur);
+    if (HasFatalFailure())
+        return;
+
+    for (size_t i = 0; i < sortes.size(); ++i) {
+        SCOPED_TRACE(sortes[i].name);
+        const QByteArray cart = "A" + QByteArray::number(static_cast<int>(i) + 1);
+        // Four passes of the loop heard, from before the order.
+        ASSERT_TRUE(studio.jouer(lecteur, cart, 3.0)) << "the cart never played\n" << studio.journal();
+        studio.arreter(cart);
+        ASSERT_EQ(studio.programme.state(), QProcess::Running) << "the program ended while playing\n"
+                                                               << studio.journal();
+        const float haut = lecteur.peak(0);
+        ASSERT_GT(haut, 0.005f) << "nothing was heard";
+        // From the first frame heard to the end of the recording, the tone goes on: no more than a
+        // server cycle or two of silence anywhere (a busy server may skip a late client).
+        size_t premier = 0, silence = 0, plusLongue = 0;
+        bool entendu = false;
+        for (size_t f = 0; f < lecteur.frames(); ++f) {
+            const bool fort = std::fabs(lecteur.at(f, 0)) > haut / 3;
+            if (!entendu && fort) {
+                entendu = true;
+                premier = f;
+            }
+            if (!entendu)
+                continue;
+            silence = std::fabs(lecteur.at(f, 0)) < 0.001f ? silence + 1 : 0;
+            plusLongue = std::max(plusLongue, silence);
+        }
+        ASSERT_LT(premier + jack_test::kRate * 2, lecteur.frames()) << "the loop started late";
+        EXPECT_LT(plusLongue, static_cast<size_t>(jack_test::kRate / 20)) << "the loop stopped or broke off";
+    }
+    studio.terminer();
+
+    const QByteArray sauvee = studio.lire(QStringLiteral("Bank/Banque_00.txt"));
+    for (size_t i = 0; i < sortes.size(); ++i) {
+        SCOPED_TRACE(sortes[i].name);
+        for (const int numero : {static_cast<int>(i), static_cast<int>(i) + 6}) {
+            const QByteArray n = QByteArray::number(numero).rightJustified(2, '0');
+            EXPECT_NEAR(valeurBanque(sauvee, n.constData(), "SoundDuration"), decodes[i] * 1000, 60)
+                << "cart " << numero << "'s length";
+        }
+        const QByteArray n = QByteArray::number(static_cast<int>(i)).rightJustified(2, '0');
+        EXPECT_EQ(valeurBanque(sauvee, n.constData(), "LoopStartPosition"), debuts[i]);
+        EXPECT_EQ(valeurBanque(sauvee, n.constData(), "LoopEndPosition"), debuts[i] + 500);
+    }
 }
