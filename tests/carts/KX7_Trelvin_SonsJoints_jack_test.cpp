@@ -494,3 +494,79 @@ TEST(SonsJointsProgramme, ALoopBeyondTheLengthAnnouncedPlaysOnAndTheBankKeepsThe
         EXPECT_EQ(valeurBanque(sauvee, n.constData(), "LoopEndPosition"), debuts[i] + 500);
     }
 }
+
+// The length a bank remembers for a cart was measured on the file that had its name then. A
+// shorter file put in its place, a chained file that announces less than it holds, a length kept
+// from a 500 ms step before the end: each cart takes the length of its file as it stands, as
+// decoding finds it, from the start of the program. A file replaced by a shorter one while the
+// program runs is followed once the cart has played it. The bank read back after the quit holds
+// the new lengths.
+TEST(SonsJointsProgramme, ALengthTheBankRemembersFollowsTheFileAsItStandsNow)
+{
+    jack_test::JackReader lecteur;
+    ASSERT_TRUE(lecteur.open("kx7remplace", 1, 8)) << "the JACK fixture server is not reachable";
+    Studio studio;
+    const QString dossier = studio.home.filePath(QStringLiteral("sons"));
+    QDir().mkpath(dossier);
+    const player_test::JoinedKind chaine = player_test::joinedKinds()[0];
+    const player_test::JoinedKind court{"court.ogg", {{2, 44100, 2.0}}, chaine.codec};
+    const auto fichier = [&](const char* nom, const player_test::JoinedKind& sorte) {
+        const QString son = dossier + QLatin1Char('/') + QLatin1String(nom);
+        EXPECT_TRUE(player_test::makeJoinedKind(son, sorte));
+        return son;
+    };
+    const QString chaineOgg = fichier("chaine.ogg", chaine);
+    const double decode = player_test::decodedSeconds(chaineOgg);
+    const int32_t annonce = ::Amp3dj::FileDurationMs(chaineOgg);
+    ASSERT_LT(annonce + 1000, decode * 1000) << "the file no longer announces less than it holds";
+    const struct {
+        const char* nom;
+        player_test::JoinedKind sorte;
+        int32_t retenue;  // the length the bank remembers
+    } carts[] = {
+        {"raccourci.ogg", court, static_cast<int32_t>(decode * 1000) - 33},
+        {"allonge.ogg", chaine, 2000},
+        {"pas.ogg", chaine, static_cast<int32_t>(decode * 1000) - 33},
+        {"remplace.ogg", chaine, annonce},
+    };
+    QByteArray banque;
+    std::vector<QString> sons;
+    for (int i = 0; i < 4; ++i) {
+        sons.push_back(fichier(carts[i].nom, carts[i].sorte));
+        const QByteArray n = QByteArray::number(i).rightJustified(2, '0');
+        const QByteArray retenue = QByteArray::number(carts[i].retenue);
+        banque += n + ":File.Sound=" + sons.back().toUtf8() + "\r\n" + n + ":SongLib=" + carts[i].nom +
+                  "\r\n" + n + ":SoundDuration=" + retenue + "\r\n" + n + ":PlayDuration=" + retenue +
+                  "\r\n" + n + ":Fin=1\r\n";
+    }
+    ecrire(studio.docs + QStringLiteral("Bank/Banque_00.txt"), banque);
+    studio.reglages({});
+    studio.demarrer(lecteur);
+    if (HasFatalFailure())
+        return;
+
+    // A4 played whole, then its file replaced by a 2 s one of the same name, and played again.
+    ASSERT_TRUE(studio.jouer(lecteur, "A4", decode + 1.5)) << "the cart never played\n" << studio.journal();
+    const QString nouveau = dossier + QStringLiteral("/nouveau.ogg");
+    ASSERT_TRUE(player_test::makeJoinedKind(nouveau, court));
+    ASSERT_EQ(::rename(QFile::encodeName(nouveau).constData(), QFile::encodeName(sons[3]).constData()), 0);
+    ASSERT_TRUE(studio.jouer(lecteur, "A4", decode + 1.5)) << "the cart never played\n" << studio.journal();
+    // The trace is written by batches of lines: another cart played writes the lines before.
+    ASSERT_TRUE(studio.jouer(lecteur, "A1", 3.5)) << "the cart never played\n" << studio.journal();
+    const int32_t remplace = ::Amp3dj::FileDurationMs(sons[3]);
+    const std::string suivi = "TrueLengthFound: " + std::to_string(remplace) + " ms: A4";
+    EXPECT_TRUE(attendre([&] { return studio.journal().find(suivi) != std::string::npos; }, 10000))
+        << "the cart did not follow its new file\n"
+        << studio.journal();
+    studio.terminer();
+
+    const QByteArray sauvee = studio.lire(QStringLiteral("Bank/Banque_00.txt"));
+    const int32_t attendues[] = {::Amp3dj::FileDurationMs(sons[0]), static_cast<int32_t>(decode * 1000),
+                                 static_cast<int32_t>(decode * 1000), remplace};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(carts[i].nom);
+        const QByteArray n = QByteArray::number(i).rightJustified(2, '0');
+        EXPECT_NEAR(valeurBanque(sauvee, n.constData(), "SoundDuration"), attendues[i], 5);
+        EXPECT_NEAR(valeurBanque(sauvee, n.constData(), "PlayDuration"), attendues[i], 5);
+    }
+}

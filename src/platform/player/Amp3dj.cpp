@@ -875,8 +875,16 @@ void Amp3dj::PrepareLoad(int16_t nPlayer, const QString& sPath)
 void Amp3dj::PrepareTrueLength(int16_t nPlayer)
 {
     const ControlCore::Player* p = core_->player(nPlayer);
-    if (!p || p->status == PlayerStatus::NoSound || !p->loaded || p->voice->soundEnd.load() >= 0)
+    if (!p || p->status == PlayerStatus::NoSound || !p->loaded)
         return;
+    // The player's own decoding met the sound's end (a short sound, all decoded by its load): the
+    // length is known, and told as a decode ahead would tell it.
+    if (p->voice->soundEnd.load() >= 0) {
+        if (player::longueurTrouvee(p->loaded->path, p->loaded->stamp) != p->durationMs)
+            player::noterLongueur(p->loaded->path, p->loaded->stamp, p->durationMs);
+        player::annoncerLongueur(p->loaded->path, p->durationMs);
+        return;
+    }
     player::mesurerEnAvance(p->loaded->path, p->loaded->stamp, p->rate);
 }
 
