@@ -419,7 +419,8 @@ TEST(SonsJointsProgramme, ALoopBeyondTheLengthAnnouncedPlaysOnAndTheBankKeepsThe
     jack_test::JackReader lecteur;
     ASSERT_TRUE(lecteur.open("kx7boucle", 1, 8)) << "the JACK fixture server is not reachable";
     Studio studio;
-    const std::vector<player_test::JoinedKind> sortes = player_test::joinedKinds();
+    std::vector<player_test::JoinedKind> sortes = player_test::joinedKinds();
+    sortes.push_back(player_test::chainedOpus());
     std::vector<double> decodes;
     std::vector<int32_t> debuts;
     QByteArray banque;

@@ -881,7 +881,9 @@ TEST_F(Amp3djTest, Reset_ClosesEverySoundWithoutEvents)
 // again with each part: a search by time lands in the wrong part).
 TEST_F(Amp3djTest, JoinedFiles_CuePointsPlayFromWhereTheyStandAndNeverShortenTheSound)
 {
-    for (const player_test::JoinedKind& kind : player_test::joinedKinds()) {
+    std::vector<player_test::JoinedKind> kinds = player_test::joinedKinds();
+    kinds.push_back(player_test::chainedOpus());
+    for (const player_test::JoinedKind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         const QString file = path(kind.name);
         const QString suffix = QLatin1Char('.') + QFileInfo(file).suffix();
