@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -134,32 +135,50 @@ bool SoundDecoder::chained()
     chained_ = false;
     if (!format_ || !format_->iformat || qstrcmp(format_->iformat->name, "ogg") != 0)
         return false;
-    // An Ogg file is a run of pages; a page that begins a stream (its flag 2) after pages of
-    // another one starts a new part, whose time starts again. Only the pages' headers are read.
+    // An Ogg file is a run of pages, each of one stream (its serial number); the streams of a part
+    // begin together at its start (their pages flagged 2). A last page of none of the first part's
+    // streams belongs to a part chained after it. Only the start and the end of the file are read.
     QFile file(QFile::decodeName(url_.mid(5)));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    bool inside = false;
-    for (qint64 at = 0;;) {
+    const auto serial = [](const QByteArray& page, qsizetype at) {
+        return qFromLittleEndian<quint32>(page.constData() + at + 14);
+    };
+    std::vector<quint32> firstPart;
+    for (qint64 at = 0; firstPart.size() < 16;) {
         if (!file.seek(at))
-            break;
+            return false;
         const QByteArray header = file.read(27);
-        if (header.size() < 27 || !header.startsWith("OggS"))
+        if (header.size() < 27 || !header.startsWith("OggS") || (header[5] & 0x02) == 0)
             break;
-        const bool begins = (static_cast<uint8_t>(header[5]) & 0x02) != 0;
-        if (begins && inside) {
-            chained_ = true;
-            break;
-        }
-        inside = inside || !begins;
+        firstPart.push_back(serial(header, 0));
         const int segments = static_cast<uint8_t>(header[26]);
         const QByteArray lacing = file.read(segments);
         if (lacing.size() < segments)
-            break;
+            return false;
         qint64 body = 0;
         for (const char size : lacing)
             body += static_cast<uint8_t>(size);
         at += 27 + segments + body;
+    }
+    // A page is at most 27 + 255 + 255 * 255 bytes long.
+    const qint64 tail = std::min<qint64>(file.size(), 27 + 255 + 255 * 255);
+    if (firstPart.empty() || !file.seek(file.size() - tail))
+        return false;
+    // The last page: the one whose header (read as such) ends it at the end of the file.
+    const QByteArray end = file.read(tail);
+    for (qsizetype at = end.lastIndexOf("OggS"); at >= 0;
+         at = at > 0 ? end.lastIndexOf("OggS", at - 1) : -1) {
+        if (at + 27 > end.size() || end[at + 4] != 0)
+            continue;
+        const int segments = static_cast<uint8_t>(end[at + 26]);
+        qint64 length = 27 + segments;
+        for (int i = 0; i < segments && at + 27 + i < end.size(); ++i)
+            length += static_cast<uint8_t>(end[at + 27 + i]);
+        if (at + length != end.size())
+            continue;
+        chained_ = std::find(firstPart.begin(), firstPart.end(), serial(end, at)) == firstPart.end();
+        break;
     }
     return *chained_;
 }
@@ -277,6 +296,9 @@ bool SoundDecoder::convert(const AVFrame* frame)
 // Decodes the next piece of sound into pending_; false once the sound has ended.
 bool SoundDecoder::decodeMore()
 {
+    // A file that no longer opened again has no more sound.
+    if (!format_ || !codec_)
+        return false;
     while (true) {
         const int received = avcodec_receive_frame(codec_, frame_);
         if (received == 0) {

@@ -65,7 +65,8 @@ private:
     bool openStreams();
     // Opens the file again, its reader and decoder at the start.
     bool reopen();
-    // True for an Ogg file of several chained parts (found once, from its pages' headers).
+    // True for an Ogg file of several chained parts (found once, from the pages at its start and
+    // its end).
     bool chained();
     bool decodeMore();
     bool convert(const AVFrame* frame);
