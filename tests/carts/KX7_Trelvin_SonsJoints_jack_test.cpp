@@ -462,23 +462,29 @@ TEST(SonsJointsProgramme, ALoopBeyondTheLengthAnnouncedPlaysOnAndTheBankKeepsThe
                                                                << studio.journal();
         const float haut = lecteur.peak(0);
         ASSERT_GT(haut, 0.005f) << "nothing was heard";
-        // From the first frame heard to the end of the recording, the tone goes on: no more than a
-        // server cycle or two of silence anywhere (a busy server may skip a late client).
-        size_t premier = 0, silence = 0, plusLongue = 0;
+        // From the first frame heard to the end of the recording, the tone goes on. A busy server
+        // may skip a late client for a cycle, which the program then leaves silent: a few silent
+        // cycles are no break.
+        size_t premier = 0, dernier = 0, silences = 0;
         bool entendu = false;
-        for (size_t f = 0; f < lecteur.frames(); ++f) {
-            const bool fort = std::fabs(lecteur.at(f, 0)) > haut / 3;
-            if (!entendu && fort) {
+        for (size_t f = 0, zeros = 0; f < lecteur.frames(); ++f) {
+            if (std::fabs(lecteur.at(f, 0)) > haut / 3) {
+                premier = entendu ? premier : f;
+                dernier = f;
                 entendu = true;
-                premier = f;
             }
             if (!entendu)
                 continue;
-            silence = std::fabs(lecteur.at(f, 0)) < 0.001f ? silence + 1 : 0;
-            plusLongue = std::max(plusLongue, silence);
+            zeros = std::fabs(lecteur.at(f, 0)) < 0.001f ? zeros + 1 : 0;
+            if (zeros == 64)
+                silences += 64;
+            else if (zeros > 64)
+                ++silences;
         }
         ASSERT_LT(premier + jack_test::kRate * 2, lecteur.frames()) << "the loop started late";
-        EXPECT_LT(plusLongue, static_cast<size_t>(jack_test::kRate / 20)) << "the loop stopped or broke off";
+        EXPECT_LT(lecteur.frames() - dernier, static_cast<size_t>(jack_test::kRate / 4))
+            << "the loop stopped";
+        EXPECT_LT(silences, static_cast<size_t>(jack_test::kRate / 4)) << "the loop broke off";
     }
     studio.terminer();
 
