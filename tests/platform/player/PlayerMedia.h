@@ -149,6 +149,15 @@ inline std::vector<JoinedKind> joinedKinds()
     };
 }
 
+// A chained Ogg Opus file, made as the chained Ogg Vorbis one: its time starts again with its second
+// part, as Vorbis's does. Its decoder clicks where the parts meet (a peak three times the tone's).
+inline JoinedKind chainedOpus()
+{
+    return {"chained.opus",
+            {{2, 48000, 1.5}, {2, 48000, 3.0}},
+            {QStringLiteral("-c:a"), QStringLiteral("libopus")}};
+}
+
 inline bool makeJoinedKind(const QString& path, const JoinedKind& kind)
 {
     return makeJoined(path, kind.pieces, kind.codec, QFileInfo(path).suffix());
