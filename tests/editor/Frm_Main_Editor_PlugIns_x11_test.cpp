@@ -116,7 +116,9 @@ TEST_F(ParcoursPlugIns, PluginPickedFromTheVstMenuIsHeardAtItsPresetLevel)
     std::function<void()> choix = [&] {
         QWidget* d = QApplication::activeModalWidget();
         auto* liste = d != nullptr ? d->findChild<QListWidget*>() : nullptr;
-        if (liste == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
+        // The list fills once the plug-ins have been tried, the dialog already up.
+        if (liste == nullptr || liste->count() == 0 || !d->windowHandle() ||
+            !d->windowHandle()->isExposed()) {
             QTimer::singleShot(100, choix);
             return;
         }
@@ -200,7 +202,9 @@ TEST_F(ParcoursPlugIns, PluginWithMessagePortsIsOfferedDescribedWholeAndHeard)
     std::function<void()> choix = [&] {
         QWidget* d = QApplication::activeModalWidget();
         auto* liste = d != nullptr ? d->findChild<QListWidget*>() : nullptr;
-        if (liste == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
+        // The list fills once the plug-ins have been tried, the dialog already up.
+        if (liste == nullptr || liste->count() == 0 || !d->windowHandle() ||
+            !d->windowHandle()->isExposed()) {
             QTimer::singleShot(100, choix);
             return;
         }
@@ -320,7 +324,9 @@ TEST_F(ParcoursPlugIns, PanelTallerThanTheScreenStaysOnItAndScrollsToItsLastCont
     std::function<void()> choix = [&] {
         QWidget* d = QApplication::activeModalWidget();
         auto* liste = d != nullptr ? d->findChild<QListWidget*>() : nullptr;
-        if (liste == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
+        // The list fills once the plug-ins have been tried, the dialog already up.
+        if (liste == nullptr || liste->count() == 0 || !d->windowHandle() ||
+            !d->windowHandle()->isExposed()) {
             QTimer::singleShot(100, choix);
             return;
         }
