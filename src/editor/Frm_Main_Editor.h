@@ -302,7 +302,7 @@ public:
     void ActiveSoundEditor1_SoundUploadDone(int32_t nInutilise);
     void ActiveSoundEditor1_SoundEditStarted(int32_t nCommande);
     void ActiveSoundEditor1_SoundEditPerc(int32_t nInutilise, int16_t nPourcentage);
-    void ActiveSoundEditor1_SoundEditDone(int32_t nInutilise, int32_t nResultat);
+    void ActiveSoundEditor1_SoundEditDone(int32_t nCommande, int32_t nResultat);
     void ActiveSoundEditor1_WaveAnalysisStart();
     void ActiveSoundEditor1_WaveAnalysisDone(int32_t nValeur1,
                                              int32_t nValeur2,

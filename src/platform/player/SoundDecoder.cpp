@@ -25,11 +25,44 @@ constexpr double kNearStart = 0.6;
 
 std::atomic<uint64_t> g_filesOpened{0};
 
-// Opens the container through the "file" protocol alone; format forces a reader.
-int openInput(const QByteArray& url, const AVInputFormat* format, AVFormatContext** context)
+// The bytes of the ID3v2 tags at the head of the file (one after the other, as taggers leave them),
+// 0 without any. The library would read every frame of such a tag into its metadata, at a cost that
+// grows with the square of their number: tens of thousands of frames hold the open for seconds. The
+// player reads no metadata of the library, so the demuxer starts after the tags. A tag that claims
+// more than the file holds is left to the library.
+int64_t tailleTagsId3(const QString& path)
+{
+    QFile fichier(path);
+    if (!fichier.open(QIODevice::ReadOnly))
+        return 0;
+    const int64_t total = fichier.size();
+    int64_t debut = 0;
+    for (;;) {
+        if (!fichier.seek(debut))
+            break;
+        const QByteArray entete = fichier.read(10);
+        const auto octet = [&entete](int i) { return static_cast<uint8_t>(entete[i]); };
+        if (entete.size() < 10 || !entete.startsWith("ID3") || octet(3) == 0xFF || octet(4) == 0xFF ||
+            (octet(6) | octet(7) | octet(8) | octet(9)) & 0x80)
+            break;
+        const int64_t taille = (int64_t{octet(6)} << 21) | (int64_t{octet(7)} << 14) |
+                               (int64_t{octet(8)} << 7) | int64_t{octet(9)};
+        const int64_t suite = debut + 10 + taille + ((octet(5) & 0x10) ? 10 : 0);
+        if (suite >= total)
+            break;
+        debut = suite;
+    }
+    return debut;
+}
+
+// Opens the container through the "file" protocol alone; format forces a reader; the demuxer
+// starts `skip` bytes into the file.
+int openInput(const QByteArray& url, const AVInputFormat* format, int64_t skip, AVFormatContext** context)
 {
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
+    if (skip > 0)
+        av_dict_set_int(&options, "skip_initial_bytes", skip, 0);
     const int result = avformat_open_input(context, url.constData(), format, &options);
     av_dict_free(&options);
     return result;
@@ -56,9 +89,10 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
     const QByteArray url = "file:" + QFile::encodeName(info.absoluteFilePath());
     g_filesOpened.fetch_add(1, std::memory_order_relaxed);
     std::unique_ptr<SoundDecoder> d(new SoundDecoder);
-    int result = openInput(url, nullptr, &d->format_);
+    const int64_t tags = tailleTagsId3(info.absoluteFilePath());
+    int result = openInput(url, nullptr, tags, &d->format_);
     if (result < 0 && info.suffix().compare(QLatin1String("s48"), Qt::CaseInsensitive) == 0)
-        result = openInput(url, av_find_input_format("mp3"), &d->format_);
+        result = openInput(url, av_find_input_format("mp3"), tags, &d->format_);
     if (result < 0)
         return -6;
     if (avformat_find_stream_info(d->format_, nullptr) < 0)

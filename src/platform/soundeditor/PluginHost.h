@@ -35,6 +35,9 @@ struct Control {
     float defaultValue = 0.0f;
     bool toggled = false;
     bool integer = false;
+    // A frequency whose bounds the plug-in gives as fractions of the sample rate: its bounds,
+    // default and value here are in Hz, and the plug-in gets the value in Hz.
+    bool sampleRate = false;
     uint32_t port = 0;  // the LV2 port index
 };
 
@@ -93,10 +96,11 @@ private:
 };
 // The plug-in of the search path whose URI or name is nameOrUri, when it can be hosted (audio
 // ports 2 in and 2 out, or 1 and 1; message ports, which get empty buffers; no other port the
-// plug-in cannot do without, no feature the host cannot give; its trial passed); nullptr
-// otherwise, with the reason in refusal when given. Its processor compensates the latency the
+// plug-in cannot do without, no feature or option the host cannot give; its trial passed);
+// nullptr otherwise, with the reason in refusal when given. Its frequency controls get their
+// bounds in Hz at rate (the sound's; 48000 when 0). Its processor compensates the latency the
 // plug-in reports: the frames it gives back are aligned with those it was given, as many.
-std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, Refusal* refusal = nullptr);
+std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, int rate, Refusal* refusal = nullptr);
 // The control's own five-band equaliser.
 std::unique_ptr<Plugin> makeEqualizer();
 // A generic panel of the plug-in's controls (no parent), at its natural size: a scroll area, so

@@ -83,7 +83,7 @@ TEST(EssaisEnfant, ListeEtRefus)
         texte += "offert " + uri.toUtf8() + "\n";
     for (const char* uri : {kHang, kCrash}) {
         soundeditor::plugins::Refusal refus;
-        EXPECT_EQ(soundeditor::plugins::loadLv2(QString::fromLatin1(uri), &refus), nullptr);
+        EXPECT_EQ(soundeditor::plugins::loadLv2(QString::fromLatin1(uri), 0, &refus), nullptr);
         texte += "refus " + QByteArray(uri) + "\t" + refus.reason.toUtf8() + "\n";
     }
     QFile f(sortie);
@@ -140,7 +140,7 @@ TEST(CacheEssais, UnHangEstGardeEtUnCacheAbimeNEstQuUnIndice)
         {"CR LF ends", ecrire(crlf), 1},
         {"lines of another shape",
          ecrire(QByteArray(bon).replace(gain, gain.chopped(1) + "peu importe\n") +
-                "urn:kx7:autre\t/usr/lib/lv2/x.so|1|2\t\n"
+                "urn:kx7:autre\t/usr/lib/lv2/x.so|1|2|ab\t\n"
                 "trois\tchamps\tquelconques\n"),
          0},
         {"an endless line", ecrire(bon + QByteArray(20 * 1024 * 1024, 'x') + "\t\t\n"), 1},
