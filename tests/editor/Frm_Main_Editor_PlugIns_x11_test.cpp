@@ -117,7 +117,9 @@ TEST_F(ParcoursPlugIns, PluginPickedFromTheVstMenuIsHeardAtItsPresetLevel)
     std::function<void()> choix = [&] {
         QWidget* d = QApplication::activeModalWidget();
         auto* liste = d != nullptr ? d->findChild<QListWidget*>() : nullptr;
-        if (liste == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
+        // The list fills once the plug-ins have been tried, the dialog already up.
+        if (liste == nullptr || liste->count() == 0 || !d->windowHandle() ||
+            !d->windowHandle()->isExposed()) {
             QTimer::singleShot(100, choix);
             return;
         }
@@ -201,7 +203,9 @@ TEST_F(ParcoursPlugIns, PluginWithMessagePortsIsOfferedDescribedWholeAndHeard)
     std::function<void()> choix = [&] {
         QWidget* d = QApplication::activeModalWidget();
         auto* liste = d != nullptr ? d->findChild<QListWidget*>() : nullptr;
-        if (liste == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
+        // The list fills once the plug-ins have been tried, the dialog already up.
+        if (liste == nullptr || liste->count() == 0 || !d->windowHandle() ||
+            !d->windowHandle()->isExposed()) {
             QTimer::singleShot(100, choix);
             return;
         }
@@ -321,7 +325,9 @@ TEST_F(ParcoursPlugIns, PanelTallerThanTheScreenStaysOnItAndScrollsToItsLastCont
     std::function<void()> choix = [&] {
         QWidget* d = QApplication::activeModalWidget();
         auto* liste = d != nullptr ? d->findChild<QListWidget*>() : nullptr;
-        if (liste == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
+        // The list fills once the plug-ins have been tried, the dialog already up.
+        if (liste == nullptr || liste->count() == 0 || !d->windowHandle() ||
+            !d->windowHandle()->isExposed()) {
             QTimer::singleShot(100, choix);
             return;
         }

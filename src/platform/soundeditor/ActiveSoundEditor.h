@@ -41,6 +41,9 @@ class EditorCore;
 class Sound;
 class TempStore;
 class WaveformView;
+namespace plugins {
+class Listing;
+}
 
 // Result codes of the control.
 enum Code : int32_t {
@@ -467,6 +470,13 @@ public:
     // 1 (run once per channel). "KarmaFX Equalizer.dll" is the control's own equaliser.
     // The plug-ins of the search path this host can run, as (name, URI), sorted by name.
     virtual std::vector<std::pair<QString, QString>> VstInstalled();
+    // The same list made beside the interface thread (plugins::Listing): progress (trials ended,
+    // of how many) and done come on context's thread; the answer, destroyed before context,
+    // abandons the trials when they have not ended.
+    virtual std::unique_ptr<plugins::Listing> VstInstalledBeside(
+        QObject* context,
+        std::function<void(int, int)> progress,
+        std::function<void(std::vector<std::pair<QString, QString>>)> done);
     // The plug-in's id, 0 when it is not found or cannot be hosted.
     virtual int32_t VstLoad(const QString& sFile);
     // Why the last VstLoad answered 0: the plug-in's name (the name asked for when none was

@@ -452,6 +452,14 @@ std::vector<std::pair<QString, QString>> SoundEffects::VstInstalled()
     return plugins::installed();
 }
 
+std::unique_ptr<plugins::Listing> SoundEffects::VstInstalledBeside(
+    QObject* context,
+    std::function<void(int, int)> progress,
+    std::function<void(std::vector<std::pair<QString, QString>>)> done)
+{
+    return std::make_unique<plugins::Listing>(context, std::move(progress), std::move(done));
+}
+
 int32_t SoundEffects::VstLoad(const QString& sFile)
 {
     plugins::Refusal refus;

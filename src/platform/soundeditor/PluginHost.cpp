@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -17,18 +18,19 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTemporaryFile>
 #include <QWidget>
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -572,13 +574,26 @@ int32_t processStereo(const LilvPlugin* plugin,
 // process that calls nothing but lilv and the plug-ins and writes its progress raw to a pipe;
 // one child tries a batch in turn, and after one that ended it a new child goes on with the rest.
 // The results are kept in the user's cache folder, keyed by the plug-in's library file (path,
-// size and time), so the trials run again only for a plug-in installed or updated since.
+// size and time), so the trials run again only for a plug-in installed or updated since. A hang
+// is kept as a crash is: a plug-in that cannot start within the bound would freeze whatever uses
+// it, and trying it again at each listing costs the user the whole bound each time.
+//
+// The cache is a hint the user (or a full disk) may have spoilt: only a regular file is read,
+// never waited on; a line is taken only when it is exactly what the program writes, else its
+// plug-in is tried again; and the file is written anew, whole, from what still holds.
 
-constexpr int kTrialTimeoutMs = 30000;
+// Long enough for a plug-in that builds big tables at its start on a loaded machine; short enough
+// for a user who waits once for a list.
+constexpr int kTrialTimeoutMs = 10000;
 constexpr size_t kTrialChildren = 4;
+// Far beyond what a few thousand plug-ins need: a bigger file, or a longer line, is not ours.
+constexpr qint64 kCacheMaxBytes = 4 * 1024 * 1024;
+constexpr qsizetype kCacheMaxLine = 8192;
 
 const QString kRefusesToStart = QStringLiteral("il refuse de démarrer");
+const QString kEndsTheProcess = QStringLiteral("il arrête le programme à l'essai");
 const QString kHangs = QStringLiteral("il ne répond plus à l'essai");
+const QString kNotTried = QStringLiteral("il n'a pas pu être essayé");
 
 struct TrialItem {
     const LilvPlugin* plugin = nullptr;
@@ -586,7 +601,11 @@ struct TrialItem {
     QString key;  // the library file's identity: path, size, modification time
     PortPlan plan;
     std::vector<std::pair<uint32_t, float>> defaults;
+    std::optional<QString> known;  // found earlier in this run
 };
+
+// The cached results: URI -> (library key, reason).
+using TrialCache = std::map<QString, std::pair<QString, QString>>;
 
 QString libraryKey(const LilvPlugin* plugin)
 {
@@ -598,13 +617,38 @@ QString libraryKey(const LilvPlugin* plugin)
         return QString();
     const QFileInfo info(QString::fromLocal8Bit(path));
     lilv_free(path);
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty())
+        return QString();
     // The features the host gives are part of the key: a plug-in refused with fewer is tried again.
     QByteArray given;
     for (const char* uri : kGivenFeatures)
         given += uri;
-    return info.canonicalFilePath() + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
+    return canonical + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
            QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('|') +
            QString::number(qChecksum(given), 16);
+}
+
+// A key as libraryKey() makes it: an absolute path, a size and a time in digits, then the
+// checksum of the features given in hexadecimal.
+bool wellFormedKey(const QString& key)
+{
+    const QStringList fields = key.split(QLatin1Char('|'));
+    if (fields.size() < 4 || !key.startsWith(QLatin1Char('/')))
+        return false;
+    const auto all = [](const QString& s, auto test) {
+        return !s.isEmpty() && std::all_of(s.begin(), s.end(), test);
+    };
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    const auto hex = [&](QChar c) { return digit(c) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')); };
+    const qsizetype n = fields.size();
+    return all(fields[n - 3], digit) && all(fields[n - 2], digit) && all(fields[n - 1], hex);
+}
+
+// A reason a trial gives (empty: it runs). "Not tried" is never kept.
+bool trialReason(const QString& reason)
+{
+    return reason.isEmpty() || reason == kRefusesToStart || reason == kEndsTheProcess || reason == kHangs;
 }
 
 QString trialCacheFile()
@@ -613,34 +657,73 @@ QString trialCacheFile()
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/KX7_Trelvin/essais-lv2.txt");
 }
 
-// The cached results: URI -> (library key, reason).
-std::map<QString, std::pair<QString, QString>> readTrialCache()
+// The file's bytes when it is a regular file of a sane size (a FIFO, a device or a folder at its
+// place is never opened, nor waited on).
+QByteArray readRegularFile(const QString& path)
 {
-    std::map<QString, std::pair<QString, QString>> cache;
-    QFile file(trialCacheFile());
-    if (!file.open(QIODevice::ReadOnly))
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kCacheMaxBytes)
+        return QByteArray();
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    QByteArray bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            bytes.append(buffer, n);
+            if (bytes.size() > kCacheMaxBytes) {
+                bytes.clear();
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+TrialCache readTrialCache()
+{
+    TrialCache cache;
+    const QString path = trialCacheFile();
+    if (path.isEmpty())
         return cache;
-    while (!file.atEnd()) {
-        const QStringList fields = QString::fromUtf8(file.readLine()).chopped(1).split(QLatin1Char('\t'));
-        if (fields.size() == 3)
+    // A last line without its end is read whole: the file is written whole or not at all.
+    for (const QByteArray& line : readRegularFile(path).split('\n')) {
+        if (line.isEmpty() || line.size() > kCacheMaxLine || line.contains('\r') ||
+            !QUtf8StringView(line).isValidUtf8())
+            continue;
+        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        if (fields.size() == 3 && !fields[0].isEmpty() && !fields[0].contains(QLatin1Char(' ')) &&
+            wellFormedKey(fields[1]) && trialReason(fields[2]))
             cache[fields[0]] = {fields[1], fields[2]};
     }
     return cache;
 }
 
-void writeTrialCache(const std::map<QString, std::pair<QString, QString>>& cache)
+// Replaces the file at once: a reader sees the old file or the new one, never a part.
+void writeTrialCache(const TrialCache& cache)
 {
     const QString path = trialCacheFile();
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
+    QByteArray text;
     for (const auto& [uri, entry] : cache)
-        file.write(
-            (uri + QLatin1Char('\t') + entry.first + QLatin1Char('\t') + entry.second + QLatin1Char('\n'))
-                .toUtf8());
-    file.commit();
+        if (!uri.isEmpty() && wellFormedKey(entry.first) && trialReason(entry.second))
+            text +=
+                (uri + QLatin1Char('\t') + entry.first + QLatin1Char('\t') + entry.second + QLatin1Char('\n'))
+                    .toUtf8();
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(text) != text.size() || !file.flush())
+        return;
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0)
+        file.setAutoRemove(false);
 }
 
 void writeRaw(int fd, char tag, size_t index)
@@ -682,13 +765,29 @@ void writeRaw(int fd, char tag, size_t index)
     ::_exit(0);
 }
 
-// The reason each item is not offered (empty when it runs), from trials in child processes.
-std::vector<QString> runTrials(const std::vector<TrialItem>& items)
+// Called with each item whose trial ended (its index and reason), from the thread that watched it.
+using TrialFound = std::function<void(size_t, const QString&)>;
+
+// Whether the stop pipe was written to (never when there is none).
+bool stopped(int stopFd)
 {
-    std::vector<QString> reasons(items.size());
+    if (stopFd < 0)
+        return false;
+    pollfd p{stopFd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+// Tries the items in child processes, in turn, each found reported to found. A write on the stop
+// pipe abandons the trials: the child is killed, the items not tried yet are not reported.
+void runTrials(const std::vector<TrialItem>& items, int stopFd, const TrialFound& found)
+{
     std::vector<bool> known(items.size(), false);
+    const auto settle = [&](size_t index, const QString& reason) {
+        known[index] = true;
+        found(index, reason);
+    };
     size_t next = 0;
-    while (next < items.size()) {
+    while (next < items.size() && !stopped(stopFd)) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             break;
@@ -711,13 +810,18 @@ std::vector<QString> runTrials(const std::vector<TrialItem>& items)
         size_t current = kNone;
         std::string pending;
         bool hung = false;
+        bool abandoned = false;
         for (;;) {
-            pollfd p{fds[0], POLLIN, 0};
-            const int ready = ::poll(&p, 1, kTrialTimeoutMs);
+            pollfd p[2] = {{fds[0], POLLIN, 0}, {stopFd, POLLIN, 0}};
+            const int ready = ::poll(p, stopFd >= 0 ? 2 : 1, kTrialTimeoutMs);
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready == 0) {
                 hung = true;
+                break;
+            }
+            if (stopFd >= 0 && p[1].revents != 0) {
+                abandoned = true;
                 break;
             }
             char buffer[256];
@@ -735,97 +839,128 @@ std::vector<QString> runTrials(const std::vector<TrialItem>& items)
                 if (tag == 'S') {
                     current = index;
                 } else {
-                    known[index] = true;
-                    reasons[index] = tag == 'O' ? QString() : kRefusesToStart;
+                    settle(index, tag == 'O' ? QString() : kRefusesToStart);
                     current = kNone;
                     next = index + 1;
                 }
             }
         }
         ::close(fds[0]);
-        if (hung)
+        if (hung || abandoned)
             ::kill(pid, SIGKILL);
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        if (abandoned)
+            break;
         if (current != kNone) {
-            known[current] = true;
-            reasons[current] = hung ? kHangs : QStringLiteral("il arrête le programme à l'essai");
+            settle(current, hung ? kHangs : kEndsTheProcess);
             next = current + 1;
         } else if (next < items.size() && !known[next]) {
             // The child ended before it started the next one: nothing more to learn from it.
             break;
         }
     }
-    for (size_t i = 0; i < items.size(); ++i)
-        if (!known[i])
-            reasons[i] = QStringLiteral("il n'a pas pu être essayé");
-    return reasons;
 }
 
 // The trials shared among a few children that run side by side, each on every n-th plug-in (a
 // thread of this process waits on each): a first listing of hundreds of plug-ins takes a share
-// of the time it would take them in turn.
-std::vector<QString> runTrialsInParallel(const std::vector<TrialItem>& items)
+// of the time it would take them in turn. found may be called from any of those threads.
+void runTrialsInParallel(const std::vector<TrialItem>& items, int stopFd, const TrialFound& found)
 {
     const size_t children = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kTrialChildren);
-    if (children == 1 || items.size() <= 2 * children)
-        return runTrials(items);
+    if (children == 1 || items.size() <= 2 * children) {
+        runTrials(items, stopFd, found);
+        return;
+    }
     std::vector<std::vector<TrialItem>> slices(children);
     for (size_t i = 0; i < items.size(); ++i)
         slices[i % children].push_back(items[i]);
-    std::vector<std::vector<QString>> found(children);
     std::vector<std::thread> waiters;
     for (size_t k = 0; k < children; ++k)
-        waiters.emplace_back([&, k] { found[k] = runTrials(slices[k]); });
+        waiters.emplace_back([&, k] {
+            runTrials(slices[k], stopFd,
+                      [&, k](size_t i, const QString& reason) { found(i * children + k, reason); });
+        });
     for (std::thread& t : waiters)
         t.join();
-    std::vector<QString> reasons(items.size());
-    for (size_t i = 0; i < items.size(); ++i)
-        reasons[i] = found[i % children][i / children];
-    return reasons;
 }
 
-// Why the plug-ins cannot be offered (empty for those that can), from the trials of this run,
-// the cache, or new trials.
-std::vector<QString> trialReasons(World& w, std::vector<TrialItem>& items)
+// What each item's trial found (nothing for one not tried: the trials were abandoned, or no
+// child could be made): what was known, else the cache, else a trial. progress gets the number
+// of trials ended and to run. The cache file is then written anew: from the items alone when
+// they are all the plug-ins the host could offer, else with the other entries of the file that
+// hold. Touches no lilv world of this process: it may run on any thread.
+std::vector<std::optional<QString>> settleTrials(const std::vector<TrialItem>& items,
+                                                 bool everyPlugin,
+                                                 int stopFd,
+                                                 const std::function<void(size_t, size_t)>& progress)
 {
-    std::vector<QString> reasons(items.size());
+    std::vector<std::optional<QString>> reasons(items.size());
     std::vector<TrialItem> toTry;
     std::vector<size_t> where;
-    std::map<QString, std::pair<QString, QString>> cache;
+    TrialCache cache;
     bool cacheRead = false;
     for (size_t i = 0; i < items.size(); ++i) {
-        if (const auto it = w.trials.find(items[i].uri); it != w.trials.end()) {
-            reasons[i] = it->second;
+        if (items[i].known) {
+            reasons[i] = items[i].known;
             continue;
         }
         if (!cacheRead) {
             cache = readTrialCache();
             cacheRead = true;
         }
-        items[i].key = libraryKey(items[i].plugin);
         if (const auto it = cache.find(items[i].uri);
             it != cache.end() && !items[i].key.isEmpty() && it->second.first == items[i].key) {
-            reasons[i] = w.trials[items[i].uri] = it->second.second;
+            reasons[i] = it->second.second;
             continue;
         }
         toTry.push_back(items[i]);
         where.push_back(i);
     }
-    if (toTry.empty())
+    if (!cacheRead)
         return reasons;
-    const std::vector<QString> found = runTrialsInParallel(toTry);
-    for (size_t k = 0; k < toTry.size(); ++k) {
-        reasons[where[k]] = found[k];
-        // A plug-in that hung may have met a busy machine: it is tried again at the next start.
-        if (found[k] == kHangs)
-            continue;
-        w.trials[toTry[k].uri] = found[k];
-        if (!toTry[k].key.isEmpty())
-            cache[toTry[k].uri] = {toTry[k].key, found[k]};
-    }
+    if (progress)
+        progress(0, toTry.size());
+    std::mutex mutex;
+    size_t ended = 0;
+    runTrialsInParallel(toTry, stopFd, [&](size_t k, const QString& reason) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        reasons[where[k]] = reason;
+        if (progress)
+            progress(++ended, toTry.size());
+    });
+    if (everyPlugin)
+        cache.clear();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (reasons[i] && !items[i].key.isEmpty())
+            cache[items[i].uri] = {items[i].key, *reasons[i]};
     writeTrialCache(cache);
+    return reasons;
+}
+
+// Marks the items found earlier in this run and gives each its library key.
+void prepareItems(World& w, std::vector<TrialItem>& items)
+{
+    for (TrialItem& item : items) {
+        if (const auto it = w.trials.find(item.uri); it != w.trials.end())
+            item.known = it->second;
+        item.key = libraryKey(item.plugin);
+    }
+}
+
+// Why the plug-ins cannot be offered (empty for those that can), from the trials of this run,
+// the cache, or new trials made while the caller waits; everyPlugin as for settleTrials().
+std::vector<QString> trialReasons(World& w, std::vector<TrialItem>& items, bool everyPlugin)
+{
+    prepareItems(w, items);
+    const std::vector<std::optional<QString>> found = settleTrials(items, everyPlugin, -1, {});
+    std::vector<QString> reasons(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        reasons[i] = found[i].value_or(kNotTried);
+        if (found[i])
+            w.trials[items[i].uri] = *found[i];
+    }
     return reasons;
 }
 
@@ -838,6 +973,34 @@ TrialItem trialItem(const LilvPlugin* plugin, const PortPlan& plan, const std::v
     for (const Control& c : controls)
         item.defaults.emplace_back(c.port, c.defaultValue);
     return item;
+}
+
+// The plug-ins of the search path whose ports and features the host can take, to be tried.
+std::vector<TrialItem> hostableItems(World& w)
+{
+    std::vector<TrialItem> hostable;
+    const LilvPlugins* all = lilv_world_get_all_plugins(w.world);
+    LILV_FOREACH(plugins, i, all)
+    {
+        const LilvPlugin* p = lilv_plugins_get(all, i);
+        PortPlan plan;
+        std::vector<Control> controls;
+        if (refusalOf(w, p, plan, controls, kTrialRate).isEmpty())
+            hostable.push_back(trialItem(p, plan, controls));
+    }
+    return hostable;
+}
+
+// The offered ones of the items, (name, URI) sorted by name.
+std::vector<std::pair<QString, QString>> offered(const std::vector<TrialItem>& items,
+                                                 const std::vector<QString>& reasons)
+{
+    std::vector<std::pair<QString, QString>> list;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (reasons[i].isEmpty())
+            list.emplace_back(takeText(lilv_plugin_get_name(items[i].plugin)), items[i].uri);
+    std::sort(list.begin(), list.end());
+    return list;
 }
 
 class Lv2Plugin : public Plugin {
@@ -1073,23 +1236,68 @@ Biquad Biquad::lowShelf(double rate, double frequency, double gainDb)
 std::vector<std::pair<QString, QString>> installed()
 {
     World& w = world();
-    std::vector<std::pair<QString, QString>> list;
-    const LilvPlugins* all = lilv_world_get_all_plugins(w.world);
-    std::vector<TrialItem> hostable;
-    LILV_FOREACH(plugins, i, all)
-    {
-        const LilvPlugin* p = lilv_plugins_get(all, i);
-        PortPlan plan;
-        std::vector<Control> controls;
-        if (refusalOf(w, p, plan, controls, kTrialRate).isEmpty())
-            hostable.push_back(trialItem(p, plan, controls));
+    std::vector<TrialItem> hostable = hostableItems(w);
+    return offered(hostable, trialReasons(w, hostable, true));
+}
+
+struct Listing::Run {
+    bool alive = true;  // read and written on the interface thread only
+    int stop[2] = {-1, -1};
+    std::thread watcher;
+};
+
+Listing::Listing(QObject* context, Progress progress, Done done) : run_(std::make_shared<Run>())
+{
+    World& w = world();
+    std::vector<TrialItem> items = hostableItems(w);
+    prepareItems(w, items);
+    if (::pipe2(run_->stop, O_CLOEXEC) != 0)
+        run_->stop[0] = run_->stop[1] = -1;
+    const std::shared_ptr<Run> run = run_;
+    run_->watcher = std::thread(
+        [run, context, progress = std::move(progress), done = std::move(done), items = std::move(items)] {
+            // The listing's destructor joins this thread before context goes: context is alive at
+            // every post, and what is posted checks that the listing still is when it runs.
+            const auto toTell = [&](size_t tried, size_t total) {
+                QMetaObject::invokeMethod(
+                    context,
+                    [run, progress, tried, total] {
+                        if (run->alive && progress)
+                            progress(static_cast<int>(tried), static_cast<int>(total));
+                    },
+                    Qt::QueuedConnection);
+            };
+            const std::vector<std::optional<QString>> found = settleTrials(items, true, run->stop[0], toTell);
+            QMetaObject::invokeMethod(
+                context,
+                [run, done, items, found] {
+                    World& w = world();
+                    std::vector<QString> reasons(items.size());
+                    for (size_t i = 0; i < items.size(); ++i) {
+                        reasons[i] = found[i].value_or(kNotTried);
+                        if (found[i])
+                            w.trials[items[i].uri] = *found[i];
+                    }
+                    if (run->alive && done)
+                        done(offered(items, reasons));
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+Listing::~Listing()
+{
+    run_->alive = false;
+    if (run_->stop[1] >= 0) {
+        const char stop = 0;
+        while (::write(run_->stop[1], &stop, 1) < 0 && errno == EINTR) {
+        }
     }
-    const std::vector<QString> reasons = trialReasons(w, hostable);
-    for (size_t i = 0; i < hostable.size(); ++i)
-        if (reasons[i].isEmpty())
-            list.emplace_back(takeText(lilv_plugin_get_name(hostable[i].plugin)), hostable[i].uri);
-    std::sort(list.begin(), list.end());
-    return list;
+    if (run_->watcher.joinable())
+        run_->watcher.join();
+    for (int fd : run_->stop)
+        if (fd >= 0)
+            ::close(fd);
 }
 
 std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, int rate, Refusal* refusal)
@@ -1128,7 +1336,7 @@ std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, int rate, Refusal* ref
             return nullptr;
         // Tried out of process first: one that fails there would fail, or end the program, here.
         std::vector<TrialItem> trial{trialItem(chosen, plan, controls)};
-        why.reason = trialReasons(w, trial).front();
+        why.reason = trialReasons(w, trial, false).front();
         if (!why.reason.isEmpty())
             return nullptr;
         auto plugin = std::make_unique<Lv2Plugin>(w, chosen, std::move(plan), rate > 0 ? rate : kTrialRate);

@@ -8,7 +8,7 @@
 //
 // Threads: everything here runs on the interface thread except the Processor a plug-in makes,
 // which runs on the control's worker and shares nothing with the plug-in object, and the threads
-// a listing starts and joins to wait on its trial processes.
+// that watch the trial processes (a Listing's own reads and writes the trials' cache file too).
 #pragma once
 
 #include <atomic>
@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
 class QWidget;
 
 namespace soundeditor::plugins {
@@ -72,8 +73,27 @@ struct Refusal {
 // The plug-ins of the search path this host can run: (name, URI), sorted by name. Each has gone
 // once through its whole life cycle in a child process (see PluginHost.cpp), the result kept in
 // the user's cache folder: one that makes no instance, ends the process or hangs is left out. A
-// first listing of many new plug-ins takes seconds.
+// first listing of many new plug-ins takes seconds, and this one waits for it: a window uses Listing.
 std::vector<std::pair<QString, QString>> installed();
+// installed() made beside the interface thread, for a window that must go on living meanwhile:
+// the plug-ins not tried yet are tried in child processes that a thread of the listing watches.
+// progress (trials ended, of how many) and done (the list) are called on context's thread,
+// queued, never once the listing is destroyed; the listing must be destroyed before context.
+// Destroying it before its end abandons the trials: their children are killed, and what they
+// found so far is kept.
+class Listing {
+public:
+    using Progress = std::function<void(int tried, int total)>;
+    using Done = std::function<void(std::vector<std::pair<QString, QString>> plugins)>;
+    Listing(QObject* context, Progress progress, Done done);
+    ~Listing();
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+
+private:
+    struct Run;
+    std::shared_ptr<Run> run_;
+};
 // The plug-in of the search path whose URI or name is nameOrUri, when it can be hosted (audio
 // ports 2 in and 2 out, or 1 and 1; message ports, which get empty buffers; no other port the
 // plug-in cannot do without, no feature or option the host cannot give; its trial passed);
