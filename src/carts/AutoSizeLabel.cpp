@@ -2,20 +2,22 @@
 
 #include <QEvent>
 
+#include "common/TexteBorne.h"
 #include "common/VbLabel.h"
 
 AutoSizeLabel::AutoSizeLabel(const QString& text, QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
-    QLabel::setText(text);
+    QLabel::setText(TexteBorne::couper(text));
     ajuster();
 }
 
 void AutoSizeLabel::setText(const QString& text)
 {
     // Every write runs the Change, also one that writes the same text: an ejected cart's empty
-    // caption written again after a change of size takes the base size of the new size.
-    QLabel::setText(text);
+    // caption written again after a change of size takes the base size of the new size. A title from
+    // outside is cut first: the Change measures the text again at each font size it tries.
+    QLabel::setText(TexteBorne::couper(text));
     ajuster();
     emit Change();
 }

@@ -16,7 +16,8 @@ class AutoSizeLabel : public QLabel {
 public:
     explicit AutoSizeLabel(const QString& text = QString(), QWidget* parent = nullptr);
 
-    // Plain text; the text re-sizes the label (keeping its Left and Top), then Change runs.
+    // Plain text, cut to TexteBorne::kLongueurMax characters; the text re-sizes the label (keeping its
+    // Left and Top), then Change runs.
     void setText(const QString& text);
     void clear() { setText(QString()); }
     // A caption with the label rules of the design ("&&" shows "&", a lone "&" is dropped).

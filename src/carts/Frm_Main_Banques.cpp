@@ -9,8 +9,9 @@
 // is only ever written with the carts of its own bank.
 //
 // A bank is saved from the cart records, not from the players: a cart whose sound could not be
-// loaded this time (an offline share, a closed database) keeps its place in the file. The file is
-// replaced atomically; a failed save keeps the old file and says so.
+// loaded this time (an offline share, a closed database) keeps its place in the file, and so does a
+// cart whose file name Windows-1252 cannot hold (the file is UTF-8 then, see EcrireLignesBanque).
+// The file is replaced atomically; a failed save keeps the old file and says so.
 //
 // A load reads the whole file first, then loads each cart's sound once, from what the cart's last
 // block left in its record, checking the quit flag (PbBQuitterApplication) between two carts. A
@@ -415,6 +416,26 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
         err.Pas(60, [&] {
             if (LabelBanque[0])
                 LabelBanque[0]->setText(MnuBanqueLoad[static_cast<size_t>(nBanque)]->text());
+        });
+        // A name the Windows-1252 file cannot hold (a UTF-8 bank made by hand) stays on its cart
+        // and in the file: the operator is told once, at the load, which carts name such files.
+        err.Pas(70, [&] {
+            QStringList cartes;
+            for (const MurCartouches::NomHorsBanque& nom : MurCartouches::NomsHorsBanque(lignes)) {
+                if (nom.Cartouche < 0 || nom.Cartouche > 23)
+                    continue;
+                const QString carte = QString(QChar(static_cast<char16_t>(u'A' + nom.Cartouche / 6))) +
+                                      QString::number(nom.Cartouche % 6 + 1);
+                tracer(QStringLiteral("Warning: Bank ") + nn(nBanque) + QStringLiteral(": ") + carte +
+                           QStringLiteral(": the file name has characters a Windows-1252 bank file cannot "
+                                          "hold: the bank is written in UTF-8 |File: ") +
+                           TexteSansControle(nom.Chemin),
+                       nom.Cartouche);
+                cartes << carte + QStringLiteral(" : ") + nom.Chemin;
+            }
+            if (!cartes.isEmpty() && !PbBQuitterApplication)
+                Vb::MsgBox(MurCartouches::MessageNomsGardes(QStringLiteral("cette banque"), cartes), boite,
+                           windowTitle());
         });
     }
     lancerBanqueEnAttente(this);

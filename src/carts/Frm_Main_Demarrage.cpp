@@ -33,6 +33,7 @@
 #include "engine/FrmDirectX.h"
 #include "network/Frm_MainBis.h"
 #include "platform/soundeditor/SoundBlocks.h"
+#include "platform/soundeditor/SoundExporter.h"
 #include "settings/FrmSetup.h"
 #include "settings/Reglages.h"
 #include "settings/VbControls.h"
@@ -234,6 +235,11 @@ void Frm_Main::InitialiserDossiers(const QString& sDossierProgramme, const QStri
             TraceLog(-1, -1, -1,
                      QStringLiteral("Warning: left by an interrupted editor load, removed: ") +
                          soundeditor::TempStore::folder() + QLatin1Char('/') + nom);
+        // The hidden files of the editor's exports that a kill or a crash ended, in the folders
+        // the exports went to; the files of exports another run still writes stay.
+        for (const QString& chemin : soundeditor::removeAbandonedExports())
+            TraceLog(-1, -1, -1,
+                     QStringLiteral("Warning: left by an interrupted export, removed: ") + chemin);
     });
     err.Pas(170, [&] {
         PbSFormatDate = QStringLiteral("dd/MM/yyyy");

@@ -46,6 +46,7 @@
 #include "carts/FrmAbout.h"
 #include "carts/FrmMsg.h"
 #include "carts/Frm_Main.h"
+#include "common/IniFile.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
@@ -204,7 +205,10 @@ void Frm_Main::Form_Unload(int& Cancel)
         pas(110, [&] {
             if (!Lib_Systeme::EcritureIni(Reglages::FichierSettings(), QStringLiteral("Banque"),
                                           QStringLiteral("Last"), QString::number(NoBanqueCourante)))
-                tracer(QStringLiteral("Err: Banque: Last: not written |Sub: ") + kTag, true);
+                tracer(QStringLiteral("Err: Banque: Last: not written: ") + Reglages::FichierSettings() +
+                           QStringLiteral(" |") + IniFile::lastWriteError() + QStringLiteral(" |Sub: ") +
+                           kTag,
+                       true);
         });
         pas(120, [&] {
             // The lit lamps of the 24 cart keys go dark on the console; rows 7 and 8 are not carts.

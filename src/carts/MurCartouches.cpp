@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "common/Lib_Public.h"
 #include "common/TextFile.h"
+#include "common/VbNumber.h"
 #include "common/Win1252.h"
 
 // The music database's base and station and the station range: the main window sets them, the
@@ -70,10 +72,7 @@ void MurCartouches::SetEtatsFin(std::function<bool()> fermeture, std::function<b
 
 void MurCartouches::TracerPendantFermeture(const QString& sTexte, bool bIncident, int16_t nCode1)
 {
-    const bool quitter = PbBQuitterApplication;
-    PbBQuitterApplication = false;
-    Lib_Public::TraceLog(-1, nCode1, -1, sTexte, bIncident, -1, QString(), true);
-    PbBQuitterApplication = quitter;
+    Lib_Public::TraceLogPendantFermeture(sTexte, bIncident, nCode1);
 }
 
 int32_t MurCartouches::ValeursEnergie(int32_t lMs)
@@ -107,25 +106,52 @@ QString MurCartouches::MessageNomHorsBanque(const QString& sChemin)
 
 QString MurCartouches::CheminHorsBanque(const QStringList& lignes)
 {
+    const std::vector<NomHorsBanque> noms = NomsHorsBanque(lignes);
+    return noms.empty() ? QString() : noms.front().Chemin;
+}
+
+std::vector<MurCartouches::NomHorsBanque> MurCartouches::NomsHorsBanque(const QStringList& lignes)
+{
+    std::vector<NomHorsBanque> noms;
     for (const QString& ligne : lignes) {
         const qsizetype egal = ligne.indexOf(u'=');
-        if (egal > 3 && ligne.mid(3, egal - 3).startsWith(QLatin1String("File.")) &&
-            !Win1252::canEncode(ligne.mid(egal + 1)))
-            return ligne.mid(egal + 1);
+        if (egal <= 3 || !ligne.mid(3, egal - 3).startsWith(QLatin1String("File.")) ||
+            Win1252::canEncode(ligne.mid(egal + 1)))
+            continue;
+        const std::optional<int32_t> n = Vb::CLng(Vb::Val(ligne.left(2)));
+        const auto cartouche = static_cast<int16_t>(n.value_or(-1));
+        const bool dejaVue = std::any_of(noms.begin(), noms.end(), [cartouche](const NomHorsBanque& v) {
+            return v.Cartouche == cartouche;
+        });
+        if (!dejaVue)
+            noms.push_back({cartouche, ligne.mid(egal + 1)});
     }
-    return {};
+    return noms;
+}
+
+QString MurCartouches::MessageNomsGardes(const QString& sFichierDe, const QStringList& sCartesEtChemins)
+{
+    return QStringLiteral("Des fichiers de ") + sFichierDe +
+           QStringLiteral(
+               " ont un nom que les fichiers de banque ne peuvent pas enregistrer en Windows-1252:\r\n\r\n") +
+           sCartesEtChemins.join(QStringLiteral("\r\n")) +
+           QStringLiteral(
+               "\r\n\r\nLeurs lignes sont gardées telles quelles: le fichier est enregistré en UTF-8 tant "
+               "qu'il en contient, et les postes sous Windows ne trouveront pas ces fichiers. Veuillez les "
+               "renommer.");
 }
 
 bool MurCartouches::EcrireLignesBanque(const QString& sFichier, const QStringList& lignes, QString& sRaison)
 {
-    if (const QString chemin = CheminHorsBanque(lignes); !chemin.isEmpty()) {
-        sRaison = QStringLiteral(
-                      "Un nom de fichier contient des caractères que les fichiers de banque "
-                      "ne peuvent pas enregistrer:\r\n\r\n") +
-                  chemin;
-        return false;
-    }
-    return TextFile::writeAtomic(sFichier, TextFile::encodeLines(lignes), &sRaison);
+    if (CheminHorsBanque(lignes).isEmpty())
+        return TextFile::writeAtomic(sFichier, TextFile::encodeLines(lignes), &sRaison);
+    // Written in Windows-1252 with "?" in its place, the name would come back naming another file
+    // or none; one line of UTF-8 among Windows-1252 lines would make the reader take the whole file
+    // as Windows-1252, that line included. The file stays UTF-8 as a whole.
+    QByteArray contenu;
+    for (const QString& ligne : lignes)
+        contenu += ligne.toUtf8() + "\r\n";
+    return TextFile::writeAtomic(sFichier, contenu, &sRaison);
 }
 
 QString MurCartouches::TexteSansControle(const QString& sTexte)

@@ -106,12 +106,22 @@ public:
     static QString MessageNomHorsBanque(const QString& sChemin);
     // The first file path of bank or playlist lines ("NN:File.Sound=...") that a Windows-1252 bank
     // file cannot hold (a name read from a UTF-8 file made by hand); empty when every path fits.
-    // Written anyway, it would come back with "?" in place of its characters, naming another file
-    // or none: the save keeps the old file instead.
     static QString CheminHorsBanque(const QStringList& lignes);
+    // Each cart or slot of bank or playlist lines that names such a file, with the first such path
+    // of its block, in the order of the lines.
+    struct NomHorsBanque {
+        int16_t Cartouche = -1;
+        QString Chemin;
+    };
+    static std::vector<NomHorsBanque> NomsHorsBanque(const QStringList& lignes);
+    // The message of a bank ("cette banque") or a playlist ("cette liste de diffusion") read with
+    // such names: one "A1 : path" line for each, and what becomes of them.
+    static QString MessageNomsGardes(const QString& sFichierDe, const QStringList& sCartesEtChemins);
     // Writes bank or playlist lines over their file at once, or keeps the old file and gives the
-    // reason in sRaison: a path the file cannot hold, or the system's own (a full disk, a folder
-    // without rights).
+    // system's reason in sRaison (a full disk, a folder without rights). The file is Windows-1252,
+    // except while a line names a file Windows-1252 cannot hold: the whole file is UTF-8 then, the
+    // form such a name was read in, so that its line comes back byte for byte and every other line
+    // reads back as it was written.
     static bool EcrireLignesBanque(const QString& sFichier, const QStringList& lignes, QString& sRaison);
 
     // ---- A title handed over from the search window ------------------------------------------

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "common/Dossiers.h"
+#include "common/IniFile.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbNumber.h"
 #include "common/WinColor.h"
@@ -658,8 +659,17 @@ void PositionFeuilleSauvegarde(QWidget* fenetre)
     const bool maximisee = fenetre->isMaximized();
     // A maximised window keeps the place it goes back to when restored.
     const QRect normale = maximisee ? fenetre->normalGeometry() : QRect(fenetre->pos(), fenetre->size());
+    // The first key that cannot be written is traced with the system's reason (a full disk at the
+    // quit): the window comes back at its old place, and the trace says why.
+    bool echec = false;
     auto ecrire = [&](const QString& suffixe, int valeur) {
-        Lib_Systeme::EcritureIni(fichier, kSectionPositions, nom + suffixe, QString::number(valeur));
+        if (Lib_Systeme::EcritureIni(fichier, kSectionPositions, nom + suffixe, QString::number(valeur)) ||
+            echec)
+            return;
+        echec = true;
+        TraceLogPendantFermeture(QStringLiteral("Err: Positions: ") + nom +
+                                 QStringLiteral(": not written: ") + fichier + QStringLiteral(" |") +
+                                 IniFile::lastWriteError());
     };
     err.Pas(10, [&] { ecrire(QStringLiteral("_WindowState"), maximisee ? 2 : 0); });
     err.Pas(20, [&] { ecrire(QStringLiteral("_Left"), Twips::fromPixels(normale.x())); });

@@ -303,6 +303,10 @@ void TraceLog(int16_t nListe,
               bool bEcrire = true,
               const QString& sTexteOption2 = QString());
 
+// A trace line that is written also once the shutdown has begun, when TraceLog takes no line: the
+// shutdown's own progress and the failures of what it saves (banks, settings, window positions).
+void TraceLogPendantFermeture(const QString& sTexte, bool bIncident = false, int16_t nCode1 = -1);
+
 // Three lines: the first character of sCar repeated to the length of sTexte, sTexte, the frame again.
 void TraceLogEncadre(int16_t nListe,
                      int16_t nCode1,

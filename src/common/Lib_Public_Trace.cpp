@@ -3,6 +3,7 @@
 // batch of about 20 lines (at once after an incident), so tracing stays cheap inside any handler.
 // Everything runs on the UI thread; re-entry comes only from the event handling the reporter
 // allows and from the reports the trace routines make about themselves.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -22,6 +23,7 @@
 #include "common/TextFile.h"
 #include "common/VbMsgBox.h"
 #include "common/VbNumber.h"
+#include "common/Win1252.h"
 
 namespace Lib_Public {
 namespace {
@@ -121,6 +123,49 @@ void purgerAnciensLogs(GestionErreur& err, const QDateTime& maintenant)
                                          QStringLiteral("Lib_Public:TraceLogForce"));
         });
     }
+}
+
+// A trace entry is one line of the Windows-1252 file. Its text may carry what came from elsewhere: a
+// message with line breaks (a box's text), a file name with characters the code page lacks. A run
+// of line breaks becomes one blank and other control characters a blank each (a tab stays), so an
+// entry never spans lines; a character the code page lacks is written as "<U+XXXX>" instead of a
+// "?" that would hide which file a line names ("<" and ">" are in no Windows file name).
+QString ligneDuFichier(const QString& sTexte)
+{
+    const auto simple = [](QChar c) { return (c.unicode() >= 0x20 && c.unicode() < 0x7F) || c == u'\t'; };
+    if (std::all_of(sTexte.begin(), sTexte.end(), simple))
+        return sTexte;
+    QString texte;
+    texte.reserve(sTexte.size() + 16);
+    bool coupure = false;
+    for (qsizetype i = 0; i < sTexte.size(); ++i) {
+        const QChar c = sTexte[i];
+        if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            if (!coupure)
+                texte += u' ';
+            coupure = true;
+            continue;
+        }
+        coupure = false;
+        if (simple(c)) {
+            texte += c;
+            continue;
+        }
+        if (c.unicode() < 0x20) {
+            texte += u' ';
+            continue;
+        }
+        char32_t point = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < sTexte.size() && sTexte[i + 1].isLowSurrogate()) {
+            point = QChar::surrogateToUcs4(c, sTexte[i + 1]);
+            ++i;
+        }
+        if (Win1252::byteOf(point) >= 0)
+            texte += c;
+        else
+            texte += QStringLiteral("<U+%1>").arg(static_cast<uint>(point), 4, 16, QChar(u'0')).toUpper();
+    }
+    return texte;
 }
 
 bool estTamponSetup(const ListeLignes& lst)
@@ -373,6 +418,14 @@ void TraceLog(int16_t nListe,
     });
 }
 
+void TraceLogPendantFermeture(const QString& sTexte, bool bIncident, int16_t nCode1)
+{
+    const bool quitter = PbBQuitterApplication;
+    PbBQuitterApplication = false;
+    TraceLog(-1, nCode1, -1, sTexte, bIncident, -1, QString(), true);
+    PbBQuitterApplication = quitter;
+}
+
 void TraceLogEncadre(int16_t nListe,
                      int16_t nCode1,
                      int16_t nCode2,
@@ -485,7 +538,8 @@ void TraceLogForce(ListeLignes& lst, QString& sNomFichier, bool, int32_t, const 
         QStringList aEcrire;
         if (avecEntete)
             aEcrire = EnteteTraceLog();
-        aEcrire += lignes;
+        for (const QString& ligne : lignes)
+            aEcrire << ligneDuFichier(ligne);
         err.Etape(40);
         QFile fichier(chemin);
         bool ecrit = false;

@@ -259,10 +259,10 @@ void TouchesEnfoncees(int16_t nShift)
 
 QDateTime DateApplication()
 {
-    // The build stamps the program with its date; the minute is the finest part the version
-    // text keeps, so the seconds are left out as the version numbers did.
+    // The build stamps the program with the time of its sources; the minute is the finest part the
+    // version text keeps, so the seconds are left out as the version numbers did.
     QDateTime date =
-        QDateTime::fromString(QStringLiteral(KX7_BUILD_DATETIME), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QDateTime::fromString(QStringLiteral(KX7_VERSION_DATETIME), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!date.isValid())
         return QDateTime(QDate(2000, 1, 1), QTime(0, 0));
     date.setTime(QTime(date.time().hour(), date.time().minute()));

@@ -20,7 +20,6 @@
 #include "common/Lib_Public.h"
 #include "common/ModalAuDessus.h"
 #include "common/VbMsgBox.h"
-#include "common/VbNumber.h"
 #include "common/VirtualKey.h"
 #include "editor/Frm_Main_Editor.h"
 
@@ -29,7 +28,29 @@ namespace {
 DialogueEditeur::ReponseTest gReponseTest;
 
 const char* const kProprieteChiffres = "ChiffresSeulement";
-const char* const kProprieteDecimale = "ChiffresDecimaux";
+const char* const kProprieteNombre = "BoiteNombre";
+const char* const kProprieteNegatif = "BoiteNombreNegatif";
+
+bool EstChiffre(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool EstSeparateur(QChar c)
+{
+    return c == QLatin1Char(',') || c == QLatin1Char('.');
+}
+
+// The refusal of a typed character, where the user looks: a beep and a tip under the box.
+void MontrerRefus(QLineEdit* boite)
+{
+    QApplication::beep();
+    const QString texte =
+        boite->property(kProprieteNegatif).toBool()
+            ? QStringLiteral("Caractère refusé : tapez un nombre (chiffres, signe moins, virgule ou point)")
+            : QStringLiteral("Caractère refusé : tapez un nombre (chiffres, virgule ou point)");
+    QToolTip::showText(boite->mapToGlobal(QPoint(0, boite->height())), texte, boite);
+}
 
 QWidget* ProprietaireEditeur()
 {
@@ -276,13 +297,18 @@ void DialogueEditeur::BulleCurseur(QSlider* curseur, const QString& texte)
     QToolTip::showText(curseur->mapToGlobal(pouce.topRight()), texte, curseur);
 }
 
-void DialogueEditeur::ChiffresSeulement(QLineEdit* texte, bool bDecimal)
+void DialogueEditeur::ChiffresSeulement(QLineEdit* texte)
 {
     texte->setProperty(kProprieteChiffres, true);
-    texte->setProperty(kProprieteDecimale, bDecimal);
 }
 
-bool DialogueEditeur::CaractereRefuse(const QObject* cible, const QKeyEvent& event) const
+void DialogueEditeur::BoiteNombre(QLineEdit* texte, bool bNegatif)
+{
+    texte->setProperty(kProprieteNombre, true);
+    texte->setProperty(kProprieteNegatif, bNegatif);
+}
+
+bool DialogueEditeur::CaractereRefuse(QObject* cible, const QKeyEvent& event) const
 {
     const QString texte = event.text();
     if (texte.isEmpty())
@@ -303,23 +329,33 @@ bool DialogueEditeur::CaractereRefuse(const QObject* cible, const QKeyEvent& eve
     // With Ctrl (AltGr aside) a key types a control character: copy, cut, paste and the like.
     const bool controle = (m & Qt::ControlModifier) && !(m & Qt::AltModifier);
     const QChar c = texte.at(0);
-    const bool chiffre = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const bool chiffre = EstChiffre(c);
+    auto* edit = qobject_cast<QLineEdit*>(cible);
+    const bool boiteNombre = edit != nullptr && edit->property(kProprieteNombre).toBool();
     if (filtre_ != Filtre::Aucun) {
         if (controle || c.unicode() < 32 || c.unicode() == 127)
             return true;
+        // "," and "." alike are the decimal point where decimals are typed, whatever the user's
+        // format: a typed "2.5" never becomes "25".
+        const bool decimales = boiteNombre || filtre_ == Filtre::Decimal;
         const bool separateur =
-            filtre_ == Filtre::Decimal && c.unicode() == static_cast<char16_t>(CodeSeparateurDecimal());
-        if (!chiffre && c != QLatin1Char('-') && !separateur)
+            (decimales && EstSeparateur(c)) ||
+            (filtre_ == Filtre::Decimal && c.unicode() == static_cast<char16_t>(CodeSeparateurDecimal()));
+        if (!chiffre && c != QLatin1Char('-') && !separateur) {
+            if (boiteNombre)
+                MontrerRefus(edit);
             return true;
+        }
     }
-    const auto* edit = qobject_cast<const QLineEdit*>(cible);
-    const bool point =
-        edit != nullptr && edit->property(kProprieteDecimale).toBool() &&
-        (c == QLatin1Char('.') || c.unicode() == static_cast<char16_t>(CodeSeparateurDecimal()));
-    if (edit != nullptr && edit->property(kProprieteChiffres).toBool() && !controle && c.unicode() >= 32 &&
-        !chiffre && !point)
+    if (edit == nullptr || controle || c.unicode() < 32 || chiffre)
+        return false;
+    if (boiteNombre) {
+        if (EstSeparateur(c) || (c == QLatin1Char('-') && edit->property(kProprieteNegatif).toBool()))
+            return false;
+        MontrerRefus(edit);
         return true;
-    return false;
+    }
+    return edit->property(kProprieteChiffres).toBool();
 }
 
 // ---- Numbers and messages ----------------------------------------------------------------------
@@ -340,7 +376,13 @@ int16_t DialogueEditeur::CodeSeparateurDecimal()
 bool DialogueEditeur::LireDecimal(const QString& texte, float& valeur)
 {
     bool ok = false;
-    const double v = LocaleNombres().toDouble(texte, &ok);
+    double v = LocaleNombres().toDouble(texte, &ok);
+    if (!ok) {
+        // The other of "," and "." as the decimal point.
+        const std::optional<double> n = NombreDe(texte);
+        ok = n.has_value();
+        v = n.value_or(0.0);
+    }
     if (!ok || !std::isfinite(v) || std::fabs(v) > 3.4028234663852886e38)
         return false;
     valeur = static_cast<float>(v);
@@ -380,16 +422,58 @@ QString DialogueEditeur::MessagePlage(double dMin, double dMax, const QString& s
     return texte;
 }
 
+std::optional<double> DialogueEditeur::NombreDe(const QString& texte)
+{
+    const QString t = texte.trimmed();
+    QString chiffres;
+    qsizetype i = 0;
+    if (i < t.size() && t.at(i) == QLatin1Char('-')) {
+        chiffres += QLatin1Char('-');
+        ++i;
+    }
+    bool separateur = false;
+    bool unChiffre = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (EstChiffre(c)) {
+            chiffres += c;
+            unChiffre = true;
+        } else if (EstSeparateur(c) && !separateur) {
+            chiffres += QLatin1Char('.');
+            separateur = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!unChiffre)
+        return std::nullopt;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(chiffres, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+QString DialogueEditeur::MessageEntier(std::optional<std::pair<double, double>> plage, const QString& sUnite)
+{
+    if (!plage)
+        return QStringLiteral("Vous devez saisir une valeur entière");
+    const QLocale l = LocaleNombres();
+    QString texte = QStringLiteral("Vous devez saisir une valeur entière entre ") +
+                    l.toString(plage->first, 'g', 15) + QStringLiteral(" et ") +
+                    l.toString(plage->second, 'g', 15);
+    if (!sUnite.isEmpty())
+        texte += QLatin1Char(' ') + sUnite;
+    return texte;
+}
+
 bool DialogueEditeur::LireNombre(QLineEdit* texte,
                                  double dMin,
                                  double dMax,
                                  const QString& sUnite,
                                  double& valeur)
 {
-    // The user's separator reads as the point the number rules know.
-    QString lu = texte->text();
-    lu.replace(QChar(CodeSeparateurDecimal()), QLatin1Char('.'));
-    const std::optional<double> v = Vb::CDbl(lu);
+    const std::optional<double> v = NombreDe(texte->text());
     if (!v) {
         Refuser(texte, kMessageNumerique());
         return false;
@@ -398,7 +482,7 @@ bool DialogueEditeur::LireNombre(QLineEdit* texte,
         Refuser(texte, MessagePlage(dMin, dMax, sUnite));
         return false;
     }
-    valeur = *v;
+    valeur = *v == 0.0 ? 0.0 : *v;  // no "-0"
     return true;
 }
 
@@ -411,9 +495,11 @@ bool DialogueEditeur::LireEntier(QLineEdit* texte,
     double v = 0;
     if (!LireNombre(texte, lMin, lMax, sUnite, v))
         return false;
-    // Within the range, so the rounding cannot overflow; a half beyond an end rounds back into it.
-    const std::optional<int32_t> entier = Vb::CLng(v);
-    valeur = std::clamp(entier.value_or(lMax), lMin, lMax);
+    if (v != std::floor(v)) {
+        Refuser(texte, MessageEntier(std::pair<double, double>(lMin, lMax), sUnite));
+        return false;
+    }
+    valeur = static_cast<int32_t>(v);
     return true;
 }
 

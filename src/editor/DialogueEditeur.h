@@ -2,9 +2,9 @@
 // window, with no close, minimise or maximise button, shown modally over the editor window, whose
 // cancelling button answers Esc (and the window manager's close) while no button answers Enter, and
 // whose key preview hands every key once to Frm_Main.GestionClavier so that the cart and network
-// shortcuts stay live while it is open. It also gives the dialogs their digits-only boxes, their
-// decimal key filter, their decimal reading and writing in the user's number format, and their
-// validation box.
+// shortcuts stay live while it is open. It also gives the dialogs their number and digits-only
+// boxes, their decimal key filter, their decimal reading and writing in the user's number format,
+// and their validation box.
 //
 // How a command shows a dialog and reads its answer: the dialog's hand-back fields (`Pb...`) are
 // static members of its class, so they belong to the window object and outlive its controls. The
@@ -24,6 +24,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -53,8 +55,8 @@ public:
     static QLocale LocaleNombres();
     // The character code of the user's decimal separator (44 for ",", 46 for ".").
     static int16_t CodeSeparateurDecimal();
-    // A whole text read as a 32-bit float in the user's format; false when it does not read (empty,
-    // "-" alone, "1,2,3", beyond the float range).
+    // A whole text read as a 32-bit float in the user's format, or with "," or "." as its decimal
+    // point; false when it does not read (empty, "-" alone, "1,2,3", beyond the float range).
     static bool LireDecimal(const QString& texte, float& valeur);
     // Up to seven significant digits, no trailing zeros ("1,5", "-50", "0,001").
     static QString TexteDecimal(float valeur);
@@ -99,21 +101,35 @@ protected:
     void CentrerSurEditeur() { centrerSurEditeur_ = true; }
 
     // The platform's number-only style: typed characters other than digits are refused (paste is
-    // not; the dialog checks the text when it reads it). With bDecimal the decimal point (".", or
-    // the user's separator) is kept too, so that a typed "12.5" never becomes "125".
-    static void ChiffresSeulement(QLineEdit* texte, bool bDecimal = false);
-    // The window-level key filter: digits, Backspace, "-" and, with bDecimal, the user's decimal
-    // separator pass; other characters, control characters included, are dropped.
+    // not; the dialog checks the text when it reads it).
+    static void ChiffresSeulement(QLineEdit* texte);
+    // A box that takes a number: digits, "," and "." (either is the decimal point, whatever the
+    // user's format) and, in a box whose range goes below zero, "-". Any other character is
+    // refused at its key, and the refusal shows: a beep and a tip under the box, so that a number
+    // typed with a stray character is never taken for another one without the user knowing.
+    // Paste is not filtered; the dialog checks the whole text when it reads it.
+    static void BoiteNombre(QLineEdit* texte, bool bNegatif = false);
+    // The window-level key filter: digits, Backspace, "-" and, in a number box or with bDecimal,
+    // "," and "." (and the user's decimal separator) pass; other characters, control characters
+    // included, are dropped.
     void FiltreTouches(bool bDecimal) { filtre_ = bDecimal ? Filtre::Decimal : Filtre::Signe; }
 
     // Validation: focus to the box, its text selected, the critical box; the dialog stays open.
     void Refuser(QLineEdit* texte, const QString& message);
-    // The whole box read as a number ("." or the user's separator as decimal point, blanks around
-    // it allowed) and checked against dMin..dMax: false after the numeric message when it does not
-    // read, after the message naming the range when the number lies outside.
+    // The whole box read as a number ("," or "." as decimal point, an optional leading "-", blanks
+    // around it allowed, nothing else) and checked against dMin..dMax: false after the numeric
+    // message when it does not read, after the message naming the range when the number lies
+    // outside.
     bool LireNombre(QLineEdit* texte, double dMin, double dMax, const QString& sUnite, double& valeur);
-    // The same, rounded (halves to the even neighbour) to a whole number within the range.
+    // The same for a whole number: a fraction is refused with the message naming the whole range
+    // rather than rounded, so that the value used is the one the box shows.
     bool LireEntier(QLineEdit* texte, int32_t lMin, int32_t lMax, const QString& sUnite, int32_t& valeur);
+    // The text of the box for a number with a fraction where a whole one is needed, with the range
+    // when given ("Vous devez saisir une valeur entière entre 0 et 100").
+    static QString MessageEntier(std::optional<std::pair<double, double>> plage = std::nullopt,
+                                 const QString& sUnite = QString());
+    // A box's whole text as a number ("," or "." as decimal point); nothing when it is not one.
+    static std::optional<double> NombreDe(const QString& texte);
 
     void reject() override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -127,8 +143,9 @@ protected:
 private:
     friend class ApercuDialogue;
     enum class Filtre { Aucun, Signe, Decimal };
-    // Whether the key press, on its way to the control, is a character the filters drop.
-    bool CaractereRefuse(const QObject* cible, const QKeyEvent& event) const;
+    // Whether the key press, on its way to the control, is a character the filters drop (a
+    // number box then shows its refusal).
+    bool CaractereRefuse(QObject* cible, const QKeyEvent& event) const;
 
     Filtre filtre_ = Filtre::Aucun;
     bool centrerSurEditeur_ = false;

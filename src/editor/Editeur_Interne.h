@@ -16,6 +16,6 @@ void MessageEditionEnCours(const QString& sTitre);
 
 // A silence threshold in dB (0 or below) as a 16-bit sample amplitude: 10^(dB / 20) x 32767,
 // rounded (-50 dB gives 104).
-int16_t AmplitudeSeuil(int16_t nSeuilDb);
+int16_t AmplitudeSeuil(double dSeuilDb);
 
 }  // namespace editeur_interne

@@ -35,8 +35,8 @@ FrmEditorDeClick::FrmEditorDeClick()
 
 void FrmEditorDeClick::Initialiser()
 {
-    ChiffresSeulement(TextSensitivity);
-    ChiffresSeulement(TextGroupSensitivity);
+    BoiteNombre(TextSensitivity);
+    BoiteNombre(TextGroupSensitivity);
 }
 
 void FrmEditorDeClick::CommandOK_Click()

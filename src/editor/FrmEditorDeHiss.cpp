@@ -1,5 +1,6 @@
 #include "editor/FrmEditorDeHiss.h"
 
+#include <cmath>
 #include <limits>
 
 #include <QComboBox>
@@ -55,22 +56,28 @@ FrmEditorDeHiss::FrmEditorDeHiss()
 void FrmEditorDeHiss::Initialiser()
 {
     ComboWindowType->setCurrentIndex(4);
-    ChiffresSeulement(TextWindowSize);
-    ChiffresSeulement(TextAttackDecayTime);
-    ChiffresSeulement(TextFreqSmoothing);
+    BoiteNombre(TextWindowSize);
+    BoiteNombre(TextNoiseGain, true);
+    BoiteNombre(TextAttackDecayTime);
+    BoiteNombre(TextFreqSmoothing);
 }
 
 void FrmEditorDeHiss::CommandOK_Click()
 {
     const QString positive = QStringLiteral("Vous devez saisir une valeur positive");
     // Each box is read and checked in turn; the first that fails keeps the dialog open. A number
-    // beyond the 32-bit range is refused with that range, not as a text that is no number.
+    // beyond the 32-bit range is refused with that range, not as a text that is no number; one
+    // with a fraction is refused rather than rounded, as every field here is whole.
     auto lire = [this](QLineEdit* texte, int32_t& valeur) {
         constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
         double lu = 0;
         if (!LireNombre(texte, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max(),
                         QString(), lu))
             return false;
+        if (lu != std::floor(lu)) {
+            Refuser(texte, MessageEntier());
+            return false;
+        }
         const std::optional<int32_t> entier = Vb::CLng(lu);
         if (!entier) {
             Refuser(texte, MessagePlage(lu < 0 ? -kMax - 1 : 0, kMax));

@@ -23,7 +23,7 @@ FrmEditorSilence::FrmEditorSilence()
 
 void FrmEditorSilence::Initialiser()
 {
-    ChiffresSeulement(TextSilenceLength);
+    BoiteNombre(TextSilenceLength);
     PbLSilenceLengthInMs = -1;
 }
 

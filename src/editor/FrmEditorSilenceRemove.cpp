@@ -1,6 +1,5 @@
 #include "editor/FrmEditorSilenceRemove.h"
 
-#include <cmath>
 #include <limits>
 
 #include <QCheckBox>
@@ -42,32 +41,26 @@ FrmEditorSilenceRemove::FrmEditorSilenceRemove()
 
 void FrmEditorSilenceRemove::Initialiser()
 {
-    ChiffresSeulement(TextSilenceThreshold, true);
-    ChiffresSeulement(TextSilenceMinLength);
+    BoiteNombre(TextSilenceThreshold, true);
+    BoiteNombre(TextSilenceMinLength);
 }
 
 void FrmEditorSilenceRemove::CommandOK_Click()
 {
-    // The threshold is typed as its size ("50", "12.5") or left as designed ("-50"): the sign is
-    // supplied. Below -96 dB the command's 16-bit amplitude rounds to 0, under which no sample
-    // counts as silence, so a level beyond that is refused with the range rather than handed on
-    // to remove nothing. An emptied or garbled box is refused rather than read as 0 dB, the full
-    // scale under which every sample would count as silence; a typed "0" stays the operator's choice.
+    // The threshold is a level at or below full scale, typed with its sign as the box shows it
+    // ("-50"); a positive one is refused with the range rather than taken for its opposite. An
+    // emptied or garbled box is refused rather than read as 0 dB, the full scale under which every
+    // sample would count as silence; a typed "0" stays the operator's choice.
     double seuil = 0;
-    if (!LireNombre(TextSilenceThreshold, std::numeric_limits<double>::lowest(),
-                    std::numeric_limits<double>::max(), QString(), seuil))
+    if (!LireNombre(TextSilenceThreshold, -kSeuilMinimumDb, 0, QStringLiteral("dB"), seuil))
         return;
-    const std::optional<int16_t> seuilDb = Vb::CInt(-std::fabs(seuil));
-    if (!seuilDb || *seuilDb < -kSeuilMinimumDb) {
-        Refuser(TextSilenceThreshold, MessagePlage(-kSeuilMinimumDb, 0, QStringLiteral("dB")));
-        return;
-    }
     int32_t dureeMs = 0;
     if (!LireEntier(TextSilenceMinLength, 0, std::numeric_limits<int32_t>::max(), QStringLiteral("ms"),
                     dureeMs))
         return;
     PbIUserResponse = 1;
-    PbISilenceThreshold = *seuilDb;
+    PbSgSilenceThreshold = static_cast<float>(seuil);
+    PbISilenceThreshold = Vb::CInt(seuil).value_or(0);
     PbLSilenceMinLengthInMs = dureeMs;
     Cacher();
 }

@@ -1,4 +1,4 @@
-// The silence removal dialog: threshold (dB, typed as its size), shortest silence (ms) and the
+// The silence removal dialog: threshold (dB, 0 or below), shortest silence (ms) and the
 // portions to treat (CheckPortion: 0 "Début", 1 "Milieu", 2 "Fin", read by the command from the
 // hidden window). Hidden on "Ok", unloaded on "Abandonner".
 #pragma once
@@ -13,11 +13,13 @@ class QCheckBox;
 class FrmEditorSilenceRemove : public FenetreEditeur<FrmEditorSilenceRemove> {
 public:
     // ---- Hand-back fields ------------------------------------------------------------------------
-    static inline int16_t PbISilenceThreshold = 0;      // dB, 0 or negative
+    static inline int16_t PbISilenceThreshold = 0;      // dB, 0 or negative, rounded
+    static inline float PbSgSilenceThreshold = 0.0f;    // dB as typed, decimals kept: the one applied
     static inline int32_t PbLSilenceMinLengthInMs = 0;  // ms
     static inline int32_t PbIUserResponse = 0;          // 1 OK, 2 Cancel
 
-    // The deepest threshold whose 16-bit amplitude is not 0, in dB below full scale.
+    // The deepest threshold offered, in dB below full scale: beyond it the 16-bit amplitude
+    // rounds to 0, under which no sample counts as silence.
     static constexpr int kSeuilMinimumDb = 96;
 
     QLineEdit* TextSilenceThreshold = nullptr;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "common/VbNumber.h"
 #include "editor/Frm_Main_Editor.h"
 
 FrmEditorVolume::FrmEditorVolume()
@@ -48,8 +49,8 @@ FrmEditorVolume::FrmEditorVolume()
 
 void FrmEditorVolume::Initialiser()
 {
-    ChiffresSeulement(TextInitialVolume);
-    ChiffresSeulement(TextFinalVolume);
+    BoiteNombre(TextInitialVolume);
+    BoiteNombre(TextFinalVolume);
     const bool amplifier = PbIVolumeMode == 0;
     setWindowTitle(amplifier ? QStringLiteral("Amplifier") : QStringLiteral("Fade In/Out"));
     LabelInitialVolume->setText(amplifier ? QStringLiteral("Niveau") : QStringLiteral("Niveau initial"));
@@ -61,6 +62,8 @@ void FrmEditorVolume::Initialiser()
         TextFinalVolume->setText(QStringLiteral("100"));
     PbIInitialVolume = -1;
     PbIFinalVolume = -1;
+    PbSgInitialVolume = -1.0f;
+    PbSgFinalVolume = -1.0f;
     int32_t canaux = 0;
     if (Frm_Main_Editor::existe() && Frm_Main_Editor::instance()->ActiveSoundEditor1 != nullptr)
         canaux = Frm_Main_Editor::instance()->ActiveSoundEditor1->GetChannelCount();
@@ -80,15 +83,17 @@ void FrmEditorVolume::Initialiser()
 void FrmEditorVolume::CommandOK_Click()
 {
     // Both levels are read before either is handed back: a refused "Ok" leaves them at -1.
-    // Levels are percentages held in 16 bits.
-    int32_t initial = 0;
-    if (!LireEntier(TextInitialVolume, 0, 32767, QStringLiteral("%"), initial))
+    // Levels are percentages up to the 16-bit range, with decimals.
+    double initial = 0;
+    if (!LireNombre(TextInitialVolume, 0, 32767, QStringLiteral("%"), initial))
         return;
-    int32_t final_ = 0;
-    if (!LireEntier(TextFinalVolume, 0, 32767, QStringLiteral("%"), final_))
+    double final_ = 0;
+    if (!LireNombre(TextFinalVolume, 0, 32767, QStringLiteral("%"), final_))
         return;
-    PbIInitialVolume = static_cast<int16_t>(initial);
-    PbIFinalVolume = static_cast<int16_t>(final_);
+    PbSgInitialVolume = static_cast<float>(initial);
+    PbSgFinalVolume = static_cast<float>(final_);
+    PbIInitialVolume = Vb::CInt(initial).value_or(32767);
+    PbIFinalVolume = Vb::CInt(final_).value_or(32767);
     if (OptionBoth->isChecked())
         PbTAffectedChannels = 0;
     else if (OptionLeft->isChecked())

@@ -16,6 +16,10 @@ public:
     static inline int16_t PbIVolumeMode = 0;     // set by the command before the load: 0 amplify, else fade
     static inline int16_t PbIInitialVolume = 0;  // percent; -1 from the load until OK
     static inline int16_t PbIFinalVolume = 0;    // percent; -1 from the load until OK
+    // The levels as typed, decimals kept ("12,5" is 12.5 %), which the commands apply; the whole
+    // fields above hold them rounded. -1 from the load until OK.
+    static inline float PbSgInitialVolume = 0.0f;
+    static inline float PbSgFinalVolume = 0.0f;
     static inline int32_t PbTAffectedChannels = 0;  // 0 both, 1 left, 2 right (0 for a mono sound)
     static inline int32_t PbIUserResponse = 0;      // 1 OK, 2 Cancel
 

@@ -302,7 +302,7 @@ public:
     void ActiveSoundEditor1_SoundUploadDone(int32_t nInutilise);
     void ActiveSoundEditor1_SoundEditStarted(int32_t nCommande);
     void ActiveSoundEditor1_SoundEditPerc(int32_t nInutilise, int16_t nPourcentage);
-    void ActiveSoundEditor1_SoundEditDone(int32_t nInutilise, int32_t nResultat);
+    void ActiveSoundEditor1_SoundEditDone(int32_t nCommande, int32_t nResultat);
     void ActiveSoundEditor1_WaveAnalysisStart();
     void ActiveSoundEditor1_WaveAnalysisDone(int32_t nValeur1,
                                              int32_t nValeur2,
@@ -411,14 +411,14 @@ public:
     void mnuZodidInsertSilence_Click();
     void InsererSilence(int32_t nLongueur);
     void mnuZodidRemoveSilence_Click();
-    // nSeuilDb 0 or below; the three portions "Début", "Milieu", "Fin".
-    void RetirerSilences(int16_t nSeuilDb, int32_t nLongueurMin, bool bDebut, bool bMilieu, bool bFin);
+    // dSeuilDb 0 or below; the three portions "Début", "Milieu", "Fin".
+    void RetirerSilences(double dSeuilDb, int32_t nLongueurMin, bool bDebut, bool bMilieu, bool bFin);
     void ImageOperation_Click(int16_t Index);
 
     void mnuEffectsApplyFlatVolume_Click();
-    void AppliquerAmplification(int32_t nCanaux, int16_t nNiveau);
+    void AppliquerAmplification(int32_t nCanaux, float fNiveau);
     void mnuEffectsApplySlidingVolume_Click();
-    void AppliquerFondu(int32_t nCanaux, int16_t nInitial, int16_t nFinal);
+    void AppliquerFondu(int32_t nCanaux, float fInitial, float fFinal);
     void mnuEffectsApplyWaveReverb_Click();
     void AppliquerReverbDirectX(float fInGain, float fReverbMix, float fReverbTime, float fHighFreqRTRatio);
     void mnuEffectsApplyEqualizer_Click();

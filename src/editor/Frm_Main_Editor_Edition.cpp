@@ -51,9 +51,9 @@ constexpr int32_t kZoneSilenceMs = 5000;
 
 namespace editeur_interne {
 
-int16_t AmplitudeSeuil(int16_t nSeuilDb)
+int16_t AmplitudeSeuil(double dSeuilDb)
 {
-    const double a = std::pow(10.0, nSeuilDb / 20.0) * 32767.0;
+    const double a = std::pow(10.0, dSeuilDb / 20.0) * 32767.0;
     return static_cast<int16_t>(std::clamp(std::nearbyint(a), 0.0, 32767.0));
 }
 
@@ -253,14 +253,14 @@ void Frm_Main_Editor::mnuZodidRemoveSilence_Click()
 {
     Lib_Public::GestionErreur err(Tag("mnuZodidRemoveSilence_Click"));
     bool annule = true;
-    int16_t seuil = 0;
+    double seuil = 0;
     int32_t longueurMin = 0;
     std::array<bool, 3> portions{};
     PbBEditeurDialogueOuvert = true;
     err.Pas(10, [&] {
         FrmEditorSilenceRemove::Afficher();
         annule = FrmEditorSilenceRemove::PbIUserResponse == 2;
-        seuil = FrmEditorSilenceRemove::PbISilenceThreshold;
+        seuil = FrmEditorSilenceRemove::PbSgSilenceThreshold;
         longueurMin = FrmEditorSilenceRemove::PbLSilenceMinLengthInMs;
         // "Ok" only hides the dialog: its boxes are read as the user left them.
         if (FrmEditorSilenceRemove* d = FrmEditorSilenceRemove::Charge())
@@ -273,7 +273,7 @@ void Frm_Main_Editor::mnuZodidRemoveSilence_Click()
     RetirerSilences(seuil, longueurMin, portions[0], portions[1], portions[2]);
 }
 
-void Frm_Main_Editor::RetirerSilences(int16_t nSeuilDb,
+void Frm_Main_Editor::RetirerSilences(double dSeuilDb,
                                       int32_t nLongueurMin,
                                       bool bDebut,
                                       bool bMilieu,
@@ -281,9 +281,9 @@ void Frm_Main_Editor::RetirerSilences(int16_t nSeuilDb,
 {
     const QString sTag = Tag("mnuZodidRemoveSilence_Click");
     Lib_Public::GestionErreur err(sTag);
-    if (nSeuilDb > 0)
+    if (dSeuilDb > 0)
         return;
-    const int16_t amplitude = editeur_interne::AmplitudeSeuil(nSeuilDb);
+    const int16_t amplitude = editeur_interne::AmplitudeSeuil(dSeuilDb);
     if (bMilieu) {
         int32_t debut = 0, fin = -1;
         GetSelectedRange(debut, fin);

@@ -82,30 +82,28 @@ void MessageHorsLimites(const QString& sTitre)
 // ---- Level
 // --------------------------------------------------------------------------------------------------
 
-void Frm_Main_Editor::AppliquerAmplification(int32_t nCanaux, int16_t nNiveau)
+void Frm_Main_Editor::AppliquerAmplification(int32_t nCanaux, float fNiveau)
 {
     const QString sTag = Tag("mnuEffectsApplyFlatVolume_Click");
     Lib_Public::GestionErreur err(sTag);
     int32_t debut = 0, fin = -1;
     GetSelectedRange(debut, fin);
     err.Pas(20, [&] {
-        Signaler(ActiveSoundEditor1->Effects.VolumeFlatApply(debut, fin, nCanaux, static_cast<float>(nNiveau),
-                                                             kValeurFixe),
+        Signaler(ActiveSoundEditor1->Effects.VolumeFlatApply(debut, fin, nCanaux, fNiveau, kValeurFixe),
                  Libelle("VolumeFlatApply"), sTag);
     });
 }
 
-void Frm_Main_Editor::AppliquerFondu(int32_t nCanaux, int16_t nInitial, int16_t nFinal)
+void Frm_Main_Editor::AppliquerFondu(int32_t nCanaux, float fInitial, float fFinal)
 {
     const QString sTag = Tag("mnuEffectsApplySlidingVolume_Click");
     Lib_Public::GestionErreur err(sTag);
     int32_t debut = 0, fin = -1;
     GetSelectedRange(debut, fin);
     err.Pas(20, [&] {
-        Signaler(
-            ActiveSoundEditor1->Effects.VolumeSlidingApply(debut, fin, nCanaux, static_cast<float>(nInitial),
-                                                           static_cast<float>(nFinal), kValeurFixe),
-            Libelle("VolumeSlidingApply"), sTag);
+        Signaler(ActiveSoundEditor1->Effects.VolumeSlidingApply(debut, fin, nCanaux, fInitial, fFinal,
+                                                                kValeurFixe),
+                 Libelle("VolumeSlidingApply"), sTag);
     });
 }
 
@@ -353,7 +351,7 @@ void Frm_Main_Editor::mnuEffectsApplyFlatVolume_Click()
             D::Afficher();
             return D::PbIUserResponse != 2;
         }))
-        AppliquerAmplification(D::PbTAffectedChannels, D::PbIInitialVolume);
+        AppliquerAmplification(D::PbTAffectedChannels, D::PbSgInitialVolume);
 }
 
 void Frm_Main_Editor::mnuEffectsApplySlidingVolume_Click()
@@ -365,7 +363,7 @@ void Frm_Main_Editor::mnuEffectsApplySlidingVolume_Click()
             D::Afficher();
             return D::PbIUserResponse != 2;
         }))
-        AppliquerFondu(D::PbTAffectedChannels, D::PbIInitialVolume, D::PbIFinalVolume);
+        AppliquerFondu(D::PbTAffectedChannels, D::PbSgInitialVolume, D::PbSgFinalVolume);
 }
 
 void Frm_Main_Editor::mnuEffectsApplyWaveReverb_Click()

@@ -267,7 +267,7 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundEditPerc(int32_t, int16_t nPourcen
     AfficherProgression(nPourcentage, QStringLiteral("Edition... "));
 }
 
-void Frm_Main_Editor::ActiveSoundEditor1_SoundEditDone(int32_t, int32_t nResultat)
+void Frm_Main_Editor::ActiveSoundEditor1_SoundEditDone(int32_t nCommande, int32_t nResultat)
 {
     const QString sTag = Tag("ActiveSoundEditor1_SoundEditDone");
     Lib_Public::GestionErreur err(sTag);
@@ -312,6 +312,15 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundEditDone(int32_t, int32_t nResulta
         err.Pas(65, [&] { DrawScrollingWaveform(); });
     PbBEditeurEditionEnCours = false;
     LockEdition(!PbBEditeurEditionEnCours);
+    // A plug-in refused on its result or its start says why: the sound is as it was.
+    if (nResultat == 0 && nCommande == soundeditor::CmdVst)
+        err.Pas(70, [&] {
+            const auto [sNom, sRaison] = c->Effects.VstApplyRefusal();
+            if (!sRaison.isEmpty())
+                Vb::MsgBox(
+                    QStringLiteral("L'effet '") + sNom + QStringLiteral("' n'a pas été appliqué: ") + sRaison,
+                    Vb::vbOKOnly + Vb::vbCritical + Vb::vbMsgBoxSetForeground, Caption());
+        });
     err.Pas(80, [&] { Lib_Public::AfficherFrmMsg(0, sTag); });
 }
 

@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "common/Lib_Public.h"
@@ -18,6 +21,7 @@
 #include "editor/FrmEditorHostVstEditor.h"
 #include "editor/Frm_Main_Editor.h"
 #include "editor/Lib_Editeur.h"
+#include "platform/soundeditor/PluginHost.h"
 
 using editeur_interne::Signaler;
 
@@ -62,34 +66,61 @@ void Frm_Main_Editor::SetChoixPlugInHook(ChoixPlugInHook hook)
 
 QString Frm_Main_Editor::ChoisirPlugInVst(const QString& sTitre)
 {
-    // The first listing tries every new plug-in out of process: seconds with hundreds installed.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::vector<std::pair<QString, QString>> plugIns = ActiveSoundEditor1->Effects.VstInstalled();
-    QApplication::restoreOverrideCursor();
     if (g_choixHook)
-        return g_choixHook(plugIns);
+        return g_choixHook(ActiveSoundEditor1->Effects.VstInstalled());
     QDialog choix(this);
     choix.setObjectName(QStringLiteral("ChoixPlugInVst"));
     choix.setWindowTitle(sTitre);
+    choix.setSizeGripEnabled(true);
     auto* couche = new QVBoxLayout(&choix);
+    // The first listing tries every new plug-in out of process, seconds with hundreds installed:
+    // the dialog tells how far it is while the wall goes on playing behind it.
+    auto* etat = new QLabel(QStringLiteral("Recherche des effets installés..."), &choix);
+    etat->setObjectName(QStringLiteral("EtatEssais"));
+    couche->addWidget(etat);
+    auto* avance = new QProgressBar(&choix);
+    avance->setObjectName(QStringLiteral("AvanceEssais"));
+    avance->setRange(0, 0);
+    couche->addWidget(avance);
     auto* liste = new QListWidget(&choix);
     liste->setObjectName(QStringLiteral("ListePlugIns"));
-    for (const auto& [nom, uri] : plugIns) {
-        auto* item = new QListWidgetItem(nom, liste);
-        item->setData(Qt::UserRole, uri);
-        item->setToolTip(uri);
-    }
-    couche->addWidget(liste);
+    couche->addWidget(liste, 1);
     auto* boutons = new QDialogButtonBox(&choix);
     QPushButton* ok = boutons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("CommandOK"));
+    ok->setEnabled(false);
     boutons->addButton(QStringLiteral("Abandonner"), QDialogButtonBox::RejectRole)
         ->setObjectName(QStringLiteral("CommandCancel"));
     couche->addWidget(boutons);
     connect(boutons, &QDialogButtonBox::accepted, &choix, &QDialog::accept);
     connect(boutons, &QDialogButtonBox::rejected, &choix, &QDialog::reject);
     connect(liste, &QListWidget::itemDoubleClicked, &choix, &QDialog::accept);
-    if (choix.exec() != QDialog::Accepted || liste->currentItem() == nullptr)
+    // Hundreds of names: the list takes most of the screen's height, and the dialog grows with
+    // the user's hand.
+    const QRect ecran = screen()->availableGeometry();
+    choix.resize(std::min(ecran.width() * 9 / 10, 600), std::max(ecran.height() * 2 / 3, 300));
+    std::unique_ptr<soundeditor::plugins::Listing> listage = ActiveSoundEditor1->Effects.VstInstalledBeside(
+        &choix,
+        [etat, avance](int essayes, int total) {
+            avance->setRange(0, std::max(total, 1));
+            avance->setValue(essayes);
+            etat->setText(QStringLiteral("Essai des effets installés : %1 sur %2").arg(essayes).arg(total));
+        },
+        [etat, avance, liste, ok](const std::vector<std::pair<QString, QString>>& plugIns) {
+            for (const auto& [nom, uri] : plugIns) {
+                auto* item = new QListWidgetItem(nom, liste);
+                item->setData(Qt::UserRole, uri);
+                item->setToolTip(uri);
+            }
+            etat->setText(QStringLiteral("%1 effets installés").arg(plugIns.size()));
+            avance->hide();
+            ok->setEnabled(!plugIns.empty());
+            liste->setFocus();
+        });
+    const int reponse = choix.exec();
+    // Closed before the end of the trials: they are abandoned here.
+    listage.reset();
+    if (reponse != QDialog::Accepted || liste->currentItem() == nullptr)
         return QString();
     return liste->currentItem()->data(Qt::UserRole).toString();
 }

@@ -11,6 +11,7 @@
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
+#include "common/PathMap.h"
 #include "devices/Frm05_MIDI.h"
 #include "devices/Lib_MIDI.h"
 #include "engine/Lib_DirectX.h"
@@ -165,6 +166,9 @@ FrmDirectX::FrmDirectX()
     for (auto& label : LabelVideoStatus)
         label = new StateLabel(this);
     Amp3djPreEcoute = new ::Amp3dj(this);
+    connect(
+        ::Amp3djLengths::instance(), &::Amp3djLengths::TrueLengthFound, this,
+        [this](const QString& sFichier, int32_t lDuree) { Amp3djLengths_TrueLengthFound(sFichier, lDuree); });
     connect(Amp3djPreEcoute, &::Amp3dj::SoundLoaded, this,
             [this](int16_t p, int32_t info) { Amp3djPreEcoute_SoundLoaded(p, info); });
     TimerMain = new QTimer(this);
@@ -257,6 +261,35 @@ void FrmDirectX::Amp3dj_SoundDurationChanged(int16_t Index, int16_t nPlayer, int
     // The cart plays on its player 0; an empty cart has no duration to follow.
     if (nPlayer != 0 || MurCartouches::Signaux()->CartStatus(Index) == QStringLiteral("0"))
         return;
+    PrendreDureeSon(Index, nDurationMs);
+}
+
+void FrmDirectX::Amp3djLengths_TrueLengthFound(const QString& sFichier, int32_t lDuree)
+{
+    GestionErreur err(tagDe("Amp3djLengths_TrueLengthFound"));
+    // Found for the file as it stood when its decode began: one changed since is another sound.
+    if (lDuree <= 0 || ::Amp3djLengths::TrueLengthMs(sFichier) != lDuree)
+        return;
+    for (int16_t n = 0; n < 24; ++n) {
+        bool tient = false;
+        err.Pas(10, [&] {
+            const TypeCartouche& cartouche = Cartouches[static_cast<size_t>(n)];
+            tient = MurCartouches::Signaux()->CartStatus(n) != QStringLiteral("0") &&
+                    cartouche.SoundDuration != lDuree && !cartouche.File.Sound.trimmed().isEmpty() &&
+                    PathMap::toLocal(cartouche.File.Sound.trimmed()) == sFichier;
+        });
+        if (!tient)
+            continue;
+        err.Pas(20, [&] {
+            TraceLog(-1, n, 0, QStringLiteral("TrueLengthFound: %1 ms: ").arg(lDuree) + LibNoCart(n));
+        });
+        PrendreDureeSon(n, lDuree);
+    }
+}
+
+void FrmDirectX::PrendreDureeSon(int16_t Index, int32_t nDurationMs)
+{
+    GestionErreur err(tagDe("PrendreDureeSon"));
     bool change = false;
     err.Pas(20, [&] { change = DureeSonReelle(Cartouches[static_cast<size_t>(Index)], nDurationMs); });
     if (!change)

@@ -63,7 +63,13 @@ public:
     // points that stood for its end, the triggers placed from them and its waveform follow the
     // true end.
     void Amp3dj_SoundDurationChanged(int16_t Index, int16_t nPlayer, int32_t nDurationMs);
+    // Decoding found the length of a file as it stands (sFichier as the players were given it):
+    // the carts that hold it take it, also when it is the one the file announces (a cart whose
+    // remembered length outlived the file it was measured on).
+    void Amp3djLengths_TrueLengthFound(const QString& sFichier, int32_t lDuree);
     void Amp3djPreEcoute_SoundLoaded(int16_t nPlayer, int32_t nInfo);
+    // The cart takes the sound's length: its points, triggers, waveform and chrono follow.
+    void PrendreDureeSon(int16_t Index, int32_t nDurationMs);
     void TimerMain_Timer();
     // The end of a cart's start-next delay: the start-next search runs once the delay has gone
     // by on the millisecond clock (else the timer waits the rest).

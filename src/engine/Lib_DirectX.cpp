@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 
 #include "carts/MurCartouches.h"
@@ -120,6 +121,36 @@ void PreparerPointsAuDela(int16_t nCartouche, int16_t nPlayer, int32_t lFadeInPo
                       cartouche.LoopEndPosition, cartouche.HookStartPosition, cartouche.HookEndPosition});
         if (annonce > 0 && plusLoin > annonce)
             c->PrepareTrueLength(nPlayer);
+    });
+}
+
+void VerifierDureeRetenue(int16_t nCartouche, int16_t nPlayer)
+{
+    GestionErreur err(QStringLiteral("Lib_DirectX:VerifierDureeRetenue"));
+    if (nCartouche < 0 || nCartouche > 23) {
+        err.Signaler(9);
+        return;
+    }
+    err.Pas(10, [&] {
+        ::Amp3dj* c = controle(nCartouche);
+        TypeCartouche& cartouche = Cartouches[static_cast<size_t>(nCartouche)];
+        const QString fichier = PathMap::toLocal(cartouche.File.Sound.trimmed());
+        const int32_t duree = c->GetSoundDuration(nPlayer);
+        if (duree <= 0 || cartouche.SoundDuration <= 0 ||
+            std::abs(duree - cartouche.SoundDuration) <= kEcartDureeRetenue)
+            return;
+        // The file as it stands was measured already: the cart takes its length now.
+        if (::Amp3djLengths::TrueLengthMs(fichier) == duree) {
+            if (DureeSonReelle(cartouche, duree))
+                TraceLog(-1, nCartouche, nPlayer,
+                         QStringLiteral("SoundDuration of the file as it stands: %1 ms").arg(duree));
+            return;
+        }
+        TraceLog(-1, nCartouche, nPlayer,
+                 QStringLiteral("SoundDuration %1 ms, the file announces %2 ms: decoded ahead")
+                     .arg(cartouche.SoundDuration)
+                     .arg(duree));
+        c->PrepareTrueLength(nPlayer);
     });
 }
 
@@ -327,6 +358,11 @@ bool Out_LoadSound(int16_t nCartouche,
         return false;
     }
     err.Pas(45, [&] { PreparerPointsAuDela(nCartouche, nPlayer, lFadeInPosition); });
+    err.Pas(47, [&] {
+        if (PathMap::toLocal(Cartouches[static_cast<size_t>(nCartouche)].File.Sound.trimmed()) ==
+            PathMap::toLocal(sFichier.trimmed()))
+            VerifierDureeRetenue(nCartouche, nPlayer);
+    });
     err.Pas(50, [&] {
         TraceLog(-1, nCartouche, nPlayer, QStringLiteral("SoundLoaded: ") + sFichier);
         if (lFadeInPosition <= 0)

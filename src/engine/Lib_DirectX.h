@@ -67,6 +67,15 @@ bool Out_LoadSound(int16_t nCartouche,
 // so that the start need not. lFadeInPosition stands for the record's while a load sets it.
 void PreparerPointsAuDela(int16_t nCartouche, int16_t nPlayer, int32_t lFadeInPosition);
 
+// The cart's SoundDuration, as its bank remembers it, was measured on its file as it stood then:
+// a file replaced since by another of the same name, or a length kept from a play that stopped
+// before decoding met the sound's end, is not what the file holds now. When the loaded player's
+// length differs from it by more than kEcartDureeRetenue, the cart takes the length of the file
+// as decoding found it: now when it is known, else once a whole decode run ahead finds it
+// (Amp3djLengths::TrueLengthFound, which the wall follows).
+constexpr int32_t kEcartDureeRetenue = 50;
+void VerifierDureeRetenue(int16_t nCartouche, int16_t nPlayer);
+
 // Starts the cart: start and end 0 play the whole sound, else the range (end <= start or 0: to
 // the end of the sound, written back into lEnd), looped when bLoop; with bStartNext a start-next
 // trigger 20 ms before the end. A column or row below 0 announces nothing on the network.

@@ -539,8 +539,9 @@ void FrmCommandesReseau::GestionDesBanquesCM(int16_t Index)
         err.Pas(50, [&] {
             if (!EcrireTableCM(Reglages::FichierSettings()))
                 MurCartouches::TracerPendantFermeture(
-                    QStringLiteral("Err: FrmCommandesReseau: the network commands were not saved |Sub: ") +
-                        err.Tag(),
+                    QStringLiteral("Err: FrmCommandesReseau: the network commands were not saved: ") +
+                        Reglages::FichierSettings() + QStringLiteral(" |") + IniFile::lastWriteError() +
+                        QStringLiteral(" |Sub: ") + err.Tag(),
                     true);
         });
     }

@@ -5,6 +5,7 @@
 // The load check waits for the pre-listen player's own loaded event, handling window events, at
 // most kDelaiChargementSonMs; a time-out is a failed load and the slot stays empty.
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include <QCoreApplication>
@@ -213,11 +214,25 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
     }
     if (statut(n) != QStringLiteral("0"))
         return;
-    // A file whose true length decoding found (a cart played it) is shown for that length.
+    // A file whose true length decoding found (a cart played it) is shown for that length. A length
+    // the playlist file remembers that is not the file's (one replaced since by another of the same
+    // name) is checked against the file's decoded sound, ahead: SonDureeReelle follows.
     err.Pas(60, [&] {
         const int32_t vraie = Amp3djLengths::TrueLengthMs(PathMap::toLocal(slot.File.Sound.trimmed()));
-        if (vraie > 0 && DureeSonReelle(slot, vraie) && CartouchesLD[k].File.Sound == slot.File.Sound)
-            DureeSonReelle(CartouchesLD[k], vraie);
+        if (vraie > 0) {
+            if (DureeSonReelle(slot, vraie) && CartouchesLD[k].File.Sound == slot.File.Sound)
+                DureeSonReelle(CartouchesLD[k], vraie);
+            return;
+        }
+        ::Amp3dj* pre = FrmDirectX::instance()->Amp3djPreEcoute;
+        const int32_t duree = pre->GetSoundDuration(0);
+        if (duree > 0 && std::abs(duree - slot.SoundDuration) > Lib_DirectX::kEcartDureeRetenue) {
+            tracer(QStringLiteral("SoundDuration %1 ms, the file announces %2 ms: decoded ahead")
+                       .arg(slot.SoundDuration)
+                       .arg(duree),
+                   n);
+            pre->PrepareTrueLength(0);
+        }
     });
 
     err.Pas(70, [&] {

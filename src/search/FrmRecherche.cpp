@@ -20,6 +20,7 @@
 
 #include "carts/FenetreUnique.h"
 #include "carts/MurCartouches.h"
+#include "common/IniFile.h"
 #include "common/Lib_Look.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -127,9 +128,12 @@ void FrmRecherche::Form_QueryUnload(int& Cancel, int UnloadMode)
             Cancel = 1;
             return;
         }
-        Lib_Systeme::EcritureIni(Reglages::FichierSettings(), QStringLiteral("FrmRecherche"),
-                                 QStringLiteral("Status"),
-                                 isVisible() ? QStringLiteral("1") : QStringLiteral("0"));
+        if (!Lib_Systeme::EcritureIni(Reglages::FichierSettings(), QStringLiteral("FrmRecherche"),
+                                      QStringLiteral("Status"),
+                                      isVisible() ? QStringLiteral("1") : QStringLiteral("0")))
+            Lib_Public::TraceLogPendantFermeture(QStringLiteral("Err: FrmRecherche: Status: not written: ") +
+                                                 Reglages::FichierSettings() + QStringLiteral(" |") +
+                                                 IniFile::lastWriteError());
     });
 }
 

@@ -30,6 +30,7 @@
 #include "carts/TitreCartouche.h"
 #include "carts/TypeCartouche.h"
 #include "common/ApercuClavier.h"
+#include "common/IniFile.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/TextFile.h"
@@ -476,8 +477,11 @@ void Frm_MainVideo::Form_QueryUnload(int& Cancel, int UnloadMode)
         return;
     }
     err.Pas(20, [&] {
-        Lib_Systeme::EcritureIni(Reglages::FichierSettings(), kModule, QStringLiteral("Status"),
-                                 isVisible() ? QStringLiteral("1") : QStringLiteral("0"));
+        if (!Lib_Systeme::EcritureIni(Reglages::FichierSettings(), kModule, QStringLiteral("Status"),
+                                      isVisible() ? QStringLiteral("1") : QStringLiteral("0")))
+            Lib_Public::TraceLogPendantFermeture(QStringLiteral("Err: Frm_MainVideo: Status: not written: ") +
+                                                 Reglages::FichierSettings() + QStringLiteral(" |") +
+                                                 IniFile::lastWriteError());
     });
     err.Pas(30, [&] { SftButtonStop_Click(0); });
     err.Pas(40, [&] { SftButtonStop_Click(1); });
@@ -1075,19 +1079,19 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
             const QString& video = FichierVideo[static_cast<size_t>(i)];
             const bool ecrivable = Win1252::canEncode(video);
             if (!ecrivable)
-                Lib_Public::TraceLog(-1, -1, -1,
-                                     QStringLiteral("Warning: Video bank: not written: the file name has "
-                                                    "characters a bank file cannot hold |File: ") +
-                                         MurCartouches::TexteSansControle(video));
+                Lib_Public::TraceLogPendantFermeture(
+                    QStringLiteral(
+                        "Warning: Video bank: not written: the file name has characters a bank file "
+                        "cannot hold |File: ") +
+                    MurCartouches::TexteSansControle(video));
             lignes << QStringLiteral("File_Video_") + Lib_Public::N2S(i, 2, 0, QStringLiteral("0")) +
                           QLatin1Char(':') + (ecrivable ? video : QString());
         }
         // Replaced in one step: a failed save keeps the old file whole.
         QString raison;
         if (!TextFile::writeLines(fichier, lignes, &raison)) {
-            Lib_Public::TraceLog(
-                -1, -1, -1,
-                QStringLiteral("Err: Video bank: not saved: ") + fichier + QStringLiteral(" |") + raison);
+            Lib_Public::TraceLogPendantFermeture(QStringLiteral("Err: Video bank: not saved: ") + fichier +
+                                                 QStringLiteral(" |") + raison);
             Vb::MsgBox(QStringLiteral("Sauvegarde de la Banque vidéo impossible.\r\n\r\n") +
                            QStringLiteral("Impossible de remplacer le fichier:\r\n\r\n") + fichier +
                            QStringLiteral("\r\n\r\n") + raison,

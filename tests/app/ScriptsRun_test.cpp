@@ -387,25 +387,141 @@ TEST(ScriptsRun, AHeldVncPortIsSkippedAndThePrintedAddressIsTheRunsOwn)
     }
 }
 
-// The usage: printed at once, exit 0, and nothing started, built or made in the home folder.
+namespace {
+
+// A run the script ends before anything: its usage printed at once with that exit code (and the
+// refusal when there is one), nothing started, built or made in the home folder.
+void expectUsageAndNothingStarted(const QStringList& arguments, int exitCode, const char* refusal)
+{
+    SCOPED_TRACE(arguments.join(u' ').toStdString());
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    RunScript run(home.path());
+    run.start(arguments);
+    ASSERT_TRUE(run.script.waitForFinished(30000)) << "the script did not end";
+    run.output += run.script.readAll();
+    EXPECT_EQ(run.script.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.script.exitCode(), exitCode) << run.output.toStdString();
+    for (const char* word : {"Usage: scripts/run", "--demo [FOLDER]", "KX7_VNC_PORT", "KX7_BUILD_DIR"})
+        EXPECT_TRUE(run.output.contains(word)) << word << " missing from:\n" << run.output.toStdString();
+    if (refusal) {
+        EXPECT_TRUE(run.output.contains(refusal)) << run.output.toStdString();
+    }
+    EXPECT_FALSE(run.output.contains("setup:")) << run.output.toStdString();
+    // Only the empty device list the test made for the script is there.
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("asound")});
+}
+
+}  // namespace
+
+// The usage: printed at once, exit 0, and nothing started, built or made in the home folder,
+// wherever the help is asked.
 TEST(ScriptsRun, HelpPrintsTheUsageAndStartsNothing)
 {
-    for (const char* option : {"--help", "-h"}) {
-        SCOPED_TRACE(option);
-        QTemporaryDir home;
-        ASSERT_TRUE(home.isValid());
-        RunScript run(home.path());
-        run.start({QString::fromLatin1(option)});
-        ASSERT_TRUE(run.script.waitForFinished(30000)) << "the script did not end";
-        run.output += run.script.readAll();
-        EXPECT_EQ(run.script.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(run.script.exitCode(), 0);
-        for (const char* word : {"Usage: scripts/run", "--demo [FOLDER]", "KX7_VNC_PORT", "KX7_BUILD_DIR"})
-            EXPECT_TRUE(run.output.contains(word)) << word << " missing from:\n" << run.output.toStdString();
-        // Only the empty device list the test made for the script is there.
-        EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                  QStringList{QStringLiteral("asound")});
+    const QStringList cases[] = {
+        {QStringLiteral("--help")},
+        {QStringLiteral("-h")},
+        {QStringLiteral("--demo"), QStringLiteral("--help")},
+        {QStringLiteral("--demo"), QStringLiteral("somewhere"), QStringLiteral("-h")},
+        {QStringLiteral("--bogus"), QStringLiteral("--help")},
+        {QStringLiteral("--"), QStringLiteral("--help")},
+    };
+    for (const QStringList& arguments : cases)
+        expectUsageAndNothingStarted(arguments, 0, nullptr);
+}
+
+// An argument the script does not know (the program's own go after "--") is refused with the
+// usage, exit 2, and nothing started.
+TEST(ScriptsRun, AnUnknownArgumentIsRefusedWithTheUsageAndStartsNothing)
+{
+    const struct {
+        QStringList arguments;
+        const char* refusal;
+    } cases[] = {
+        {{QStringLiteral("--bogus")}, "unknown argument \"--bogus\""},
+        {{QStringLiteral("bogus")}, "unknown argument \"bogus\""},
+        {{QStringLiteral("--demo"), QStringLiteral("--bogus")}, "unknown argument \"--bogus\""},
+        {{QStringLiteral("--demo"), QStringLiteral("somewhere"), QStringLiteral("else")},
+         "unknown argument \"else\""},
+        {{QStringLiteral("-reverse")}, "unknown argument \"-reverse\""},
+    };
+    for (const auto& c : cases)
+        expectUsageAndNothingStarted(c.arguments, 2, c.refusal);
+}
+
+// The arguments the script accepts, read without starting anything (the script, sourced, only
+// defines its functions): what makes a demo run, its folder, and what reaches the program.
+TEST(ScriptsRun, ArgumentsAreReadAsTheUsageSays)
+{
+    const struct {
+        QStringList arguments;
+        const char* read;
+    } cases[] = {
+        {{}, "demo=0 folder=[] program="},
+        {{QStringLiteral("--demo")}, "demo=1 folder=[] program="},
+        {{QStringLiteral("--demo"), QStringLiteral("/tmp/a suite")}, "demo=1 folder=[/tmp/a suite] program="},
+        {{QStringLiteral("--demo"), QStringLiteral("--"), QStringLiteral("-reverse")},
+         "demo=1 folder=[] program=[-reverse]"},
+        {{QStringLiteral("--demo"), QStringLiteral("/s"), QStringLiteral("--"), QStringLiteral("a b"),
+          QStringLiteral("--demo")},
+         "demo=1 folder=[/s] program=[a b][--demo]"},
+        {{QStringLiteral("--"), QStringLiteral("--demo"), QStringLiteral("--")},
+         "demo=0 folder=[] program=[--demo][--]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        QProcess shell;
+        shell.setProcessChannelMode(QProcess::MergedChannels);
+        shell.start(
+            QStringLiteral("bash"),
+            QStringList{
+                QStringLiteral("-c"),
+                QStringLiteral(
+                    "script=\"$1\"; shift; source \"$script\"; parse_arguments \"$@\"; "
+                    "printf 'demo=%s folder=[%s] program=' \"$demo\" \"$demo_folder\"; "
+                    "for a in ${program_args[@]+\"${program_args[@]}\"}; do printf '[%s]' \"$a\"; done"),
+                QStringLiteral("bash"), QStringLiteral(KX7_SOURCE_DIR "/scripts/run")} +
+                c.arguments);
+        if (!shell.waitForFinished(30000)) {
+            shell.kill();
+            shell.waitForFinished(5000);
+            FAIL() << "the sourced script did not return: " << shell.readAll().toStdString();
+        }
+        EXPECT_EQ(QString::fromUtf8(shell.readAll()), QString::fromUtf8(c.read));
+        EXPECT_EQ(shell.exitCode(), 0);
     }
+}
+
+// The set-up's one line before a build speaks of minutes only for the first build of a folder: a
+// later build that has work says how many steps, and one with nothing to do says nothing.
+TEST(ScriptsRun, SetupSpeaksOfMinutesOnlyOnTheFirstBuild)
+{
+    QTemporaryDir build;
+    ASSERT_TRUE(build.isValid());
+    const auto setup = [&build] {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KX7_BUILD_DIR"), build.path());
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("bash"),
+                {QStringLiteral(KX7_SOURCE_DIR "/scripts/setup"), QStringLiteral("KX7_Trelvin_Kill")});
+        EXPECT_TRUE(p.waitForFinished(600000));
+        EXPECT_EQ(p.exitCode(), 0);
+        return QString::fromUtf8(p.readAll());
+    };
+    const QString first = setup();
+    EXPECT_TRUE(first.contains(QStringLiteral("the first build takes several minutes")))
+        << first.toStdString();
+    const QString nothing = setup();
+    EXPECT_EQ(nothing, QString());
+    ASSERT_TRUE(QFile::remove(build.path() + QStringLiteral("/bin/KX7_Trelvin_Kill")));
+    const QString again = setup();
+    EXPECT_TRUE(
+        again.startsWith(QStringLiteral("setup: building KX7_Trelvin_Kill in %1: ").arg(build.path())))
+        << again.toStdString();
+    EXPECT_FALSE(again.contains(QStringLiteral("minutes"))) << again.toStdString();
 }
 
 // The demo run: the suite is made in the default folder, the program copied into it runs in suite

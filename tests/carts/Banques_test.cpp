@@ -404,20 +404,24 @@ TEST_F(BanquesTest, BankSave_FailureKeepsTheOldFileAndTellsTheUserWhy)
 }
 
 // A sound whose name a Windows-1252 bank file cannot hold (read from a UTF-8 bank made by hand) is
-// never written with "?" in its place: the old file is kept byte for byte and the box says why.
-TEST_F(BanquesTest, BankSave_KeepsTheFileWhenANameCannotBeHeld)
+// never written with "?" in its place, nor does it keep the rest of the bank from being saved: the
+// file is written whole in UTF-8, that name's line byte for byte, without a box; once no cart names
+// such a file the bank is Windows-1252 again.
+TEST_F(BanquesTest, BankSave_ANameWindows1252CannotHoldIsWrittenInUtf8WithTheRestOfTheBank)
 {
-    const QByteArray avant = "00:File.Sound=/sons/\xE3\x83\x93\xE3\x83\x87\xE3\x82\xAA.wav\r\n00:Fin=1\r\n";
-    ASSERT_TRUE(ecrire(fichier(13), avant));
+    const QByteArray ligne = "00:File.Sound=/sons/\xE3\x83\x93\xE3\x83\x87\xE3\x82\xAA.wav\r\n";
     Cartouches[0].File.Sound = QStringLiteral("/sons/ビデオ.wav");
+    Cartouches[1].File.Sound = QStringLiteral("/sons/Thé.wav");
     BoxScript boxes;
     sauver(13);
-    ASSERT_EQ(boxes.requests().size(), 1u);
-    EXPECT_TRUE(boxes.requests()[0].prompt.startsWith(QStringLiteral("Sauvegarde de la Banque impossible.")));
-    EXPECT_TRUE(boxes.requests()[0].prompt.endsWith(
-        QStringLiteral("ne peuvent pas enregistrer:\r\n\r\n/sons/ビデオ.wav")))
-        << boxes.requests()[0].prompt.toStdString();
-    EXPECT_EQ(lire(fichier(13)), avant);
+    EXPECT_TRUE(boxes.requests().empty());
+    const QByteArray ecrit = lire(fichier(13));
+    EXPECT_TRUE(ecrit.startsWith(ligne + "00:Fin=1\r\n")) << ecrit.toStdString();
+    EXPECT_TRUE(ecrit.contains("\r\n01:File.Sound=/sons/Th\xC3\xA9.wav\r\n")) << ecrit.toStdString();
+
+    Cartouches[0] = {};
+    sauver(13);
+    EXPECT_TRUE(lire(fichier(13)).startsWith("01:File.Sound=/sons/Th\xE9.wav\r\n"));
 }
 
 TEST_F(BanquesTest, BanquesMenu_SavesTheCurrentBankExportAndImportAreNotAvailable)

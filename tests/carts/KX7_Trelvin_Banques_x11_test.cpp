@@ -13,14 +13,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "common/Win1252.h"
+#include "platform/soundeditor/ExportMedia.h"
+#include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 
 using namespace ProgrammeReel;
@@ -54,6 +60,8 @@ public:
     QString banques() const { return documents(maison.path()) + QStringLiteral("Bank/"); }
     // The system's temporary folder of the program's run.
     QString temporaire() const { return maison.path() + QStringLiteral("/tmp/"); }
+    // The user's cache folder of the program's run.
+    QString cache() const { return maison.path() + QStringLiteral("/.cache"); }
     QString reglages() const
     {
         return documents(maison.path()) + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini");
@@ -66,6 +74,7 @@ public:
         QProcessEnvironment env = environnement(maison.path(), QStringLiteral("xcb"));
         QDir().mkpath(temporaire());
         env.insert(QStringLiteral("TMPDIR"), temporaire());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), cache());
         ProgrammeReel::lancerPuisTerminer(chemin(), env);
     }
 
@@ -187,14 +196,40 @@ TEST(KX7_Trelvin_Banques, StartRemovesTheTemporaryFilesOfInterruptedSavesOnly)
         verrous.push_back(fd);
     }
 
+    // An export of the sound editor that a kill ended, in the user's folder of exports, beside
+    // hidden files of the same look that are not the program's.
+    const QString exports = run.maison.path() + QStringLiteral("/Montages/");
+    ASSERT_TRUE(QDir().mkpath(exports));
+    const QStringList autresExports = {exports + QStringLiteral(".Interview.wav.0badc0de.part"),
+                                       exports + QStringLiteral(".Montage_final.mp3.20261215.part")};
+    for (const QString& f : autresExports)
+        ecrire(f, "00:Fin=1\r\n");
+    {
+        const QByteArray ancienCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(run.cache()));
+        const bool tue = export_test::exportTue(exports + QStringLiteral("Interview.wav"));
+        if (ancienCache.isEmpty())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", ancienCache);
+        ASSERT_TRUE(tue);
+    }
+    QStringList exportTue = QDir(exports).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& f : autresExports)
+        exportTue.removeOne(QFileInfo(f).fileName());
+    ASSERT_EQ(exportTue.size(), 1);
+
     run.lancerPuisTerminer();
     for (const int fd : verrous)
         ::close(fd);
 
     for (const QString& f : restes)
         EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
-    for (const QString& f : autres + tenus)
+    for (const QString& f : autres + tenus + autresExports)
         EXPECT_EQ(lire(f), QByteArray("00:Fin=1\r\n")) << f.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(exports + exportTue[0])) << exportTue[0].toStdString();
+    EXPECT_TRUE(run.journal().contains(QStringLiteral("Warning: left by an interrupted export, removed: ") + exports +
+                                       exportTue[0]));
 }
 
 TEST(KX7_Trelvin_Banques, ACartBlockRepeatedThousandsOfTimesLoadsItsSoundOnce)
@@ -221,4 +256,112 @@ TEST(KX7_Trelvin_Banques, ACartBlockRepeatedThousandsOfTimesLoadsItsSoundOnce)
     }
     EXPECT_EQ(chargements[0], 1);
     EXPECT_EQ(chargements[1], 1);
+}
+
+namespace {
+
+// The colour of one point of the test display.
+QColor couleurEn(const QPoint& point)
+{
+    const QImage image =
+        QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage();
+    return image.isNull() ? QColor() : image.pixelColor(0, 0);
+}
+
+}  // namespace
+
+// A UTF-8 bank and playlist made by hand name a sound whose name Windows-1252 cannot hold, on A1
+// and in the playlist's slot A1. The operator is told once per file at the start which cart and
+// slot name it, ejects A2 on the wall and drags the playlist's slot A1 onto A2, then quits: from
+// the menu or by SIGTERM, both files hold the operator's changes, and the name's line comes back
+// byte for byte (the files stay UTF-8 while they hold it). The trace names the file in full.
+TEST(KX7_Trelvin_Banques, ANameTheFileCannotHoldIsKeptAndTheOperatorsChangesAreSaved)
+{
+    struct Case {
+        const char* nom;
+        bool signal;
+    };
+    for (const Case& c : {Case{"quit from the menu", false}, Case{"SIGTERM", true}}) {
+        SCOPED_TRACE(c.nom);
+        Programme run;
+        ASSERT_TRUE(run.pret);
+        const QString japonais = run.maison.path() + QStringLiteral("/sons/サウンド.wav");
+        ASSERT_TRUE(ton(japonais, 660, 2));
+        const QByteArray ligneA1 = "00:File.Sound=" + japonais.toUtf8() + "\r\n";
+        const QByteArray bloc = "\r\n00:SoundDuration=2000\r\n00:PlayDuration=2000\r\n00:Fin=1\r\n";
+        ecrire(run.banques() + QStringLiteral("Banque_00.txt"),
+               ligneA1 + "00:SongLib=Caf\xC3\xA9" + bloc + "01:File.Sound=" + run.son.toUtf8() +
+                   "\r\n01:SongLib=Deux" + QByteArray(bloc).replace("00:", "01:"));
+        ecrire(run.banques() + QStringLiteral("Banque_LD_00.txt"), ligneA1 + "00:SongLib=Un" + bloc);
+        // The playlist window stands beside the wall's first column.
+        ecrire(QFileInfo(run.reglages()).absolutePath() + QStringLiteral("/KX7_Trelvin_Positions.ini"),
+               "[FrmPos]\r\nFrmListeDiffusion_Left=15000\r\nFrmListeDiffusion_Top=1500\r\n");
+
+        QProcess p;
+        p.setProcessEnvironment(environnement(run.maison.path(), QStringLiteral("xcb")));
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(chemin(), {});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        const QString legendeMur = QStringLiteral("^Veltaro: Trelvin");
+        const QString legendeListe = QStringLiteral("^Liste de Diffusion$");
+        EXPECT_TRUE(repondreBoite(p, legendeMur, borne(20000))) << "no box at the bank's load";
+        EXPECT_TRUE(repondreBoite(p, legendeListe, borne(20000))) << "no box at the playlist's read";
+        ASSERT_TRUE(attendreFinDemarrage(p));
+        QList<qulonglong> mur, liste;
+        ASSERT_TRUE(attendre(
+            [&] {
+                mur = fenetresDe(p.processId(), legendeMur);
+                liste = fenetresDe(p.processId(), legendeListe);
+                return mur.size() == 1 && liste.size() == 1;
+            },
+            20000))
+            << "the wall and the playlist, and no other box";
+        const QPoint origineMur = geometrie(mur.first()).topLeft();
+        const QPoint origineListe = geometrie(liste.first()).topLeft();
+
+        // The playlist's slot A1 dragged onto A2: A2's waveform is drawn.
+        const QPoint ondeA2 = origineListe + QPoint(150, 151);
+        glisser(origineListe + QPoint(150, 60), origineListe + QPoint(150, 190));
+        EXPECT_TRUE(attendre([&] { return couleurEn(ondeA2).red() > 200 && couleurEn(ondeA2).blue() < 80; }))
+            << "slot A2 shows no sound";
+        // A2 ejected on the wall: its panel turns to the empty carts' grey.
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("windowraise"), QString::number(mur.first())});
+        const QPoint panneauA2 = origineMur + QPoint(150, 288);
+        cliquer(origineMur + QPoint(347, 374));
+        EXPECT_TRUE(attendre([&] { return couleurEn(panneauA2).lightness() > 150; })) << "A2 not ejected";
+
+        if (c.signal) {
+            ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        } else {
+            QProcess::execute(
+                QStringLiteral("xdotool"),
+                {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(mur.first())});
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+            EXPECT_TRUE(repondreBoite(p, legendeMur, borne(20000))) << "no question before the quit";
+        }
+        ASSERT_TRUE(p.waitForFinished(borne(15000))) << "the program did not end";
+        EXPECT_EQ(p.exitCode(), 0);
+
+        const QByteArray banque = lire(run.banques() + QStringLiteral("Banque_00.txt"));
+        EXPECT_TRUE(banque.startsWith(ligneA1 + "00:SongLib=Caf\xC3\xA9\r\n"))
+            << banque.left(300).toStdString();
+        EXPECT_FALSE(banque.contains("01:")) << "A2 was ejected";
+        const QByteArray listeLue = lire(run.banques() + QStringLiteral("Banque_LD_00.txt"));
+        EXPECT_TRUE(listeLue.startsWith(QByteArray(ligneA1).replace("00:", "01:") + "01:SongLib=Un\r\n"))
+            << listeLue.left(300).toStdString();
+        EXPECT_FALSE(listeLue.contains("00:")) << "slot A1 went to A2";
+        // One line each, the name whole.
+        const QString nom = QStringLiteral("|File: ") + run.maison.path() +
+                            QStringLiteral("/sons/<U+30B5><U+30A6><U+30F3><U+30C9>.wav\r\n");
+        const QString journal = run.journal();
+        EXPECT_TRUE(journal.contains(
+            QStringLiteral("Warning: Bank 00: A1: the file name has characters a Windows-1252 "
+                           "bank file cannot hold: the bank is written in UTF-8 ") +
+            nom))
+            << journal.right(4000).toStdString();
+        EXPECT_TRUE(
+            journal.contains(QStringLiteral("Warning: Playlist 00: A1: the file name has characters")));
+        EXPECT_FALSE(journal.contains(QStringLiteral("not saved")));
+    }
 }

@@ -114,6 +114,12 @@ public:
         return false;
     }
 
+    // Gives the order to stop the cart.
+    void arreter(const QByteArray& cart)
+    {
+        regie.writeDatagram("<Do:Stop><Cart:" + cart + ">", kProgramme, entree);
+    }
+
     // SIGTERM ends the program in order.
     void terminer()
     {
@@ -401,4 +407,173 @@ TEST(SonsJointsProgramme, CuePointsBeyondTheLengthAnnouncedPlayFromTheFirstPlay)
     EXPECT_EQ(valeurBanque(banque, "00", "HookStartPosition"), debut);
     EXPECT_EQ(valeurBanque(banque, "00", "HookEndPosition"), fin);
     EXPECT_EQ(valeurBanque(banque, "01", "IntroPosition"), intro);
+}
+
+// A loop set beyond the length a joined or chained file announces, its Loop button down: a network
+// order plays it pass after pass until it is stopped, heard on the sound card without a break,
+// for each kind of file. The same file on another cart without cue points, and the cart of the
+// loop, keep the sound's decoded length: the bank read back after the quit holds it, and the
+// loop's points as they were set.
+TEST(SonsJointsProgramme, ALoopBeyondTheLengthAnnouncedPlaysOnAndTheBankKeepsTheDecodedLength)
+{
+    jack_test::JackReader lecteur;
+    ASSERT_TRUE(lecteur.open("kx7boucle", 1, 8)) << "the JACK fixture server is not reachable";
+    Studio studio;
+    std::vector<player_test::JoinedKind> sortes = player_test::joinedKinds();
+    sortes.push_back(player_test::chainedOpus());
+    std::vector<double> decodes;
+    std::vector<int32_t> debuts;
+    QByteArray banque;
+    for (size_t i = 0; i < sortes.size(); ++i) {
+        SCOPED_TRACE(sortes[i].name);
+        const QString son = studio.home.filePath(QStringLiteral("sons/") + QLatin1String(sortes[i].name));
+        QDir().mkpath(QFileInfo(son).absolutePath());
+        ASSERT_TRUE(player_test::makeJoinedKind(son, sortes[i]));
+        decodes.push_back(player_test::decodedSeconds(son));
+        const int32_t annonce = ::Amp3dj::FileDurationMs(son);
+        ASSERT_LT(annonce + 1000, decodes.back() * 1000) << "the file no longer announces less than it holds";
+        debuts.push_back(annonce + 235);
+        // Column A: the loop; column B: the same file without cue points.
+        const auto bloc = [&](int numero) {
+            const QByteArray n = QByteArray::number(numero).rightJustified(2, '0');
+            return n + ":File.Sound=" + son.toUtf8() + "\r\n" + n + ":SongLib=" + sortes[i].name + "\r\n" +
+                   n + ":SoundDuration=" + QByteArray::number(annonce) + "\r\n" + n +
+                   ":PlayDuration=" + QByteArray::number(annonce) + "\r\n";
+        };
+        const QByteArray n = QByteArray::number(static_cast<int>(i)).rightJustified(2, '0');
+        banque += bloc(static_cast<int>(i)) + n + ":LoopStartPosition=" + QByteArray::number(debuts.back()) +
+                  "\r\n" + n + ":LoopEndPosition=" + QByteArray::number(debuts.back() + 500) + "\r\n" + n +
+                  ":Fin=1\r\n" + n + ":BtnLoop=1\r\n" + bloc(static_cast<int>(i) + 6) +
+                  QByteArray::number(static_cast<int>(i) + 6).rightJustified(2, '0') + ":Fin=1\r\n";
+    }
+    ecrire(studio.docs + QStringLiteral("Bank/Banque_00.txt"), banque);
+    studio.reglages({});
+    studio.demarrer(lecteur);
+    if (HasFatalFailure())
+        return;
+
+    for (size_t i = 0; i < sortes.size(); ++i) {
+        SCOPED_TRACE(sortes[i].name);
+        const QByteArray cart = "A" + QByteArray::number(static_cast<int>(i) + 1);
+        // Four passes of the loop heard, from before the order.
+        ASSERT_TRUE(studio.jouer(lecteur, cart, 3.0)) << "the cart never played\n" << studio.journal();
+        studio.arreter(cart);
+        ASSERT_EQ(studio.programme.state(), QProcess::Running) << "the program ended while playing\n"
+                                                               << studio.journal();
+        const float haut = lecteur.peak(0);
+        ASSERT_GT(haut, 0.005f) << "nothing was heard";
+        // From the first frame heard to the end of the recording, the tone goes on. A busy server
+        // may skip a late client for a cycle, which the program then leaves silent: a few silent
+        // cycles are no break.
+        size_t premier = 0, dernier = 0, silences = 0;
+        bool entendu = false;
+        for (size_t f = 0, zeros = 0; f < lecteur.frames(); ++f) {
+            if (std::fabs(lecteur.at(f, 0)) > haut / 3) {
+                premier = entendu ? premier : f;
+                dernier = f;
+                entendu = true;
+            }
+            if (!entendu)
+                continue;
+            zeros = std::fabs(lecteur.at(f, 0)) < 0.001f ? zeros + 1 : 0;
+            if (zeros == 64)
+                silences += 64;
+            else if (zeros > 64)
+                ++silences;
+        }
+        ASSERT_LT(premier + jack_test::kRate * 2, lecteur.frames()) << "the loop started late";
+        EXPECT_LT(lecteur.frames() - dernier, static_cast<size_t>(jack_test::kRate / 4))
+            << "the loop stopped";
+        EXPECT_LT(silences, static_cast<size_t>(jack_test::kRate / 4)) << "the loop broke off";
+    }
+    studio.terminer();
+
+    const QByteArray sauvee = studio.lire(QStringLiteral("Bank/Banque_00.txt"));
+    for (size_t i = 0; i < sortes.size(); ++i) {
+        SCOPED_TRACE(sortes[i].name);
+        for (const int numero : {static_cast<int>(i), static_cast<int>(i) + 6}) {
+            const QByteArray n = QByteArray::number(numero).rightJustified(2, '0');
+            EXPECT_NEAR(valeurBanque(sauvee, n.constData(), "SoundDuration"), decodes[i] * 1000, 60)
+                << "cart " << numero << "'s length";
+        }
+        const QByteArray n = QByteArray::number(static_cast<int>(i)).rightJustified(2, '0');
+        EXPECT_EQ(valeurBanque(sauvee, n.constData(), "LoopStartPosition"), debuts[i]);
+        EXPECT_EQ(valeurBanque(sauvee, n.constData(), "LoopEndPosition"), debuts[i] + 500);
+    }
+}
+
+// The length a bank remembers for a cart was measured on the file that had its name then. A
+// shorter file put in its place, a chained file that announces less than it holds, a length kept
+// from a 500 ms step before the end: each cart takes the length of its file as it stands, as
+// decoding finds it, from the start of the program. A file replaced by a shorter one while the
+// program runs is followed once the cart has played it. The bank read back after the quit holds
+// the new lengths.
+TEST(SonsJointsProgramme, ALengthTheBankRemembersFollowsTheFileAsItStandsNow)
+{
+    jack_test::JackReader lecteur;
+    ASSERT_TRUE(lecteur.open("kx7remplace", 1, 8)) << "the JACK fixture server is not reachable";
+    Studio studio;
+    const QString dossier = studio.home.filePath(QStringLiteral("sons"));
+    QDir().mkpath(dossier);
+    const player_test::JoinedKind chaine = player_test::joinedKinds()[0];
+    const player_test::JoinedKind court{"court.ogg", {{2, 44100, 2.0}}, chaine.codec};
+    const auto fichier = [&](const char* nom, const player_test::JoinedKind& sorte) {
+        const QString son = dossier + QLatin1Char('/') + QLatin1String(nom);
+        EXPECT_TRUE(player_test::makeJoinedKind(son, sorte));
+        return son;
+    };
+    const QString chaineOgg = fichier("chaine.ogg", chaine);
+    const double decode = player_test::decodedSeconds(chaineOgg);
+    const int32_t annonce = ::Amp3dj::FileDurationMs(chaineOgg);
+    ASSERT_LT(annonce + 1000, decode * 1000) << "the file no longer announces less than it holds";
+    const struct {
+        const char* nom;
+        player_test::JoinedKind sorte;
+        int32_t retenue;  // the length the bank remembers
+    } carts[] = {
+        {"raccourci.ogg", court, static_cast<int32_t>(decode * 1000) - 33},
+        {"allonge.ogg", chaine, 2000},
+        {"pas.ogg", chaine, static_cast<int32_t>(decode * 1000) - 33},
+        {"remplace.ogg", chaine, annonce},
+    };
+    QByteArray banque;
+    std::vector<QString> sons;
+    for (int i = 0; i < 4; ++i) {
+        sons.push_back(fichier(carts[i].nom, carts[i].sorte));
+        const QByteArray n = QByteArray::number(i).rightJustified(2, '0');
+        const QByteArray retenue = QByteArray::number(carts[i].retenue);
+        banque += n + ":File.Sound=" + sons.back().toUtf8() + "\r\n" + n + ":SongLib=" + carts[i].nom +
+                  "\r\n" + n + ":SoundDuration=" + retenue + "\r\n" + n + ":PlayDuration=" + retenue +
+                  "\r\n" + n + ":Fin=1\r\n";
+    }
+    ecrire(studio.docs + QStringLiteral("Bank/Banque_00.txt"), banque);
+    studio.reglages({});
+    studio.demarrer(lecteur);
+    if (HasFatalFailure())
+        return;
+
+    // A4 played whole, then its file replaced by a 2 s one of the same name, and played again.
+    ASSERT_TRUE(studio.jouer(lecteur, "A4", decode + 1.5)) << "the cart never played\n" << studio.journal();
+    const QString nouveau = dossier + QStringLiteral("/nouveau.ogg");
+    ASSERT_TRUE(player_test::makeJoinedKind(nouveau, court));
+    ASSERT_EQ(::rename(QFile::encodeName(nouveau).constData(), QFile::encodeName(sons[3]).constData()), 0);
+    ASSERT_TRUE(studio.jouer(lecteur, "A4", decode + 1.5)) << "the cart never played\n" << studio.journal();
+    // The trace is written by batches of lines: another cart played writes the lines before.
+    ASSERT_TRUE(studio.jouer(lecteur, "A1", 3.5)) << "the cart never played\n" << studio.journal();
+    const int32_t remplace = ::Amp3dj::FileDurationMs(sons[3]);
+    const std::string suivi = "TrueLengthFound: " + std::to_string(remplace) + " ms: A4";
+    EXPECT_TRUE(attendre([&] { return studio.journal().find(suivi) != std::string::npos; }, 10000))
+        << "the cart did not follow its new file\n"
+        << studio.journal();
+    studio.terminer();
+
+    const QByteArray sauvee = studio.lire(QStringLiteral("Bank/Banque_00.txt"));
+    const int32_t attendues[] = {::Amp3dj::FileDurationMs(sons[0]), static_cast<int32_t>(decode * 1000),
+                                 static_cast<int32_t>(decode * 1000), remplace};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(carts[i].nom);
+        const QByteArray n = QByteArray::number(i).rightJustified(2, '0');
+        EXPECT_NEAR(valeurBanque(sauvee, n.constData(), "SoundDuration"), attendues[i], 5);
+        EXPECT_NEAR(valeurBanque(sauvee, n.constData(), "PlayDuration"), attendues[i], 5);
+    }
 }

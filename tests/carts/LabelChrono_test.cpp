@@ -1,5 +1,8 @@
 // The chrono of a cart and of a playlist slot, read on the label as it is drawn: a time of a hundred
 // minutes or more shows whole inside its box, none of its digits cut at the box's edge.
+#include <QDataStream>
+#include <QFile>
+
 #include "carts/LabelChrono.h"
 #include "common/TextFile.h"
 #include "playlist/ListeFixture.h"
@@ -48,13 +51,31 @@ TEST_F(LabelChronoTest, TwoHourSoundShowsItsWholeTimeOnTheCartAndOnTheSlot)
 {
     fermerBase();
     Frm_Main* m = fenetre();
-    const QString wav = son(QStringLiteral("long.wav"), 2000);
+    // A sound of two hours, silent, in a file that takes no room: a header, then a hole.
+    const QString wav = son(QStringLiteral("long.wav"), 0);
+    {
+        constexpr quint32 octets = 7200u * 8000u * 2u;
+        QFile f(wav);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QDataStream s(&f);
+        s.setByteOrder(QDataStream::LittleEndian);
+        s.writeRawData("RIFF", 4);
+        s << static_cast<quint32>(36 + octets);
+        s.writeRawData("WAVEfmt ", 8);
+        s << quint32{16} << quint16{1} << quint16{1} << quint32{8000} << quint32{16000} << quint16{2}
+          << quint16{16};
+        s.writeRawData("data", 4);
+        s << octets;
+        f.close();
+        ASSERT_TRUE(f.resize(44 + octets));
+    }
+    const QString deuxSecondes = son(QStringLiteral("court.wav"), 2000);
     // A bank written by a station where the sound lasts two hours: its play time is 120 minutes.
     ecrire(DossierBanques + QStringLiteral("Banque_03.txt"),
            TextFile::encodeLines(
                {QStringLiteral("00:File.Sound=") + wav, QStringLiteral("00:SongLib=Deux heures"),
                 QStringLiteral("00:SoundDuration=7200000"), QStringLiteral("00:PlayDuration=7200000"),
-                QStringLiteral("00:Fin=1"), QStringLiteral("01:File.Sound=") + wav,
+                QStringLiteral("00:Fin=1"), QStringLiteral("01:File.Sound=") + deuxSecondes,
                 QStringLiteral("01:SongLib=Court"), QStringLiteral("01:SoundDuration=2000"),
                 QStringLiteral("01:PlayDuration=2000"), QStringLiteral("01:Fin=1")}));
     bool abandon = true;

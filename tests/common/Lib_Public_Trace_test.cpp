@@ -401,6 +401,32 @@ TEST_F(TraceLogTest, Shutdown_WriterStopsUntilTheLastFlush)
     EXPECT_TRUE(temp().isEmpty());
 }
 
+// Each entry is one line of the Windows-1252 file, whatever its text holds: line breaks (a box's
+// message) give a blank, a character the code page lacks its number instead of a "?".
+TEST_F(TraceLogTest, Entry_OneLineOfTheFileWithTheCharactersTheCodePageLacksByNumber)
+{
+    struct Case {
+        QString texte;
+        QString ligne;
+    };
+    const Case cas[] = {
+        {QStringLiteral("impossible.\r\n\r\nFichier:\r\n/sons/a.wav"),
+         QStringLiteral("impossible. Fichier: /sons/a.wav")},
+        {QStringLiteral("a\nb\rc\u2028d"), QStringLiteral("a b c d")},
+        {QStringLiteral("|File: /sons/サウンド.wav"),
+         QStringLiteral("|File: /sons/<U+30B5><U+30A6><U+30F3><U+30C9>.wav")},
+        {QStringLiteral("Thé € \U0001F600\tfin\x01"), QStringLiteral("Thé € <U+1F600>\tfin ")},
+    };
+    FrmSetup::instance();
+    for (const Case& c : cas)
+        TraceLog(-1, -1, -1, c.texte);
+    TraceLogForce(FrmSetup::instance()->ListeLog);
+    const QStringList lignes = lireLog();
+    ASSERT_EQ(lignes.size(), 9 + 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(colonnes(lignes[9 + i]), QStringLiteral(" : : :    :") + cas[i].ligne);
+}
+
 TEST_F(TraceLogTest, FramedEntry)
 {
     TraceLogEncadre(-1, 1, -1, QStringLiteral("Bonjour"), QStringLiteral("#*"), true);

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QToolTip>
 
 #include "DialogueFixture.h"
 #include "editor/FrmEditorBalance.h"
@@ -81,7 +82,8 @@ std::vector<Fiche> fiches()
         fiche<FrmEditorSilenceRemove>("FrmEditorSilenceRemove", &FrmEditorSilenceRemove::PbIUserResponse, 2),
         fiche<FrmEditorNormalize>("FrmEditorNormalize", &FrmEditorNormalize::PbIUserResponse, 2,
                                   Apres::Cache),
-        fiche<FrmEditorEqualizer>("FrmEditorEqualizer", &FrmEditorEqualizer::PbIUserResponse, 2, Apres::Cache),
+        fiche<FrmEditorEqualizer>("FrmEditorEqualizer", &FrmEditorEqualizer::PbIUserResponse, 2,
+                                  Apres::Cache),
         fiche<FrmEditorFilters>("FrmEditorFilters", &FrmEditorFilters::PbIUserResponse, 2, Apres::Cache)};
 }
 
@@ -209,13 +211,13 @@ TEST_F(FrameDialogueTest, HiddenDialogsKeepTheirEntriesUntilTheEditorUnloadsAndU
 
     // Silence removal: hidden by "Ok", unloaded by "Abandonner".
     dialogue::repondre<FrmEditorSilenceRemove>([](FrmEditorSilenceRemove& d) {
-        taper(d.TextSilenceThreshold, QStringLiteral("30"));
+        taper(d.TextSilenceThreshold, QStringLiteral("-30"));
         QTest::mouseClick(d.CheckPortion[1], Qt::LeftButton, {}, QPoint(4, d.CheckPortion[1]->height() / 2));
         presser(d.CommandOK);
     });
     ASSERT_NE(FrmEditorSilenceRemove::Charge(), nullptr);
     dialogue::repondre<FrmEditorSilenceRemove>([](FrmEditorSilenceRemove& d) {
-        EXPECT_EQ(d.TextSilenceThreshold->text(), QStringLiteral("30"));
+        EXPECT_EQ(d.TextSilenceThreshold->text(), QStringLiteral("-30"));
         EXPECT_TRUE(d.CheckPortion[1]->isChecked());
         presser(d.CommandCancel);
     });
@@ -256,30 +258,46 @@ TEST_F(FrameDialogueTest, TextBoxesKeepOnlyTheCharactersTheirFiltersLetThrough)
         std::function<QLineEdit*(DialogueEditeur&)> boite;
         const char* tape;
         const char* attendu;
+        bool refus;  // a character was refused, and the box said so
     };
     const Cas cas[] = {
-        // Digits only: signs, separators and letters are refused as they are typed.
+        // Number boxes: digits, "," and "." alike, "-" where the range goes below zero; any other
+        // character is refused at its key, and the box says so.
         {"FrmEditorVolume",
          [](DialogueEditeur& d) { return static_cast<FrmEditorVolume&>(d).TextInitialVolume; }, "-1,2.3a4",
-         "1234"},
+         "1,2.34", true},
+        {"FrmEditorVolume",
+         [](DialogueEditeur& d) { return static_cast<FrmEditorVolume&>(d).TextInitialVolume; }, "12,5",
+         "12,5", false},
         {"FrmEditorSilence",
          [](DialogueEditeur& d) { return static_cast<FrmEditorSilence&>(d).TextSilenceLength; }, "-5,0",
-         "50"},
-        // The decimal filter: digits, "-" and the user's separator (",").
+         "5,0", true},
+        {"FrmEditorSilenceRemove",
+         [](DialogueEditeur& d) { return static_cast<FrmEditorSilenceRemove&>(d).TextSilenceThreshold; },
+         "-50.5", "-50.5", false},
+        {"FrmEditorSilenceRemove",
+         [](DialogueEditeur& d) { return static_cast<FrmEditorSilenceRemove&>(d).TextSilenceMinLength; },
+         "1e3", "13", true},
+        {"FrmEditorDeClick",
+         [](DialogueEditeur& d) { return static_cast<FrmEditorDeClick&>(d).TextSensitivity; }, "-9x9", "99",
+         true},
+        // The decimal filter: digits, "-", "," and "." (the slider it moves writes the value back
+        // in the user's format).
         {"FrmEditorPitch", [](DialogueEditeur& d) { return static_cast<FrmEditorPitch&>(d).TextSemitones; },
-         "-1.2,5e", "-12,5"},
+         "-1.2,5e", "-1,2,5", false},
         {"FrmEditorWavesReverb",
          [](DialogueEditeur& d) { return static_cast<FrmEditorWavesReverb&>(d).TextReverbTime; }, "1 0x0,5",
-         "100,5"},
-        // Hiss removal: "-" in the noise gain only, no separator anywhere.
+         "100,5", false},
+        // Hiss removal: "-" in the noise gain only.
         {"FrmEditorDeHiss", [](DialogueEditeur& d) { return static_cast<FrmEditorDeHiss&>(d).TextNoiseGain; },
-         "-4,5a", "-45"},
+         "-4,5a", "-4,5", true},
         {"FrmEditorDeHiss",
-         [](DialogueEditeur& d) { return static_cast<FrmEditorDeHiss&>(d).TextWindowSize; }, "-512", "512"},
+         [](DialogueEditeur& d) { return static_cast<FrmEditorDeHiss&>(d).TextWindowSize; }, "-512", "512",
+         true},
         // The normalisation boxes take any text.
         {"FrmEditorNormalize",
          [](DialogueEditeur& d) { return static_cast<FrmEditorNormalize&>(d).TextNormalizeBelow; }, "8a,5",
-         "8a,5"},
+         "8a,5", false},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(std::string(c.fenetre) + " " + c.tape);
@@ -288,8 +306,12 @@ TEST_F(FrameDialogueTest, TextBoxesKeepOnlyTheCharactersTheirFiltersLetThrough)
                 continue;
             f.montrer([&](DialogueEditeur& d) {
                 QLineEdit* b = c.boite(d);
+                QToolTip::hideText();
                 taper(b, QLatin1String(c.tape));
                 EXPECT_EQ(b->text(), QLatin1String(c.attendu));
+                EXPECT_EQ(
+                    QToolTip::isVisible() && QToolTip::text().startsWith(QStringLiteral("Caractère refusé")),
+                    c.refus);
                 d.close();
             });
         }

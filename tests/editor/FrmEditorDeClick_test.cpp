@@ -40,8 +40,15 @@ TEST_F(RetirerTest, DeClickHandsBackItsValuesAndRefusesOutOfRangeOnesInOrder)
         QString message;
     };
     const Cas cas[] = {
-        {"0", "100", -1, {}},          {"100", "0", -1, {}},     {"101", "101", 0, horsLimites},
-        {"50", "101", 1, horsLimites}, {"", "0", 0, kNumerique}, {"5", "99999999999", 1, horsLimites},
+        {"0", "100", -1, {}},
+        {"100", "0", -1, {}},
+        {"101", "101", 0, horsLimites},
+        {"50", "101", 1, horsLimites},
+        {"", "0", 0, kNumerique},
+        {"5", "99999999999", 1, horsLimites},
+        // A fraction is refused, not rounded: the value used is the one the box shows.
+        {"12,5", "0", 0, QStringLiteral("Vous devez saisir une valeur entière entre 0 et 100")},
+        {"12", "0.5", 1, QStringLiteral("Vous devez saisir une valeur entière entre 0 et 100")},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(std::string(c.sensibilite) + "/" + c.regroupement);
@@ -93,6 +100,9 @@ TEST_F(RetirerTest, DeHissHandsBackItsValuesAndChecksEachInTurn)
         {{"1024", "-101", "200", "370"}, Gain, gain},
         {{"1024", "1", "200", "370"}, Gain, gain},
         {{"1024", "-", "200", "370"}, Gain, kNumerique},
+        // Every field is whole: a fraction is refused, not rounded.
+        {{"1024", "-40,5", "200", "370"}, Gain, QStringLiteral("Vous devez saisir une valeur entière")},
+        {{"1024", "-40", "200.5", "370"}, Attaque, QStringLiteral("Vous devez saisir une valeur entière")},
         {{"", "-40", "200", "370"}, Taille, kNumerique},
         {{"1024", "-40", "", "370"}, Attaque, kNumerique},
         // Too large for its 32-bit field: the range, not "numérique".

@@ -29,8 +29,10 @@ TEST_F(TexteCurseurTest, TypedTextsMoveTheSliderAndTheValueAsTheyReadInTheUsersF
         // The last digit rounds to the position the slider has: the text stays as typed.
         {false, "1,234", "1,234", 1.234f, 123},
         {true, "2,5", "2,5", 2.5f, 250},
-        // The full stop is not the user's separator: the key filter drops it.
-        {true, "2.5", "25", 25.0f, 2500},
+        // The full stop is a decimal point too, whatever the user's format; the slider it moves
+        // writes the value back in that format.
+        {true, "2.5", "2,5", 2.5f, 250},
+        {false, "-0.75", "-0,75", -0.75f, -75},
         // Beyond the slider's range: brought back to its end, and the text says so.
         {false, "60", "50", 50.0f, 5000},
         {true, "-150", "-100", -100.0f, -10000},
@@ -112,9 +114,10 @@ TEST_F(TexteCurseurTest, OkRefusesTextsThatDoNotReadAndTempoChangesOfMinus100OrL
         bool traceEnTapant;  // a text that stops reading while it is typed is traced
     };
     const Cas cas[] = {
-        {false, "1,2,3", numerique, true}, {false, "-", numerique, false},
-        {false, "", numerique, false},     {true, ",", numerique, true},
-        {true, "-100", superieure, false}, {true, "-250", superieure, false},
+        {false, "1,2,3", numerique, true}, {false, "1.2,3", numerique, true},
+        {false, "-", numerique, false},    {false, "", numerique, false},
+        {true, ",", numerique, true},      {true, "-100", superieure, false},
+        {true, "-250", superieure, false},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(std::string(c.tempo ? "tempo " : "pitch ") + c.tape);

@@ -12,24 +12,24 @@ using dialogue::taper;
 
 class SilencesTest : public DialogueTest {};
 
-TEST_F(SilencesTest, ThresholdIsHandedBackAsALevelBelowZeroWhateverSignIsTyped)
+TEST_F(SilencesTest, ThresholdIsHandedBackAsTheLevelTheBoxShows)
 {
     ouvrir();
     struct Cas {
-        QString seuil;  // typed, or pasted where the keys would refuse it
+        QString seuil;  // pasted
         QString duree;
         int16_t rendSeuil;
+        float seuilApplique;
         int32_t rendDuree;
     };
     const Cas cas[] = {
-        {QStringLiteral("-50"), QStringLiteral("500"), -50, 500},
-        {QStringLiteral("50"), QStringLiteral("500"), -50, 500},
-        {QStringLiteral("0"), QStringLiteral("0"), 0, 0},
-        {QStringLiteral("96"), QStringLiteral("2147483647"), -96, 2147483647},
-        // "." or the user's separator as the decimal point, halves to even.
-        {QStringLiteral("12.5"), QStringLiteral("99.5"), -12, 100},
-        {QStringLiteral("13,5"), QStringLiteral("500"), -14, 500},
-        {QStringLiteral("96.4"), QStringLiteral("500"), -96, 500},
+        {QStringLiteral("-50"), QStringLiteral("500"), -50, -50.0f, 500},
+        {QStringLiteral("0"), QStringLiteral("0"), 0, 0.0f, 0},
+        {QStringLiteral("-96"), QStringLiteral("2147483647"), -96, -96.0f, 2147483647},
+        // "," and "." alike as the decimal point; the level applied keeps its decimals.
+        {QStringLiteral("-12.5"), QStringLiteral("99"), -12, -12.5f, 99},
+        {QStringLiteral("-13,5"), QStringLiteral("500"), -14, -13.5f, 500},
+        {QStringLiteral(" -0,25 "), QStringLiteral("500"), 0, -0.25f, 500},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.seuil.toStdString() + " " + c.duree.toStdString());
@@ -43,6 +43,7 @@ TEST_F(SilencesTest, ThresholdIsHandedBackAsALevelBelowZeroWhateverSignIsTyped)
         });
         EXPECT_EQ(FrmEditorSilenceRemove::PbIUserResponse, 1);
         EXPECT_EQ(FrmEditorSilenceRemove::PbISilenceThreshold, c.rendSeuil);
+        EXPECT_FLOAT_EQ(FrmEditorSilenceRemove::PbSgSilenceThreshold, c.seuilApplique);
         EXPECT_EQ(FrmEditorSilenceRemove::PbLSilenceMinLengthInMs, c.rendDuree);
         // Hidden: the command reads the portions from the boxes.
         FrmEditorSilenceRemove* d = FrmEditorSilenceRemove::Charge();
@@ -66,10 +67,14 @@ TEST_F(SilencesTest, EmptyOrGarbledBoxesAreRefusedRatherThanReadAsZero)
     const Cas cas[] = {
         {QString(), QStringLiteral("500"), true},
         {QStringLiteral("  "), QStringLiteral("500"), true},
-        {QStringLiteral("12.5dB"), QStringLiteral("500"), true},
+        {QStringLiteral("-12.5dB"), QStringLiteral("500"), true},
         {QStringLiteral("-"), QStringLiteral("500"), true},
-        {QStringLiteral("50"), QString(), false},
-        {QStringLiteral("50"), QStringLiteral("abc"), false},
+        {QStringLiteral("-1,2,3"), QStringLiteral("500"), true},
+        {QStringLiteral("-5-"), QStringLiteral("500"), true},
+        {QStringLiteral("-50"), QString(), false},
+        {QStringLiteral("-50"), QStringLiteral("abc"), false},
+        {QStringLiteral("-50"), QStringLiteral("1e3"), false},
+        {QStringLiteral("-50"), QStringLiteral("&H10"), false},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.seuil.toStdString() + " / " + c.duree.toStdString());
@@ -88,7 +93,7 @@ TEST_F(SilencesTest, EmptyOrGarbledBoxesAreRefusedRatherThanReadAsZero)
     }
 }
 
-TEST_F(SilencesTest, ThresholdsAndLengthsOutOfRangeAreRefusedWithTheirRange)
+TEST_F(SilencesTest, ThresholdsAndLengthsOutOfRangeAreRefusedWithARangeTheBoxTakes)
 {
     ouvrir();
     e()->setWindowTitle(QStringLiteral("Cart 7"));
@@ -96,16 +101,20 @@ TEST_F(SilencesTest, ThresholdsAndLengthsOutOfRangeAreRefusedWithTheirRange)
     FrmEditorSilenceRemove::PbLSilenceMinLengthInMs = 500;
     const QString seuil = QStringLiteral("Vous devez saisir une valeur entre -96 et 0 dB");
     const QString duree = QStringLiteral("Vous devez saisir une valeur entre 0 et 2147483647 ms");
+    const QString entiere = QStringLiteral("Vous devez saisir une valeur entière entre 0 et 2147483647 ms");
     struct Cas {
         const char* seuil;  // typed
         const char* duree;
         bool seuilRefuse;  // otherwise the length is
         QString message;
     };
+    // A positive level is not taken for its opposite; the range named is one the box takes.
     const Cas cas[] = {
-        {"125", "500", true, seuil},        {"96,6", "500", true, seuil},
-        {"99999999", "500", true, seuil},   {"32769", "500", true, seuil},
-        {"40", "2147483648", false, duree}, {"40", "99999999999", false, duree},
+        {"97", "500", true, seuil},          {"50", "500", true, seuil},
+        {"-97", "500", true, seuil},         {"-96,6", "500", true, seuil},
+        {"-99999999", "500", true, seuil},   {"0,5", "500", true, seuil},
+        {"-40", "2147483648", false, duree}, {"-40", "99999999999", false, duree},
+        {"-40", "3,99", false, entiere},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(std::string(c.seuil) + " / " + c.duree);
@@ -123,18 +132,18 @@ TEST_F(SilencesTest, ThresholdsAndLengthsOutOfRangeAreRefusedWithTheirRange)
     }
 }
 
-TEST_F(SilencesTest, ATypedThresholdKeepsItsDecimalPointAndDropsOtherCharacters)
+TEST_F(SilencesTest, ATypedThresholdShowsAndHandsBackItsSignAndDecimalPoint)
 {
     ouvrir();
     struct Cas {
         const char* tape;
         QString affiche;
-        int16_t rendu;
+        float rendu;
     };
     const Cas cas[] = {
-        {"12.5dB", QStringLiteral("12.5"), -12},
-        {"13,5 dB", QStringLiteral("13,5"), -14},
-        {"-60", QStringLiteral("60"), -60},
+        {"-12.5dB", QStringLiteral("-12.5"), -12.5f},
+        {"-13,5 dB", QStringLiteral("-13,5"), -13.5f},
+        {"-60", QStringLiteral("-60"), -60.0f},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.tape);
@@ -146,7 +155,7 @@ TEST_F(SilencesTest, ATypedThresholdKeepsItsDecimalPointAndDropsOtherCharacters)
         });
         EXPECT_EQ(affiche, c.affiche);
         EXPECT_EQ(FrmEditorSilenceRemove::PbIUserResponse, 1);
-        EXPECT_EQ(FrmEditorSilenceRemove::PbISilenceThreshold, c.rendu);
+        EXPECT_FLOAT_EQ(FrmEditorSilenceRemove::PbSgSilenceThreshold, c.rendu);
     }
 }
 
@@ -163,10 +172,15 @@ TEST_F(SilencesTest, NormalisationRefusesLevelsThatDoNotReadAndATargetOfZeroOrLe
         QString message;
     };
     const Cas cas[] = {
-        {{"98", "85", "99"}, -1, {}},           {{"0,5", "0", "100,25"}, -1, {}},
-        {{"", "85", "99"}, Cible, numerique},   {{"abc", "85", "99"}, Cible, numerique},
-        {{"0", "85", "99"}, Cible, superieure}, {{"-3", "85", "99"}, Cible, superieure},
-        {{"98", "8.5", "99"}, Sous, numerique}, {{"98", "85", "1,2,3"}, Dessus, numerique},
+        {{"98", "85", "99"}, -1, {}},
+        {{"0,5", "0", "100,25"}, -1, {}},
+        {{"", "85", "99"}, Cible, numerique},
+        {{"abc", "85", "99"}, Cible, numerique},
+        {{"0", "85", "99"}, Cible, superieure},
+        {{"-3", "85", "99"}, Cible, superieure},
+        {{"98", "8.5", "99"}, -1, {}},
+        {{"98", "8.5.", "99"}, Sous, numerique},
+        {{"98", "85", "1,2,3"}, Dessus, numerique},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(std::string(c.textes[0]) + " " + c.textes[1] + " " + c.textes[2]);

@@ -108,6 +108,37 @@ TEST_F(NiveauTest, TheChosenChannelAndTypedLevelsAreHandedBackAndCancelKeepsTheL
     EXPECT_EQ(FrmEditorVolume::PbTAffectedChannels, 0);
 }
 
+TEST_F(NiveauTest, TypedLevelsKeepTheirDecimalsWithTheCommaOrThePoint)
+{
+    ouvrir();
+    FrmEditorVolume::PbIVolumeMode = 1;
+    struct Cas {
+        const char* initial;
+        const char* final_;
+        float rendInitial;
+        float rendFinal;
+        int16_t entierInitial;
+    };
+    const Cas cas[] = {
+        {"12,5", "100", 12.5f, 100.0f, 12},
+        {"12.5", "0,25", 12.5f, 0.25f, 12},
+        {"150", "99.75", 150.0f, 99.75f, 150},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.initial) + "/" + c.final_);
+        dialogue::repondre<FrmEditorVolume>([&](FrmEditorVolume& d) {
+            taper(d.TextInitialVolume, QLatin1String(c.initial));
+            taper(d.TextFinalVolume, QLatin1String(c.final_));
+            EXPECT_EQ(d.TextInitialVolume->text(), QLatin1String(c.initial));
+            presser(d.CommandOK);
+        });
+        EXPECT_EQ(FrmEditorVolume::PbIUserResponse, 1);
+        EXPECT_FLOAT_EQ(FrmEditorVolume::PbSgInitialVolume, c.rendInitial);
+        EXPECT_FLOAT_EQ(FrmEditorVolume::PbSgFinalVolume, c.rendFinal);
+        EXPECT_EQ(FrmEditorVolume::PbIInitialVolume, c.entierInitial);
+    }
+}
+
 TEST_F(NiveauTest, OkRefusesAnEmptyOrOversizedLevelAndNamesTheFirstOne)
 {
     ouvrir();

@@ -3,7 +3,8 @@
 // null audio); a drag selects its first second and "Fade In/Out..." (its dialog answered 0 to 100 %)
 // fades it in; Ctrl+A and "Normaliser" > "Au pic le plus haut..." bring it to full scale; Ctrl+E
 // exports the sound, the save dialog answering with an MP3 file, into a folder where an export
-// ended by a kill left its hidden file (it goes; the file of an export still held stays); the file
+// ended by a kill left its hidden file (it goes; the file of an export still held stays, and so do
+// hidden files of the same look without the program's mark); the file
 // decodes back with the sound's length, the fade and the new level; the cart, its sound file and
 // the bank file stay as they were, through the orderly quit too.
 #include <cmath>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QWindow>
@@ -80,6 +82,15 @@ TEST(ParcoursExport, ACartsSoundFadedNormalisedAndExportedToMp3LeavesTheCartAndI
     QTemporaryDir maison;
     ASSERT_TRUE(maison.isValid());
     maisonPrivee(maison.path());
+    // The folders of the exports are noted in the user's cache: this home's.
+    const QByteArray ancienCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(maison.path() + QStringLiteral("/.cache")));
+    const auto retourCache = qScopeGuard([&] {
+        if (ancienCache.isEmpty())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", ancienCache);
+    });
     player::NullAudio::use(moteur::peripheriquesParDefaut());
     int fins = 0;
     Frm_Main::SetFinProcessus([&fins] { ++fins; });
@@ -178,10 +189,19 @@ TEST(ParcoursExport, ACartsSoundFadedNormalisedAndExportedToMp3LeavesTheCartAndI
     // Ctrl+E; the save dialog proposes the sound's name and is answered with an MP3 file.
     const QString cible = maison.path() + QStringLiteral("/exports/a1 export.mp3");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(cible).absolutePath()));
-    // The folder holds the hidden file of an export that a kill ended, and the one of an export
-    // that still runs (its writer holds it).
-    const QString abandonne = maison.path() + QStringLiteral("/exports/.a1.wav.0a1b2c3d.part");
-    const QString enCours = maison.path() + QStringLiteral("/exports/.b2.mp3.89abcdef.part");
+    // The folder holds the hidden file of an export that a kill ended, the one of an export that
+    // still runs (its writer holds it), and hidden files of the same look that are not the
+    // program's: without its mark, they are someone else's.
+    const QString abandonne = maison.path() + QStringLiteral("/exports/.a1.wav.~kx7-0a1b2c3d.part");
+    const QString enCours = maison.path() + QStringLiteral("/exports/.b2.mp3.~kx7-89abcdef.part");
+    const QStringList autres = {QStringLiteral(".Interview.wav.0badc0de.part"),
+                                QStringLiteral(".Montage_final.mp3.20261215.part"),
+                                QStringLiteral(".a1.wav.0a1b2c3d.part")};
+    for (const QString& f : autres) {
+        QFile part(maison.path() + QStringLiteral("/exports/") + f);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(QByteArray(4096, 'y'));
+    }
     for (const QString& f : {abandonne, enCours}) {
         QFile part(f);
         ASSERT_TRUE(part.open(QIODevice::WriteOnly));
@@ -206,9 +226,11 @@ TEST(ParcoursExport, ACartsSoundFadedNormalisedAndExportedToMp3LeavesTheCartAndI
     ASSERT_EQ(boites.requests().size(), 1u);
     EXPECT_EQ(boites.requests()[0].prompt, QStringLiteral("Fichier créé:\r\n\r\n") + cible);
 
-    // The export took the abandoned file away and left the running one alone.
+    // The export took the abandoned file away and left the running one and the others alone.
     EXPECT_EQ(QDir(QFileInfo(cible).absolutePath()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-              (QStringList{QStringLiteral(".b2.mp3.89abcdef.part"), QStringLiteral("a1 export.mp3")}));
+              (QStringList{QStringLiteral(".Interview.wav.0badc0de.part"),
+                           QStringLiteral(".Montage_final.mp3.20261215.part"), QStringLiteral(".a1.wav.0a1b2c3d.part"),
+                           QStringLiteral(".b2.mp3.~kx7-89abcdef.part"), QStringLiteral("a1 export.mp3")}));
     ::close(tenu);
 
     const export_test::ReadBack r = export_test::readBack(cible);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -116,7 +117,9 @@ TEST_F(ParcoursPlugIns, PluginPickedFromTheVstMenuIsHeardAtItsPresetLevel)
     std::function<void()> choix = [&] {
         QWidget* d = QApplication::activeModalWidget();
         auto* liste = d != nullptr ? d->findChild<QListWidget*>() : nullptr;
-        if (liste == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
+        // The list fills once the plug-ins have been tried, the dialog already up.
+        if (liste == nullptr || liste->count() == 0 || !d->windowHandle() ||
+            !d->windowHandle()->isExposed()) {
             QTimer::singleShot(100, choix);
             return;
         }
@@ -200,7 +203,9 @@ TEST_F(ParcoursPlugIns, PluginWithMessagePortsIsOfferedDescribedWholeAndHeard)
     std::function<void()> choix = [&] {
         QWidget* d = QApplication::activeModalWidget();
         auto* liste = d != nullptr ? d->findChild<QListWidget*>() : nullptr;
-        if (liste == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
+        // The list fills once the plug-ins have been tried, the dialog already up.
+        if (liste == nullptr || liste->count() == 0 || !d->windowHandle() ||
+            !d->windowHandle()->isExposed()) {
             QTimer::singleShot(100, choix);
             return;
         }
@@ -320,7 +325,9 @@ TEST_F(ParcoursPlugIns, PanelTallerThanTheScreenStaysOnItAndScrollsToItsLastCont
     std::function<void()> choix = [&] {
         QWidget* d = QApplication::activeModalWidget();
         auto* liste = d != nullptr ? d->findChild<QListWidget*>() : nullptr;
-        if (liste == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
+        // The list fills once the plug-ins have been tried, the dialog already up.
+        if (liste == nullptr || liste->count() == 0 || !d->windowHandle() ||
+            !d->windowHandle()->isExposed()) {
             QTimer::singleShot(100, choix);
             return;
         }
@@ -363,6 +370,102 @@ TEST_F(ParcoursPlugIns, PanelTallerThanTheScreenStaysOnItAndScrollsToItsLastCont
     EXPECT_NEAR(lecteur.peak(0), 0.25f, 0.02f);
     touche(QStringLiteral("F4"));
     EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 0; }));
+
+    PbBQuitterApplication = true;
+    Frm_Main_Editor::Decharger();
+    pomper(100);
+    PbBQuitterApplication = false;
+    player::useBackend(player::Backend::Null);
+}
+
+// A low-pass whose cutoff the plug-in bounds as a fraction of the rate: its host dialog shows the
+// cutoff in Hz (a quarter of the 48 kHz rate), and applied the 440 Hz tone passes it, heard as
+// it was. Then a plug-in that gives a million times its input: applied, a message says the
+// effect was not applied and why, and the tone is heard as it was.
+TEST_F(ParcoursPlugIns, FrequencyShownInHzAndAResultBeyondMeasureRefusedWithAMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(ouvrir("kx7frequence"));
+
+    auto niveauEntendu = [&] {
+        EXPECT_EQ(c->SeekSound(1000, 0), 0);
+        cliquer(centre(w->SftButtonMagneto[0]));
+        EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 1; }));
+        EXPECT_TRUE(lecteur.record(jack_test::kRate / 4));
+        const float crete = lecteur.peak(0);
+        touche(QStringLiteral("F4"));
+        EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 0; }));
+        return crete;
+    };
+    // Picks the plug-in in the list by a double click and applies it from its host dialog (a
+    // plug-in without controls has none and applies at once); the text its panel shows for the
+    // control symbol.
+    auto appliquer = [&](const QString& nom, const QString& symbole) {
+        QString montre;
+        const bool avecDialogue = !symbole.isEmpty();
+        bool choisi = false;
+        bool hoteVu = false;
+        std::function<void()> hote = [&] {
+            auto* d = dynamic_cast<FrmEditorHostVstEditor*>(QApplication::activeModalWidget());
+            if (d == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
+                QTimer::singleShot(100, hote);
+                return;
+            }
+            hoteVu = true;
+            pomper(200);
+            if (auto* valeur = d->findChild<QLabel*>(symbole + QStringLiteral("_valeur"));
+                valeur != nullptr && valeur->isVisible())
+                montre = valeur->text();
+            d->grab().save(
+                QDir(QCoreApplication::applicationDirPath()).filePath(nom + QStringLiteral(".png")));
+            cliquer(centre(d->CommandApply));
+        };
+        std::function<void()> choix = [&] {
+            QWidget* d = QApplication::activeModalWidget();
+            auto* liste = d != nullptr ? d->findChild<QListWidget*>() : nullptr;
+            if (liste == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
+                QTimer::singleShot(100, choix);
+                return;
+            }
+            choisi = true;
+            const auto trouves = liste->findItems(nom, Qt::MatchExactly);
+            if (trouves.isEmpty()) {
+                d->close();
+                return;
+            }
+            liste->scrollToItem(trouves[0]);
+            pomper(100);
+            const QPoint p = liste->viewport()->mapToGlobal(liste->visualItemRect(trouves[0]).center());
+            xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                     QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                     QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+            if (avecDialogue)
+                QTimer::singleShot(100, hote);
+        };
+        QAction* item = w->findChild<QAction*>(QStringLiteral("mnuEffectsApplyVstFromDisk"));
+        EXPECT_NE(item, nullptr);
+        QTimer::singleShot(200, choix);
+        EXPECT_TRUE(choisirDansMenus(w->BarreMenus, w->mnuEffects, item));
+        EXPECT_TRUE(attendre(
+            [&] { return choisi && hoteVu == avecDialogue && FrmEditorHostVstEditor::Charge() == nullptr; },
+            20000))
+            << nom.toStdString();
+        EXPECT_TRUE(attendre([&] { return !PbBEditeurEditionEnCours && !PbBEditeurAnalyseEnCours; }, 20000));
+        EXPECT_TRUE(attendre([&] { return w->mnuEffects->isEnabled(); }, 20000));
+        return montre;
+    };
+
+    EXPECT_EQ(appliquer(QStringLiteral("KX7 Coupure"), QStringLiteral("cutoff")), QStringLiteral("12000 Hz"));
+    EXPECT_NEAR(niveauEntendu(), 0.25f, 0.02f);
+    EXPECT_TRUE(boites.requests().empty());
+
+    appliquer(QStringLiteral("KX7 Demesure"), QString());
+    ASSERT_TRUE(attendre([&] { return !boites.requests().empty(); }, 5000));
+    EXPECT_EQ(boites.requests().back().prompt,
+              QStringLiteral(
+                  "L'effet 'KX7 Demesure' n'a pas été appliqué: son résultat sort de toute mesure "
+                  "(valeurs non numériques, infinies ou à plus de 60 dB au-dessus de la pleine échelle): "
+                  "le son n'est pas modifié"));
+    EXPECT_NEAR(niveauEntendu(), 0.25f, 0.02f);
 
     PbBQuitterApplication = true;
     Frm_Main_Editor::Decharger();

@@ -4,6 +4,8 @@
 // dialog (description, presets, sizing, the panel handed back), a plug-in without panel applied
 // at once, the balance and bass boost dialogs' answers, and the internal reverb starting from
 // silence at each application. The tests' own LV2 plug-ins are the installed ones.
+#include <functional>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -34,6 +36,25 @@ QTemporaryDir* g_dossier = nullptr;
 QString son(const char* nom)
 {
     return g_dossier->filePath(QString::fromLatin1(nom));
+}
+
+// Once the list of installed plug-ins is up and filled (the plug-ins are tried with the dialog
+// up), choisir with the dialog and its list; the dialog is closed when it never fills.
+void quandListeRemplie(std::function<void(QWidget*, QListWidget*)> choisir, int reste = 400)
+{
+    QTimer::singleShot(reste == 400 ? 0 : 50, [choisir = std::move(choisir), reste] {
+        QWidget* choix = QApplication::activeModalWidget();
+        auto* liste = choix != nullptr ? choix->findChild<QListWidget*>() : nullptr;
+        if (liste != nullptr && liste->count() > 0) {
+            choisir(choix, liste);
+        } else if (reste > 0) {
+            quandListeRemplie(choisir, reste - 1);
+        } else {
+            ADD_FAILURE() << "the list of installed plug-ins never filled";
+            if (choix != nullptr)
+                choix->close();
+        }
+    });
 }
 
 }  // namespace
@@ -158,11 +179,8 @@ TEST_F(PlugInsTest, PluginFromDiskIsPickedHostedAndAppliedWithTheChosenPreset)
 {
     charger("stereo.wav");
     // The user's choice in the list of installed plug-ins.
-    QTimer::singleShot(0, [] {
-        QWidget* choix = QApplication::activeModalWidget();
-        ASSERT_NE(choix, nullptr);
+    quandListeRemplie([](QWidget* choix, QListWidget* liste) {
         EXPECT_EQ(choix->windowTitle(), QStringLiteral("Charger un effet VST"));
-        auto* liste = choix->findChild<QListWidget*>();
         const auto trouves = liste->findItems(QStringLiteral("KX7 Gain Stereo"), Qt::MatchExactly);
         ASSERT_EQ(trouves.size(), 1);
         liste->setCurrentItem(trouves[0]);
@@ -283,10 +301,7 @@ TEST_F(PlugInsTest, HostDialogOfAPanelTallerThanTheScreenFitsItAndScrolls)
 {
     charger("stereo.wav");
     // Picked in the list of installed plug-ins as the user does: a click on it, then "Ok".
-    QTimer::singleShot(0, [] {
-        QWidget* choix = QApplication::activeModalWidget();
-        ASSERT_NE(choix, nullptr);
-        auto* liste = choix->findChild<QListWidget*>();
+    quandListeRemplie([](QWidget* choix, QListWidget* liste) {
         const auto trouves = liste->findItems(QStringLiteral("KX7 Nombreux Reglages"), Qt::MatchExactly);
         ASSERT_EQ(trouves.size(), 1);
         liste->scrollToItem(trouves[0]);

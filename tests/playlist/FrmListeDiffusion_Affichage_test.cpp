@@ -10,6 +10,7 @@
 #include "database/EnregistrementsBTR.h"
 #include "network/Frm_MainBis.h"
 #include "platform/player/PlayerMedia.h"
+#include "support/Attente.h"
 #include "support/TexteDessine.h"
 
 namespace {
@@ -301,6 +302,46 @@ TEST_F(ListeTest, Display_ASlotFollowsTheTrueLengthACartFindsForItsFile)
     EXPECT_TRUE(chrono(0) == chrono(1)) << "the chrono does not show the true play duration";
     EXPECT_FALSE(forme(0) == formeAnnoncee);
     EXPECT_FALSE(chrono(0) == chronoAnnonce);
+}
+
+// A length the playlist file remembers for a slot was measured on the file that had its name then:
+// a shorter file put in its place, or a chained file that announces less than it holds, gives the
+// slot the length of its file as it stands, as decoding finds it, with its start-next point and
+// play duration.
+TEST_F(ListeTest, Display_ASlotTakesTheLengthOfItsFileAsItStandsNotTheOneRemembered)
+{
+    FrmListeDiffusion::Load();
+    const player_test::JoinedKind chaine = player_test::joinedKinds()[0];
+    const QString chaineOgg = dossier_.filePath(QStringLiteral("remembered.ogg"));
+    ASSERT_TRUE(player_test::makeJoinedKind(chaineOgg, chaine));
+    const double decode = player_test::decodedSeconds(chaineOgg);
+    const struct {
+        QString fichier;
+        int32_t retenue;  // the length remembered
+        int32_t vraie;    // the file's
+    } cas[] = {
+        {son(QStringLiteral("remplace.wav"), 2000), 4469, 2000},
+        {chaineOgg, 2000, static_cast<int32_t>(decode * 1000)},
+    };
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(cas[n].retenue);
+        TypeCartouche r;
+        r.File.Sound = cas[n].fichier;
+        r.SongLib = QStringLiteral("Titre");
+        r.ArtistLib = QStringLiteral("Artiste");
+        r.SoundDuration = cas[n].retenue;
+        r.StartNextPosition = cas[n].retenue - 100;
+        r.PlayDuration = cas[n].retenue - 100;
+        CartouchesLD[static_cast<size_t>(n)] = r;
+        liste()->ChargerLD(static_cast<int16_t>(n));
+        moteur::pomper();
+        ASSERT_EQ(statutLD(n), QStringLiteral("1"));
+        const TypeCartouche& slot = CartouchesLD[static_cast<size_t>(n)];
+        EXPECT_TRUE(attendre([&] { return std::abs(slot.SoundDuration - cas[n].vraie) <= 5; }))
+            << slot.SoundDuration;
+        EXPECT_EQ(slot.StartNextPosition, slot.SoundDuration - 100);
+        EXPECT_EQ(slot.PlayDuration, slot.SoundDuration - 100);
+    }
 }
 
 TEST_F(ListeTest, Markers_ArePlacedFromTheCuePoints)

@@ -253,22 +253,24 @@ TEST_F(ListeTest, Write_EmptyPlaylistAndAnotherBanksFile)
     EXPECT_EQ(compterTraces(QStringLiteral("Playlist 08: not saved")), 1);
 }
 
-// A sound whose name the Windows-1252 file cannot hold is never written with "?" in its place: the
-// old file is kept byte for byte and the box says why.
-TEST_F(ListeTest, FailedWrite_ANameTheFileCannotHoldKeepsTheOldFile)
+// A sound whose name the Windows-1252 file cannot hold is never written with "?" in its place, nor
+// does it keep the other slots from being saved: the file is written whole in UTF-8, that name's line
+// byte for byte, without a box.
+TEST_F(ListeTest, Write_ANameWindows1252CannotHoldIsWrittenInUtf8WithTheOtherSlots)
 {
-    const QByteArray avant = "02:SongLib=x\r\n";
-    ecrire(fichierLD(2), avant);
+    ecrire(fichierLD(2), "02:SongLib=x\r\n");
     liste()->GestionDesBanquesLD(0, 2);
     remplir(0, QStringLiteral("s0.wav"), 1000);
     CartouchesLD[0].File.Sound = QStringLiteral("/sons/ビデオ.wav");
+    remplir(1, QStringLiteral("s1.wav"), 1000);
     BoxScript boites;
     liste()->GestionDesBanquesLD(1, 2);
-    ASSERT_EQ(boites.requests().size(), 1u);
-    EXPECT_TRUE(boites.requests()[0].prompt.endsWith(
-        QStringLiteral("ne peuvent pas enregistrer:\r\n\r\n/sons/ビデオ.wav")))
-        << boites.requests()[0].prompt.toStdString();
-    EXPECT_EQ(lire(fichierLD(2)), avant);
+    EXPECT_TRUE(boites.requests().empty());
+    const QByteArray ecrit = lire(fichierLD(2));
+    EXPECT_TRUE(ecrit.startsWith("00:File.Sound=/sons/\xE3\x83\x93\xE3\x83\x87\xE3\x82\xAA.wav\r\n"))
+        << ecrit.toStdString();
+    EXPECT_TRUE(ecrit.contains("\r\n01:File.Sound=")) << ecrit.toStdString();
+    EXPECT_FALSE(ecrit.contains("02:"));
     liste()->GestionDesBanquesLD(0, 0);
 }
 

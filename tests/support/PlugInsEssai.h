@@ -1,5 +1,6 @@
 // The tests' own LV2 plug-ins (tests/fixtures/lv2), built into the folder "lv2" of the test
-// programs' build folder: LV2_PATH names it alone, so that the host sees no other plug-in.
+// programs' build folder: LV2_PATH names it alone, so that the host sees no other plug-in. The
+// plug-in that hangs has a folder of its own beside it, "lv2-bloque", for the tests of hangs.
 #pragma once
 
 #include <QCoreApplication>
@@ -18,4 +19,17 @@ inline QString DossierLv2Essai()
 inline void UtiliserLv2Essai()
 {
     qputenv("LV2_PATH", DossierLv2Essai().toLocal8Bit());
+}
+
+inline QString DossierLv2Bloque()
+{
+    const QString lv2 = DossierLv2Essai();
+    return lv2.isEmpty() ? lv2 : lv2 + QStringLiteral("-bloque");
+}
+
+// The tests' own plug-ins and the one that hangs (which never comes back from its instantiation
+// and appends its process id to the file named by KX7_ESSAI_BLOQUE first, when set).
+inline void UtiliserLv2EssaiEtBloque()
+{
+    qputenv("LV2_PATH", (DossierLv2Essai() + QLatin1Char(':') + DossierLv2Bloque()).toLocal8Bit());
 }

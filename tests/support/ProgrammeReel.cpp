@@ -77,6 +77,99 @@ bool montreFenetre(qint64 pid, const QString& legende)
     return pids.contains(QByteArray::number(pid));
 }
 
+namespace {
+
+QByteArray xdotool(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit)
+        return {};
+    return p.readAllStandardOutput();
+}
+
+}  // namespace
+
+QList<qulonglong> fenetresDe(qint64 pid, const QString& legende)
+{
+    QList<qulonglong> trouvees;
+    const QByteArray ids = xdotool(
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), legende});
+    for (const QByteArray& id : ids.split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        if (xdotool({QStringLiteral("getwindowpid"), QString::fromLatin1(id.trimmed())}).trimmed() ==
+            QByteArray::number(pid))
+            trouvees << id.trimmed().toULongLong();
+    }
+    return trouvees;
+}
+
+QRect geometrie(qulonglong fenetre)
+{
+    QRect r;
+    const QByteArray texte =
+        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(fenetre)});
+    for (const QByteArray& ligne : texte.split('\n')) {
+        const qsizetype egal = ligne.indexOf('=');
+        const QByteArray cle = ligne.left(egal);
+        const int valeur = ligne.mid(egal + 1).toInt();
+        if (cle == "X")
+            r.moveLeft(valeur);
+        else if (cle == "Y")
+            r.moveTop(valeur);
+        else if (cle == "WIDTH")
+            r.setWidth(valeur);
+        else if (cle == "HEIGHT")
+            r.setHeight(valeur);
+    }
+    return r;
+}
+
+bool repondreBoite(QProcess& programme, const QString& legende, int ms)
+{
+    QElapsedTimer attente;
+    attente.start();
+    while (programme.state() == QProcess::Running && attente.elapsed() <= ms) {
+        for (const qulonglong id : fenetresDe(programme.processId(), legende)) {
+            const QRect r = geometrie(id);
+            if (r.isEmpty() || r.width() > 800 || r.height() > 400)
+                continue;
+            const QString fenetre = QString::number(id);
+            xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), fenetre});
+            // Through the server's input, as a keyboard: a key sent to the box's window alone may
+            // reach the box that follows it as well.
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            // Answered once the box has gone.
+            while (fenetresDe(programme.processId(), legende).contains(id)) {
+                if (attente.elapsed() > ms || programme.state() != QProcess::Running)
+                    return false;
+                programme.waitForFinished(50);
+            }
+            return true;
+        }
+        programme.waitForFinished(100);
+    }
+    return false;
+}
+
+void cliquer(const QPoint& point)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void glisser(const QPoint& depart, const QPoint& arrivee)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(depart.x()), QString::number(depart.y())});
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int k = 1; k <= 6; ++k) {
+        const QPoint p = depart + (arrivee - depart) * k / 6;
+        xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    }
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
 bool attendreFinDemarrage(QProcess& programme, int ms)
 {
     const auto demarre = [&programme] {

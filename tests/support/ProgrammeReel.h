@@ -4,8 +4,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 
 namespace ProgrammeReel {
@@ -32,6 +35,23 @@ QProcessEnvironment environnement(const QString& home, const QString& plateforme
 // True when the process shows a window whose caption matches the pattern on the test display
 // (other tests may show windows on the same display).
 bool montreFenetre(qint64 pid, const QString& legende);
+
+// The windows the process shows on the test display with a caption the pattern matches.
+QList<qulonglong> fenetresDe(qint64 pid, const QString& legende);
+
+// Where a window of the test display lies on the screen (empty when it cannot be read).
+QRect geometrie(qulonglong fenetre);
+
+// Waits, at most ms, for a message box of the process (a window whose caption the pattern matches,
+// smaller than the program's windows) and answers it as a user does: the box given the focus, then
+// Enter. False when no box came within the bound or the program ended first.
+bool repondreBoite(QProcess& programme, const QString& legende, int ms = 60000);
+
+// A left click at a point of the screen.
+void cliquer(const QPoint& point);
+
+// A drag with the left button from one point of the screen to another, in small moves.
+void glisser(const QPoint& depart, const QPoint& arrivee);
 
 // Waits, at most ms, for the end of the start-up of a program run on the test display: its splash
 // window has gone and its wall is shown. False when the program ended first or the bound passed.

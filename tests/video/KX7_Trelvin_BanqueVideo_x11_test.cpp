@@ -47,33 +47,11 @@ int fenetres(qint64 pid, const QString& legende)
     return static_cast<int>(recherche.readAllStandardOutput().split('\n').count(QByteArray::number(pid)));
 }
 
-// The windows shown on the test display with a caption the pattern matches, that the process owns.
-QList<WId> fenetresDe(qint64 pid, const QString& legende)
-{
-    QProcess recherche;
-    recherche.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                QStringLiteral("--name"), legende});
-    if (!recherche.waitForFinished(5000) || recherche.exitStatus() != QProcess::NormalExit)
-        return {};
-    QList<WId> trouvees;
-    for (const QByteArray& id : recherche.readAllStandardOutput().split('\n')) {
-        if (id.trimmed().isEmpty())
-            continue;
-        QProcess proprietaire;
-        proprietaire.start(QStringLiteral("xdotool"),
-                           {QStringLiteral("getwindowpid"), QString::fromLatin1(id)});
-        if (proprietaire.waitForFinished(5000) &&
-            proprietaire.readAllStandardOutput().trimmed() == QByteArray::number(pid))
-            trouvees << static_cast<WId>(id.trimmed().toULongLong());
-    }
-    return trouvees;
-}
-
 const QString kLegendeVideo = QStringLiteral("^Veltaro Trelvin : Players Vid");
 
 // A box of the players' window shows as a second, smaller window of their caption: a user gives it
 // the focus and presses Enter.
-void repondre(const QList<WId>& fenetres)
+void repondre(const QList<qulonglong>& fenetres)
 {
     WId boite = 0;
     qint64 plusPetite = -1;
@@ -99,8 +77,9 @@ void repondre(const QList<WId>& fenetres)
     const QString id = QString::number(static_cast<qulonglong>(boite));
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("key"), QStringLiteral("--window"), id, QStringLiteral("Return")});
+    // Through the server's input, as a keyboard: a key sent to the box's window alone is released
+    // into a window that has gone when the box closes on its press, and stays held for what follows.
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
 }
 
 // The colour in the middle of a window as the display shows it, the window raised first.
@@ -138,7 +117,7 @@ public:
         p.start(chemin(), {});
         ASSERT_TRUE(p.waitForStarted(10000));
         for (int b = 0; b < boites; ++b) {
-            QList<WId> vues;
+            QList<qulonglong> vues;
             attendre(
                 [&] {
                     vues = fenetresDe(p.processId(), kLegendeVideo);

@@ -98,6 +98,13 @@ int64_t longueurTrouvee(const QString& path, const std::optional<FileStamp>& sta
     return found != g_longueurs.end() && found->second.stamp == *stamp ? found->second.ms : 0;
 }
 
+// The length of a sound whose decoding met its end at decodedMs, when its file announces
+// announcedMs: what decoding found, or the file's own length a few milliseconds away from it.
+int64_t longueurDuSon(int64_t decodedMs, int64_t announcedMs)
+{
+    return std::llabs(decodedMs - announcedMs) <= kLengthToleranceMs ? announcedMs : decodedMs;
+}
+
 // The length of the whole sound as a player at `rate` plays it to its end: every frame decoded,
 // whatever the file announces. -1 when the file no longer opens.
 int64_t longueurDecodee(const QString& path, int rate)
@@ -109,7 +116,7 @@ int64_t longueurDecodee(const QString& path, int rate)
     int64_t frames = 0;
     for (int got = 0; (got = decoder->read(buffer.data(), kDecodeChunk)) > 0;)
         frames += got;
-    return frames * 1000 / rate;
+    return longueurDuSon(frames * 1000 / rate, decoder->durationMs());
 }
 
 // Tells every control and window that follows files' lengths, on the interface thread, that path
@@ -400,19 +407,21 @@ void ControlCore::noteLength(int16_t index, Player& p)
     int64_t ms = 0;
     if (end >= 0) {
         // The end met: the sound's length, longer or shorter than announced. A few milliseconds
-        // apart (encoder delay and padding) is the same length.
-        ms = toMs(p, end);
+        // apart (encoder delay and padding) is the file's own length. A whole decode of the file
+        // counted every frame from its start: its length stands.
+        const int64_t known = p.loaded ? longueurTrouvee(p.loaded->path, p.loaded->stamp) : 0;
+        ms = known > 0 ? known : longueurDuSon(toMs(p, end), p.fileMs);
         if (ms <= 0)
             return;
         v.lengthWatch.store(INT64_MAX);
         // Kept for the file, and told to whatever follows it, when the file announces another
         // length: also when this player's steps already came that far.
-        if (p.loaded && std::llabs(ms - p.fileMs) > kLengthToleranceMs &&
-            longueurTrouvee(p.loaded->path, p.loaded->stamp) != ms) {
+        if (p.loaded && ms != p.fileMs && known != ms) {
             noterLongueur(p.loaded->path, p.loaded->stamp, ms);
             annoncerLongueur(p.loaded->path, ms);
         }
-        if (std::llabs(ms - p.durationMs) <= kLengthToleranceMs)
+        // The exact length, also a few milliseconds past the last step announced.
+        if (ms == p.durationMs)
             return;
     } else {
         // Still decoding past the length announced: the sound is at least as long as what was
@@ -422,6 +431,10 @@ void ControlCore::noteLength(int16_t index, Player& p)
         if (ms <= p.durationMs)
             return;
         v.lengthWatch.store(toFrames(p, ms + kLengthStepMs));
+        // These steps only tell how long the sound is at least, and a play may stop before its
+        // end: the whole file is decoded ahead for its exact length.
+        if (p.loaded)
+            mesurerEnAvance(p.loaded->path, p.loaded->stamp, p.rate);
     }
     p.durationMs = ms;
     Amp3dj* self = &q;
@@ -452,7 +465,7 @@ bool ControlCore::reaches(int16_t index, Player& p, int64_t ms)
         noterLongueur(p.loaded->path, p.loaded->stamp, found);
         annoncerLongueur(p.loaded->path, found);
     }
-    if (std::llabs(found - p.durationMs) > kLengthToleranceMs) {
+    if (found != p.durationMs) {
         p.durationMs = found;
         v.lengthWatch.store(INT64_MAX);
         Amp3dj* self = &q;
@@ -470,7 +483,7 @@ void ControlCore::adoptLength(const QString& path, int64_t ms)
         // decode is another sound.
         if (p.status == Status::NoSound || !p.loaded || p.loaded->path != path ||
             p.voice->soundEnd.load() >= 0 || longueurTrouvee(path, p.loaded->stamp) != ms ||
-            std::llabs(ms - p.durationMs) <= kLengthToleranceMs)
+            ms == p.durationMs)
             continue;
         p.durationMs = ms;
         p.voice->lengthWatch.store(INT64_MAX);
@@ -862,8 +875,16 @@ void Amp3dj::PrepareLoad(int16_t nPlayer, const QString& sPath)
 void Amp3dj::PrepareTrueLength(int16_t nPlayer)
 {
     const ControlCore::Player* p = core_->player(nPlayer);
-    if (!p || p->status == PlayerStatus::NoSound || !p->loaded || p->voice->soundEnd.load() >= 0)
+    if (!p || p->status == PlayerStatus::NoSound || !p->loaded)
         return;
+    // The player's own decoding met the sound's end (a short sound, all decoded by its load): the
+    // length is known, and told as a decode ahead would tell it.
+    if (p->voice->soundEnd.load() >= 0) {
+        if (player::longueurTrouvee(p->loaded->path, p->loaded->stamp) != p->durationMs)
+            player::noterLongueur(p->loaded->path, p->loaded->stamp, p->durationMs);
+        player::annoncerLongueur(p->loaded->path, p->durationMs);
+        return;
+    }
     player::mesurerEnAvance(p->loaded->path, p->loaded->stamp, p->rate);
 }
 

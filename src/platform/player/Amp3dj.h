@@ -171,7 +171,9 @@ public:
     // A point beyond the duration the loaded sound announces is to come (a cue point of the
     // operator's): its file is decoded whole ahead, on a thread of its own, so that the check of
     // that point (PlaySoundRange, SeekSound) finds the true length without decoding then. Nothing
-    // when the true length is known or being found. No event.
+    // when the true length is being found, or was found for the file as it stands; when the
+    // player's own decoding met the sound's end, that length is told at once. No event of the
+    // player's: Amp3djLengths::TrueLengthFound tells the length found.
     void PrepareTrueLength(int16_t nPlayer);
     // 1 when the loaded sound reaches nPositionMs, 0 when it does not, checked as PlaySoundRange
     // checks its points (SoundDurationGet then answers the true duration); -20 nothing loaded.

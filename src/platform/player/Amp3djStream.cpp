@@ -19,6 +19,7 @@ extern "C" {
 }
 
 #include "common/TextFile.h"
+#include "common/TexteBorne.h"
 #include "platform/player/FrameConverter.h"
 
 namespace player {
@@ -31,6 +32,9 @@ constexpr int kProbeBytes = 4096;               // read to tell a playlist from 
 constexpr int kPlaylistMaxBytes = 64 * 1024;    // a larger playlist is refused
 constexpr int kIoBufferBytes = 32 * 1024;       // the read buffer of the demuxer
 constexpr int kMaxRedirects = 8;
+// A stream's tags are the server's to choose: each is cut to what a label shows, and no more of
+// them are kept than a window lists, before the interface thread sees any.
+constexpr qsizetype kTagsMax = 64;
 std::atomic<int32_t> g_connectMs{10000};
 std::atomic<int32_t> g_readMs{10000};
 std::mutex g_caMutex;
@@ -206,8 +210,9 @@ QStringList dictionnaire(const AVDictionary* d)
 {
     QStringList tags;
     const AVDictionaryEntry* e = nullptr;
-    while ((e = av_dict_get(d, "", e, AV_DICT_IGNORE_SUFFIX)))
-        tags << TextFile::decode(QByteArray(e->key)) + QLatin1Char('=') + TextFile::decode(QByteArray(e->value));
+    while (tags.size() < kTagsMax && (e = av_dict_get(d, "", e, AV_DICT_IGNORE_SUFFIX)))
+        tags << TexteBorne::couper(TextFile::decode(QByteArray(e->key)) + QLatin1Char('=') +
+                                   TextFile::decode(QByteArray(e->value)));
     return tags;
 }
 
@@ -249,7 +254,7 @@ void StreamSession::lireTags(AVFormatContext* fmt, int piste)
             piste >= 0 ? av_dict_get(fmt->streams[piste]->metadata, cle, nullptr, 0) : nullptr;
         if (!e)
             e = av_dict_get(fmt->metadata, cle, nullptr, 0);
-        return e ? TextFile::decode(QByteArray(e->value)) : QString();
+        return e ? TexteBorne::couper(TextFile::decode(QByteArray(e->value))) : QString();
     };
     std::lock_guard<std::mutex> lock(mutex);
     tagsConteneur = conteneur;
@@ -351,8 +356,8 @@ void StreamSession::executer()
         std::lock_guard<std::mutex> lock(mutex);
         entetes.clear();
         for (const QString& l : TextFile::splitLines(optionTexte(io, "icy_metadata_headers")))
-            if (!l.trimmed().isEmpty())
-                entetes << l.trimmed();
+            if (!l.trimmed().isEmpty() && entetes.size() < kTagsMax)
+                entetes << TexteBorne::couper(l.trimmed());
     }
     if (ok) {
         fmt->event_flags &= ~AVFMT_EVENT_FLAG_METADATA_UPDATED;

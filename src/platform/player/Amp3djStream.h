@@ -45,7 +45,8 @@ public:
     enum Status : int32_t { NoStream = 0, Playing = 1, Paused = 2, Stopped = 3 };
     // Tag kinds: 2 the ICY headers ("icy-name: ..."), one tag a header; 3 the last ICY metadata
     // block as received ("StreamTitle='...';..."); 4 the stream's container tags and 5 those of
-    // its audio track, each "key=value".
+    // its audio track, each "key=value". Each tag is cut to TexteBorne::kLongueurMax characters, and
+    // at most 64 of a kind are kept.
     enum TagKind : int16_t { IcyHeaders = 2, IcyMetadata = 3, ContainerTags = 4, TrackTags = 5 };
     // Tag fields of the current sound.
     enum TagField : int16_t { FieldTitle = 0, FieldArtist = 1 };

@@ -573,8 +573,12 @@ void AudioEngine::fill(Voice& v, int64_t maxFrames)
                 continue;
             }
             // The decoder met the end of the sound: its true length, whatever the file announced.
-            v.soundEnd.store(v.nextSource, std::memory_order_relaxed);
-            v.lengthNews.store(true, std::memory_order_release);
+            // An end met before any frame of the pass (at a point the sound does not reach) tells
+            // only that the sound ends before that point.
+            if (v.passProduced) {
+                v.soundEnd.store(v.nextSource, std::memory_order_relaxed);
+                v.lengthNews.store(true, std::memory_order_release);
+            }
         }
         // End of the range or of the sound: another pass, or the end.
         if (v.loopsLeft != 0 && v.passProduced && v.decoder->seek(v.rangeStart)) {

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <array>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -41,6 +42,13 @@ std::string g_erreur;
     std::_Exit(127);
 }
 
+// The libraries' own messages ("[vorbis @ 0x...] Could not update timestamps for discarded
+// samples.", "[mp3float @ 0x...] Header missing"): a damaged file or a web stream gives them by the
+// dozen on the decoding threads, and their default handler writes them to the terminal. What the
+// program needs of a failure comes back as a result code; the messages go nowhere, as the audio
+// libraries' do. Called by the library on any thread: it must touch nothing.
+void taire(void*, int, const char*, va_list) {}
+
 void charger()
 {
     for (size_t i = 0; i < kBibliotheques.size(); ++i) {
@@ -52,6 +60,10 @@ void charger()
             return;
         }
     }
+    // Before any function of the libraries is called through the relays.
+    using Rappel = void (*)(void*, int, const char*, va_list);
+    if (void* installer = ::dlsym(g_poignees[0], "av_log_set_callback"))
+        reinterpret_cast<void (*)(Rappel)>(installer)(&taire);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -25,11 +26,44 @@ constexpr double kNearStart = 0.6;
 
 std::atomic<uint64_t> g_filesOpened{0};
 
-// Opens the container through the "file" protocol alone; format forces a reader.
-int openInput(const QByteArray& url, const AVInputFormat* format, AVFormatContext** context)
+// The bytes of the ID3v2 tags at the head of the file (one after the other, as taggers leave them),
+// 0 without any. The library would read every frame of such a tag into its metadata, at a cost that
+// grows with the square of their number: tens of thousands of frames hold the open for seconds. The
+// player reads no metadata of the library, so the demuxer starts after the tags. A tag that claims
+// more than the file holds is left to the library.
+int64_t tailleTagsId3(const QString& path)
+{
+    QFile fichier(path);
+    if (!fichier.open(QIODevice::ReadOnly))
+        return 0;
+    const int64_t total = fichier.size();
+    int64_t debut = 0;
+    for (;;) {
+        if (!fichier.seek(debut))
+            break;
+        const QByteArray entete = fichier.read(10);
+        const auto octet = [&entete](int i) { return static_cast<uint8_t>(entete[i]); };
+        if (entete.size() < 10 || !entete.startsWith("ID3") || octet(3) == 0xFF || octet(4) == 0xFF ||
+            (octet(6) | octet(7) | octet(8) | octet(9)) & 0x80)
+            break;
+        const int64_t taille = (int64_t{octet(6)} << 21) | (int64_t{octet(7)} << 14) |
+                               (int64_t{octet(8)} << 7) | int64_t{octet(9)};
+        const int64_t suite = debut + 10 + taille + ((octet(5) & 0x10) ? 10 : 0);
+        if (suite >= total)
+            break;
+        debut = suite;
+    }
+    return debut;
+}
+
+// Opens the container through the "file" protocol alone; format forces a reader; the demuxer
+// starts `skip` bytes into the file.
+int openInput(const QByteArray& url, const AVInputFormat* format, int64_t skip, AVFormatContext** context)
 {
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
+    if (skip > 0)
+        av_dict_set_int(&options, "skip_initial_bytes", skip, 0);
     const int result = avformat_open_input(context, url.constData(), format, &options);
     av_dict_free(&options);
     return result;
@@ -53,44 +87,13 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
 
     // An absolute path behind the "file:" prefix: a name holding ':' is never taken for a
     // protocol.
-    const QByteArray url = "file:" + QFile::encodeName(info.absoluteFilePath());
-    g_filesOpened.fetch_add(1, std::memory_order_relaxed);
     std::unique_ptr<SoundDecoder> d(new SoundDecoder);
-    int result = openInput(url, nullptr, &d->format_);
-    if (result < 0 && info.suffix().compare(QLatin1String("s48"), Qt::CaseInsensitive) == 0)
-        result = openInput(url, av_find_input_format("mp3"), &d->format_);
-    if (result < 0)
+    d->url_ = "file:" + QFile::encodeName(info.absoluteFilePath());
+    d->s48_ = info.suffix().compare(QLatin1String("s48"), Qt::CaseInsensitive) == 0;
+    d->tagBytes_ = tailleTagsId3(info.absoluteFilePath());
+    g_filesOpened.fetch_add(1, std::memory_order_relaxed);
+    if (!d->openStreams())
         return -6;
-    if (avformat_find_stream_info(d->format_, nullptr) < 0)
-        return -6;
-
-    const AVCodec* codec = nullptr;
-    d->stream_ = av_find_best_stream(d->format_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (d->stream_ < 0 || !codec)
-        return -6;
-    for (unsigned i = 0; i < d->format_->nb_streams; ++i)
-        if (static_cast<int>(i) != d->stream_)
-            d->format_->streams[i]->discard = AVDISCARD_ALL;
-    AVStream* stream = d->format_->streams[d->stream_];
-
-    d->codec_ = avcodec_alloc_context3(codec);
-    if (!d->codec_ || avcodec_parameters_to_context(d->codec_, stream->codecpar) < 0)
-        return -6;
-    d->codec_->thread_count = 1;
-    if (avcodec_open2(d->codec_, codec, nullptr) < 0)
-        return -6;
-
-    d->sourceChannels_ = d->codec_->ch_layout.nb_channels;
-    d->sourceRate_ = d->codec_->sample_rate;
-    if (d->sourceChannels_ <= 0 || d->sourceRate_ <= 0)
-        return -6;
-    d->channels_ = d->sourceChannels_ == 1 ? 1 : 2;
-    d->timeBase_ = av_q2d(stream->time_base);
-    d->startTicks_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    if (d->format_->duration != AV_NOPTS_VALUE && d->format_->duration > 0)
-        d->durationMs_ = d->format_->duration / 1000;
-    else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        d->durationMs_ = static_cast<int64_t>(stream->duration * d->timeBase_ * 1000.0);
     d->durationIsEstimate_ = d->format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
 
     d->converter_ = std::make_unique<FrameConverter>(true);
@@ -102,6 +105,116 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
         return -6;
     decoder = std::move(d);
     return 0;
+}
+
+bool SoundDecoder::openStreams()
+{
+    int result = openInput(url_, nullptr, tagBytes_, &format_);
+    if (result < 0 && s48_)
+        result = openInput(url_, av_find_input_format("mp3"), tagBytes_, &format_);
+    if (result < 0 || avformat_find_stream_info(format_, nullptr) < 0)
+        return false;
+
+    const AVCodec* codec = nullptr;
+    stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (stream_ < 0 || !codec)
+        return false;
+    for (unsigned i = 0; i < format_->nb_streams; ++i)
+        if (static_cast<int>(i) != stream_)
+            format_->streams[i]->discard = AVDISCARD_ALL;
+    AVStream* stream = format_->streams[stream_];
+
+    codec_ = avcodec_alloc_context3(codec);
+    if (!codec_ || avcodec_parameters_to_context(codec_, stream->codecpar) < 0)
+        return false;
+    codec_->thread_count = 1;
+    if (avcodec_open2(codec_, codec, nullptr) < 0)
+        return false;
+
+    sourceChannels_ = codec_->ch_layout.nb_channels;
+    sourceRate_ = codec_->sample_rate;
+    if (sourceChannels_ <= 0 || sourceRate_ <= 0)
+        return false;
+    channels_ = sourceChannels_ == 1 ? 1 : 2;
+    timeBase_ = av_q2d(stream->time_base);
+    startTicks_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0)
+        durationMs_ = format_->duration / 1000;
+    else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        durationMs_ = static_cast<int64_t>(stream->duration * timeBase_ * 1000.0);
+    return true;
+}
+
+bool SoundDecoder::reopen()
+{
+    // The first open fixed the sound's shape: what the player reads keeps it.
+    const int channels = channels_;
+    const int sourceChannels = sourceChannels_;
+    const int sourceRate = sourceRate_;
+    const int64_t durationMs = durationMs_;
+    avcodec_free_context(&codec_);
+    avformat_close_input(&format_);
+    const bool ok = openStreams();
+    channels_ = channels;
+    sourceChannels_ = sourceChannels;
+    sourceRate_ = sourceRate;
+    durationMs_ = durationMs;
+    return ok;
+}
+
+bool SoundDecoder::chained()
+{
+    if (chained_)
+        return *chained_;
+    chained_ = false;
+    if (!format_ || !format_->iformat || qstrcmp(format_->iformat->name, "ogg") != 0)
+        return false;
+    // An Ogg file is a run of pages, each of one stream (its serial number); the streams of a part
+    // begin together at its start (their pages flagged 2). A last page of none of the first part's
+    // streams belongs to a part chained after it. Only the start and the end of the file are read.
+    QFile file(QFile::decodeName(url_.mid(5)));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const auto serial = [](const QByteArray& page, qsizetype at) {
+        return qFromLittleEndian<quint32>(page.constData() + at + 14);
+    };
+    std::vector<quint32> firstPart;
+    for (qint64 at = 0; firstPart.size() < 16;) {
+        if (!file.seek(at))
+            return false;
+        const QByteArray header = file.read(27);
+        if (header.size() < 27 || !header.startsWith("OggS") || (header[5] & 0x02) == 0)
+            break;
+        firstPart.push_back(serial(header, 0));
+        const int segments = static_cast<uint8_t>(header[26]);
+        const QByteArray lacing = file.read(segments);
+        if (lacing.size() < segments)
+            return false;
+        qint64 body = 0;
+        for (const char size : lacing)
+            body += static_cast<uint8_t>(size);
+        at += 27 + segments + body;
+    }
+    // A page is at most 27 + 255 + 255 * 255 bytes long.
+    const qint64 tail = std::min<qint64>(file.size(), 27 + 255 + 255 * 255);
+    if (firstPart.empty() || !file.seek(file.size() - tail))
+        return false;
+    // The last page: the one whose header (read as such) ends it at the end of the file.
+    const QByteArray end = file.read(tail);
+    for (qsizetype at = end.lastIndexOf("OggS"); at >= 0;
+         at = at > 0 ? end.lastIndexOf("OggS", at - 1) : -1) {
+        if (at + 27 > end.size() || end[at + 4] != 0)
+            continue;
+        const int segments = static_cast<uint8_t>(end[at + 26]);
+        qint64 length = 27 + segments;
+        for (int i = 0; i < segments && at + 27 + i < end.size(); ++i)
+            length += static_cast<uint8_t>(end[at + 27 + i]);
+        if (at + length != end.size())
+            continue;
+        chained_ = std::find(firstPart.begin(), firstPart.end(), serial(end, at)) == firstPart.end();
+        break;
+    }
+    return *chained_;
 }
 
 uint64_t SoundDecoder::filesOpened()
@@ -157,13 +270,22 @@ bool SoundDecoder::seek(int64_t frame)
     // joined from pieces, a chained stream whose time starts again with each part): it is
     // reached by decoding from the start.
     const bool beyond = durationMs_ > 0 && seconds * 1000 > static_cast<double>(durationMs_);
-    const bool fromStart = seconds < kNearStart || beyond;
-    const double from = fromStart ? 0.0 : seconds - kPreroll;
-    const int64_t target = startTicks_ + static_cast<int64_t>(from / timeBase_);
-    if (av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0 &&
-        av_seek_frame(format_, stream_, target, AVSEEK_FLAG_ANY) < 0)
-        return false;
-    avcodec_flush_buffers(codec_);
+    // In a chained Ogg file the time stamps start again with each part: a search by time lands in
+    // whichever part holds that time, so every point there is reached by decoding from the start,
+    // of a file opened again (the reader keeps the part it stands in).
+    const bool restarts = chained();
+    const bool fromStart = seconds < kNearStart || beyond || restarts;
+    if (restarts) {
+        if (!reopen())
+            return false;
+    } else {
+        const double from = fromStart ? 0.0 : seconds - kPreroll;
+        const int64_t target = startTicks_ + static_cast<int64_t>(from / timeBase_);
+        if (av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0 &&
+            av_seek_frame(format_, stream_, target, AVSEEK_FLAG_ANY) < 0)
+            return false;
+        avcodec_flush_buffers(codec_);
+    }
     if (!converter_->reset())
         return false;
     skipUntil_ = frame;
@@ -208,6 +330,9 @@ bool SoundDecoder::convert(const AVFrame* frame)
 // Decodes the next piece of sound into pending_; false once the sound has ended.
 bool SoundDecoder::decodeMore()
 {
+    // A file that no longer opened again has no more sound.
+    if (!format_ || !codec_)
+        return false;
     while (true) {
         const int received = avcodec_receive_frame(codec_, frame_);
         if (received == 0) {

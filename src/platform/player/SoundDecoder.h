@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 
 struct AVFormatContext;
@@ -59,9 +61,20 @@ public:
 
 private:
     SoundDecoder() = default;
+    // Opens url_ and its sound's stream and decoder; false when it holds no decodable sound.
+    bool openStreams();
+    // Opens the file again, its reader and decoder at the start.
+    bool reopen();
+    // True for an Ogg file of several chained parts (found once, from the pages at its start and
+    // its end).
+    bool chained();
     bool decodeMore();
     bool convert(const AVFrame* frame);
 
+    QByteArray url_;
+    bool s48_ = false;
+    int64_t tagBytes_ = 0;  // ID3v2 tags at the head of the file, which the demuxer skips
+    std::optional<bool> chained_;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVFrame* frame_ = nullptr;

@@ -41,6 +41,9 @@ class EditorCore;
 class Sound;
 class TempStore;
 class WaveformView;
+namespace plugins {
+class Listing;
+}
 
 // Result codes of the control.
 enum Code : int32_t {
@@ -467,6 +470,13 @@ public:
     // 1 (run once per channel). "KarmaFX Equalizer.dll" is the control's own equaliser.
     // The plug-ins of the search path this host can run, as (name, URI), sorted by name.
     virtual std::vector<std::pair<QString, QString>> VstInstalled();
+    // The same list made beside the interface thread (plugins::Listing): progress (trials ended,
+    // of how many) and done come on context's thread; the answer, destroyed before context,
+    // abandons the trials when they have not ended.
+    virtual std::unique_ptr<plugins::Listing> VstInstalledBeside(
+        QObject* context,
+        std::function<void(int, int)> progress,
+        std::function<void(std::vector<std::pair<QString, QString>>)> done);
     // The plug-in's id, 0 when it is not found or cannot be hosted.
     virtual int32_t VstLoad(const QString& sFile);
     // Why the last VstLoad answered 0: the plug-in's name (the name asked for when none was
@@ -486,8 +496,13 @@ public:
     virtual int32_t VstEditorDisplay(int32_t nId, int32_t bShow, QWidget* parent, int32_t nX, int32_t nY);
     // The plug-in's panel, made on first use (nullptr for an unknown id).
     virtual QWidget* VstEditor(int32_t nId);
-    // Edit command 9: the plug-in over the range with its controls as they stand.
+    // Edit command 9: the plug-in over the range with its controls as they stand. A plug-in that
+    // makes no instance at the sound's rate ends it in -100, one whose result a sound cannot hold
+    // (not finite, or 60 dB above full scale) in -3, the sound left as it was.
     virtual int32_t VstApply(int32_t nBegin, int32_t nEnd, int32_t nId);
+    // Why the last VstApply ended in SoundEditDone(9, 0) on the plug-in's part: its name and the
+    // reason, in the user's words; both empty when it did not.
+    virtual std::pair<QString, QString> VstApplyRefusal();
 
 protected:
     // The work of an effect on the interleaved samples of its range (channels() per frame, at

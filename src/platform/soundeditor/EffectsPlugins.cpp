@@ -4,8 +4,9 @@
 // program names are modules built into the control, each load a fresh instance whose kind is set
 // by the function bound to its sample role. Plug-ins: see PluginHost.h. Every application is an
 // edit command of the control's runner; the DSP or plug-in sees the range as interleaved stereo
-// frames (a mono sound as both channels, brought back as their mean), and non-finite samples it
-// leaves are set to 0 and traced once per application.
+// frames (a mono sound as both channels, brought back as their mean). Non-finite samples a DSP
+// leaves are set to 0 and traced once per application; a plug-in whose result leaves the range a
+// sound can hold is refused, the sound left as it was.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -79,6 +80,16 @@ struct LoadedPlugin {
 // Stereo frames processed in place, in buffers of this many frames.
 constexpr size_t kDspBufferFrames = 4096;
 
+// 60 dB above full scale: no setting a user means gives that, a filter gone unstable does.
+constexpr float kSanePeak = 1000.0f;
+
+// Whether every sample is one a sound can hold: finite and within kSanePeak.
+bool saneSamples(const std::vector<float>& samples)
+{
+    return std::all_of(samples.begin(), samples.end(),
+                       [](float v) { return std::isfinite(v) && std::fabs(v) <= kSanePeak; });
+}
+
 // The callback-style work of a DSP over interleaved stereo frames.
 using StereoWork = std::function<int32_t(std::vector<float>& stereo,
                                          int rate,
@@ -138,6 +149,8 @@ struct PluginsState {
     std::map<int32_t, LoadedPlugin> loaded;
     // Why the last plug-in load failed: the plug-in's name and the reason.
     std::pair<QString, QString> refusal;
+    // Why the last plug-in application failed on the worker: the plug-in's name and the reason.
+    std::pair<QString, QString> applyRefusal;
 
     ~PluginsState()
     {
@@ -439,13 +452,21 @@ std::vector<std::pair<QString, QString>> SoundEffects::VstInstalled()
     return plugins::installed();
 }
 
+std::unique_ptr<plugins::Listing> SoundEffects::VstInstalledBeside(
+    QObject* context,
+    std::function<void(int, int)> progress,
+    std::function<void(std::vector<std::pair<QString, QString>>)> done)
+{
+    return std::make_unique<plugins::Listing>(context, std::move(progress), std::move(done));
+}
+
 int32_t SoundEffects::VstLoad(const QString& sFile)
 {
     plugins::Refusal refus;
     std::unique_ptr<plugins::Plugin> p =
         sFile.compare(QLatin1String(kEqualizerFile), Qt::CaseInsensitive) == 0
             ? plugins::makeEqualizer()
-            : plugins::loadLv2(sFile, &refus);
+            : plugins::loadLv2(sFile, sound() ? sound()->rate() : 0, &refus);
     PluginsState& s = plugins();
     s.refusal = {refus.name, refus.reason};
     if (!p)
@@ -560,13 +581,46 @@ QWidget* SoundEffects::VstEditor(int32_t nId)
     return it->second.panel;
 }
 
+std::pair<QString, QString> SoundEffects::VstApplyRefusal()
+{
+    return plugins().applyRefusal;
+}
+
 int32_t SoundEffects::VstApply(int32_t nBegin, int32_t nEnd, int32_t nId)
 {
-    plugins::Plugin* p = pluginOf(plugins(), nId);
+    PluginsState& s = plugins();
+    plugins::Plugin* p = pluginOf(s, nId);
     if (p == nullptr)
         return refuse(ErrOutOfRange);
+    s.applyRefusal = {};
+    // The reason of a failure goes to the interface thread before the edit's done event.
+    EditorCore* core = owner_.core_.get();
+    std::weak_ptr<PluginsState> state = plugins_;
+    auto refused = [core, state, name = p->name](int32_t code, const QString& reason) {
+        core->post([state, name, reason] {
+            if (auto st = state.lock())
+                st->applyRefusal = {name, reason};
+        });
+        return code;
+    };
+    StereoWork work = [run = p->processor(), refused](std::vector<float>& stereo, int rate,
+                                                      const std::atomic<bool>& cancel,
+                                                      const std::function<void(int)>& progress) -> int32_t {
+        const int32_t code = run(stereo, rate, cancel, progress);
+        if (code == ErrUnknown && !cancel)
+            return refused(code, QStringLiteral("il ne démarre pas à %1 Hz").arg(rate));
+        if (code != Ok || cancel)
+            return code;
+        if (!saneSamples(stereo))
+            return refused(
+                ErrOutOfRange,
+                QStringLiteral("son résultat sort de toute mesure (valeurs non numériques, infinies "
+                               "ou à plus de 60 dB au-dessus de la pleine échelle): le son "
+                               "n'est pas modifié"));
+        return Ok;
+    };
     return runRange(CmdVst, nBegin, nEnd, 1.0,
-                    stereoTransform(*owner_.core_, QStringLiteral("VstApply"), p->processor()));
+                    stereoTransform(*owner_.core_, QStringLiteral("VstApply"), std::move(work)));
 }
 
 }  // namespace soundeditor

@@ -2,10 +2,13 @@
 #include "platform/soundeditor/PluginHost.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -15,24 +18,28 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTemporaryFile>
 #include <QWidget>
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/resize-port/resize-port.h>
@@ -43,8 +50,20 @@ namespace soundeditor::plugins {
 namespace {
 
 // Plug-ins run in short blocks: some, written for the short periods of live hosts, read past their
-// own buffers when a block is longer than they expect.
+// own buffers when a block is longer than they expect. Every run is of exactly this many frames
+// (the last one padded with silence), so the host can promise fixed, power-of-two lengths.
 constexpr uint32_t kBlock = 256;
+// The rate of the trials, and of the controls' bounds in Hz when no sound tells another.
+constexpr double kTrialRate = 48000.0;
+
+// The features the host gives beside the URID map: its block lengths are bounded, fixed and a
+// power of two, and the options tell them and the sample rate.
+constexpr const char* kGivenFeatures[] = {LV2_URID__map, LV2_BUF_SIZE__boundedBlockLength,
+                                          LV2_BUF_SIZE__fixedBlockLength, LV2_BUF_SIZE__powerOf2BlockLength,
+                                          LV2_OPTIONS__options};
+// The options the host passes, each a plug-in may require.
+constexpr const char* kGivenOptions[] = {LV2_BUF_SIZE__minBlockLength, LV2_BUF_SIZE__maxBlockLength,
+                                         LV2_BUF_SIZE__nominalBlockLength, LV2_PARAMETERS__sampleRate};
 constexpr const char* kRdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
 
 // The URID map the plug-ins and the preset reader share; plug-ins may call it from the worker.
@@ -90,6 +109,8 @@ struct World {
     LilvNode* microVersion = nullptr;
     LilvNode* reportsLatency = nullptr;
     LilvNode* latency = nullptr;
+    LilvNode* sampleRate = nullptr;
+    LilvNode* requiredOption = nullptr;
     // What the out-of-process trial found for each plug-in URI this run: empty when it runs,
     // else the reason it is not offered.
     std::map<QString, QString> trials;
@@ -114,6 +135,8 @@ struct World {
         microVersion = lilv_new_uri(world, LV2_CORE__microVersion);
         reportsLatency = lilv_new_uri(world, LV2_CORE__reportsLatency);
         latency = lilv_new_uri(world, LV2_CORE__latency);
+        sampleRate = lilv_new_uri(world, LV2_CORE__sampleRate);
+        requiredOption = lilv_new_uri(world, LV2_OPTIONS__requiredOption);
     }
 };
 
@@ -174,7 +197,29 @@ QString shortName(const LilvNode* node)
     return cut >= 0 && cut + 1 < uri.size() ? uri.mid(cut + 1) : uri;
 }
 
-PortPlan planPorts(World& w, const LilvPlugin* plugin, std::vector<Control>& controls)
+// A control's bounds and default as the plug-in gives them; with the sampleRate property its bounds
+// are fractions of the rate, made Hz here. A default outside those fractions but within the Hz
+// they stand for was written in Hz already, as several plug-ins do (440 for a tuning).
+void setBounds(Control& c, float minimum, float maximum, float defaultValue, double rate)
+{
+    c.minimum = std::isfinite(minimum) ? minimum : 0.0f;
+    c.maximum = std::isfinite(maximum) ? maximum : (c.toggled ? 1.0f : c.minimum + 1.0f);
+    if (c.maximum < c.minimum)
+        std::swap(c.maximum, c.minimum);
+    float d = std::isfinite(defaultValue) ? defaultValue : c.minimum;
+    if (c.sampleRate) {
+        const auto r = static_cast<float>(rate);
+        const bool inHz = (d < c.minimum || d > c.maximum) && d >= c.minimum * r && d <= c.maximum * r;
+        c.minimum *= r;
+        c.maximum *= r;
+        if (!inHz)
+            d *= r;
+    }
+    c.defaultValue = std::clamp(d, c.minimum, c.maximum);
+}
+
+// The ports of the plug-in; its controls with their bounds at rate.
+PortPlan planPorts(World& w, const LilvPlugin* plugin, std::vector<Control>& controls, double rate)
 {
     PortPlan plan;
     const uint32_t n = lilv_plugin_get_num_ports(plugin);
@@ -195,11 +240,8 @@ PortPlan planPorts(World& w, const LilvPlugin* plugin, std::vector<Control>& con
                 c.name = c.symbol;
             c.toggled = lilv_port_has_property(plugin, port, w.toggled);
             c.integer = lilv_port_has_property(plugin, port, w.integer);
-            c.minimum = std::isfinite(mins[i]) ? mins[i] : 0.0f;
-            c.maximum = std::isfinite(maxs[i]) ? maxs[i] : (c.toggled ? 1.0f : c.minimum + 1.0f);
-            if (c.maximum < c.minimum)
-                std::swap(c.maximum, c.minimum);
-            c.defaultValue = std::isfinite(defs[i]) ? std::clamp(defs[i], c.minimum, c.maximum) : c.minimum;
+            c.sampleRate = lilv_port_has_property(plugin, port, w.sampleRate);
+            setBounds(c, mins[i], maxs[i], defs[i], rate);
             controls.push_back(c);
         } else if (lilv_port_is_a(plugin, port, w.controlPort) && out) {
             plan.controlOut.push_back(i);
@@ -247,35 +289,82 @@ PortPlan planPorts(World& w, const LilvPlugin* plugin, std::vector<Control>& con
     return plan;
 }
 
+// The first of the URIs that is none of given; empty when all are.
+template <size_t N>
+QString firstNotGiven(const LilvNodes* uris, const char* const (&given)[N])
+{
+    LILV_FOREACH(nodes, i, uris)
+    {
+        const LilvNode* node = lilv_nodes_get(uris, i);
+        if (!lilv_node_is_uri(node))
+            continue;
+        const char* uri = lilv_node_as_uri(node);
+        if (std::none_of(std::begin(given), std::end(given),
+                         [&](const char* g) { return std::strcmp(g, uri) == 0; }))
+            return QString::fromUtf8(uri);
+    }
+    return QString();
+}
+
 // The first feature the plug-in requires and the host does not give, as its URI; empty when none.
 QString missingFeature(const LilvPlugin* plugin)
 {
     LilvNodes* required = lilv_plugin_get_required_features(plugin);
-    QString missing;
-    LILV_FOREACH(nodes, i, required)
-    {
-        const char* uri = lilv_node_as_uri(lilv_nodes_get(required, i));
-        if (missing.isEmpty() && std::string(uri) != LV2_URID__map)
-            missing = QString::fromUtf8(uri);
-    }
+    const QString missing = firstNotGiven(required, kGivenFeatures);
     lilv_nodes_free(required);
     return missing;
 }
 
-// Why this host cannot run the plug-in, for the user; empty when it can.
-QString refusalOf(World& w, const LilvPlugin* plugin, PortPlan& plan, std::vector<Control>& controls)
+// The first option the plug-in requires and the host does not pass, as its URI; empty when none.
+QString missingOption(World& w, const LilvPlugin* plugin)
+{
+    LilvNodes* required = lilv_plugin_get_value(plugin, w.requiredOption);
+    const QString missing = required != nullptr ? firstNotGiven(required, kGivenOptions) : QString();
+    lilv_nodes_free(required);
+    return missing;
+}
+
+// Why this host cannot run the plug-in, for the user; empty when it can. Its controls get their
+// bounds at rate.
+QString refusalOf(World& w,
+                  const LilvPlugin* plugin,
+                  PortPlan& plan,
+                  std::vector<Control>& controls,
+                  double rate)
 {
     const QString feature = missingFeature(plugin);
     if (!feature.isEmpty())
         return QStringLiteral("il demande une fonction que ce programme n'offre pas (%1)").arg(feature);
-    plan = planPorts(w, plugin, controls);
+    const QString option = missingOption(w, plugin);
+    if (!option.isEmpty())
+        return QStringLiteral("il demande un réglage que ce programme n'offre pas (%1)").arg(option);
+    plan = planPorts(w, plugin, controls, rate);
     return plan.refusal;
 }
 
-// The URIDs an instance writes into its message buffers, mapped before the worker runs it.
-struct AtomIds {
+// The URIDs an instance writes into its message buffers and its options, mapped before the
+// worker runs it.
+struct HostIds {
     LV2_URID sequence = 0;
     LV2_URID chunk = 0;
+    LV2_URID atomInt = 0;
+    LV2_URID atomFloat = 0;
+    LV2_URID minBlock = 0;
+    LV2_URID maxBlock = 0;
+    LV2_URID nominalBlock = 0;
+    LV2_URID sampleRate = 0;
+
+    static HostIds of(UridMap& urids)
+    {
+        return HostIds{urids.id(LV2_ATOM__Sequence),
+                       urids.id(LV2_ATOM__Chunk),
+                       urids.id(LV2_ATOM__Int),
+                       urids.id(LV2_ATOM__Float),
+                       urids.id(LV2_BUF_SIZE__minBlockLength),
+                       urids.id(LV2_BUF_SIZE__maxBlockLength),
+                       urids.id(LV2_BUF_SIZE__nominalBlockLength),
+                       urids.id(LV2_PARAMETERS__sampleRate)};
+    }
 };
 
 // A plug-in's library stays loaded once it has served: several plug-ins do not survive being
@@ -304,11 +393,27 @@ public:
              double rate,
              const LV2_Feature* const* features,
              const std::vector<std::pair<uint32_t, float>>& controlValues,
-             AtomIds ids)
-        : ids_(ids)
+             HostIds ids)
+        : ids_(ids), rate_(static_cast<float>(rate))
     {
         keepLibraryLoaded(plugin);
-        instance_ = lilv_plugin_instantiate(plugin, rate, features);
+        // The caller's features (the URID map), then the block lengths and the options this
+        // instance keeps to, which live as long as it does.
+        for (; features != nullptr && *features != nullptr; ++features)
+            features_.push_back(*features);
+        const auto option = [](LV2_URID key, uint32_t size, LV2_URID type, const void* value) {
+            return LV2_Options_Option{LV2_OPTIONS_INSTANCE, 0, key, size, type, value};
+        };
+        options_ = {option(ids.minBlock, sizeof(int32_t), ids.atomInt, &blockLength_),
+                    option(ids.maxBlock, sizeof(int32_t), ids.atomInt, &blockLength_),
+                    option(ids.nominalBlock, sizeof(int32_t), ids.atomInt, &blockLength_),
+                    option(ids.sampleRate, sizeof(float), ids.atomFloat, &rate_),
+                    LV2_Options_Option{LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        optionsFeature_.data = options_.data();
+        for (const LV2_Feature* f : {&bounded_, &fixed_, &powerOf2_, &optionsFeature_})
+            features_.push_back(f);
+        features_.push_back(nullptr);
+        instance_ = lilv_plugin_instantiate(plugin, rate, features_.data());
         if (instance_ == nullptr)
             return;
         controlsIn_.resize(controlValues.size());
@@ -359,8 +464,8 @@ public:
     std::vector<std::vector<float>>& in() { return in_; }
     const std::vector<std::vector<float>>& out() const { return out_; }
 
-    // Runs the plug-in over the first n (at most kBlock) frames of the input buffers.
-    void run(uint32_t n)
+    // Runs the plug-in over the kBlock frames of the input buffers.
+    void run()
     {
         // Before each run: the inputs an empty sequence, the outputs their whole room.
         for (auto& b : atomsIn_) {
@@ -375,7 +480,7 @@ public:
             atom->size = static_cast<uint32_t>(b.size() * 8 - sizeof(LV2_Atom));
             atom->type = ids_.chunk;
         }
-        lilv_instance_run(instance_, n);
+        lilv_instance_run(instance_, kBlock);
     }
 
     // The latency the plug-in reports after a run, in frames: 0 when it reports none or a
@@ -389,7 +494,15 @@ public:
     }
 
 private:
-    AtomIds ids_;
+    HostIds ids_;
+    const int32_t blockLength_ = kBlock;
+    const float rate_;
+    std::array<LV2_Options_Option, 5> options_{};
+    LV2_Feature bounded_{LV2_BUF_SIZE__boundedBlockLength, nullptr};
+    LV2_Feature fixed_{LV2_BUF_SIZE__fixedBlockLength, nullptr};
+    LV2_Feature powerOf2_{LV2_BUF_SIZE__powerOf2BlockLength, nullptr};
+    LV2_Feature optionsFeature_{LV2_OPTIONS__options, nullptr};
+    std::vector<const LV2_Feature*> features_;
     LilvInstance* instance_ = nullptr;
     std::vector<float> controlsIn_;
     std::vector<float> controlsOut_;
@@ -410,7 +523,7 @@ int32_t processStereo(const LilvPlugin* plugin,
                       const PortPlan& plan,
                       const LV2_Feature* const* features,
                       const std::vector<std::pair<uint32_t, float>>& controlValues,
-                      AtomIds ids,
+                      HostIds ids,
                       std::vector<float>& stereo,
                       int rate,
                       const std::atomic<bool>& cancel,
@@ -427,12 +540,11 @@ int32_t processStereo(const LilvPlugin* plugin,
         size_t total = frames;
         bool first = true;
         for (size_t done = 0; done < total && !cancel;) {
-            const auto n = static_cast<uint32_t>(std::min<size_t>(kBlock, total - done));
-            for (uint32_t f = 0; f < n; ++f)
+            for (uint32_t f = 0; f < kBlock; ++f)
                 for (size_t c = 0; c < width; ++c)
                     inst.in()[c][f] =
                         done + f < frames ? stereo[(done + f) * 2 + (runs == 2 ? run : c)] : 0.0f;
-            inst.run(n);
+            inst.run();
             if (first) {
                 first = false;
                 latency = inst.latency(rate);
@@ -440,15 +552,15 @@ int32_t processStereo(const LilvPlugin* plugin,
             }
             // Frame done + f of the output stands for input frame done + f - latency; the input
             // of the frames written here was read into the plug-in's buffer already.
-            for (uint32_t f = 0; f < n; ++f) {
+            for (uint32_t f = 0; f < kBlock; ++f) {
                 const size_t at = done + f;
                 if (at < latency || at - latency >= frames)
                     continue;
                 for (size_t c = 0; c < width; ++c)
                     stereo[(at - latency) * 2 + (runs == 2 ? run : c)] = inst.out()[c][f];
             }
-            done += n;
-            progress(static_cast<int>((run * total + done) * 100 / (runs * total)));
+            done += kBlock;
+            progress(static_cast<int>((run * total + std::min(done, total)) * 100 / (runs * total)));
         }
     }
     return 0;
@@ -462,14 +574,26 @@ int32_t processStereo(const LilvPlugin* plugin,
 // process that calls nothing but lilv and the plug-ins and writes its progress raw to a pipe;
 // one child tries a batch in turn, and after one that ended it a new child goes on with the rest.
 // The results are kept in the user's cache folder, keyed by the plug-in's library file (path,
-// size and time), so the trials run again only for a plug-in installed or updated since.
+// size and time), so the trials run again only for a plug-in installed or updated since. A hang
+// is kept as a crash is: a plug-in that cannot start within the bound would freeze whatever uses
+// it, and trying it again at each listing costs the user the whole bound each time.
+//
+// The cache is a hint the user (or a full disk) may have spoilt: only a regular file is read,
+// never waited on; a line is taken only when it is exactly what the program writes, else its
+// plug-in is tried again; and the file is written anew, whole, from what still holds.
 
-constexpr int kTrialTimeoutMs = 30000;
-constexpr uint32_t kTrialFrames = 256;
+// Long enough for a plug-in that builds big tables at its start on a loaded machine; short enough
+// for a user who waits once for a list.
+constexpr int kTrialTimeoutMs = 10000;
 constexpr size_t kTrialChildren = 4;
+// Far beyond what a few thousand plug-ins need: a bigger file, or a longer line, is not ours.
+constexpr qint64 kCacheMaxBytes = 4 * 1024 * 1024;
+constexpr qsizetype kCacheMaxLine = 8192;
 
 const QString kRefusesToStart = QStringLiteral("il refuse de démarrer");
+const QString kEndsTheProcess = QStringLiteral("il arrête le programme à l'essai");
 const QString kHangs = QStringLiteral("il ne répond plus à l'essai");
+const QString kNotTried = QStringLiteral("il n'a pas pu être essayé");
 
 struct TrialItem {
     const LilvPlugin* plugin = nullptr;
@@ -477,7 +601,11 @@ struct TrialItem {
     QString key;  // the library file's identity: path, size, modification time
     PortPlan plan;
     std::vector<std::pair<uint32_t, float>> defaults;
+    std::optional<QString> known;  // found earlier in this run
 };
+
+// The cached results: URI -> (library key, reason).
+using TrialCache = std::map<QString, std::pair<QString, QString>>;
 
 QString libraryKey(const LilvPlugin* plugin)
 {
@@ -489,8 +617,38 @@ QString libraryKey(const LilvPlugin* plugin)
         return QString();
     const QFileInfo info(QString::fromLocal8Bit(path));
     lilv_free(path);
-    return info.canonicalFilePath() + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
-           QString::number(info.lastModified().toMSecsSinceEpoch());
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty())
+        return QString();
+    // The features the host gives are part of the key: a plug-in refused with fewer is tried again.
+    QByteArray given;
+    for (const char* uri : kGivenFeatures)
+        given += uri;
+    return canonical + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
+           QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('|') +
+           QString::number(qChecksum(given), 16);
+}
+
+// A key as libraryKey() makes it: an absolute path, a size and a time in digits, then the
+// checksum of the features given in hexadecimal.
+bool wellFormedKey(const QString& key)
+{
+    const QStringList fields = key.split(QLatin1Char('|'));
+    if (fields.size() < 4 || !key.startsWith(QLatin1Char('/')))
+        return false;
+    const auto all = [](const QString& s, auto test) {
+        return !s.isEmpty() && std::all_of(s.begin(), s.end(), test);
+    };
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    const auto hex = [&](QChar c) { return digit(c) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')); };
+    const qsizetype n = fields.size();
+    return all(fields[n - 3], digit) && all(fields[n - 2], digit) && all(fields[n - 1], hex);
+}
+
+// A reason a trial gives (empty: it runs). "Not tried" is never kept.
+bool trialReason(const QString& reason)
+{
+    return reason.isEmpty() || reason == kRefusesToStart || reason == kEndsTheProcess || reason == kHangs;
 }
 
 QString trialCacheFile()
@@ -499,34 +657,73 @@ QString trialCacheFile()
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/KX7_Trelvin/essais-lv2.txt");
 }
 
-// The cached results: URI -> (library key, reason).
-std::map<QString, std::pair<QString, QString>> readTrialCache()
+// The file's bytes when it is a regular file of a sane size (a FIFO, a device or a folder at its
+// place is never opened, nor waited on).
+QByteArray readRegularFile(const QString& path)
 {
-    std::map<QString, std::pair<QString, QString>> cache;
-    QFile file(trialCacheFile());
-    if (!file.open(QIODevice::ReadOnly))
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kCacheMaxBytes)
+        return QByteArray();
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    QByteArray bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            bytes.append(buffer, n);
+            if (bytes.size() > kCacheMaxBytes) {
+                bytes.clear();
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+TrialCache readTrialCache()
+{
+    TrialCache cache;
+    const QString path = trialCacheFile();
+    if (path.isEmpty())
         return cache;
-    while (!file.atEnd()) {
-        const QStringList fields = QString::fromUtf8(file.readLine()).chopped(1).split(QLatin1Char('\t'));
-        if (fields.size() == 3)
+    // A last line without its end is read whole: the file is written whole or not at all.
+    for (const QByteArray& line : readRegularFile(path).split('\n')) {
+        if (line.isEmpty() || line.size() > kCacheMaxLine || line.contains('\r') ||
+            !QUtf8StringView(line).isValidUtf8())
+            continue;
+        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        if (fields.size() == 3 && !fields[0].isEmpty() && !fields[0].contains(QLatin1Char(' ')) &&
+            wellFormedKey(fields[1]) && trialReason(fields[2]))
             cache[fields[0]] = {fields[1], fields[2]};
     }
     return cache;
 }
 
-void writeTrialCache(const std::map<QString, std::pair<QString, QString>>& cache)
+// Replaces the file at once: a reader sees the old file or the new one, never a part.
+void writeTrialCache(const TrialCache& cache)
 {
     const QString path = trialCacheFile();
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
+    QByteArray text;
     for (const auto& [uri, entry] : cache)
-        file.write(
-            (uri + QLatin1Char('\t') + entry.first + QLatin1Char('\t') + entry.second + QLatin1Char('\n'))
-                .toUtf8());
-    file.commit();
+        if (!uri.isEmpty() && wellFormedKey(entry.first) && trialReason(entry.second))
+            text +=
+                (uri + QLatin1Char('\t') + entry.first + QLatin1Char('\t') + entry.second + QLatin1Char('\n'))
+                    .toUtf8();
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(text) != text.size() || !file.flush())
+        return;
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0)
+        file.setAutoRemove(false);
 }
 
 void writeRaw(int fd, char tag, size_t index)
@@ -550,16 +747,16 @@ void writeRaw(int fd, char tag, size_t index)
     UridMap urids;  // a fresh map: the parent's lock may have been held by another thread
     LV2_Feature mapFeature{LV2_URID__map, urids.map()};
     const LV2_Feature* features[2] = {&mapFeature, nullptr};
-    const AtomIds ids{urids.id(LV2_ATOM__Sequence), urids.id(LV2_ATOM__Chunk)};
+    const HostIds ids = HostIds::of(urids);
     for (size_t i = first; i < items.size(); ++i) {
         writeRaw(fd, 'S', i);
         bool ran = false;
         {
-            Instance inst(items[i].plugin, items[i].plan, 48000.0, features, items[i].defaults, ids);
+            Instance inst(items[i].plugin, items[i].plan, kTrialRate, features, items[i].defaults, ids);
             if (inst.valid()) {
                 for (auto& channel : inst.in())
                     channel[0] = 0.5f;
-                inst.run(kTrialFrames);
+                inst.run();
                 ran = true;
             }
         }
@@ -568,13 +765,29 @@ void writeRaw(int fd, char tag, size_t index)
     ::_exit(0);
 }
 
-// The reason each item is not offered (empty when it runs), from trials in child processes.
-std::vector<QString> runTrials(const std::vector<TrialItem>& items)
+// Called with each item whose trial ended (its index and reason), from the thread that watched it.
+using TrialFound = std::function<void(size_t, const QString&)>;
+
+// Whether the stop pipe was written to (never when there is none).
+bool stopped(int stopFd)
 {
-    std::vector<QString> reasons(items.size());
+    if (stopFd < 0)
+        return false;
+    pollfd p{stopFd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+// Tries the items in child processes, in turn, each found reported to found. A write on the stop
+// pipe abandons the trials: the child is killed, the items not tried yet are not reported.
+void runTrials(const std::vector<TrialItem>& items, int stopFd, const TrialFound& found)
+{
     std::vector<bool> known(items.size(), false);
+    const auto settle = [&](size_t index, const QString& reason) {
+        known[index] = true;
+        found(index, reason);
+    };
     size_t next = 0;
-    while (next < items.size()) {
+    while (next < items.size() && !stopped(stopFd)) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             break;
@@ -597,13 +810,18 @@ std::vector<QString> runTrials(const std::vector<TrialItem>& items)
         size_t current = kNone;
         std::string pending;
         bool hung = false;
+        bool abandoned = false;
         for (;;) {
-            pollfd p{fds[0], POLLIN, 0};
-            const int ready = ::poll(&p, 1, kTrialTimeoutMs);
+            pollfd p[2] = {{fds[0], POLLIN, 0}, {stopFd, POLLIN, 0}};
+            const int ready = ::poll(p, stopFd >= 0 ? 2 : 1, kTrialTimeoutMs);
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready == 0) {
                 hung = true;
+                break;
+            }
+            if (stopFd >= 0 && p[1].revents != 0) {
+                abandoned = true;
                 break;
             }
             char buffer[256];
@@ -621,97 +839,128 @@ std::vector<QString> runTrials(const std::vector<TrialItem>& items)
                 if (tag == 'S') {
                     current = index;
                 } else {
-                    known[index] = true;
-                    reasons[index] = tag == 'O' ? QString() : kRefusesToStart;
+                    settle(index, tag == 'O' ? QString() : kRefusesToStart);
                     current = kNone;
                     next = index + 1;
                 }
             }
         }
         ::close(fds[0]);
-        if (hung)
+        if (hung || abandoned)
             ::kill(pid, SIGKILL);
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        if (abandoned)
+            break;
         if (current != kNone) {
-            known[current] = true;
-            reasons[current] = hung ? kHangs : QStringLiteral("il arrête le programme à l'essai");
+            settle(current, hung ? kHangs : kEndsTheProcess);
             next = current + 1;
         } else if (next < items.size() && !known[next]) {
             // The child ended before it started the next one: nothing more to learn from it.
             break;
         }
     }
-    for (size_t i = 0; i < items.size(); ++i)
-        if (!known[i])
-            reasons[i] = QStringLiteral("il n'a pas pu être essayé");
-    return reasons;
 }
 
 // The trials shared among a few children that run side by side, each on every n-th plug-in (a
 // thread of this process waits on each): a first listing of hundreds of plug-ins takes a share
-// of the time it would take them in turn.
-std::vector<QString> runTrialsInParallel(const std::vector<TrialItem>& items)
+// of the time it would take them in turn. found may be called from any of those threads.
+void runTrialsInParallel(const std::vector<TrialItem>& items, int stopFd, const TrialFound& found)
 {
     const size_t children = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kTrialChildren);
-    if (children == 1 || items.size() <= 2 * children)
-        return runTrials(items);
+    if (children == 1 || items.size() <= 2 * children) {
+        runTrials(items, stopFd, found);
+        return;
+    }
     std::vector<std::vector<TrialItem>> slices(children);
     for (size_t i = 0; i < items.size(); ++i)
         slices[i % children].push_back(items[i]);
-    std::vector<std::vector<QString>> found(children);
     std::vector<std::thread> waiters;
     for (size_t k = 0; k < children; ++k)
-        waiters.emplace_back([&, k] { found[k] = runTrials(slices[k]); });
+        waiters.emplace_back([&, k] {
+            runTrials(slices[k], stopFd,
+                      [&, k](size_t i, const QString& reason) { found(i * children + k, reason); });
+        });
     for (std::thread& t : waiters)
         t.join();
-    std::vector<QString> reasons(items.size());
-    for (size_t i = 0; i < items.size(); ++i)
-        reasons[i] = found[i % children][i / children];
-    return reasons;
 }
 
-// Why the plug-ins cannot be offered (empty for those that can), from the trials of this run,
-// the cache, or new trials.
-std::vector<QString> trialReasons(World& w, std::vector<TrialItem>& items)
+// What each item's trial found (nothing for one not tried: the trials were abandoned, or no
+// child could be made): what was known, else the cache, else a trial. progress gets the number
+// of trials ended and to run. The cache file is then written anew: from the items alone when
+// they are all the plug-ins the host could offer, else with the other entries of the file that
+// hold. Touches no lilv world of this process: it may run on any thread.
+std::vector<std::optional<QString>> settleTrials(const std::vector<TrialItem>& items,
+                                                 bool everyPlugin,
+                                                 int stopFd,
+                                                 const std::function<void(size_t, size_t)>& progress)
 {
-    std::vector<QString> reasons(items.size());
+    std::vector<std::optional<QString>> reasons(items.size());
     std::vector<TrialItem> toTry;
     std::vector<size_t> where;
-    std::map<QString, std::pair<QString, QString>> cache;
+    TrialCache cache;
     bool cacheRead = false;
     for (size_t i = 0; i < items.size(); ++i) {
-        if (const auto it = w.trials.find(items[i].uri); it != w.trials.end()) {
-            reasons[i] = it->second;
+        if (items[i].known) {
+            reasons[i] = items[i].known;
             continue;
         }
         if (!cacheRead) {
             cache = readTrialCache();
             cacheRead = true;
         }
-        items[i].key = libraryKey(items[i].plugin);
         if (const auto it = cache.find(items[i].uri);
             it != cache.end() && !items[i].key.isEmpty() && it->second.first == items[i].key) {
-            reasons[i] = w.trials[items[i].uri] = it->second.second;
+            reasons[i] = it->second.second;
             continue;
         }
         toTry.push_back(items[i]);
         where.push_back(i);
     }
-    if (toTry.empty())
+    if (!cacheRead)
         return reasons;
-    const std::vector<QString> found = runTrialsInParallel(toTry);
-    for (size_t k = 0; k < toTry.size(); ++k) {
-        reasons[where[k]] = found[k];
-        // A plug-in that hung may have met a busy machine: it is tried again at the next start.
-        if (found[k] == kHangs)
-            continue;
-        w.trials[toTry[k].uri] = found[k];
-        if (!toTry[k].key.isEmpty())
-            cache[toTry[k].uri] = {toTry[k].key, found[k]};
-    }
+    if (progress)
+        progress(0, toTry.size());
+    std::mutex mutex;
+    size_t ended = 0;
+    runTrialsInParallel(toTry, stopFd, [&](size_t k, const QString& reason) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        reasons[where[k]] = reason;
+        if (progress)
+            progress(++ended, toTry.size());
+    });
+    if (everyPlugin)
+        cache.clear();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (reasons[i] && !items[i].key.isEmpty())
+            cache[items[i].uri] = {items[i].key, *reasons[i]};
     writeTrialCache(cache);
+    return reasons;
+}
+
+// Marks the items found earlier in this run and gives each its library key.
+void prepareItems(World& w, std::vector<TrialItem>& items)
+{
+    for (TrialItem& item : items) {
+        if (const auto it = w.trials.find(item.uri); it != w.trials.end())
+            item.known = it->second;
+        item.key = libraryKey(item.plugin);
+    }
+}
+
+// Why the plug-ins cannot be offered (empty for those that can), from the trials of this run,
+// the cache, or new trials made while the caller waits; everyPlugin as for settleTrials().
+std::vector<QString> trialReasons(World& w, std::vector<TrialItem>& items, bool everyPlugin)
+{
+    prepareItems(w, items);
+    const std::vector<std::optional<QString>> found = settleTrials(items, everyPlugin, -1, {});
+    std::vector<QString> reasons(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        reasons[i] = found[i].value_or(kNotTried);
+        if (found[i])
+            w.trials[items[i].uri] = *found[i];
+    }
     return reasons;
 }
 
@@ -726,10 +975,38 @@ TrialItem trialItem(const LilvPlugin* plugin, const PortPlan& plan, const std::v
     return item;
 }
 
+// The plug-ins of the search path whose ports and features the host can take, to be tried.
+std::vector<TrialItem> hostableItems(World& w)
+{
+    std::vector<TrialItem> hostable;
+    const LilvPlugins* all = lilv_world_get_all_plugins(w.world);
+    LILV_FOREACH(plugins, i, all)
+    {
+        const LilvPlugin* p = lilv_plugins_get(all, i);
+        PortPlan plan;
+        std::vector<Control> controls;
+        if (refusalOf(w, p, plan, controls, kTrialRate).isEmpty())
+            hostable.push_back(trialItem(p, plan, controls));
+    }
+    return hostable;
+}
+
+// The offered ones of the items, (name, URI) sorted by name.
+std::vector<std::pair<QString, QString>> offered(const std::vector<TrialItem>& items,
+                                                 const std::vector<QString>& reasons)
+{
+    std::vector<std::pair<QString, QString>> list;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (reasons[i].isEmpty())
+            list.emplace_back(takeText(lilv_plugin_get_name(items[i].plugin)), items[i].uri);
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
 class Lv2Plugin : public Plugin {
 public:
-    Lv2Plugin(World& w, const LilvPlugin* plugin, PortPlan plan)
-        : w_(w), plugin_(plugin), plan_(std::move(plan))
+    Lv2Plugin(World& w, const LilvPlugin* plugin, PortPlan plan, double rate)
+        : w_(w), plugin_(plugin), plan_(std::move(plan)), rate_(rate)
     {
         LilvNodes* presets = lilv_plugin_get_related(plugin, w.preset);
         std::vector<std::pair<QString, const LilvNode*>> found;
@@ -777,15 +1054,34 @@ public:
         World* w = &w_;
         const LilvPlugin* plugin = plugin_;
         PortPlan plan = plan_;
-        std::vector<std::pair<uint32_t, float>> controlValues;
-        for (size_t i = 0; i < controls.size(); ++i)
-            controlValues.emplace_back(controls[i].port, values[i]);
+        // The values in Hz with the bounds in force at the rate they were set for: a sound of
+        // another rate keeps them within the bounds of its own.
+        struct Value {
+            uint32_t port;
+            float value;
+            float fractionMinimum;  // of the rate, for a control of the sampleRate property
+            float fractionMaximum;
+            bool sampleRate;
+        };
+        std::vector<Value> set;
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const auto r = static_cast<float>(rate_);
+            set.push_back({controls[i].port, values[i], controls[i].minimum / r, controls[i].maximum / r,
+                           controls[i].sampleRate});
+        }
         // Mapped here: the worker then maps nothing.
-        const AtomIds atomIds{w_.urids.id(LV2_ATOM__Sequence), w_.urids.id(LV2_ATOM__Chunk)};
-        return [w, plugin, plan, controlValues, atomIds](
-                   std::vector<float>& stereo, int rate, const std::atomic<bool>& cancel,
-                   const std::function<void(int)>& progress) -> int32_t {
-            return processStereo(plugin, plan, w->features, controlValues, atomIds, stereo, rate, cancel,
+        const HostIds ids = HostIds::of(w_.urids);
+        return [w, plugin, plan, set, ids](std::vector<float>& stereo, int rate,
+                                           const std::atomic<bool>& cancel,
+                                           const std::function<void(int)>& progress) -> int32_t {
+            std::vector<std::pair<uint32_t, float>> controlValues;
+            for (const Value& v : set) {
+                const auto r = static_cast<float>(rate);
+                controlValues.emplace_back(
+                    v.port, v.sampleRate ? std::clamp(v.value, v.fractionMinimum * r, v.fractionMaximum * r)
+                                         : v.value);
+            }
+            return processStereo(plugin, plan, w->features, controlValues, ids, stereo, rate, cancel,
                                  progress);
         };
     }
@@ -811,6 +1107,7 @@ private:
     World& w_;
     const LilvPlugin* plugin_;
     PortPlan plan_;
+    double rate_;  // the rate the controls' bounds in Hz are for
     std::vector<LilvNode*> presetNodes_;
 };
 
@@ -939,26 +1236,71 @@ Biquad Biquad::lowShelf(double rate, double frequency, double gainDb)
 std::vector<std::pair<QString, QString>> installed()
 {
     World& w = world();
-    std::vector<std::pair<QString, QString>> list;
-    const LilvPlugins* all = lilv_world_get_all_plugins(w.world);
-    std::vector<TrialItem> hostable;
-    LILV_FOREACH(plugins, i, all)
-    {
-        const LilvPlugin* p = lilv_plugins_get(all, i);
-        PortPlan plan;
-        std::vector<Control> controls;
-        if (refusalOf(w, p, plan, controls).isEmpty())
-            hostable.push_back(trialItem(p, plan, controls));
-    }
-    const std::vector<QString> reasons = trialReasons(w, hostable);
-    for (size_t i = 0; i < hostable.size(); ++i)
-        if (reasons[i].isEmpty())
-            list.emplace_back(takeText(lilv_plugin_get_name(hostable[i].plugin)), hostable[i].uri);
-    std::sort(list.begin(), list.end());
-    return list;
+    std::vector<TrialItem> hostable = hostableItems(w);
+    return offered(hostable, trialReasons(w, hostable, true));
 }
 
-std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, Refusal* refusal)
+struct Listing::Run {
+    bool alive = true;  // read and written on the interface thread only
+    int stop[2] = {-1, -1};
+    std::thread watcher;
+};
+
+Listing::Listing(QObject* context, Progress progress, Done done) : run_(std::make_shared<Run>())
+{
+    World& w = world();
+    std::vector<TrialItem> items = hostableItems(w);
+    prepareItems(w, items);
+    if (::pipe2(run_->stop, O_CLOEXEC) != 0)
+        run_->stop[0] = run_->stop[1] = -1;
+    const std::shared_ptr<Run> run = run_;
+    run_->watcher = std::thread(
+        [run, context, progress = std::move(progress), done = std::move(done), items = std::move(items)] {
+            // The listing's destructor joins this thread before context goes: context is alive at
+            // every post, and what is posted checks that the listing still is when it runs.
+            const auto toTell = [&](size_t tried, size_t total) {
+                QMetaObject::invokeMethod(
+                    context,
+                    [run, progress, tried, total] {
+                        if (run->alive && progress)
+                            progress(static_cast<int>(tried), static_cast<int>(total));
+                    },
+                    Qt::QueuedConnection);
+            };
+            const std::vector<std::optional<QString>> found = settleTrials(items, true, run->stop[0], toTell);
+            QMetaObject::invokeMethod(
+                context,
+                [run, done, items, found] {
+                    World& w = world();
+                    std::vector<QString> reasons(items.size());
+                    for (size_t i = 0; i < items.size(); ++i) {
+                        reasons[i] = found[i].value_or(kNotTried);
+                        if (found[i])
+                            w.trials[items[i].uri] = *found[i];
+                    }
+                    if (run->alive && done)
+                        done(offered(items, reasons));
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+Listing::~Listing()
+{
+    run_->alive = false;
+    if (run_->stop[1] >= 0) {
+        const char stop = 0;
+        while (::write(run_->stop[1], &stop, 1) < 0 && errno == EINTR) {
+        }
+    }
+    if (run_->watcher.joinable())
+        run_->watcher.join();
+    for (int fd : run_->stop)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, int rate, Refusal* refusal)
 {
     Refusal why;
     std::unique_ptr<Plugin> loaded = [&]() -> std::unique_ptr<Plugin> {
@@ -989,15 +1331,15 @@ std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, Refusal* refusal)
             why.name = nameOrUri;
         std::vector<Control> controls;
         PortPlan plan;
-        why.reason = refusalOf(w, chosen, plan, controls);
+        why.reason = refusalOf(w, chosen, plan, controls, rate > 0 ? rate : kTrialRate);
         if (!why.reason.isEmpty())
             return nullptr;
         // Tried out of process first: one that fails there would fail, or end the program, here.
         std::vector<TrialItem> trial{trialItem(chosen, plan, controls)};
-        why.reason = trialReasons(w, trial).front();
+        why.reason = trialReasons(w, trial, false).front();
         if (!why.reason.isEmpty())
             return nullptr;
-        auto plugin = std::make_unique<Lv2Plugin>(w, chosen, std::move(plan));
+        auto plugin = std::make_unique<Lv2Plugin>(w, chosen, std::move(plan), rate > 0 ? rate : kTrialRate);
         plugin->name = why.name;
         plugin->vendor = takeText(lilv_plugin_get_author_name(chosen));
         const LilvNode* uri = lilv_plugin_get_uri(chosen);
@@ -1017,6 +1359,19 @@ std::unique_ptr<Plugin> makeEqualizer()
 {
     return std::make_unique<Equalizer>();
 }
+
+namespace {
+
+// A control's value as the panel shows it: a frequency in whole Hz (a fraction of one below 100).
+QString shownValue(const Control& c, float v)
+{
+    if (!c.sampleRate)
+        return QString::number(v, 'g', 4);
+    const QString hz = std::fabs(v) >= 100.0f ? QString::number(std::lround(v)) : QString::number(v, 'g', 3);
+    return hz + QStringLiteral(" Hz");
+}
+
+}  // namespace
 
 QWidget* makePanel(Plugin& plugin)
 {
@@ -1042,6 +1397,8 @@ QWidget* makePanel(Plugin& plugin)
             auto* spin = new QSpinBox(rows);
             spin->setObjectName(c.symbol);
             spin->setRange(static_cast<int>(std::ceil(c.minimum)), static_cast<int>(std::floor(c.maximum)));
+            if (c.sampleRate)
+                spin->setSuffix(QStringLiteral(" Hz"));
             spin->setValue(static_cast<int>(std::lround(*value)));
             QObject::connect(spin, &QSpinBox::valueChanged, panel,
                              [value](int v) { *value = static_cast<float>(v); });
@@ -1055,7 +1412,7 @@ QWidget* makePanel(Plugin& plugin)
             shown->setObjectName(c.symbol + QStringLiteral("_valeur"));
             const float lo = c.minimum;
             const float span = c.maximum - c.minimum;
-            auto show = [shown, value] { shown->setText(QString::number(*value, 'g', 4)); };
+            auto show = [shown, value, c] { shown->setText(shownValue(c, *value)); };
             slider->setValue(span > 0 ? static_cast<int>(std::lround((*value - lo) / span * kSteps)) : 0);
             show();
             QObject::connect(slider, &QSlider::valueChanged, panel, [value, lo, span, show](int v) {
@@ -1090,7 +1447,7 @@ void refreshPanel(QWidget* panel, const Plugin& plugin)
             slider->setValue(
                 span > 0 ? static_cast<int>(std::lround((v - c.minimum) / span * slider->maximum())) : 0);
             if (auto* shown = panel->findChild<QLabel*>(c.symbol + QStringLiteral("_valeur")))
-                shown->setText(QString::number(v, 'g', 4));
+                shown->setText(shownValue(c, v));
         }
     }
 }

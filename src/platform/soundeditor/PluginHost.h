@@ -8,7 +8,7 @@
 //
 // Threads: everything here runs on the interface thread except the Processor a plug-in makes,
 // which runs on the control's worker and shares nothing with the plug-in object, and the threads
-// a listing starts and joins to wait on its trial processes.
+// that watch the trial processes (a Listing's own reads and writes the trials' cache file too).
 #pragma once
 
 #include <atomic>
@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
 class QWidget;
 
 namespace soundeditor::plugins {
@@ -34,6 +35,9 @@ struct Control {
     float defaultValue = 0.0f;
     bool toggled = false;
     bool integer = false;
+    // A frequency whose bounds the plug-in gives as fractions of the sample rate: its bounds,
+    // default and value here are in Hz, and the plug-in gets the value in Hz.
+    bool sampleRate = false;
     uint32_t port = 0;  // the LV2 port index
 };
 
@@ -69,14 +73,34 @@ struct Refusal {
 // The plug-ins of the search path this host can run: (name, URI), sorted by name. Each has gone
 // once through its whole life cycle in a child process (see PluginHost.cpp), the result kept in
 // the user's cache folder: one that makes no instance, ends the process or hangs is left out. A
-// first listing of many new plug-ins takes seconds.
+// first listing of many new plug-ins takes seconds, and this one waits for it: a window uses Listing.
 std::vector<std::pair<QString, QString>> installed();
+// installed() made beside the interface thread, for a window that must go on living meanwhile:
+// the plug-ins not tried yet are tried in child processes that a thread of the listing watches.
+// progress (trials ended, of how many) and done (the list) are called on context's thread,
+// queued, never once the listing is destroyed; the listing must be destroyed before context.
+// Destroying it before its end abandons the trials: their children are killed, and what they
+// found so far is kept.
+class Listing {
+public:
+    using Progress = std::function<void(int tried, int total)>;
+    using Done = std::function<void(std::vector<std::pair<QString, QString>> plugins)>;
+    Listing(QObject* context, Progress progress, Done done);
+    ~Listing();
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+
+private:
+    struct Run;
+    std::shared_ptr<Run> run_;
+};
 // The plug-in of the search path whose URI or name is nameOrUri, when it can be hosted (audio
 // ports 2 in and 2 out, or 1 and 1; message ports, which get empty buffers; no other port the
-// plug-in cannot do without, no feature the host cannot give; its trial passed); nullptr
-// otherwise, with the reason in refusal when given. Its processor compensates the latency the
+// plug-in cannot do without, no feature or option the host cannot give; its trial passed);
+// nullptr otherwise, with the reason in refusal when given. Its frequency controls get their
+// bounds in Hz at rate (the sound's; 48000 when 0). Its processor compensates the latency the
 // plug-in reports: the frames it gives back are aligned with those it was given, as many.
-std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, Refusal* refusal = nullptr);
+std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, int rate, Refusal* refusal = nullptr);
 // The control's own five-band equaliser.
 std::unique_ptr<Plugin> makeEqualizer();
 // A generic panel of the plug-in's controls (no parent), at its natural size: a scroll area, so

@@ -8,9 +8,12 @@
 #include <mutex>
 #include <vector>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +29,7 @@ extern "C" {
 }
 
 #include "common/FichiersAbandonnes.h"
+#include "common/TextFile.h"
 #include "platform/soundeditor/SoundBlocks.h"
 
 namespace soundeditor {
@@ -237,9 +241,89 @@ int64_t seekSink(void* opaque, int64_t offset, int whence)
     return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
 }
 
-// The hidden temporary file of an export: "." + the target's name + "." + eight hex digits +
-// ".part".
-const QString kPartPattern = QStringLiteral("\\..+\\.[0-9a-f]{8}\\.part");
+// The hidden temporary file of an export: "." + the target's name + the program's own mark
+// ".~kx7-" (the one the atomic writer of banks and settings puts on its files) + eight hex
+// digits + ".part". Only names with that mark are ever removed: a hidden ".part" file of any other
+// program, or one the operator made, looks alike but is not this program's to remove.
+const QString kPartMark = QStringLiteral(".~kx7-");
+const QString kPartPattern = QStringLiteral("\\..+\\.~kx7-[0-9a-f]{8}\\.part");
+
+// The folders where exports were made, so that the next start can remove from them what an
+// export that a kill ended left there (the temporary file sits beside its target, wherever the
+// user exported to). One absolute path a line, UTF-8, in the user's cache; a hint only: a line
+// that does not read as such a path is dropped, and only a regular file of a sane size is read.
+constexpr int kMaxExportFolders = 64;
+constexpr qint64 kMaxExportFoldersBytes = 256 * 1024;
+std::mutex g_foldersMutex;
+
+QString exportFoldersFile()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/KX7_Trelvin/dossiers-export.txt");
+}
+
+QStringList readExportFolders(const QString& file)
+{
+    QStringList folders;
+    const QByteArray path = QFile::encodeName(file);
+    // Not followed if a link, never blocking on a pipe or a device put at that path.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return folders;
+    struct stat st {};
+    QByteArray content;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxExportFoldersBytes) {
+        content.resize(static_cast<qsizetype>(st.st_size));
+        qsizetype done = 0;
+        while (done < content.size()) {
+            const ssize_t n = ::read(fd, content.data() + done, static_cast<size_t>(content.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        content.truncate(done);
+    }
+    ::close(fd);
+    // Only whole lines: a last line without its end was cut short and is dropped.
+    const qsizetype end = content.lastIndexOf('\n');
+    for (const QByteArray& line : content.left(end < 0 ? 0 : end).split('\n')) {
+        const QString folder = QString::fromUtf8(line);
+        if (folder.startsWith(QLatin1Char('/')) && !folder.contains(QChar(0)) &&
+            !folder.contains(QLatin1Char('\r')) && !folder.contains(QChar::ReplacementCharacter) &&
+            folder.toUtf8() == line && QDir::cleanPath(folder) == folder && !folders.contains(folder))
+            folders << folder;
+    }
+    return folders;
+}
+
+void writeExportFolders(const QString& file, const QStringList& folders)
+{
+    // A link put at that path is never written through.
+    if (QFileInfo(file).isSymLink())
+        return;
+    QByteArray content;
+    for (const QString& folder : folders)
+        content += folder.toUtf8() + '\n';
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    TextFile::writeAtomic(file, content, nullptr, true);
+}
+
+// Adds folder to the list, as its most recent entry.
+void recordExportFolder(const QString& folder)
+{
+    const QString file = exportFoldersFile();
+    if (file.isEmpty())
+        return;
+    std::lock_guard<std::mutex> lock(g_foldersMutex);
+    QStringList folders = readExportFolders(file);
+    if (!folders.isEmpty() && folders.last() == folder)
+        return;
+    folders.removeAll(folder);
+    folders << folder;
+    while (folders.size() > kMaxExportFolders)
+        folders.removeFirst();
+    writeExportFolders(file, folders);
+}
 
 // A new file of a name of its own in folder, created with the usual permissions and held as its
 // writer's (an export ended by a kill or a crash leaves it free for the next export's clean-up);
@@ -249,8 +333,8 @@ int createTemporary(const QString& folder, const QString& name, QString& tempPat
     for (int attempt = 0; attempt < 16; ++attempt) {
         // Cut so that the temporary name stays within the system's limit on a name.
         tempPath =
-            folder + QStringLiteral("/.") + name.left(200) +
-            QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            folder + QStringLiteral("/.") + name.left(200) + kPartMark +
+            QStringLiteral("%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         const int fd =
             ::open(QFile::encodeName(tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
@@ -320,6 +404,7 @@ int32_t Export::open(const ExportPlan& plan, const QString& path, int sourceRate
     const QFileInfo target(path);
     // The exports of this folder that a kill or a crash ended left their temporary files here.
     FichiersAbandonnes::retirer(target.absolutePath(), kPartPattern);
+    recordExportFolder(target.absolutePath());
     sink_.fd = createTemporary(target.absolutePath(), target.fileName(), tempPath_);
     if (sink_.fd < 0) {
         tempPath_.clear();
@@ -539,6 +624,30 @@ int32_t writeExport(const Sound& sound,
 {
     Export work;
     return work.run(sound, from, to, plan, path, cancel, progress);
+}
+
+QStringList removeAbandonedExports()
+{
+    const QString file = exportFoldersFile();
+    if (file.isEmpty())
+        return {};
+    std::lock_guard<std::mutex> lock(g_foldersMutex);
+    const QRegularExpression name(QRegularExpression::anchoredPattern(kPartPattern));
+    QStringList removed;
+    QStringList kept;
+    const QStringList folders = readExportFolders(file);
+    for (const QString& folder : folders) {
+        for (const QString& n : FichiersAbandonnes::retirer(folder, kPartPattern))
+            removed << folder + QLatin1Char('/') + n;
+        // A folder where an export of another run still writes stays listed for the next start.
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        if (std::any_of(left.begin(), left.end(), [&](const QString& f) { return name.match(f).hasMatch(); }))
+            kept << folder;
+    }
+    // Written back from what was found, whatever it held that did not read.
+    if (QFileInfo(file).isFile())
+        writeExportFolders(file, kept);
+    return removed;
 }
 
 void setExportWriteProbe(std::function<bool(int64_t)> probe)

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/soundeditor/ActiveSoundEditor.h"
 
@@ -52,6 +53,11 @@ int32_t writeExport(const Sound& sound,
                     const QString& path,
                     const std::atomic<bool>& cancel,
                     const std::function<void(int)>& progress);
+
+// Removes what exports that a kill or a crash ended left in the folders where exports were made
+// (their hidden temporary files, which carry the program's mark; not one that an export of another
+// run still writes, nor any file without that mark). Returns their paths. Any thread.
+QStringList removeAbandonedExports();
 
 // Tests make the disk "full": the probe gets the bytes the export will have written after the
 // write it is asked about, and refuses it by answering false. An empty function removes it.

@@ -23,6 +23,7 @@
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
 
+#include "common/TexteBorne.h"
 #include "platform/player/Amp3dj.h"
 
 namespace tags {
@@ -212,12 +213,12 @@ bool TagReader::open(const QString& path)
     }
 
     // The fields come from the merged view of all the file's tags (for MPEG files ID3v2 first,
-    // then APE, then ID3v1).
+    // then APE, then ID3v1), each cut to what a label shows.
     const TagLib::PropertyMap proprietes = fichier->properties();
     auto lire = [&](int n, const char* cle) {
         const auto it = proprietes.find(cle);
         if (it != proprietes.end() && !it->second.isEmpty())
-            fields_[n] = texte(it->second.front());
+            fields_[n] = TexteBorne::couper(texte(it->second.front()));
     };
     lire(FieldTitle, "TITLE");
     lire(FieldArtist, "ARTIST");

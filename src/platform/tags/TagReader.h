@@ -75,7 +75,8 @@ public:
     // when it cannot be read; nKind receives kindIndex().
     int32_t IsTagAvailable(const QString& path, int32_t& nKind);
 
-    // The text of a field (see Field) from the merged tags; empty when absent.
+    // The text of a field (see Field) from the merged tags, cut to TexteBorne::kLongueurMax
+    // characters; empty when absent.
     QString field(int nField) const;
 
     // Number of ID3v2 frames with that frame id ("APIC").

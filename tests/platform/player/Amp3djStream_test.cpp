@@ -103,7 +103,8 @@ TEST_F(Amp3djStreamTest, IcyStream_IsHeardWithItsTitleAndHeaders)
         controle_.ReadSoundInfo(0);
         return controle_.StreamTagsCount(0, Amp3djStream::IcyMetadata) == 1;
     }));
-    EXPECT_TRUE(j.evenements.contains(QStringLiteral("Tags")));
+    // The tags are read from the stream as they are now; their event comes through the event loop.
+    EXPECT_TRUE(j.attendre(QStringLiteral("Tags")));
     EXPECT_EQ(controle_.StreamTagGet(0, Amp3djStream::IcyMetadata, 0),
               QStringLiteral("StreamTitle='Artiste Un - Titre Un';StreamUrl='';"));
     EXPECT_TRUE(controle_.StreamTagGet(0, Amp3djStream::IcyHeaders, 0).contains(QStringLiteral("Radio Test")));
@@ -183,18 +184,19 @@ TEST_F(Amp3djStreamTest, JoinedStream_FollowsItsChangeOfChannelsAndRate)
             return j.evenements.contains(QStringLiteral("Stopped"));
         },
         20000));
-    // Each piece heard at 1 kHz: the tone's frames, found by their level, in three thirds.
+    // Each piece heard at 1 kHz: the tone's frames, found by their level, in three thirds. The
+    // null device's clock runs as fast as the loop drives it, far ahead of the worker reading the
+    // network, so silences of any length part what is heard: the thirds are thirds of the tone's
+    // frames, not of the time they spread over.
     std::vector<size_t> sonores;
     for (size_t f = 0; f < sortie.size() / 2; ++f)
         if (std::fabs(sortie[f * 2]) > 0.02f)
             sonores.push_back(f);
     ASSERT_GT(sonores.size(), 48000u * 3) << "the stream stopped at the change";
-    const size_t debut = sonores.front();
-    const size_t fin = sonores.back();
-    for (int tiers = 0; tiers < 3; ++tiers) {
+    for (size_t tiers = 0; tiers < 3; ++tiers) {
         SCOPED_TRACE(tiers);
-        const size_t de = debut + (fin - debut) * tiers / 3 + 4800;
-        const size_t a = debut + (fin - debut) * (tiers + 1) / 3 - 4800;
+        const size_t de = sonores[sonores.size() * tiers / 3 + 4800];
+        const size_t a = sonores[sonores.size() * (tiers + 1) / 3 - 4800];
         EXPECT_NEAR(player_test::frequency(sortie, 2, 0, de, a, 48000), 1000.0, 25.0);
     }
 }

@@ -874,3 +874,75 @@ TEST_F(Amp3djTest, Reset_ClosesEverySoundWithoutEvents)
 }
 
 }  // namespace
+
+// Cue points of an operator's on a joined or chained file, on its first load: a loop beyond the
+// length the file announces plays on, pass after pass, and a start within that length plays from
+// there to the sound's end. Neither shortens the sound's length (a chained Ogg file's time starts
+// again with each part: a search by time lands in the wrong part).
+TEST_F(Amp3djTest, JoinedFiles_CuePointsPlayFromWhereTheyStandAndNeverShortenTheSound)
+{
+    std::vector<player_test::JoinedKind> kinds = player_test::joinedKinds();
+    kinds.push_back(player_test::chainedOpus());
+    for (const player_test::JoinedKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const QString file = path(kind.name);
+        const QString suffix = QLatin1Char('.') + QFileInfo(file).suffix();
+        ASSERT_TRUE(player_test::makeJoinedKind(file, kind));
+        const double decoded = player_test::decodedSeconds(file);
+        std::vector<int32_t> lengths;
+        QObject::connect(&control, &Amp3dj::SoundDurationChanged, &control,
+                         [&](int16_t, int32_t ms) { lengths.push_back(ms); });
+        const struct {
+            const char* name;
+            std::function<int32_t(int32_t announced)> start;  // the start's result
+            double seconds;                                   // heard, from its start
+            double window;                                    // played
+            int64_t gap;  // the longest silence heard may hold, in frames (a join holds some)
+        } cases[] = {
+            {"a loop beyond the length announced",
+             [&](int32_t announced) {
+                 return control.PlaySoundRange(0, announced + 235, announced + 735, -1);
+             },
+             3.0, 3.0, 48},
+            {"a start within the length announced",
+             [&](int32_t) { return control.SeekSound(0, 1000) == 0 ? control.PlaySound(0) : -1; },
+             decoded - 1.0, decoded - 0.5, 48000 / 10},
+        };
+        int copies = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString copy = file + QStringLiteral(".point") + QString::number(++copies) + suffix;
+            ASSERT_TRUE(QFile::copy(file, copy));
+            ASSERT_EQ(control.LoadSoundFast(0, copy), 0);
+            const int32_t announced = control.GetSoundDuration(0);
+            ASSERT_LT(announced, (decoded - 0.3) * 1000) << "the file no longer shows the fault";
+            lengths.clear();
+            events.take();
+            ASSERT_EQ(c.start(announced), 0);
+            // Played 10 ms at a time: from the first frame heard to the last, and the longest silence
+            // between them.
+            int64_t frames = 0, first = -1, last = -1, gap = 0;
+            for (int step = 0; step < static_cast<int>(c.window * 100); ++step) {
+                NullAudio::advance(10);
+                const std::vector<float>& out = NullAudio::output(0);
+                for (size_t f = 0; f < out.size() / 2; ++f, ++frames) {
+                    if (std::fabs(out[2 * f]) > 0.01f) {
+                        first = first < 0 ? frames : first;
+                        gap = last >= 0 ? std::max(gap, frames - last) : gap;
+                        last = frames;
+                    }
+                }
+                events.take();
+            }
+            EXPECT_NEAR((last - first + 1) / 48000.0, c.seconds, 0.03) << "what was heard";
+            EXPECT_LT(gap, c.gap) << "a silence in the sound";
+            for (const int32_t ms : lengths)
+                EXPECT_GE(ms, announced) << "a length below the one announced";
+            EXPECT_NEAR(control.GetSoundDuration(0), decoded * 1000, 50);
+            ASSERT_EQ(control.StopSound(0), 0);
+            ASSERT_EQ(control.CloseSound(0), 0);
+            events.take();
+        }
+        QObject::disconnect(&control, &Amp3dj::SoundDurationChanged, &control, nullptr);
+    }
+}

@@ -149,6 +149,15 @@ inline std::vector<JoinedKind> joinedKinds()
     };
 }
 
+// A chained Ogg Opus file, made as the chained Ogg Vorbis one: its time starts again with its second
+// part, as Vorbis's does. Its decoder clicks where the parts meet (a peak three times the tone's).
+inline JoinedKind chainedOpus()
+{
+    return {"chained.opus",
+            {{2, 48000, 1.5}, {2, 48000, 3.0}},
+            {QStringLiteral("-c:a"), QStringLiteral("libopus")}};
+}
+
 inline bool makeJoinedKind(const QString& path, const JoinedKind& kind)
 {
     return makeJoined(path, kind.pieces, kind.codec, QFileInfo(path).suffix());
@@ -199,6 +208,28 @@ inline double frequency(const std::vector<float>& samples,
         return 0.0;
     std::nth_element(distances.begin(), distances.begin() + distances.size() / 2, distances.end());
     return static_cast<double>(rate) / static_cast<double>(distances[distances.size() / 2]);
+}
+
+// An ID3v2 tag as taggers put it at the head of a sound file: `frames` user text frames, each of its
+// own description; version 2.4 with its footer, else 2.3 without.
+inline QByteArray id3Tag(int frames, bool footer = false)
+{
+    QByteArray body;
+    for (int i = 0; i < frames; ++i) {
+        const QByteArray data = '\0' + QByteArray("Note ") + QByteArray::number(i) + '\0' + "Valeur";
+        // Under 128 bytes: the same size field in both versions.
+        body += "TXXX" + QByteArray(3, '\0') + static_cast<char>(data.size()) + QByteArray(2, '\0') + data;
+    }
+    const auto size = static_cast<uint32_t>(body.size());
+    QByteArray sizeField;
+    for (int shift = 21; shift >= 0; shift -= 7)
+        sizeField += static_cast<char>((size >> shift) & 0x7F);
+    const char version = footer ? '\x04' : '\x03';
+    const char flags = footer ? '\x10' : '\0';
+    QByteArray tag = "ID3" + QByteArray(1, version) + '\0' + flags + sizeField + body;
+    if (footer)
+        tag += "3DI" + QByteArray(1, version) + '\0' + flags + sizeField;
+    return tag;
 }
 
 }  // namespace player_test

@@ -152,6 +152,54 @@ TEST_F(SoundDecoderTest, Seek_LandsOnTheFrameAskedWithCleanSound)
     }
 }
 
+// ID3v2 tags at the head of an MP3 file, however many and however large, leave its sound as it
+// is: the same length, the same frames from the start and from a seek.
+TEST_F(SoundDecoderTest, Id3TagsAtTheHead_LeaveTheSoundAsItIs)
+{
+    const QString nu = path("nu.mp3");
+    ASSERT_TRUE(player_test::makeSine(nu, 2, {"-c:a", "libmp3lame", "-id3v2_version", "0"}, 44100));
+    QFile f(nu);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray son = f.readAll();
+    const auto lire = [](const QString& file, int64_t seekTo, int64_t& duration) {
+        std::unique_ptr<player::SoundDecoder> d;
+        std::vector<float> all;
+        if (player::SoundDecoder::open(file, d) != 0 || !d->setOutputRate(48000) ||
+            (seekTo > 0 && !d->seek(seekTo)))
+            return all;
+        duration = d->durationMs();
+        std::vector<float> chunk(2 * 4096);
+        while (const int n = d->read(chunk.data(), 4096))
+            all.insert(all.end(), chunk.begin(), chunk.begin() + n * d->channels());
+        return all;
+    };
+    const struct Case {
+        const char* name;
+        QByteArray tags;
+    } cases[] = {
+        {"one tag", player_test::id3Tag(3)},
+        {"a tag with its footer", player_test::id3Tag(3, true)},
+        {"two tags", player_test::id3Tag(2) + player_test::id3Tag(5, true)},
+        {"20,000 frames", player_test::id3Tag(20000)},
+    };
+    for (int64_t seekTo : {int64_t{0}, int64_t{30000}}) {
+        int64_t duree = 0;
+        const std::vector<float> attendu = lire(nu, seekTo, duree);
+        ASSERT_GT(attendu.size(), 2u * 24000);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString etiquete = path("etiquete.mp3");
+            QFile e(etiquete);
+            ASSERT_TRUE(e.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            e.write(c.tags + son);
+            e.close();
+            int64_t dureeEtiquete = 0;
+            EXPECT_EQ(lire(etiquete, seekTo, dureeEtiquete), attendu) << "seek to " << seekTo;
+            EXPECT_EQ(dureeEtiquete, duree);
+        }
+    }
+}
+
 TEST_F(SoundDecoderTest, DecodeAhead_TheReadsGiveWhatAFreshDecoderGives)
 {
     // A decoder that decoded ahead (at the rate asked then) gives, read to its end, the very

@@ -1,14 +1,18 @@
 // DSPs and plug-ins of the sound-editor control: the built-in DSP modules and their roles, the
 // program's callbacks (a mono sound handed as both channels), the LV2 plug-ins of the tests'
 // own bundle found through LV2_PATH (description, presets, panel, processing, refusals, the
-// trial each goes through before it is offered), the built-in equaliser, and non-finite samples
-// set to 0 with one trace line.
+// trial each goes through before it is offered, the block lengths and options the host gives,
+// frequencies in Hz, results beyond any sane level refused), the built-in equaliser, and
+// non-finite samples of a DSP set to 0 with one trace line.
 #include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -44,6 +48,8 @@ protected:
         ASSERT_TRUE(makeMedia(media("level.wav"),
                               "aevalsrc=exprs='0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t)':s=48000:d=2", f32));
         ASSERT_TRUE(makeMedia(media("mono.wav"), "aevalsrc=exprs='0.5*sin(2*PI*440*t)':s=48000:d=2", f32));
+        ASSERT_TRUE(makeMedia(media("level44.wav"),
+                              "aevalsrc=exprs='0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t)':s=44100:d=2", f32));
         ASSERT_TRUE(makeMedia(media("bass.wav"),
                               "aevalsrc=exprs='0.1*sin(2*PI*60*t)|0.1*sin(2*PI*5000*t)':s=48000:d=2", f32));
     }
@@ -221,14 +227,95 @@ TEST_F(PluginsTest, NonFiniteOutput_BecomesSilenceWithOneTraceLine)
     EXPECT_EQ(edit(fx.CustomDspApply(0, -1, h, 0)).last(), "SoundEditDone(8,1)");
     EXPECT_EQ(peaks(), (std::pair<float, float>{0.0f, 0.0f}));
     EXPECT_EQ(traceLines("non-finite"), before + 1);
+}
 
-    // The same from a plug-in: every other sample of its output is NaN.
-    const int32_t id = fx.VstLoad("urn:kx7:test:nan");
-    ASSERT_GT(id, 0);
-    ASSERT_EQ(loadAndWait(e, log, media("level.wav")), 1);
-    EXPECT_EQ(edit(fx.VstApply(0, -1, id)).last(), "SoundEditDone(9,1)");
-    EXPECT_NEAR(peaks().first, 0.5f, 0.01f);
-    EXPECT_EQ(traceLines("non-finite"), before + 2);
+TEST_F(PluginsTest, Lv2_ResultBeyondAnySaneLevelIsRefusedAndTheSoundKept)
+{
+    const QString reason = QStringLiteral(
+        "son résultat sort de toute mesure (valeurs non numériques, infinies ou à plus de 60 dB au-dessus "
+        "de la pleine échelle): le son n'est pas modifié");
+    // Every other sample NaN; a million times the input.
+    for (const char* uri : {"urn:kx7:test:nan", "urn:kx7:test:wild"}) {
+        SCOPED_TRACE(uri);
+        ASSERT_EQ(loadAndWait(e, log, media("level.wav")), 1);
+        const int32_t id = fx.VstLoad(uri);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(edit(fx.VstApply(0, -1, id)), (QStringList{"SoundEditStarted(9)", "SoundEditDone(9,0)"}));
+        EXPECT_EQ(e.LastErrorCode(), -3);
+        EXPECT_EQ(fx.VstApplyRefusal(), (std::pair<QString, QString>{fx.VstGetText(id, 0), reason}));
+        EXPECT_FALSE(e.UndoAvailable());
+        const auto [left, right] = peaks();
+        EXPECT_NEAR(left, 0.5f, 0.01f);
+        EXPECT_NEAR(right, 0.5f, 0.01f);
+    }
+    // The next application that succeeds has nothing to say.
+    const int32_t gain = fx.VstLoad("urn:kx7:test:stereo-gain");
+    EXPECT_EQ(edit(fx.VstApply(0, -1, gain)).last(), "SoundEditDone(9,1)");
+    EXPECT_EQ(fx.VstApplyRefusal(), (std::pair<QString, QString>{}));
+}
+
+TEST_F(PluginsTest, Lv2_PluginNeedingBlockLengthsAndOptionsIsOfferedAndRuns)
+{
+    // It makes no instance without the longest block and the rate in its options, and spoils a
+    // block longer than the longest; else it halves the sound. A trial of its library kept from a
+    // host that gave fewer features, which it failed, does not count.
+    const QFileInfo library(DossierLv2Essai() + "/kx7test.lv2/kx7test.so");
+    QDir().mkpath(g_dir->filePath("cache/KX7_Trelvin"));
+    QFile cache(g_dir->filePath("cache/KX7_Trelvin/essais-lv2.txt"));
+    ASSERT_TRUE(cache.open(QIODevice::Append));
+    cache.write(QStringLiteral("urn:kx7:test:block-options\t%1|%2|%3\til refuse de démarrer\n")
+                    .arg(library.canonicalFilePath())
+                    .arg(library.size())
+                    .arg(library.lastModified().toMSecsSinceEpoch())
+                    .toUtf8());
+    cache.close();
+    const auto installed = fx.VstInstalled();
+    EXPECT_NE(std::find(installed.begin(), installed.end(),
+                        std::pair<QString, QString>{"KX7 Blocs Bornes", "urn:kx7:test:block-options"}),
+              installed.end());
+    for (const char* sound : {"level.wav", "level44.wav"}) {
+        SCOPED_TRACE(sound);
+        ASSERT_EQ(loadAndWait(e, log, media(sound)), 1);
+        const int32_t id = fx.VstLoad("KX7 Blocs Bornes");
+        ASSERT_GT(id, 0) << fx.VstLoadRefusal().second.toStdString();
+        EXPECT_EQ(edit(fx.VstApply(0, -1, id)).last(), "SoundEditDone(9,1)");
+        const auto [left, right] = peaks();
+        EXPECT_NEAR(left, 0.25f, 0.01f);
+        EXPECT_NEAR(right, 0.25f, 0.01f);
+        fx.VstFree(id);
+    }
+}
+
+TEST_F(PluginsTest, Lv2_FrequencyControlIsShownAndAppliedInHzAtTheSoundsRate)
+{
+    // A low-pass whose cutoff is a quarter of the rate by default: in Hz, and the 440 Hz tone
+    // passes it.
+    const struct {
+        const char* sound;
+        const char* shown;
+        int top;  // Hz at the slider's end
+    } cases[] = {{"level.wav", "12000 Hz", 21600}, {"level44.wav", "11025 Hz", 19845}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sound);
+        ASSERT_EQ(loadAndWait(e, log, media(c.sound)), 1);
+        const int32_t id = fx.VstLoad("KX7 Coupure");
+        ASSERT_GT(id, 0);
+        QWidget* panel = fx.VstEditor(id);
+        auto* shown = panel->findChild<QLabel*>("cutoff_valeur");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(edit(fx.VstApply(0, -1, id)).last(), "SoundEditDone(9,1)");
+        EXPECT_NEAR(peaks().first, 0.5f, 0.02f);
+        auto* slider = panel->findChild<QSlider*>("cutoff");
+        ASSERT_NE(slider, nullptr);
+        slider->setValue(slider->maximum());
+        EXPECT_EQ(shown->text(), QStringLiteral("%1 Hz").arg(c.top));
+        // Down to its lowest, 0.0001 of the rate (under 5 Hz), the cutoff silences the tone.
+        slider->setValue(0);
+        EXPECT_EQ(edit(fx.VstApply(0, -1, id)).last(), "SoundEditDone(9,1)");
+        EXPECT_LT(peaks().first, 0.01f);
+        fx.VstFree(id);
+    }
 }
 
 TEST_F(PluginsTest, Lv2_TheTestPluginIsDescribedWithItsPresetsAndPanel)
@@ -294,6 +381,11 @@ TEST_F(PluginsTest, Lv2_OnlyHostablePluginsOfTheSearchPathLoad)
          "il a 1 entrée(s) et 2 sortie(s) audio: seuls les effets mono (1 et 1) ou stéréo (2 et 2) "
          "s'appliquent"},
         {"urn:kx7:test:unknown", "urn:kx7:test:unknown", "il n'est pas installé"},
+        {"urn:kx7:test:needs-worker", "KX7 Travailleur",
+         "il demande une fonction que ce programme n'offre pas (http://lv2plug.in/ns/ext/worker#schedule)"},
+        {"urn:kx7:test:needs-sequence-size", "KX7 Taille Sequence",
+         "il demande un réglage que ce programme n'offre pas "
+         "(http://lv2plug.in/ns/ext/buf-size#sequenceSize)"},
     };
     for (const auto& r : refusals) {
         EXPECT_EQ(fx.VstLoad(r.asked), 0);

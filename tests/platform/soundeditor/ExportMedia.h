@@ -1,12 +1,18 @@
 // Reads an exported file back through FFmpeg: its container and codec as FFmpeg names them, its
 // rate and channels, and, decoded whole, its length and the peak of each channel in its middle
-// (the first and last tenth left out, where lossy encoders start and end).
+// (the first and last tenth left out, where lossy encoders start and end). And an export that a
+// kill ends half way.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QString>
@@ -17,6 +23,8 @@ extern "C" {
 }
 
 #include "platform/player/SoundDecoder.h"
+#include "platform/soundeditor/SoundBlocks.h"
+#include "platform/soundeditor/SoundExporter.h"
 
 namespace export_test {
 
@@ -62,6 +70,26 @@ inline ReadBack readBack(const QString& path)
     }
     r.ok = frames > 0;
     return r;
+}
+
+// An export of a minute of silence to path, in a child process that a kill ends as soon as the
+// export has written its first samples, as a station's power cut or a crash would: true when the
+// child ended so. Its cache is the one the environment names when it is called.
+inline bool exportTue(const QString& path)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        soundeditor::ExportPlan plan;
+        if (soundeditor::planExport(soundeditor::ExportSettingsRecord{}, 44100, 2, 0, 0, plan) != 0)
+            ::_exit(2);
+        const soundeditor::Sound son(44100, 2, {soundeditor::Piece{nullptr, 0, 44100 * 60}});
+        const std::atomic<bool> annule{false};
+        soundeditor::writeExport(son, 0, son.frames(), plan, path, annule,
+                                 [](int) { ::kill(::getpid(), SIGKILL); });
+        ::_exit(3);
+    }
+    int etat = 0;
+    return pid > 0 && ::waitpid(pid, &etat, 0) == pid && WIFSIGNALED(etat) && WTERMSIG(etat) == SIGKILL;
 }
 
 }  // namespace export_test

@@ -1,8 +1,10 @@
 // The LV2 host against the plug-ins of the system's packages (swh-lv2, x42-plugins), shown to it
 // alone through LV2_PATH with the tests' own bundle: every plug-in of swh-lv2 it offers is
 // loaded, run over a short sound and freed (many of them make their state only when activated);
-// those that cannot start are not offered; and the plug-ins that report a latency give back a
-// click at its own frame in a sound of the same length, read back from the exported file.
+// those that cannot start are not offered; those whose controls are frequencies given as fractions
+// of the rate filter a tone at their defaults in Hz as they say; and the plug-ins that report a
+// latency give back a click at its own frame in a sound of the same length, read back from the
+// exported file.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -78,6 +81,11 @@ protected:
             media("click.wav"),
             QStringLiteral("aevalsrc=exprs='if(eq(n,%1),0.5,0)|if(eq(n,%1),0.5,0)':s=48000:d=1").arg(kClick),
             f32));
+        for (const int rate : {48000, 44100})
+            ASSERT_TRUE(makeMedia(
+                media(qPrintable(QStringLiteral("tone%1.wav").arg(rate))),
+                QStringLiteral("aevalsrc=exprs='0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t)':s=%1:d=1").arg(rate),
+                f32));
     }
     static void TearDownTestSuite()
     {
@@ -135,19 +143,80 @@ TEST_F(PluginHostTest, SwhPlugins_EveryOfferedOneLoadsRunsAndIsFreed)
         EXPECT_TRUE(std::any_of(installed.begin(), installed.end(), [&](const auto& p) {
             return p.first == name;
         })) << name;
+    // A few read state they never set (constant and harmonic generators, DC removers, decays,
+    // valves) and, as the memory they read falls, now and then give a result no sound can hold:
+    // refused with the reason, never written; never more than those few.
+    QStringList refused;
     for (const QString& uri : swh) {
         SCOPED_TRACE(uri.toStdString());
         const int32_t id = fx.VstLoad(uri);
         ASSERT_GT(id, 0);
-        EXPECT_TRUE(apply(id));
+        if (!apply(id)) {
+            refused << uri.mid(static_cast<int>(std::strlen(kSwh)));
+            EXPECT_TRUE(
+                fx.VstApplyRefusal().second.startsWith(QStringLiteral("son résultat sort de toute mesure")));
+        }
         EXPECT_EQ(fx.VstFree(id), 0);
     }
+    EXPECT_LE(refused.size(), 8) << refused.join(QStringLiteral(", ")).toStdString();
     // Those whose library cannot load here are not offered, and say why when named.
     for (const char* uri :
          {"http://plugin.org.uk/swh-plugins/mbeq", "http://plugin.org.uk/swh-plugins/pitchScaleHQ"}) {
         EXPECT_FALSE(swh.contains(QLatin1String(uri))) << uri;
         EXPECT_EQ(fx.VstLoad(uri), 0);
         EXPECT_EQ(fx.VstLoadRefusal().second, QStringLiteral("il refuse de démarrer")) << uri;
+    }
+}
+
+TEST_F(PluginHostTest, SwhFrequencyControls_AtTheirDefaultsInHzFilterAToneAsTheySay)
+{
+    // Each swh-lv2 effect whose controls are given as fractions of the rate, at its defaults on a
+    // 440 Hz tone at half of full scale (RMS 0.354): the default shown in Hz, and the RMS of the
+    // result's second half.
+    const struct {
+        const char* uri;
+        int rate;
+        const char* symbol;
+        float hz;  // its default
+        float rmsMin;
+        float rmsMax;
+    } cases[] = {
+        {"lowpass_iir", 48000, "cutoff", 16201.2f, 0.33f, 0.37f},
+        {"lowpass_iir", 44100, "cutoff", 14884.9f, 0.33f, 0.37f},
+        {"highpass_iir", 48000, "cutoff", 5403.6f, 0.0f, 0.01f},
+        {"buttlow_iir", 48000, "cutoff", 5403.6f, 0.33f, 0.37f},
+        {"buttlow_iir", 44100, "cutoff", 4964.6f, 0.33f, 0.37f},
+        {"butthigh_iir", 48000, "cutoff", 5403.6f, 0.0f, 0.01f},
+        {"bandpass_iir", 48000, "center", 10802.4f, 0.0f, 0.01f},
+        {"bandpass_a_iir", 48000, "center", 5403.6f, 0.33f, 0.37f},
+        {"singlePara", 48000, "fc", 440.0f, 0.33f, 0.37f},
+        {"triplePara", 48000, "fc_1", 5883.6f, 0.33f, 0.37f},
+        {"lsFilter", 48000, "cutoff", 12048.0f, 0.33f, 0.37f},
+        {"decimator", 48000, "fs", 48000.0f, 0.33f, 0.37f},
+        {"smoothDecimate", 48000, "rate", 48000.0f, 0.33f, 0.37f},
+        {"pointerCastDistortion", 48000, "cutoff", 3603.6f, 0.33f, 0.37f},
+    };
+    for (const auto& c : cases) {
+        const QString uri = QLatin1String(kSwh) + QLatin1String(c.uri);
+        SCOPED_TRACE(uri.toStdString() + " " + std::to_string(c.rate));
+        ASSERT_EQ(loadAndWait(e, log, media(qPrintable(QStringLiteral("tone%1.wav").arg(c.rate)))), 1);
+        const int32_t id = fx.VstLoad(uri);
+        ASSERT_GT(id, 0) << fx.VstLoadRefusal().second.toStdString();
+        QWidget* panel = fx.VstEditor(id);
+        auto* shown = panel->findChild<QLabel*>(QLatin1String(c.symbol) + QStringLiteral("_valeur"));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text(), QStringLiteral("%1 Hz").arg(std::lround(c.hz)));
+        ASSERT_TRUE(apply(id)) << fx.VstApplyRefusal().second.toStdString();
+        const std::vector<float> after =
+            exported(QStringLiteral("%1_%2").arg(QLatin1String(c.uri)).arg(c.rate));
+        ASSERT_EQ(after.size(), static_cast<size_t>(c.rate));
+        double sum = 0;
+        for (size_t i = after.size() / 2; i < after.size(); ++i)
+            sum += double(after[i]) * after[i];
+        const double rms = std::sqrt(sum / (after.size() / 2));
+        EXPECT_GE(rms, c.rmsMin);
+        EXPECT_LE(rms, c.rmsMax);
+        fx.VstFree(id);
     }
 }
 

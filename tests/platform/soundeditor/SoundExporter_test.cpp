@@ -4,10 +4,15 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "platform/player/AudioOutput.h"
@@ -350,3 +355,114 @@ TEST_F(SoundExporterTest, CancelExport_EndsInAFailedDoneAndRemovesTheTemporaryFi
 }
 
 }  // namespace
+
+// A kill ends an export half way: its hidden file stays in the target's folder, carrying the
+// program's mark, and the next start of the program removes it, and only it: hidden files of the
+// same look without the mark are someone else's.
+TEST_F(SoundExporterTest, AnExportEndedByAKillLeavesItsMarkedFileWhichTheNextStartAloneRemoves)
+{
+    QTemporaryDir cache;
+    QTemporaryDir dossier;
+    ASSERT_TRUE(cache.isValid() && dossier.isValid());
+    const QByteArray ancienCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const auto retour = qScopeGuard([&] {
+        if (ancienCache.isEmpty())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", ancienCache);
+    });
+    const QStringList autres = {
+        QStringLiteral(".Interview.wav.0badc0de.part"), QStringLiteral(".Montage_final.mp3.20261215.part"),
+        QStringLiteral(".Interview.wav.~kx7-0badc0de.partie"), QStringLiteral("Notes.txt")};
+    for (const QString& f : autres) {
+        QFile fichier(dossier.filePath(f));
+        ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));
+        fichier.write("gardé");
+    }
+
+    ASSERT_TRUE(export_test::exportTue(dossier.filePath(QStringLiteral("Interview.wav"))));
+    QStringList laisses = QDir(dossier.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& f : autres)
+        laisses.removeOne(f);
+    ASSERT_EQ(laisses.size(), 1) << laisses.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\.Interview\\.wav\\.~kx7-[0-9a-f]{8}\\.part$"))
+                    .match(laisses[0])
+                    .hasMatch())
+        << laisses[0].toStdString();
+    EXPECT_GT(QFileInfo(dossier.filePath(laisses[0])).size(), 0);
+
+    EXPECT_EQ(soundeditor::removeAbandonedExports(), QStringList{dossier.filePath(laisses[0])});
+    QStringList restes = QDir(dossier.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QStringList attendus = autres;
+    attendus.sort();
+    EXPECT_EQ(restes, attendus);
+    for (const QString& f : autres) {
+        QFile fichier(dossier.filePath(f));
+        ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(fichier.readAll(), QByteArray("gardé"));
+    }
+    // Nothing is left to remove at the start after it.
+    EXPECT_EQ(soundeditor::removeAbandonedExports(), QStringList{});
+}
+
+// The note of the folders where exports went is only a hint: a line that is not exactly a clean
+// absolute path is dropped, a pipe or a link at its path is not read, and the start goes on.
+TEST_F(SoundExporterTest, TheNoteOfExportFoldersIsOnlyAHint)
+{
+    QTemporaryDir cache;
+    QTemporaryDir dossier;
+    ASSERT_TRUE(cache.isValid() && dossier.isValid());
+    const QByteArray ancienCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const auto retour = qScopeGuard([&] {
+        if (ancienCache.isEmpty())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", ancienCache);
+    });
+    const QString note = cache.path() + QStringLiteral("/KX7_Trelvin/dossiers-export.txt");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(note).absolutePath()));
+    const QString part = QStringLiteral(".Interview.wav.~kx7-0badc0de.part");
+    const QByteArray d = QFile::encodeName(dossier.path());
+    struct Cas {
+        const char* nom;
+        QByteArray contenu;  // of the note; empty: a named pipe in its place
+        bool retire;
+    };
+    const Cas cas[] = {
+        {"clean line", d + "\n", true},
+        {"CR LF", d + "\r\n", false},
+        {"no line end", d, false},
+        {"relative", QByteArray("tmp/x\n"), false},
+        {"not clean", d + "/../" + QFileInfo(dossier.path()).fileName().toUtf8() + "\n", false},
+        {"junk before", QByteArray("\x01\x02\tjunk\n") + d + "\n", true},
+        {"pipe", QByteArray(), false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        QFile::remove(note);
+        if (c.contenu.isEmpty()) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(note).constData(), 0600), 0);
+        } else {
+            QFile f(note);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.contenu);
+        }
+        {
+            QFile f(dossier.filePath(part));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        const QStringList retires = soundeditor::removeAbandonedExports();
+        EXPECT_EQ(retires, c.retire ? QStringList{dossier.filePath(part)} : QStringList{});
+        EXPECT_EQ(QFileInfo::exists(dossier.filePath(part)), !c.retire);
+        // A file is written back with only what it read; a pipe is left alone.
+        if (!c.contenu.isEmpty()) {
+            QFile f(note);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), QByteArray());
+        }
+    }
+    QFile::remove(note);
+}
