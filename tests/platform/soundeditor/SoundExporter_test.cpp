@@ -354,6 +354,19 @@ TEST_F(SoundExporterTest, CancelExport_EndsInAFailedDoneAndRemovesTheTemporaryFi
     ASSERT_TRUE(attendre([&] { return export_.events.contains("Done(0)"); }, 30000));
 }
 
+// The user's cache folder is `dossier` until the guard returned goes.
+auto cacheDans(const QString& dossier)
+{
+    const QByteArray ancien = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dossier));
+    return qScopeGuard([ancien] {
+        if (ancien.isEmpty())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", ancien);
+    });
+}
+
 }  // namespace
 
 // A kill ends an export half way: its hidden file stays in the target's folder, carrying the
@@ -364,14 +377,7 @@ TEST_F(SoundExporterTest, AnExportEndedByAKillLeavesItsMarkedFileWhichTheNextSta
     QTemporaryDir cache;
     QTemporaryDir dossier;
     ASSERT_TRUE(cache.isValid() && dossier.isValid());
-    const QByteArray ancienCache = qgetenv("XDG_CACHE_HOME");
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
-    const auto retour = qScopeGuard([&] {
-        if (ancienCache.isEmpty())
-            qunsetenv("XDG_CACHE_HOME");
-        else
-            qputenv("XDG_CACHE_HOME", ancienCache);
-    });
+    const auto retour = cacheDans(cache.path());
     const QStringList autres = {
         QStringLiteral(".Interview.wav.0badc0de.part"), QStringLiteral(".Montage_final.mp3.20261215.part"),
         QStringLiteral(".Interview.wav.~kx7-0badc0de.partie"), QStringLiteral("Notes.txt")};
@@ -413,14 +419,7 @@ TEST_F(SoundExporterTest, TheNoteOfExportFoldersIsOnlyAHint)
     QTemporaryDir cache;
     QTemporaryDir dossier;
     ASSERT_TRUE(cache.isValid() && dossier.isValid());
-    const QByteArray ancienCache = qgetenv("XDG_CACHE_HOME");
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
-    const auto retour = qScopeGuard([&] {
-        if (ancienCache.isEmpty())
-            qunsetenv("XDG_CACHE_HOME");
-        else
-            qputenv("XDG_CACHE_HOME", ancienCache);
-    });
+    const auto retour = cacheDans(cache.path());
     const QString note = cache.path() + QStringLiteral("/KX7_Trelvin/dossiers-export.txt");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(note).absolutePath()));
     const QString part = QStringLiteral(".Interview.wav.~kx7-0badc0de.part");
