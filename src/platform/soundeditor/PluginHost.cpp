@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -30,6 +31,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,9 +117,14 @@ struct World {
     // What the out-of-process trial found for each plug-in URI this run: empty when it runs,
     // else the reason it is not offered.
     std::map<QString, QString> trials;
+    // The search path the world was read from (LV2_PATH then, none when unset): a trial process
+    // reads its own world from the same one, whatever the environment has become since.
+    std::optional<std::string> searchPath;
 
     World()
     {
+        if (const char* path = std::getenv("LV2_PATH"))
+            searchPath = path;
         world = lilv_world_new();
         lilv_world_load_all(world);
         mapFeature.data = urids.map();
@@ -570,9 +578,23 @@ int32_t processStereo(const LilvPlugin* plugin,
 //
 // A plug-in is offered only once it went through the whole life cycle (instantiate, connect,
 // activate, run a short buffer, deactivate, free) in a child process: one that ends the process,
-// hangs or makes no instance ends the child only and is not offered. The child is a fork of this
-// process that calls nothing but lilv and the plug-ins and writes its progress raw to a pipe;
-// one child tries a batch in turn, and after one that ended it a new child goes on with the rest.
+// hangs or makes no instance ends the child only and is not offered. One child tries a batch in
+// turn, and after one that ended or hung a new child goes on with the rest.
+//
+// The child is a new start of this very program (/proc/self/exe), never a bare fork of it: a fork
+// of a process whose other threads go on meanwhile (Qt's, the audio engine's, the other trials'
+// watchers) inherits every lock one of them held at that instant, the loader's and the allocator's
+// among them, with no thread left in the child to free it. Such a child hangs in its first dlopen
+// or malloc, and a healthy plug-in would be kept as one that hangs, for good. So the child is
+// made by posix_spawn, which runs nothing of ours between its fork and its exec, with a marker in
+// its environment that a static initializer of this file sees before main: that start reads a
+// lilv world of its own from the search path of the parent's world, reads the plug-ins to try on
+// its standard input ("<index> <URI>" lines), tries them with the same port plans and defaults as
+// the parent would, writes its progress raw on what was its standard output and ends. Every
+// program that lists plug-ins links this file, so every one can be its own trial process. A child
+// that cannot be made (no /proc, the program's file gone) or ends before it tried anything leaves
+// its plug-ins not tried: never kept, tried again at the next listing.
+//
 // The results are kept in the user's cache folder, keyed by the plug-in's library file (path,
 // size and time), so the trials run again only for a plug-in installed or updated since. A hang
 // is kept as a crash is: a plug-in that cannot start within the bound would freeze whatever uses
@@ -740,19 +762,61 @@ void writeRaw(int fd, char tag, size_t index)
     }
 }
 
-// The child: tries items from first on, writes "S<i>" before each and "O<i>" (it ran) or "R<i>"
-// (no instance) after. Its libraries stay loaded, so that a bundle of many plug-ins loads once.
-[[noreturn]] void trialChild(int fd, const std::vector<TrialItem>& items, size_t first)
+// The variable of the environment that makes a start of the program a trial process.
+constexpr const char* kTrialProcess = "KX7_ESSAIS_LV2";
+
+TrialItem trialItem(const LilvPlugin* plugin, const PortPlan& plan, const std::vector<Control>& controls);
+
+// The trial process, before main: tries the plug-ins its standard input names, in turn, writing
+// "S<i>" before each and "O<i>" (it ran) or "R<i>" (no instance) after, or "N<i>" alone for one its
+// world does not hold or cannot host (its files changed since the parent read them). Its libraries
+// stay loaded, so that a bundle of many plug-ins loads once.
+[[noreturn]] void trialProcess()
 {
-    UridMap urids;  // a fresh map: the parent's lock may have been held by another thread
-    LV2_Feature mapFeature{LV2_URID__map, urids.map()};
-    const LV2_Feature* features[2] = {&mapFeature, nullptr};
-    const HostIds ids = HostIds::of(urids);
-    for (size_t i = first; i < items.size(); ++i) {
-        writeRaw(fd, 'S', i);
+    // The progress goes on what was the standard output; what the plug-ins print goes to the
+    // standard error instead (nowhere when the program has none), never into the progress.
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0)
+        ::_exit(1);
+    if (::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nowhere < 0 || ::dup2(nowhere, STDOUT_FILENO) < 0)
+            ::_exit(1);
+        ::close(nowhere);
+    }
+    std::string list;
+    for (;;) {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        list.append(buffer, static_cast<size_t>(n));
+    }
+    World& w = world();
+    const LilvPlugins* all = lilv_world_get_all_plugins(w.world);
+    const HostIds ids = HostIds::of(w.urids);
+    for (size_t end, at = 0; (end = list.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = list.substr(at, end - at);
+        const size_t space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        const size_t index = std::strtoul(line.c_str(), nullptr, 10);
+        LilvNode* uri = lilv_new_uri(w.world, line.c_str() + space + 1);
+        const LilvPlugin* plugin = lilv_plugins_get_by_uri(all, uri);
+        lilv_node_free(uri);
+        PortPlan plan;
+        std::vector<Control> controls;
+        if (plugin == nullptr || !refusalOf(w, plugin, plan, controls, kTrialRate).isEmpty()) {
+            writeRaw(fd, 'N', index);
+            continue;
+        }
+        const TrialItem item = trialItem(plugin, plan, controls);
+        writeRaw(fd, 'S', index);
         bool ran = false;
         {
-            Instance inst(items[i].plugin, items[i].plan, kTrialRate, features, items[i].defaults, ids);
+            Instance inst(item.plugin, item.plan, kTrialRate, w.features, item.defaults, ids);
             if (inst.valid()) {
                 for (auto& channel : inst.in())
                     channel[0] = 0.5f;
@@ -760,9 +824,87 @@ void writeRaw(int fd, char tag, size_t index)
                 ran = true;
             }
         }
-        writeRaw(fd, ran ? 'O' : 'R', i);
+        writeRaw(fd, ran ? 'O' : 'R', index);
     }
     ::_exit(0);
+}
+
+// A start of the program made as a trial process is one, and ends there: nothing else of the
+// program runs in it, not even main. The marker goes, so that a process a plug-in starts is none.
+[[maybe_unused]] const bool kTrialProcessStarted = [] {
+    if (std::getenv(kTrialProcess) == nullptr)
+        return false;
+    ::unsetenv(kTrialProcess);
+    trialProcess();
+}();
+
+// Starts a trial process on the items from first on, its progress to be read from the pipe put in
+// progress; answers its process id, or -1 when it could not be made.
+pid_t startTrialProcess(const std::vector<TrialItem>& items, size_t first, int& progress)
+{
+    std::string list;
+    for (size_t i = first; i < items.size(); ++i)
+        list += std::to_string(i) + ' ' + items[i].uri.toStdString() + '\n';
+    // The list is a file of its own, not a pipe: written whole before the child starts, it never
+    // waits on the child nor fails on one that ended early.
+    const int input = ::memfd_create("essais-lv2", MFD_CLOEXEC);
+    if (input < 0)
+        return -1;
+    bool written = true;
+    for (size_t at = 0; written && at < list.size();) {
+        const ssize_t n = ::write(input, list.data() + at, list.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        at += written ? static_cast<size_t>(n) : 0;
+    }
+    int fds[2] = {-1, -1};
+    if (!written || ::lseek(input, 0, SEEK_SET) != 0 || ::pipe2(fds, O_CLOEXEC) != 0) {
+        ::close(input);
+        return -1;
+    }
+    // The child's environment is ours, with the marker, and the search path the parent's world
+    // was read from.
+    const std::optional<std::string>& searchPath = world().searchPath;
+    const std::string marker = std::string(kTrialProcess) + '=';
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "LV2_PATH=", 9) != 0 && std::strncmp(*e, marker.c_str(), marker.size()) != 0)
+            environment.emplace_back(*e);
+    environment.push_back(marker + '1');
+    if (searchPath)
+        environment.push_back("LV2_PATH=" + *searchPath);
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {program_invocation_name, nullptr};
+    // The child holds its list, its pipe and the standard error alone: a pipe of a trial running
+    // beside it, held open there, would keep that trial's reader from seeing its own child end. It
+    // blocks no signal, whichever thread made it.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv, envp.data()) != 0)
+        pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input);
+    ::close(fds[1]);
+    if (pid < 0)
+        ::close(fds[0]);
+    else
+        progress = fds[0];
+    return pid;
 }
 
 // Called with each item whose trial ended (its index and reason), from the thread that watched it.
@@ -788,23 +930,10 @@ void runTrials(const std::vector<TrialItem>& items, int stopFd, const TrialFound
     };
     size_t next = 0;
     while (next < items.size() && !stopped(stopFd)) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
+        int progress = -1;
+        const pid_t pid = startTrialProcess(items, next, progress);
+        if (pid < 0)
             break;
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // The child keeps its own pipe alone: a pipe of a trial running beside it, held open
-            // here, would keep that trial's reader from seeing its own child end.
-            if (fds[1] > 3)
-                ::close_range(3, static_cast<unsigned>(fds[1]) - 1, 0);
-            ::close_range(static_cast<unsigned>(fds[1]) + 1, ~0U, 0);
-            trialChild(fds[1], items, next);
-        }
-        ::close(fds[1]);
-        if (pid < 0) {
-            ::close(fds[0]);
-            break;
-        }
         // The item the child is trying, when it ends or hangs there.
         constexpr size_t kNone = static_cast<size_t>(-1);
         size_t current = kNone;
@@ -812,7 +941,7 @@ void runTrials(const std::vector<TrialItem>& items, int stopFd, const TrialFound
         bool hung = false;
         bool abandoned = false;
         for (;;) {
-            pollfd p[2] = {{fds[0], POLLIN, 0}, {stopFd, POLLIN, 0}};
+            pollfd p[2] = {{progress, POLLIN, 0}, {stopFd, POLLIN, 0}};
             const int ready = ::poll(p, stopFd >= 0 ? 2 : 1, kTrialTimeoutMs);
             if (ready < 0 && errno == EINTR)
                 continue;
@@ -825,7 +954,7 @@ void runTrials(const std::vector<TrialItem>& items, int stopFd, const TrialFound
                 break;
             }
             char buffer[256];
-            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            const ssize_t n = ::read(progress, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -838,6 +967,8 @@ void runTrials(const std::vector<TrialItem>& items, int stopFd, const TrialFound
                     continue;
                 if (tag == 'S') {
                     current = index;
+                } else if (tag == 'N') {
+                    next = index + 1;
                 } else {
                     settle(index, tag == 'O' ? QString() : kRefusesToStart);
                     current = kNone;
@@ -845,7 +976,7 @@ void runTrials(const std::vector<TrialItem>& items, int stopFd, const TrialFound
                 }
             }
         }
-        ::close(fds[0]);
+        ::close(progress);
         if (hung || abandoned)
             ::kill(pid, SIGKILL);
         int status = 0;
