@@ -227,7 +227,13 @@ class Guetteur {
 public:
     Guetteur()
     {
-        client_ = jack_client_open("kx7guetteur", JackNoStartServer, nullptr);
+        // Right after the server came back for the case before, it may still turn a new client
+        // away for a moment (it is still taking the last one's departure in): asked again, within
+        // a bound.
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(borne(10000));
+        while (!(client_ = jack_client_open("kx7guetteur", JackNoStartServer, nullptr)) &&
+               std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!client_)
             return;
         jack_set_client_registration_callback(
