@@ -8,18 +8,26 @@
 #include "platform/player/AudioEngine.h"
 #include "platform/player/AudioOutput.h"
 #include "platform/player/JackReader.h"
+#include "support/Attente.h"
 
 namespace jack_test {
 
 // The sound card's index in the program's output devices (PortAudio on the server), -1 if absent.
+// A server that turned the listing's client away for a moment (right after it started, it may
+// still be taking a client's departure in) is looked for again by the engine, as the program does:
+// the card is waited for, within a bound.
 inline int carteSon()
 {
     player::useBackend(player::Backend::PortAudio);
-    const std::vector<player::OutputDeviceInfo> devices = player::outputDevices();
-    for (size_t i = 0; i < devices.size(); ++i)
-        if (devices[i].description.contains(QLatin1String("system")))
-            return static_cast<int>(i);
-    return -1;
+    int carte = -1;
+    attendre([&carte] {
+        const std::vector<player::OutputDeviceInfo> devices = player::outputDevices();
+        for (size_t i = 0; i < devices.size(); ++i)
+            if (devices[i].description.contains(QLatin1String("system")))
+                carte = static_cast<int>(i);
+        return carte >= 0;
+    });
+    return carte;
 }
 
 // Opens the device and patches the reader to what reaches the card; false when nothing does.
