@@ -2,12 +2,18 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <jack/thread.h>
 
 namespace player {
 
@@ -96,6 +102,36 @@ jack_client_t* openClient(const char* name)
     return client;
 }
 
+// The threads the JACK library starts (jack_set_thread_creator) while openOwn opens a client: the
+// client's notification thread (and the library's message thread, at the process's first open).
+// They are cancelled only at a blocking call (see the head of JackClient.h). The others (a
+// client's process thread, started by jack_activate; the threads of a client the program did not
+// open) are cancelled as the library asks.
+struct FilJack {
+    void* (*routine)(void*);
+    void* arg;
+    bool differe;
+};
+thread_local bool ouverture = false;
+thread_local bool annulationDifferee = false;
+
+void* demarrerFil(void* p)
+{
+    const FilJack fil = *static_cast<FilJack*>(p);
+    delete static_cast<FilJack*>(p);
+    annulationDifferee = fil.differe;
+    return fil.routine(fil.arg);
+}
+
+int creerFil(pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*), void* arg)
+{
+    auto* fil = new FilJack{routine, arg, ouverture};
+    const int res = pthread_create(thread, attr, &demarrerFil, fil);
+    if (res != 0)
+        delete fil;
+    return res;
+}
+
 // The library's messages when the process keeps them off the terminal.
 std::atomic<bool> messagesTus{false};
 void taire(const char*) {}
@@ -126,8 +162,13 @@ const std::string& JackClient::serverName()
 
 jack_client_t* JackClient::openOwn(const char* name)
 {
-    return jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackServerName), nullptr,
-                            serverName().c_str());
+    static std::once_flag createur;
+    std::call_once(createur, [] { jack_set_thread_creator(&creerFil); });
+    ouverture = true;
+    jack_client_t* client = jack_client_open(
+        name, static_cast<jack_options_t>(JackNoStartServer | JackServerName), nullptr, serverName().c_str());
+    ouverture = false;
+    return client;
 }
 
 jack_client_t* JackClient::prepare()
@@ -333,3 +374,17 @@ unsigned long JackClient::portsGeneration()
 }
 
 }  // namespace player
+
+// The JACK library asks each of its threads for asynchronous cancellation as it starts. A thread
+// it started while openOwn opened a client gets deferred cancellation instead (see the head of
+// JackClient.h); every other caller gets what it asks.
+extern "C" __attribute__((visibility("default"))) int pthread_setcanceltype(int type, int* oldtype)
+{
+    using Fonction = int (*)(int, int*);
+    static const auto suivante = reinterpret_cast<Fonction>(dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+    if (!suivante)
+        return ENOSYS;
+    if (player::annulationDifferee && type == PTHREAD_CANCEL_ASYNCHRONOUS)
+        type = PTHREAD_CANCEL_DEFERRED;
+    return suivante(type, oldtype);
+}

@@ -18,6 +18,21 @@
 // frees every such client of the process at the process's next jack_client_open, whoever makes it
 // (a reopen here, a probe, a library), so a close of ours could reach a client already freed.
 //
+// The library closes a client by cancelling its threads, and asks for asynchronous cancellation in
+// them: a thread cancelled inside the C library never releases what it held. When the server goes,
+// the client's notification thread writes the failure (strerror: gettext holds the C library's
+// locale lock for reading) while the thread that opens, activates or closes the client (or frees
+// the clients of a gone server at the next open) cancels it: the lock then stays held for ever,
+// and the next setlocale or newlocale (a library whose loading builds a locale, as FFmpeg's TLS
+// stack does) waits for ever, with the loader's lock held. So every thread the library starts
+// while the program opens its clients (openOwn: the notification thread, the library's message
+// thread) is started by the program (jack_set_thread_creator) and keeps deferred cancellation:
+// cancelled at its next blocking call (it blocks only in reads, accepts and condition waits, or
+// ends), where the C library releases what it holds. A client's process thread, which waits on a
+// futex that is no cancellation point, is cancelled as the library asks: its start (which may write
+// a failure) ends before jack_activate returns, and then it waits or runs the process callback,
+// which locks nothing.
+//
 // Threads: take, release, join, leave and reopen are called on the user-interface thread or on the
 // thread that prepares the audio backend, prepare on any, under a lock of their own (the parts' hooks run
 // outside it, on the thread that called reopen). The parts' process runs on the JACK process thread: there,
