@@ -243,6 +243,21 @@ struct RunScript {
     }
 
     QString displaySocket() const { return QStringLiteral("/tmp/.X11-unix/X") + display.mid(1); }
+    // The run's virtual display server: the socket's number may be taken again by another display
+    // started meanwhile (tests beside this one start their own), so its end is told by its process.
+    QStringList displayServers() const { return children("Xvfb"); }
+    // True when none of the processes runs any more (one that ended but is not reaped yet counts
+    // as ended).
+    static bool gone(const QStringList& pids)
+    {
+        return std::none_of(pids.begin(), pids.end(), [](const QString& pid) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray line = stat.readAll();
+            return !line.mid(line.lastIndexOf(')') + 2).startsWith('Z');
+        });
+    }
 
     // SIGTERM to the script, as a kill or a closed terminal sends it; true when it ended in time.
     bool end()
@@ -337,6 +352,8 @@ TEST(ScriptsRun, WithoutDisplayOrSoundHardwareTheWallStartsAndEverythingEndsWith
     EXPECT_EQ(run.servedPort, run.vncPort) << run.output.toStdString();
     EXPECT_TRUE(run.vncGreeting().startsWith("RFB ")) << "the printed VNC port serves no VNC";
     ASSERT_TRUE(QFileInfo::exists(run.displaySocket()));
+    const QStringList displayServers = run.displayServers();
+    EXPECT_EQ(displayServers.size(), 1);
     // The windows get frames: a window manager runs on the display.
     EXPECT_EQ(run.windowManager(), QStringLiteral("\"Openbox\""));
     const QStringList windowManagers = run.children("openbox");
@@ -350,7 +367,7 @@ TEST(ScriptsRun, WithoutDisplayOrSoundHardwareTheWallStartsAndEverythingEndsWith
         << "the bank was not saved at the quit";
     EXPECT_FALSE(run.jackAnswers()) << "the dummy JACK server outlived the run";
     EXPECT_FALSE(run.vncAnswers()) << "the VNC server outlived the run";
-    EXPECT_FALSE(QFileInfo::exists(run.displaySocket())) << "the virtual display outlived the run";
+    EXPECT_TRUE(RunScript::gone(displayServers)) << "the virtual display outlived the run";
     for (const QString& pid : windowManagers)
         EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/") + pid))
             << "the window manager outlived the run";
@@ -542,6 +559,8 @@ TEST(ScriptsRun, DemoRunShowsTheSuitesCartsAndReusesItsFolder)
         EXPECT_EQ(run.output.contains("Making the demo suite"), pass == 0) << run.output.toStdString();
         ASSERT_TRUE(QFileInfo::exists(suite + QStringLiteral("/KX7_Trelvin")));
         ASSERT_TRUE(run.waitForWall(90000)) << run.diagnostic();
+        const QStringList displayServers = run.displayServers();
+        EXPECT_EQ(displayServers.size(), 1);
         for (const QString& name : run.windows())
             EXPECT_TRUE(name.startsWith(QStringLiteral("Veltaro: Trelvin")))
                 << "window shown: " << name.toStdString();
@@ -556,6 +575,6 @@ TEST(ScriptsRun, DemoRunShowsTheSuitesCartsAndReusesItsFolder)
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_TRUE(saved.readAll().contains("00:")) << "cart A1 is not in the saved bank";
         EXPECT_FALSE(run.jackAnswers()) << "the dummy JACK server outlived the run";
-        EXPECT_FALSE(QFileInfo::exists(run.displaySocket())) << "the virtual display outlived the run";
+        EXPECT_TRUE(RunScript::gone(displayServers)) << "the virtual display outlived the run";
     }
 }
