@@ -68,6 +68,19 @@ protected:
         pomper(300);
     }
 
+    // The peak of what plays from 1 s on, started by the play button and stopped by F4.
+    float niveauEntendu()
+    {
+        EXPECT_EQ(c->SeekSound(1000, 0), 0);
+        cliquer(centre(w->SftButtonMagneto[0]));
+        EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 1; }));
+        EXPECT_TRUE(lecteur.record(jack_test::kRate / 4));
+        const float crete = lecteur.peak(0);
+        touche(QStringLiteral("F4"));
+        EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 0; }));
+        return crete;
+    }
+
     QTemporaryDir dossier;
     BoxScript boites;
     JackReader lecteur;
@@ -81,17 +94,6 @@ TEST_F(ParcoursPlugIns, PluginPickedFromTheVstMenuIsHeardAtItsPresetLevel)
 {
     ASSERT_NO_FATAL_FAILURE(ouvrir("kx7plugins"));
 
-    // What plays, from 1 s on.
-    auto niveauEntendu = [&] {
-        EXPECT_EQ(c->SeekSound(1000, 0), 0);
-        cliquer(centre(w->SftButtonMagneto[0]));
-        EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 1; }));
-        EXPECT_TRUE(lecteur.record(jack_test::kRate / 4));
-        const float crete = lecteur.peak(0);
-        touche(QStringLiteral("F4"));
-        EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 0; }));
-        return crete;
-    };
     EXPECT_NEAR(niveauEntendu(), 0.25f, 0.02f);
 
     // The list of installed plug-ins, then the host dialog, answered by the user while the
@@ -386,16 +388,6 @@ TEST_F(ParcoursPlugIns, FrequencyShownInHzAndAResultBeyondMeasureRefusedWithAMes
 {
     ASSERT_NO_FATAL_FAILURE(ouvrir("kx7frequence"));
 
-    auto niveauEntendu = [&] {
-        EXPECT_EQ(c->SeekSound(1000, 0), 0);
-        cliquer(centre(w->SftButtonMagneto[0]));
-        EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 1; }));
-        EXPECT_TRUE(lecteur.record(jack_test::kRate / 4));
-        const float crete = lecteur.peak(0);
-        touche(QStringLiteral("F4"));
-        EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 0; }));
-        return crete;
-    };
     // Picks the plug-in in the list by a double click and applies it from its host dialog (a
     // plug-in without controls has none and applies at once); the text its panel shows for the
     // control symbol.
