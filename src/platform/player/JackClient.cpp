@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -132,6 +133,36 @@ int creerFil(pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(voi
     return res;
 }
 
+// The library keeps, for the whole process, the wake-up of each client of the server under the
+// client's number: mapped when a client of the process learns of that client, let go when it learns
+// that the client left. A client that leaves while one of ours is being opened is told to the
+// opening client before the library can act on it, and the library then keeps the leaver's wake-up.
+// The next client given that number is never woken by ours: its cycle waits for ever, and the
+// server's graph with it (a patchbay or a start-up script's server probe that ends as the program
+// opens). The wake-ups are shared-memory files the server removes when their client leaves: one
+// still mapped after that is such a leftover, unless the news of a departure is on its way.
+bool reveilPerimeMappe()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string ligne;
+    while (std::getline(maps, ligne))
+        if (ligne.find("/jack_sem.") != std::string::npos && ligne.ends_with(" (deleted)"))
+            return true;
+    return false;
+}
+
+// True when a leftover wake-up stays mapped past the time a departure's news takes to come.
+bool reveilPerime()
+{
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (reveilPerimeMappe()) {
+        if (std::chrono::steady_clock::now() > limite)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 // The library's messages when the process keeps them off the terminal.
 std::atomic<bool> messagesTus{false};
 void taire(const char*) {}
@@ -164,11 +195,19 @@ jack_client_t* JackClient::openOwn(const char* name)
 {
     static std::once_flag createur;
     std::call_once(createur, [] { jack_set_thread_creator(&creerFil); });
-    ouverture = true;
-    jack_client_t* client = jack_client_open(
-        name, static_cast<jack_options_t>(JackNoStartServer | JackServerName), nullptr, serverName().c_str());
-    ouverture = false;
-    return client;
+    // The library's state of the process, leftover wake-ups included, goes when the process's
+    // last client closes: a client opened with one is closed and opened again (with no other
+    // client of the process open, the next one starts clean). A bound: a client the library keeps
+    // for a server gone away keeps that state too.
+    for (int essai = 1;; ++essai) {
+        ouverture = true;
+        jack_client_t* client = jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                                 nullptr, serverName().c_str());
+        ouverture = false;
+        if (!client || essai == 3 || !reveilPerime())
+            return client;
+        jack_client_close(client);
+    }
 }
 
 jack_client_t* JackClient::prepare()
