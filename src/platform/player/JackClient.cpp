@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,24 +143,38 @@ int creerFil(pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(voi
 // server's graph with it (a patchbay or a start-up script's server probe that ends as the program
 // opens). The wake-ups are shared-memory files the server removes when their client leaves: one
 // still mapped after that is such a leftover, unless the news of a departure is on its way.
-bool reveilPerimeMappe()
+//
+// The inodes of the removed wake-ups the process still maps.
+std::set<unsigned long> reveilsRetires()
 {
+    std::set<unsigned long> inodes;
     std::ifstream maps("/proc/self/maps");
     std::string ligne;
-    while (std::getline(maps, ligne))
-        if (ligne.find("/jack_sem.") != std::string::npos && ligne.ends_with(" (deleted)"))
-            return true;
-    return false;
+    while (std::getline(maps, ligne)) {
+        if (ligne.find("/jack_sem.") == std::string::npos || !ligne.ends_with(" (deleted)"))
+            continue;
+        // address perms offset device inode path
+        std::istringstream champs(ligne);
+        std::string ignore;
+        unsigned long inode = 0;
+        if (champs >> ignore >> ignore >> ignore >> ignore >> inode)
+            inodes.insert(inode);
+    }
+    return inodes;
 }
 
-// True when a leftover wake-up stays mapped past the time a departure's news takes to come.
+// True when a removed wake-up stays mapped past the time the news of its client's departure takes
+// to come (other clients coming and going meanwhile map and let go of their own).
 bool reveilPerime()
 {
+    std::set<unsigned long> restants = reveilsRetires();
     const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (reveilPerimeMappe()) {
+    while (!restants.empty()) {
         if (std::chrono::steady_clock::now() > limite)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const std::set<unsigned long> encore = reveilsRetires();
+        std::erase_if(restants, [&encore](unsigned long inode) { return !encore.contains(inode); });
     }
     return false;
 }

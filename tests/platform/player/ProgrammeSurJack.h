@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include <sys/prctl.h>
+
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -67,6 +69,9 @@ protected:
         env.remove(QStringLiteral("KX7_AUDIO"));  // the program's own output: PortAudio on the server
         programme_.setProcessEnvironment(env);
         programme_.setProcessChannelMode(QProcess::ForwardedChannels);
+        // A test killed (by its time limit) takes its program with it: a program left running would
+        // keep a client on the fixture server for the tests after it.
+        programme_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         if (lancerDansSetUp())
             lancer();
     }
