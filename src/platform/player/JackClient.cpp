@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,6 +18,9 @@
 
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <jack/thread.h>
 
@@ -23,6 +29,8 @@ namespace player {
 namespace {
 
 constexpr size_t kPlaces = 32;
+// Opens of one client at most, whatever made an open fail or be made again (see openOwn).
+constexpr int kOuvertures = 5;
 
 struct Etat {
     std::mutex mutex;  // take, release, join, leave; never the process callback
@@ -179,6 +187,44 @@ bool reveilPerime()
     return false;
 }
 
+// The socket a client's notification thread listens on for the server's call is named after the
+// client alone (its server's name is not in it). Two processes that open a client of one name on
+// two servers at once (two studios' programs on one machine) can take each other's: the server of
+// one reaches the other's thread. The open then fails, or it succeeds with the server's news going
+// to the other process, and the client never hears of a port, a client or its server's end. The
+// library closes the socket once its server called; one still listening after the open is the sign.
+//
+// True when a listening socket of the process is bound to the notification name of client.
+bool notificationsDetournees(jack_client_t* client)
+{
+    const char* nom = jack_get_client_name(client);
+    if (!nom)
+        return false;
+    const std::string fin = "/jack_" + std::string(nom) + "_" + std::to_string(::getuid()) + "_0";
+    std::error_code erreur;
+    for (const auto& entree : std::filesystem::directory_iterator("/proc/self/fd", erreur)) {
+        const std::string numero = entree.path().filename().string();
+        char* reste = nullptr;
+        const long fd = std::strtol(numero.c_str(), &reste, 10);
+        if (!reste || *reste != '\0' || fd < 0)
+            continue;
+        const int descripteur = static_cast<int>(fd);
+        int ecoute = 0;
+        socklen_t taille = sizeof ecoute;
+        if (::getsockopt(descripteur, SOL_SOCKET, SO_ACCEPTCONN, &ecoute, &taille) != 0 || !ecoute)
+            continue;
+        sockaddr_un adresse{};
+        socklen_t longueur = sizeof adresse;
+        if (::getsockname(descripteur, reinterpret_cast<sockaddr*>(&adresse), &longueur) != 0 ||
+            adresse.sun_family != AF_UNIX)
+            continue;
+        const std::string chemin(adresse.sun_path, ::strnlen(adresse.sun_path, sizeof adresse.sun_path));
+        if (chemin.ends_with(fin))
+            return true;
+    }
+    return false;
+}
+
 // The library's messages when the process keeps them off the terminal.
 std::atomic<bool> messagesTus{false};
 void taire(const char*) {}
@@ -215,12 +261,35 @@ jack_client_t* JackClient::openOwn(const char* name)
     // last client closes: a client opened with one is closed and opened again (with no other
     // client of the process open, the next one starts clean). A bound: a client the library keeps
     // for a server gone away keeps that state too.
+    //
+    // A server that answers and refuses (status without JackServerFailed), or a client whose
+    // notification socket another process took, is tried again after a pause drawn at random, so
+    // that two programs that met do not meet again.
+    static thread_local std::minstd_rand hasard(static_cast<unsigned>(
+        std::chrono::steady_clock::now().time_since_epoch().count() ^ ::getpid()));
+    const auto pause = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(10, 60)(hasard)));
+    };
     for (int essai = 1;; ++essai) {
         ouverture = true;
+        jack_status_t statut{};
         jack_client_t* client = jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                                 nullptr, serverName().c_str());
+                                                 &statut, serverName().c_str());
         ouverture = false;
-        if (!client || essai == 3 || !reveilPerime())
+        if (!client) {
+            if ((statut & JackServerFailed) || !(statut & JackServerError) || essai >= kOuvertures)
+                return nullptr;
+            pause();
+            continue;
+        }
+        if (essai >= kOuvertures)
+            return client;
+        if (notificationsDetournees(client)) {
+            jack_client_close(client);
+            pause();
+            continue;
+        }
+        if (!reveilPerime())
             return client;
         jack_client_close(client);
     }

@@ -71,7 +71,8 @@ public:
     // a while (see PortAudioBackend).
     static void restoreLibraryMessages();
     // A client of the caller's own on that server (JackNoStartServer): nullptr when none answers.
-    // Opened again when the library kept a wake-up of a client that left meanwhile (see openOwn).
+    // Opened again when the library kept a wake-up of a client that left meanwhile, when the
+    // server refused it, or when another process took its notification socket (see openOwn).
     static jack_client_t* openOwn(const char* name);
 
     // Any thread: a client under the name the first take asked for, its callbacks set, not
