@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -194,13 +195,25 @@ bool reveilPerime()
 // to the other process, and the client never hears of a port, a client or its server's end. The
 // library closes the socket once its server called; one still listening after the open is the sign.
 //
-// True when a listening socket of the process is bound to the notification name of client.
-bool notificationsDetournees(jack_client_t* client)
+// The library's sockets are also inherited by every program the process starts (a converter): if
+// the process died first, the server would keep its clients, never finished, and the whole graph
+// would wait on them for as long as that program runs. They are closed at the start of another
+// program.
+//
+// Marks the process's sockets to its server and client's notification sockets to be closed at the
+// start of another program; true when one of those still listens (its server called elsewhere).
+bool examinerSockets(jack_client_t* client)
 {
     const char* nom = jack_get_client_name(client);
     if (!nom)
         return false;
-    const std::string fin = "/jack_" + std::string(nom) + "_" + std::to_string(::getuid()) + "_0";
+    const std::string uid = std::to_string(::getuid());
+    const std::string notification = "/jack_" + std::string(nom) + "_" + uid + "_0";
+    const std::string serveur = "/jack_" + JackClient::serverName() + "_" + uid + "_0";
+    const auto nomDe = [](const sockaddr_un& adresse) {
+        return std::string(adresse.sun_path, ::strnlen(adresse.sun_path, sizeof adresse.sun_path));
+    };
+    bool detournees = false;
     std::error_code erreur;
     for (const auto& entree : std::filesystem::directory_iterator("/proc/self/fd", erreur)) {
         const std::string numero = entree.path().filename().string();
@@ -209,20 +222,27 @@ bool notificationsDetournees(jack_client_t* client)
         if (!reste || *reste != '\0' || fd < 0)
             continue;
         const int descripteur = static_cast<int>(fd);
+        sockaddr_un local{};
+        socklen_t longueur = sizeof local;
+        if (::getsockname(descripteur, reinterpret_cast<sockaddr*>(&local), &longueur) != 0 ||
+            local.sun_family != AF_UNIX)
+            continue;
+        sockaddr_un pair{};
+        longueur = sizeof pair;
+        const bool versServeur = ::getpeername(descripteur, reinterpret_cast<sockaddr*>(&pair), &longueur) == 0 &&
+                                 nomDe(pair).ends_with(serveur);
+        const bool deNotification = nomDe(local).ends_with(notification);
+        if (!versServeur && !deNotification)
+            continue;
+        const int drapeaux = ::fcntl(descripteur, F_GETFD);
+        if (drapeaux >= 0 && !(drapeaux & FD_CLOEXEC))
+            ::fcntl(descripteur, F_SETFD, drapeaux | FD_CLOEXEC);
         int ecoute = 0;
         socklen_t taille = sizeof ecoute;
-        if (::getsockopt(descripteur, SOL_SOCKET, SO_ACCEPTCONN, &ecoute, &taille) != 0 || !ecoute)
-            continue;
-        sockaddr_un adresse{};
-        socklen_t longueur = sizeof adresse;
-        if (::getsockname(descripteur, reinterpret_cast<sockaddr*>(&adresse), &longueur) != 0 ||
-            adresse.sun_family != AF_UNIX)
-            continue;
-        const std::string chemin(adresse.sun_path, ::strnlen(adresse.sun_path, sizeof adresse.sun_path));
-        if (chemin.ends_with(fin))
-            return true;
+        if (deNotification && ::getsockopt(descripteur, SOL_SOCKET, SO_ACCEPTCONN, &ecoute, &taille) == 0 && ecoute)
+            detournees = true;
     }
-    return false;
+    return detournees;
 }
 
 // The library's messages when the process keeps them off the terminal.
@@ -282,9 +302,10 @@ jack_client_t* JackClient::openOwn(const char* name)
             pause();
             continue;
         }
+        const bool detournees = examinerSockets(client);
         if (essai >= kOuvertures)
             return client;
-        if (notificationsDetournees(client)) {
+        if (detournees) {
             jack_client_close(client);
             pause();
             continue;
