@@ -33,10 +33,10 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
         p_.setProcessEnvironment(env);
-        // A window manager that ended before (an earlier test's) may leave its check on the root
-        // window: gone, it is not taken for this one being ready.
-        xprop(
-            {QStringLiteral("-root"), QStringLiteral("-remove"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        // A window manager that ended before (an earlier test's) may leave its check and its list
+        // of windows on the root window: gone, it is not taken for this one being ready.
+        for (const char* propriete : {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST"})
+            xprop({QStringLiteral("-root"), QStringLiteral("-remove"), QString::fromLatin1(propriete)});
         p_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         p_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     }
@@ -49,13 +49,17 @@ public:
             p_.kill();
         p_.waitForFinished(5000);
     }
-    // Running and managing the display.
+    // Running and managing the display. openbox sets its check early in its start, and a window
+    // shown between then and the end of its start was never managed nor shown on a loaded machine;
+    // its list of windows, set once it took in those already there, says it is started.
     bool pret()
     {
         return attendre(
             [&] {
                 return p_.state() == QProcess::Running &&
                        xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                           .contains(QStringLiteral("window id")) &&
+                       xprop({QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")})
                            .contains(QStringLiteral("window id"));
             },
             10000);
