@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -91,7 +92,18 @@ private:
     LV2_URID_Map map_{};
 };
 
-// One lilv world for the run, made on first use from the search path in force then.
+// lilv is not thread-safe: its world, and every plug-in and node read from it, is used by one
+// thread at a time, whoever holds this lock (a listing's thread surveying the plug-ins, the
+// interface thread loading the one the user chose, the control's worker making or freeing an
+// instance). The world is made under it too. Never freed, as the world is.
+std::mutex& lilvLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+// One lilv world for the run, made on first use from the search path in force then; used under
+// lilvLock() (except in a trial process, which has one thread).
 struct World {
     LilvWorld* world = nullptr;
     UridMap urids;
@@ -118,7 +130,8 @@ struct World {
     // else the reason it is not offered.
     std::map<QString, QString> trials;
     // The search path the world was read from (LV2_PATH then, none when unset): a trial process
-    // reads its own world from the same one, whatever the environment has become since.
+    // reads its own world from the same one, whatever the environment has become since. Never
+    // changed once made: read without the lock.
     std::optional<std::string> searchPath;
 
     World()
@@ -404,7 +417,6 @@ public:
              HostIds ids)
         : ids_(ids), rate_(static_cast<float>(rate))
     {
-        keepLibraryLoaded(plugin);
         // The caller's features (the URID map), then the block lengths and the options this
         // instance keeps to, which live as long as it does.
         for (; features != nullptr && *features != nullptr; ++features)
@@ -421,7 +433,12 @@ public:
         for (const LV2_Feature* f : {&bounded_, &fixed_, &powerOf2_, &optionsFeature_})
             features_.push_back(f);
         features_.push_back(nullptr);
-        instance_ = lilv_plugin_instantiate(plugin, rate, features_.data());
+        {
+            // Reads the plug-in and opens its library in the world's list.
+            const std::lock_guard<std::mutex> lock(lilvLock());
+            keepLibraryLoaded(plugin);
+            instance_ = lilv_plugin_instantiate(plugin, rate, features_.data());
+        }
         if (instance_ == nullptr)
             return;
         controlsIn_.resize(controlValues.size());
@@ -462,6 +479,8 @@ public:
         if (instance_ == nullptr)
             return;
         lilv_instance_deactivate(instance_);
+        // Closes its library in the world's list.
+        const std::lock_guard<std::mutex> lock(lilvLock());
         lilv_instance_free(instance_);
     }
     Instance(const Instance&) = delete;
@@ -620,7 +639,9 @@ const QString kNotTried = QStringLiteral("il n'a pas pu être essayé");
 struct TrialItem {
     const LilvPlugin* plugin = nullptr;
     QString uri;
-    QString key;  // the library file's identity: path, size, modification time
+    QString name;     // as the list shows it
+    QString library;  // the library file's path, read from the world
+    QString key;      // the library file's identity: path, size, modification time
     PortPlan plan;
     std::vector<std::pair<uint32_t, float>> defaults;
     std::optional<QString> known;  // found earlier in this run
@@ -629,7 +650,8 @@ struct TrialItem {
 // The cached results: URI -> (library key, reason).
 using TrialCache = std::map<QString, std::pair<QString, QString>>;
 
-QString libraryKey(const LilvPlugin* plugin)
+// The path of the plug-in's library file; empty when it has none.
+QString libraryPath(const LilvPlugin* plugin)
 {
     const LilvNode* library = lilv_plugin_get_library_uri(plugin);
     if (library == nullptr)
@@ -637,8 +659,17 @@ QString libraryKey(const LilvPlugin* plugin)
     char* path = lilv_file_uri_parse(lilv_node_as_uri(library), nullptr);
     if (path == nullptr)
         return QString();
-    const QFileInfo info(QString::fromLocal8Bit(path));
+    const QString local = QString::fromLocal8Bit(path);
     lilv_free(path);
+    return local;
+}
+
+// The identity of the library file as it is now. Reads no lilv world: any thread, no lock.
+QString libraryKey(const QString& library)
+{
+    if (library.isEmpty())
+        return QString();
+    const QFileInfo info(library);
     const QString canonical = info.canonicalFilePath();
     if (canonical.isEmpty())
         return QString();
@@ -1070,22 +1101,28 @@ std::vector<std::optional<QString>> settleTrials(const std::vector<TrialItem>& i
     return reasons;
 }
 
-// Marks the items found earlier in this run and gives each its library key.
-void prepareItems(World& w, std::vector<TrialItem>& items)
+// Marks the items found earlier in this run and gives each its library key. Takes the world's
+// lock for the trials of the run only.
+void prepareItems(std::vector<TrialItem>& items)
 {
-    for (TrialItem& item : items) {
-        if (const auto it = w.trials.find(item.uri); it != w.trials.end())
-            item.known = it->second;
-        item.key = libraryKey(item.plugin);
+    {
+        const std::lock_guard<std::mutex> lock(lilvLock());
+        const World& w = world();
+        for (TrialItem& item : items)
+            if (const auto it = w.trials.find(item.uri); it != w.trials.end())
+                item.known = it->second;
     }
+    for (TrialItem& item : items)
+        item.key = libraryKey(item.library);
 }
 
-// Why the plug-ins cannot be offered (empty for those that can), from the trials of this run,
-// the cache, or new trials made while the caller waits; everyPlugin as for settleTrials().
-std::vector<QString> trialReasons(World& w, std::vector<TrialItem>& items, bool everyPlugin)
+// Why the items cannot be offered (empty for those that can), each found kept for the run;
+// kNotTried for one not tried. Takes the world's lock.
+std::vector<QString> keepTrials(const std::vector<TrialItem>& items,
+                                const std::vector<std::optional<QString>>& found)
 {
-    prepareItems(w, items);
-    const std::vector<std::optional<QString>> found = settleTrials(items, everyPlugin, -1, {});
+    const std::lock_guard<std::mutex> lock(lilvLock());
+    World& w = world();
     std::vector<QString> reasons(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         reasons[i] = found[i].value_or(kNotTried);
@@ -1095,20 +1132,42 @@ std::vector<QString> trialReasons(World& w, std::vector<TrialItem>& items, bool 
     return reasons;
 }
 
+// Why the plug-ins cannot be offered (empty for those that can), from the trials of this run,
+// the cache, or new trials made while the caller waits; everyPlugin as for settleTrials(). The
+// caller holds no lock: the trials' wait holds none either.
+std::vector<QString> trialReasons(std::vector<TrialItem>& items, bool everyPlugin)
+{
+    prepareItems(items);
+    return keepTrials(items, settleTrials(items, everyPlugin, -1, {}));
+}
+
 TrialItem trialItem(const LilvPlugin* plugin, const PortPlan& plan, const std::vector<Control>& controls)
 {
     TrialItem item;
     item.plugin = plugin;
     item.uri = QString::fromUtf8(lilv_node_as_uri(lilv_plugin_get_uri(plugin)));
+    item.name = takeText(lilv_plugin_get_name(plugin));
+    item.library = libraryPath(plugin);
     item.plan = plan;
     for (const Control& c : controls)
         item.defaults.emplace_back(c.port, c.defaultValue);
     return item;
 }
 
-// The plug-ins of the search path whose ports and features the host can take, to be tried.
-std::vector<TrialItem> hostableItems(World& w)
+// The plug-ins of the search path whose ports and features the host can take, to be tried; none
+// when stop() answered true first. Loading the world and checking hundreds of plug-ins takes
+// seconds on a cold disk, so it is done once a run, on a listing's thread: the lock is taken for
+// one plug-in at a time, and whoever needs the world meanwhile (the interface thread loading a
+// plug-in, the control's worker) waits for one check, not for all.
+std::optional<std::vector<TrialItem>> hostableItems(const std::function<bool()>& stop)
 {
+    static const std::vector<TrialItem>* surveyed = nullptr;  // under the lock, never freed
+    std::unique_lock<std::mutex> lock(lilvLock());
+    if (surveyed != nullptr)
+        return *surveyed;
+    if (stop && stop())
+        return std::nullopt;
+    World& w = world();
     std::vector<TrialItem> hostable;
     const LilvPlugins* all = lilv_world_get_all_plugins(w.world);
     LILV_FOREACH(plugins, i, all)
@@ -1118,18 +1177,26 @@ std::vector<TrialItem> hostableItems(World& w)
         std::vector<Control> controls;
         if (refusalOf(w, p, plan, controls, kTrialRate).isEmpty())
             hostable.push_back(trialItem(p, plan, controls));
+        lock.unlock();
+        if (stop && stop())
+            return std::nullopt;
+        lock.lock();
+        // Another listing ended the survey meanwhile.
+        if (surveyed != nullptr)
+            return *surveyed;
     }
+    surveyed = new std::vector<TrialItem>(hostable);
     return hostable;
 }
 
-// The offered ones of the items, (name, URI) sorted by name.
+// The offered ones of the items, (name, URI) sorted by name. Reads no lilv world.
 std::vector<std::pair<QString, QString>> offered(const std::vector<TrialItem>& items,
                                                  const std::vector<QString>& reasons)
 {
     std::vector<std::pair<QString, QString>> list;
     for (size_t i = 0; i < items.size(); ++i)
         if (reasons[i].isEmpty())
-            list.emplace_back(takeText(lilv_plugin_get_name(items[i].plugin)), items[i].uri);
+            list.emplace_back(items[i].name, items[i].uri);
     std::sort(list.begin(), list.end());
     return list;
 }
@@ -1167,6 +1234,7 @@ public:
     {
         if (program < 0 || program >= static_cast<int>(presetNodes_.size()))
             return false;
+        const std::lock_guard<std::mutex> lock(lilvLock());
         LilvState* state = lilv_state_new_from_world(w_.world, w_.urids.map(), presetNodes_[program]);
         if (state == nullptr)
             return false;
@@ -1366,69 +1434,155 @@ Biquad Biquad::lowShelf(double rate, double frequency, double gainDb)
 
 std::vector<std::pair<QString, QString>> installed()
 {
-    World& w = world();
-    std::vector<TrialItem> hostable = hostableItems(w);
-    return offered(hostable, trialReasons(w, hostable, true));
+    std::vector<TrialItem> hostable = hostableItems({}).value_or(std::vector<TrialItem>());
+    return offered(hostable, trialReasons(hostable, true));
 }
 
+namespace {
+
+// A listing's thread outlives its listing by the end of the lilv step it is in (the world's load,
+// one plug-in's check) and the kill of its trials: the listing does not wait for it, so that
+// closing the list never holds the interface thread. Such threads are joined as the application
+// ends (or, without one, as the program does), before anything they use goes.
+struct Leftovers {
+    std::mutex mutex;
+    std::vector<std::pair<std::thread, std::shared_ptr<const std::atomic<bool>>>> threads;
+};
+
+Leftovers& leftovers()
+{
+    static auto* l = new Leftovers;
+    return *l;
+}
+
+void joinLeftovers()
+{
+    std::vector<std::pair<std::thread, std::shared_ptr<const std::atomic<bool>>>> threads;
+    {
+        const std::lock_guard<std::mutex> lock(leftovers().mutex);
+        threads.swap(leftovers().threads);
+    }
+    for (auto& [t, ended] : threads)
+        t.join();
+}
+
+// Keeps the thread to join later; joins at once those that have ended.
+void leave(std::thread thread, std::shared_ptr<const std::atomic<bool>> ended)
+{
+    static const struct AtExit {
+        ~AtExit() { joinLeftovers(); }
+    } atExit;
+    std::vector<std::thread> toJoin;
+    {
+        const std::lock_guard<std::mutex> lock(leftovers().mutex);
+        auto& threads = leftovers().threads;
+        threads.emplace_back(std::move(thread), std::move(ended));
+        for (auto it = threads.begin(); it != threads.end();) {
+            if (*it->second) {
+                toJoin.push_back(std::move(it->first));
+                it = threads.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (std::thread& t : toJoin)
+        t.join();
+    if (QCoreApplication::instance() != nullptr) {
+        qRemovePostRoutine(joinLeftovers);
+        qAddPostRoutine(joinLeftovers);
+    }
+}
+
+}  // namespace
+
+// The listing's state its thread shares: the stop pipe (closed when both are done with it), and
+// whether the listing still wants to hear (alive, written on the context's thread under posting,
+// so that the thread never posts to a context that is going).
 struct Listing::Run {
-    bool alive = true;  // read and written on the interface thread only
+    std::mutex posting;
+    bool alive = true;
     int stop[2] = {-1, -1};
     std::thread watcher;
+    QMetaObject::Connection contextGone;
+    // Set by the thread as it ends: joining it then costs nothing.
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+    ~Run()
+    {
+        for (int fd : stop)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    // Runs f on the context's thread, queued, while the listing lives.
+    void post(QObject* context, std::function<void()> f, const std::shared_ptr<Run>& self)
+    {
+        const std::lock_guard<std::mutex> lock(posting);
+        if (!alive)
+            return;
+        QMetaObject::invokeMethod(
+            context,
+            [self, f = std::move(f)] {
+                if (self->alive)
+                    f();
+            },
+            Qt::QueuedConnection);
+    }
 };
 
 Listing::Listing(QObject* context, Progress progress, Done done) : run_(std::make_shared<Run>())
 {
-    World& w = world();
-    std::vector<TrialItem> items = hostableItems(w);
-    prepareItems(w, items);
+    // Nothing of lilv here: the world's load and the plug-ins' checks are the thread's.
     if (::pipe2(run_->stop, O_CLOEXEC) != 0)
         run_->stop[0] = run_->stop[1] = -1;
     const std::shared_ptr<Run> run = run_;
-    run_->watcher = std::thread(
-        [run, context, progress = std::move(progress), done = std::move(done), items = std::move(items)] {
-            // The listing's destructor joins this thread before context goes: context is alive at
-            // every post, and what is posted checks that the listing still is when it runs.
+    // A context that goes first (its window closed under the listing) is never posted to again.
+    run_->contextGone = QObject::connect(context, &QObject::destroyed, [run] {
+        const std::lock_guard<std::mutex> lock(run->posting);
+        run->alive = false;
+    });
+    run_->watcher = std::thread([run, context, progress = std::move(progress), done = std::move(done)] {
+        const auto stop = [&run] { return stopped(run->stop[0]); };
+        if (std::optional<std::vector<TrialItem>> items = hostableItems(stop)) {
+            prepareItems(*items);
             const auto toTell = [&](size_t tried, size_t total) {
-                QMetaObject::invokeMethod(
+                run->post(
                     context,
-                    [run, progress, tried, total] {
-                        if (run->alive && progress)
+                    [progress, tried, total] {
+                        if (progress)
                             progress(static_cast<int>(tried), static_cast<int>(total));
                     },
-                    Qt::QueuedConnection);
+                    run);
             };
-            const std::vector<std::optional<QString>> found = settleTrials(items, true, run->stop[0], toTell);
-            QMetaObject::invokeMethod(
-                context,
-                [run, done, items, found] {
-                    World& w = world();
-                    std::vector<QString> reasons(items.size());
-                    for (size_t i = 0; i < items.size(); ++i) {
-                        reasons[i] = found[i].value_or(kNotTried);
-                        if (found[i])
-                            w.trials[items[i].uri] = *found[i];
-                    }
-                    if (run->alive && done)
-                        done(offered(items, reasons));
-                },
-                Qt::QueuedConnection);
-        });
+            const std::vector<std::optional<QString>> found =
+                settleTrials(*items, true, run->stop[0], toTell);
+            std::vector<std::pair<QString, QString>> list = offered(*items, keepTrials(*items, found));
+            if (!stop())
+                run->post(
+                    context,
+                    [done, list = std::move(list)] {
+                        if (done)
+                            done(list);
+                    },
+                    run);
+        }
+        *run->ended = true;
+    });
 }
 
 Listing::~Listing()
 {
-    run_->alive = false;
+    {
+        const std::lock_guard<std::mutex> lock(run_->posting);
+        run_->alive = false;
+    }
+    QObject::disconnect(run_->contextGone);
     if (run_->stop[1] >= 0) {
         const char stop = 0;
         while (::write(run_->stop[1], &stop, 1) < 0 && errno == EINTR) {
         }
     }
     if (run_->watcher.joinable())
-        run_->watcher.join();
-    for (int fd : run_->stop)
-        if (fd >= 0)
-            ::close(fd);
+        leave(std::move(run_->watcher), run_->ended);
 }
 
 std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, int rate, Refusal* refusal)
@@ -1440,6 +1594,9 @@ std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, int rate, Refusal* ref
             why.reason = QStringLiteral("aucun effet n'est nommé");
             return nullptr;
         }
+        // Held while the world is read, not while the trial runs; a listing's thread surveying
+        // the plug-ins lets it in between two of them.
+        std::unique_lock<std::mutex> lock(lilvLock());
         World& w = world();
         const LilvPlugins* all = lilv_world_get_all_plugins(w.world);
         const LilvPlugin* chosen = nullptr;
@@ -1467,9 +1624,11 @@ std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, int rate, Refusal* ref
             return nullptr;
         // Tried out of process first: one that fails there would fail, or end the program, here.
         std::vector<TrialItem> trial{trialItem(chosen, plan, controls)};
-        why.reason = trialReasons(w, trial, false).front();
+        lock.unlock();
+        why.reason = trialReasons(trial, false).front();
         if (!why.reason.isEmpty())
             return nullptr;
+        lock.lock();
         auto plugin = std::make_unique<Lv2Plugin>(w, chosen, std::move(plan), rate > 0 ? rate : kTrialRate);
         plugin->name = why.name;
         plugin->vendor = takeText(lilv_plugin_get_author_name(chosen));

@@ -7,8 +7,10 @@
 // so the worker that runs the plug-in never reads a value the panel is changing.
 //
 // Threads: everything here runs on the interface thread except the Processor a plug-in makes,
-// which runs on the control's worker and shares nothing with the plug-in object, and the threads
-// that watch the trial processes (a Listing's own reads and writes the trials' cache file too).
+// which runs on the control's worker and shares nothing with the plug-in object, and a Listing's
+// thread, which loads the lilv world, checks the plug-ins, watches the trial processes and reads
+// and writes the trials' cache file. lilv is used by one of them at a time (a lock of
+// PluginHost.cpp); the listing's thread takes it for one plug-in at a time.
 #pragma once
 
 #include <atomic>
@@ -76,11 +78,12 @@ struct Refusal {
 // first listing of many new plug-ins takes seconds, and this one waits for it: a window uses Listing.
 std::vector<std::pair<QString, QString>> installed();
 // installed() made beside the interface thread, for a window that must go on living meanwhile:
-// the plug-ins not tried yet are tried in child processes that a thread of the listing watches.
+// the search path's world is loaded (once a run), its plug-ins checked, and those not tried yet
+// tried in child processes, all on a thread of the listing; the caller never waits on any of it.
 // progress (trials ended, of how many) and done (the list) are called on context's thread,
-// queued, never once the listing is destroyed; the listing must be destroyed before context.
-// Destroying it before its end abandons the trials: their children are killed, and what they
-// found so far is kept.
+// queued, never once the listing or context is destroyed. Destroying the listing before its end
+// abandons the work without waiting for it: the trials' children are killed, what they found so
+// far is kept, and the thread, which ends within a lilv step, is joined as the application ends.
 class Listing {
 public:
     using Progress = std::function<void(int tried, int total)>;
