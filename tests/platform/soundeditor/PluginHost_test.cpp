@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -19,6 +22,7 @@
 
 #include "platform/player/AudioOutput.h"
 #include "platform/soundeditor/EditorMedia.h"
+#include "platform/soundeditor/PluginHost.h"
 #include "support/Attente.h"
 #include "support/PlugInsEssai.h"
 
@@ -236,6 +240,92 @@ TEST_F(PluginHostTest, LatencyOfAPluginIsCompensatedInTheExportedSound)
         EXPECT_EQ(static_cast<size_t>(peak - after.begin()), kClick);
         EXPECT_GT(std::fabs(*peak), 0.1f);
         fx.VstFree(id);
+    }
+}
+
+// The child start of the test below, with the system's plug-ins and a first listing in its run.
+// With KX7_ESSAI_FIN_TOT set, the program ends as soon as its first listing is closed, its thread
+// still loading the world.
+TEST(ListingAbandonne, DISABLED_Enfant)
+{
+    using soundeditor::plugins::Listing;
+    qunsetenv("LV2_PATH");
+    QTemporaryDir cache;
+    ASSERT_TRUE(cache.isValid());
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+    int heard = 0;
+    const auto progress = [&](int, int) { ++heard; };
+    const auto done = [&](const std::vector<std::pair<QString, QString>>&) { ++heard; };
+
+    // Closed at once, while its thread loads the world: its making and its end hold the caller a
+    // moment, however long the load.
+    {
+        QObject context;
+        QElapsedTimer t;
+        t.start();
+        auto listing = std::make_unique<Listing>(&context, progress, done);
+        listing.reset();
+        EXPECT_LT(t.elapsed(), borne(100));
+    }
+    if (qEnvironmentVariableIsSet("KX7_ESSAI_FIN_TOT"))
+        return;
+    // Its context gone first, as a window closed under it: never called.
+    {
+        auto context = std::make_unique<QObject>();
+        Listing listing(context.get(), progress, done);
+        context.reset();
+    }
+    // Closed while it tries the plug-ins: called no more.
+    {
+        QObject context;
+        bool trying = false;
+        Listing listing(
+            &context, [&](int, int) { trying = true; }, done);
+        EXPECT_TRUE(attendre([&] { return trying; }, 60000));
+    }
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(heard, 0);
+
+    // Left to its end: the list, with the plug-ins whose trials were abandoned tried again.
+    std::vector<std::pair<QString, QString>> list;
+    {
+        QObject context;
+        bool ended = false;
+        Listing listing(&context, nullptr, [&](const std::vector<std::pair<QString, QString>>& l) {
+            list = l;
+            ended = true;
+        });
+        ASSERT_TRUE(attendre([&] { return ended; }, 120000));
+    }
+    EXPECT_GT(list.size(), 50U);
+}
+
+// Listings closed while their thread loads the world or tries the plug-ins, and one whose window
+// went first: nothing is called once its listing or context went, the closing never waits for the
+// thread, and the program ends cleanly, even while a closed listing's thread still loads the world.
+TEST(ListingAbandonne, ClosedListingsNeitherWaitNorOutliveTheProgram)
+{
+    if (!QDir(QStringLiteral("/usr/lib/lv2/amp-swh.lv2")).exists())
+        GTEST_SKIP() << "swh-lv2 is not installed";
+    for (const bool early : {true, false}) {
+        SCOPED_TRACE(early ? "ended while the world loads" : "every case");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (early)
+            env.insert(QStringLiteral("KX7_ESSAI_FIN_TOT"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=ListingAbandonne.DISABLED_Enfant")});
+        ASSERT_TRUE(child.waitForFinished(borne(240000)));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
     }
 }
 
