@@ -3,6 +3,7 @@
 // with no message box, and take everything down again, the bank saved, when it is told to end.
 // The machine's own JACK server and ALSA devices are hidden from the script by its environment.
 #include <algorithm>
+#include <utility>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -539,6 +540,38 @@ TEST(ScriptsRun, SetupSpeaksOfMinutesOnlyOnTheFirstBuild)
         again.startsWith(QStringLiteral("setup: building KX7_Trelvin_Kill in %1: ").arg(build.path())))
         << again.toStdString();
     EXPECT_FALSE(again.contains(QStringLiteral("minutes"))) << again.toStdString();
+}
+
+// A capability the operator gave a built program (setcap, for the UDP ports below 1024) survives the
+// build that replaces its file, as the upgrade's "git pull; scripts/run" relinks the program.
+TEST(ScriptsRun, ARebuildGivesAProgramBackTheCapabilityItHad)
+{
+    QTemporaryDir build;
+    ASSERT_TRUE(build.isValid());
+    const QString closer = build.path() + QStringLiteral("/bin/KX7_Trelvin_Kill");
+    const auto run = [](const QString& program, const QStringList& arguments,
+                        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, arguments);
+        EXPECT_TRUE(p.waitForFinished(600000));
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAll()));
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KX7_BUILD_DIR"), build.path());
+    const QStringList setup{QStringLiteral(KX7_SOURCE_DIR "/scripts/setup"), QStringLiteral("KX7_Trelvin_Kill")};
+    ASSERT_EQ(run(QStringLiteral("bash"), setup, env).first, 0);
+    if (run(QStringLiteral("setcap"), {QStringLiteral("cap_net_bind_service=ep"), closer}).first != 0)
+        GTEST_SKIP() << "setcap needs root here";
+    // An input newer than the program: the build links it again, as after a pull.
+    ASSERT_EQ(run(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("@1000000000"), closer}).first, 0);
+    const auto [status, said] = run(QStringLiteral("bash"), setup, env);
+    EXPECT_EQ(status, 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("setup: building KX7_Trelvin_Kill"))) << said.toStdString();
+    EXPECT_GT(QFileInfo(closer).lastModified().toSecsSinceEpoch(), 1000000000);
+    EXPECT_TRUE(run(QStringLiteral("getcap"), {closer}).second.contains(QStringLiteral("cap_net_bind_service=ep")))
+        << said.toStdString();
 }
 
 // The demo run: the suite is made in the default folder, the program copied into it runs in suite
