@@ -32,7 +32,6 @@
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
-#include "common/Win1252.h"
 #include "common/WinColor.h"
 #include "database/Lib_Trelvin.h"
 #include "engine/FrmDirectX.h"

@@ -109,12 +109,6 @@ QString MurCartouches::MessageNomHorsBanque(const QString& sChemin)
            sChemin;
 }
 
-QString MurCartouches::CheminHorsBanque(const QStringList& lignes)
-{
-    const std::vector<NomHorsBanque> noms = NomsHorsBanque(lignes);
-    return noms.empty() ? QString() : noms.front().Chemin;
-}
-
 namespace {
 
 // Each cart or slot of the lines with a value Windows-1252 cannot hold under a key of the kind

@@ -108,11 +108,9 @@ public:
     // The message of a file refused because a bank file cannot hold its name: the operator renames
     // the file.
     static QString MessageNomHorsBanque(const QString& sChemin);
-    // The first file path of bank or playlist lines ("NN:File.Sound=...") that a Windows-1252 bank
-    // file cannot hold (a name read from a UTF-8 file made by hand); empty when every path fits.
-    static QString CheminHorsBanque(const QStringList& lignes);
-    // Each cart or slot of bank or playlist lines that names such a file, with the first such path
-    // of its block, in the order of the lines.
+    // Each cart or slot of bank or playlist lines ("NN:File.Sound=...") that names a file whose
+    // name a Windows-1252 bank file cannot hold (a name read from a UTF-8 file made by hand), with
+    // the first such path of its block, in the order of the lines.
     struct NomHorsBanque {
         int16_t Cartouche = -1;
         QString Chemin;
