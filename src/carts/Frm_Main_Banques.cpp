@@ -10,7 +10,8 @@
 //
 // A bank is saved from the cart records, not from the players: a cart whose sound could not be
 // loaded this time (an offline share, a closed database) keeps its place in the file, and so does a
-// cart whose file name Windows-1252 cannot hold (the file is UTF-8 then, see EcrireLignesBanque).
+// cart whose file name or title Windows-1252 cannot hold (the file is UTF-8 then, see
+// EcrireLignesBanque).
 // The file is replaced atomically; a failed save keeps the old file and says so.
 //
 // A load reads the whole file first, then loads each cart's sound once, from what the cart's last
@@ -417,25 +418,20 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
             if (LabelBanque[0])
                 LabelBanque[0]->setText(MnuBanqueLoad[static_cast<size_t>(nBanque)]->text());
         });
-        // A name the Windows-1252 file cannot hold (a UTF-8 bank made by hand) stays on its cart
-        // and in the file: the operator is told once, at the load, which carts name such files.
+        // A name or a title the Windows-1252 file cannot hold (a UTF-8 bank made by hand, a tag
+        // of a dropped file) stays on its cart and in the file: the operator is told once, at the
+        // load, which carts hold such texts.
         err.Pas(70, [&] {
-            QStringList cartes;
-            for (const MurCartouches::NomHorsBanque& nom : MurCartouches::NomsHorsBanque(lignes)) {
-                if (nom.Cartouche < 0 || nom.Cartouche > 23)
-                    continue;
-                const QString carte = QString(QChar(static_cast<char16_t>(u'A' + nom.Cartouche / 6))) +
-                                      QString::number(nom.Cartouche % 6 + 1);
-                tracer(QStringLiteral("Warning: Bank ") + nn(nBanque) + QStringLiteral(": ") + carte +
-                           QStringLiteral(": the file name has characters a Windows-1252 bank file cannot "
-                                          "hold: the bank is written in UTF-8 |File: ") +
-                           TexteSansControle(nom.Chemin),
-                       nom.Cartouche);
-                cartes << carte + QStringLiteral(" : ") + nom.Chemin;
-            }
-            if (!cartes.isEmpty() && !PbBQuitterApplication)
-                Vb::MsgBox(MurCartouches::MessageNomsGardes(QStringLiteral("cette banque"), cartes), boite,
-                           windowTitle());
+            const MurCartouches::AvisUtf8 avis = MurCartouches::AvisTextesUtf8(
+                lignes, QStringLiteral("bank"), QStringLiteral("cette banque"), [](int16_t nCartouche) {
+                    return QString(QChar(static_cast<char16_t>(u'A' + nCartouche / 6))) +
+                           QString::number(nCartouche % 6 + 1);
+                });
+            for (const auto& [cartouche, texte] : avis.Traces)
+                tracer(QStringLiteral("Warning: Bank ") + nn(nBanque) + QStringLiteral(": ") + texte,
+                       cartouche);
+            if (!avis.Message.isEmpty() && !PbBQuitterApplication)
+                Vb::MsgBox(avis.Message, boite, windowTitle());
         });
     }
     lancerBanqueEnAttente(this);

@@ -32,7 +32,6 @@
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
 #include "common/VbMsgBox.h"
-#include "common/Win1252.h"
 #include "common/WinColor.h"
 #include "database/Lib_Trelvin.h"
 #include "engine/FrmDirectX.h"
@@ -275,7 +274,7 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
         return;
     }
     // A path the bank file cannot hold would not come back from it: such a sound never goes on a cart.
-    if (!Win1252::canEncode(sFichier)) {
+    if (!NomTenuParBanque(sFichier)) {
         trace(QStringLiteral("ChargerFichierSonExterne: refused, the file name has characters a bank file "
                              "cannot hold |Cartouche: ") +
               QString::number(nCartouche) + QStringLiteral(" |File: ") + TexteSansControle(sFichier));
@@ -553,9 +552,10 @@ void Frm_Main::PictureCartouche_OLEDragDrop(int16_t Index,
         }
         if (info.isDir() || chemin.trimmed().isEmpty())
             return;
-        // The bank file keeps its paths in Windows-1252: a name it cannot hold would come back
-        // as "?" and the cart would be lost at the next start. The operator renames the file.
-        if (!Win1252::canEncode(chemin)) {
+        // The bank file keeps its paths in Windows-1252, one line each: a name it cannot hold
+        // would come back as "?" or cut at its line end, and the cart would be lost at the next
+        // start. The operator renames the file.
+        if (!NomTenuParBanque(chemin)) {
             trace(QStringLiteral("Warning: Drop refused: the file name has characters a bank file cannot "
                                  "hold |Cartouche: ") +
                   QString::number(Index) + QStringLiteral(" |File: ") + TexteSansControle(chemin));

@@ -95,6 +95,11 @@ std::vector<uint8_t> MurCartouches::EnveloppeParDefaut(int32_t lSoundDuration)
     return energie;
 }
 
+bool MurCartouches::NomTenuParBanque(const QString& sChemin)
+{
+    return Win1252::canEncode(sChemin) && !sChemin.contains(u'\r') && !sChemin.contains(u'\n');
+}
+
 QString MurCartouches::MessageNomHorsBanque(const QString& sChemin)
 {
     return QStringLiteral(
@@ -104,29 +109,82 @@ QString MurCartouches::MessageNomHorsBanque(const QString& sChemin)
            sChemin;
 }
 
-QString MurCartouches::CheminHorsBanque(const QStringList& lignes)
-{
-    const std::vector<NomHorsBanque> noms = NomsHorsBanque(lignes);
-    return noms.empty() ? QString() : noms.front().Chemin;
-}
+namespace {
 
-std::vector<MurCartouches::NomHorsBanque> MurCartouches::NomsHorsBanque(const QStringList& lignes)
+// Each cart or slot of the lines with a value Windows-1252 cannot hold under a key of the kind
+// asked (a file's name or any other text), with the first such value of its block.
+std::vector<MurCartouches::NomHorsBanque> valeursHorsBanque(const QStringList& lignes, bool bNoms)
 {
-    std::vector<NomHorsBanque> noms;
+    std::vector<MurCartouches::NomHorsBanque> valeurs;
     for (const QString& ligne : lignes) {
         const qsizetype egal = ligne.indexOf(u'=');
-        if (egal <= 3 || !ligne.mid(3, egal - 3).startsWith(QLatin1String("File.")) ||
+        if (egal <= 3 || ligne.mid(3, egal - 3).startsWith(QLatin1String("File.")) != bNoms ||
             Win1252::canEncode(ligne.mid(egal + 1)))
             continue;
         const std::optional<int32_t> n = Vb::CLng(Vb::Val(ligne.left(2)));
         const auto cartouche = static_cast<int16_t>(n.value_or(-1));
-        const bool dejaVue = std::any_of(noms.begin(), noms.end(), [cartouche](const NomHorsBanque& v) {
-            return v.Cartouche == cartouche;
-        });
+        const bool dejaVue = std::any_of(
+            valeurs.begin(), valeurs.end(),
+            [cartouche](const MurCartouches::NomHorsBanque& v) { return v.Cartouche == cartouche; });
         if (!dejaVue)
-            noms.push_back({cartouche, ligne.mid(egal + 1)});
+            valeurs.push_back({cartouche, ligne.mid(egal + 1)});
     }
-    return noms;
+    return valeurs;
+}
+
+}  // namespace
+
+std::vector<MurCartouches::NomHorsBanque> MurCartouches::NomsHorsBanque(const QStringList& lignes)
+{
+    return valeursHorsBanque(lignes, true);
+}
+
+std::vector<MurCartouches::NomHorsBanque> MurCartouches::TextesHorsBanque(const QStringList& lignes)
+{
+    return valeursHorsBanque(lignes, false);
+}
+
+QString MurCartouches::MessageTextesGardes(const QString& sFichierDe, const QStringList& sCartesEtTextes)
+{
+    return QStringLiteral("Des titres ou des artistes de ") + sFichierDe +
+           QStringLiteral(
+               " ont des caractères que les fichiers de banque ne peuvent pas enregistrer en "
+               "Windows-1252:\r\n\r\n") +
+           sCartesEtTextes.join(QStringLiteral("\r\n")) +
+           QStringLiteral(
+               "\r\n\r\nIls sont gardés tels quels: le fichier est enregistré en UTF-8 tant qu'il en "
+               "contient, et les postes sous Windows ne les afficheront pas correctement.");
+}
+
+MurCartouches::AvisUtf8 MurCartouches::AvisTextesUtf8(const QStringList& lignes,
+                                                      const QString& sFichier,
+                                                      const QString& sFichierDe,
+                                                      const std::function<QString(int16_t)>& sPlace)
+{
+    AvisUtf8 avis;
+    QStringList paragraphes;
+    for (const bool noms : {true, false}) {
+        QStringList places;
+        for (const NomHorsBanque& texte : noms ? NomsHorsBanque(lignes) : TextesHorsBanque(lignes)) {
+            if (texte.Cartouche < 0 || texte.Cartouche > 23)
+                continue;
+            const QString place = sPlace(texte.Cartouche);
+            avis.Traces.emplace_back(texte.Cartouche,
+                                     place +
+                                         (noms ? QStringLiteral(": the file name has characters")
+                                               : QStringLiteral(": a title has characters")) +
+                                         QStringLiteral(" a Windows-1252 bank file cannot hold: the ") +
+                                         sFichier + QStringLiteral(" is written in UTF-8 ") +
+                                         (noms ? QStringLiteral("|File: ") : QStringLiteral("|Text: ")) +
+                                         TexteSansControle(texte.Chemin));
+            places << place + QStringLiteral(" : ") + texte.Chemin;
+        }
+        if (!places.isEmpty())
+            paragraphes << (noms ? MessageNomsGardes(sFichierDe, places)
+                                 : MessageTextesGardes(sFichierDe, places));
+    }
+    avis.Message = paragraphes.join(QStringLiteral("\r\n\r\n"));
+    return avis;
 }
 
 QString MurCartouches::MessageNomsGardes(const QString& sFichierDe, const QStringList& sCartesEtChemins)
@@ -143,15 +201,9 @@ QString MurCartouches::MessageNomsGardes(const QString& sFichierDe, const QStrin
 
 bool MurCartouches::EcrireLignesBanque(const QString& sFichier, const QStringList& lignes, QString& sRaison)
 {
-    if (CheminHorsBanque(lignes).isEmpty())
-        return TextFile::writeAtomic(sFichier, TextFile::encodeLines(lignes), &sRaison);
-    // Written in Windows-1252 with "?" in its place, the name would come back naming another file
-    // or none; one line of UTF-8 among Windows-1252 lines would make the reader take the whole file
-    // as Windows-1252, that line included. The file stays UTF-8 as a whole.
-    QByteArray contenu;
-    for (const QString& ligne : lignes)
-        contenu += ligne.toUtf8() + "\r\n";
-    return TextFile::writeAtomic(sFichier, contenu, &sRaison);
+    // Written in Windows-1252 with "?" in its place, a name would come back naming another file
+    // or none, and a title would be lost: the file is UTF-8 as a whole while a line needs it.
+    return TextFile::writeLines(sFichier, lignes, &sRaison);
 }
 
 QString MurCartouches::TexteSansControle(const QString& sTexte)

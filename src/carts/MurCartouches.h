@@ -101,14 +101,16 @@ public:
     // A text from outside (tag, file name) as a title or artist: control characters (CR, LF, tab
     // ...) become blanks, so a tag never adds a line to a bank file.
     static QString TexteSansControle(const QString& sTexte);
-    // The message of a file refused because a bank file cannot hold its name (characters outside
-    // Windows-1252): the operator renames the file.
+    // Whether a bank file can hold a file's name so that its line names the same file at the next
+    // read: every character in Windows-1252 (a Windows station reads the name), and no line end
+    // (CR or LF would cut the line). A TAB or another control character is kept as it is.
+    static bool NomTenuParBanque(const QString& sChemin);
+    // The message of a file refused because a bank file cannot hold its name: the operator renames
+    // the file.
     static QString MessageNomHorsBanque(const QString& sChemin);
-    // The first file path of bank or playlist lines ("NN:File.Sound=...") that a Windows-1252 bank
-    // file cannot hold (a name read from a UTF-8 file made by hand); empty when every path fits.
-    static QString CheminHorsBanque(const QStringList& lignes);
-    // Each cart or slot of bank or playlist lines that names such a file, with the first such path
-    // of its block, in the order of the lines.
+    // Each cart or slot of bank or playlist lines ("NN:File.Sound=...") that names a file whose
+    // name a Windows-1252 bank file cannot hold (a name read from a UTF-8 file made by hand), with
+    // the first such path of its block, in the order of the lines.
     struct NomHorsBanque {
         int16_t Cartouche = -1;
         QString Chemin;
@@ -117,11 +119,28 @@ public:
     // The message of a bank ("cette banque") or a playlist ("cette liste de diffusion") read with
     // such names: one "A1 : path" line for each, and what becomes of them.
     static QString MessageNomsGardes(const QString& sFichierDe, const QStringList& sCartesEtChemins);
+    // The same for the other texts of the lines (titles, artists), with the first such text of
+    // each block.
+    static std::vector<NomHorsBanque> TextesHorsBanque(const QStringList& lignes);
+    // The message of a bank or a playlist read with such texts: one "A1 : text" line for each.
+    static QString MessageTextesGardes(const QString& sFichierDe, const QStringList& sCartesEtTextes);
+    // What the read of a bank or a playlist ("bank", "playlist"; "cette banque", "cette liste de
+    // diffusion") tells of its names and texts Windows-1252 cannot hold: a trace line for each cart
+    // or slot and kind, led by its place (sPlace gives "A1"), and the text of one box for the
+    // whole file (empty when there are none).
+    struct AvisUtf8 {
+        std::vector<std::pair<int16_t, QString>> Traces;
+        QString Message;
+    };
+    static AvisUtf8 AvisTextesUtf8(const QStringList& lignes,
+                                   const QString& sFichier,
+                                   const QString& sFichierDe,
+                                   const std::function<QString(int16_t)>& sPlace);
     // Writes bank or playlist lines over their file at once, or keeps the old file and gives the
     // system's reason in sRaison (a full disk, a folder without rights). The file is Windows-1252,
-    // except while a line names a file Windows-1252 cannot hold: the whole file is UTF-8 then, the
-    // form such a name was read in, so that its line comes back byte for byte and every other line
-    // reads back as it was written.
+    // except while a line (a name, a title, an artist) holds a character Windows-1252 cannot: the
+    // whole file is UTF-8 then, so that every line reads back as it was written
+    // (TextFile::writeLines, which also keeps the bytes of the untouched lines of a mixed file).
     static bool EcrireLignesBanque(const QString& sFichier, const QStringList& lignes, QString& sRaison);
 
     // ---- A title handed over from the search window ------------------------------------------

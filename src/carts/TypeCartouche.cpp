@@ -185,15 +185,23 @@ QString SansControles(const QString& sTexte)
     return propre;
 }
 
+QString SansFinsDeLigne(const QString& sTexte)
+{
+    QString propre = sTexte;
+    propre.remove(u'\r');
+    propre.remove(u'\n');
+    return propre;
+}
+
 QStringList LignesCartouche(int16_t nCartouche, const TypeCartouche& c, const TypeBoutons& b)
 {
     const QString p = prefixe(nCartouche);
     QStringList lignes;
     if (EstMorceauBase(c)) {
-        lignes << p + QStringLiteral("SongId=") + SansControles(TexteLargeurFixe(c.SongId, 8));
+        lignes << p + QStringLiteral("SongId=") + SansFinsDeLigne(TexteLargeurFixe(c.SongId, 8));
     } else {
         for (const ChampTexte& t : kTextes) {
-            const QString valeur = SansControles(texte(c, t));
+            const QString valeur = SansFinsDeLigne(texte(c, t));
             if (!valeur.trimmed().isEmpty())
                 lignes << p + QLatin1String(t.cle) + u'=' + valeur;
         }

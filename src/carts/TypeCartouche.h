@@ -133,8 +133,12 @@ struct TypeBoutons {
 // point for a whole number ("-2.5", "-12", "1E-05").
 QString TexteLevel(float sgLevel);
 // The text without control characters (CR, LF, TAB ...), which would break the line scheme: a
-// title or a path read from a tag must not add lines to a bank.
+// title read from the music database must not add lines to a bank or a datagram.
 QString SansControles(const QString& sTexte);
+// The value as a line of the file holds it: without line ends (CR, LF), which would cut the line.
+// Every other character (a TAB in a file's name, a byte Windows-1252 leaves undefined read from a
+// file) stays, so that the line reads back as it was.
+QString SansFinsDeLigne(const QString& sTexte);
 // The block of one cart, in the writer's key order.
 QStringList LignesCartouche(int16_t nCartouche, const TypeCartouche& cartouche, const TypeBoutons& boutons);
 

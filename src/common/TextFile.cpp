@@ -1,11 +1,15 @@
 #include "common/TextFile.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
+#include <QUtf8StringView>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,6 +57,63 @@ mode_t modeDe(const QString& path)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(0600);
+}
+
+bool nonAscii(QByteArrayView octets)
+{
+    for (const char c : octets)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+bool marqueUtf16(QByteArrayView octets)
+{
+    return octets.startsWith("\xFF\xFE") || octets.startsWith("\xFE\xFF");
+}
+
+QByteArrayView sansMarqueUtf8(QByteArrayView octets)
+{
+    return octets.startsWith("\xEF\xBB\xBF") ? octets.sliced(3) : octets;
+}
+
+// The lines of a content cut on CR LF, LF or CR (neither byte is ever part of a UTF-8 sequence or
+// of another Windows-1252 character); a final line end does not make an empty last line.
+QList<QByteArrayView> lignesOctets(QByteArrayView octets)
+{
+    QList<QByteArrayView> lignes;
+    qsizetype debut = 0;
+    const qsizetype n = octets.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = octets[i];
+        if (c == '\r' || c == '\n') {
+            lignes.append(octets.sliced(debut, i - debut));
+            if (c == '\r' && i + 1 < n && octets[i + 1] == '\n')
+                ++i;
+            debut = i + 1;
+        }
+    }
+    if (debut < n)
+        lignes.append(octets.sliced(debut));
+    return lignes;
+}
+
+bool ligneUtf8(QByteArrayView ligne)
+{
+    return nonAscii(ligne) && QUtf8StringView(ligne).isValidUtf8();
+}
+
+// The Windows-1252 lines with non-ASCII bytes of a mixed content (none for any other content):
+// lines a save writes back as they were.
+QSet<QString> lignesWindows1252DuMelange(const QByteArray& octets)
+{
+    QSet<QString> lignes;
+    if (!isMixed(octets))
+        return lignes;
+    for (const QByteArrayView ligne : lignesOctets(sansMarqueUtf8(octets)))
+        if (nonAscii(ligne) && !ligneUtf8(ligne))
+            lignes.insert(Win1252::decode(ligne.toByteArray()));
+    return lignes;
 }
 
 }  // namespace
@@ -107,6 +168,55 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
+QStringList decodeLines(const QByteArray& bytes)
+{
+    const QByteArrayView contenu = sansMarqueUtf8(bytes);
+    if (marqueUtf16(bytes) || !nonAscii(contenu) || QUtf8StringView(contenu).isValidUtf8())
+        return splitLines(decode(bytes));
+    // Each line in the form it was written in: read whole as Windows-1252, a UTF-8 line would name
+    // a file no station has, and the bytes a save writes back would not be the line's.
+    QStringList lignes;
+    for (const QByteArrayView ligne : lignesOctets(contenu))
+        lignes.append(ligneUtf8(ligne) ? QString::fromUtf8(ligne) : Win1252::decode(ligne.toByteArray()));
+    return lignes;
+}
+
+bool isMixed(const QByteArray& bytes)
+{
+    const QByteArrayView contenu = sansMarqueUtf8(bytes);
+    if (marqueUtf16(bytes) || QUtf8StringView(contenu).isValidUtf8())
+        return false;
+    bool utf8 = false;
+    bool windows1252 = false;
+    for (const QByteArrayView ligne : lignesOctets(contenu)) {
+        if (!nonAscii(ligne))
+            continue;
+        if (ligneUtf8(ligne))
+            utf8 = true;
+        else
+            windows1252 = true;
+    }
+    return utf8 && windows1252;
+}
+
+bool needsUtf8(const QString& line)
+{
+    return !Win1252::canEncode(line);
+}
+
+QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous)
+{
+    if (std::none_of(lines.begin(), lines.end(), needsUtf8))
+        return encodeLines(lines);
+    const QSet<QString> gardees = lignesWindows1252DuMelange(previous);
+    QByteArray out;
+    for (const QString& line : lines) {
+        out += gardees.contains(line) ? Win1252::encode(line) : line.toUtf8();
+        out += "\r\n";
+    }
+    return out;
+}
+
 QByteArray encodeLines(const QStringList& lines)
 {
     QByteArray out;
@@ -143,13 +253,20 @@ bool readLines(const QString& path, QStringList& lines, QString* error)
             *error = file.errorString();
         return false;
     }
-    lines = splitLines(decode(content));
+    lines = decodeLines(content);
     return true;
 }
 
 bool writeLines(const QString& path, const QStringList& lines, QString* error, bool ownerOnly)
 {
-    return writeAtomic(path, encodeLines(lines), error, ownerOnly);
+    // The file as it is now matters only to a save in UTF-8 (the lines a mixed file keeps).
+    QByteArray avant;
+    if (std::any_of(lines.begin(), lines.end(), needsUtf8) && !notARegularFile(path)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            avant = file.readAll();
+    }
+    return writeAtomic(path, encodeFileLines(lines, avant), error, ownerOnly);
 }
 
 bool writeAtomic(const QString& path, const QByteArray& content, QString* error, bool ownerOnly)

@@ -19,22 +19,40 @@ QString decode(const QByteArray& bytes);
 // Lines split on CR LF, LF or CR; a final line end does not make an empty last line.
 QStringList splitLines(const QString& text);
 
-// Windows-1252, each line followed by CR LF.
+// The lines of a file's content. A file that is not UTF-8 as a whole is read line by line: a line
+// that is valid UTF-8 and holds non-ASCII bytes is UTF-8, any other Windows-1252 (a UTF-8 file a
+// Windows editor added a line to). Otherwise as decode.
+QStringList decodeLines(const QByteArray& bytes);
+
+// True when the content decodeLines reads holds both a UTF-8 line and a Windows-1252 line with
+// non-ASCII bytes.
+bool isMixed(const QByteArray& bytes);
+
+// Windows-1252, each line followed by CR LF; a character outside the code page becomes "?".
 QByteArray encodeLines(const QStringList& lines);
+
+// True when a line holds a character Windows-1252 has no byte for.
+bool needsUtf8(const QString& line);
+
+// The content of a file of lines that must read back as written: Windows-1252 and CR LF while
+// every line fits the code page, UTF-8 as a whole while one does not (one UTF-8 line among
+// Windows-1252 ones would be taken for Windows-1252 by the stations). When the file's current
+// content (previous) is mixed, its Windows-1252 lines that come back unchanged keep their bytes.
+QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous = {});
 
 // True when something other than a regular file (a folder, a pipe, a device) stands at the path.
 bool notARegularFile(const QString& path);
 
-// Reads a whole file into lines. False (and a reason in *error) when it cannot be read; something
-// other than a regular file is never opened (a pipe would block the reader).
+// Reads a whole file into lines (decodeLines). False (and a reason in *error) when it cannot be read;
+// something other than a regular file is never opened (a pipe would block the reader).
 bool readLines(const QString& path, QStringList& lines, QString* error = nullptr);
 
-// Replaces the file with the lines: a temporary file in the same folder is written, flushed to
-// disk and renamed over the old one. On failure the old file stays as it was, no temporary file
-// is left, and *error holds the system's reason (its own words, "No space left on device").
-// An owner-only file is readable and writable by its owner alone from its first byte on. A
-// successful save also removes the temporary files that earlier saves of the same file left when
-// a kill ended them.
+// Replaces the file with the lines (encodeFileLines, the file's current content as previous): a
+// temporary file in the same folder is written, flushed to disk and renamed over the old one. On
+// failure the old file stays as it was, no temporary file is left, and *error holds the system's
+// reason (its own words, "No space left on device"). An owner-only file is readable and writable
+// by its owner alone from its first byte on. A successful save also removes the temporary files
+// that earlier saves of the same file left when a kill ended them.
 bool writeLines(const QString& path,
                 const QStringList& lines,
                 QString* error = nullptr,

@@ -1,8 +1,8 @@
 // The playlist file of a bank, "Banque_LD_NN.txt" in the banks folder: for each slot that names a
 // sound or a title, a block of "NN:Key=Value" lines in slot order, keys in the cart bank's order
 // without its toggle lines, ended by "Fin=1"; a title keeps only its code and level and is filled
-// again from the music database when the file is read. Windows-1252 (UTF-8 as a whole while a slot
-// names a file Windows-1252 cannot hold), CR LF, replaced atomically.
+// again from the music database when the file is read. Windows-1252 (UTF-8 as a whole while a line,
+// a name or a title, holds a character Windows-1252 cannot), CR LF, replaced atomically.
 //
 // A slot whose sound could not be shown this time (a share offline, a failed load, a closed
 // database, a block without "Fin") keeps its block: only a title the database no longer has
@@ -340,23 +340,17 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
         err.Pas(50, [&] { InitAffichageButtonNoLD(i); });
     if (complet)
         banqueLue_ = nBanque;
-    // A name the Windows-1252 file cannot hold (a UTF-8 playlist made by hand) stays in its slot and
-    // in the file: the operator is told once, at the read, which slots name such files.
+    // A name or a title the Windows-1252 file cannot hold (a UTF-8 playlist made by hand) stays in
+    // its slot and in the file: the operator is told once, at the read, which slots hold such texts.
     err.Pas(60, [&] {
-        QStringList places;
-        for (const MurCartouches::NomHorsBanque& nom : MurCartouches::NomsHorsBanque(lignes)) {
-            if (nom.Cartouche < 0 || nom.Cartouche > 23)
-                continue;
-            const QString slot = SftButtonNoCartouche[static_cast<size_t>(nom.Cartouche)]->text();
-            tracer(QStringLiteral("Warning: Playlist ") + nn(nBanque) + QStringLiteral(": ") + slot +
-                       QStringLiteral(": the file name has characters a Windows-1252 bank file cannot "
-                                      "hold: the playlist is written in UTF-8 |File: ") +
-                       MurCartouches::TexteSansControle(nom.Chemin) + QStringLiteral(" |Sub: ") + tag,
-                   nom.Cartouche);
-            places << slot + QStringLiteral(" : ") + nom.Chemin;
-        }
-        if (!places.isEmpty() && !PbBQuitterApplication)
-            Vb::MsgBox(MurCartouches::MessageNomsGardes(QStringLiteral("cette liste de diffusion"), places),
-                       Vb::vbExclamation + Vb::vbMsgBoxSetForeground, legende());
+        const MurCartouches::AvisUtf8 avis = MurCartouches::AvisTextesUtf8(
+            lignes, QStringLiteral("playlist"), QStringLiteral("cette liste de diffusion"),
+            [this](int16_t nSlot) { return SftButtonNoCartouche[static_cast<size_t>(nSlot)]->text(); });
+        for (const auto& [slot, texte] : avis.Traces)
+            tracer(QStringLiteral("Warning: Playlist ") + nn(nBanque) + QStringLiteral(": ") + texte +
+                       QStringLiteral(" |Sub: ") + tag,
+                   slot);
+        if (!avis.Message.isEmpty() && !PbBQuitterApplication)
+            Vb::MsgBox(avis.Message, Vb::vbExclamation + Vb::vbMsgBoxSetForeground, legende());
     });
 }

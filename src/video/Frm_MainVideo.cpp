@@ -807,7 +807,7 @@ void Frm_MainVideo::MessageChargement(const QString& sChemin)
 
 bool Frm_MainVideo::NomEnregistrable(const QString& sChemin)
 {
-    if (Win1252::canEncode(sChemin))
+    if (MurCartouches::NomTenuParBanque(sChemin))
         return true;
     Lib_Public::TraceLog(-1, -1, -1,
                          QStringLiteral("Warning: Video refused: the file name has characters a bank file "
@@ -1077,7 +1077,7 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
             // The file is Windows-1252: a name it cannot hold is never written with its characters
             // replaced (it would name another file, or none); the player's line stays empty.
             const QString& video = FichierVideo[static_cast<size_t>(i)];
-            const bool ecrivable = Win1252::canEncode(video);
+            const bool ecrivable = MurCartouches::NomTenuParBanque(video);
             if (!ecrivable)
                 Lib_Public::TraceLogPendantFermeture(
                     QStringLiteral(

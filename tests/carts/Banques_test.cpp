@@ -117,8 +117,8 @@ TEST_F(BanquesTest, BankFileName_TwoDigitsInTheBanksFolder)
 
 TEST_F(BanquesTest, BankSave_MatchesTheFileWrittenByHand)
 {
-    // Cart 0: a loaded file cart with every kind of value; its title carries control characters
-    // that must not break the line scheme, and characters of Windows-1252.
+    // Cart 0: a loaded file cart with every kind of value; its title carries line ends that must
+    // not break the line scheme (a TAB stays), and characters of Windows-1252.
     TypeCartouche& a = Cartouches[0];
     a.File.Sound = QStringLiteral("/sons/Café €.mp3");
     a.File.Spectre = QStringLiteral("/sons/Café €.gpx");
@@ -165,7 +165,7 @@ TEST_F(BanquesTest, BankSave_MatchesTheFileWrittenByHand)
     const QByteArray attendu =
         Win1252::encode(QStringLiteral("00:File.Sound=/sons/Café €.mp3\r\n"
                                        "00:File.Spectre=/sons/Café €.gpx\r\n"
-                                       "00:SongLib=  TitreFaux:Fin=1\r\n"
+                                       "00:SongLib=  TitreFaux:Fin=1\t\r\n"
                                        "00:ArtistLib=Artiste = A:B\r\n"
                                        "00:SoundDuration=180000\r\n"
                                        "00:PlayDuration=179900\r\n"
@@ -422,6 +422,104 @@ TEST_F(BanquesTest, BankSave_ANameWindows1252CannotHoldIsWrittenInUtf8WithTheRes
     Cartouches[0] = {};
     sauver(13);
     EXPECT_TRUE(lire(fichier(13)).startsWith("01:File.Sound=/sons/Th\xE9.wav\r\n"));
+}
+
+namespace {
+
+// The block a save writes for a loaded file cart with a title and an artist.
+QStringList blocTitre(int16_t nCartouche, const QString& sSon, const QString& sTitre, const QString& sArtiste)
+{
+    const QString p = QStringLiteral("%1:").arg(nCartouche, 2, 10, QChar(u'0'));
+    return {p + QStringLiteral("File.Sound=") + sSon,
+            p + QStringLiteral("SongLib=") + sTitre,
+            p + QStringLiteral("ArtistLib=") + sArtiste,
+            p + QStringLiteral("SoundDuration=2000"),
+            p + QStringLiteral("PlayDuration=2000"),
+            p + QStringLiteral("Fin=1"),
+            p + QStringLiteral("BtnLink=0"),
+            p + QStringLiteral("BtnLoop=0"),
+            p + QStringLiteral("BtnHook=0"),
+            p + QStringLiteral("BtnIntro=0"),
+            p + QStringLiteral("BtnPtxOff=0")};
+}
+
+QByteArray utf8(const QStringList& lignes)
+{
+    return (lignes.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+
+}  // namespace
+
+// A UTF-8 bank made by hand: A1 names a file Windows-1252 cannot hold, the next carts name a plain
+// file and carry titles and artists in other scripts. The load tells once which carts hold such
+// texts; a save gives the file back byte for byte; with A1 ejected the titles keep the file UTF-8;
+// once no cart holds such a text the file is Windows-1252 again, the last cart's title whole.
+TEST_F(BanquesTest, BankSave_TitlesWindows1252CannotHoldAreNeverChangedAndKeepTheFileUtf8)
+{
+    const QString japonais = son(QStringLiteral("サウンド.wav"), 2000);
+    const QStringList titres = {QStringLiteral("Привет мир"), QStringLiteral("Łódź nocą"),
+                                QStringLiteral("Ελληνικά"), QStringLiteral("e\u0301te\u0301 ő č"),
+                                QStringLiteral("ポップ")};
+    QStringList lignes = blocTitre(0, japonais, QStringLiteral("Café"), QStringLiteral("Un"));
+    for (int i = 0; i < titres.size(); ++i)
+        lignes << blocTitre(static_cast<int16_t>(i + 1), wav_, titres[i],
+                            i == 2 ? QStringLiteral("Ζωή") : QStringLiteral("Artiste"));
+    lignes << blocTitre(6, wav_, QStringLiteral("Thé"), QStringLiteral("Été"));
+    ASSERT_TRUE(ecrire(fichier(14), utf8(lignes)));
+    BoxScript boxes;
+    effacerTraces();
+    charger(14);
+    for (int c = 0; c <= 6; ++c)
+        EXPECT_EQ(statut(c), QStringLiteral("1")) << c;
+    EXPECT_EQ(Cartouches[2].SongLib, titres[1]);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    for (const QString& titre : titres)
+        EXPECT_TRUE(boxes.requests()[0].prompt.contains(titre)) << titre.toStdString();
+    EXPECT_TRUE(boxes.requests()[0].prompt.contains(japonais));
+    EXPECT_EQ(compterTraces(QStringLiteral("Bank 14: A1: the file name has characters")), 1);
+    for (const char* carte : {"A2", "A3", "A4", "A5", "A6"})
+        EXPECT_EQ(
+            compterTraces(QStringLiteral("Bank 14: ") + QLatin1String(carte) +
+                          QStringLiteral(": a title has characters a Windows-1252 bank file cannot hold")),
+            1)
+            << carte;
+
+    sauver(14);
+    EXPECT_EQ(lire(fichier(14)), utf8(lignes));
+
+    mur()->Btn_Eject_Click(0);
+    sauver(14);
+    EXPECT_EQ(lire(fichier(14)), utf8(lignes.mid(11)));
+
+    for (int16_t c = 1; c <= 5; ++c)
+        mur()->Btn_Eject_Click(c);
+    sauver(14);
+    EXPECT_EQ(lire(fichier(14)), Win1252::encode(QString::fromUtf8(utf8(lignes.mid(66)))));
+}
+
+// A UTF-8 bank a Windows editor added one byte to (an "é" of Windows-1252): each line is read in
+// its own form, so the cart naming a file Windows-1252 cannot hold finds it, and a save gives back
+// every byte, the five Windows-1252 leaves undefined included.
+TEST_F(BanquesTest, BankLoad_AMixedFileFindsItsSoundsAndASaveKeepsItsBytes)
+{
+    const QString etrange = son(QStringLiteral("せポ.wav"), 2000);
+    const QStringList bloc0 = blocTitre(0, etrange, QStringLiteral("e\u0301té"), QStringLiteral("Un"));
+    QByteArray octets = utf8(bloc0);
+    QStringList bloc1 = blocTitre(1, wav_, QStringLiteral("Déux"), QStringLiteral("Deux"));
+    QByteArray windows = Win1252::encode(bloc1.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    windows.replace("01:ArtistLib=Deux", "01:ArtistLib=\x81\x8D\x8F\x90\x9D \x80");
+    octets += windows;
+    ASSERT_TRUE(ecrire(fichier(16), octets));
+    BoxScript boxes;
+    charger(16);
+    EXPECT_EQ(statut(0), QStringLiteral("1"));
+    EXPECT_EQ(Cartouches[0].File.Sound, etrange);
+    EXPECT_EQ(Cartouches[0].SongLib, QStringLiteral("e\u0301té"));
+    EXPECT_EQ(statut(1), QStringLiteral("1"));
+    EXPECT_EQ(Cartouches[1].SongLib, QStringLiteral("Déux"));
+    EXPECT_EQ(Cartouches[1].ArtistLib, QStringLiteral("\u0081\u008D\u008F\u0090\u009D €"));
+    sauver(16);
+    EXPECT_EQ(lire(fichier(16)), octets);
 }
 
 TEST_F(BanquesTest, BanquesMenu_SavesTheCurrentBankExportAndImportAreNotAvailable)

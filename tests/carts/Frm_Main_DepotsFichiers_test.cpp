@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "common/Win1252.h"
 #include "engine/MoteurFixture.h"
 #include "settings/VbControls.h"
 
@@ -157,9 +158,10 @@ TEST_F(DepotsFichiersTest, ADropDuringABankLoadWaitsForTheWholeBank)
     EXPECT_EQ(boxes.requests()[0].prompt, QStringLiteral("Voulez-vous vider la cartouche ?"));
 }
 
-// A file whose name lies outside Windows-1252 cannot be named by a bank file: dropped on a cart
-// from the file manager, it is refused with a message that says why, and the cart stays empty,
-// so no cart is lost at the next start.
+// A file whose name a bank file cannot hold (a character outside Windows-1252, a CR or an LF that
+// would cut its line) is refused at the drop from the file manager with a message that says why,
+// and the cart stays empty, so no cart is lost or named cut at the next start. Any other name, a
+// TAB in it included, goes on the cart, is saved whole and comes back at the next load.
 TEST_F(DepotsFichiersTest, ADropOfAFileTheBankCannotNameIsRefusedWithAMessage)
 {
     Frm_Main* m = Frm_Main::instance();
@@ -188,32 +190,89 @@ TEST_F(DepotsFichiersTest, ADropOfAFileTheBankCannotNameIsRefusedWithAMessage)
             moteur::pomper();
         }
     };
+    const auto banque = [] {
+        QFile fichier(DossierBanques + QStringLiteral("Banque_00.txt"));
+        return fichier.open(QIODevice::ReadOnly) ? fichier.readAll() : QByteArray("<absent>");
+    };
 
-    const QString japonais = son(QStringLiteral("日本 テスト.wav"), 1000);
-    BoxScript boxes;
-    ASSERT_TRUE(deposerDepuisLeGestionnaire(japonais));
-    attendreStatut();
-    ASSERT_EQ(boxes.requests().size(), 1u);
-    EXPECT_EQ(boxes.requests()[0].prompt,
-              QStringLiteral("Il y a un problème avec le nom de fichier. Veuillez le renommer.\r\n\r\n"
-                             "Son nom contient des caractères que les fichiers de banque ne peuvent pas "
-                             "enregistrer:\r\n\r\n") +
-                  japonais);
-    EXPECT_EQ(moteur::statut(3), QStringLiteral("0"));
-    EXPECT_TRUE(Cartouches[3].File.Sound.isEmpty());
+    struct Cas {
+        const char* nom;
+        QString fichier;
+        bool tenu;
+    };
+    const Cas cas[] = {
+        {"outside Windows-1252", QStringLiteral("日本 テスト.wav"), false},
+        {"CR", QStringLiteral("f24_06_cr\rname.wav"), false},
+        {"LF", QStringLiteral("f24_06_lf\nname.wav"), false},
+        {"Windows-1252", QStringLiteral("Été à l’Œuvre.wav"), true},
+        {"TAB", QStringLiteral("f24_06_tab\tname.wav"), true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const QString chemin = son(c.fichier, 1000);
+        BoxScript boxes;
+        ASSERT_TRUE(deposerDepuisLeGestionnaire(chemin));
+        attendreStatut();
+        bool abandon = false;
+        m->GestionDesBanques(1, 0, abandon, 0, -1);
+        if (!c.tenu) {
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            EXPECT_EQ(
+                boxes.requests()[0].prompt,
+                QStringLiteral("Il y a un problème avec le nom de fichier. Veuillez le renommer.\r\n\r\n"
+                               "Son nom contient des caractères que les fichiers de banque ne peuvent pas "
+                               "enregistrer:\r\n\r\n") +
+                    chemin);
+            EXPECT_EQ(moteur::statut(3), QStringLiteral("0"));
+            EXPECT_TRUE(Cartouches[3].File.Sound.isEmpty());
+            EXPECT_FALSE(banque().contains("03:"));
+            continue;
+        }
+        EXPECT_TRUE(boxes.requests().empty());
+        EXPECT_EQ(moteur::statut(3), QStringLiteral("1"));
+        EXPECT_EQ(Cartouches[3].File.Sound, chemin);
+        EXPECT_TRUE(banque().startsWith("03:File.Sound=" + Win1252::encode(chemin) + "\r\n"))
+            << banque().left(200).toStdString();
+        // The next load finds the file again.
+        m->GestionDesBanques(0, 0, abandon, 0, -1);
+        attendreStatut();
+        EXPECT_EQ(moteur::statut(3), QStringLiteral("1"));
+        EXPECT_EQ(Cartouches[3].File.Sound, chemin);
+        m->SftButtonEject[3]->setChecked(false);
+        m->Btn_Eject_Click(3);
+        ASSERT_EQ(moteur::statut(3), QStringLiteral("0"));
+    }
+}
+
+// A title and an artist a file's tags give in another script go on the cart as they are, and the
+// bank keeps them through a save and a load (the file is UTF-8 while it holds them).
+TEST_F(DepotsFichiersTest, TitlesFromTagsInAnyScriptAreKeptByTheBank)
+{
+    Frm_Main* m = Frm_Main::instance();
+    QTemporaryDir banques;
+    ASSERT_TRUE(banques.isValid());
+    DossierBanques = banques.path() + QStringLiteral("/");
+    NoBanqueCourante = 0;
+    const QString titre = QStringLiteral("Привет мир");
+    const QString artiste = QStringLiteral("Łódź nocą ő");
+    m->ChargerFichierSonExterne(2, son(QStringLiteral("Tags.wav"), 1000), titre, artiste);
+    moteur::pomper();
+    ASSERT_EQ(moteur::statut(2), QStringLiteral("1"));
     bool abandon = false;
     m->GestionDesBanques(1, 0, abandon, 0, -1);
     QFile fichier(DossierBanques + QStringLiteral("Banque_00.txt"));
     ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(fichier.readAll().contains("03:"));
+    const QByteArray octets = fichier.readAll();
+    EXPECT_TRUE(
+        octets.contains("\r\n02:SongLib=" + titre.toUtf8() + "\r\n02:ArtistLib=" + artiste.toUtf8() + "\r\n"))
+        << octets.toStdString();
 
-    // A name of Windows-1252 characters goes on the cart as before.
-    const QString accents = son(QStringLiteral("Été à l’Œuvre.wav"), 1000);
-    ASSERT_TRUE(deposerDepuisLeGestionnaire(accents));
-    attendreStatut();
-    EXPECT_EQ(boxes.requests().size(), 1u);
-    EXPECT_EQ(moteur::statut(3), QStringLiteral("1"));
-    EXPECT_EQ(Cartouches[3].File.Sound, accents);
+    BoxScript boxes;
+    m->GestionDesBanques(0, 0, abandon, 0, -1);
+    moteur::pomper();
+    EXPECT_EQ(moteur::statut(2), QStringLiteral("1"));
+    EXPECT_EQ(Cartouches[2].SongLib, titre);
+    EXPECT_EQ(Cartouches[2].ArtistLib, artiste);
 }
 
 }  // namespace

@@ -228,8 +228,8 @@ TEST(KX7_Trelvin_Banques, StartRemovesTheTemporaryFilesOfInterruptedSavesOnly)
     for (const QString& f : autres + tenus + autresExports)
         EXPECT_EQ(lire(f), QByteArray("00:Fin=1\r\n")) << f.toStdString();
     EXPECT_FALSE(QFileInfo::exists(exports + exportTue[0])) << exportTue[0].toStdString();
-    EXPECT_TRUE(run.journal().contains(QStringLiteral("Warning: left by an interrupted export, removed: ") + exports +
-                                       exportTue[0]));
+    EXPECT_TRUE(run.journal().contains(QStringLiteral("Warning: left by an interrupted export, removed: ") +
+                                       exports + exportTue[0]));
 }
 
 TEST(KX7_Trelvin_Banques, ACartBlockRepeatedThousandsOfTimesLoadsItsSoundOnce)
@@ -364,4 +364,64 @@ TEST(KX7_Trelvin_Banques, ANameTheFileCannotHoldIsKeptAndTheOperatorsChangesAreS
             journal.contains(QStringLiteral("Warning: Playlist 00: A1: the file name has characters")));
         EXPECT_FALSE(journal.contains(QStringLiteral("not saved")));
     }
+}
+
+// A UTF-8 bank made by hand whose carts name a plain file and carry titles and artists in other
+// scripts, and a UTF-8 playlist a Windows editor added one byte to (an "é" of Windows-1252, the
+// bytes Windows-1252 leaves undefined): the operator is told once per file at the start which
+// carts and slots hold such texts, and after a SIGTERM both files hold the same bytes.
+TEST(KX7_Trelvin_Banques, TitlesInAnyScriptAndMixedFilesComeBackByteForByte)
+{
+    Programme run;
+    ASSERT_TRUE(run.pret);
+    const QString japonais = run.maison.path() + QStringLiteral("/sons/せポ.wav");
+    ASSERT_TRUE(ton(japonais, 660, 2));
+    const auto bloc = [](int n, const QString& son, const QString& titre, const QString& artiste,
+                         bool boutons) {
+        const QString p = QStringLiteral("%1:").arg(n, 2, 10, QChar(u'0'));
+        QStringList lignes = {
+            p + QStringLiteral("File.Sound=") + son,    p + QStringLiteral("SongLib=") + titre,
+            p + QStringLiteral("ArtistLib=") + artiste, p + QStringLiteral("SoundDuration=2000"),
+            p + QStringLiteral("PlayDuration=2000"),    p + QStringLiteral("Fin=1")};
+        if (boutons)
+            for (const char* cle : {"BtnLink", "BtnLoop", "BtnHook", "BtnIntro", "BtnPtxOff"})
+                lignes << p + QLatin1String(cle) + QStringLiteral("=0");
+        return (lignes.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    };
+    const QByteArray banque =
+        bloc(0, run.son, QStringLiteral("Привет мир"), QStringLiteral("Łódź nocą"), true) +
+        bloc(1, run.son, QStringLiteral("Ελληνικά"), QStringLiteral("Žluťoučký kůň"), true);
+    const QByteArray liste = bloc(0, japonais, QStringLiteral("e\u0301té"), QStringLiteral("Un"), false) +
+                             Win1252::encode(QString::fromUtf8(bloc(1, run.son, QStringLiteral("Déux"),
+                                                                    QStringLiteral("Deux"), false)))
+                                 .replace("01:ArtistLib=Deux", "01:ArtistLib=\x81\x8D\x8F\x90\x9D \x80");
+    const QString fichierBanque = run.banques() + QStringLiteral("Banque_00.txt");
+    const QString fichierListe = run.banques() + QStringLiteral("Banque_LD_00.txt");
+    ecrire(fichierBanque, banque);
+    ecrire(fichierListe, liste);
+
+    QProcess p;
+    p.setProcessEnvironment(environnement(run.maison.path(), QStringLiteral("xcb")));
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(chemin(), {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    EXPECT_TRUE(repondreBoite(p, QStringLiteral("^Veltaro: Trelvin"), borne(20000)))
+        << "no box at the bank's load";
+    EXPECT_TRUE(repondreBoite(p, QStringLiteral("^Liste de Diffusion$"), borne(20000)))
+        << "no box at the playlist's read";
+    ASSERT_TRUE(attendreFinDemarrage(p));
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(borne(15000))) << "the program did not end";
+    EXPECT_EQ(p.exitCode(), 0);
+
+    EXPECT_EQ(lire(fichierBanque), banque);
+    EXPECT_EQ(lire(fichierListe), liste);
+    const QString journal = run.journal();
+    EXPECT_TRUE(
+        journal.contains(QStringLiteral("Warning: Bank 00: A1: a title has characters a Windows-1252 bank "
+                                        "file cannot hold: the bank is written in UTF-8 |Text: ")))
+        << journal.right(4000).toStdString();
+    EXPECT_TRUE(journal.contains(QStringLiteral("Warning: Bank 00: A2: a title has characters")));
+    EXPECT_TRUE(journal.contains(QStringLiteral("Warning: Playlist 00: A1: the file name has characters")));
+    EXPECT_FALSE(journal.contains(QStringLiteral("not saved")));
 }

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "common/TextFile.h"
+#include "common/Win1252.h"
 
 namespace {
 
@@ -101,6 +102,78 @@ TEST(TextFileDecode, UnicodeWithItsMarkUtf8AndWindows1252)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextFile::decode(c.bytes), text) << c.name;
+}
+
+// Texts of several scripts written with a line Windows-1252 holds: the file is UTF-8 as a whole
+// while one line needs it (a Windows-1252 file taking such a line becomes UTF-8 whole, never
+// mixed), every line reads back as it was written, and the file is Windows-1252 again once no line
+// needs UTF-8.
+TEST(TextFileEncoding, EveryLineReadsBackAsWrittenAndUtf8OnlyWhileALineNeedsIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Banque_00.txt"));
+    const QString texts[] = {
+        QStringLiteral("Привет мир"),
+        QStringLiteral("Łódź nocą"),
+        QStringLiteral("Ελληνικά"),
+        QStringLiteral("サウンド せポ"),
+        QStringLiteral("e\u0301te\u0301 ő č"),
+        QStringLiteral("Žluťoučký kůň ś ż"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("00:SongLib=Th\xE9\r\n");
+        old.close();
+        const QStringList lines = {QStringLiteral("00:SongLib=Thé"), QStringLiteral("01:SongLib=") + text,
+                                   QStringLiteral("01:Fin=1")};
+        ASSERT_TRUE(TextFile::writeLines(path, lines));
+        EXPECT_EQ(contentOf(path), (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+        QStringList read;
+        ASSERT_TRUE(TextFile::readLines(path, read));
+        EXPECT_EQ(read, lines);
+    }
+    ASSERT_TRUE(TextFile::writeLines(path, {QStringLiteral("00:SongLib=Thé"), QStringLiteral("01:Fin=1")}));
+    EXPECT_EQ(contentOf(path), QByteArray("00:SongLib=Th\xE9\r\n01:Fin=1\r\n"));
+}
+
+// A UTF-8 file a Windows editor added to (an "é" as one byte, the five bytes Windows-1252 leaves
+// undefined): each line is read in its own form, and the lines written back unchanged keep their
+// bytes. A changed line is written in UTF-8; a file no line of which needs UTF-8 any more is
+// Windows-1252 as a whole.
+TEST(TextFileEncoding, AMixedFileIsReadLineByLineAndItsUntouchedLinesKeepTheirBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Banque_00.txt"));
+    const QByteArray mixed =
+        "00:File.Sound=/sons/\xE3\x81\x9B\xE3\x83\x9D.wav\r\n"
+        "00:SongLib=e\xCC\x81t\xC3\xA9\r\n"
+        "01:SongLib=D\xE9ux \x81\x8D\x8F\x90\x9D \x80\r\n"
+        "01:Fin=1\r\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(mixed);
+    }
+    const QStringList expected = {
+        QStringLiteral("00:File.Sound=/sons/せポ.wav"), QStringLiteral("00:SongLib=e\u0301té"),
+        QStringLiteral("01:SongLib=Déux \u0081\u008D\u008F\u0090\u009D €"), QStringLiteral("01:Fin=1")};
+    QStringList lines;
+    ASSERT_TRUE(TextFile::readLines(path, lines));
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(TextFile::isMixed(mixed));
+
+    ASSERT_TRUE(TextFile::writeLines(path, lines));
+    EXPECT_EQ(contentOf(path), mixed);
+
+    lines[3] = QStringLiteral("01:ArtistLib=Été");
+    ASSERT_TRUE(TextFile::writeLines(path, lines));
+    EXPECT_EQ(contentOf(path), QByteArray(mixed).replace("01:Fin=1", "01:ArtistLib=\xC3\x89t\xC3\xA9"));
+
+    ASSERT_TRUE(TextFile::writeLines(path, lines.mid(2)));
+    EXPECT_EQ(contentOf(path),
+              QByteArray("01:SongLib=D\xE9ux \x81\x8D\x8F\x90\x9D \x80\r\n01:ArtistLib=\xC9t\xE9\r\n"));
 }
 
 // The temporary files that saves ended by a kill left beside a file go with its next save, also

@@ -175,6 +175,54 @@ TEST_F(CommandesTest, Table_WindowsFileLoadsAndSavesBackInItsForms)
     EXPECT_EQ(TabCM[1].CouleurOff, 0xFF9E);
 }
 
+// Command names, texts and addresses in any script are written back as they were: the file is
+// UTF-8 as a whole while one of them needs it, the lines of other programs whole too, and
+// Windows-1252 again once none does.
+TEST_F(CommandesTest, Table_NamesAndTextsInAnyScriptComeBackAsTheyWere)
+{
+    QTemporaryDir dossier;
+    const QString fichier = dossier.path() + QStringLiteral("/KX7_Trelvin.ini");
+    const auto octets = [&fichier] {
+        QFile f(fichier);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+        QFile f(fichier);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[General]\r\nNom=Studio \xe9t\xe9\r\n");
+    }
+    IniFile::clearCache();
+    TabCM[0] =
+        commande(2, QStringLiteral("<Do:Ελληνικά>"), {{QStringLiteral("студия"), QStringLiteral("23")}});
+    TabCM[0].Lib = QStringLiteral("Привет мир");
+    TabCM[1].Lib = QStringLiteral("Łódź nocą");
+    TabCM[2].Lib = QStringLiteral("せポ e\u0301");
+    ASSERT_TRUE(FrmCommandesReseau::EcrireTableCM(fichier));
+    EXPECT_TRUE(octets().startsWith("[General]\r\nNom=Studio \xC3\xA9t\xC3\xA9\r\n"));
+    for (const QString& ligne :
+         {QStringLiteral("Lib=Привет мир"), QStringLiteral("Message=<Do:Ελληνικά>"),
+          QStringLiteral("IP_0=студия"), QStringLiteral("Lib=Łódź nocą"), QStringLiteral("Lib=せポ e\u0301")})
+        EXPECT_TRUE(octets().contains("\r\n" + ligne.toUtf8() + "\r\n")) << ligne.toStdString();
+
+    const std::array<TypeCommandeReseau, 40> ecrites = TabCM;
+    TabCM = {};
+    FrmCommandesReseau::LireTableCM(fichier);
+    for (size_t n = 0; n < 3; ++n) {
+        EXPECT_EQ(TabCM[n].Lib, ecrites[n].Lib);
+        EXPECT_EQ(TabCM[n].Message, ecrites[n].Message);
+    }
+    EXPECT_EQ(TabCM[0].Destinations[0].IP, QStringLiteral("студия"));
+
+    for (size_t n = 0; n < 3; ++n) {
+        TabCM[n].Lib = QStringLiteral("Jingle été");
+        TabCM[n].Message.clear();
+        TabCM[n].Destinations[0].IP.clear();
+    }
+    ASSERT_TRUE(FrmCommandesReseau::EcrireTableCM(fichier));
+    EXPECT_TRUE(octets().startsWith("[General]\r\nNom=Studio \xe9t\xe9\r\n"));
+    EXPECT_TRUE(octets().contains("\r\nLib=Jingle \xe9t\xe9\r\n"));
+}
+
 TEST_F(CommandesTest, Table_LoadShowsActiveNamesAndSaveWritesEveryCommand)
 {
     const QString fichier = FrmSetup::FichierSettings();

@@ -3,6 +3,7 @@
 // keyboard shortcuts, the streams and the export format, and a save that cannot write.
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -145,6 +146,47 @@ TEST_F(SetupTest, RoundTrip_KeepsUnknownSectionsKeysAndComments)
     EXPECT_EQ(apres[0], QStringLiteral("; réglages du studio 2"));
     EXPECT_EQ(cle(QStringLiteral("Colonnes"), QStringLiteral("NbLignes")), QStringLiteral("1"));
     EXPECT_EQ(cle(QStringLiteral("Cart_A"), QStringLiteral("Visible")), QStringLiteral("0"));
+}
+
+// Names and addresses in any script (banks' names, a peer's name) are written back as they were:
+// the file is UTF-8 as a whole while one of them needs it, its other lines whole too, and
+// Windows-1252 again once none does; the next load shows them whole.
+TEST_F(SetupTest, Save_NamesAndAddressesInAnyScriptComeBackAsTheyWere)
+{
+    ecrireFichier(
+        {QStringLiteral("; réglages du studio 2"), QStringLiteral("[Start]"), QStringLiteral("Largeur=1")});
+    const QString noms[] = {QStringLiteral("Утро"), QStringLiteral("Łódź nocą"), QStringLiteral("ポップ"),
+                            QStringLiteral("e\u0301te\u0301")};
+    const QString adresse = QStringLiteral("στούντιο.local");
+    FrmSetup* setup = charger();
+    for (size_t i = 0; i < std::size(noms); ++i)
+        setup->TexteBanque[i]->setText(noms[i]);
+    setup->TexteUDPIPCible[0]->setText(adresse);
+    ASSERT_TRUE(setup->SaveSettings());
+    const auto octets = [this] {
+        QFile f(fichier());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(octets().startsWith("; r\xC3\xA9glages du studio 2\r\n"));
+    for (const QString& nom : noms)
+        EXPECT_TRUE(octets().contains("=" + nom.toUtf8() + "\r\n")) << nom.toStdString();
+    EXPECT_TRUE(octets().contains("=" + adresse.toUtf8() + "\r\n"));
+
+    FrmSetup::Unload();
+    IniFile::clearCache();
+    setup = charger();
+    for (size_t i = 0; i < std::size(noms); ++i)
+        EXPECT_EQ(setup->TexteBanque[i]->text(), noms[i]);
+    EXPECT_EQ(setup->TexteUDPIPCible[0]->text(), adresse);
+
+    for (size_t i = 0; i < std::size(noms); ++i)
+        setup->TexteBanque[i]->setText(QStringLiteral("Matinée"));
+    setup->TexteUDPIPCible[0]->setText(QStringLiteral("studio2"));
+    ASSERT_TRUE(setup->SaveSettings());
+    EXPECT_TRUE(octets().startsWith("; r\xE9glages du studio 2\r\n"));
+    EXPECT_TRUE(
+        octets().contains("=Matin\xE9"
+                          "e\r\n"));
 }
 
 // A settings file as the Windows program leaves it: Windows-1252, CR LF, keys in other cases.
