@@ -180,8 +180,11 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
     d->durationIsEstimate_ = d->format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
     if (!d->parts_.empty()) {
         double seconds = 0;
-        for (const PartieOgg& part : d->parts_)
+        for (const PartieOgg& part : d->parts_) {
+            d->partStarts_.push_back(seconds);
             seconds += part.secondes;
+        }
+        d->partStarts_.push_back(seconds);
         d->durationMs_ = std::llround(seconds * 1000.0);
         d->durationIsEstimate_ = false;
         d->chained_ = true;
@@ -292,10 +295,7 @@ bool SoundDecoder::openPart(size_t index)
 
 int64_t SoundDecoder::partStartFrame(size_t index) const
 {
-    double seconds = 0;
-    for (size_t i = 0; i < index && i < parts_.size(); ++i)
-        seconds += parts_[i].secondes;
-    return std::llround(seconds * outputRate_);
+    return std::llround(partStarts_[std::min(index, partStarts_.size() - 1)] * outputRate_);
 }
 
 bool SoundDecoder::chained()
@@ -440,9 +440,14 @@ bool SoundDecoder::seekInPart(int64_t frame)
     // The part that holds the point, read as a file of its own; within it, a search by time as in
     // any file, a little before the point (see seek). Its first and last pages are reached from
     // the part's start and from the page before (see PartieOgg).
-    size_t index = 0;
+    const auto after = std::upper_bound(partStarts_.begin() + 1, partStarts_.end() - 1,
+                                        static_cast<double>(frame) / outputRate_);
+    size_t index = static_cast<size_t>(after - partStarts_.begin()) - 1;
+    // The frame count of a start is rounded: the part whose first frame the point is, or past.
     while (index + 1 < parts_.size() && partStartFrame(index + 1) <= frame)
         ++index;
+    while (index > 0 && partStartFrame(index) > frame)
+        --index;
     baseFrame_ = partStartFrame(index);
     const double seconds = static_cast<double>(frame - baseFrame_) / outputRate_;
     const PartieOgg& part = parts_[index];

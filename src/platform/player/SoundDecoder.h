@@ -95,6 +95,7 @@ private:
     // The parts of a chained Ogg file, when it is one that its pages tell; the one read, and the
     // bytes of the file it holds, read through io_.
     std::vector<PartieOgg> parts_;
+    std::vector<double> partStarts_;  // seconds before each part, then the whole length
     size_t part_ = 0;
     std::unique_ptr<PartView> view_;
     AVIOContext* io_ = nullptr;
