@@ -9,9 +9,12 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "carts/TypeCartouche.h"
 #include "engine/MoteurFixture.h"
+#include "platform/player/PlayerMedia.h"
 #include "platform/tags/TagMedia.h"
 #include "settings/VbControls.h"
+#include "support/TexteDessine.h"
 
 namespace {
 
@@ -307,6 +310,80 @@ TEST_F(FichierExterneTest, FileDropFillsTheCartAfterTheQuestionWhenItHoldsASound
               QStringLiteral("Il y a un problème avec le nom de fichier. Veuillez le renommer."));
     EXPECT_EQ(boxes.requests()[0].style, Vb::vbCritical + Vb::vbMsgBoxSetForeground);
     EXPECT_EQ(moteur::statut(10), QStringLiteral("0"));
+}
+
+// A chained Ogg file dropped on an empty cart (a stream recorded across its tracks, two recordings
+// joined) takes the length of its whole sound, not that of the part its container tells: the
+// cart's chrono shows it at once, its start-next point is set from it, and the bank saved keeps it.
+TEST_F(FichierExterneTest, ChainedOggDropTakesTheLengthOfTheWholeSound)
+{
+    Frm_Main* m = Frm_Main::instance();
+    m->InstallerDepotFichiersCartouches();
+    struct Cas {
+        int cartouche;
+        const char* nom;
+        std::vector<player_test::Piece> parties;
+        const char* codec;
+        const char* chrono;  // the play duration shown
+    };
+    const Cas cas[] = {
+        {12, "Chaine - Vorbis.ogg", {{2, 44100, 1.8}, {2, 44100, 2.7}}, "libvorbis", "0:04"},
+        {13, "Chaine - Opus.opus", {{2, 48000, 6.0}, {2, 48000, 1.5}}, "libopus", "0:07"},
+    };
+    std::vector<int32_t> decodees;
+    BoxScript boxes;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const QString fichier = chemin(QLatin1String(c.nom));
+        ASSERT_TRUE(player_test::makeJoined(fichier, c.parties,
+                                            {QStringLiteral("-c:a"), QLatin1String(c.codec)},
+                                            QFileInfo(fichier).suffix()));
+        decodees.push_back(static_cast<int32_t>(player_test::decodedSeconds(fichier) * 1000));
+        QLabel* panneau = m->PictureCartouche[static_cast<size_t>(c.cartouche)];
+        QMimeData donnees;
+        donnees.setUrls({QUrl::fromLocalFile(fichier)});
+        QDragEnterEvent entree(QPoint(5, 5), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panneau, &entree);
+        ASSERT_TRUE(entree.isAccepted());
+        QDropEvent depot(QPointF(5, 5), Qt::CopyAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panneau, &depot);
+        moteur::pomper();
+        ASSERT_EQ(moteur::statut(c.cartouche), QStringLiteral("1"));
+        const TypeCartouche& f = fiche(c.cartouche);
+        EXPECT_NEAR(f.SoundDuration, decodees.back(), 10);
+        EXPECT_EQ(f.StartNextPosition, f.SoundDuration - 100);
+        // The chrono as drawn: its time, in its text colour.
+        QLabel* chrono = m->LabelCartoucheChrono[static_cast<size_t>(c.cartouche)];
+        EXPECT_EQ(chrono->text(), QLatin1String(c.chrono));
+        EXPECT_FALSE(chrono->isHidden());
+        const QImage dessin = chrono->grab().toImage();
+        EXPECT_GT(TexteDessine::pixelsDeCouleur(dessin, dessin.rect(),
+                                                chrono->palette().color(chrono->foregroundRole())),
+                  12);
+    }
+    EXPECT_TRUE(boxes.requests().empty());
+
+    // The bank saved, in a folder of the test's.
+    struct Dossier {
+        const QString avant = DossierBanques;
+        ~Dossier() { DossierBanques = avant; }
+    } garde;
+    DossierBanques = dossier_.path() + QStringLiteral("/banques/");
+    ASSERT_TRUE(QDir().mkpath(DossierBanques));
+    bool abandon = true;
+    m->GestionDesBanques(1, 1, abandon, 0, -1);
+    EXPECT_FALSE(abandon);
+    QFile banque(FichierBanque::NomFichier(1));
+    ASSERT_TRUE(banque.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lignes = banque.readAll().split('\n');
+    for (size_t i = 0; i < std::size(cas); ++i) {
+        SCOPED_TRACE(cas[i].nom);
+        const QByteArray cle = QByteArray::number(cas[i].cartouche) + ":SoundDuration=";
+        const auto ligne = std::find_if(lignes.begin(), lignes.end(),
+                                        [&](const QByteArray& l) { return l.startsWith(cle); });
+        ASSERT_NE(ligne, lignes.end());
+        EXPECT_NEAR(ligne->mid(cle.size()).trimmed().toInt(), decodees[i], 10);
+    }
 }
 
 TEST_F(FichierExterneTest, ConversionOnColumnBPlaysTheMp2AndKeepsTheOriginalDuration)

@@ -280,8 +280,8 @@ TEST(SonsJointsProgramme, CartsOfJoinedMp3FilesPlayToTheirEndOnANetworkOrder)
     EXPECT_EQ(p.exitCode(), 0);
 }
 
-// A chained Ogg Vorbis file, ADTS AAC that turns mono, MP2 joined at another bit rate and an MP3
-// with an 8 kHz part each announce less than they hold. Each cart plays its whole sound, as long as
+// An MP3 with an 8 kHz part, ADTS AAC that turns mono and MP2 joined at another bit rate each
+// announce less than they hold. Each cart plays its whole sound, as long as
 // the ffmpeg program decodes it, and takes its true length: the bank keeps it at the quit, with the
 // start-next point that stood 100 ms before the end moved with the end. The playlist, open with the
 // same four files in its slots, follows: its file keeps their true lengths too.
@@ -347,7 +347,7 @@ TEST(SonsJointsProgramme, CartsOfFilesThatAnnounceLessThanTheyHoldPlayToWhereThe
     }
 }
 
-// Cue points set beyond the length a chained Ogg file announces (its last part), as the editor that
+// Cue points set beyond the length a joined file announces (its first piece), as the editor that
 // decodes the whole file lets the operator set them: from the first order to play each cart, a
 // hook (its Hook box ticked) plays from its start to its end, and an intro start (its Intro box
 // ticked) plays from there to the end of the sound. The playlist slot of the file takes its true
@@ -357,10 +357,10 @@ TEST(SonsJointsProgramme, CuePointsBeyondTheLengthAnnouncedPlayFromTheFirstPlay)
     jack_test::JackReader lecteur;
     ASSERT_TRUE(lecteur.open("kx7crochet", 1, 8)) << "the JACK fixture server is not reachable";
     Studio studio;
-    const player_test::JoinedKind chaine = player_test::joinedKinds()[0];
-    const QString son = studio.home.filePath(QStringLiteral("sons/") + QLatin1String(chaine.name));
+    const player_test::JoinedKind joint = player_test::joinedKinds()[0];
+    const QString son = studio.home.filePath(QStringLiteral("sons/") + QLatin1String(joint.name));
     QDir().mkpath(QFileInfo(son).absolutePath());
-    ASSERT_TRUE(player_test::makeJoinedKind(son, chaine));
+    ASSERT_TRUE(player_test::makeJoinedKind(son, joint));
     const double decode = player_test::decodedSeconds(son);
     const int32_t annonce = ::Amp3dj::FileDurationMs(son);
     const int32_t debut = 500;
@@ -409,7 +409,7 @@ TEST(SonsJointsProgramme, CuePointsBeyondTheLengthAnnouncedPlayFromTheFirstPlay)
     EXPECT_EQ(valeurBanque(banque, "01", "IntroPosition"), intro);
 }
 
-// A loop set beyond the length a joined or chained file announces, its Loop button down: a network
+// A loop set beyond the length a joined file announces, its Loop button down: a network
 // order plays it pass after pass until it is stopped, heard on the sound card without a break,
 // for each kind of file. The same file on another cart without cue points, and the cart of the
 // loop, keep the sound's decoded length: the bank read back after the quit holds it, and the
@@ -419,8 +419,7 @@ TEST(SonsJointsProgramme, ALoopBeyondTheLengthAnnouncedPlaysOnAndTheBankKeepsThe
     jack_test::JackReader lecteur;
     ASSERT_TRUE(lecteur.open("kx7boucle", 1, 8)) << "the JACK fixture server is not reachable";
     Studio studio;
-    std::vector<player_test::JoinedKind> sortes = player_test::joinedKinds();
-    sortes.push_back(player_test::chainedOpus());
+    const std::vector<player_test::JoinedKind> sortes = player_test::joinedKinds();
     std::vector<double> decodes;
     std::vector<int32_t> debuts;
     QByteArray banque;
@@ -503,7 +502,7 @@ TEST(SonsJointsProgramme, ALoopBeyondTheLengthAnnouncedPlaysOnAndTheBankKeepsThe
 }
 
 // The length a bank remembers for a cart was measured on the file that had its name then. A
-// shorter file put in its place, a chained file that announces less than it holds, a length kept
+// shorter file put in its place, a joined file that announces less than it holds, a length kept
 // from a 500 ms step before the end: each cart takes the length of its file as it stands, as
 // decoding finds it, from the start of the program. A file replaced by a shorter one while the
 // program runs is followed once the cart has played it. The bank read back after the quit holds
@@ -515,26 +514,26 @@ TEST(SonsJointsProgramme, ALengthTheBankRemembersFollowsTheFileAsItStandsNow)
     Studio studio;
     const QString dossier = studio.home.filePath(QStringLiteral("sons"));
     QDir().mkpath(dossier);
-    const player_test::JoinedKind chaine = player_test::joinedKinds()[0];
-    const player_test::JoinedKind court{"court.ogg", {{2, 44100, 2.0}}, chaine.codec};
+    const player_test::JoinedKind joint = player_test::joinedKinds()[0];
+    const player_test::JoinedKind court{"court.mp3", {{2, 44100, 2.0}}, joint.codec};
     const auto fichier = [&](const char* nom, const player_test::JoinedKind& sorte) {
         const QString son = dossier + QLatin1Char('/') + QLatin1String(nom);
         EXPECT_TRUE(player_test::makeJoinedKind(son, sorte));
         return son;
     };
-    const QString chaineOgg = fichier("chaine.ogg", chaine);
-    const double decode = player_test::decodedSeconds(chaineOgg);
-    const int32_t annonce = ::Amp3dj::FileDurationMs(chaineOgg);
+    const QString jointMp3 = fichier("joint.mp3", joint);
+    const double decode = player_test::decodedSeconds(jointMp3);
+    const int32_t annonce = ::Amp3dj::FileDurationMs(jointMp3);
     ASSERT_LT(annonce + 1000, decode * 1000) << "the file no longer announces less than it holds";
     const struct {
         const char* nom;
         player_test::JoinedKind sorte;
         int32_t retenue;  // the length the bank remembers
     } carts[] = {
-        {"raccourci.ogg", court, static_cast<int32_t>(decode * 1000) - 33},
-        {"allonge.ogg", chaine, 2000},
-        {"pas.ogg", chaine, static_cast<int32_t>(decode * 1000) - 33},
-        {"remplace.ogg", chaine, annonce},
+        {"raccourci.mp3", court, static_cast<int32_t>(decode * 1000) - 33},
+        {"allonge.mp3", joint, 2000},
+        {"pas.mp3", joint, static_cast<int32_t>(decode * 1000) - 33},
+        {"remplace.mp3", joint, annonce},
     };
     QByteArray banque;
     std::vector<QString> sons;
@@ -554,7 +553,7 @@ TEST(SonsJointsProgramme, ALengthTheBankRemembersFollowsTheFileAsItStandsNow)
 
     // A4 played whole, then its file replaced by a 2 s one of the same name, and played again.
     ASSERT_TRUE(studio.jouer(lecteur, "A4", decode + 1.5)) << "the cart never played\n" << studio.journal();
-    const QString nouveau = dossier + QStringLiteral("/nouveau.ogg");
+    const QString nouveau = dossier + QStringLiteral("/nouveau.mp3");
     ASSERT_TRUE(player_test::makeJoinedKind(nouveau, court));
     ASSERT_EQ(::rename(QFile::encodeName(nouveau).constData(), QFile::encodeName(sons[3]).constData()), 0);
     ASSERT_TRUE(studio.jouer(lecteur, "A4", decode + 1.5)) << "the cart never played\n" << studio.journal();
@@ -576,4 +575,166 @@ TEST(SonsJointsProgramme, ALengthTheBankRemembersFollowsTheFileAsItStandsNow)
         EXPECT_NEAR(valeurBanque(sauvee, n.constData(), "SoundDuration"), attendues[i], 5);
         EXPECT_NEAR(valeurBanque(sauvee, n.constData(), "PlayDuration"), attendues[i], 5);
     }
+}
+
+namespace {
+
+// A long chained Ogg file made cheaply in the studio's sound folder: `copies` parts of ten minutes of
+// a 1 kHz tone, each a copy of one encoding with a serial number of its own, then ten minutes of a
+// 440 Hz tone; mono, with the codec arguments given.
+QString longueChaine(const Studio& studio, const QString& nom, int copies, const QStringList& codec)
+{
+    const QString dossier = studio.home.filePath(QStringLiteral("sons"));
+    QDir().mkpath(dossier);
+    const QString suffixe = QLatin1Char('.') + QFileInfo(nom).suffix();
+    const QString partie = dossier + QStringLiteral("/partie") + suffixe;
+    const QString derniere = dossier + QStringLiteral("/derniere") + suffixe;
+    const QString chaine = dossier + QLatin1Char('/') + nom;
+    const auto faire = [&](const QString& fichier, int frequence) {
+        return player_test::makeMedia(
+            fichier, QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=600").arg(frequence),
+            QStringList{QStringLiteral("-ac"), QStringLiteral("1")} + codec);
+    };
+    if (!faire(partie, 1000) || !faire(derniere, 440) ||
+        !player_test::makeLongChain(chaine, partie, copies, derniere))
+        return {};
+    return chaine;
+}
+
+// The first frame of the recording louder than the level, or the number of frames when none is.
+size_t premierAuDessus(const jack_test::JackReader& lecteur, float niveau, size_t depuis = 0)
+{
+    for (size_t f = depuis; f < lecteur.frames(); ++f)
+        if (std::fabs(lecteur.at(f, 0)) > niveau)
+            return f;
+    return lecteur.frames();
+}
+
+}  // namespace
+
+// A start deep in a long chained Ogg file (three hours of Opus parts, or of Vorbis parts, the start
+// in the last one), its Intro box ticked: the studio's order is heard at once from its point, and an
+// order for another cart (in another column) given right after it is heard within the usual delay,
+// as the interface never waits for the point to be reached. The other cart's tone is the louder.
+TEST(SonsJointsProgramme, AStartDeepInALongChainedOggFileIsHeardAtOnceAndHoldsNoOrder)
+{
+    jack_test::JackReader lecteur;
+    ASSERT_TRUE(lecteur.open("kx7profond", 1, 8)) << "the JACK fixture server is not reachable";
+    Studio studio;
+    const QString chaines[] = {
+        longueChaine(studio, QStringLiteral("trois heures.opus"), 17,
+                     {QStringLiteral("-c:a"), QStringLiteral("libopus"), QStringLiteral("-b:a"),
+                      QStringLiteral("12k")}),
+        longueChaine(studio, QStringLiteral("trois heures.ogg"), 17,
+                     {QStringLiteral("-c:a"), QStringLiteral("libvorbis"), QStringLiteral("-ar"),
+                      QStringLiteral("22050")}),
+    };
+    const QString bip = studio.home.filePath(QStringLiteral("sons/bip.wav"));
+    ASSERT_TRUE(player_test::makeMedia(bip,
+                                       QStringLiteral("aevalsrc=exprs='0.6*sin(2*PI*1000*t)':s=48000:d=0.4"),
+                                       {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}));
+    const int32_t intro = 10500000;  // 2:55:00, in the last part
+    QByteArray banque;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_FALSE(chaines[i].isEmpty());
+        const QByteArray n = "0" + QByteArray::number(i);
+        banque += n + ":File.Sound=" + chaines[i].toUtf8() + "\r\n" + n + ":SongLib=Profond\r\n" + n +
+                  ":SoundDuration=10800000\r\n" + n + ":PlayDuration=10800000\r\n" + n +
+                  ":IntroPosition=" + QByteArray::number(intro) + "\r\n" + n + ":Fin=1\r\n" + n +
+                  ":BtnIntro=1\r\n";
+    }
+    ecrire(studio.docs + QStringLiteral("Bank/Banque_00.txt"),
+           banque + "06:File.Sound=" + bip.toUtf8() +
+               "\r\n06:SongLib=Bip\r\n06:SoundDuration=400\r\n06:PlayDuration=400\r\n06:Fin=1\r\n");
+    studio.reglages({});
+    studio.demarrer(lecteur);
+    if (HasFatalFailure())
+        return;
+    // The bank is loaded and the line bound once the other cart plays.
+    ASSERT_TRUE(studio.jouer(lecteur, "B1", 1.0)) << "the cart never played\n" << studio.journal();
+
+    for (const char* nom : {"A1", "A2"}) {
+        SCOPED_TRACE(nom);
+        const QByteArray cart(nom);
+        // Both orders, one right after the other, from the start of a recording.
+        lecteur.start(static_cast<size_t>(jack_test::kRate) * 6);
+        ASSERT_TRUE(attendre([&] { return lecteur.started(); }, 5000));
+        studio.regie.writeDatagram("<Do:Play><Cart:" + cart + ">", kProgramme, studio.entree);
+        studio.regie.writeDatagram("<Do:Play><Cart:B1>", kProgramme, studio.entree);
+        ASSERT_TRUE(lecteur.finish());
+        studio.arreter(cart);
+        ASSERT_EQ(studio.programme.state(), QProcess::Running) << "the program ended while playing\n"
+                                                               << studio.journal();
+        // Within the delay of any order (the fault held the interface for seconds).
+        const size_t delai = static_cast<size_t>(jack_test::kRate) * 2;
+        const size_t entendu = premierAuDessus(lecteur, 0.03f);
+        const size_t autre = premierAuDessus(lecteur, 0.35f);
+        EXPECT_LT(entendu, delai) << "the deep start was not heard at once";
+        EXPECT_LT(autre, delai) << "the other cart's order waited";
+        // After the other cart's sound, the tone of the last part.
+        size_t fin = autre;
+        for (size_t f = autre; f < lecteur.frames(); ++f)
+            if (std::fabs(lecteur.at(f, 0)) > 0.35f)
+                fin = f;
+        std::vector<float> reste;
+        for (size_t f = fin + jack_test::kRate / 10; f < lecteur.frames(); ++f)
+            reste.push_back(lecteur.at(f, 0));
+        ASSERT_GT(reste.size(), static_cast<size_t>(jack_test::kRate)) << "nothing after the other cart";
+        EXPECT_NEAR(player_test::frequency(reste, 1, 0, 0, reste.size(), jack_test::kRate), 440.0, 10.0)
+            << "not the sound of the point asked";
+        // The silence of the stop before the next order.
+        ASSERT_TRUE(attendre(
+            [&] { return lecteur.record(jack_test::kRate / 10) && lecteur.peak(0) < 0.001f; }, 5000));
+    }
+    studio.terminer();
+}
+
+// A loop deep in a long chained Ogg Vorbis file (an hour of parts, the loop in the last one), its
+// Loop button down: the studio's order is heard at once from the loop's start, and the loop then
+// plays pass after pass without a break until it is stopped.
+TEST(SonsJointsProgramme, ALoopDeepInALongChainedOggFilePlaysWithoutABreak)
+{
+    jack_test::JackReader lecteur;
+    ASSERT_TRUE(lecteur.open("kx7boucleprofonde", 1, 8)) << "the JACK fixture server is not reachable";
+    Studio studio;
+    const QString chaine = longueChaine(studio, QStringLiteral("une heure.ogg"), 5,
+                                        {QStringLiteral("-c:a"), QStringLiteral("libvorbis"),
+                                         QStringLiteral("-ar"), QStringLiteral("22050")});
+    ASSERT_FALSE(chaine.isEmpty());
+    const int32_t debut = 3300000;  // 55:00, in the last part
+    ecrire(studio.docs + QStringLiteral("Bank/Banque_00.txt"),
+           "00:File.Sound=" + chaine.toUtf8() +
+               "\r\n00:SongLib=Boucle\r\n00:SoundDuration=3600000\r\n00:PlayDuration=3600000\r\n"
+               "00:LoopStartPosition=" +
+               QByteArray::number(debut) + "\r\n00:LoopEndPosition=" + QByteArray::number(debut + 1500) +
+               "\r\n00:Fin=1\r\n00:BtnLoop=1\r\n");
+    studio.reglages({});
+    studio.demarrer(lecteur);
+    if (HasFatalFailure())
+        return;
+
+    // Three passes and more, from before the order.
+    ASSERT_TRUE(studio.jouer(lecteur, "A1", 6.0)) << "the cart never played\n" << studio.journal();
+    studio.arreter("A1");
+    ASSERT_EQ(studio.programme.state(), QProcess::Running) << "the program ended while playing\n"
+                                                           << studio.journal();
+    const size_t premier = premierAuDessus(lecteur, 0.03f);
+    ASSERT_LT(premier, static_cast<size_t>(jack_test::kRate) * 2) << "the loop started late";
+    // From the first frame heard to the end of the recording, the tone goes on: a few cycles a
+    // busy server skipped are no break, the silence between two passes is.
+    size_t silences = 0;
+    for (size_t f = premier, zeros = 0; f < lecteur.frames(); ++f) {
+        zeros = std::fabs(lecteur.at(f, 0)) < 0.001f ? zeros + 1 : 0;
+        if (zeros == 64)
+            silences += 64;
+        else if (zeros > 64)
+            ++silences;
+    }
+    EXPECT_LT(silences, static_cast<size_t>(jack_test::kRate / 10)) << "the loop broke off";
+    std::vector<float> son;
+    for (size_t f = premier; f < lecteur.frames(); ++f)
+        son.push_back(lecteur.at(f, 0));
+    EXPECT_NEAR(player_test::frequency(son, 1, 0, 0, son.size(), jack_test::kRate), 440.0, 10.0)
+        << "not the sound of the loop's point";
+    studio.terminer();
 }

@@ -483,14 +483,14 @@ TEST_F(MoteurTest, Display_LoopPaintsFromItsStartAndRedrawsWhenItStartsOver)
     EXPECT_LT(c.ProgressPixel, loin);
 }
 
-// Carts whose file announces less than it holds (a chained Ogg file announces its last part):
+// Carts whose file announces less than it holds (a file joined from pieces announces its first):
 // once decoding finds the true length while one of them plays, the waveform and markers of both,
 // and the chrono of the one at rest, are drawn as those of a cart loaded with that length.
 TEST_F(MoteurTest, Display_TheWaveformFollowsTheTrueLengthOfAJoinedFile)
 {
-    const player_test::JoinedKind chaine = player_test::joinedKinds()[0];
-    const QString f = dossier_.filePath(QLatin1String(chaine.name));
-    ASSERT_TRUE(player_test::makeJoinedKind(f, chaine));
+    const player_test::JoinedKind joint = player_test::joinedKinds()[0];
+    const QString f = dossier_.filePath(QLatin1String(joint.name));
+    ASSERT_TRUE(player_test::makeJoinedKind(f, joint));
     const double decode = player_test::decodedSeconds(f);
     const int32_t annonce = ::Amp3dj::FileDurationMs(f);
     ASSERT_LT(annonce, decode * 1000 - 1000) << "the file no longer announces less than it holds";

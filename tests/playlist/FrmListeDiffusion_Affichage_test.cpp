@@ -249,16 +249,16 @@ TEST_F(ListeTest, Display_LabelsKeepTheirAmpersandsAndTheChronoRoundsHalvesToEve
     }
 }
 
-// A slot whose file announces less than it holds (a chained Ogg file announces its last part):
+// A slot whose file announces less than it holds (a file joined from pieces announces its first):
 // once a cart playing the same file finds its true length, the slot's record takes it, the
 // start-next point that stood for the end with it, and the slot's waveform, markers and chrono are
 // drawn as those of a slot filled with that length.
 TEST_F(ListeTest, Display_ASlotFollowsTheTrueLengthACartFindsForItsFile)
 {
     FrmListeDiffusion::Load();
-    const player_test::JoinedKind chaine = player_test::joinedKinds()[0];
-    const QString f = dossier_.filePath(QLatin1String(chaine.name));
-    ASSERT_TRUE(player_test::makeJoinedKind(f, chaine));
+    const player_test::JoinedKind joint = player_test::joinedKinds()[0];
+    const QString f = dossier_.filePath(QLatin1String(joint.name));
+    ASSERT_TRUE(player_test::makeJoinedKind(f, joint));
     const double decode = player_test::decodedSeconds(f);
     const int32_t annonce = ::Amp3dj::FileDurationMs(f);
     ASSERT_LT(annonce, decode * 1000 - 1000) << "the file no longer announces less than it holds";
@@ -305,23 +305,23 @@ TEST_F(ListeTest, Display_ASlotFollowsTheTrueLengthACartFindsForItsFile)
 }
 
 // A length the playlist file remembers for a slot was measured on the file that had its name then:
-// a shorter file put in its place, or a chained file that announces less than it holds, gives the
+// a shorter file put in its place, or a joined file that announces less than it holds, gives the
 // slot the length of its file as it stands, as decoding finds it, with its start-next point and
 // play duration.
 TEST_F(ListeTest, Display_ASlotTakesTheLengthOfItsFileAsItStandsNotTheOneRemembered)
 {
     FrmListeDiffusion::Load();
-    const player_test::JoinedKind chaine = player_test::joinedKinds()[0];
-    const QString chaineOgg = dossier_.filePath(QStringLiteral("remembered.ogg"));
-    ASSERT_TRUE(player_test::makeJoinedKind(chaineOgg, chaine));
-    const double decode = player_test::decodedSeconds(chaineOgg);
+    const player_test::JoinedKind joint = player_test::joinedKinds()[0];
+    const QString jointMp3 = dossier_.filePath(QStringLiteral("remembered.mp3"));
+    ASSERT_TRUE(player_test::makeJoinedKind(jointMp3, joint));
+    const double decode = player_test::decodedSeconds(jointMp3);
     const struct {
         QString fichier;
         int32_t retenue;  // the length remembered
         int32_t vraie;    // the file's
     } cas[] = {
         {son(QStringLiteral("remplace.wav"), 2000), 4469, 2000},
-        {chaineOgg, 2000, static_cast<int32_t>(decode * 1000)},
+        {jointMp3, 2000, static_cast<int32_t>(decode * 1000)},
     };
     for (int n = 0; n < 2; ++n) {
         SCOPED_TRACE(cas[n].retenue);

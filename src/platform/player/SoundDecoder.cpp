@@ -1,7 +1,12 @@
 #include "platform/player/SoundDecoder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cmath>
 
 #include "platform/player/FrameConverter.h"
 
@@ -17,7 +22,73 @@ extern "C" {
 
 namespace player {
 
+// The bytes of one part of a chained file, given to the reader as a file of its own.
+struct PartView {
+    int fd = -1;
+    int64_t begin = 0;
+    int64_t end = 0;
+    int64_t pos = 0;  // from begin
+    ~PartView()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 namespace {
+
+constexpr int kPartBuffer = 1 << 16;
+
+int readPart(void* opaque, uint8_t* buffer, int size)
+{
+    auto* view = static_cast<PartView*>(opaque);
+    const int64_t left = view->end - view->begin - view->pos;
+    if (left <= 0)
+        return AVERROR_EOF;
+    ssize_t n = 0;
+    do {
+        n = ::pread(view->fd, buffer, static_cast<size_t>(std::min<int64_t>(size, left)),
+                    view->begin + view->pos);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return AVERROR(errno);
+    if (n == 0)
+        return AVERROR_EOF;
+    view->pos += n;
+    return static_cast<int>(n);
+}
+
+int64_t seekPart(void* opaque, int64_t offset, int whence)
+{
+    auto* view = static_cast<PartView*>(opaque);
+    const int64_t size = view->end - view->begin;
+    if (whence & AVSEEK_SIZE)
+        return size;
+    int64_t to = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            to += view->pos;
+            break;
+        case SEEK_END:
+            to += size;
+            break;
+        default:
+            return AVERROR(EINVAL);
+    }
+    if (to < 0)
+        return AVERROR(EINVAL);
+    view->pos = to;
+    return to;
+}
+
+// True when the file begins as an Ogg file does.
+bool debutOgg(const QString& path)
+{
+    QFile fichier(path);
+    return fichier.open(QIODevice::ReadOnly) && fichier.read(4) == "OggS";
+}
 
 // Seconds decoded and dropped before a seek target, and the part of the sound near its start
 // that is reached by decoding from the start.
@@ -92,9 +163,32 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
     d->s48_ = info.suffix().compare(QLatin1String("s48"), Qt::CaseInsensitive) == 0;
     d->tagBytes_ = tailleTagsId3(info.absoluteFilePath());
     g_filesOpened.fetch_add(1, std::memory_order_relaxed);
+    // A chained Ogg file is read part by part, when its pages tell its parts; otherwise as a whole.
+    if (d->tagBytes_ == 0 && debutOgg(info.absoluteFilePath())) {
+        std::vector<PartieOgg> parts = partiesOgg(info.absoluteFilePath());
+        if (!parts.empty()) {
+            auto view = std::make_unique<PartView>();
+            view->fd = ::open(QFile::encodeName(info.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC);
+            if (view->fd >= 0) {
+                d->parts_ = std::move(parts);
+                d->view_ = std::move(view);
+            }
+        }
+    }
     if (!d->openStreams())
         return -6;
     d->durationIsEstimate_ = d->format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    if (!d->parts_.empty()) {
+        double seconds = 0;
+        for (const PartieOgg& part : d->parts_) {
+            d->partStarts_.push_back(seconds);
+            seconds += part.secondes;
+        }
+        d->partStarts_.push_back(seconds);
+        d->durationMs_ = std::llround(seconds * 1000.0);
+        d->durationIsEstimate_ = false;
+        d->chained_ = true;
+    }
 
     d->converter_ = std::make_unique<FrameConverter>(true);
     d->converter_->setInput(d->codec_->ch_layout, d->codec_->sample_rate, d->codec_->sample_fmt);
@@ -109,9 +203,31 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
 
 bool SoundDecoder::openStreams()
 {
-    int result = openInput(url_, nullptr, tagBytes_, &format_);
-    if (result < 0 && s48_)
-        result = openInput(url_, av_find_input_format("mp3"), tagBytes_, &format_);
+    int result = 0;
+    if (view_) {
+        // The part's bytes alone: the Ogg reader finds the part's length at its end and searches
+        // by time within it.
+        view_->begin = parts_[part_].debut;
+        view_->end = parts_[part_].fin;
+        view_->pos = 0;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kPartBuffer));
+        if (!buffer)
+            return false;
+        io_ = avio_alloc_context(buffer, kPartBuffer, 0, view_.get(), readPart, nullptr, seekPart);
+        format_ = io_ ? avformat_alloc_context() : nullptr;
+        if (!format_) {
+            if (!io_)
+                av_free(buffer);
+            return false;
+        }
+        format_->pb = io_;
+        format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+        result = avformat_open_input(&format_, "", av_find_input_format("ogg"), nullptr);
+    } else {
+        result = openInput(url_, nullptr, tagBytes_, &format_);
+        if (result < 0 && s48_)
+            result = openInput(url_, av_find_input_format("mp3"), tagBytes_, &format_);
+    }
     if (result < 0 || avformat_find_stream_info(format_, nullptr) < 0)
         return false;
 
@@ -145,6 +261,16 @@ bool SoundDecoder::openStreams()
     return true;
 }
 
+void SoundDecoder::closeStreams()
+{
+    avcodec_free_context(&codec_);
+    avformat_close_input(&format_);
+    if (io_) {
+        av_freep(&io_->buffer);
+        avio_context_free(&io_);
+    }
+}
+
 bool SoundDecoder::reopen()
 {
     // The first open fixed the sound's shape: what the player reads keeps it.
@@ -152,14 +278,24 @@ bool SoundDecoder::reopen()
     const int sourceChannels = sourceChannels_;
     const int sourceRate = sourceRate_;
     const int64_t durationMs = durationMs_;
-    avcodec_free_context(&codec_);
-    avformat_close_input(&format_);
+    closeStreams();
     const bool ok = openStreams();
     channels_ = channels;
     sourceChannels_ = sourceChannels;
     sourceRate_ = sourceRate;
     durationMs_ = durationMs;
     return ok;
+}
+
+bool SoundDecoder::openPart(size_t index)
+{
+    part_ = index;
+    return reopen();
+}
+
+int64_t SoundDecoder::partStartFrame(size_t index) const
+{
+    return std::llround(partStarts_[std::min(index, partStarts_.size() - 1)] * outputRate_);
 }
 
 bool SoundDecoder::chained()
@@ -226,8 +362,7 @@ SoundDecoder::~SoundDecoder()
 {
     av_packet_free(&packet_);
     av_frame_free(&frame_);
-    avcodec_free_context(&codec_);
-    avformat_close_input(&format_);
+    closeStreams();
 }
 
 bool SoundDecoder::setOutputRate(int rate)
@@ -262,6 +397,9 @@ bool SoundDecoder::seek(int64_t frame)
     demuxEnded_ = false;
     decoderDrained_ = false;
     touched_ = true;
+    if (!parts_.empty())
+        return seekInPart(frame);
+    baseFrame_ = 0;
     // The decoder starts a little before the target: compressed frames lean on the ones before
     // them (MP3's bit reservoir and overlapping transforms), so the first frame decoded after a
     // jump is wrong or silent. What comes before the target is dropped.
@@ -297,6 +435,45 @@ bool SoundDecoder::seek(int64_t frame)
     return true;
 }
 
+bool SoundDecoder::seekInPart(int64_t frame)
+{
+    // The part that holds the point, read as a file of its own; within it, a search by time as in
+    // any file, a little before the point (see seek). Its first and last pages are reached from
+    // the part's start and from the page before (see PartieOgg).
+    const auto after = std::upper_bound(partStarts_.begin() + 1, partStarts_.end() - 1,
+                                        static_cast<double>(frame) / outputRate_);
+    size_t index = static_cast<size_t>(after - partStarts_.begin()) - 1;
+    // The frame count of a start is rounded: the part whose first frame the point is, or past.
+    while (index + 1 < parts_.size() && partStartFrame(index + 1) <= frame)
+        ++index;
+    while (index > 0 && partStartFrame(index) > frame)
+        --index;
+    baseFrame_ = partStartFrame(index);
+    const double seconds = static_cast<double>(frame - baseFrame_) / outputRate_;
+    const PartieOgg& part = parts_[index];
+    const double from = std::min(seconds, part.derniereSeconde) - kPreroll;
+    bool fromStart = seconds < kNearStart || from < part.premiereSeconde;
+    if ((fromStart || index != part_ || !format_) && !openPart(index))
+        return false;
+    if (!fromStart) {
+        const int64_t target = startTicks_ + static_cast<int64_t>(from / timeBase_);
+        if (av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) >= 0) {
+            avcodec_flush_buffers(codec_);
+        } else {
+            // A part the reader cannot search is decoded from its start.
+            if (!openPart(index))
+                return false;
+            fromStart = true;
+        }
+    }
+    if (!converter_->reset())
+        return false;
+    skipUntil_ = frame;
+    nextFrame_ = baseFrame_;
+    positionKnown_ = fromStart;
+    return true;
+}
+
 bool SoundDecoder::convert(const AVFrame* frame)
 {
     // The read part of the buffer is dropped before it grows.
@@ -314,7 +491,8 @@ bool SoundDecoder::convert(const AVFrame* frame)
     if (!positionKnown_ && frame) {
         const int64_t pts = frame->best_effort_timestamp;
         if (pts != AV_NOPTS_VALUE)
-            first = static_cast<int64_t>(std::llround((pts - startTicks_) * timeBase_ * outputRate_));
+            first = baseFrame_ +
+                    static_cast<int64_t>(std::llround((pts - startTicks_) * timeBase_ * outputRate_));
         positionKnown_ = true;
     }
     nextFrame_ = first + produced;
@@ -343,6 +521,17 @@ bool SoundDecoder::decodeMore()
             return true;
         }
         if (received == AVERROR_EOF) {
+            // The end of a part of a chained file: the next one follows, read from its start.
+            if (part_ + 1 < parts_.size()) {
+                if (!positionKnown_) {
+                    nextFrame_ = partStartFrame(part_ + 1);
+                    positionKnown_ = true;
+                }
+                if (!openPart(part_ + 1))
+                    return false;
+                demuxEnded_ = false;
+                continue;
+            }
             if (!decoderDrained_) {
                 decoderDrained_ = true;
                 // What the resampler still holds.

@@ -5,6 +5,10 @@
 // another protocol. Nothing is decoded ahead here: the player layer pulls what fits in its
 // bounded buffer.
 //
+// A chained Ogg file (ChaineOgg.h) is read part by part, each part's bytes given to the reader as a
+// file of its own: its length is the sum of its parts' from the open, a point deep in it is reached
+// by a search inside the part that holds it, and the parts after it follow to the last sample.
+//
 // One thread at a time uses a decoder (the player layer hands it over under its player lock).
 #pragma once
 
@@ -16,7 +20,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/player/ChaineOgg.h"
+
 struct AVFormatContext;
+struct AVIOContext;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -24,6 +31,7 @@ struct AVPacket;
 namespace player {
 
 class FrameConverter;
+struct PartView;
 
 class SoundDecoder {
 public:
@@ -61,8 +69,17 @@ public:
 
 private:
     SoundDecoder() = default;
-    // Opens url_ and its sound's stream and decoder; false when it holds no decodable sound.
+    // Opens url_ (or the part partie_ of a chained file) and its sound's stream and decoder; false
+    // when it holds no decodable sound.
     bool openStreams();
+    // Closes the reader and the decoder.
+    void closeStreams();
+    // Reads the part `index` of a chained file from its start on.
+    bool openPart(size_t index);
+    // The first frame (at the output rate) of the part `index` of a chained file.
+    int64_t partStartFrame(size_t index) const;
+    // seek for a chained file: into the part that holds the frame.
+    bool seekInPart(int64_t frame);
     // Opens the file again, its reader and decoder at the start.
     bool reopen();
     // True for an Ogg file of several chained parts (found once, from the pages at its start and
@@ -75,6 +92,13 @@ private:
     bool s48_ = false;
     int64_t tagBytes_ = 0;  // ID3v2 tags at the head of the file, which the demuxer skips
     std::optional<bool> chained_;
+    // The parts of a chained Ogg file, when it is one that its pages tell; the one read, and the
+    // bytes of the file it holds, read through io_.
+    std::vector<PartieOgg> parts_;
+    std::vector<double> partStarts_;  // seconds before each part, then the whole length
+    size_t part_ = 0;
+    std::unique_ptr<PartView> view_;
+    AVIOContext* io_ = nullptr;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVFrame* frame_ = nullptr;
@@ -93,6 +117,7 @@ private:
     std::vector<float> pending_;  // converted frames not read yet
     size_t pendingFrom_ = 0;      // in frames
     int64_t nextFrame_ = 0;       // position of the next converted frame
+    int64_t baseFrame_ = 0;       // where the time stamps of the reader start (a chained file's part)
     int64_t skipUntil_ = 0;       // frames before this one are dropped (after a seek)
     bool positionKnown_ = true;
     bool demuxEnded_ = false;

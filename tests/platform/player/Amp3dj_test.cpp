@@ -678,7 +678,7 @@ TEST_F(Amp3djTest, JoinedFiles_APointBeyondTheAnnouncedLengthIsCheckedAgainstThe
 TEST_F(Amp3djTest, JoinedFiles_ATrueLengthFoundAheadSparesTheStartAnyDecoding)
 {
     const player_test::JoinedKind kind = player_test::joinedKinds()[0];
-    const QString file = path("ahead.ogg");
+    const QString file = path("ahead.mp3");
     ASSERT_TRUE(player_test::makeJoinedKind(file, kind));
     const double decoded = player_test::decodedSeconds(file);
     ASSERT_EQ(control.LoadSoundFast(0, file), 0);
@@ -875,14 +875,12 @@ TEST_F(Amp3djTest, Reset_ClosesEverySoundWithoutEvents)
 
 }  // namespace
 
-// Cue points of an operator's on a joined or chained file, on its first load: a loop beyond the
-// length the file announces plays on, pass after pass, and a start within that length plays from
-// there to the sound's end. Neither shortens the sound's length (a chained Ogg file's time starts
-// again with each part: a search by time lands in the wrong part).
+// Cue points of an operator's on a joined file, on its first load: a loop beyond the length the
+// file announces plays on, pass after pass, and a start within that length plays from there to the
+// sound's end. Neither shortens the sound's length.
 TEST_F(Amp3djTest, JoinedFiles_CuePointsPlayFromWhereTheyStandAndNeverShortenTheSound)
 {
-    std::vector<player_test::JoinedKind> kinds = player_test::joinedKinds();
-    kinds.push_back(player_test::chainedOpus());
+    const std::vector<player_test::JoinedKind> kinds = player_test::joinedKinds();
     for (const player_test::JoinedKind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         const QString file = path(kind.name);

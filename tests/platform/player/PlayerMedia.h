@@ -123,8 +123,8 @@ inline bool makeJoinedMp3(const QString& path, const std::vector<Piece>& pieces)
                       QStringLiteral("mp3"));
 }
 
-// The files of joined or chained pieces whose container announces less than they hold, each with
-// the arguments that make it.
+// The files joined from pieces whose container announces less than they hold (what its first
+// piece tells), each with the arguments that make it; the one that announces least first.
 struct JoinedKind {
     const char* name;  // file name, its suffix choosing the container
     std::vector<Piece> pieces;
@@ -134,23 +134,28 @@ struct JoinedKind {
 inline std::vector<JoinedKind> joinedKinds()
 {
     return {
-        {"chained.ogg",
-         {{2, 44100, 1.5}, {2, 44100, 3.0}},
-         {QStringLiteral("-c:a"), QStringLiteral("libvorbis")}},
+        {"lowrate.mp3",
+         {{2, 44100, 1.5, "192k"}, {1, 8000, 3.0}},
+         {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}},
         {"channels.aac",
          {{2, 48000, 1.5}, {1, 48000, 3.0}},
          {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("adts")}},
         {"joined.mp2",
          {{2, 48000, 1.5, "256k"}, {2, 48000, 3.0, "128k"}},
          {QStringLiteral("-c:a"), QStringLiteral("mp2")}},
-        {"lowrate.mp3",
-         {{2, 44100, 1.5, "192k"}, {1, 8000, 3.0}},
-         {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}},
     };
 }
 
-// A chained Ogg Opus file, made as the chained Ogg Vorbis one: its time starts again with its second
-// part, as Vorbis's does. Its decoder clicks where the parts meet (a peak three times the tone's).
+// Chained Ogg files, their parts joined end to end as a stream recording or two recordings joined
+// are: the time of each part starts again, and the container tells only what one part holds.
+inline JoinedKind chainedVorbis()
+{
+    return {"chained.ogg",
+            {{2, 44100, 1.5}, {2, 44100, 3.0}},
+            {QStringLiteral("-c:a"), QStringLiteral("libvorbis")}};
+}
+
+// Its decoder clicks where the parts meet (a peak three times the tone's).
 inline JoinedKind chainedOpus()
 {
     return {"chained.opus",
@@ -161,6 +166,73 @@ inline JoinedKind chainedOpus()
 inline bool makeJoinedKind(const QString& path, const JoinedKind& kind)
 {
     return makeJoined(path, kind.pieces, kind.codec, QFileInfo(path).suffix());
+}
+
+// The CRC of an Ogg page (polynomial 0x04C11DB7, no reflection), its own CRC field read as zero.
+inline uint32_t oggCrc(const QByteArray& page)
+{
+    uint32_t crc = 0;
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        const uint8_t byte = (i >= 22 && i < 26) ? 0 : static_cast<uint8_t>(page[i]);
+        crc ^= static_cast<uint32_t>(byte) << 24;
+        for (int b = 0; b < 8; ++b)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// The Ogg file's pages with the serial number `serial`, each page's CRC made anew: a copy of a part
+// that can follow the part in a chain (the parts of a chain each have their own serial number).
+// Empty when the file is no run of whole Ogg pages.
+inline QByteArray withSerial(const QByteArray& ogg, uint32_t serial)
+{
+    QByteArray out;
+    for (qsizetype at = 0; at < ogg.size();) {
+        if (at + 27 > ogg.size() || ogg.mid(at, 4) != "OggS")
+            return {};
+        const int segments = static_cast<uint8_t>(ogg[at + 26]);
+        qsizetype size = 27 + segments;
+        for (int i = 0; i < segments && at + 27 + i < ogg.size(); ++i)
+            size += static_cast<uint8_t>(ogg[at + 27 + i]);
+        QByteArray page = ogg.mid(at, size);
+        if (page.size() != size)
+            return {};
+        for (int i = 0; i < 4; ++i)
+            page[14 + i] = static_cast<char>((serial >> (8 * i)) & 0xFF);
+        const uint32_t crc = oggCrc(page);
+        for (int i = 0; i < 4; ++i)
+            page[22 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+        out += page;
+        at += size;
+    }
+    return out;
+}
+
+// A long chained Ogg file made cheaply: `copies` copies of the Ogg file `part` one after the other,
+// each with a serial number of its own, then the file `last` when given.
+inline bool makeLongChain(const QString& path, const QString& part, int copies, const QString& last = {})
+{
+    QFile in(part);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray pages = in.readAll();
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    for (int i = 0; i < copies; ++i) {
+        const QByteArray copy = withSerial(pages, 0x4B583700u + static_cast<uint32_t>(i));
+        if (copy.isEmpty() || out.write(copy) != copy.size())
+            return false;
+    }
+    if (!last.isEmpty()) {
+        QFile end(last);
+        if (!end.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray tail = withSerial(end.readAll(), 0x4B5837FFu);
+        if (tail.isEmpty() || out.write(tail) != tail.size())
+            return false;
+    }
+    return true;
 }
 
 // Seconds of sound in a file as the ffmpeg program decodes it (stereo at 48 kHz), -1 on failure.

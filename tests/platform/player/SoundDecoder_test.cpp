@@ -1,11 +1,13 @@
 // Decoding of real sound formats, through the control on the null backend: MP3, the suite's
-// ".s48" files (MPEG-1 Layer II at 48 kHz, whatever the case of the extension), files found by
-// their content rather than their name, and what is no sound or no local file.
+// ".s48" files (MPEG-1 Layer II at 48 kHz, whatever the case of the extension), chained Ogg files,
+// files found by their content rather than their name, and what is no sound or no local file.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/player/Amp3dj.h"
@@ -284,6 +286,150 @@ TEST_F(SoundDecoderTest, JoinedMp3_FollowsItsChangeOfChannelsAndRateToTheEnd)
         EXPECT_NEAR(player_test::frequency(out, 2, 0, 60000, 88800, 48000), 1000.0, 25.0) << "second piece";
         EXPECT_GT(NullAudio::peak(0, 0, 60000), 0.06f);
     }
+}
+
+// Chained Ogg files (parts joined end to end, each of its own rate and channels; one cut short in
+// its last page, as a recording stopped in the middle of a page is): the length a file gives, and
+// the one a load announces, is that of the whole sound from the open; the play runs to the end of
+// the last part without a new length announced, and its end falls where the sound ends.
+TEST_F(SoundDecoderTest, ChainedOgg_TheWholeLengthIsKnownFromTheOpen)
+{
+    const QStringList vorbis{QStringLiteral("-c:a"), QStringLiteral("libvorbis")};
+    const QStringList opus{QStringLiteral("-c:a"), QStringLiteral("libopus")};
+    struct Case {
+        const char* name;
+        std::vector<player_test::Piece> pieces;
+        QStringList codec;
+        int cut;  // bytes cut off the end
+    };
+    const Case cases[] = {
+        {"vorbis.ogg", {{2, 44100, 1.8}, {1, 22050, 1.2}, {2, 48000, 1.5}}, vorbis, 0},
+        {"opus.opus", {{2, 48000, 6.0}, {1, 48000, 1.5}}, opus, 0},
+        {"coupe.opus", {{1, 48000, 1.5}, {2, 48000, 3.5}}, opus, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.name);
+        ASSERT_TRUE(player_test::makeJoined(file, c.pieces, c.codec, QFileInfo(file).suffix()));
+        // The pieces' own lengths (the ffmpeg program adds a few frames where Vorbis parts meet);
+        // for a file cut short, what the ffmpeg program decodes of it.
+        double decoded = 0;
+        for (const player_test::Piece& piece : c.pieces)
+            decoded += piece.seconds;
+        if (c.cut > 0) {
+            ASSERT_TRUE(QFile::resize(file, QFileInfo(file).size() - c.cut));
+            decoded = player_test::decodedSeconds(file);
+        }
+        EXPECT_NEAR(Amp3dj::FileDurationMs(file), decoded * 1000, 10);
+        ASSERT_EQ(control.LoadSoundFast(0, file), 0);
+        EXPECT_NEAR(control.GetSoundDuration(0), decoded * 1000, 10);
+        int changes = 0;
+        bool done = false;
+        const QMetaObject::Connection lengths =
+            QObject::connect(&control, &Amp3dj::SoundDurationChanged, [&changes] { ++changes; });
+        const QMetaObject::Connection end =
+            QObject::connect(&control, &Amp3dj::SoundDone, [&done] { done = true; });
+        ASSERT_EQ(control.PlaySound(0), 0);
+        int64_t frames = 0, lastHeard = -1;
+        for (int step = 0; step < 1000 && !done; ++step) {
+            NullAudio::advance(10);
+            QCoreApplication::processEvents();
+            const std::vector<float>& out = NullAudio::output(0);
+            for (size_t f = 0; f < out.size() / 2; ++f)
+                if (std::fabs(out[2 * f]) > 0.01f)
+                    lastHeard = frames + static_cast<int64_t>(f);
+            frames += static_cast<int64_t>(out.size() / 2);
+        }
+        QObject::disconnect(lengths);
+        QObject::disconnect(end);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(changes, 0) << "a new length announced while playing";
+        EXPECT_NEAR((lastHeard + 1) / 48000.0, decoded, 0.03) << "where the sound ended";
+        ASSERT_EQ(control.CloseSound(0), 0);
+    }
+}
+
+// A point anywhere in a chained Ogg file (a part's start and end, its middle, the last frames of
+// the sound) is sought in the part that holds it: the frames read from there are those a decode
+// from the start gives at that place, and reading on crosses into the next part.
+TEST_F(SoundDecoderTest, ChainedOgg_ASeekGivesTheSoundOfThatPlaceInAnyPart)
+{
+    const QString vorbis = path("seek.ogg");
+    ASSERT_TRUE(player_test::makeJoined(vorbis, {{2, 48000, 2.5}, {1, 44100, 3.0}, {2, 48000, 2.0}},
+                                        {QStringLiteral("-c:a"), QStringLiteral("libvorbis")},
+                                        QStringLiteral("ogg")));
+    const QString opus = path("seek.opus");
+    ASSERT_TRUE(player_test::makeJoined(opus, {{2, 48000, 2.5}, {1, 48000, 3.0}, {2, 48000, 2.0}},
+                                        {QStringLiteral("-c:a"), QStringLiteral("libopus")},
+                                        QStringLiteral("opus")));
+    for (const QString& file : {vorbis, opus}) {
+        SCOPED_TRACE(file.toStdString());
+        std::unique_ptr<player::SoundDecoder> decoder;
+        ASSERT_EQ(player::SoundDecoder::open(file, decoder), 0);
+        ASSERT_TRUE(decoder->setOutputRate(48000));
+        std::vector<float> all(48000 * 2 * 8);
+        const int total = decoder->read(all.data(), 48000 * 8);
+        ASSERT_NEAR(total, 48000 * 7.5, 48);
+        // Part starts at 2.5 s and 5.5 s.
+        for (const int64_t target :
+             {int64_t{100}, int64_t{70000}, int64_t{119000}, int64_t{120000}, int64_t{200000},
+              int64_t{263000}, int64_t{264000}, int64_t{300000}, int64_t{total - 2000}}) {
+            SCOPED_TRACE(target);
+            ASSERT_TRUE(decoder->seek(target));
+            std::vector<float> part(2 * 4000);
+            ASSERT_EQ(decoder->read(part.data(), 2000), 2000);
+            // On past the end of the part where it comes within the frames read.
+            ASSERT_EQ(decoder->read(part.data() + 4000, 2000),
+                      std::min<int>(2000, total - static_cast<int>(target) - 2000));
+            // Against the decode from the start at that place and one frame either side of it: within
+            // half a frame (the phase a resampled part starts its resampler at), never a frame off.
+            const auto error = [&](int64_t shift) {
+                double sum = 0;
+                for (size_t i = 0; i < 2000; ++i)
+                    sum += std::fabs(part[i * 2] - all[static_cast<size_t>(target + shift) * 2 + i * 2]);
+                return sum / 2000;
+            };
+            EXPECT_LT(error(0), 1.25 * std::min(error(-1), error(1)));
+        }
+    }
+}
+
+// A chained Ogg file whose pages do not read as they should (the last page of its first part fails
+// its checksum) is read as a whole, as any file: it plays to the end of its last part, and its
+// length is the one decoding finds.
+TEST_F(SoundDecoderTest, ChainedOgg_DamagedPagesLeaveTheFileReadAsAWhole)
+{
+    const QString file = path("abime.ogg");
+    ASSERT_TRUE(player_test::makeJoined(file, {{2, 48000, 1.5}, {2, 48000, 3.0}},
+                                        {QStringLiteral("-c:a"), QStringLiteral("libvorbis")},
+                                        QStringLiteral("ogg")));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray bytes = f.readAll();
+    qsizetype last = -1;
+    for (qsizetype i = bytes.indexOf("OggS", 1); i > 0; i = bytes.indexOf("OggS", i + 1)) {
+        if (static_cast<uint8_t>(bytes[i + 5]) & 0x02)
+            break;
+        last = i;
+    }
+    ASSERT_GT(last, 0);
+    ASSERT_TRUE(f.seek(last + 22));
+    f.putChar(static_cast<char>(bytes[last + 22] ^ 0x5A));
+    f.close();
+    const double decoded = player_test::decodedSeconds(file);
+
+    ASSERT_EQ(control.LoadSoundFast(0, file), 0);
+    bool done = false;
+    const QMetaObject::Connection end =
+        QObject::connect(&control, &Amp3dj::SoundDone, [&done] { done = true; });
+    ASSERT_EQ(control.PlaySound(0), 0);
+    for (int step = 0; step < 100 && !done; ++step) {
+        NullAudio::advance(100);
+        QCoreApplication::processEvents();
+    }
+    QObject::disconnect(end);
+    EXPECT_TRUE(done);
+    EXPECT_NEAR(control.GetSoundDuration(0), decoded * 1000, 60);
 }
 
 }  // namespace

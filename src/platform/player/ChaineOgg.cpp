@@ -1,0 +1,442 @@
+#include "platform/player/ChaineOgg.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include <QByteArray>
+#include <QFile>
+#include <QtEndian>
+
+namespace player {
+
+namespace {
+
+// A page is at most its 27-byte header, 255 lacing values and 255 segments of 255 bytes.
+constexpr int64_t kPageMax = 27 + 255 + 255 * 255;
+// The bisection stops, and the pages are walked one after the other, within this span.
+constexpr int64_t kPas = 2 * kPageMax;
+// Bounds on the reading of one file, so that a damaged or hostile file costs little: bytes read in
+// all, and pages walked at the head of a part (its headers: tags with a picture may span many).
+constexpr int64_t kOctetsMax = 64 << 20;
+constexpr int kPagesEnTeteMax = 4096;
+constexpr int kPartiesMax = 10000;
+
+constexpr uint8_t kSuite = 0x01;  // the page goes on with a packet begun on the page before
+constexpr uint8_t kDebut = 0x02;  // first page of a stream
+
+// The Ogg CRC: polynomial 0x04C11DB7, no reflection, initial value 0.
+const std::array<uint32_t, 256>& tableCrc()
+{
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t r = i << 24;
+            for (int b = 0; b < 8; ++b)
+                r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    return table;
+}
+
+uint32_t crc(uint32_t c, const char* data, qsizetype size)
+{
+    const auto& t = tableCrc();
+    for (qsizetype i = 0; i < size; ++i)
+        c = (c << 8) ^ t[((c >> 24) ^ static_cast<uint8_t>(data[i])) & 0xFF];
+    return c;
+}
+
+struct Page {
+    int64_t at = 0;
+    int64_t taille = 0;
+    uint8_t drapeaux = 0;
+    int64_t granule = -1;
+    uint32_t serie = 0;
+    QByteArray lacets;
+    QByteArray corps;
+};
+
+// The file read page by page, within the bound of kOctetsMax.
+class Lecteur {
+public:
+    explicit Lecteur(const QString& path) : fichier_(path) {}
+
+    bool ouvrir()
+    {
+        if (!fichier_.open(QIODevice::ReadOnly))
+            return false;
+        taille_ = fichier_.size();
+        return true;
+    }
+    int64_t taille() const { return taille_; }
+
+    QByteArray lire(int64_t at, int64_t n)
+    {
+        if (at < 0 || at >= taille_ || n <= 0 || lus_ + n > kOctetsMax || !fichier_.seek(at))
+            return {};
+        const QByteArray octets = fichier_.read(n);
+        lus_ += octets.size();
+        return octets;
+    }
+
+    // The page that starts at `at`, whole and checked by its CRC.
+    bool page(int64_t at, Page& p)
+    {
+        const QByteArray tete = lire(at, 27);
+        if (tete.size() < 27 || !tete.startsWith("OggS") || tete[4] != 0)
+            return false;
+        const int segments = static_cast<uint8_t>(tete[26]);
+        p.lacets = lire(at + 27, segments);
+        if (p.lacets.size() < segments)
+            return false;
+        int64_t corps = 0;
+        for (const char l : p.lacets)
+            corps += static_cast<uint8_t>(l);
+        p.corps = corps > 0 ? lire(at + 27 + segments, corps) : QByteArray();
+        if (p.corps.size() < corps)
+            return false;
+        QByteArray entete = tete;
+        const uint32_t attendu = qFromLittleEndian<quint32>(entete.constData() + 22);
+        entete.replace(22, 4, QByteArray(4, '\0'));
+        uint32_t c = crc(0, entete.constData(), entete.size());
+        c = crc(c, p.lacets.constData(), p.lacets.size());
+        c = crc(c, p.corps.constData(), p.corps.size());
+        if (c != attendu)
+            return false;
+        p.at = at;
+        p.taille = 27 + segments + corps;
+        p.drapeaux = static_cast<uint8_t>(tete[5]);
+        p.granule = qFromLittleEndian<qint64>(tete.constData() + 6);
+        p.serie = qFromLittleEndian<quint32>(tete.constData() + 14);
+        return true;
+    }
+
+    // The first page that starts in [from, limite) and ends by the end of the file.
+    bool pageApres(int64_t from, int64_t limite, Page& p)
+    {
+        limite = std::min(limite, taille_);
+        for (int64_t bloc = from; bloc < limite;) {
+            const QByteArray octets = lire(bloc, std::min<int64_t>(limite - bloc + 3, 1 << 16));
+            if (octets.size() < 4)
+                return false;
+            for (qsizetype i = octets.indexOf("OggS"); i >= 0; i = octets.indexOf("OggS", i + 1))
+                if (bloc + i < limite && page(bloc + i, p))
+                    return true;
+            bloc += octets.size() - 3;
+        }
+        return false;
+    }
+
+    // The last page that lies whole in [from, to) and passes `garder`.
+    template <typename Filtre>
+    bool dernierePage(int64_t from, int64_t to, Page& p, Filtre garder)
+    {
+        to = std::min(to, taille_);
+        for (int64_t fenetre = 1 << 16;; fenetre *= 2) {
+            const int64_t debut = std::max(from, to - fenetre);
+            const QByteArray octets = lire(debut, to - debut);
+            if (octets.isEmpty())
+                return false;
+            bool trouvee = false;
+            for (qsizetype i = octets.lastIndexOf("OggS"); i >= 0 && !trouvee;
+                 i = i > 0 ? octets.lastIndexOf("OggS", i - 1) : -1) {
+                Page q;
+                if (page(debut + i, q) && q.at + q.taille <= to && garder(q)) {
+                    p = q;
+                    trouvee = true;
+                }
+            }
+            if (trouvee)
+                return true;
+            if (debut <= from)
+                return false;
+        }
+    }
+
+private:
+    QFile fichier_;
+    int64_t taille_ = 0;
+    int64_t lus_ = 0;
+};
+
+// The sizes of the packets that end on a page, and where each begins in its body (the first one
+// may have begun on a page before).
+struct Paquet {
+    qsizetype debut = 0;
+    qsizetype taille = 0;
+};
+std::vector<Paquet> paquetsFinis(const Page& p)
+{
+    std::vector<Paquet> paquets;
+    qsizetype debut = 0, taille = 0;
+    for (const char l : p.lacets) {
+        taille += static_cast<uint8_t>(l);
+        if (static_cast<uint8_t>(l) < 255) {
+            paquets.push_back({debut, taille});
+            debut += taille;
+            taille = 0;
+        }
+    }
+    return paquets;
+}
+
+// The codec of a part, from its first packet, and what its length needs from its headers.
+struct Codec {
+    bool opus = false;
+    int rate = 0;
+    int64_t preskip = 0;           // Opus
+    int64_t blocs[2] = {0, 0};     // Vorbis: the short and the long block sizes
+    std::vector<bool> modesLongs;  // Vorbis: per mode, a long block
+};
+
+bool identifier(const QByteArray& paquet, Codec& c)
+{
+    if (paquet.size() >= 30 && paquet.startsWith("\x01vorbis")) {
+        c.rate = static_cast<int>(qFromLittleEndian<quint32>(paquet.constData() + 12));
+        const auto blocs = static_cast<uint8_t>(paquet[28]);
+        c.blocs[0] = int64_t{1} << (blocs & 0x0F);
+        c.blocs[1] = int64_t{1} << (blocs >> 4);
+        return c.rate > 0 && paquet[11] != 0 && c.blocs[0] >= 64 && c.blocs[0] <= c.blocs[1] &&
+               c.blocs[1] <= 8192;
+    }
+    if (paquet.size() >= 19 && paquet.startsWith("OpusHead")) {
+        c.opus = true;
+        c.rate = 48000;
+        c.preskip = qFromLittleEndian<quint16>(paquet.constData() + 10);
+        return paquet[9] != 0;
+    }
+    return false;
+}
+
+// The Vorbis modes (short or long block each), read from the end of the setup header, as the only
+// part of it that tells an audio packet's length: after the last mode comes the framing bit, each
+// mode is 41 bits (block flag, two zero 16-bit fields, a mapping number below 64) and before them
+// a 6-bit count. The bits are packed from the low bit of each byte.
+bool lireModes(const QByteArray& setup, Codec& c)
+{
+    if (setup.size() < 8 || !setup.startsWith("\x05vorbis"))
+        return false;
+    const auto bit = [&setup](int64_t i) {
+        return (static_cast<uint8_t>(setup[static_cast<qsizetype>(i >> 3)]) >> (i & 7)) & 1;
+    };
+    const auto bits = [&bit](int64_t from, int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v |= static_cast<uint32_t>(bit(from + i)) << i;
+        return v;
+    };
+    int64_t cadrage = static_cast<int64_t>(setup.size()) * 8 - 1;
+    while (cadrage >= 56 && !bit(cadrage))
+        --cadrage;
+    int nombre = 0;
+    for (int n = 1; n <= 64; ++n) {
+        const int64_t mode = cadrage - 41 * n;
+        if (mode - 6 < 56 || bits(mode + 1, 16) != 0 || bits(mode + 17, 16) != 0 || bits(mode + 33, 8) > 63)
+            break;
+        if (static_cast<int>(bits(mode - 6, 6)) + 1 == n)
+            nombre = n;
+    }
+    if (nombre == 0)
+        return false;
+    for (int i = 0; i < nombre; ++i)
+        c.modesLongs.push_back(bit(cadrage - 41 * (nombre - i)) != 0);
+    return true;
+}
+
+// Samples at the codec's rate that the packets ending on a part's first audio page decode to.
+std::optional<int64_t> echantillons(const Page& p, const Codec& c)
+{
+    int64_t total = 0;
+    int64_t avant = 0;  // Vorbis: block size of the packet before
+    bool premier = true;
+    for (const Paquet& paquet : paquetsFinis(p)) {
+        if (paquet.taille == 0)
+            continue;
+        const auto octet = [&](qsizetype i) { return static_cast<uint8_t>(p.corps[paquet.debut + i]); };
+        if (c.opus) {
+            const uint8_t toc = octet(0);
+            const int config = toc >> 3;
+            // Frame size in 48 kHz samples: SILK 10/20/40/60 ms, hybrid 10/20 ms, CELT 2.5/5/10/20 ms.
+            int64_t trame = 0;
+            constexpr int64_t kSilk[4] = {480, 960, 1920, 2880};
+            if (config < 12)
+                trame = kSilk[config & 3];
+            else if (config < 16)
+                trame = int64_t{480} << (config & 1);
+            else
+                trame = int64_t{120} << (config & 3);
+            int64_t trames = 1;
+            switch (toc & 3) {
+                case 0:
+                    trames = 1;
+                    break;
+                case 1:
+                case 2:
+                    trames = 2;
+                    break;
+                default:
+                    if (paquet.taille < 2)
+                        return std::nullopt;
+                    trames = octet(1) & 0x3F;
+                    break;
+            }
+            total += trame * trames;
+        } else {
+            if (octet(0) & 1)
+                return std::nullopt;  // not an audio packet
+            int bitsMode = 0;
+            while ((size_t{1} << bitsMode) < c.modesLongs.size())
+                ++bitsMode;
+            const size_t mode = (octet(0) >> 1) & ((1u << bitsMode) - 1);
+            if (mode >= c.modesLongs.size())
+                return std::nullopt;
+            const int64_t bloc = c.blocs[c.modesLongs[mode] ? 1 : 0];
+            // The first packet of a stream only primes the decoder's overlap.
+            if (!premier)
+                total += avant / 4 + bloc / 4;
+            avant = bloc;
+        }
+        premier = false;
+    }
+    return total;
+}
+
+struct Tete {
+    Codec codec;
+    uint32_t serie = 0;
+    Page premiereAudio;  // the first page with audio packets
+};
+
+// The headers of the part whose first page is at `at`: its one stream and its codec, up to its
+// first audio page.
+bool lireTete(Lecteur& lecteur, int64_t at, Tete& t)
+{
+    Page p;
+    if (!lecteur.page(at, p) || !(p.drapeaux & kDebut) || (p.drapeaux & kSuite))
+        return false;
+    const std::vector<Paquet> premiers = paquetsFinis(p);
+    if (premiers.empty() || !identifier(p.corps.mid(premiers[0].debut, premiers[0].taille), t.codec))
+        return false;
+    t.serie = p.serie;
+    const int entetes = t.codec.opus ? 2 : 3;
+    int finis = 0;
+    QByteArray setup;
+    for (int n = 0; n < kPagesEnTeteMax; ++n) {
+        if (n > 0) {
+            at += p.taille;
+            // Another stream beside this one (pages of another serial number): not a chain of
+            // plain sound parts.
+            if (!lecteur.page(at, p) || p.serie != t.serie || (p.drapeaux & kDebut))
+                return false;
+        }
+        if (finis >= entetes) {
+            // Audio packets start on a page of their own.
+            if (p.drapeaux & kSuite)
+                return false;
+            if (!t.codec.opus && !lireModes(setup, t.codec))
+                return false;
+            t.premiereAudio = p;
+            return true;
+        }
+        qsizetype debut = 0;
+        for (const char l : p.lacets) {
+            const int taille = static_cast<uint8_t>(l);
+            if (finis == 2 && !t.codec.opus)
+                setup += p.corps.mid(debut, taille);
+            debut += taille;
+            if (taille < 255)
+                ++finis;
+        }
+        if (finis > entetes)
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<PartieOgg> partiesOgg(const QString& path)
+{
+    Lecteur lecteur(path);
+    if (!lecteur.ouvrir())
+        return {};
+    // The file's last page: where the sound ends, whatever follows it.
+    Page derniere;
+    if (!lecteur.dernierePage(0, lecteur.taille(), derniere, [](const Page&) { return true; }))
+        return {};
+    const int64_t finFichier = derniere.at + derniere.taille;
+    Page premiere;
+    if (!lecteur.page(0, premiere) || premiere.serie == derniere.serie)
+        return {};
+
+    std::vector<PartieOgg> parties;
+    for (int64_t debut = 0; debut < finFichier;) {
+        if (parties.size() >= static_cast<size_t>(kPartiesMax))
+            return {};
+        Tete t;
+        if (!lireTete(lecteur, debut, t))
+            return {};
+        const uint32_t serie = t.serie;
+        // The part's end: its last page is the file's, or the first page of another serial
+        // number after it begins the next part, found by bisection between a page of this part
+        // (lo) and one of a later part (hi).
+        int64_t fin = finFichier;
+        if (derniere.serie != serie) {
+            int64_t lo = t.premiereAudio.at;
+            int64_t hi = derniere.at;
+            while (hi - lo > kPas) {
+                Page q;
+                if (!lecteur.pageApres(lo + (hi - lo) / 2, hi, q))
+                    break;
+                (q.serie == serie ? lo : hi) = q.at;
+            }
+            // Then page after page.
+            Page q;
+            for (int64_t at = lo;; at += q.taille) {
+                if (at >= finFichier || !lecteur.page(at, q))
+                    return {};
+                if (q.serie != serie) {
+                    if (!(q.drapeaux & kDebut))
+                        return {};
+                    fin = at;
+                    break;
+                }
+            }
+        }
+        // Its length: from the granule position its first audio page starts at (the page's own
+        // less what its packets hold: a recording may begin in the middle of a stream) to the last
+        // one of the part. Opus positions count the samples its decoder drops at the start.
+        const std::optional<int64_t> premiers = echantillons(t.premiereAudio, t.codec);
+        Page p;
+        if (!premiers || t.premiereAudio.granule < 0 || t.premiereAudio.at >= fin ||
+            !lecteur.dernierePage(t.premiereAudio.at, fin, p,
+                                  [serie](const Page& q) { return q.serie == serie && q.granule >= 0; }))
+            return {};
+        const int64_t depart = std::max<int64_t>(t.premiereAudio.granule - *premiers, 0);
+        if (p.granule < t.premiereAudio.granule)
+            return {};
+        const int64_t longueur = std::max<int64_t>(p.granule - depart - t.codec.preskip, 0);
+        Page avant;
+        const int64_t queue =
+            p.at > t.premiereAudio.at && lecteur.dernierePage(t.premiereAudio.at, p.at, avant,
+                                                              [serie](const Page& q) {
+                                                                  return q.serie == serie && q.granule >= 0;
+                                                              })
+                ? std::clamp<int64_t>(avant.granule - depart - t.codec.preskip, 0, longueur)
+                : 0;
+        const double rate = t.codec.rate;
+        const int64_t tete =
+            std::clamp<int64_t>(t.premiereAudio.granule - depart - t.codec.preskip, 0, longueur);
+        parties.push_back({debut, fin, static_cast<double>(longueur) / rate, static_cast<double>(tete) / rate,
+                           static_cast<double>(queue) / rate});
+        debut = fin;
+    }
+    if (parties.size() < 2)
+        return {};
+    return parties;
+}
+
+}  // namespace player

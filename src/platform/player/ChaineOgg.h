@@ -1,0 +1,44 @@
+// ChaineOgg: the parts of a chained Ogg file (a stream recorded across its tracks, recordings
+// joined end to end), found from the file's pages alone, without decoding a sound.
+//
+// An Ogg file is a run of pages, each of one logical stream (its serial number). A chained file
+// holds one part after the other, each a stream of its own that starts with its header pages
+// (flagged "beginning of stream") and whose positions (granule positions, in samples) start again.
+// The container announces only what one part tells, and a search by time lands in whichever part
+// holds that time. Here each part is found by a bisection on the serial numbers of the pages (a
+// few reads per part, whatever the file's size), its length from the granule positions of its
+// first and last audio pages, and the byte range it holds: the player reads each part as a file of
+// its own.
+//
+// The reading is strict (every page checked by its CRC) and bounded: a file whose pages do not
+// read so, or that holds another codec than Vorbis or Opus, or streams side by side, gives no
+// parts, and the caller reads the file as a whole, as it would any file.
+//
+// Any thread; nothing is shared.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QString>
+
+namespace player {
+
+struct PartieOgg {
+    int64_t debut = 0;    // offset of its first page in the file
+    int64_t fin = 0;      // offset just past its last page
+    double secondes = 0;  // the sound it decodes to
+    // Where the sound of its first audio page ends and that of its last page begins. A search by
+    // time that lands on either page (whose positions the reader takes from the part's start, with
+    // the samples an Opus decoder drops there, or from its end) gives sound that is not at the time
+    // it tells: a point there is reached from the start of the part or from the page before.
+    double premiereSeconde = 0;
+    double derniereSeconde = 0;
+};
+
+// The parts of the chained Ogg file at path, in order; empty when the file is no chain of Vorbis
+// or Opus parts that its pages tell, and for a file of one part (whose last page is of the stream
+// its first page begins: two reads).
+std::vector<PartieOgg> partiesOgg(const QString& path);
+
+}  // namespace player
