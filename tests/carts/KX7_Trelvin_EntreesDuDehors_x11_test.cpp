@@ -139,7 +139,7 @@ protected:
         const QString fichier = docs_ + QStringLiteral("Bank/") + banque;
         const ino_t avant = inode(fichier);
         ::kill(static_cast<pid_t>(programme_.processId()), SIGTERM);
-        ASSERT_TRUE(programme_.waitForFinished(15000)) << "SIGTERM did not end the program";
+        ASSERT_TRUE(programme_.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
         EXPECT_EQ(programme_.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(programme_.exitCode(), 0);
         EXPECT_NE(inode(fichier), avant) << "the bank was not saved at the quit";

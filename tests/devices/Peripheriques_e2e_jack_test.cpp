@@ -81,7 +81,7 @@ protected:
     bool finir()
     {
         signaler();
-        return p_.waitForFinished(15000);
+        return p_.waitForFinished(borne(15000));
     }
     QStringList journal() const
     {
