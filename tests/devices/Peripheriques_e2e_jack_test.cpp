@@ -90,6 +90,13 @@ protected:
         return QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     }
     std::string texteJournal() const { return journal().join(u'\n').toStdString(); }
+    // What a device saw of the program: whether the program's output reached it, and what came.
+    static std::string vuPar(ClientMidi& launchpad)
+    {
+        return "the Launchpad's input was connected " + std::to_string(launchpad.connexionsEntree()) +
+               " time(s), xruns " + std::to_string(launchpad.xruns()) + ", received:\n" +
+               launchpad.lots().toStdString();
+    }
     // The console took its 32 lamp frames and the last cart of the bank, D6, shows on its pads
     // (90 56 0f, 90 57 3c) as loaded.
     bool demarre(int ms = 30000)
@@ -233,7 +240,9 @@ TEST_F(PeripheriquesProgramme, PadAndConsoleKeyPlayCartsAndLightThem)
         lancer();
         if (!demarre()) {
             finir();
-            FAIL() << "no console link or no pads; the program's log:\n" << texteJournal();
+            FAIL() << "no console link (" << console_.connexions << ") or no pads; " << vuPar(launchpad_)
+                   << "the program's log:\n"
+                   << texteJournal();
         }
         depart = launchpad_.recusSansReprises();
         xruns = launchpad_.xruns() - xruns;
@@ -330,7 +339,11 @@ TEST_F(PeripheriquesProgramme, StartUp_TheLaunchpadIsConnectedOnceAndResetOnce)
         console_.connexions = 0;
     }
     ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
-    ASSERT_TRUE(demarre) << "no console link or no pads; the program's log:\n" << texteJournal();
+    ASSERT_TRUE(demarre) << "no console link (" << console_.connexions
+                         << ") or no pads; the Launchpad's input "
+                         << "was connected " << connexions << " time(s), xruns " << xruns << ", received:\n"
+                         << tout.toStdString() << "the program's log:\n"
+                         << texteJournal();
     EXPECT_EQ(connexions, 1) << tout.toStdString();
     EXPECT_EQ(deconnexions, 0);
     ASSERT_GE(recus.size(), 3) << tout.toStdString();
@@ -384,7 +397,9 @@ TEST_F(PeripheriquesProgramme, Quit_PadsAndKeysDuringTheQuitActNoMoreAndTheDevic
     lancer();
     if (!demarre()) {
         finir();
-        FAIL() << "no console link or no pads; the program's log:\n" << texteJournal();
+        FAIL() << "no console link (" << console_.connexions << ") or no pads; " << vuPar(launchpad_)
+               << "the program's log:\n"
+               << texteJournal();
     }
     // Pads and console keys every 30 ms, with SIGTERM in the middle of them.
     launchpad_.oublier();
