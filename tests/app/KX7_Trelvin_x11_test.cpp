@@ -65,7 +65,7 @@ TEST(KX7_Trelvin, SigtermEndsTheProgramEvenDuringItsStartUpBoxes)
     program.waitForFinished(3000);
     ASSERT_EQ(program.state(), QProcess::Running) << "the program ended on its own";
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(15000)) << "SIGTERM did not end the program";
+    ASSERT_TRUE(program.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 }
@@ -144,7 +144,7 @@ TEST(KX7_Trelvin, NewUserStartsWithAPreparedBankAndQuitsInOrder)
     ASSERT_EQ(program.state(), QProcess::Running) << "the program ended on its own";
     ASSERT_TRUE(started) << "no end of the start-up within a minute";
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(15000)) << "SIGTERM did not end the program";
+    ASSERT_TRUE(program.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
     EXPECT_EQ(program.exitCode(), 0);
 
     const QString log = run.log();

@@ -113,7 +113,27 @@ protected:
     void ordre(const QByteArray& texte) { regie_.writeDatagram(texte, kProgramme, entree_); }
 
     // The loudest sample of a short recording of the card.
-    float crete() { return lecteur_.record(jack_test::kRate / 20) ? lecteur_.peak(0) : 0.0f; }
+    float crete()
+    {
+        if (lecteur_.record(jack_test::kRate / 20))
+            return lecteur_.peak(0);
+        ++enregistrementsManques_;
+        return 0.0f;
+    }
+    // What the reader heard, for a failure: a reader whose cycles stopped hears nothing whatever
+    // the program plays, and one patched to ports that went away records silence.
+    std::string ecoute() const
+    {
+        std::string sources;
+        if (const char** liste = lecteur_.connections(0)) {
+            for (int i = 0; liste[i]; ++i)
+                sources += std::string(" ") + liste[i];
+            jack_free(liste);
+        }
+        return "recordings that got no frames: " + std::to_string(enregistrementsManques_) +
+               "; the reader's first input takes:" + (sources.empty() ? std::string(" nothing") : sources) +
+               "\n";
+    }
 
     // Orders the cart to play, the order given again each second until the cart is heard (an order
     // that comes while the cart is still loading is dropped); false when it was not heard within ms.
@@ -139,7 +159,7 @@ protected:
         const QString fichier = docs_ + QStringLiteral("Bank/") + banque;
         const ino_t avant = inode(fichier);
         ::kill(static_cast<pid_t>(programme_.processId()), SIGTERM);
-        ASSERT_TRUE(programme_.waitForFinished(15000)) << "SIGTERM did not end the program";
+        ASSERT_TRUE(programme_.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
         EXPECT_EQ(programme_.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(programme_.exitCode(), 0);
         EXPECT_NE(inode(fichier), avant) << "the bank was not saved at the quit";
@@ -152,6 +172,7 @@ protected:
     const QString docs_ = documents(home_.path());
     jack_test::JackReader lecteur_;
     int carte_ = -1;
+    int enregistrementsManques_ = 0;
     QString niveau_;
     QUdpSocket regie_;
     quint16 entree_ = 0;
@@ -204,7 +225,7 @@ TEST_F(EntreesDuDehors, AWebRadioTitleOfAMegabyteHoldsNoOrder)
         << journal();
     ASSERT_TRUE(attendre([&] { return crete() > kSeuilEntendu; }, 30000)) << "the radio was never heard";
 
-    EXPECT_TRUE(jouer("A1", kDelaiOrdreMs)) << "the cart's order was held\n" << journal();
+    EXPECT_TRUE(jouer("A1", kDelaiOrdreMs)) << "the cart's order was held\n" << ecoute() << journal();
     terminer(QStringLiteral("Banque_00.txt"));
 }
 
@@ -242,12 +263,12 @@ TEST_F(EntreesDuDehors, ABankOfHugeTitlesOrTagsHoldsNoOrder)
         ecrire(docs_ + QStringLiteral("Bank/Banque_01.txt"), banque);
         ASSERT_TRUE(demarrer({})) << "the program never fed the sound card\n" << journal();
         // The wall takes orders; its cart is stopped again before the change.
-        ASSERT_TRUE(jouer("A1", 30000)) << "the first bank's cart never played\n" << journal();
+        ASSERT_TRUE(jouer("A1", 30000)) << "the first bank's cart never played\n" << ecoute() << journal();
         ordre("<Do:Stop><Cart:A1>");
         ASSERT_TRUE(attendre([&] { return crete() < kSeuilEntendu; }, 10000)) << "the cart did not stop";
 
         ordre("<Do:Change><Bank:2><Cart:A1>");
-        EXPECT_TRUE(jouer("B6", kDelaiOrdreMs)) << "the cart's order was held\n" << journal();
+        EXPECT_TRUE(jouer("B6", kDelaiOrdreMs)) << "the cart's order was held\n" << ecoute() << journal();
         terminer(QStringLiteral("Banque_01.txt"));
         if (HasFatalFailure())
             return;

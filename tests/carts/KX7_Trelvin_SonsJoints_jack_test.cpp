@@ -124,7 +124,7 @@ public:
     void terminer()
     {
         ::kill(static_cast<pid_t>(programme.processId()), SIGTERM);
-        ASSERT_TRUE(programme.waitForFinished(15000)) << "SIGTERM did not end the program";
+        ASSERT_TRUE(programme.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
         EXPECT_EQ(programme.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(programme.exitCode(), 0);
     }
@@ -275,7 +275,7 @@ TEST(SonsJointsProgramme, CartsOfJoinedMp3FilesPlayToTheirEndOnANetworkOrder)
     }
 
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(15000)) << "SIGTERM did not end the program";
+    ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
 }

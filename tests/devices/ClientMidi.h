@@ -66,26 +66,29 @@ public:
     int connexionsEntree() const { return connexionsEntree_.load(); }
     int deconnexionsEntree() const { return deconnexionsEntree_.load(); }
     // The messages received so far, less what the server handed it again: a cycle that begins
-    // with exactly the messages of the last cycle that brought any. A client that missed its
-    // cycle under load leaves its last output in its port, and the server gives that to the next
-    // cycle of the device once more, alone or ahead of what the client wrote since. A sender that
-    // truly sends twice does it through a new connection (connexionsEntree) or in other cycles
-    // with other messages between.
+    // with exactly the messages of the cycle just before it. A client that missed its cycle under
+    // load leaves its last output in its port, and the server gives that to the next cycle of the
+    // device once more, alone or ahead of what the client wrote since. A sender that truly sends
+    // twice does it through a new connection (connexionsEntree) or in later cycles: the same
+    // messages after a quiet cycle, as a program started again sends them, are new.
     QStringList recusSansReprises()
     {
         const std::lock_guard<std::mutex> verrou(mutex_);
         relever();
         QStringList uniques;
         QStringList precedent;
+        uint64_t cyclePrecedent = 0;
         for (size_t i = 0; i < lus_;) {
             QStringList lot;
             const uint64_t cycle = bruts_[i].cycle;
             for (; i < lus_ && bruts_[i].cycle == cycle; ++i)
                 lot << texte(bruts_[i]);
-            const bool reprise = !precedent.isEmpty() && lot.mid(0, precedent.size()) == precedent;
+            const bool reprise = !precedent.isEmpty() && cycle == cyclePrecedent + 1 &&
+                                 lot.mid(0, precedent.size()) == precedent;
             if (i > oublies_)
                 uniques += reprise ? lot.mid(precedent.size()) : lot;
             precedent = lot;
+            cyclePrecedent = cycle;
         }
         return uniques;
     }

@@ -81,7 +81,7 @@ protected:
     bool finir()
     {
         signaler();
-        return p_.waitForFinished(15000);
+        return p_.waitForFinished(borne(15000));
     }
     QStringList journal() const
     {
@@ -90,6 +90,13 @@ protected:
         return QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     }
     std::string texteJournal() const { return journal().join(u'\n').toStdString(); }
+    // What a device saw of the program: whether the program's output reached it, and what came.
+    static std::string vuPar(ClientMidi& launchpad)
+    {
+        return "the Launchpad's input was connected " + std::to_string(launchpad.connexionsEntree()) +
+               " time(s), xruns " + std::to_string(launchpad.xruns()) + ", received:\n" +
+               launchpad.lots().toStdString();
+    }
     // The console took its 32 lamp frames and the last cart of the bank, D6, shows on its pads
     // (90 56 0f, 90 57 3c) as loaded.
     bool demarre(int ms = 30000)
@@ -97,16 +104,45 @@ protected:
         return attendreQue([&] { return console_.connexions >= 1 && console_.recu.size() >= 96; }, ms) &&
                attendreQue([&] { return launchpad_.recus().contains(QStringLiteral("90 57 3c")); }, ms);
     }
-    // A press made while the start-up finishes is dropped: the operator presses again, once the
-    // first press had the time to show.
-    static bool appuyerJusqua(const std::function<void()>& appui, const std::function<bool()>& effet)
+    // Waits for the end of the start-up, when the program takes every input: a console key of row
+    // 7, which has no cart, is pressed until its lamp frame comes back (a key pressed while the
+    // start-up finishes is dropped, and a slow answer only toggles that lamp once more).
+    bool attendreFinDuDemarrage()
     {
-        for (int essai = 0; essai < 10; ++essai) {
-            appui();
-            if (attendreQue(effet, 1000))
+        for (int essai = 0; essai < 30; ++essai) {
+            console_.envoyer(octets("81 75 21"));
+            if (attendreQue([&] { return !lampes(1, 7).isEmpty(); }, 1000))
                 return true;
         }
         return false;
+    }
+    // A pad pressed once the start-up is over, pressed again only when a server xrun may have
+    // lost it (JACK does not carry a lost cycle's MIDI again): a second press of a playing cart
+    // would stop it.
+    bool appuyer(const QByteArray& message, const std::function<bool()>& effet)
+    {
+        for (int essai = 0; essai < 5; ++essai) {
+            const int xruns = launchpad_.xruns();
+            launchpad_.jouer(message);
+            if (attendreQue(effet))
+                return true;
+            if (launchpad_.xruns() == xruns)
+                return false;
+        }
+        return false;
+    }
+    // The lamp frames of one console key the program sent since the last clearing, in order. The
+    // first byte of a frame (80 + column) never shows inside one, so the frames are found even
+    // when the clearing fell inside one.
+    QStringList lampes(int colonne, int ligneTouche) const
+    {
+        QStringList trames;
+        const QByteArray& recu = console_.recu;
+        for (qsizetype i = 0; i + 2 < recu.size(); ++i)
+            if (static_cast<uint8_t>(recu[i]) == 0x80 + colonne &&
+                (static_cast<uint8_t>(recu[i + 1]) >> 4) == ligneTouche)
+                trames << QString::fromLatin1(recu.mid(i, 3).toHex(' '));
+        return trames;
     }
 
     ClientMidi launchpad_{"Launchpad Mini"};
@@ -119,6 +155,17 @@ protected:
     QUdpSocket regie_;
     quint16 portUdp_ = 0;
 };
+
+// The Launchpad's start as the program sends it: the reset, the X-Y layout, then pads only.
+bool departComplet(const QStringList& recus)
+{
+    if (recus.size() < 3 || recus[0] != QStringLiteral("b0 00 00") || recus[1] != QStringLiteral("b0 00 01"))
+        return false;
+    for (qsizetype i = 2; i < recus.size(); ++i)
+        if (!recus[i].startsWith(QStringLiteral("90 ")))
+            return false;
+    return true;
+}
 
 qsizetype ligne(const QStringList& lignes, const QString& texte, qsizetype depuis = 0)
 {
@@ -183,51 +230,55 @@ TEST_F(PeripheriquesProgramme, PadAndConsoleKeyPlayCartsAndLightThem)
 {
     // The start: the console's link and its 32 lamp frames; the Launchpad's reset, its X-Y layout,
     // then the pads (A1's once its bank is loaded). What the server handed the device again, when
-    // the program's client missed a cycle, is not the program's doing; nor is a start whose reset
-    // the device missed in a server xrun (JACK does not carry a lost cycle's MIDI again), which is
+    // the program's client missed a cycle, is not the program's doing; nor is a start the device
+    // got only in part in a server xrun (JACK does not carry a lost cycle's MIDI again), which is
     // run again.
     QStringList depart;
+    int xruns = 0;
     for (int essai = 0;; ++essai) {
-        const int xruns = launchpad_.xruns();
+        xruns = launchpad_.xruns();
         lancer();
         if (!demarre()) {
             finir();
-            FAIL() << "no console link or no pads; the program's log:\n" << texteJournal();
+            FAIL() << "no console link (" << console_.connexions << ") or no pads; " << vuPar(launchpad_)
+                   << "the program's log:\n"
+                   << texteJournal();
         }
         depart = launchpad_.recusSansReprises();
-        const bool remis = depart.size() >= 2 && depart[0] == QStringLiteral("b0 00 00");
-        if (remis || launchpad_.xruns() == xruns || essai == 4)
+        xruns = launchpad_.xruns() - xruns;
+        if (departComplet(depart) || xruns == 0 || essai == 4)
             break;
         ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
         launchpad_.oublier();
         console_.recu.clear();
         console_.connexions = 0;
     }
-    ASSERT_GE(depart.size(), 3);
-    EXPECT_EQ(depart[0], QStringLiteral("b0 00 00")) << depart.join(QStringLiteral(", ")).toStdString();
-    EXPECT_EQ(depart[1], QStringLiteral("b0 00 01"));
-    for (qsizetype i = 2; i < depart.size(); ++i)
-        EXPECT_TRUE(depart[i].startsWith(QStringLiteral("90 "))) << depart[i].toStdString();
+    EXPECT_TRUE(departComplet(depart)) << "xruns: " << xruns << "\n" << launchpad_.lots().toStdString();
     launchpad_.oublier();
     console_.recu.clear();
 
-    // A1's Play pad: the cart plays, its pads turn amber and the console's A1 lamp lights.
-    const bool pad = appuyerJusqua([&] { launchpad_.jouer(QByteArray::fromHex("90017f")); },
-                                   [&] { return launchpad_.recus().contains(kA1Joue); }) &&
-                     attendreQue([&] { return console_.recu.contains(octets("81 11 21")); });
-    EXPECT_TRUE(pad) << launchpad_.recus().join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(launchpad_.recus().contains(QStringLiteral("90 00 0f")));
-    console_.recu.clear();
+    // A1's Play pad: the cart plays and the console's A1 lamp lights; its pads turn amber, unless
+    // a server xrun lost what the program sent them.
+    const bool pret = attendreFinDuDemarrage();
+    const int xrunsAvant = launchpad_.xruns();
+    const bool pad = pret && appuyer(QByteArray::fromHex("90017f"),
+                                     [&] { return lampes(1, 1).contains(QStringLiteral("81 11 21")); });
+    const bool ambre = pad && attendreQue([&] { return launchpad_.recus().contains(kA1Joue); });
+    if (launchpad_.xruns() == xrunsAvant) {
+        EXPECT_TRUE(ambre) << launchpad_.lots().toStdString();
+        EXPECT_TRUE(launchpad_.recus().contains(QStringLiteral("90 00 0f")));
+    }
 
     // B1's console key: the cart plays, so the lamp frame that comes back is "on" and stays so.
     console_.envoyer(octets("82 15 21"));
-    const bool touche = console_.attendreOctets(3);
+    const bool touche = attendreQue([&] { return !lampes(2, 1).isEmpty(); });
     laisserPasser(300);
-    const QByteArray lampe = console_.recu;
+    const QStringList lampe = lampes(2, 1);
+    const std::string console = console_.recu.toHex(' ').toStdString();
 
     ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
-    ASSERT_TRUE(pad && touche) << texteJournal();
-    EXPECT_EQ(lampe.toHex(' '), octets("82 11 21").toHex(' '));
+    ASSERT_TRUE(pret && pad && touche) << texteJournal();
+    EXPECT_EQ(lampe, QStringList{QStringLiteral("82 11 21")}) << console;
     EXPECT_EQ(ligne(journal(), QStringLiteral("MIDI: Receipt: 90 00 01 7F")) >= 0, true) << texteJournal();
 }
 
@@ -255,7 +306,7 @@ TEST_F(PeripheriquesProgramme, StartUp_TheLaunchpadIsConnectedOnceAndResetOnce)
             fil.join();
         }
     };
-    // A start whose reset the device missed in a server xrun is run again: JACK does not carry a
+    // A start the device got only in part in a server xrun is run again: JACK does not carry a
     // lost cycle's MIDI again.
     bool demarre = false;
     int connexions = 0;
@@ -281,14 +332,18 @@ TEST_F(PeripheriquesProgramme, StartUp_TheLaunchpadIsConnectedOnceAndResetOnce)
         recus = launchpad->recusSansReprises();
         tout = launchpad->lots();
         xruns = launchpad->xruns();
-        if (!demarre || (!recus.isEmpty() && recus[0] == QStringLiteral("b0 00 00")) || xruns == 0 || essai == 4)
+        if (!demarre || departComplet(recus) || xruns == 0 || essai == 4)
             break;
         ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
         console_.recu.clear();
         console_.connexions = 0;
     }
     ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
-    ASSERT_TRUE(demarre) << "no console link or no pads; the program's log:\n" << texteJournal();
+    ASSERT_TRUE(demarre) << "no console link (" << console_.connexions
+                         << ") or no pads; the Launchpad's input "
+                         << "was connected " << connexions << " time(s), xruns " << xruns << ", received:\n"
+                         << tout.toStdString() << "the program's log:\n"
+                         << texteJournal();
     EXPECT_EQ(connexions, 1) << tout.toStdString();
     EXPECT_EQ(deconnexions, 0);
     ASSERT_GE(recus.size(), 3) << tout.toStdString();
@@ -342,7 +397,9 @@ TEST_F(PeripheriquesProgramme, Quit_PadsAndKeysDuringTheQuitActNoMoreAndTheDevic
     lancer();
     if (!demarre()) {
         finir();
-        FAIL() << "no console link or no pads; the program's log:\n" << texteJournal();
+        FAIL() << "no console link (" << console_.connexions << ") or no pads; " << vuPar(launchpad_)
+               << "the program's log:\n"
+               << texteJournal();
     }
     // Pads and console keys every 30 ms, with SIGTERM in the middle of them.
     launchpad_.oublier();

@@ -124,7 +124,7 @@ TEST(CommandesReseauProgramme, AKeyboardMessageFiresAChainedUdpAndTelnetCommand)
         });
         const bool telnet = attendre(10000, [&] { return recuTelnet.contains("relay 1 on\r\n"); });
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-        ASSERT_TRUE(p.waitForFinished(15000)) << "SIGTERM did not end the program";
+        ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
         ASSERT_TRUE(lance) << "command 0 was not sent";
         EXPECT_EQ(recus.first(), QStringLiteral("ON AIR"));
         EXPECT_TRUE(telnet) << "the chained TELNET command did not arrive";
@@ -254,7 +254,7 @@ TEST(CommandesReseauProgramme, ACartOrderDuringATelnetWaitPlaysAtOnce)
         lire();
     }
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(15000)) << "SIGTERM did not end the program";
+    ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
     QFile journal(journalDuJour(docs));
     ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
     const QString log = QString::fromLatin1(journal.readAll());

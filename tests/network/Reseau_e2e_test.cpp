@@ -110,7 +110,7 @@ TEST(ReseauProgramme, APlayOrderStartsA1AndItsPlayCommandComesBack)
         },
         30000);
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(15000)) << "SIGTERM did not end the program";
+    ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
     ASSERT_TRUE(joue) << "no play command came back";
     EXPECT_EQ(recus.first(), QStringLiteral("<Do:Play><Cart:A1>"));
     EXPECT_FALSE(regie.hasPendingDatagrams()) << "the order was sent back to its sender";

@@ -12,6 +12,8 @@
 
 #include <csignal>
 
+#include "support/Attente.h"
+
 namespace ProgrammeReel {
 
 QString chemin()
@@ -195,7 +197,7 @@ void lancerPuisTerminer(const QString& programme, const QProcessEnvironment& env
     ASSERT_TRUE(p.waitForStarted(10000));
     const bool demarre = attendreFinDemarrage(p);
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(15000)) << "SIGTERM did not end the program";
+    ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
     ASSERT_TRUE(demarre) << "no end of the start-up within a minute";
     EXPECT_EQ(p.exitCode(), 0);
 }

@@ -135,7 +135,7 @@ public:
         if (demarre && pendant)
             pendant(p);
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-        ASSERT_TRUE(p.waitForFinished(15000)) << "SIGTERM did not end the program";
+        ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
         ASSERT_TRUE(demarre) << "no end of the start-up within a minute";
         EXPECT_EQ(p.exitCode(), 0);
     }

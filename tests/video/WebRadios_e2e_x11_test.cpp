@@ -113,7 +113,7 @@ TEST(WebRadiosProgramme, ReopensAtStartAndPlaysTheStreamTheNetworkOrders)
     ASSERT_TRUE(p.waitForStarted(10000));
     const auto finir = [&] {
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-        return p.waitForFinished(15000);
+        return p.waitForFinished(borne(15000));
     };
 
     // The window is back before any order: its Status said it was open at the last end.

@@ -78,6 +78,12 @@ public:
         return true;
     }
 
+    // The ports connected to input port k, for a failure's message (jack_free it); nullptr when none.
+    const char** connections(size_t k) const
+    {
+        return k < ports_.size() ? jack_port_get_all_connections(client_, ports_[k]) : nullptr;
+    }
+
     // Records the next frames frames; false when they did not come within the bound.
     bool record(size_t frames)
     {

@@ -103,7 +103,7 @@ protected:
     bool finir()
     {
         ::kill(static_cast<pid_t>(programme_.processId()), SIGTERM);
-        return programme_.waitForFinished(15000);
+        return programme_.waitForFinished(borne(15000));
     }
 
     void ordre(const QByteArray& texte) { regie_.writeDatagram(texte, kProgramme, port_); }
