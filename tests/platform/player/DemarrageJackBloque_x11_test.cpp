@@ -4,6 +4,9 @@
 // up as on a machine without a server and takes the studio's orders; once the library lets the
 // open end and a server answers, the program's outputs come on that server, on one client; SIGTERM
 // ends the program in order at any moment of that start, and the bank on disk stays as it was.
+//
+// The JACK fixture's script starts its server on such a database too: a test that kills servers
+// and programs cannot leave the fixture unusable for the tests after it.
 #include <sys/prctl.h>
 
 #include <csignal>
@@ -272,4 +275,33 @@ TEST_F(DemarrageJackBloque, SigtermWhileTheLibraryHangsEndsTheStartAndKeepsTheBa
     EXPECT_EQ(programme_.exitCode(), 0);
     // Abandoned before its bank was on the wall: nothing was saved over it.
     EXPECT_EQ(banqueSurDisque(), banque_);
+}
+
+TEST(FixtureJack, TheServerStartsOnADatabaseLeftLocked)
+{
+    if (!g_mondePrive)
+        GTEST_SKIP() << "no mount namespace of the test's own here";
+    std::filesystem::remove_all("/dev/shm/jack_db-" + std::to_string(::getuid()));
+    jack_test::VerrouMetadonnees verrou;
+    ASSERT_TRUE(verrou.tenu());
+    QTemporaryDir etat;
+    ASSERT_TRUE(etat.isValid());
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedChannels);
+    script.start(QStringLiteral(KX7_JACK_SCRIPT),
+                 {QStringLiteral("start"), QString::fromLatin1(kServeur), etat.path()});
+    const bool fini = script.waitForFinished(borne(90000));
+    if (!fini)
+        script.kill();
+    jack_client_t* client =
+        fini ? jack_client_open("kx7temoin", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                nullptr, kServeur)
+             : nullptr;
+    if (client)
+        jack_client_close(client);
+    QProcess::execute(QStringLiteral(KX7_JACK_SCRIPT),
+                      {QStringLiteral("stop"), QString::fromLatin1(kServeur), etat.path()});
+    ASSERT_TRUE(fini) << "the fixture's script never ended";
+    EXPECT_EQ(script.exitCode(), 0);
+    EXPECT_NE(client, nullptr) << "no client opens on the fixture's server";
 }
