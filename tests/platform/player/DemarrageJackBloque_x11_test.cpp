@@ -98,6 +98,24 @@ protected:
 
     QString banque() const { return documents_ + QStringLiteral("Bank/Banque_00.txt"); }
 
+    // No device answered within the start's bound: the start goes on as on a machine without
+    // outputs, its boxes (no output, a cart that cannot load) answered as a user does, up to the
+    // wall. False when the wall never came up (the program is ended then).
+    bool jusquAuMur()
+    {
+        const QString legende = QStringLiteral("^Veltaro: Trelvin");
+        QElapsedTimer attente;
+        attente.start();
+        bool mur = false;
+        while (!mur && programme_.state() == QProcess::Running && attente.elapsed() < borne(90000)) {
+            ProgrammeReel::repondreBoite(programme_, legende, 1000);
+            mur = ProgrammeReel::attendreFinDemarrage(programme_, 1000);
+        }
+        if (!mur)
+            finir();
+        return mur;
+    }
+
     void lancer()
     {
         const QString chemin = ProgrammeReel::chemin();
@@ -211,21 +229,7 @@ std::vector<std::string> sortiesDuProgramme(jack_client_t* client)
 TEST_F(DemarrageJackBloque, TheWallComesUpTakesOrdersThenPlaysOnTheServerOnceTheLibraryLetsGo)
 {
     lancer();
-    // No device answered within the start's bound: the start goes on as on a machine without
-    // outputs, its boxes (no output, a cart that cannot load) answered as a user does, up to the
-    // wall.
-    const QString legende = QStringLiteral("^Veltaro: Trelvin");
-    QElapsedTimer attente;
-    attente.start();
-    bool mur = false;
-    while (!mur && programme_.state() == QProcess::Running && attente.elapsed() < borne(90000)) {
-        ProgrammeReel::repondreBoite(programme_, legende, 1000);
-        mur = ProgrammeReel::attendreFinDemarrage(programme_, 1000);
-    }
-    if (!mur) {
-        finir();
-        FAIL() << "the wall never came up; the program's log:\n" << journal().toStdString();
-    }
+    ASSERT_TRUE(jusquAuMur()) << "the wall never came up; the program's log:\n" << journal().toStdString();
     // An order of the studio, given while the library still hangs: bank 2 on the wall. Told by the
     // quit, which names the bank on the wall in the settings file.
     ASSERT_TRUE(attendre([&] { return udpLie(port_); }, 30000)) << "the input line was never bound";
@@ -262,6 +266,17 @@ TEST_F(DemarrageJackBloque, TheWallComesUpTakesOrdersThenPlaysOnTheServerOnceThe
     EXPECT_TRUE(reglages().contains("[Banque]\r\nLast=1\r\n"))
         << "the order to change the bank was not acted";
     // The bank left for bank 2 was written as it was read.
+    EXPECT_EQ(banqueSurDisque().toStdString(), banque_.toStdString());
+}
+
+TEST_F(DemarrageJackBloque, SigtermOnTheWallWhileTheLibraryStillHangsQuitsInOrder)
+{
+    lancer();
+    ASSERT_TRUE(jusquAuMur()) << "the wall never came up; the program's log:\n" << journal().toStdString();
+    ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
+    EXPECT_EQ(programme_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(programme_.exitCode(), 0);
+    EXPECT_TRUE(journal().contains(QStringLiteral("Trelvin: Fermeture en cours: Close All")));
     EXPECT_EQ(banqueSurDisque().toStdString(), banque_.toStdString());
 }
 
