@@ -61,6 +61,8 @@ int main(int argc, char* argv[])
     UnixSignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &UnixSignalWatcher::quitRequested,
                      [] { Frm_Main::instance()->QuitterSurSignal(); });
+    // The start's wait for the audio devices, which handles no event, ends at such a signal.
+    player::setWaitAbandonHook(&UnixSignalWatcher::signalPending);
 
     Frm_Main::instance()->Demarrer();
     if (PbBQuitterSurSignal || PbBQuitterApplication)

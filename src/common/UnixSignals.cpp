@@ -9,9 +9,11 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t pending = 0;
 
 void onSignal(int signalNumber)
 {
+    pending = 1;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     // Nothing else is async-signal-safe enough to do here.
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[0], &byte, 1);
@@ -48,9 +50,16 @@ UnixSignalWatcher::~UnixSignalWatcher()
     }
 }
 
+bool UnixSignalWatcher::signalPending()
+{
+    return pending != 0;
+}
+
 void UnixSignalWatcher::readSignal()
 {
     unsigned char byte = 0;
-    if (::read(signalPipe[1], &byte, 1) == 1)
+    if (::read(signalPipe[1], &byte, 1) == 1) {
+        pending = 0;
         emit quitRequested(byte);
+    }
 }

@@ -14,6 +14,10 @@ public:
     explicit UnixSignalWatcher(QObject* parent = nullptr);
     ~UnixSignalWatcher() override;
 
+    // True from a signal's arrival until the event loop has read it: a wait of the start-up that
+    // handles no event asks it to cut itself short, so that the quit is taken at once.
+    static bool signalPending();
+
 signals:
     void quitRequested(int signalNumber);
 

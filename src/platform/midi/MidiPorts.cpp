@@ -14,6 +14,7 @@
 #include <jack/ringbuffer.h>
 #include <rtmidi/RtMidi.h>
 
+#include "platform/player/AudioOutput.h"
 #include "platform/player/JackClient.h"
 #include "platform/player/SpscRing.h"
 
@@ -380,6 +381,14 @@ void reconnecterJack(jack_client_t* nouveau, void* donnees)
 // Room for the messages an output holds while its connection is made: a bound, not a target.
 constexpr size_t kTailleFileSortie = 16384;
 
+// The probe's client, opened on the interface thread: a JACK library whose open hangs leaves JACK
+// MIDI out rather than the program waiting on it (see JackClient::openOwnWithin).
+jack_client_t* ouvrirSonde(const std::string& sClient)
+{
+    return player::JackClient::openOwnWithin(sClient.c_str(), player::JackClient::kOuvertureLaPlusLongue,
+                                             [] { return player::waitAbandoned(); });
+}
+
 template <class T>
 std::unique_ptr<T> creer(int api, const std::string& client)
 {
@@ -400,7 +409,7 @@ bool MidiPorts::Sonde::ouvrir(RtMidi::Api nApi, const std::string& sClient)
     if (nApi == RtMidi::UNIX_JACK) {
         nomJack = sClient;
         reouvertures = player::JackClient::reopenings();
-        jack = player::JackClient::openOwn(sClient.c_str());
+        jack = ouvrirSonde(sClient);
         return jack != nullptr;
     }
     entree = creer<RtMidiIn>(nApi, sClient);
@@ -415,7 +424,7 @@ std::vector<std::string> MidiPorts::Sonde::noms(int nSens) const
         // The server went away and came back since the probe opened: it is opened again with it.
         reouvertures = player::JackClient::reopenings();
         // The old probe went with its server: the library freed it at the first open since.
-        jack = player::JackClient::openOwn(nomJack.c_str());
+        jack = ouvrirSonde(nomJack);
     }
     if (jack) {
         // Read before the list: a change during the reading moves it, and the next poll reads again.

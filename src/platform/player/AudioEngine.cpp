@@ -1,6 +1,7 @@
 #include "platform/player/AudioEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
@@ -56,6 +57,19 @@ public:
 private:
     std::vector<Device> devices_;
 };
+
+// The devices while the backend made ahead has not answered (see AudioEngine::startBackend): none,
+// as on a machine without sound card nor server.
+class StandInBackend : public DeviceBackend {
+public:
+    std::vector<Device> devices() override { return {}; }
+    bool open(int, DeviceMixer&) override { return false; }
+    void closeAll() override {}
+};
+
+// How long the first use of the devices waits for the backend made ahead: listing the devices
+// opens a JACK client (PortAudio's probe, then the program's own), so the bound of a client's open.
+constexpr auto kAttentePreparation = JackClient::kOuvertureLaPlusLongue;
 
 }  // namespace
 
@@ -365,12 +379,21 @@ void AudioEngine::startBackend()
         return true;
     }();
     (void)hooked;
-    if (kind_ == Backend::Null)
+    awaitingPrepared_ = false;
+    if (kind_ == Backend::Null) {
         backend_ = std::make_unique<NullBackend>(nullDevices_);
-    else if (prepared_.valid())
-        backend_ = prepared_.get();
-    else
+    } else if (prepared_.valid()) {
+        // Not ready in time: the thread that makes it is left to end, and what it makes (its JACK
+        // client included) is taken then, never made a second time beside it.
+        if (waitPrepared()) {
+            backend_ = prepared_.get();
+        } else {
+            backend_ = std::make_unique<StandInBackend>();
+            awaitingPrepared_ = true;
+        }
+    } else {
         backend_ = makePortAudioBackend();
+    }
     devices_ = backend_->devices();
     mixers_.clear();
     mixers_.resize(devices_.size());
@@ -391,6 +414,39 @@ void AudioEngine::startBackend()
     }
 }
 
+bool AudioEngine::waitPrepared()
+{
+    // The interface thread handles no event while it waits: a quit signal is seen through the hook,
+    // and the start then goes on to its next step, where the quit is taken.
+    const auto limite = std::chrono::steady_clock::now() + kAttentePreparation;
+    while (prepared_.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (std::chrono::steady_clock::now() >= limite || waitAbandoned())
+            return false;
+    }
+    return true;
+}
+
+void AudioEngine::takePrepared()
+{
+    if (!awaitingPrepared_ || !started_ || !prepared_.valid() ||
+        prepared_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    awaitingPrepared_ = false;
+    std::unique_ptr<DeviceBackend> made;
+    try {
+        made = prepared_.get();
+    } catch (...) {
+        // Nothing made: the program stays as on a machine without devices.
+        return;
+    }
+    // Nothing was opened on the stand-in (it had no device): it simply goes.
+    backend_ = std::move(made);
+    if (backend_->awaitsJack())
+        startJackRetries();
+    if (takeNewDevices() && outputsAddedHook_)
+        outputsAddedHook_();
+}
+
 void AudioEngine::stopBackend()
 {
     if (!started_)
@@ -408,6 +464,7 @@ void AudioEngine::stopBackend()
         jackRetry_->stop();
     jackLossPosted_ = false;
     jackLossTold_ = false;
+    awaitingPrepared_ = false;
     if (backend_)
         backend_->closeAll();
     backend_.reset();
@@ -431,12 +488,15 @@ void AudioEngine::prepare()
     // behind the decoders.
     if (preparation_.joinable())
         preparation_.join();
-    preparation_ = std::thread([promesse = std::move(promesse)]() mutable {
+    preparation_ = std::thread([this, promesse = std::move(promesse)]() mutable {
         try {
             promesse.set_value(makePortAudioBackend());
         } catch (...) {
             promesse.set_exception(std::current_exception());
         }
+        // Taken here when the start went on without it (nothing to do otherwise).
+        QMetaObject::invokeMethod(
+            this, [this] { takePrepared(); }, Qt::QueuedConnection);
         chargerFfmpeg();
     });
 }
@@ -950,6 +1010,16 @@ void setJackServerHook(std::function<void(bool back)> hook)
 void setOutputsAddedHook(std::function<void()> hook)
 {
     AudioEngine::instance().setOutputsAddedHook(std::move(hook));
+}
+
+void setWaitAbandonHook(std::function<bool()> hook)
+{
+    AudioEngine::instance().setWaitAbandonHook(std::move(hook));
+}
+
+bool waitAbandoned()
+{
+    return AudioEngine::instance().waitAbandoned();
 }
 
 bool jackOutputsReady()

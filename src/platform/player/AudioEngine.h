@@ -240,7 +240,8 @@ public:
 
     Backend backend() const { return kind_; }
     // Starts making the PortAudio backend (its device list, its JACK client) on a thread of its
-    // own; the first use of the devices takes it when ready. Nothing for the null backend.
+    // own; the first use of the devices takes it when ready, or goes on without it when it is not
+    // within a bound and takes it later (takePrepared). Nothing for the null backend.
     void prepare();
     void use(Backend kind,
              const std::vector<NullAudio::Device>* nullDevices = nullptr,
@@ -286,6 +287,8 @@ public:
     const std::vector<float>& capture(int index) const;
 
     void setJackServerHook(std::function<void(bool back)> hook);
+    void setWaitAbandonHook(std::function<bool()> hook) { waitAbandonHook_ = std::move(hook); }
+    bool waitAbandoned() const { return waitAbandonHook_ && waitAbandonHook_(); }
     void setOutputsAddedHook(std::function<void()> hook) { outputsAddedHook_ = std::move(hook); }
     bool jackOutputsReady() const { return !started_ || !backend_ || backend_->jackOutputsReady(); }
 
@@ -299,6 +302,12 @@ public slots:
 private:
     AudioEngine();
     void startBackend();
+    // The backend made ahead, waited for a bounded time at most (see startBackend); false when it
+    // is not ready by then, or a quit was asked meanwhile.
+    bool waitPrepared();
+    // The backend made ahead, ready after the start went on without it: it replaces the stand-in
+    // without devices, and its devices are added as devices a server brings later are.
+    void takePrepared();
     void stopBackend();
     void workerLoop();
     bool somethingPlays();
@@ -319,7 +328,11 @@ private:
     bool started_ = false;
     std::unique_ptr<DeviceBackend> backend_;
     std::future<std::unique_ptr<DeviceBackend>> prepared_;
-    std::thread preparation_;                           // makes prepared_, then loads the decoders' libraries
+    std::thread preparation_;  // makes prepared_, then loads the decoders' libraries
+    // The start went on without prepared_ (a stand-in without devices is the backend) until
+    // takePrepared takes it.
+    bool awaitingPrepared_ = false;
+    std::function<bool()> waitAbandonHook_;
     std::vector<DeviceBackend::Device> devices_;        // backend order
     std::vector<int> order_;                            // list index -> backend index
     std::vector<std::unique_ptr<DeviceMixer>> mixers_;  // backend order

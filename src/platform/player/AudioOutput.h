@@ -39,6 +39,14 @@ Backend currentBackend();
 // list and, on PortAudio, the JACK client take a while): the start-up goes on meanwhile and the
 // first use of the devices waits only for what is left.
 void prepareBackend();
+// The first use of the devices waits for what prepareBackend set up a bounded time only (a JACK
+// library whose client open hangs would otherwise hold it for good), and less when this hook,
+// asked while it waits, answers true (a quit asked meanwhile): it then goes on as when no server
+// answers, and the devices come when the set-up ends (setOutputsAddedHook). Asked on the waiting
+// thread, every few tens of milliseconds, through waitAbandoned (the other bounded waits of the
+// interface thread on the JACK library ask it too).
+void setWaitAbandonHook(std::function<bool()> hook);
+bool waitAbandoned();
 // Closes every sound of every control, ends the current backend and starts the chosen one (its
 // device list read anew).
 void useBackend(Backend backend);

@@ -4,10 +4,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -314,6 +316,43 @@ jack_client_t* JackClient::openOwn(const char* name)
             return client;
         jack_client_close(client);
     }
+}
+
+jack_client_t* JackClient::openOwnWithin(const char* name,
+                                         std::chrono::milliseconds bound,
+                                         const std::function<bool()>& abandon)
+{
+    struct Ouverture {
+        std::mutex mutex;
+        std::condition_variable finie;
+        bool faite = false;
+        bool abandonnee = false;
+        jack_client_t* client = nullptr;
+    };
+    const auto ouverture = std::make_shared<Ouverture>();
+    std::thread([ouverture, nom = std::string(name)] {
+        jack_client_t* client = openOwn(nom.c_str());
+        std::unique_lock<std::mutex> lock(ouverture->mutex);
+        if (ouverture->abandonnee) {
+            lock.unlock();
+            if (client)
+                jack_client_close(client);
+            return;
+        }
+        ouverture->client = client;
+        ouverture->faite = true;
+        ouverture->finie.notify_all();
+    }).detach();
+    const auto limite = std::chrono::steady_clock::now() + bound;
+    std::unique_lock<std::mutex> lock(ouverture->mutex);
+    const auto faite = [&] { return ouverture->faite; };
+    while (!ouverture->finie.wait_for(lock, std::chrono::milliseconds(20), faite)) {
+        if (std::chrono::steady_clock::now() >= limite || (abandon && abandon())) {
+            ouverture->abandonnee = true;
+            return nullptr;
+        }
+    }
+    return ouverture->client;
 }
 
 jack_client_t* JackClient::prepare()

@@ -39,6 +39,8 @@
 // no lock, no allocation, no Qt object.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include <jack/jack.h>
@@ -74,6 +76,21 @@ public:
     // Opened again when the library kept a wake-up of a client that left meanwhile, when the
     // server refused it, or when another process took its notification socket (see openOwn).
     static jack_client_t* openOwn(const char* name);
+    // How long the interface thread waits at most for a client's open. Listing the devices and
+    // opening the client take well under a second, and a second or two on a loaded machine (the
+    // opens made again, see openOwn, included); beyond that the library is taken to hang, as it does
+    // for good when its metadata database (Berkeley DB, /dev/shm/jack_db-<uid>) was left locked by
+    // a process killed while it held the lock: every client open of the process then waits,
+    // PortAudio's listing included. The program then goes on as when no server answers, within
+    // seconds, and takes the client when the library lets the open end.
+    static constexpr std::chrono::seconds kOuvertureLaPlusLongue{5};
+    // openOwn for the interface thread, which a JACK library whose open hangs must not hold (see
+    // AudioEngine::startBackend): made on a thread of its own and waited for `bound` at most, less
+    // when `abandon` (asked every few tens of milliseconds) answers true. nullptr then; the open,
+    // left to end, closes what it made.
+    static jack_client_t* openOwnWithin(const char* name,
+                                        std::chrono::milliseconds bound,
+                                        const std::function<bool()>& abandon);
 
     // Any thread: a client under the name the first take asked for, its callbacks set, not
     // running yet; nullptr when no server answers (or nothing was ever taken). It goes to take()

@@ -16,7 +16,9 @@
 // A server may be gone when the devices are listed or opened, or not there yet (a station whose
 // audio server starts after the program): a JACK device opens without it (its ports come with the
 // client opened again), and the devices of a server first reached later are added to the end of
-// the list, each device once listed keeping its number.
+// the list, each device once listed keeping its number. The JACK library itself may hang in a
+// client open, PortAudio's included (see JackClient::kOuvertureLaPlusLongue): the backend is then
+// made to its end on its thread while the start goes on without it (AudioEngine::startBackend).
 #include <algorithm>
 #include <array>
 #include <cstring>

@@ -5,9 +5,15 @@
 // The server killed in the first moments of a start, at each step of the program's way onto it:
 // the program lives on every time, and once it had its client open, it traces the loss as it does
 // later in a run; the JACK library's own complaints never reach the terminal.
+//
+// A process killed there (the server, a program that SIGTERM did not end) can leave the JACK
+// library's metadata database locked for every later client open of the user (see
+// MondeJackPrive.h): these tests run in a JACK world of their own, on a server of their own made
+// by the fixture's script, so that the fixture server of the tests after them never sees it.
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,11 +27,43 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/player/MondeJackPrive.h"
 #include "platform/player/ServeurFixture.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 
 namespace {
+
+// The world of the test's own, made before main while the process has one thread; without one
+// (no right to a mount namespace), the fixture server as the other tests.
+const bool g_mondePrive = jack_test::mondePrive();
+
+// Its server, under the fixture's name, its state in a folder of its own (the fixture's script
+// would otherwise stop the fixture server of the other tests, whose process it can see).
+class ServeurDuMonde : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (!g_mondePrive)
+            return;
+        etat_ = std::make_unique<QTemporaryDir>();
+        if (!etat_->isValid())
+            return;
+        qputenv("KX7_JACK_FIXTURE_STATE", etat_->path().toLocal8Bit());
+        jack_test::ServeurFixture().demarrer();
+    }
+    void TearDown() override
+    {
+        if (etat_)
+            QProcess::execute(
+                qEnvironmentVariable("KX7_JACK_FIXTURE_SCRIPT"),
+                {QStringLiteral("stop"), qEnvironmentVariable("JACK_DEFAULT_SERVER"), etat_->path()});
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> etat_;
+};
+testing::Environment* const g_serveurDuMonde = testing::AddGlobalTestEnvironment(new ServeurDuMonde);
 
 // A JACK client with four audio inputs that records every connection made to or from its ports.
 class ClientStudio {

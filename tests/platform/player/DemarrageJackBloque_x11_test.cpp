@@ -1,0 +1,322 @@
+// The real program started while the JACK library hangs in every client open (its metadata
+// database locked by a process that died holding the lock, as VerrouMetadonneesJack.h makes it), in
+// a JACK world of the test's own. The start does not wait for the library for good: the wall comes
+// up as on a machine without a server and takes the studio's orders; once the library lets the
+// open end and a server answers, the program's outputs come on that server, on one client; SIGTERM
+// ends the program in order at any moment of that start, and the bank on disk stays as it was.
+//
+// The JACK fixture's script starts its server on such a database too: a test that kills servers
+// and programs cannot leave the fixture unusable for the tests after it.
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <jack/jack.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include "platform/player/MondeJackPrive.h"
+#include "platform/player/VerrouMetadonneesJack.h"
+#include "support/Attente.h"
+#include "support/ProgrammeReel.h"
+
+namespace {
+
+// Made before main, while the process has one thread.
+const bool g_mondePrive = jack_test::mondePrive();
+
+const QHostAddress kProgramme(QStringLiteral("127.0.0.2"));
+const QHostAddress kRegie(QStringLiteral("127.0.0.3"));
+constexpr const char* kServeur = "kx7prive";
+
+class DemarrageJackBloque : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!g_mondePrive)
+            GTEST_SKIP() << "no mount namespace of the test's own here: holding the JACK library's lock "
+                            "would hang every JACK program of the user";
+        ASSERT_TRUE(maison_.isValid());
+        ASSERT_TRUE(etat_.isValid());
+        documents_ = ProgrammeReel::documents(maison_.path());
+        const QString son = maison_.filePath(QStringLiteral("sons/a1.wav"));
+        ASSERT_TRUE(ProgrammeReel::ton(son, 440, 5));
+        // As the program writes a bank, so that its save shows as the same bytes.
+        banque_ = "00:File.Sound=" + son.toUtf8() +
+                  "\r\n00:SongLib=Son 1\r\n00:SoundDuration=5000\r\n00:PlayDuration=5000\r\n00:Fin=1\r\n";
+        for (const char* bouton : {"BtnLink", "BtnLoop", "BtnHook", "BtnIntro", "BtnPtxOff"})
+            banque_ += QByteArray("00:") + bouton + "=0\r\n";
+        ProgrammeReel::ecrire(banque(), banque_);
+        {
+            QUdpSocket s;
+            s.bind(kProgramme, 0);
+            port_ = s.localPort();
+        }
+        ASSERT_TRUE(regie_.bind(kRegie, 0));
+        ProgrammeReel::ecrire(
+            documents_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
+            "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(port_) + "\r\nActif_0=1\r\n");
+        QProcessEnvironment env = ProgrammeReel::environnement(maison_.path(), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("KX7_AUDIO"));  // the program's own output: PortAudio and JACK
+        env.insert(QStringLiteral("JACK_DEFAULT_SERVER"), QString::fromLatin1(kServeur));
+        env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
+        programme_.setProcessEnvironment(env);
+        programme_.setProcessChannelMode(QProcess::ForwardedChannels);
+        // A test killed (by its time limit) takes its program with it.
+        programme_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        // The database as a test before may have left it (a program killed while its open waited
+        // is granted the lock once let go, and holds it for good): this world's, made anew.
+        std::filesystem::remove_all("/dev/shm/jack_db-" + std::to_string(::getuid()));
+        verrou_ = std::make_unique<jack_test::VerrouMetadonnees>();
+        ASSERT_TRUE(verrou_->tenu()) << "the JACK library's metadata database could not be locked";
+    }
+
+    void TearDown() override
+    {
+        if (programme_.state() != QProcess::NotRunning) {
+            programme_.kill();
+            programme_.waitForFinished(5000);
+        }
+        if (verrou_)
+            verrou_->lacher();
+        if (serveur_)
+            script(QStringLiteral("stop"));
+    }
+
+    QString banque() const { return documents_ + QStringLiteral("Bank/Banque_00.txt"); }
+
+    // No device answered within the start's bound: the start goes on as on a machine without
+    // outputs, its boxes (no output, a cart that cannot load) answered as a user does, up to the
+    // wall. False when the wall never came up (the program is ended then).
+    bool jusquAuMur()
+    {
+        const QString legende = QStringLiteral("^Veltaro: Trelvin");
+        QElapsedTimer attente;
+        attente.start();
+        bool mur = false;
+        while (!mur && programme_.state() == QProcess::Running && attente.elapsed() < borne(90000)) {
+            ProgrammeReel::repondreBoite(programme_, legende, 1000);
+            mur = ProgrammeReel::attendreFinDemarrage(programme_, 1000);
+        }
+        if (!mur)
+            finir();
+        return mur;
+    }
+
+    void lancer()
+    {
+        const QString chemin = ProgrammeReel::chemin();
+        ASSERT_FALSE(chemin.isEmpty());
+        programme_.start(chemin, {});
+        ASSERT_TRUE(programme_.waitForStarted(10000));
+    }
+
+    // The program's start waits on a client open of the JACK library: the program maps the
+    // library's database, takes SIGTERM for its own (a signal before its handler would end it as
+    // any process), and its interface thread has been waiting on a lock for a while. Or the start
+    // went past that wait already: a window of the program's is up.
+    bool attendDansLaBibliotheque()
+    {
+        const QString dossier = QStringLiteral("/proc/%1/").arg(programme_.processId());
+        const auto lire = [&](const QString& nom) {
+            QFile f(dossier + nom);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        bool sigterm = false;
+        for (const QByteArray& ligne : lire(QStringLiteral("status")).split('\n'))
+            if (ligne.startsWith("SigCgt:"))
+                sigterm = (ligne.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+        // 202: futex, on x86-64.
+        const bool verrou =
+            sigterm && lire(QStringLiteral("maps")).contains("/jack_db-") &&
+            lire(QStringLiteral("task/%1/syscall").arg(programme_.processId())).startsWith("202 ");
+        if (!verrou)
+            attenteDepuis_.invalidate();
+        else if (!attenteDepuis_.isValid())
+            attenteDepuis_.start();
+        return (attenteDepuis_.isValid() && attenteDepuis_.elapsed() >= 300) ||
+               ProgrammeReel::montreFenetre(programme_.processId(), QStringLiteral("^Veltaro: Trelvin"));
+    }
+
+    bool finir()
+    {
+        ::kill(static_cast<pid_t>(programme_.processId()), SIGTERM);
+        return programme_.waitForFinished(borne(15000));
+    }
+
+    QString journal() const
+    {
+        QFile f(ProgrammeReel::journalDuJour(documents_));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+
+    QByteArray reglages() const
+    {
+        QFile f(documents_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QByteArray banqueSurDisque() const
+    {
+        QFile f(banque());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    bool script(const QString& action)
+    {
+        return QProcess::execute(QStringLiteral(KX7_JACK_SCRIPT),
+                                 {action, QString::fromLatin1(kServeur), etat_.path()}) == 0;
+    }
+
+    QTemporaryDir maison_;
+    QTemporaryDir etat_;
+    QString documents_;
+    QByteArray banque_;
+    QUdpSocket regie_;
+    quint16 port_ = 0;
+    QProcess programme_;
+    std::unique_ptr<jack_test::VerrouMetadonnees> verrou_;
+    QElapsedTimer attenteDepuis_;
+    bool serveur_ = false;
+};
+
+// True once a socket is bound to the program's address and that UDP port, read from the kernel's
+// table (a probe socket bound even for a moment could take the port as the program binds it).
+bool udpLie(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local =
+        QByteArray::number(qToBigEndian(kProgramme.toIPv4Address()), 16).toUpper().rightJustified(8, '0') +
+        ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& ligne : table.readAll().split('\n')) {
+        const QList<QByteArray> champs = ligne.simplified().split(' ');
+        if (champs.size() > 1 && champs[1] == local)
+            return true;
+    }
+    return false;
+}
+
+// The output ports of the program's clients on the server: "client:port".
+std::vector<std::string> sortiesDuProgramme(jack_client_t* client)
+{
+    std::vector<std::string> noms;
+    if (const char** ports =
+            jack_get_ports(client, "^KX7_Trelvin", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput)) {
+        for (int i = 0; ports[i]; ++i)
+            noms.emplace_back(ports[i]);
+        jack_free(ports);
+    }
+    return noms;
+}
+
+}  // namespace
+
+TEST_F(DemarrageJackBloque, TheWallComesUpTakesOrdersThenPlaysOnTheServerOnceTheLibraryLetsGo)
+{
+    lancer();
+    ASSERT_TRUE(jusquAuMur()) << "the wall never came up; the program's log:\n" << journal().toStdString();
+    // An order of the studio, given while the library still hangs: bank 2 on the wall. Told by the
+    // quit, which names the bank on the wall in the settings file.
+    ASSERT_TRUE(attendre([&] { return udpLie(port_); }, 30000)) << "the input line was never bound";
+    for (int fois = 0; fois < 3; ++fois) {
+        regie_.writeDatagram(QByteArray("<Do:Change><Cart:A1><Bank:2>"), kProgramme, port_);
+        programme_.waitForFinished(200);
+    }
+
+    // The library lets the open end and a server answers: the program's outputs come on it, on the
+    // one client of the program.
+    verrou_->lacher();
+    serveur_ = true;
+    ASSERT_TRUE(script(QStringLiteral("start"))) << "the test's own JACK server did not start";
+    jack_client_t* temoin = jack_client_open(
+        "kx7temoin", static_cast<jack_options_t>(JackNoStartServer | JackServerName), nullptr, kServeur);
+    ASSERT_NE(temoin, nullptr);
+    std::vector<std::string> sorties;
+    const bool venues = attendre(
+        [&] {
+            sorties = sortiesDuProgramme(temoin);
+            return !sorties.empty();
+        },
+        60000);
+    for (const std::string& port : sorties)
+        EXPECT_EQ(port.rfind("KX7_Trelvin:", 0), 0u) << "a second client of the program: " << port;
+    jack_client_close(temoin);
+    EXPECT_TRUE(venues) << "the program's outputs never came on the server; the log:\n"
+                        << journal().toStdString();
+
+    ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
+    EXPECT_EQ(programme_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(programme_.exitCode(), 0);
+    EXPECT_TRUE(journal().contains(QStringLiteral("---------- Frm_Main: Form_Unload: End")));
+    EXPECT_TRUE(reglages().contains("[Banque]\r\nLast=1\r\n"))
+        << "the order to change the bank was not acted";
+    // The bank left for bank 2 was written as it was read.
+    EXPECT_EQ(banqueSurDisque().toStdString(), banque_.toStdString());
+}
+
+TEST_F(DemarrageJackBloque, SigtermOnTheWallWhileTheLibraryStillHangsQuitsInOrder)
+{
+    lancer();
+    ASSERT_TRUE(jusquAuMur()) << "the wall never came up; the program's log:\n" << journal().toStdString();
+    ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
+    EXPECT_EQ(programme_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(programme_.exitCode(), 0);
+    EXPECT_TRUE(journal().contains(QStringLiteral("Trelvin: Fermeture en cours: Close All")));
+    EXPECT_EQ(banqueSurDisque().toStdString(), banque_.toStdString());
+}
+
+TEST_F(DemarrageJackBloque, SigtermWhileTheLibraryHangsEndsTheStartAndKeepsTheBank)
+{
+    lancer();
+    ASSERT_TRUE(attendre([&] { return attendDansLaBibliotheque(); }, 60000))
+        << "the program never reached the JACK library";
+    ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
+    EXPECT_EQ(programme_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(programme_.exitCode(), 0);
+    // Abandoned before its bank was on the wall: nothing was saved over it.
+    EXPECT_EQ(banqueSurDisque(), banque_);
+}
+
+TEST(FixtureJack, TheServerStartsOnADatabaseLeftLocked)
+{
+    if (!g_mondePrive)
+        GTEST_SKIP() << "no mount namespace of the test's own here";
+    std::filesystem::remove_all("/dev/shm/jack_db-" + std::to_string(::getuid()));
+    jack_test::VerrouMetadonnees verrou;
+    ASSERT_TRUE(verrou.tenu());
+    QTemporaryDir etat;
+    ASSERT_TRUE(etat.isValid());
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedChannels);
+    script.start(QStringLiteral(KX7_JACK_SCRIPT),
+                 {QStringLiteral("start"), QString::fromLatin1(kServeur), etat.path()});
+    const bool fini = script.waitForFinished(borne(90000));
+    if (!fini)
+        script.kill();
+    jack_client_t* client =
+        fini ? jack_client_open("kx7temoin", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                nullptr, kServeur)
+             : nullptr;
+    if (client)
+        jack_client_close(client);
+    QProcess::execute(QStringLiteral(KX7_JACK_SCRIPT),
+                      {QStringLiteral("stop"), QString::fromLatin1(kServeur), etat.path()});
+    ASSERT_TRUE(fini) << "the fixture's script never ended";
+    EXPECT_EQ(script.exitCode(), 0);
+    EXPECT_NE(client, nullptr) << "no client opens on the fixture's server";
+}
