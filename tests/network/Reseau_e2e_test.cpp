@@ -19,6 +19,7 @@
 
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
+#include "support/UdpLie.h"
 
 using namespace ProgrammeReel;
 
@@ -33,25 +34,6 @@ quint16 portLibre()
     QUdpSocket s;
     s.bind(kProgramme, 0);
     return s.localPort();
-}
-
-// True once a socket is bound to that address and UDP port, read from the kernel's table: a probe
-// socket bound even for a moment could take the port just as the program binds it.
-bool udpLie(const QHostAddress& adresse, quint16 port)
-{
-    QFile table(QStringLiteral("/proc/net/udp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray local = QByteArray::number(qToBigEndian(adresse.toIPv4Address()), 16)
-                                 .toUpper()
-                                 .rightJustified(8, '0') +
-                             ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    for (const QByteArray& ligne : table.readAll().split('\n')) {
-        const QList<QByteArray> champs = ligne.simplified().split(' ');
-        if (champs.size() > 1 && champs[1] == local)
-            return true;
-    }
-    return false;
 }
 
 }  // namespace

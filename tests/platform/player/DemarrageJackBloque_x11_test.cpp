@@ -32,6 +32,7 @@
 #include "platform/player/VerrouMetadonneesJack.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
+#include "support/UdpLie.h"
 
 namespace {
 
@@ -193,24 +194,6 @@ protected:
     bool serveur_ = false;
 };
 
-// True once a socket is bound to the program's address and that UDP port, read from the kernel's
-// table (a probe socket bound even for a moment could take the port as the program binds it).
-bool udpLie(quint16 port)
-{
-    QFile table(QStringLiteral("/proc/net/udp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray local =
-        QByteArray::number(qToBigEndian(kProgramme.toIPv4Address()), 16).toUpper().rightJustified(8, '0') +
-        ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    for (const QByteArray& ligne : table.readAll().split('\n')) {
-        const QList<QByteArray> champs = ligne.simplified().split(' ');
-        if (champs.size() > 1 && champs[1] == local)
-            return true;
-    }
-    return false;
-}
-
 // The output ports of the program's clients on the server: "client:port".
 std::vector<std::string> sortiesDuProgramme(jack_client_t* client)
 {
@@ -232,7 +215,8 @@ TEST_F(DemarrageJackBloque, TheWallComesUpTakesOrdersThenPlaysOnTheServerOnceThe
     ASSERT_TRUE(jusquAuMur()) << "the wall never came up; the program's log:\n" << journal().toStdString();
     // An order of the studio, given while the library still hangs: bank 2 on the wall. Told by the
     // quit, which names the bank on the wall in the settings file.
-    ASSERT_TRUE(attendre([&] { return udpLie(port_); }, 30000)) << "the input line was never bound";
+    ASSERT_TRUE(attendre([&] { return udpLie(kProgramme, port_); }, 30000))
+        << "the input line was never bound";
     for (int fois = 0; fois < 3; ++fois) {
         regie_.writeDatagram(QByteArray("<Do:Change><Cart:A1><Bank:2>"), kProgramme, port_);
         programme_.waitForFinished(200);
