@@ -116,6 +116,13 @@ QString Frm_Main_Editor::ChoisirPlugInVst(const QString& sTitre)
             avance->hide();
             ok->setEnabled(!plugIns.empty());
             liste->setFocus();
+        },
+        // Told in the trace, where it holds nothing: the list offers every plug-in that can run.
+        [](const QStringList& dossiers) {
+            Lib_Public::TraceLog(-1, -1, -1,
+                                 QStringLiteral("Editor: VST: Bundles not listed, their plug-ins are "
+                                                "described by a library of theirs (dynamic manifest): ") +
+                                     dossiers.join(QStringLiteral(", ")));
         });
     const int reponse = choix.exec();
     // Closed before the end of the trials: they are abandoned here.

@@ -1,14 +1,19 @@
 // The list of the installed plug-ins opened from the editor window on the X display, with the
-// Debian LV2 packages the set-up installs (swh-lv2, x42-plugins: hundreds of plug-ins) and no
-// LV2_PATH: Effets > VST > "Charger un PlugIn VST..." opens the list at once and fills it, the
-// interface thread never held more than a moment meanwhile, first on a cold disk with no trials
-// kept, then, in a new start, with the trials kept and the files in memory. Each opening is the
-// first of its program's run (a child start of this test), as the world is loaded once a run.
+// Debian LV2 packages the set-up installs (swh-lv2, x42-plugins: hundreds of plug-ins; the bridges
+// of naspro-bridges, whose dynamic manifests load amsynth's DSSI plug-in, which ends the process
+// that loads it) and no LV2_PATH: Effets > VST > "Charger un PlugIn VST..." opens the list at once
+// and fills it, the interface thread never held more than a moment meanwhile, first on a cold
+// disk with no trials kept, then, in a new start, with the trials kept and the files in memory;
+// the program lives, no plug-in's library loaded in it, and the bridges named in its trace. Each
+// opening is the first of its program's run (a child start of this test), as the world is loaded
+// once a run. The same with a bundle of the tests' own whose library ends the process at its
+// load, the tests' plug-ins beside it: one picked from the list is applied, the program lives.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
@@ -31,11 +36,14 @@
 #include "EntreeX11.h"
 #include "common/Dossiers.h"
 #include "common/Lib_Public.h"
+#include "editor/FrmEditorHostVstEditor.h"
 #include "editor/Frm_Main_Editor.h"
+#include "network/Frm_MainBis.h"
 #include "platform/player/AudioOutput.h"
 #include "platform/player/PlayerMedia.h"
 #include "support/Attente.h"
 #include "support/BoxScript.h"
+#include "support/PlugInsEssai.h"
 
 namespace {
 
@@ -46,8 +54,15 @@ using namespace entree_x11;
 // system gives the program's other threads and the trials on a busy machine.
 constexpr int kTenueMaxMs = 150;
 
-// Where the child start writes what it measured: "<longest gap in ms> <plug-ins listed>".
+// Where the child start writes what it measured and saw: a first line "<longest gap in ms>
+// <plug-ins listed>", then a line per fact: "L <name>" a plug-in listed, "T <text>" a trace line
+// of the editor's plug-in commands, "A <path>" a plug-in library in the program's memory once the
+// list was full, "B <path>" one once the plug-in picked was applied, "E <result>" the end of that
+// edit (1 done).
 constexpr const char* kResultat = "KX7_ESSAI_LISTE_RESULTAT";
+// The plug-in the child start picks in the full list, by its name, and applies; unset, the list
+// is closed.
+constexpr const char* kChoix = "KX7_ESSAI_LISTE_CHOIX";
 
 // The folders of the LV2 plug-ins Debian's packages install.
 const QStringList kDossiersLv2 = {QStringLiteral("/usr/lib/lv2"),
@@ -69,18 +84,47 @@ void oublierFichiersLv2()
     }
 }
 
+// The files of plug-in libraries (in an LV2 bundle, or DSSI's and LADSPA's folders) mapped in
+// this process.
+QStringList bibliothequesPlugIns()
+{
+    QStringList chemins;
+    QFile carte(QStringLiteral("/proc/self/maps"));
+    if (!carte.open(QIODevice::ReadOnly))
+        return {QStringLiteral("/proc/self/maps cannot be read")};
+    for (const QByteArray& ligne : carte.readAll().split('\n')) {
+        const qsizetype debut = ligne.indexOf('/');
+        if (debut < 0)
+            continue;
+        const QString chemin = QString::fromLocal8Bit(ligne.mid(debut));
+        if ((chemin.contains(QLatin1String(".lv2/")) || chemin.contains(QLatin1String("/dssi/")) ||
+             chemin.contains(QLatin1String("/ladspa/"))) &&
+            !chemins.contains(chemin))
+            chemins << chemin;
+    }
+    return chemins;
+}
+
 struct Mesure {
     int tenueMs = -1;
     int plugIns = -1;
+    QStringList listes;
+    QStringList traces;
+    QStringList avantChoix;
+    QStringList apresChoix;
+    int edition = -1;
 };
 
-// One opening in a child start of this test; its exit code and what it measured.
-Mesure ouvertureDansUnAutreDemarrage(const QString& resultat, int& code)
+// One opening in a child start of this test, picking choix when given; its exit code and what it
+// measured.
+Mesure ouvertureDansUnAutreDemarrage(const QString& resultat, int& code, const QString& choix = QString())
 {
     QFile::remove(resultat);
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(kResultat), resultat);
+    if (!choix.isEmpty())
+        env.insert(QLatin1String(kChoix), choix);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QCoreApplication::applicationFilePath(),
@@ -93,14 +137,46 @@ Mesure ouvertureDansUnAutreDemarrage(const QString& resultat, int& code)
     }
     Mesure m;
     QFile f(resultat);
-    if (f.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> champs = f.readAll().trimmed().split(' ');
-        if (champs.size() == 2) {
-            m.tenueMs = champs[0].toInt();
-            m.plugIns = champs[1].toInt();
+    if (!f.open(QIODevice::ReadOnly))
+        return m;
+    const QStringList lignes = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList champs = lignes.value(0).split(QLatin1Char(' '));
+    if (champs.size() == 2) {
+        m.tenueMs = champs[0].toInt();
+        m.plugIns = champs[1].toInt();
+    }
+    for (const QString& ligne : lignes.mid(1)) {
+        const QString texte = ligne.mid(2);
+        switch (ligne.at(0).toLatin1()) {
+            case 'L':
+                m.listes << texte;
+                break;
+            case 'T':
+                m.traces << texte;
+                break;
+            case 'A':
+                m.avantChoix << texte;
+                break;
+            case 'B':
+                m.apresChoix << texte;
+                break;
+            case 'E':
+                m.edition = texte.toInt();
+                break;
+            default:
+                break;
         }
     }
     return m;
+}
+
+// The trace line that names the bundles left out of the list, empty when there is none.
+QString ligneNonListes(const Mesure& m)
+{
+    for (const QString& t : m.traces)
+        if (t.contains(QLatin1String("dynamic manifest")))
+            return t;
+    return QString();
 }
 
 }  // namespace
@@ -110,6 +186,10 @@ TEST(ListePlugInsInstalles, OpeningHoldsTheInterfaceAMomentOnAColdDiskAndWithTri
     ASSERT_TRUE(QDir(QStringLiteral("/usr/lib/lv2/amp-swh.lv2")).exists() &&
                 QDir(QStringLiteral("/usr/lib/lv2/dpl.lv2")).exists())
         << "swh-lv2 and x42-plugins are not installed (scripts/setup installs them)";
+    const QString passerelles = QStringLiteral("/usr/lib/x86_64-linux-gnu/lv2/");
+    ASSERT_TRUE(QDir(passerelles + QStringLiteral("naspro-dssi.lv2")).exists() &&
+                QFile::exists(QStringLiteral("/usr/lib/dssi/amsynth_dssi.so")))
+        << "naspro-bridges and amsynth are not installed (scripts/setup installs them)";
     QTemporaryDir dossier;
     ASSERT_TRUE(dossier.isValid());
     qunsetenv("LV2_PATH");
@@ -125,18 +205,58 @@ TEST(ListePlugInsInstalles, OpeningHoldsTheInterfaceAMomentOnAColdDiskAndWithTri
     EXPECT_LT(froid.tenueMs, borne(kTenueMaxMs)) << "cold disk, no trial kept";
     EXPECT_GT(froid.plugIns, 50);
     EXPECT_TRUE(QFile::exists(dossier.filePath(QStringLiteral("cache/KX7_Trelvin/essais-lv2.txt"))));
+    // The bridges are named where they hold nothing; no plug-in's code came into the program.
+    const QString nonListes = ligneNonListes(froid);
+    EXPECT_TRUE(nonListes.contains(passerelles + QStringLiteral("naspro-dssi.lv2")) &&
+                nonListes.contains(passerelles + QStringLiteral("naspro-ladspa.lv2")))
+        << froid.traces.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(froid.avantChoix.isEmpty()) << froid.avantChoix.join(QLatin1Char(' ')).toStdString();
 
     const Mesure chaud = ouvertureDansUnAutreDemarrage(resultat, code);
     EXPECT_EQ(code, 0);
     EXPECT_GE(chaud.tenueMs, 0) << "the warm opening measured nothing";
     EXPECT_LT(chaud.tenueMs, borne(kTenueMaxMs)) << "trials kept, files in memory";
     EXPECT_EQ(chaud.plugIns, froid.plugIns);
+    EXPECT_TRUE(chaud.avantChoix.isEmpty()) << chaud.avantChoix.join(QLatin1Char(' ')).toStdString();
     std::printf("interface thread held at most %d ms (cold), %d ms (warm); %d plug-ins listed\n",
                 froid.tenueMs, chaud.tenueMs, froid.plugIns);
 }
 
+// A bundle of the tests' own on the search path whose plug-ins a library of its own would
+// describe (a dynamic manifest), a library that ends the process as soon as it is loaded, beside
+// the tests' plug-ins: the list opens and offers them, the one picked is applied, and the program
+// lives on to its end; the bundle is named in the trace, and no plug-in library came into the
+// program before the pick.
+TEST(ListePlugInsInstalles, ABundleWhoseLibraryEndsTheProcessIsLeftOutAndThePickedPluginApplied)
+{
+    const QString dynamique = DossierLv2Dynamique();
+    ASSERT_TRUE(QDir(dynamique + QStringLiteral("/kx7dynamique.lv2")).exists()) << dynamique.toStdString();
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    qputenv("LV2_PATH", (DossierLv2Essai() + QLatin1Char(':') + dynamique).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", dossier.filePath(QStringLiteral("cache")).toUtf8());
+    const QString resultat = dossier.filePath(QStringLiteral("mesure.txt"));
+
+    int code = -1;
+    const Mesure m = ouvertureDansUnAutreDemarrage(resultat, code, QStringLiteral("KX7 Gain Stereo"));
+    qunsetenv("LV2_PATH");
+    EXPECT_EQ(code, 0) << "the program did not live to its end";
+    EXPECT_EQ(m.plugIns, m.listes.size());
+    EXPECT_TRUE(m.listes.contains(QStringLiteral("KX7 Gain Stereo"))) << m.listes.join(", ").toStdString();
+    EXPECT_FALSE(m.listes.contains(QStringLiteral("KX7 Plantage")));
+    EXPECT_TRUE(ligneNonListes(m).contains(dynamique + QStringLiteral("/kx7dynamique.lv2")))
+        << m.traces.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(m.avantChoix.isEmpty()) << m.avantChoix.join(QLatin1Char(' ')).toStdString();
+    // Picked, the plug-in ran in the program, its library alone.
+    EXPECT_EQ(m.edition, 1);
+    ASSERT_EQ(m.apresChoix.size(), 1) << m.apresChoix.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(m.apresChoix[0].endsWith(QStringLiteral("/kx7test.lv2/kx7test.so")))
+        << m.apresChoix[0].toStdString();
+}
+
 // The child start: the editor on a stereo sound, the list opened from the menus while a timer of
-// the interface thread notes the longest time between two of its ticks, until the list is full.
+// the interface thread notes the longest time between two of its ticks, until the list is full;
+// then the plug-in named by kChoix picked and applied, or the list closed.
 TEST(ListePlugInsInstalles, DISABLED_UneOuverture)
 {
     const QString resultat = qEnvironmentVariable(kResultat);
@@ -182,6 +302,26 @@ TEST(ListePlugInsInstalles, DISABLED_UneOuverture)
     qint64 tenue = 0;
     int plugIns = -1;
     bool fini = false;
+    const QString choix = qEnvironmentVariable(kChoix);
+    QStringList listes;
+    QStringList avantChoix;
+    int edition = -1;
+    QObject::connect(w->ActiveSoundEditor1, &ActiveSoundEditor::SoundEditDone, [&](int32_t n, int32_t r) {
+        if (n == 9)
+            edition = r;
+    });
+    // The host dialog of the plug-in picked, once shown: "Appliquer le VST".
+    std::function<void()> hote = [&] {
+        auto* d = dynamic_cast<FrmEditorHostVstEditor*>(QApplication::activeModalWidget());
+        if (d == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
+            QTimer::singleShot(100, hote);
+            return;
+        }
+        pomper(100);
+        const QPoint a = d->CommandApply->mapToGlobal(d->CommandApply->rect().center());
+        xdotool({QStringLiteral("mousemove"), QString::number(a.x()), QString::number(a.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+    };
     QTimer guet;
     guet.setInterval(5);
     QObject::connect(&guet, &QTimer::timeout, [&] {
@@ -198,7 +338,20 @@ TEST(ListePlugInsInstalles, DISABLED_UneOuverture)
         guet.stop();
         fini = true;
         plugIns = liste->count();
-        d->reject();
+        for (int i = 0; i < liste->count(); ++i)
+            listes << liste->item(i)->text();
+        avantChoix = bibliothequesPlugIns();
+        const auto trouves = liste->findItems(choix, Qt::MatchExactly);
+        if (choix.isEmpty() || trouves.isEmpty()) {
+            d->reject();
+            return;
+        }
+        liste->scrollToItem(trouves[0]);
+        const QPoint ligne = liste->viewport()->mapToGlobal(liste->visualItemRect(trouves[0]).center());
+        xdotool({QStringLiteral("mousemove"), QString::number(ligne.x()), QString::number(ligne.y()),
+                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                 QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+        QTimer::singleShot(100, hote);
     });
     const QPoint p = w->mnuEffectsVST->mapToGlobal(w->mnuEffectsVST->actionGeometry(article).center());
     xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
@@ -207,10 +360,28 @@ TEST(ListePlugInsInstalles, DISABLED_UneOuverture)
     guet.start();
     ASSERT_TRUE(attendre([&] { return fini && QApplication::activeModalWidget() == nullptr; }, 180000))
         << "the list was never full; longest hold so far " << tenue << " ms";
+    if (!choix.isEmpty()) {
+        EXPECT_TRUE(attendre([&] { return edition >= 0; }, 60000)) << "the plug-in picked was never applied";
+    }
+    const QStringList apresChoix = choix.isEmpty() ? QStringList() : bibliothequesPlugIns();
 
+    QByteArray texte = QByteArray::number(tenue) + ' ' + QByteArray::number(plugIns) + '\n';
+    const auto lignes = [&texte](char sorte, const QStringList& quoi) {
+        for (const QString& q : quoi)
+            texte += sorte + (' ' + q.toUtf8()) + '\n';
+    };
+    lignes('L', listes);
+    QStringList traces;
+    for (const QString& t : Frm_MainBis::instance()->ListeLogTemp.lignes())
+        if (t.contains(QLatin1String("Editor: VST")))
+            traces << t;
+    lignes('T', traces);
+    lignes('A', avantChoix);
+    lignes('B', apresChoix);
+    texte += "E " + QByteArray::number(edition) + '\n';
     QFile f(resultat);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray::number(tenue) + ' ' + QByteArray::number(plugIns));
+    f.write(texte);
     f.close();
 
     PbBQuitterApplication = true;

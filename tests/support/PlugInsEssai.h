@@ -1,6 +1,8 @@
 // The tests' own LV2 plug-ins (tests/fixtures/lv2), built into the folder "lv2" of the test
 // programs' build folder: LV2_PATH names it alone, so that the host sees no other plug-in. The
-// plug-in that hangs has a folder of its own beside it, "lv2-bloque", for the tests of hangs.
+// plug-in that hangs has a folder of its own beside it, "lv2-bloque", for the tests of hangs, and
+// so has the bundle of a dynamic manifest whose library ends the process that loads it,
+// "lv2-dynamique".
 #pragma once
 
 #include <QCoreApplication>
@@ -25,6 +27,12 @@ inline QString DossierLv2Bloque()
 {
     const QString lv2 = DossierLv2Essai();
     return lv2.isEmpty() ? lv2 : lv2 + QStringLiteral("-bloque");
+}
+
+inline QString DossierLv2Dynamique()
+{
+    const QString lv2 = DossierLv2Essai();
+    return lv2.isEmpty() ? lv2 : lv2 + QStringLiteral("-dynamique");
 }
 
 // The tests' own plug-ins and the one that hangs (which never comes back from its instantiation

@@ -30,6 +30,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 class QWidget;
@@ -471,12 +472,14 @@ public:
     // The plug-ins of the search path this host can run, as (name, URI), sorted by name.
     virtual std::vector<std::pair<QString, QString>> VstInstalled();
     // The same list made beside the interface thread (plugins::Listing): progress (trials ended,
-    // of how many) and done come on context's thread; the answer, destroyed before context,
-    // abandons the trials when they have not ended.
+    // of how many), leftOut (the folders of the bundles never loaded here, when there are) and
+    // done come on context's thread; the answer, destroyed before context, abandons the trials
+    // when they have not ended.
     virtual std::unique_ptr<plugins::Listing> VstInstalledBeside(
         QObject* context,
         std::function<void(int, int)> progress,
-        std::function<void(std::vector<std::pair<QString, QString>>)> done);
+        std::function<void(std::vector<std::pair<QString, QString>>)> done,
+        std::function<void(QStringList)> leftOut);
     // The plug-in's id, 0 when it is not found or cannot be hosted.
     virtual int32_t VstLoad(const QString& sFile);
     // Why the last VstLoad answered 0: the plug-in's name (the name asked for when none was

@@ -455,9 +455,11 @@ std::vector<std::pair<QString, QString>> SoundEffects::VstInstalled()
 std::unique_ptr<plugins::Listing> SoundEffects::VstInstalledBeside(
     QObject* context,
     std::function<void(int, int)> progress,
-    std::function<void(std::vector<std::pair<QString, QString>>)> done)
+    std::function<void(std::vector<std::pair<QString, QString>>)> done,
+    std::function<void(QStringList)> leftOut)
 {
-    return std::make_unique<plugins::Listing>(context, std::move(progress), std::move(done));
+    return std::make_unique<plugins::Listing>(context, std::move(progress), std::move(done),
+                                              std::move(leftOut));
 }
 
 int32_t SoundEffects::VstLoad(const QString& sFile)

@@ -42,6 +42,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/dynmanifest/dynmanifest.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/port-props/port-props.h>
@@ -102,6 +103,35 @@ std::mutex& lilvLock()
     return *lock;
 }
 
+// The folders of the world's bundles that hold a dynamic manifest, read from their manifest files.
+QStringList dynamicManifestBundles(LilvWorld* world)
+{
+    LilvNode* type = lilv_new_uri(world, "http://www.w3.org/1999/02/22-rdf-syntax-ns#type");
+    LilvNode* dynamicManifest = lilv_new_uri(world, LV2_DYN_MANIFEST_PREFIX "DynManifest");
+    LilvNode* binary = lilv_new_uri(world, LV2_CORE__binary);
+    QStringList folders;
+    LilvNodes* found = lilv_world_find_nodes(world, nullptr, type, dynamicManifest);
+    LILV_FOREACH(nodes, i, found)
+    {
+        const LilvNode* subject = lilv_nodes_get(found, i);
+        LilvNode* library = lilv_world_get(world, subject, binary, nullptr);
+        char* path = library != nullptr && lilv_node_is_uri(library)
+                         ? lilv_file_uri_parse(lilv_node_as_uri(library), nullptr)
+                         : nullptr;
+        folders << (path != nullptr ? QFileInfo(QString::fromLocal8Bit(path)).absolutePath()
+                                    : QString::fromUtf8(lilv_node_as_string(subject)));
+        lilv_free(path);
+        lilv_node_free(library);
+    }
+    lilv_nodes_free(found);
+    lilv_node_free(binary);
+    lilv_node_free(dynamicManifest);
+    lilv_node_free(type);
+    folders.sort();
+    folders.removeDuplicates();
+    return folders;
+}
+
 // One lilv world for the run, made on first use from the search path in force then; used under
 // lilvLock() (except in a trial process, which has one thread).
 struct World {
@@ -133,13 +163,27 @@ struct World {
     // reads its own world from the same one, whatever the environment has become since. Never
     // changed once made: read without the lock.
     std::optional<std::string> searchPath;
+    // The folders of the bundles left out because a library of theirs would describe their
+    // plug-ins (see below), sorted. Never changed once made.
+    QStringList leftOut;
 
     World()
     {
         if (const char* path = std::getenv("LV2_PATH"))
             searchPath = path;
         world = lilv_world_new();
+        // A bundle with a dynamic manifest has its plug-ins described by a library of its own,
+        // which lilv would load and call as it loads the world, in whichever process loads it: the
+        // bridges to other plug-in standards are such libraries, and they load every plug-in of
+        // their standard in turn, any of which may end the process there and then. No plug-in
+        // code runs in this program before the user picks one that passed its trial, and a trial
+        // process reads the same world as the program, so such bundles are read as files only,
+        // their plug-ins never offered (the listing names them to its caller).
+        LilvNode* no = lilv_new_bool(world, false);
+        lilv_world_set_option(world, LILV_OPTION_DYN_MANIFEST, no);
+        lilv_node_free(no);
         lilv_world_load_all(world);
+        leftOut = dynamicManifestBundles(world);
         mapFeature.data = urids.map();
         audioPort = lilv_new_uri(world, LV2_CORE__AudioPort);
         controlPort = lilv_new_uri(world, LV2_CORE__ControlPort);
@@ -1189,6 +1233,13 @@ std::optional<std::vector<TrialItem>> hostableItems(const std::function<bool()>&
     return hostable;
 }
 
+// The folders of the bundles the run's world left out, for they hold a dynamic manifest.
+QStringList leftOutBundles()
+{
+    const std::lock_guard<std::mutex> lock(lilvLock());
+    return world().leftOut;
+}
+
 // The offered ones of the items, (name, URI) sorted by name. Reads no lilv world.
 std::vector<std::pair<QString, QString>> offered(const std::vector<TrialItem>& items,
                                                  const std::vector<QString>& reasons)
@@ -1529,7 +1580,8 @@ struct Listing::Run {
     }
 };
 
-Listing::Listing(QObject* context, Progress progress, Done done) : run_(std::make_shared<Run>())
+Listing::Listing(QObject* context, Progress progress, Done done, LeftOut leftOut)
+    : run_(std::make_shared<Run>())
 {
     // Nothing of lilv here: the world's load and the plug-ins' checks are the thread's.
     if (::pipe2(run_->stop, O_CLOEXEC) != 0)
@@ -1540,33 +1592,38 @@ Listing::Listing(QObject* context, Progress progress, Done done) : run_(std::mak
         const std::lock_guard<std::mutex> lock(run->posting);
         run->alive = false;
     });
-    run_->watcher = std::thread([run, context, progress = std::move(progress), done = std::move(done)] {
-        const auto stop = [&run] { return stopped(run->stop[0]); };
-        if (std::optional<std::vector<TrialItem>> items = hostableItems(stop)) {
-            prepareItems(*items);
-            const auto toTell = [&](size_t tried, size_t total) {
-                run->post(
-                    context,
-                    [progress, tried, total] {
-                        if (progress)
-                            progress(static_cast<int>(tried), static_cast<int>(total));
-                    },
-                    run);
-            };
-            const std::vector<std::optional<QString>> found =
-                settleTrials(*items, true, run->stop[0], toTell);
-            std::vector<std::pair<QString, QString>> list = offered(*items, keepTrials(*items, found));
-            if (!stop())
-                run->post(
-                    context,
-                    [done, list = std::move(list)] {
-                        if (done)
-                            done(list);
-                    },
-                    run);
-        }
-        *run->ended = true;
-    });
+    run_->watcher = std::thread(
+        [run, context, progress = std::move(progress), done = std::move(done), leftOut = std::move(leftOut)] {
+            const auto stop = [&run] { return stopped(run->stop[0]); };
+            if (std::optional<std::vector<TrialItem>> items = hostableItems(stop)) {
+                prepareItems(*items);
+                const auto toTell = [&](size_t tried, size_t total) {
+                    run->post(
+                        context,
+                        [progress, tried, total] {
+                            if (progress)
+                                progress(static_cast<int>(tried), static_cast<int>(total));
+                        },
+                        run);
+                };
+                const std::vector<std::optional<QString>> found =
+                    settleTrials(*items, true, run->stop[0], toTell);
+                std::vector<std::pair<QString, QString>> list = offered(*items, keepTrials(*items, found));
+                // The world is made by now; its left-out bundles never change.
+                if (QStringList bundles = leftOutBundles(); !bundles.isEmpty() && leftOut && !stop())
+                    run->post(
+                        context, [leftOut, bundles = std::move(bundles)] { leftOut(bundles); }, run);
+                if (!stop())
+                    run->post(
+                        context,
+                        [done, list = std::move(list)] {
+                            if (done)
+                                done(list);
+                        },
+                        run);
+            }
+            *run->ended = true;
+        });
 }
 
 Listing::~Listing()

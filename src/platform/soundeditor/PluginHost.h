@@ -84,11 +84,15 @@ std::vector<std::pair<QString, QString>> installed();
 // queued, never once the listing or context is destroyed. Destroying the listing before its end
 // abandons the work without waiting for it: the trials' children are killed, what they found so
 // far is kept, and the thread, which ends within a lilv step, is joined as the application ends.
+// Bundles whose plug-ins only a library of theirs describes (a dynamic manifest, as LV2's bridges
+// to other plug-in standards are made) are never loaded in this program, and their plug-ins never
+// offered: leftOut, when given, is called just before done with their folders, when there are.
 class Listing {
 public:
     using Progress = std::function<void(int tried, int total)>;
     using Done = std::function<void(std::vector<std::pair<QString, QString>> plugins)>;
-    Listing(QObject* context, Progress progress, Done done);
+    using LeftOut = std::function<void(QStringList bundles)>;
+    Listing(QObject* context, Progress progress, Done done, LeftOut leftOut = {});
     ~Listing();
     Listing(const Listing&) = delete;
     Listing& operator=(const Listing&) = delete;
