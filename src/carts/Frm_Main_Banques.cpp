@@ -419,8 +419,10 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                 LabelBanque[0]->setText(MnuBanqueLoad[static_cast<size_t>(nBanque)]->text());
         });
         // A name or a title the Windows-1252 file cannot hold (a UTF-8 bank made by hand, a tag
-        // of a dropped file) stays on its cart and in the file: the operator is told once, at the
-        // load, which carts hold such texts.
+        // of a dropped file) stays on its cart and in the file, which stays UTF-8: the load traces
+        // which carts hold such texts and shows nothing. The operator was told at the drop that
+        // brought the text; a box here would come back at every start and every change to this
+        // bank, and would hold an unattended start until someone answered it.
         err.Pas(70, [&] {
             const MurCartouches::AvisUtf8 avis = MurCartouches::AvisTextesUtf8(
                 lignes, QStringLiteral("bank"), QStringLiteral("cette banque"), [](int16_t nCartouche) {
@@ -430,8 +432,6 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
             for (const auto& [cartouche, texte] : avis.Traces)
                 tracer(QStringLiteral("Warning: Bank ") + nn(nBanque) + QStringLiteral(": ") + texte,
                        cartouche);
-            if (!avis.Message.isEmpty() && !PbBQuitterApplication)
-                Vb::MsgBox(avis.Message, boite, windowTitle());
         });
     }
     lancerBanqueEnAttente(this);

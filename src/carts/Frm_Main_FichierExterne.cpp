@@ -522,6 +522,20 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
 
     // 10. Shown and loaded.
     err.Pas(100, [&] { ChargerCartouche(nCartouche); });
+
+    // 11. A title or an artist Windows-1252 cannot hold (a tag in another script) stays as it is, and
+    // the bank is written in UTF-8 while the cart holds it. The operator is told here, at the drop
+    // that brought it, once: the loads of the bank only trace it. The notice holds nothing, for the
+    // drop may come on air: the keys, the pads and the network go on firing carts while it stands.
+    err.Pas(110, [&] {
+        const AvisUtf8 avis = AvisTextesUtf8(FichierBanque::LignesCartouche(nCartouche, Cartouches[n], {}),
+                                             QStringLiteral("bank"), QStringLiteral("cette banque"),
+                                             [](int16_t nCart) { return Lib_Trelvin::LibNoCart(nCart); });
+        for (const auto& [cartouche, texte] : avis.Traces)
+            trace(QStringLiteral("Warning: ") + texte + QStringLiteral(" |Sub: ") + kTag);
+        if (!avis.Message.isEmpty() && !PbBQuitterApplication)
+            Vb::Notice(avis.Message, style, caption);
+    });
 }
 
 void Frm_Main::PictureCartouche_OLEDragDrop(int16_t Index,
@@ -554,12 +568,12 @@ void Frm_Main::PictureCartouche_OLEDragDrop(int16_t Index,
             return;
         // The bank file keeps its paths in Windows-1252, one line each: a name it cannot hold
         // would come back as "?" or cut at its line end, and the cart would be lost at the next
-        // start. The operator renames the file.
+        // start. The operator renames the file; the notice that says so holds no order meanwhile.
         if (!NomTenuParBanque(chemin)) {
             trace(QStringLiteral("Warning: Drop refused: the file name has characters a bank file cannot "
                                  "hold |Cartouche: ") +
                   QString::number(Index) + QStringLiteral(" |File: ") + TexteSansControle(chemin));
-            Vb::MsgBox(MessageNomHorsBanque(chemin), Vb::vbCritical + Vb::vbMsgBoxSetForeground,
+            Vb::Notice(MessageNomHorsBanque(chemin), Vb::vbCritical + Vb::vbMsgBoxSetForeground,
                        windowTitle());
             return;
         }

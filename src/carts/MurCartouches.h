@@ -116,18 +116,19 @@ public:
         QString Chemin;
     };
     static std::vector<NomHorsBanque> NomsHorsBanque(const QStringList& lignes);
-    // The message of a bank ("cette banque") or a playlist ("cette liste de diffusion") read with
-    // such names: one "A1 : path" line for each, and what becomes of them.
+    // The message of a bank ("cette banque") or a playlist ("cette liste de diffusion") with such
+    // names: one "A1 : path" line for each, and what becomes of them.
     static QString MessageNomsGardes(const QString& sFichierDe, const QStringList& sCartesEtChemins);
     // The same for the other texts of the lines (titles, artists), with the first such text of
     // each block.
     static std::vector<NomHorsBanque> TextesHorsBanque(const QStringList& lignes);
-    // The message of a bank or a playlist read with such texts: one "A1 : text" line for each.
+    // The message of a bank or a playlist with such texts: one "A1 : text" line for each.
     static QString MessageTextesGardes(const QString& sFichierDe, const QStringList& sCartesEtTextes);
-    // What the read of a bank or a playlist ("bank", "playlist"; "cette banque", "cette liste de
-    // diffusion") tells of its names and texts Windows-1252 cannot hold: a trace line for each cart
-    // or slot and kind, led by its place (sPlace gives "A1"), and the text of one box for the
-    // whole file (empty when there are none).
+    // What bank or playlist lines ("bank", "playlist"; "cette banque", "cette liste de diffusion")
+    // tell of their names and texts Windows-1252 cannot hold: a trace line for each cart or slot
+    // and kind, led by its place (sPlace gives "A1"), and the text of one notice for them all
+    // (empty when there are none). A read of a file traces them only; the drop that brings such a
+    // text shows the notice, once.
     struct AvisUtf8 {
         std::vector<std::pair<int16_t, QString>> Traces;
         QString Message;

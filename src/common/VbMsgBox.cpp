@@ -99,6 +99,50 @@ int DefaultButton(int style)
     return buttons[std::min(index, buttons.size() - 1)];
 }
 
+namespace {
+
+// The box's title, text, icon and buttons as the style asks; the buttons made, each with its answer.
+std::vector<std::pair<QAbstractButton*, int>> fill(QMessageBox& box,
+                                                   const QString& prompt,
+                                                   int style,
+                                                   const QString& title)
+{
+    box.setWindowTitle(titleOr(title));
+    // A text that came from outside (a server's status, a file name) is never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(prompt);
+    switch (style & 0x70) {
+        case vbCritical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case vbQuestion:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case vbExclamation:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case vbInformation:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+    }
+    const int defaultResult = DefaultButton(style);
+    std::vector<std::pair<QAbstractButton*, int>> made;
+    for (const int result : buttonsOf(style)) {
+        QPushButton* b = box.addButton(buttonText(result), roleOf(result));
+        made.emplace_back(b, result);
+        if (result == defaultResult)
+            box.setDefaultButton(b);
+        if (result == vbCancel || (made.size() == 1 && buttonsOf(style).size() == 1))
+            box.setEscapeButton(b);
+    }
+    return made;
+}
+
+}  // namespace
+
 void SuppressBoxes()
 {
     suppressed = true;
@@ -145,37 +189,8 @@ int MsgBox(const QString& prompt, int style, const QString& title)
         return DefaultButton(style);
 
     QMessageBox box(ownerWindow());
-    box.setWindowTitle(titleOr(title));
-    // A text that came from outside (a server's status, a file name) is never read as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(prompt);
-    switch (style & 0x70) {
-        case vbCritical:
-            box.setIcon(QMessageBox::Critical);
-            break;
-        case vbQuestion:
-            box.setIcon(QMessageBox::Question);
-            break;
-        case vbExclamation:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case vbInformation:
-            box.setIcon(QMessageBox::Information);
-            break;
-        default:
-            box.setIcon(QMessageBox::NoIcon);
-            break;
-    }
+    const std::vector<std::pair<QAbstractButton*, int>> made = fill(box, prompt, style, title);
     const int defaultResult = DefaultButton(style);
-    std::vector<std::pair<QAbstractButton*, int>> made;
-    for (const int result : buttonsOf(style)) {
-        QPushButton* b = box.addButton(buttonText(result), roleOf(result));
-        made.emplace_back(b, result);
-        if (result == defaultResult)
-            box.setDefaultButton(b);
-        if (result == vbCancel || (made.size() == 1 && buttonsOf(style).size() == 1))
-            box.setEscapeButton(b);
-    }
     if (style & (vbSystemModal | vbMsgBoxSetForeground))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.show();
@@ -195,6 +210,35 @@ int MsgBox(const QString& prompt, int style, const QString& title)
             return vbCancel;
     }
     return buttons.size() == 1 ? buttons.front() : defaultResult;
+}
+
+void Notice(const QString& prompt, int style, const QString& title)
+{
+    if (hook()) {
+        BoxRequest request;
+        request.kind = BoxRequest::Kind::Message;
+        request.prompt = prompt;
+        request.title = titleOr(title);
+        request.style = style;
+        request.waits = false;
+        hook()(request);
+        return;
+    }
+    if (suppressed)
+        return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w);
+            box && box->isVisible() && !box->isModal() && box->text() == prompt)
+            return;
+    auto* box = new QMessageBox(ownerWindow());
+    fill(*box, prompt, style, title);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    // Shown without the focus: the key that fires a cart must still reach the wall. Nor is it kept
+    // above other programs' windows, whatever the style asks: it must not stand over the desktop's
+    // other tools while the operator leaves it unanswered.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->show();
 }
 
 QString InputBox(const QString& prompt,

@@ -48,6 +48,7 @@ struct BoxRequest {
     int style = vbOKOnly;  // message boxes
     QString defaultText;   // input boxes
     bool masked = false;   // input boxes: a password field
+    bool waits = true;     // false: a notice (Notice), whose answer nobody waits for
 };
 
 struct BoxAnswer {
@@ -59,6 +60,13 @@ using BoxHook = std::function<BoxAnswer(const BoxRequest&)>;
 
 // An empty title takes the application's name.
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString());
+
+// A notice that holds nothing: the box is shown beside the windows and the call returns at once,
+// before any answer. The keyboard stays with the window the operator works in (the box does not take
+// the focus), so keys, pads and network orders keep acting while it stands; the operator closes it
+// when they have read it. A notice with the same text still open is not shown a second time. Used
+// for what the program tells of its own accord at an operator's action, never for a question.
+void Notice(const QString& prompt, int style = vbOKOnly, const QString& title = QString());
 
 // The typed text, or the empty text when cancelled (*cancelled tells the two apart). A masked box
 // is a real password field: the text never shows.

@@ -340,8 +340,10 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
         err.Pas(50, [&] { InitAffichageButtonNoLD(i); });
     if (complet)
         banqueLue_ = nBanque;
-    // A name or a title the Windows-1252 file cannot hold (a UTF-8 playlist made by hand) stays in
-    // its slot and in the file: the operator is told once, at the read, which slots hold such texts.
+    // A name or a title the Windows-1252 file cannot hold (a UTF-8 playlist made by hand, a cart's
+    // title dragged in) stays in its slot and in the file: the read traces which slots hold such
+    // texts and shows nothing, so that no opening of this window and no change of bank waits for
+    // an answer.
     err.Pas(60, [&] {
         const MurCartouches::AvisUtf8 avis = MurCartouches::AvisTextesUtf8(
             lignes, QStringLiteral("playlist"), QStringLiteral("cette liste de diffusion"),
@@ -350,7 +352,5 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
             tracer(QStringLiteral("Warning: Playlist ") + nn(nBanque) + QStringLiteral(": ") + texte +
                        QStringLiteral(" |Sub: ") + tag,
                    slot);
-        if (!avis.Message.isEmpty() && !PbBQuitterApplication)
-            Vb::MsgBox(avis.Message, Vb::vbExclamation + Vb::vbMsgBoxSetForeground, legende());
     });
 }

@@ -813,7 +813,7 @@ bool Frm_MainVideo::NomEnregistrable(const QString& sChemin)
                          QStringLiteral("Warning: Video refused: the file name has characters a bank file "
                                         "cannot hold |File: ") +
                              MurCartouches::TexteSansControle(sChemin));
-    Vb::MsgBox(MurCartouches::MessageNomHorsBanque(sChemin), Vb::vbCritical | Vb::vbMsgBoxSetForeground,
+    Vb::Notice(MurCartouches::MessageNomHorsBanque(sChemin), Vb::vbCritical | Vb::vbMsgBoxSetForeground,
                windowTitle());
     return false;
 }
@@ -1041,11 +1041,14 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
                     return;
                 }
                 // A name the bank file cannot hold (a UTF-8 file made by hand) is refused as its drop
-                // is (no box once the quit has begun): kept, it would come back with "?" in place
-                // of its characters.
+                // is: kept, it would come back with "?" in place of its characters. A read of the
+                // bank only traces it: a box would hold the start that opens this window.
                 if (!Win1252::canEncode(FichierVideo[n])) {
-                    if (!PbBQuitterApplication)
-                        NomEnregistrable(FichierVideo[n]);
+                    Lib_Public::TraceLog(
+                        -1, -1, -1,
+                        QStringLiteral("Warning: Video refused: the file name has characters a bank file "
+                                       "cannot hold |File: ") +
+                            MurCartouches::TexteSansControle(FichierVideo[n]));
                     FichierVideo[n].clear();
                     return;
                 }

@@ -148,8 +148,8 @@ private:
     void Aspect(int16_t i, bool bEnLecture);
     void ChargerVideo(int16_t i, const QString& sChemin, const QString& sTag);
     void MessageChargement(const QString& sChemin);
-    // False, with the message, for a file whose name the video bank file cannot hold: it would
-    // come back from it as "?" and be lost at the next start.
+    // False, with a notice that holds nothing, for a file whose name the video bank file cannot
+    // hold: it would come back from it as "?" and be lost at the next start.
     bool NomEnregistrable(const QString& sChemin);
     void AfficherLibelles(int16_t i, const QString& sArtiste, const QString& sTitre);
 

@@ -451,9 +451,10 @@ QByteArray utf8(const QStringList& lignes)
 }  // namespace
 
 // A UTF-8 bank made by hand: A1 names a file Windows-1252 cannot hold, the next carts name a plain
-// file and carry titles and artists in other scripts. The load tells once which carts hold such
-// texts; a save gives the file back byte for byte; with A1 ejected the titles keep the file UTF-8;
-// once no cart holds such a text the file is Windows-1252 again, the last cart's title whole.
+// file and carry titles and artists in other scripts. The load traces which carts hold such texts
+// and shows no box, at the first load and at the next; a save gives the file back byte for byte;
+// with A1 ejected the titles keep the file UTF-8; once no cart holds such a text the file is
+// Windows-1252 again, the last cart's title whole.
 TEST_F(BanquesTest, BankSave_TitlesWindows1252CannotHoldAreNeverChangedAndKeepTheFileUtf8)
 {
     const QString japonais = son(QStringLiteral("サウンド.wav"), 2000);
@@ -472,10 +473,7 @@ TEST_F(BanquesTest, BankSave_TitlesWindows1252CannotHoldAreNeverChangedAndKeepTh
     for (int c = 0; c <= 6; ++c)
         EXPECT_EQ(statut(c), QStringLiteral("1")) << c;
     EXPECT_EQ(Cartouches[2].SongLib, titres[1]);
-    ASSERT_EQ(boxes.requests().size(), 1u);
-    for (const QString& titre : titres)
-        EXPECT_TRUE(boxes.requests()[0].prompt.contains(titre)) << titre.toStdString();
-    EXPECT_TRUE(boxes.requests()[0].prompt.contains(japonais));
+    EXPECT_TRUE(boxes.requests().empty()) << boxes.requests()[0].prompt.toStdString();
     EXPECT_EQ(compterTraces(QStringLiteral("Bank 14: A1: the file name has characters")), 1);
     for (const char* carte : {"A2", "A3", "A4", "A5", "A6"})
         EXPECT_EQ(
@@ -486,6 +484,11 @@ TEST_F(BanquesTest, BankSave_TitlesWindows1252CannotHoldAreNeverChangedAndKeepTh
 
     sauver(14);
     EXPECT_EQ(lire(fichier(14)), utf8(lignes));
+    // The file is UTF-8 now as it was: its next load is traced again and still shows nothing.
+    charger(14);
+    EXPECT_EQ(statut(3), QStringLiteral("1"));
+    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_EQ(compterTraces(QStringLiteral("Bank 14: A1: the file name has characters")), 2);
 
     mur()->Btn_Eject_Click(0);
     sauver(14);

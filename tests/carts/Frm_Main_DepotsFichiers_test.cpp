@@ -1,12 +1,14 @@
 // What happens while an external sound file loads: file drops wait for the load and then run in
 // order, also when one of them loads nothing; a change of bank takes the cart away from the load;
-// a file whose name a bank file cannot hold is refused.
+// a file whose name a bank file cannot hold is refused; a title from tags in another script is
+// told once, at the drop, by a notice that holds nothing.
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QThread>
@@ -159,9 +161,9 @@ TEST_F(DepotsFichiersTest, ADropDuringABankLoadWaitsForTheWholeBank)
 }
 
 // A file whose name a bank file cannot hold (a character outside Windows-1252, a CR or an LF that
-// would cut its line) is refused at the drop from the file manager with a message that says why,
-// and the cart stays empty, so no cart is lost or named cut at the next start. Any other name, a
-// TAB in it included, goes on the cart, is saved whole and comes back at the next load.
+// would cut its line) is refused at the drop from the file manager with a notice that says why and
+// holds nothing, and the cart stays empty, so no cart is lost or named cut at the next start. Any other name,
+// a TAB in it included, goes on the cart, is saved whole and comes back at the next load.
 TEST_F(DepotsFichiersTest, ADropOfAFileTheBankCannotNameIsRefusedWithAMessage)
 {
     Frm_Main* m = Frm_Main::instance();
@@ -223,6 +225,7 @@ TEST_F(DepotsFichiersTest, ADropOfAFileTheBankCannotNameIsRefusedWithAMessage)
                                "Son nom contient des caractères que les fichiers de banque ne peuvent pas "
                                "enregistrer:\r\n\r\n") +
                     chemin);
+            EXPECT_FALSE(boxes.requests()[0].waits) << "the refusal holds the program until answered";
             EXPECT_EQ(moteur::statut(3), QStringLiteral("0"));
             EXPECT_TRUE(Cartouches[3].File.Sound.isEmpty());
             EXPECT_FALSE(banque().contains("03:"));
@@ -245,34 +248,128 @@ TEST_F(DepotsFichiersTest, ADropOfAFileTheBankCannotNameIsRefusedWithAMessage)
 }
 
 // A title and an artist a file's tags give in another script go on the cart as they are, and the
-// bank keeps them through a save and a load (the file is UTF-8 while it holds them).
-TEST_F(DepotsFichiersTest, TitlesFromTagsInAnyScriptAreKeptByTheBank)
+// bank keeps them through a save and a load (the file is UTF-8 while it holds them). The operator is
+// told once, at the drop that brings such a text, by a notice that waits for no answer; the loads
+// of the bank that follow only trace it. A title Windows-1252 holds brings no notice.
+TEST_F(DepotsFichiersTest, TitlesFromTagsInAnyScriptAreKeptByTheBankAndToldOnceAtTheDrop)
 {
     Frm_Main* m = Frm_Main::instance();
     QTemporaryDir banques;
     ASSERT_TRUE(banques.isValid());
     DossierBanques = banques.path() + QStringLiteral("/");
     NoBanqueCourante = 0;
-    const QString titre = QStringLiteral("Привет мир");
-    const QString artiste = QStringLiteral("Łódź nocą ő");
-    m->ChargerFichierSonExterne(2, son(QStringLiteral("Tags.wav"), 1000), titre, artiste);
-    moteur::pomper();
-    ASSERT_EQ(moteur::statut(2), QStringLiteral("1"));
-    bool abandon = false;
-    m->GestionDesBanques(1, 0, abandon, 0, -1);
-    QFile fichier(DossierBanques + QStringLiteral("Banque_00.txt"));
-    ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
-    const QByteArray octets = fichier.readAll();
-    EXPECT_TRUE(
-        octets.contains("\r\n02:SongLib=" + titre.toUtf8() + "\r\n02:ArtistLib=" + artiste.toUtf8() + "\r\n"))
-        << octets.toStdString();
+    struct Cas {
+        const char* nom;
+        QString titre;
+        QString artiste;
+        QString avis;  // the line of the cart in the notice; empty: no notice
+    };
+    const Cas cas[] = {
+        {"Cyrillic title, Polish artist", QStringLiteral("Привет мир"), QStringLiteral("Łódź nocą ő"),
+         QStringLiteral("A3 : Привет мир")},
+        {"Polish artist alone", QStringLiteral("Thé"), QStringLiteral("Łódź nocą"),
+         QStringLiteral("A3 : Łódź nocą")},
+        {"Windows-1252", QStringLiteral("Thé à l’Œuvre"), QStringLiteral("Été"), QString()},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        BoxScript boxes;
+        effacerTraces();
+        m->ChargerFichierSonExterne(2, son(QStringLiteral("Tags.wav"), 1000), c.titre, c.artiste);
+        moteur::pomper();
+        ASSERT_EQ(moteur::statut(2), QStringLiteral("1"));
+        if (c.avis.isEmpty()) {
+            EXPECT_TRUE(boxes.requests().empty());
+        } else {
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            const Vb::BoxRequest& avis = boxes.requests()[0];
+            EXPECT_FALSE(avis.waits) << "the notice of the drop holds the program until answered";
+            EXPECT_TRUE(
+                avis.prompt.contains(QStringLiteral("\r\n\r\n") + c.avis + QStringLiteral("\r\n\r\n")))
+                << avis.prompt.toStdString();
+            EXPECT_TRUE(
+                avis.prompt.endsWith(QStringLiteral("les postes sous Windows ne les afficheront pas "
+                                                    "correctement.")));
+            EXPECT_EQ(compterTraces(QStringLiteral("Warning: A3: a title has characters a Windows-1252 bank "
+                                                   "file cannot hold: the bank is written in UTF-8 |Text: ")),
+                      1);
+        }
+        bool abandon = false;
+        m->GestionDesBanques(1, 0, abandon, 0, -1);
+        QFile fichier(DossierBanques + QStringLiteral("Banque_00.txt"));
+        ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
+        const QByteArray octets = fichier.readAll();
+        const QByteArray lignes =
+            "\r\n02:SongLib=" + c.titre.toUtf8() + "\r\n02:ArtistLib=" + c.artiste.toUtf8() + "\r\n";
+        EXPECT_TRUE(octets.contains(c.avis.isEmpty() ? Win1252::encode(QString::fromUtf8(lignes)) : lignes))
+            << octets.toStdString();
 
-    BoxScript boxes;
-    m->GestionDesBanques(0, 0, abandon, 0, -1);
+        // Two loads of the bank: the texts come back, and nothing is shown.
+        boxes.clear();
+        for (int i = 0; i < 2; ++i) {
+            m->GestionDesBanques(0, 0, abandon, 0, -1);
+            moteur::pomper();
+            EXPECT_EQ(moteur::statut(2), QStringLiteral("1"));
+            EXPECT_EQ(Cartouches[2].SongLib, c.titre);
+            EXPECT_EQ(Cartouches[2].ArtistLib, c.artiste);
+        }
+        EXPECT_TRUE(boxes.requests().empty()) << boxes.requests()[0].prompt.toStdString();
+        m->SftButtonEject[2]->setChecked(false);
+        m->Btn_Eject_Click(2);
+        ASSERT_EQ(moteur::statut(2), QStringLiteral("0"));
+    }
+}
+
+// The notice of a drop shown for real (no answering hook): the drop returns at once with the
+// notice standing beside the wall, modeless and asking not to take the focus, and a cart fires
+// meanwhile.
+TEST_F(DepotsFichiersTest, TheNoticeOfADropHoldsNoOrder)
+{
+    Frm_Main* m = Frm_Main::instance();
+    QTemporaryDir banques;
+    ASSERT_TRUE(banques.isValid());
+    DossierBanques = banques.path() + QStringLiteral("/");
+    NoBanqueCourante = 0;
+    const QString premier = son(QStringLiteral("Premier.wav"), 5000);
+    m->ChargerFichierSonExterne(0, premier, QStringLiteral("Un"), QString());
     moteur::pomper();
-    EXPECT_EQ(moteur::statut(2), QStringLiteral("1"));
-    EXPECT_EQ(Cartouches[2].SongLib, titre);
-    EXPECT_EQ(Cartouches[2].ArtistLib, artiste);
+    ASSERT_EQ(moteur::statut(0), QStringLiteral("1"));
+
+    // A modal box would run its own loop inside the drop: it is seen and closed from there, so the
+    // test ends and says so.
+    bool modale = false;
+    QTimer garde;
+    QObject::connect(&garde, &QTimer::timeout, [&] {
+        if (QWidget* boite = QApplication::activeModalWidget()) {
+            modale = true;
+            boite->close();
+        }
+    });
+    garde.start(50);
+    const Vb::BoxHook hook = Vb::SetBoxHook({});
+    m->ChargerFichierSonExterne(1, son(QStringLiteral("Cyrillique.wav"), 1000), QStringLiteral("Привет мир"),
+                                QString());
+    garde.stop();
+    moteur::pomper();
+    EXPECT_FALSE(modale) << "the drop's notice held the program in a modal box";
+    QMessageBox* avis = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+            avis = b;
+    ASSERT_NE(avis, nullptr) << "no notice at the drop";
+    EXPECT_TRUE(avis->text().contains(QStringLiteral("A2 : Привет мир")));
+    EXPECT_FALSE(avis->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // Whether the focus stays with the wall is seen on a real display (the offscreen platform
+    // activates every window it shows): the notice asks to be shown without it.
+    EXPECT_TRUE(avis->testAttribute(Qt::WA_ShowWithoutActivating));
+
+    // Meanwhile A1 fires from its Play button.
+    m->SftButtonPlay[0]->click();
+    moteur::pomper();
+    EXPECT_EQ(moteur::statut(0), QStringLiteral("3"));
+    avis->close();
+    Vb::SetBoxHook(hook);
 }
 
 }  // namespace

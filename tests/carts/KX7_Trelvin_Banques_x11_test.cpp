@@ -271,8 +271,8 @@ QColor couleurEn(const QPoint& point)
 }  // namespace
 
 // A UTF-8 bank and playlist made by hand name a sound whose name Windows-1252 cannot hold, on A1
-// and in the playlist's slot A1. The operator is told once per file at the start which cart and
-// slot name it, ejects A2 on the wall and drags the playlist's slot A1 onto A2, then quits: from
+// and in the playlist's slot A1. The start traces which cart and slot name it and shows no box;
+// the operator ejects A2 on the wall and drags the playlist's slot A1 onto A2, then quits: from
 // the menu or by SIGTERM, both files hold the operator's changes, and the name's line comes back
 // byte for byte (the files stay UTF-8 while they hold it). The trace names the file in full.
 TEST(KX7_Trelvin_Banques, ANameTheFileCannotHoldIsKeptAndTheOperatorsChangesAreSaved)
@@ -304,8 +304,6 @@ TEST(KX7_Trelvin_Banques, ANameTheFileCannotHoldIsKeptAndTheOperatorsChangesAreS
         ASSERT_TRUE(p.waitForStarted(10000));
         const QString legendeMur = QStringLiteral("^Veltaro: Trelvin");
         const QString legendeListe = QStringLiteral("^Liste de Diffusion$");
-        EXPECT_TRUE(repondreBoite(p, legendeMur, borne(20000))) << "no box at the bank's load";
-        EXPECT_TRUE(repondreBoite(p, legendeListe, borne(20000))) << "no box at the playlist's read";
         ASSERT_TRUE(attendreFinDemarrage(p));
         QList<qulonglong> mur, liste;
         ASSERT_TRUE(attendre(
@@ -368,8 +366,8 @@ TEST(KX7_Trelvin_Banques, ANameTheFileCannotHoldIsKeptAndTheOperatorsChangesAreS
 
 // A UTF-8 bank made by hand whose carts name a plain file and carry titles and artists in other
 // scripts, and a UTF-8 playlist a Windows editor added one byte to (an "é" of Windows-1252, the
-// bytes Windows-1252 leaves undefined): the operator is told once per file at the start which
-// carts and slots hold such texts, and after a SIGTERM both files hold the same bytes.
+// bytes Windows-1252 leaves undefined): the start traces which carts and slots hold such texts and
+// shows no box, and after a SIGTERM both files hold the same bytes.
 TEST(KX7_Trelvin_Banques, TitlesInAnyScriptAndMixedFilesComeBackByteForByte)
 {
     Programme run;
@@ -405,11 +403,14 @@ TEST(KX7_Trelvin_Banques, TitlesInAnyScriptAndMixedFilesComeBackByteForByte)
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(chemin(), {});
     ASSERT_TRUE(p.waitForStarted(10000));
-    EXPECT_TRUE(repondreBoite(p, QStringLiteral("^Veltaro: Trelvin"), borne(20000)))
-        << "no box at the bank's load";
-    EXPECT_TRUE(repondreBoite(p, QStringLiteral("^Liste de Diffusion$"), borne(20000)))
-        << "no box at the playlist's read";
-    ASSERT_TRUE(attendreFinDemarrage(p));
+    ASSERT_TRUE(attendreFinDemarrage(p)) << "the start-up never ended";
+    EXPECT_TRUE(attendre(
+        [&] {
+            return fenetresDe(p.processId(), QStringLiteral("^Liste de Diffusion$")).size() == 1 &&
+                   fenetresDe(p.processId(), QStringLiteral(".")).size() == 2;
+        },
+        20000))
+        << "the wall and the playlist, and no other window";
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(borne(15000))) << "the program did not end";
     EXPECT_EQ(p.exitCode(), 0);

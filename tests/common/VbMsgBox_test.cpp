@@ -1,5 +1,7 @@
-#include <QLabel>
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 
 #include "common/VbLabel.h"
 #include "common/VbMsgBox.h"
@@ -10,7 +12,8 @@ TEST(VbMsgBox, TheHookAnswersAndSeesTextTitleAndStyle)
     BoxScript boxes;
     boxes.answer(Vb::vbNo);
     const int style = Vb::vbYesNo + Vb::vbQuestion + Vb::vbDefaultButton2;
-    EXPECT_EQ(Vb::MsgBox(QStringLiteral("Voulez-vous quitter le programme ?"), style, QStringLiteral("Veltaro Trelvin")),
+    EXPECT_EQ(Vb::MsgBox(QStringLiteral("Voulez-vous quitter le programme ?"), style,
+                         QStringLiteral("Veltaro Trelvin")),
               Vb::vbNo);
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].prompt, QStringLiteral("Voulez-vous quitter le programme ?"));
@@ -41,6 +44,45 @@ TEST(VbMsgBox, DefaultButtons)
         EXPECT_EQ(Vb::DefaultButton(c.style), c.expected) << c.style;
 }
 
+// A notice is seen by the hook as one whose answer nobody waits for, and leaves the answers queued
+// for the boxes that wait. Shown for real, it returns at once with a box that is not modal and that
+// does not ask for the focus; the same text open already is not shown twice.
+TEST(VbMsgBox, ANoticeReturnsAtOnceAndIsShownOncePerText)
+{
+    {
+        BoxScript boxes;
+        boxes.answer(Vb::vbNo);
+        Vb::Notice(QStringLiteral("Avis"), Vb::vbExclamation, QStringLiteral("Veltaro Trelvin"));
+        EXPECT_EQ(Vb::MsgBox(QStringLiteral("?"), Vb::vbYesNo), Vb::vbNo);
+        ASSERT_EQ(boxes.requests().size(), 2u);
+        EXPECT_FALSE(boxes.requests()[0].waits);
+        EXPECT_EQ(boxes.requests()[0].prompt, QStringLiteral("Avis"));
+        EXPECT_TRUE(boxes.requests()[1].waits);
+    }
+    const Vb::BoxHook hook = Vb::SetBoxHook({});
+    const auto ouvertes = [] {
+        QList<QMessageBox*> boites;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                boites << b;
+        return boites;
+    };
+    Vb::Notice(QStringLiteral("Un avis"), Vb::vbExclamation + Vb::vbMsgBoxSetForeground);
+    Vb::Notice(QStringLiteral("Un avis"), Vb::vbExclamation + Vb::vbMsgBoxSetForeground);
+    Vb::Notice(QStringLiteral("Un autre avis"), Vb::vbCritical);
+    const QList<QMessageBox*> boites = ouvertes();
+    ASSERT_EQ(boites.size(), 2);
+    for (QMessageBox* b : boites) {
+        EXPECT_FALSE(b->isModal()) << b->text().toStdString();
+        EXPECT_TRUE(b->testAttribute(Qt::WA_ShowWithoutActivating));
+        EXPECT_FALSE(b->windowFlags() & Qt::WindowStaysOnTopHint);
+        b->close();
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(ouvertes().isEmpty());
+    Vb::SetBoxHook(hook);
+}
+
 TEST(VbInputBox, CancelGivesEmptyTextAndMaskedIsPassedOn)
 {
     BoxScript boxes;
@@ -52,7 +94,8 @@ TEST(VbInputBox, CancelGivesEmptyTextAndMaskedIsPassedOn)
     EXPECT_TRUE(boxes.requests()[0].masked);
 
     boxes.answerInput(QStringLiteral("ignored"), Vb::vbCancel);
-    EXPECT_EQ(Vb::InputBox(QStringLiteral("Nom"), QString(), QStringLiteral("x"), false, &cancelled), QString());
+    EXPECT_EQ(Vb::InputBox(QStringLiteral("Nom"), QString(), QStringLiteral("x"), false, &cancelled),
+              QString());
     EXPECT_TRUE(cancelled);
 }
 
@@ -63,8 +106,12 @@ TEST(VbLabel, DoubleAmpersandShowsOneAndALoneOneIsDropped)
         const char* shown;
     };
     const Case cases[] = {
-        {"Rock && Roll", "Rock & Roll"}, {"&Fichier", "Fichier"}, {"a&&&b", "a&b"},
-        {"fin&", "fin"},                 {"&&&&", "&&"},          {"", ""},
+        {"Rock && Roll", "Rock & Roll"},
+        {"&Fichier", "Fichier"},
+        {"a&&&b", "a&b"},
+        {"fin&", "fin"},
+        {"&&&&", "&&"},
+        {"", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Vb::LabelText(QString::fromUtf8(c.caption)), QString::fromUtf8(c.shown)) << c.caption;

@@ -39,7 +39,8 @@ void BoxScript::answerInput(const QString& text, int button)
 Vb::BoxAnswer BoxScript::respond(const Vb::BoxRequest& request)
 {
     requests_.push_back(request);
-    if (answers_.empty())
+    // A notice waits for no answer: the queued answers are for the boxes that do.
+    if (!request.waits || answers_.empty())
         return defaultAnswer(request);
     Vb::BoxAnswer a = answers_.front();
     answers_.pop_front();

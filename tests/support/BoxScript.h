@@ -1,6 +1,7 @@
 // Answers the program's message and input boxes in tests. Every box is recorded; answers come
 // from a queue, and when the queue is empty the box's default button is taken (input boxes
-// answer OK with their default text). A test that expects no box checks requests().
+// answer OK with their default text). A test that expects no box checks requests(); a notice
+// (Vb::Notice) is recorded with waits false and takes no queued answer.
 #pragma once
 
 #include <deque>

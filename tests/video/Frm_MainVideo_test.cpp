@@ -588,7 +588,8 @@ TEST_F(VideoTest, DropsLoadLocalFilesOnlyAndAskBeforeReplacing)
 
 // A video whose name lies outside Windows-1252 would come back from the bank file as "?" and be
 // lost at the next start: dropped from the file manager or chosen in the file dialog, it is
-// refused with the cart wall's message, and the bank keeps the player empty.
+// refused with the cart wall's message, a notice that holds nothing, and the bank keeps the player
+// empty.
 TEST_F(VideoTest, AVideoTheBankCannotNameIsRefusedWithTheWallsMessage)
 {
     const QString japonais = media(QStringLiteral("ビデオ.mkv"));
@@ -610,6 +611,7 @@ TEST_F(VideoTest, AVideoTheBankCannotNameIsRefusedWithTheWallsMessage)
                             japonais;
     EXPECT_EQ(boites.requests()[0].prompt, message);
     EXPECT_EQ(boites.requests()[0].title, QStringLiteral("Veltaro Trelvin : Players Vidéo"));
+    EXPECT_FALSE(boites.requests()[0].waits) << "the refusal holds the program until answered";
 
     Amp3djVideo::setFileDialogHook([&](const QString&, const QString&) { return japonais; });
     QTest::mouseClick(f->PushButtonMenu[1], Qt::LeftButton);

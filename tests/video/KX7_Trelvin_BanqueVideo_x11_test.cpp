@@ -2,7 +2,7 @@
 // players set to open, ended by SIGTERM: a line repeated two hundred thousand times loads its video
 // once and leaves the program free to start and to end; a line that names a folder or a pipe is
 // no video, forgotten as a missing one is, without a box; a name the Windows-1252 bank file cannot
-// hold is refused as its drop is and never written back with "?" in place of its characters, and
+// hold is refused without a box and never written back with "?" in place of its characters, and
 // "???.mp4" names no other file; the player the file names last is the one in front on the screen.
 #include <csignal>
 #include <functional>
@@ -182,9 +182,10 @@ TEST(KX7_Trelvin_BanqueVideo, AFolderOrAPipeIsNoVideoAndIsForgotten)
 }
 
 // A UTF-8 bank made by hand names a video whose name Windows-1252 cannot hold: it is refused at the
-// start with the box a drop of it gives, and its line is written back empty, never as "???.mp4". A
-// line "???.mp4" (what an older save left) names no file when "ビデオ.mp4" lies beside it: it is
-// forgotten as a missing video is, without the box of a video that cannot be read.
+// start with a trace line and no box (a box would hold the start until answered), and its line is
+// written back empty, never as "???.mp4". A line "???.mp4" (what an older save left) names no file
+// when "ビデオ.mp4" lies beside it: it is forgotten as a missing video is, without the box of a
+// video that cannot be read.
 TEST(KX7_Trelvin_BanqueVideo, ANameTheBankCannotHoldIsRefusedAndNeverWrittenWithQuestionMarks)
 {
     QTemporaryDir medias;
@@ -203,10 +204,9 @@ TEST(KX7_Trelvin_BanqueVideo, ANameTheBankCannotHoldIsRefusedAndNeverWrittenWith
         SCOPED_TRACE(c.nom);
         Programme run("File_Video_00:" + c.ligne.toUtf8() + "\r\n");
 
-        run.lancerPuisTerminer({}, c.refus ? 1 : 0);
+        run.lancerPuisTerminer();
 
-        EXPECT_EQ(run.boitesVues, c.refus ? 1 : 0);
-        EXPECT_EQ(run.fenetresVideo, 1) << "no box left at the end of the start-up";
+        EXPECT_EQ(run.fenetresVideo, 1) << "a box at the end of the start-up";
         EXPECT_EQ(lire(run.fichierBanque()), QByteArray("File_Video_00:\r\nFile_Video_01:\r\n"));
         const QByteArray journal = lire(journalDuJour(documents(run.maison.path())));
         EXPECT_EQ(
