@@ -18,6 +18,23 @@ BoxHook& hook()
 }
 
 bool suppressed = false;
+int openBoxes = 0;
+unsigned long boxesOpened = 0;
+
+// Counts a box that waits for its answer while it is open.
+struct OpenBox {
+    OpenBox()
+    {
+        ++openBoxes;
+        ++boxesOpened;
+    }
+    ~OpenBox() { --openBoxes; }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+};
+
+// Marks the boxes Notice shows, so that a second notice of the same text finds the first.
+constexpr const char* kNoticeProperty = "kx7Notice";
 
 std::vector<int> buttonsOf(int style)
 {
@@ -86,6 +103,69 @@ QWidget* ownerWindow()
     return QApplication::activeWindow();
 }
 
+// A notice outlives the box or dialog that may be active when it opens: it belongs to the window
+// under them.
+QWidget* noticeOwner()
+{
+    QWidget* owner = ownerWindow();
+    while (owner && qobject_cast<QDialog*>(owner))
+        owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+    return owner;
+}
+
+BoxRequest messageRequest(const QString& prompt, int style, const QString& title)
+{
+    BoxRequest request;
+    request.kind = BoxRequest::Kind::Message;
+    request.prompt = prompt;
+    request.title = titleOr(title);
+    request.style = style;
+    return request;
+}
+
+// The title, text, icon and buttons of a message box of this style; the buttons made, with the
+// answer each gives.
+std::vector<std::pair<QAbstractButton*, int>> dress(QMessageBox& box,
+                                                    const QString& prompt,
+                                                    int style,
+                                                    const QString& title)
+{
+    box.setWindowTitle(titleOr(title));
+    // A text that came from outside (a server's status, a file name) is never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(prompt);
+    switch (style & 0x70) {
+        case vbCritical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case vbQuestion:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case vbExclamation:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case vbInformation:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+    }
+    const int defaultResult = DefaultButton(style);
+    std::vector<std::pair<QAbstractButton*, int>> made;
+    for (const int result : buttonsOf(style)) {
+        QPushButton* b = box.addButton(buttonText(result), roleOf(result));
+        made.emplace_back(b, result);
+        if (result == defaultResult)
+            box.setDefaultButton(b);
+        if (result == vbCancel || (made.size() == 1 && buttonsOf(style).size() == 1))
+            box.setEscapeButton(b);
+    }
+    if (style & (vbSystemModal | vbMsgBoxSetForeground))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return made;
+}
+
 }  // namespace
 
 int DefaultButton(int style)
@@ -134,50 +214,16 @@ BoxHook SetBoxHook(BoxHook h)
 int MsgBox(const QString& prompt, int style, const QString& title)
 {
     if (hook()) {
-        BoxRequest request;
-        request.kind = BoxRequest::Kind::Message;
-        request.prompt = prompt;
-        request.title = titleOr(title);
-        request.style = style;
-        return hook()(request).button;
+        const OpenBox open;
+        return hook()(messageRequest(prompt, style, title)).button;
     }
     if (suppressed)
         return DefaultButton(style);
 
     QMessageBox box(ownerWindow());
-    box.setWindowTitle(titleOr(title));
-    // A text that came from outside (a server's status, a file name) is never read as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(prompt);
-    switch (style & 0x70) {
-        case vbCritical:
-            box.setIcon(QMessageBox::Critical);
-            break;
-        case vbQuestion:
-            box.setIcon(QMessageBox::Question);
-            break;
-        case vbExclamation:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case vbInformation:
-            box.setIcon(QMessageBox::Information);
-            break;
-        default:
-            box.setIcon(QMessageBox::NoIcon);
-            break;
-    }
+    const std::vector<std::pair<QAbstractButton*, int>> made = dress(box, prompt, style, title);
     const int defaultResult = DefaultButton(style);
-    std::vector<std::pair<QAbstractButton*, int>> made;
-    for (const int result : buttonsOf(style)) {
-        QPushButton* b = box.addButton(buttonText(result), roleOf(result));
-        made.emplace_back(b, result);
-        if (result == defaultResult)
-            box.setDefaultButton(b);
-        if (result == vbCancel || (made.size() == 1 && buttonsOf(style).size() == 1))
-            box.setEscapeButton(b);
-    }
-    if (style & (vbSystemModal | vbMsgBoxSetForeground))
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    const OpenBox open;
     box.show();
     box.raise();
     box.activateWindow();
@@ -197,6 +243,45 @@ int MsgBox(const QString& prompt, int style, const QString& title)
     return buttons.size() == 1 ? buttons.front() : defaultResult;
 }
 
+void Notice(const QString& prompt, int style, const QString& title)
+{
+    if (hook()) {
+        BoxRequest request = messageRequest(prompt, style, title);
+        request.waits = false;
+        hook()(request);
+        return;
+    }
+    if (suppressed)
+        return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* open = qobject_cast<QMessageBox*>(w);
+        if (open && open->isVisible() && open->property(kNoticeProperty).toBool() && open->text() == prompt) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+    }
+    auto* box = new QMessageBox(noticeOwner());
+    dress(*box, prompt, style, title);
+    box->setProperty(kNoticeProperty, true);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+int OpenBoxes()
+{
+    return openBoxes;
+}
+
+unsigned long BoxesOpened()
+{
+    return boxesOpened;
+}
+
 QString InputBox(const QString& prompt,
                  const QString& title,
                  const QString& defaultText,
@@ -211,6 +296,7 @@ QString InputBox(const QString& prompt,
         request.title = titleOr(title);
         request.defaultText = defaultText;
         request.masked = masked;
+        const OpenBox open;
         answer = hook()(request);
     } else if (suppressed) {
         answer.button = vbCancel;
@@ -225,6 +311,7 @@ QString InputBox(const QString& prompt,
         dialog.show();
         dialog.raise();
         dialog.activateWindow();
+        const OpenBox open;
         answer.button = dialog.exec() == QDialog::Accepted ? vbOK : vbCancel;
         answer.text = dialog.textValue();
     }

@@ -48,6 +48,7 @@ struct BoxRequest {
     int style = vbOKOnly;  // message boxes
     QString defaultText;   // input boxes
     bool masked = false;   // input boxes: a password field
+    bool waits = true;     // false: a notice (Notice), whose answer nobody waits for
 };
 
 struct BoxAnswer {
@@ -59,6 +60,17 @@ using BoxHook = std::function<BoxAnswer(const BoxRequest&)>;
 
 // An empty title takes the application's name.
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString());
+
+// A notice the operator reads while the program goes on: the box is shown and the call returns at
+// once, so the code that shows it holds nothing while it stays open (an order that comes then is
+// acted on at once). The same text already open is brought to the front instead of a second box.
+// Through the hook, the request has waits false and its answer is not used.
+void Notice(const QString& prompt, int style = vbOKOnly, const QString& title = QString());
+
+// The boxes that wait for their answer (message and input boxes, or the hook answering one): how
+// many are open now, and how many were opened since the start of the run.
+int OpenBoxes();
+unsigned long BoxesOpened();
 
 // The typed text, or the empty text when cancelled (*cancelled tells the two apart). A masked box
 // is a real password field: the text never shows.
