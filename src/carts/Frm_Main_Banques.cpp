@@ -23,6 +23,8 @@
 // The flags of a change of bank, and who sets them:
 //   idle --MnuBanqueLoad_Click--> g_changementEnCours --GestionDesBanques(0)--> g_chargementEnCours
 //   a change asked meanwhile --MnuBanqueLoad_Click--> g_banqueEnAttente (run by lancerBanqueEnAttente)
+//   a change asked meanwhile while a box waits for the operator, or queued before a box that
+//   opened since --MnuBanqueLoad_Click / lancerBanqueEnAttente--> dropped and traced
 //   end of a load --GestionDesBanques(0)--> g_banqueNonLue = -1 (read whole) or the bank (not)
 #include <algorithm>
 #include <array>
@@ -69,6 +71,12 @@ bool g_changementEnCours = false;
 bool g_chargementEnCours = false;
 // The last change asked while another one ran (-1: none); it runs once the running one ends.
 int16_t g_banqueEnAttente = -1;
+// Vb::BoxesOpened() when that change was queued: a box opened since then held it for the
+// operator's answer, and it is dropped rather than run that late.
+unsigned long g_boitesALAttente = 0;
+// Vb::OpenBoxes() when the running change or load began: a box opened since then and still open
+// holds it (its event loop runs above the change's) until the operator answers.
+int g_boitesAuDebut = 0;
 // The bank whose file the last load could not read whole (-1: none): the wall does not hold it,
 // so no save may replace that file with it.
 int16_t g_banqueNonLue = -1;
@@ -130,8 +138,14 @@ void lancerBanqueEnAttente(Frm_Main* fenetre)
     QTimer::singleShot(0, fenetre, [fenetre] {
         const int16_t banque = g_banqueEnAttente;
         g_banqueEnAttente = -1;
-        if (banque >= 0)
-            fenetre->MnuBanqueLoad_Click(banque);
+        if (banque < 0)
+            return;
+        if (Vb::BoxesOpened() != g_boitesALAttente) {
+            tracer(QStringLiteral("Warning: Bank change to ") + nn(banque) +
+                   QStringLiteral(": dropped: it waited for a box to be answered"));
+            return;
+        }
+        fenetre->MnuBanqueLoad_Click(banque);
     });
 }
 
@@ -218,6 +232,8 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
     }
 
     // Load.
+    if (!g_changementEnCours)
+        g_boitesAuDebut = Vb::OpenBoxes();
     {
         Drapeau chargement(g_chargementEnCours);
         bool present = false;
@@ -472,9 +488,17 @@ void Frm_Main::MnuBanqueLoad_Click(int16_t Index)
         return;
     }
     // A change asked while another runs (a pad or a network command handled during the load's
-    // waits) waits for it to end; only the last one asked is kept.
+    // waits) waits for it to end; only the last one asked is kept. One that the running change
+    // could only take once the operator has answered its box would run seconds after it was
+    // asked: it is dropped.
     if (g_changementEnCours || g_chargementEnCours) {
+        if (Vb::OpenBoxes() > g_boitesAuDebut) {
+            tracer(QStringLiteral("Warning: Bank change to ") + nn(Index) +
+                   QStringLiteral(": dropped: a bank change waits for a box to be answered"));
+            return;
+        }
         g_banqueEnAttente = Index;
+        g_boitesALAttente = Vb::BoxesOpened();
         tracer(QStringLiteral("Bank change to ") + nn(Index) + QStringLiteral(": queued: a bank is loading"));
         return;
     }
@@ -484,6 +508,7 @@ void Frm_Main::MnuBanqueLoad_Click(int16_t Index)
         FrmListeDiffusion::ApresOperations([this, Index] { MnuBanqueLoad_Click(Index); });
         return;
     }
+    g_boitesAuDebut = Vb::OpenBoxes();
     {
         Drapeau changement(g_changementEnCours);
         const int boite = Vb::vbExclamation + Vb::vbMsgBoxSetForeground;
@@ -491,7 +516,9 @@ void Frm_Main::MnuBanqueLoad_Click(int16_t Index)
         err.Pas(10, [&] {
             for (int16_t i = 0; i < 24; ++i) {
                 if (statutTexte(i) == QStringLiteral("3")) {
-                    Vb::MsgBox(QStringLiteral("Changement de banque impossible: Il y a au moins une "
+                    // A notice: the change is over when it shows, and a pad or a click made while
+                    // the operator reads it is acted on at once.
+                    Vb::Notice(QStringLiteral("Changement de banque impossible: Il y a au moins une "
                                               "cartouche en cours de jeu."),
                                boite, windowTitle());
                     refuse = true;

@@ -18,6 +18,23 @@ BoxHook& hook()
 }
 
 bool suppressed = false;
+int openBoxes = 0;
+unsigned long boxesOpened = 0;
+
+// Counts a box that waits for its answer while it is open.
+struct OpenBox {
+    OpenBox()
+    {
+        ++openBoxes;
+        ++boxesOpened;
+    }
+    ~OpenBox() { --openBoxes; }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+};
+
+// Marks the boxes Notice shows, so that a second notice of the same text finds the first.
+constexpr const char* kNoticeProperty = "kx7Notice";
 
 std::vector<int> buttonsOf(int style)
 {
@@ -86,26 +103,32 @@ QWidget* ownerWindow()
     return QApplication::activeWindow();
 }
 
-}  // namespace
-
-int DefaultButton(int style)
+// A notice outlives the box or dialog that may be active when it opens: it belongs to the window
+// under them.
+QWidget* noticeOwner()
 {
-    const std::vector<int> buttons = buttonsOf(style);
-    std::size_t index = 0;
-    if (style & vbDefaultButton3)
-        index = 2;
-    else if (style & vbDefaultButton2)
-        index = 1;
-    return buttons[std::min(index, buttons.size() - 1)];
+    QWidget* owner = ownerWindow();
+    while (owner && qobject_cast<QDialog*>(owner))
+        owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+    return owner;
 }
 
-namespace {
+BoxRequest messageRequest(const QString& prompt, int style, const QString& title)
+{
+    BoxRequest request;
+    request.kind = BoxRequest::Kind::Message;
+    request.prompt = prompt;
+    request.title = titleOr(title);
+    request.style = style;
+    return request;
+}
 
-// The box's title, text, icon and buttons as the style asks; the buttons made, each with its answer.
-std::vector<std::pair<QAbstractButton*, int>> fill(QMessageBox& box,
-                                                   const QString& prompt,
-                                                   int style,
-                                                   const QString& title)
+// The title, text, icon and buttons of a message box of this style; the buttons made, with the
+// answer each gives.
+std::vector<std::pair<QAbstractButton*, int>> dress(QMessageBox& box,
+                                                    const QString& prompt,
+                                                    int style,
+                                                    const QString& title)
 {
     box.setWindowTitle(titleOr(title));
     // A text that came from outside (a server's status, a file name) is never read as markup.
@@ -138,10 +161,23 @@ std::vector<std::pair<QAbstractButton*, int>> fill(QMessageBox& box,
         if (result == vbCancel || (made.size() == 1 && buttonsOf(style).size() == 1))
             box.setEscapeButton(b);
     }
+    if (style & (vbSystemModal | vbMsgBoxSetForeground))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
     return made;
 }
 
 }  // namespace
+
+int DefaultButton(int style)
+{
+    const std::vector<int> buttons = buttonsOf(style);
+    std::size_t index = 0;
+    if (style & vbDefaultButton3)
+        index = 2;
+    else if (style & vbDefaultButton2)
+        index = 1;
+    return buttons[std::min(index, buttons.size() - 1)];
+}
 
 void SuppressBoxes()
 {
@@ -178,21 +214,16 @@ BoxHook SetBoxHook(BoxHook h)
 int MsgBox(const QString& prompt, int style, const QString& title)
 {
     if (hook()) {
-        BoxRequest request;
-        request.kind = BoxRequest::Kind::Message;
-        request.prompt = prompt;
-        request.title = titleOr(title);
-        request.style = style;
-        return hook()(request).button;
+        const OpenBox open;
+        return hook()(messageRequest(prompt, style, title)).button;
     }
     if (suppressed)
         return DefaultButton(style);
 
     QMessageBox box(ownerWindow());
-    const std::vector<std::pair<QAbstractButton*, int>> made = fill(box, prompt, style, title);
+    const std::vector<std::pair<QAbstractButton*, int>> made = dress(box, prompt, style, title);
     const int defaultResult = DefaultButton(style);
-    if (style & (vbSystemModal | vbMsgBoxSetForeground))
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    const OpenBox open;
     box.show();
     box.raise();
     box.activateWindow();
@@ -215,30 +246,42 @@ int MsgBox(const QString& prompt, int style, const QString& title)
 void Notice(const QString& prompt, int style, const QString& title)
 {
     if (hook()) {
-        BoxRequest request;
-        request.kind = BoxRequest::Kind::Message;
-        request.prompt = prompt;
-        request.title = titleOr(title);
-        request.style = style;
+        BoxRequest request = messageRequest(prompt, style, title);
         request.waits = false;
         hook()(request);
         return;
     }
     if (suppressed)
         return;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w);
-            box && box->isVisible() && !box->isModal() && box->text() == prompt)
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* open = qobject_cast<QMessageBox*>(w);
+        if (open && open->isVisible() && open->property(kNoticeProperty).toBool() && open->text() == prompt) {
+            open->raise();
             return;
-    auto* box = new QMessageBox(ownerWindow());
-    fill(*box, prompt, style, title);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+        }
+    }
+    auto* box = new QMessageBox(noticeOwner());
+    dress(*box, prompt, style, title);
+    // Nor is it kept above other programs' windows, whatever the style asks: it must not stand over
+    // the desktop's other tools while the operator leaves it unanswered.
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    box->setProperty(kNoticeProperty, true);
     box->setWindowModality(Qt::NonModal);
-    // Shown without the focus: the key that fires a cart must still reach the wall. Nor is it kept
-    // above other programs' windows, whatever the style asks: it must not stand over the desktop's
-    // other tools while the operator leaves it unanswered.
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    // Shown without the focus: the key that fires a cart must still reach the wall.
     box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->show();
+}
+
+int OpenBoxes()
+{
+    return openBoxes;
+}
+
+unsigned long BoxesOpened()
+{
+    return boxesOpened;
 }
 
 QString InputBox(const QString& prompt,
@@ -255,6 +298,7 @@ QString InputBox(const QString& prompt,
         request.title = titleOr(title);
         request.defaultText = defaultText;
         request.masked = masked;
+        const OpenBox open;
         answer = hook()(request);
     } else if (suppressed) {
         answer.button = vbCancel;
@@ -269,6 +313,7 @@ QString InputBox(const QString& prompt,
         dialog.show();
         dialog.raise();
         dialog.activateWindow();
+        const OpenBox open;
         answer.button = dialog.exec() == QDialog::Accepted ? vbOK : vbCancel;
         answer.text = dialog.textValue();
     }

@@ -68,6 +68,11 @@ int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = Q
 // for what the program tells of its own accord at an operator's action, never for a question.
 void Notice(const QString& prompt, int style = vbOKOnly, const QString& title = QString());
 
+// The boxes that wait for their answer (message and input boxes, or the hook answering one): how
+// many are open now, and how many were opened since the start of the run.
+int OpenBoxes();
+unsigned long BoxesOpened();
+
 // The typed text, or the empty text when cancelled (*cancelled tells the two apart). A masked box
 // is a real password field: the text never shows.
 QString InputBox(const QString& prompt,

@@ -2,6 +2,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
 #include "common/VbLabel.h"
 #include "common/VbMsgBox.h"
@@ -97,6 +100,58 @@ TEST(VbInputBox, CancelGivesEmptyTextAndMaskedIsPassedOn)
     EXPECT_EQ(Vb::InputBox(QStringLiteral("Nom"), QString(), QStringLiteral("x"), false, &cancelled),
               QString());
     EXPECT_TRUE(cancelled);
+}
+
+namespace {
+
+std::vector<QMessageBox*> boitesVisibles(const QString& texte)
+{
+    std::vector<QMessageBox*> boites;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible() && b->text() == texte)
+            boites.push_back(b);
+    return boites;
+}
+
+}  // namespace
+
+TEST(VbNotice, ShownWithoutWaitingOnceForATextAndBlocksNothing)
+{
+    struct Restaurer {
+        Vb::BoxHook previous;
+        ~Restaurer() { Vb::SetBoxHook(previous); }
+    } restaurer{Vb::SetBoxHook({})};  // real boxes, on the offscreen platform
+    const QString texte =
+        QStringLiteral("Changement de banque impossible: Il y a au moins une cartouche en cours de jeu.");
+    // The call returns with the box on the screen, no window blocked, no box counted as waiting.
+    Vb::Notice(texte, Vb::vbExclamation + Vb::vbMsgBoxSetForeground, QStringLiteral("Veltaro Trelvin"));
+    ASSERT_EQ(boitesVisibles(texte).size(), 1u);
+    QMessageBox* boite = boitesVisibles(texte)[0];
+    EXPECT_EQ(boite->windowTitle(), QStringLiteral("Veltaro Trelvin"));
+    EXPECT_EQ(boite->icon(), QMessageBox::Warning);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(Vb::OpenBoxes(), 0);
+    // The same notice again brings the open one forward; a box that waits counts while it is open.
+    Vb::Notice(texte, Vb::vbExclamation);
+    EXPECT_EQ(boitesVisibles(texte).size(), 1u);
+    int ouvertesPendant = -1;
+    QTimer::singleShot(0, [&] {
+        ouvertesPendant = Vb::OpenBoxes();
+        for (QMessageBox* b : boitesVisibles(QStringLiteral("?")))
+            b->reject();
+    });
+    const unsigned long vues = Vb::BoxesOpened();
+    Vb::MsgBox(QStringLiteral("?"));
+    EXPECT_EQ(ouvertesPendant, 1);
+    EXPECT_EQ(Vb::BoxesOpened(), vues + 1);
+    EXPECT_EQ(Vb::OpenBoxes(), 0);
+    // Its OK closes it for good.
+    QPointer<QMessageBox> suivie(boite);
+    ASSERT_EQ(boite->buttons().size(), 1);
+    boite->buttons().front()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(boitesVisibles(texte).empty());
+    EXPECT_TRUE(suivie.isNull());
 }
 
 TEST(VbLabel, DoubleAmpersandShowsOneAndALoneOneIsDropped)

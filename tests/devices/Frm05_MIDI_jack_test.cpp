@@ -1,7 +1,11 @@
 // MIDI through a real MIDI system: a JACK client named "Launchpad Mini" on the test JACK server
 // plays the device. The program lists it in both lists (its own ports never), connects and lights
 // the pads, a pad press plays a cart whose pads then turn amber, input survives a sysex cut short,
-// and the device going away ends the connection.
+// and the device going away ends the connection. A pad pressed while a box waits for the operator
+// is acted on at once, or dropped with a trace line, never run once the box is answered.
+#include <functional>
+#include <vector>
+
 #include <QPushButton>
 
 #include "ClientMidi.h"
@@ -55,6 +59,56 @@ protected:
         for (int k = 0; k < l->ListCount(); ++k)
             lignes << l->List(k);
         return lignes;
+    }
+
+    // A pad, once the program hears the device; pressed again only when a server xrun may have
+    // lost it (JACK does not carry a lost cycle's MIDI again) and its effect has not come.
+    bool appuyer(const char* hex, const std::function<bool()>& effet)
+    {
+        for (int essai = 0; essai < 5; ++essai) {
+            const int xruns = launchpad_.xruns();
+            launchpad_.jouer(QByteArray::fromHex(hex));
+            if (attendreQue(effet))
+                return true;
+            if (launchpad_.xruns() == xruns)
+                return false;
+        }
+        return false;
+    }
+
+    // Boxes answered as an operator who leaves the first box that waits open while `pendant` runs
+    // (the pads pressed meanwhile), then cancels it; every other box is answered at once.
+    struct OperateurLent {
+        std::vector<Vb::BoxRequest> boites;
+        std::function<void()> pendant;
+        Vb::BoxHook avant;
+        explicit OperateurLent(std::function<void()> action) : pendant(std::move(action))
+        {
+            avant = Vb::SetBoxHook([this](const Vb::BoxRequest& r) {
+                boites.push_back(r);
+                Vb::BoxAnswer a;
+                a.button = r.kind == Vb::BoxRequest::Kind::Input ? Vb::vbCancel : Vb::DefaultButton(r.style);
+                if (r.waits && pendant) {
+                    const std::function<void()> action = std::move(pendant);
+                    pendant = nullptr;
+                    action();
+                }
+                return a;
+            });
+        }
+        ~OperateurLent() { Vb::SetBoxHook(avant); }
+        OperateurLent(const OperateurLent&) = delete;
+        OperateurLent& operator=(const OperateurLent&) = delete;
+    };
+
+    // Bank 1 asks a password, or asks none.
+    static void motDePasseBanque1(bool bDemande)
+    {
+        QLineEdit* pw = FrmSetup::instance()->TexteBanquePW[1];
+        if (bDemande)
+            pw->setText(FrmSetup::EncodePw(QStringLiteral("secret")));
+        else
+            pw->clear();
     }
 
     ClientMidi launchpad_{"Launchpad Mini"};
@@ -208,4 +262,97 @@ TEST_F(MidiJackTest, Reset_OfferedWhileTheLaunchpadIsConnectedAndReleasesIt)
     launchpad_.jouer(QByteArray::fromHex("90607f"));
     laisserPasser(300);
     EXPECT_EQ(compterTraces(QStringLiteral("MIDI: Receipt: 90 00 60 7F")), 0);
+}
+
+TEST_F(MidiJackTest, Launchpad_APadPressedWhileTheBankPadsBoxIsOpenPlaysAtOnce)
+{
+    // Bank 1's pad opens a box that the operator leaves open; A1's Play pad is pressed meanwhile.
+    // A1 plays while the box is still there, as a UDP order does, not when the box is answered.
+    struct Cas {
+        const char* nom;
+        bool c4Joue;
+        bool motDePasse;
+        QString boite;
+    };
+    const Cas cas[] = {
+        {"C4 plays: the change is refused", true, false,
+         QStringLiteral("Changement de banque impossible: Il y a au moins une cartouche en cours de jeu.")},
+        {"bank 1 asks its password", false, true,
+         QStringLiteral("Saisissez le mot de passe pour accéder à cette banque")},
+    };
+    ASSERT_TRUE(chargerMur(0, 3000));
+    ASSERT_TRUE(chargerMur(15, 3000));
+    FrmSetup::instance()->CheckMIDI[0]->setValue(1);
+    ASSERT_TRUE(PbBMIDIConnecte);
+    ASSERT_TRUE(attendreQue([&] { return launchpad_.entendu(); }));
+    const auto a1Joue = [] { return statut(0) == QStringLiteral("3"); };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        if (c.c4Joue) {
+            demarrer(15);
+            ASSERT_EQ(statut(15), QStringLiteral("3"));
+        }
+        motDePasseBanque1(c.motDePasse);
+        bool jouePendant = false;
+        bool boite = false;
+        {
+            OperateurLent operateur([&] { jouePendant = appuyer("90017f", a1Joue); });
+            boite = appuyer("90187f", [&] { return !operateur.boites.empty(); });
+            // A box that does not wait for its answer stays on the screen while the pad is pressed.
+            if (boite && !operateur.boites[0].waits)
+                jouePendant = appuyer("90017f", a1Joue);
+            ASSERT_TRUE(boite) << "xruns: " << launchpad_.xruns();
+            EXPECT_EQ(operateur.boites[0].prompt, c.boite);
+        }
+        EXPECT_TRUE(jouePendant) << "A1 did not play while the box was open; playing now: " << a1Joue();
+        EXPECT_EQ(NoBanqueCourante, 0);
+        motDePasseBanque1(false);
+        arreter(0);
+        arreter(15);
+        effacerTraces();
+    }
+}
+
+TEST_F(MidiJackTest, Launchpad_ABankPadPressedWhileAChangeWaitsForItsBoxIsDroppedNotRunLater)
+{
+    // Bank 1 asks its password, the box opened by bank 1's pad or by the Banques menu; bank 2's pad
+    // is pressed while the box waits. The change to bank 2 cannot run before the box is answered:
+    // it is dropped, with a trace line, and the box's answer does not start it.
+    struct Cas {
+        const char* nom;
+        bool parLePad;
+    };
+    const Cas cas[] = {{"the box opened by the pad", true}, {"the box opened by the menu", false}};
+    ASSERT_TRUE(chargerMur(0, 3000));
+    FrmSetup::instance()->CheckMIDI[0]->setValue(1);
+    ASSERT_TRUE(PbBMIDIConnecte);
+    ASSERT_TRUE(attendreQue([&] { return launchpad_.entendu(); }));
+    motDePasseBanque1(true);
+    const QString recu2 = QStringLiteral("MIDI: Receipt: 90 00 28 7F");
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        bool entendu = false;
+        std::vector<Vb::BoxRequest> boites;
+        {
+            OperateurLent operateur(
+                [&] { entendu = appuyer("90287f", [&] { return compterTraces(recu2) >= 1; }); });
+            if (c.parLePad)
+                ASSERT_TRUE(appuyer("90187f", [&] { return !operateur.boites.empty(); }));
+            else
+                mur()->MnuBanqueLoad[1]->trigger();
+            // Whatever the answer left to run has run.
+            attendreQue([] { return !Frm_Main::ChangementBanqueEnCours(); });
+            pomper();
+            boites = operateur.boites;
+        }
+        EXPECT_TRUE(entendu) << "bank 2's pad was not handled while the box was open";
+        EXPECT_EQ(NoBanqueCourante, 0);
+        EXPECT_EQ(compterTraces(QStringLiteral("Warning: Bank change to 02: dropped")), 1);
+        ASSERT_EQ(boites.size(), 2u);
+        EXPECT_EQ(boites[0].prompt, QStringLiteral("Saisissez le mot de passe pour accéder à cette banque"));
+        EXPECT_EQ(boites[1].prompt, QStringLiteral("Mot de passe incorrect."));
+        NoBanqueCourante = 0;
+        effacerTraces();
+    }
+    motDePasseBanque1(false);
 }

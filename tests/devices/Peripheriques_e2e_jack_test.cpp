@@ -282,6 +282,41 @@ TEST_F(PeripheriquesProgramme, PadAndConsoleKeyPlayCartsAndLightThem)
     EXPECT_EQ(ligne(journal(), QStringLiteral("MIDI: Receipt: 90 00 01 7F")) >= 0, true) << texteJournal();
 }
 
+TEST_F(PeripheriquesProgramme, BankPadRefused_APadPressedWhileItsBoxIsOpenPlaysAtOnce)
+{
+    // B1 plays (a UDP order); bank 1's pad opens "Changement de banque impossible...", which
+    // nobody answers; A1's Play pad pressed then plays A1 at once: its pads turn amber.
+    lancer();
+    if (!demarre()) {
+        finir();
+        FAIL() << "no console link (" << console_.connexions << ") or no pads; " << vuPar(launchpad_)
+               << "the program's log:\n"
+               << texteJournal();
+    }
+    const bool pret = attendreFinDuDemarrage();
+    regie_.writeDatagram(QByteArray("<Do:Play><Cart:B1>"), QHostAddress(QStringLiteral("127.0.0.2")),
+                         portUdp_);
+    const bool b1 =
+        pret && attendreQue([&] { return launchpad_.recus().contains(QStringLiteral("90 03 3f")); });
+    const int xrunsAvant = launchpad_.xruns();
+    launchpad_.jouer(QByteArray::fromHex("90187f"));
+    laisserPasser(100);
+    const bool a1 =
+        b1 && appuyer(QByteArray::fromHex("90017f"), [&] { return launchpad_.recus().contains(kA1Joue); });
+    const bool perdu = launchpad_.xruns() != xrunsAvant;
+    ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
+    ASSERT_TRUE(b1) << vuPar(launchpad_) << texteJournal();
+    EXPECT_TRUE(a1) << vuPar(launchpad_) << texteJournal();
+    // The bank pad came before A1's, unless a server xrun lost it.
+    const QStringList lignes = journal();
+    const qsizetype banque = ligne(lignes, QStringLiteral("MIDI: Receipt: 90 00 18 7F"));
+    if (!perdu) {
+        EXPECT_GE(banque, 0) << texteJournal();
+        EXPECT_GT(ligne(lignes, QStringLiteral("MIDI: Receipt: 90 00 01 7F"), banque), banque);
+    }
+    EXPECT_LT(ligne(lignes, QStringLiteral("Bank change")), 0) << texteJournal();
+}
+
 TEST_F(PeripheriquesProgramme, StartUp_TheLaunchpadIsConnectedOnceAndResetOnce)
 {
     // The device's ports appear while the program starts, and another client's ports come and go

@@ -479,26 +479,20 @@ void MidiPorts::vider()
     (void)r;
     // Lowered before the rings are read: a message pushed from now on wakes us again.
     reveilEnvoye_.store(false);
-    // A handler may let events run (a box, a wait): the messages that arrive meanwhile are taken
-    // by the loop already running, after those before them.
-    if (vidage_) {
-        relire_ = true;
-        return;
+    for (const auto& [id, o] : ouverts_) {
+        MessageCourt m;
+        while (o->file.pop(m))
+            attente_.emplace_back(
+                id, QByteArray(reinterpret_cast<const char*>(m.octets), static_cast<qsizetype>(m.taille)));
     }
-    vidage_ = true;
-    do {
-        relire_ = false;
-        std::vector<std::pair<int16_t, QByteArray>> messages;
-        for (const auto& [id, o] : ouverts_) {
-            MessageCourt m;
-            while (o->file.pop(m))
-                messages.emplace_back(id, QByteArray(reinterpret_cast<const char*>(m.octets),
-                                                     static_cast<qsizetype>(m.taille)));
-        }
-        for (const auto& [id, message] : messages)
-            emit MessageReceived(id, message);
-    } while (relire_);
-    vidage_ = false;
+    // A handler may let events run (a box, a wait): this runs again from there and raises what
+    // waits at once, after what came before it. A press made while a box is open is acted on
+    // then, never held until the handler that opened the box returns.
+    while (!attente_.empty()) {
+        const auto [id, message] = std::move(attente_.front());
+        attente_.pop_front();
+        emit MessageReceived(id, message);
+    }
 }
 
 void MidiPorts::fermerTout()

@@ -11,17 +11,21 @@
 // RtMidi thread for the ALSA sequencer). There, and only there, a LecteurMidi of the open device
 // turns the bytes into fixed-size messages pushed onto the device's lock-free ring, and an eventfd
 // wakes the thread of this object (the user-interface thread), which drains the rings and raises
-// MessageReceived. Nothing on the MIDI thread allocates, locks or touches a Qt object. JACK MIDI
-// devices, in and out, are carried by one JACK client of our own: the input stream is parsed
-// here, so an unterminated system exclusive message cannot leave the input deaf, and output
-// messages cross to the process callback through a lock-free ring. Sysex, timing and active-sensing messages are
-// dropped. Device lists are polled on a timer of the user-interface thread.
+// MessageReceived, also from inside a handler of it that shows a box or waits: what is played
+// then is raised at once, in order. Nothing on the MIDI thread allocates, locks or touches a Qt
+// object. JACK MIDI devices, in and out, are carried by one JACK client of our own: the input
+// stream is parsed here, so an unterminated system exclusive message cannot leave the input deaf,
+// and output messages cross to the process callback through a lock-free ring. Sysex, timing and
+// active-sensing messages are dropped. Device lists are polled on a timer of the user-interface
+// thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -144,8 +148,8 @@ private:
     int reveilFd_ = -1;
     std::atomic<bool> reveilEnvoye_{false};
     std::unique_ptr<QSocketNotifier> reveil_;
-    bool vidage_ = false;
-    bool relire_ = false;
+    // Messages taken from the rings and not raised yet, in the order they came.
+    std::deque<std::pair<int16_t, QByteArray>> attente_;
 };
 
 }  // namespace midi
