@@ -20,7 +20,7 @@ constexpr int64_t kPas = 2 * kPageMax;
 // which grow with the parts found (a day recorded track by track holds hundreds of parts, each
 // costing a few probes and its headers), pages walked at the head of a part (its headers: tags with
 // a picture may span many), and parts.
-constexpr int64_t kOctetsDeBase = 16 << 20;
+constexpr int64_t kOctetsDeBase = 64 << 20;
 constexpr int64_t kOctetsParPartie = 2 << 20;
 constexpr int kPagesEnTeteMax = 4096;
 constexpr int kPartiesMax = 10000;
