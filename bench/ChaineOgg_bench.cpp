@@ -3,8 +3,10 @@
 // (147 MB), a day of Opus in 480 parts of three minutes. The time a decoder takes to open one and
 // give its length, and the time from a seek deep in it (50:00 in the hour, 3:50:00 in the four
 // hours, 23:50:00 in the day) to the first frames read there (what a start there, or each pass of a
-// loop there, waits for). Run by hand: build/bench/ChaineOgg_bench. The media are made with the
-// ffmpeg program at start (a part encoded once, copied with serial numbers of its own).
+// loop there, waits for). And a file built to make the reading of its parts cost (10,001 parts of
+// 20 ms): the time its open takes to give up the parts and read it as a whole. Run by hand:
+// build/bench/ChaineOgg_bench. The media are made with the ffmpeg program at start (a part encoded
+// once, copied with serial numbers of its own).
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -25,8 +27,9 @@ QString g_vorbis;
 QString g_opus;
 QString g_quatreHeures;
 QString g_journee;
+QString g_hostile;
 
-bool encode(const QString& path, const QStringList& codec, int seconds = 600)
+bool encode(const QString& path, const QStringList& codec, double seconds = 600)
 {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
@@ -152,7 +155,13 @@ void BM_SeekToFirstSoundChainedOpusDay480Parts(benchmark::State& state)
 {
     seekToFirstSound(state, g_journee, 85800);
 }
-BENCHMARK(BM_SeekToFirstSoundChainedOpusDay480Parts)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SeekToFirstSoundChainedOpusDay480Parts)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OpenHostileTinyParts(benchmark::State& state)
+{
+    open(state, g_hostile);
+}
+BENCHMARK(BM_OpenHostileTinyParts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -168,11 +177,14 @@ int main(int argc, char** argv)
     const QString trackOpus = g_dir->filePath(QStringLiteral("track.opus"));
     g_quatreHeures = g_dir->filePath(QStringLiteral("four hours.ogg"));
     g_journee = g_dir->filePath(QStringLiteral("day.opus"));
+    const QString tinyOpus = g_dir->filePath(QStringLiteral("tiny.opus"));
+    g_hostile = g_dir->filePath(QStringLiteral("hostile.opus"));
     if (!encode(vorbisPart, {"-ar", "44100", "-c:a", "libvorbis"}) ||
         !encode(opusPart, {"-c:a", "libopus"}) || !chain(vorbisPart, g_vorbis) || !chain(opusPart, g_opus) ||
         !encode(trackVorbis, {"-ar", "44100", "-c:a", "libvorbis"}, 180) ||
         !encode(trackOpus, {"-c:a", "libopus", "-b:a", "16k"}, 180) ||
-        !chain(trackVorbis, g_quatreHeures, 80) || !chain(trackOpus, g_journee, 480)) {
+        !chain(trackVorbis, g_quatreHeures, 80) || !chain(trackOpus, g_journee, 480) ||
+        !encode(tinyOpus, {"-c:a", "libopus"}, 0.02) || !chain(tinyOpus, g_hostile, 10001)) {
         std::fprintf(stderr, "ChaineOgg_bench: the media could not be made\n");
         return 1;
     }
