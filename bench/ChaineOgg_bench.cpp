@@ -1,6 +1,7 @@
 // Chained Ogg files of an hour (six parts of ten minutes, stereo: Vorbis at 44.1 kHz, Opus at
-// 48 kHz), and recordings split track by track: four hours of Vorbis in 80 parts of three minutes
-// (147 MB), a day of Opus in 480 parts of three minutes. The time a decoder takes to open one and
+// 48 kHz), and recordings split track by track, of noise encoded at music's rates: four hours of
+// Vorbis in 80 parts of three minutes (about 150 MB), a day of Opus at 16 kb/s in 480 parts of
+// three minutes. The time a decoder takes to open one and
 // give its length, and the time from a seek deep in it (50:00 in the hour, 3:50:00 in the four
 // hours, 23:50:00 in the day) to the first frames read there (what a start there, or each pass of a
 // loop there, waits for). And a file built to make the reading of its parts cost (10,001 parts of
@@ -29,14 +30,17 @@ QString g_quatreHeures;
 QString g_journee;
 QString g_hostile;
 
-bool encode(const QString& path, const QStringList& codec, double seconds = 600)
+// A tone, or pink noise, which encodes at the rate music does (a tone takes a few kilobits).
+bool encode(const QString& path, const QStringList& codec, double seconds = 600, bool noise = false)
 {
+    const QString source =
+        noise
+            ? QStringLiteral("anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:duration=%1").arg(seconds)
+            : QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=%1").arg(seconds);
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                             QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=%1").arg(seconds),
-                             "-ac", "2"} +
-                     codec + QStringList{path});
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi",
+                                                       "-i", source, "-ac", "2"} +
+                                               codec + QStringList{path});
     return ffmpeg.waitForFinished(600000) && ffmpeg.exitCode() == 0;
 }
 
@@ -181,8 +185,8 @@ int main(int argc, char** argv)
     g_hostile = g_dir->filePath(QStringLiteral("hostile.opus"));
     if (!encode(vorbisPart, {"-ar", "44100", "-c:a", "libvorbis"}) ||
         !encode(opusPart, {"-c:a", "libopus"}) || !chain(vorbisPart, g_vorbis) || !chain(opusPart, g_opus) ||
-        !encode(trackVorbis, {"-ar", "44100", "-c:a", "libvorbis"}, 180) ||
-        !encode(trackOpus, {"-c:a", "libopus", "-b:a", "16k"}, 180) ||
+        !encode(trackVorbis, {"-ar", "44100", "-c:a", "libvorbis", "-b:a", "80k"}, 180, true) ||
+        !encode(trackOpus, {"-c:a", "libopus", "-b:a", "16k"}, 180, true) ||
         !chain(trackVorbis, g_quatreHeures, 80) || !chain(trackOpus, g_journee, 480) ||
         !encode(tinyOpus, {"-c:a", "libopus"}, 0.02) || !chain(tinyOpus, g_hostile, 10001)) {
         std::fprintf(stderr, "ChaineOgg_bench: the media could not be made\n");
