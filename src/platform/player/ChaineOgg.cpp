@@ -25,7 +25,9 @@ constexpr int64_t kOctetsParPartie = 2 << 20;
 constexpr int kPagesEnTeteMax = 4096;
 constexpr int kPartiesMax = 10000;
 // A search for the next page reads this much at a time: audio pages are a few kilobytes.
-constexpr int64_t kBlocRecherche = 16 << 10;
+constexpr int64_t kBlocRecherche = 4 << 10;
+// A part whose end lies within this many pages of its first audio page is walked to its end.
+constexpr int kPagesCourtes = 8;
 
 constexpr uint8_t kSuite = 0x01;  // the page goes on with a packet begun on the page before
 constexpr uint8_t kDebut = 0x02;  // first page of a stream
@@ -484,12 +486,23 @@ std::vector<PartieOgg> partiesOgg(const QString& path)
         const uint32_t serie = t.serie;
         // The part's end: its last page is the file's, or the first page of another serial
         // number after it begins the next part, found between a page of this part (lo) and one of
-        // a later part (hi): by steps that double from the part's start, then by bisection, so
-        // that a part costs a few reads for its own size, not the file's.
+        // a later part (hi): by a walk over its first pages, by steps that double from there, then
+        // by bisection, so that a part costs a few reads for its own size, not the file's.
         int64_t fin = finFichier;
         if (derniere.serie != serie) {
             int64_t lo = t.premiereAudio.at;
             int64_t hi = derniere.at;
+            // A short part: its pages walked first (every page before lo is of this part).
+            Page courte;
+            for (int n = 0; n < kPagesCourtes && lo < hi && lecteur.page(lo, courte); ++n) {
+                if (courte.serie != serie) {
+                    hi = courte.at;
+                    break;
+                }
+                if (courte.at + courte.taille >= hi)
+                    break;
+                lo = courte.at + courte.taille;
+            }
             for (int64_t pas = kPas; hi - lo > kPas; pas *= 2) {
                 Page q;
                 if (!lecteur.pageApres(std::min(lo + pas, lo + (hi - lo) / 2), hi, q))
