@@ -1,8 +1,13 @@
 // Chained Ogg files of an hour (six parts of ten minutes, stereo: Vorbis at 44.1 kHz, Opus at
-// 48 kHz): the time a decoder takes to open one and give its length, and the time from a seek to
-// 50:00 to the first frames read there (what a start there, or each pass of a loop there, waits
-// for). Run by hand: build/bench/ChaineOgg_bench. The media are made with the ffmpeg program at
-// start (a part encoded once, copied with serial numbers of its own).
+// 48 kHz), and recordings split track by track, of noise encoded at music's rates: four hours of
+// Vorbis in 80 parts of three minutes (about 150 MB), a day of Opus at 16 kb/s in 480 parts of
+// three minutes. The time a decoder takes to open one and
+// give its length, and the time from a seek deep in it (50:00 in the hour, 3:50:00 in the four
+// hours, 23:50:00 in the day) to the first frames read there (what a start there, or each pass of a
+// loop there, waits for). And a file built to make the reading of its parts cost (10,001 parts of
+// 20 ms): the time its open takes to give up the parts and read it as a whole. Run by hand:
+// build/bench/ChaineOgg_bench. The media are made with the ffmpeg program at start (a part encoded
+// once, copied with serial numbers of its own).
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -21,14 +26,21 @@ namespace {
 QTemporaryDir* g_dir = nullptr;
 QString g_vorbis;
 QString g_opus;
+QString g_quatreHeures;
+QString g_journee;
+QString g_hostile;
 
-bool encode(const QString& path, const QStringList& codec)
+// A tone, or pink noise, which encodes at the rate music does (a tone takes a few kilobits).
+bool encode(const QString& path, const QStringList& codec, double seconds = 600, bool noise = false)
 {
+    const QString source =
+        noise
+            ? QStringLiteral("anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:duration=%1").arg(seconds)
+            : QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=%1").arg(seconds);
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                             "sine=frequency=1000:sample_rate=48000:duration=600", "-ac", "2"} +
-                     codec + QStringList{path});
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi",
+                                                       "-i", source, "-ac", "2"} +
+                                               codec + QStringList{path});
     return ffmpeg.waitForFinished(600000) && ffmpeg.exitCode() == 0;
 }
 
@@ -43,15 +55,15 @@ uint32_t crcOgg(const QByteArray& page)
     return crc;
 }
 
-// Six copies of the part, each with its own serial number: an hour of chained parts.
-bool chain(const QString& part, const QString& path)
+// Copies of the part (six: an hour of ten-minute parts), each with its own serial number.
+bool chain(const QString& part, const QString& path, uint32_t copies = 6)
 {
     QFile in(part);
     QFile out(path);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
         return false;
     const QByteArray pages = in.readAll();
-    for (uint32_t copy = 0; copy < 6; ++copy) {
+    for (uint32_t copy = 0; copy < copies; ++copy) {
         for (qsizetype at = 0; at + 27 <= pages.size();) {
             const int segments = static_cast<uint8_t>(pages[at + 26]);
             qsizetype size = 27 + segments;
@@ -84,7 +96,7 @@ void open(benchmark::State& state, const QString& path)
     state.counters["length_ms"] = static_cast<double>(length);
 }
 
-void seekToFirstSound(benchmark::State& state, const QString& path)
+void seekToFirstSound(benchmark::State& state, const QString& path, int64_t seconds = 3000)
 {
     std::unique_ptr<player::SoundDecoder> decoder;
     if (player::SoundDecoder::open(path, decoder) != 0 || !decoder->setOutputRate(48000)) {
@@ -93,9 +105,9 @@ void seekToFirstSound(benchmark::State& state, const QString& path)
     }
     std::vector<float> frames(1024 * 2);
     for (auto _ : state) {
-        // 50:00, as a start or a loop's pass there asks.
-        if (!decoder->seek(int64_t{48000} * 3000) || decoder->read(frames.data(), 1024) != 1024) {
-            state.SkipWithError("nothing read at 50:00");
+        // As a start or a loop's pass there asks.
+        if (!decoder->seek(int64_t{48000} * seconds) || decoder->read(frames.data(), 1024) != 1024) {
+            state.SkipWithError("nothing read there");
             return;
         }
     }
@@ -125,6 +137,36 @@ void BM_SeekToFirstSoundChainedOpusHour(benchmark::State& state)
 }
 BENCHMARK(BM_SeekToFirstSoundChainedOpusHour)->Unit(benchmark::kMillisecond);
 
+void BM_OpenChainedVorbis80Parts(benchmark::State& state)
+{
+    open(state, g_quatreHeures);
+}
+BENCHMARK(BM_OpenChainedVorbis80Parts)->Unit(benchmark::kMillisecond);
+
+void BM_SeekToFirstSoundChainedVorbis80Parts(benchmark::State& state)
+{
+    seekToFirstSound(state, g_quatreHeures, 13800);
+}
+BENCHMARK(BM_SeekToFirstSoundChainedVorbis80Parts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenChainedOpusDay480Parts(benchmark::State& state)
+{
+    open(state, g_journee);
+}
+BENCHMARK(BM_OpenChainedOpusDay480Parts)->Unit(benchmark::kMillisecond);
+
+void BM_SeekToFirstSoundChainedOpusDay480Parts(benchmark::State& state)
+{
+    seekToFirstSound(state, g_journee, 85800);
+}
+BENCHMARK(BM_SeekToFirstSoundChainedOpusDay480Parts)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OpenHostileTinyParts(benchmark::State& state)
+{
+    open(state, g_hostile);
+}
+BENCHMARK(BM_OpenHostileTinyParts)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -135,8 +177,18 @@ int main(int argc, char** argv)
     const QString opusPart = g_dir->filePath(QStringLiteral("part.opus"));
     g_vorbis = g_dir->filePath(QStringLiteral("hour.ogg"));
     g_opus = g_dir->filePath(QStringLiteral("hour.opus"));
+    const QString trackVorbis = g_dir->filePath(QStringLiteral("track.ogg"));
+    const QString trackOpus = g_dir->filePath(QStringLiteral("track.opus"));
+    g_quatreHeures = g_dir->filePath(QStringLiteral("four hours.ogg"));
+    g_journee = g_dir->filePath(QStringLiteral("day.opus"));
+    const QString tinyOpus = g_dir->filePath(QStringLiteral("tiny.opus"));
+    g_hostile = g_dir->filePath(QStringLiteral("hostile.opus"));
     if (!encode(vorbisPart, {"-ar", "44100", "-c:a", "libvorbis"}) ||
-        !encode(opusPart, {"-c:a", "libopus"}) || !chain(vorbisPart, g_vorbis) || !chain(opusPart, g_opus)) {
+        !encode(opusPart, {"-c:a", "libopus"}) || !chain(vorbisPart, g_vorbis) || !chain(opusPart, g_opus) ||
+        !encode(trackVorbis, {"-ar", "44100", "-c:a", "libvorbis", "-b:a", "80k"}, 180, true) ||
+        !encode(trackOpus, {"-c:a", "libopus", "-b:a", "16k"}, 180, true) ||
+        !chain(trackVorbis, g_quatreHeures, 80) || !chain(trackOpus, g_journee, 480) ||
+        !encode(tinyOpus, {"-c:a", "libopus"}, 0.02) || !chain(tinyOpus, g_hostile, 10001)) {
         std::fprintf(stderr, "ChaineOgg_bench: the media could not be made\n");
         return 1;
     }

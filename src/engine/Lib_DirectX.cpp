@@ -139,8 +139,9 @@ void VerifierDureeRetenue(int16_t nCartouche, int16_t nPlayer)
         if (duree <= 0 || cartouche.SoundDuration <= 0 ||
             std::abs(duree - cartouche.SoundDuration) <= kEcartDureeRetenue)
             return;
-        // The file as it stands was measured already: the cart takes its length now.
-        if (::Amp3djLengths::TrueLengthMs(fichier) == duree) {
+        // The file as it stands was measured already, or tells its whole length itself: the cart
+        // takes its length now.
+        if (::Amp3djLengths::TrueLengthMs(fichier) == duree || c->SoundDurationKnown(nPlayer) == 1) {
             if (DureeSonReelle(cartouche, duree))
                 TraceLog(-1, nCartouche, nPlayer,
                          QStringLiteral("SoundDuration of the file as it stands: %1 ms").arg(duree));

@@ -579,20 +579,25 @@ TEST(SonsJointsProgramme, ALengthTheBankRemembersFollowsTheFileAsItStandsNow)
 
 namespace {
 
-// A long chained Ogg file made cheaply in the studio's sound folder: `copies` parts of ten minutes of
-// a 1 kHz tone, each a copy of one encoding with a serial number of its own, then ten minutes of a
-// 440 Hz tone; mono, with the codec arguments given.
-QString longueChaine(const Studio& studio, const QString& nom, int copies, const QStringList& codec)
+// A long chained Ogg file made cheaply in the studio's sound folder: `copies` parts of `secondes`
+// (ten minutes unless told) of a 1 kHz tone, each a copy of one encoding with a serial number of
+// its own, then as long a part of a 440 Hz tone; mono, with the codec arguments given.
+QString longueChaine(const Studio& studio,
+                     const QString& nom,
+                     int copies,
+                     const QStringList& codec,
+                     int secondes = 600)
 {
     const QString dossier = studio.home.filePath(QStringLiteral("sons"));
     QDir().mkpath(dossier);
     const QString suffixe = QLatin1Char('.') + QFileInfo(nom).suffix();
-    const QString partie = dossier + QStringLiteral("/partie") + suffixe;
-    const QString derniere = dossier + QStringLiteral("/derniere") + suffixe;
+    const QString partie = dossier + QStringLiteral("/partie%1").arg(secondes) + suffixe;
+    const QString derniere = dossier + QStringLiteral("/derniere%1").arg(secondes) + suffixe;
     const QString chaine = dossier + QLatin1Char('/') + nom;
     const auto faire = [&](const QString& fichier, int frequence) {
         return player_test::makeMedia(
-            fichier, QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=600").arg(frequence),
+            fichier,
+            QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2").arg(frequence).arg(secondes),
             QStringList{QStringLiteral("-ac"), QStringLiteral("1")} + codec);
     };
     if (!faire(partie, 1000) || !faire(derniere, 440) ||
@@ -612,8 +617,9 @@ size_t premierAuDessus(const jack_test::JackReader& lecteur, float niveau, size_
 
 }  // namespace
 
-// A start deep in a long chained Ogg file (three hours of Opus parts, or of Vorbis parts, the start
-// in the last one), its Intro box ticked: the studio's order is heard at once from its point, and an
+// A start deep in a long chained Ogg file (three hours of Opus parts, or of Vorbis parts, of ten
+// minutes each or of 36 seconds as a recording split track by track holds hundreds, the start in
+// the last one), its Intro box ticked: the studio's order is heard at once from its point, and an
 // order for another cart (in another column) given right after it is heard within the usual delay,
 // as the interface never waits for the point to be reached. The other cart's tone is the louder.
 TEST(SonsJointsProgramme, AStartDeepInALongChainedOggFileIsHeardAtOnceAndHoldsNoOrder)
@@ -621,26 +627,31 @@ TEST(SonsJointsProgramme, AStartDeepInALongChainedOggFileIsHeardAtOnceAndHoldsNo
     jack_test::JackReader lecteur;
     ASSERT_TRUE(lecteur.open("kx7profond", 1, 8)) << "the JACK fixture server is not reachable";
     Studio studio;
-    const QString chaines[] = {
-        longueChaine(studio, QStringLiteral("trois heures.opus"), 17,
-                     {QStringLiteral("-c:a"), QStringLiteral("libopus"), QStringLiteral("-b:a"),
-                      QStringLiteral("12k")}),
-        longueChaine(studio, QStringLiteral("trois heures.ogg"), 17,
-                     {QStringLiteral("-c:a"), QStringLiteral("libvorbis"), QStringLiteral("-ar"),
-                      QStringLiteral("22050")}),
+    const QStringList opus{QStringLiteral("-c:a"), QStringLiteral("libopus"), QStringLiteral("-b:a"),
+                           QStringLiteral("12k")};
+    const QStringList vorbis{QStringLiteral("-c:a"), QStringLiteral("libvorbis"), QStringLiteral("-ar"),
+                             QStringLiteral("22050")};
+    struct Chaine {
+        QString fichier;
+        int32_t intro;  // in the last part
+    };
+    const Chaine chaines[] = {
+        {longueChaine(studio, QStringLiteral("trois heures.opus"), 17, opus), 10500000},      // 2:55:00
+        {longueChaine(studio, QStringLiteral("trois heures.ogg"), 17, vorbis), 10500000},     // 2:55:00
+        {longueChaine(studio, QStringLiteral("300 parties.opus"), 299, opus, 36), 10780000},  // 2:59:40
+        {longueChaine(studio, QStringLiteral("300 parties.ogg"), 299, vorbis, 36), 10780000},
     };
     const QString bip = studio.home.filePath(QStringLiteral("sons/bip.wav"));
     ASSERT_TRUE(player_test::makeMedia(bip,
                                        QStringLiteral("aevalsrc=exprs='0.6*sin(2*PI*1000*t)':s=48000:d=0.4"),
                                        {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}));
-    const int32_t intro = 10500000;  // 2:55:00, in the last part
     QByteArray banque;
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_FALSE(chaines[i].isEmpty());
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_FALSE(chaines[i].fichier.isEmpty());
         const QByteArray n = "0" + QByteArray::number(i);
-        banque += n + ":File.Sound=" + chaines[i].toUtf8() + "\r\n" + n + ":SongLib=Profond\r\n" + n +
+        banque += n + ":File.Sound=" + chaines[i].fichier.toUtf8() + "\r\n" + n + ":SongLib=Profond\r\n" + n +
                   ":SoundDuration=10800000\r\n" + n + ":PlayDuration=10800000\r\n" + n +
-                  ":IntroPosition=" + QByteArray::number(intro) + "\r\n" + n + ":Fin=1\r\n" + n +
+                  ":IntroPosition=" + QByteArray::number(chaines[i].intro) + "\r\n" + n + ":Fin=1\r\n" + n +
                   ":BtnIntro=1\r\n";
     }
     ecrire(studio.docs + QStringLiteral("Bank/Banque_00.txt"),
@@ -653,7 +664,7 @@ TEST(SonsJointsProgramme, AStartDeepInALongChainedOggFileIsHeardAtOnceAndHoldsNo
     // The bank is loaded and the line bound once the other cart plays.
     ASSERT_TRUE(studio.jouer(lecteur, "B1", 1.0)) << "the cart never played\n" << studio.journal();
 
-    for (const char* nom : {"A1", "A2"}) {
+    for (const char* nom : {"A1", "A2", "A3", "A4"}) {
         SCOPED_TRACE(nom);
         const QByteArray cart(nom);
         // Both orders, one right after the other, from the start of a recording.

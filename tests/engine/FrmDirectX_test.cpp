@@ -523,6 +523,36 @@ TEST_F(MoteurTest, Display_TheWaveformFollowsTheTrueLengthOfAJoinedFile)
     EXPECT_FALSE(chrono(1) == chronoAnnonce);
 }
 
+// A chained Ogg file (a stream recorded track by track: here thirty parts of 20 s) whose cart the
+// bank remembers with another length (what an older reading kept): the file tells its whole length
+// at the load, and the cart takes it there, its chrono drawn at once as for a cart loaded with that
+// length, not the length remembered until a decode of the whole file ends.
+TEST_F(MoteurTest, Display_AChainedFileShowsItsWholeLengthFromItsLoad)
+{
+    const QString partie = dossier_.filePath(QStringLiteral("partie.opus"));
+    ASSERT_TRUE(
+        player_test::makeMedia(partie, QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=20"),
+                               {QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-c:a"),
+                                QStringLiteral("libopus"), QStringLiteral("-b:a"), QStringLiteral("16k")}));
+    const QString f = dossier_.filePath(QStringLiteral("enregistrement.opus"));
+    ASSERT_TRUE(player_test::makeLongChain(f, partie, 30));
+    const int32_t longueur = ::Amp3dj::FileDurationMs(f);
+    ASSERT_NEAR(longueur, 600000, 50);
+    auto remplir = [&](int n, int32_t duree) {
+        TypeCartouche& c = Cartouches[static_cast<size_t>(n)];
+        c.SoundDuration = duree;
+        c.StartNextPosition = duree - 100;
+        c.PlayDuration = duree - 100;
+        return charger(n, f);
+    };
+    auto chrono = [](int n) { return mur()->LabelCartoucheChrono[static_cast<size_t>(n)]->grab().toImage(); };
+    ASSERT_TRUE(remplir(0, 1000));
+    EXPECT_EQ(Cartouches[0].SoundDuration, longueur);
+    ASSERT_TRUE(remplir(1, longueur));
+    EXPECT_EQ(mur()->LabelCartoucheChrono[0]->text(), QStringLiteral("10:00"));
+    EXPECT_TRUE(chrono(0) == chrono(1)) << "the chrono does not show the whole length at the load";
+}
+
 TEST_F(MoteurTest, Display_FlashingInTheLastFiveSeconds)
 {
     const QString f = son(QStringLiteral("a.wav"), 10000);

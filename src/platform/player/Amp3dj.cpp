@@ -451,7 +451,8 @@ bool ControlCore::reaches(int16_t index, Player& p, int64_t ms)
     // is known, and a point beyond it is beyond the sound.
     if (const int64_t end = v.soundEnd.load(); end >= 0)
         return ms <= std::max(p.durationMs, toMs(p, end));
-    if (!p.loaded)
+    // The file told the whole sound's length from its load: the point is beyond it.
+    if (!p.loaded || p.lengthExact)
         return false;
     // The length announced may fall short of the sound (a file joined from pieces): only a whole
     // decode tells whether the sound reaches the point, the one run ahead when there was one. The
@@ -519,6 +520,7 @@ void ControlCore::closeSound(int16_t index, bool events)
     ++p.serial;
     p.durationMs = 0;
     p.fileMs = 0;
+    p.lengthExact = false;
     watchLength(p);
     p.sourceChannels = 0;
     p.loaded.reset();
@@ -839,6 +841,7 @@ int32_t Amp3dj::LoadSoundFast(int16_t nPlayer, const QString& sPath)
         v.channels = decoder->channels();
         v.decoder = std::move(decoder);
         p->durationMs = p->fileMs = v.decoder->durationMs();
+        p->lengthExact = v.decoder->durationIsExact();
         p->sourceChannels = v.decoder->sourceChannels();
     }
     if (const int64_t known = player::longueurTrouvee(sPath, stamp); known > 0)
@@ -918,6 +921,19 @@ int32_t Amp3dj::SeekSound(int16_t nPlayer, int32_t nPositionMs)
     if (playing)
         v.state.store(player::Playing, std::memory_order_seq_cst);
     return result(0);
+}
+
+int32_t Amp3dj::SoundDurationKnown(int16_t nPlayer)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
+    if (!p)
+        return result(ErrNotInitialised);
+    if (p->status == PlayerStatus::NoSound)
+        return result(ErrNoSoundLoaded);
+    result(0);
+    if (p->lengthExact || p->voice->soundEnd.load() >= 0)
+        return 1;
+    return p->loaded && player::longueurTrouvee(p->loaded->path, p->loaded->stamp) == p->durationMs ? 1 : 0;
 }
 
 int32_t Amp3dj::SoundReaches(int16_t nPlayer, int32_t nPositionMs)

@@ -178,6 +178,10 @@ public:
     // 1 when the loaded sound reaches nPositionMs, 0 when it does not, checked as PlaySoundRange
     // checks its points (SoundDurationGet then answers the true duration); -20 nothing loaded.
     int32_t SoundReaches(int16_t nPlayer, int32_t nPositionMs);
+    // 1 when the duration SoundDurationGet answers is the whole sound's already (the file told it
+    // at the load, decoding met the end, or a decode found it for the file as it stands), 0 when
+    // only a decode of the whole file can tell; -20 nothing loaded.
+    int32_t SoundDurationKnown(int16_t nPlayer);
     // The next start (or the playing sound) goes on from nPositionMs; -3 beyond the sound (checked
     // as PlaySoundRange checks its points).
     int32_t SeekSound(int16_t nPlayer, int32_t nPositionMs);

@@ -228,6 +228,7 @@ void DeviceMixer::mixVoice(Voice& v, float* out, int frames)
                 break;
             const bool end = m.end;
             v.source = m.source;
+            v.monoRun = m.mono;
             v.markers.consume(1);
             if (end) {
                 ended = true;
@@ -271,7 +272,10 @@ void DeviceMixer::mixVoice(Voice& v, float* out, int frames)
             float* o = out + static_cast<size_t>(done + (part == 0 ? 0 : inA)) * channels_;
             if (count <= 0)
                 continue;
-            if (v.slideLeft == 0 && gainStep == 0.0f && ch == 2 && rightFits) {
+            // A mono part read in stereo, on a player routed to a pair of channels: on the first
+            // one, as a mono file plays there.
+            const bool stereo = ch == 2 && !(v.monoRun && first >= 0);
+            if (v.slideLeft == 0 && gainStep == 0.0f && stereo && rightFits) {
                 // The common case, a stereo sound at a steady gain: no per-frame decision.
                 const float g = gainNow * v.envelope;
                 for (int i = 0; i < count; ++i, src += 2, o += channels_) {
@@ -296,10 +300,10 @@ void DeviceMixer::mixVoice(Voice& v, float* out, int frames)
                     }
                 }
                 const float sl = std::fabs(frame[0] * g);
-                const float sr = ch == 2 ? std::fabs(frame[1] * g) : sl;
+                const float sr = stereo ? std::fabs(frame[1] * g) : sl;
                 peakL = std::max(peakL, sl);
                 peakR = std::max(peakR, sr);
-                if (ch == 2) {
+                if (stereo) {
                     if (rightFits) {
                         o[left] += frame[0] * g;
                         o[right] += frame[1] * g;
@@ -619,8 +623,14 @@ void AudioEngine::fill(Voice& v, int64_t maxFrames)
             {room, static_cast<int64_t>(kDecodeChunk), maxFrames - produced, v.rangeEnd - v.nextSource});
         int got = 0;
         if (want > 0) {
-            got = v.decoder->read(v.scratch.data(), static_cast<int>(want));
+            bool mono = false;
+            got = v.decoder->read(v.scratch.data(), static_cast<int>(want), &mono);
             if (got > 0) {
+                if (mono != v.fillMono) {
+                    v.fillMono = mono;
+                    v.markers.push(
+                        {v.samples.written() / static_cast<uint64_t>(ch), v.nextSource, false, v.fillMono});
+                }
                 v.samples.write(v.scratch.data(), static_cast<size_t>(got) * ch);
                 v.nextSource += got;
                 produced += got;
@@ -646,7 +656,8 @@ void AudioEngine::fill(Voice& v, int64_t maxFrames)
                 --v.loopsLeft;
             v.nextSource = v.rangeStart;
             v.passProduced = false;
-            v.markers.push({v.samples.written() / static_cast<uint64_t>(ch), v.rangeStart, false});
+            v.markers.push(
+                {v.samples.written() / static_cast<uint64_t>(ch), v.rangeStart, false, v.fillMono});
             continue;
         }
         v.markers.push({v.samples.written() / static_cast<uint64_t>(ch), v.nextSource, true});
@@ -669,6 +680,7 @@ void AudioEngine::reposition(Voice& v, int64_t from, int64_t start, int64_t end,
     v.nextSource = from;
     v.passProduced = false;
     v.endWritten = false;
+    v.fillMono = false;
     v.markers.push({0, from, false});
     if (!v.decoder || !v.decoder->seek(from)) {
         v.markers.push({0, from, true});

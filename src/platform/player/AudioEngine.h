@@ -45,6 +45,8 @@ struct Marker {
     uint64_t at = 0;  // sample-ring frame count at which it applies
     int64_t source = 0;
     bool end = false;
+    // The frames from here on are those of a mono part read in stereo (see SoundDecoder::readMono).
+    bool mono = false;
 };
 
 struct VoiceEvent {
@@ -76,6 +78,7 @@ struct Voice {
     int32_t loopsLeft = 0;  // further passes of the range; -1 for ever
     bool endWritten = true;
     bool passProduced = false;
+    bool fillMono = false;  // the frames last written are of a mono part read in stereo
 
     // --- Decoding side to interface thread: the sound's true length, which the container may
     // announce wrong (files joined from pieces, chained streams). decodedTo is the furthest source
@@ -113,6 +116,7 @@ struct Voice {
     float envelopeStep = 0.0f;
     int64_t slideLeft = 0;
     int slideDirection = 1;
+    bool monoRun = false;  // the frames played now are of a mono part read in stereo
     uint32_t seenSeq = 0;
     float appliedGain = 1.0f;
     // Counts the repositionings: an end of sound raised before the player was moved elsewhere

@@ -16,11 +16,18 @@ namespace {
 constexpr int64_t kPageMax = 27 + 255 + 255 * 255;
 // The bisection stops, and the pages are walked one after the other, within this span.
 constexpr int64_t kPas = 2 * kPageMax;
-// Bounds on the reading of one file, so that a damaged or hostile file costs little: bytes read in
-// all, and pages walked at the head of a part (its headers: tags with a picture may span many).
-constexpr int64_t kOctetsMax = 64 << 20;
+// Bounds on the reading of one file, so that a damaged or hostile file costs little: bytes read,
+// which grow with the parts found (a day recorded track by track holds hundreds of parts, each
+// costing a few probes and its headers), pages walked at the head of a part (its headers: tags with
+// a picture may span many), and parts.
+constexpr int64_t kOctetsDeBase = 64 << 20;
+constexpr int64_t kOctetsParPartie = 2 << 20;
 constexpr int kPagesEnTeteMax = 4096;
 constexpr int kPartiesMax = 10000;
+// A search for the next page reads this much at a time: audio pages are a few kilobytes.
+constexpr int64_t kBlocRecherche = 4 << 10;
+// A part whose end lies within this many pages of its first audio page is walked to its end.
+constexpr int kPagesCourtes = 8;
 
 constexpr uint8_t kSuite = 0x01;  // the page goes on with a packet begun on the page before
 constexpr uint8_t kDebut = 0x02;  // first page of a stream
@@ -59,7 +66,7 @@ struct Page {
     QByteArray corps;
 };
 
-// The file read page by page, within the bound of kOctetsMax.
+// The file read page by page, within a bound on the bytes read that each part found raises.
 class Lecteur {
 public:
     explicit Lecteur(const QString& path) : fichier_(path) {}
@@ -72,10 +79,12 @@ public:
         return true;
     }
     int64_t taille() const { return taille_; }
+    // Another part was found: it may read that much more.
+    void accorder(int64_t octets) { permis_ += octets; }
 
     QByteArray lire(int64_t at, int64_t n)
     {
-        if (at < 0 || at >= taille_ || n <= 0 || lus_ + n > kOctetsMax || !fichier_.seek(at))
+        if (at < 0 || at >= taille_ || n <= 0 || lus_ + n > permis_ || !fichier_.seek(at))
             return {};
         const QByteArray octets = fichier_.read(n);
         lus_ += octets.size();
@@ -119,7 +128,7 @@ public:
     {
         limite = std::min(limite, taille_);
         for (int64_t bloc = from; bloc < limite;) {
-            const QByteArray octets = lire(bloc, std::min<int64_t>(limite - bloc + 3, 1 << 16));
+            const QByteArray octets = lire(bloc, std::min<int64_t>(limite - bloc + 3, kBlocRecherche));
             if (octets.size() < 4)
                 return false;
             for (qsizetype i = octets.indexOf("OggS"); i >= 0; i = octets.indexOf("OggS", i + 1))
@@ -160,6 +169,7 @@ private:
     QFile fichier_;
     int64_t taille_ = 0;
     int64_t lus_ = 0;
+    int64_t permis_ = kOctetsDeBase;
 };
 
 // The sizes of the packets that end on a page, and where each begins in its body (the first one
@@ -187,6 +197,7 @@ std::vector<Paquet> paquetsFinis(const Page& p)
 struct Codec {
     bool opus = false;
     int rate = 0;
+    int canaux = 0;
     int64_t preskip = 0;           // Opus
     int64_t blocs[2] = {0, 0};     // Vorbis: the short and the long block sizes
     std::vector<bool> modesLongs;  // Vorbis: per mode, a long block
@@ -196,6 +207,7 @@ bool identifier(const QByteArray& paquet, Codec& c)
 {
     if (paquet.size() >= 30 && paquet.startsWith("\x01vorbis")) {
         c.rate = static_cast<int>(qFromLittleEndian<quint32>(paquet.constData() + 12));
+        c.canaux = static_cast<uint8_t>(paquet[11]);
         const auto blocs = static_cast<uint8_t>(paquet[28]);
         c.blocs[0] = int64_t{1} << (blocs & 0x0F);
         c.blocs[1] = int64_t{1} << (blocs >> 4);
@@ -206,6 +218,7 @@ bool identifier(const QByteArray& paquet, Codec& c)
         c.opus = true;
         c.rate = 48000;
         c.preskip = qFromLittleEndian<quint16>(paquet.constData() + 10);
+        c.canaux = static_cast<uint8_t>(paquet[9]);
         return paquet[9] != 0;
     }
     return false;
@@ -246,18 +259,76 @@ bool lireModes(const QByteArray& setup, Codec& c)
     return true;
 }
 
-// Samples at the codec's rate that the packets ending on a part's first audio page decode to.
-std::optional<int64_t> echantillons(const Page& p, const Codec& c)
+// A packet that ends on a page: its size and its first two bytes (all an audio packet's length
+// needs), unknown when it began before the first page walked.
+struct Entame {
+    int64_t taille = 0;
+    uint8_t octets[2] = {0, 0};
+    bool connue = true;
+};
+
+// The packets of a part's pages walked one after the other: those that end on each page.
+class Paquets {
+public:
+    // suite: the first page goes on with a packet begun before it.
+    explicit Paquets(bool suite)
+    {
+        if (suite) {
+            courant_.taille = 2;
+            courant_.connue = false;
+        }
+    }
+
+    std::vector<Entame> page(const Page& p)
+    {
+        std::vector<Entame> finis;
+        qsizetype pos = 0;
+        for (const char l : p.lacets) {
+            const int n = static_cast<uint8_t>(l);
+            for (int i = 0; i < n && courant_.taille + i < 2; ++i)
+                courant_.octets[courant_.taille + i] = static_cast<uint8_t>(p.corps[pos + i]);
+            courant_.taille += n;
+            pos += n;
+            if (n < 255) {
+                finis.push_back(courant_);
+                courant_ = Entame{};
+            }
+        }
+        return finis;
+    }
+
+private:
+    Entame courant_;
+};
+
+// The block size of a Vorbis audio packet, from its mode; nullopt for another packet.
+std::optional<int64_t> blocVorbis(const Entame& paquet, const Codec& c)
+{
+    if (!paquet.connue || paquet.taille == 0 || (paquet.octets[0] & 1))
+        return std::nullopt;
+    int bitsMode = 0;
+    while ((size_t{1} << bitsMode) < c.modesLongs.size())
+        ++bitsMode;
+    const size_t mode = (paquet.octets[0] >> 1) & ((1u << bitsMode) - 1);
+    if (mode >= c.modesLongs.size())
+        return std::nullopt;
+    return c.blocs[c.modesLongs[mode] ? 1 : 0];
+}
+
+// Samples at the codec's rate that the packets decode to. Vorbis: blocAvant is the block size of
+// the packet before them, 0 at the start of a stream (whose first packet only primes the decoder's
+// overlap).
+std::optional<int64_t> echantillons(const std::vector<Entame>& paquets, const Codec& c, int64_t blocAvant = 0)
 {
     int64_t total = 0;
-    int64_t avant = 0;  // Vorbis: block size of the packet before
-    bool premier = true;
-    for (const Paquet& paquet : paquetsFinis(p)) {
+    int64_t avant = blocAvant;
+    for (const Entame& paquet : paquets) {
         if (paquet.taille == 0)
             continue;
-        const auto octet = [&](qsizetype i) { return static_cast<uint8_t>(p.corps[paquet.debut + i]); };
+        if (!paquet.connue)
+            return std::nullopt;
         if (c.opus) {
-            const uint8_t toc = octet(0);
+            const uint8_t toc = paquet.octets[0];
             const int config = toc >> 3;
             // Frame size in 48 kHz samples: SILK 10/20/40/60 ms, hybrid 10/20 ms, CELT 2.5/5/10/20 ms.
             int64_t trame = 0;
@@ -280,28 +351,61 @@ std::optional<int64_t> echantillons(const Page& p, const Codec& c)
                 default:
                     if (paquet.taille < 2)
                         return std::nullopt;
-                    trames = octet(1) & 0x3F;
+                    trames = paquet.octets[1] & 0x3F;
                     break;
             }
             total += trame * trames;
         } else {
-            if (octet(0) & 1)
+            const std::optional<int64_t> bloc = blocVorbis(paquet, c);
+            if (!bloc)
                 return std::nullopt;  // not an audio packet
-            int bitsMode = 0;
-            while ((size_t{1} << bitsMode) < c.modesLongs.size())
-                ++bitsMode;
-            const size_t mode = (octet(0) >> 1) & ((1u << bitsMode) - 1);
-            if (mode >= c.modesLongs.size())
-                return std::nullopt;
-            const int64_t bloc = c.blocs[c.modesLongs[mode] ? 1 : 0];
-            // The first packet of a stream only primes the decoder's overlap.
-            if (!premier)
-                total += avant / 4 + bloc / 4;
-            avant = bloc;
+            if (avant > 0)
+                total += avant / 4 + *bloc / 4;
+            avant = *bloc;
         }
-        premier = false;
     }
     return total;
+}
+
+// The samples the packets ending on the page p decode to, p being a later page of the part than
+// avant, the last page before it where packets end, and those of its last packet; nullopt when
+// the pages do not tell them.
+struct Fin {
+    int64_t echantillons = 0;
+    int64_t dernier = 0;
+};
+std::optional<Fin> echantillonsApres(Lecteur& lecteur, const Page& avant, const Page& p, const Codec& c)
+{
+    Paquets paquets((avant.drapeaux & kSuite) != 0);
+    const std::vector<Entame> finisAvant = paquets.page(avant);
+    Page q = avant;
+    for (int64_t at = q.at + q.taille; at != p.at; at = q.at + q.taille) {
+        // The pages between hold no packet's end.
+        if (at > p.at || !lecteur.page(at, q) || q.serie != p.serie || !paquets.page(q).empty())
+            return std::nullopt;
+    }
+    int64_t blocAvant = 0;
+    if (!c.opus) {
+        const auto dernier = std::find_if(finisAvant.rbegin(), finisAvant.rend(),
+                                          [](const Entame& e) { return e.taille > 0; });
+        if (dernier == finisAvant.rend())
+            return std::nullopt;
+        const std::optional<int64_t> bloc = blocVorbis(*dernier, c);
+        if (!bloc)
+            return std::nullopt;
+        blocAvant = *bloc;
+    }
+    std::vector<Entame> finis = paquets.page(p);
+    const std::optional<int64_t> tous = echantillons(finis, c, blocAvant);
+    while (!finis.empty() && finis.back().taille == 0)
+        finis.pop_back();
+    if (!tous || finis.empty())
+        return std::nullopt;
+    finis.pop_back();
+    const std::optional<int64_t> avantDernier = echantillons(finis, c, blocAvant);
+    if (!avantDernier)
+        return std::nullopt;
+    return Fin{*tous, *tous - *avantDernier};
 }
 
 struct Tete {
@@ -381,12 +485,34 @@ std::vector<PartieOgg> partiesOgg(const QString& path)
             return {};
         const uint32_t serie = t.serie;
         // The part's end: its last page is the file's, or the first page of another serial
-        // number after it begins the next part, found by bisection between a page of this part
-        // (lo) and one of a later part (hi).
+        // number after it begins the next part, found between a page of this part (lo) and one of
+        // a later part (hi): by a walk over its first pages, by steps that double from there, then
+        // by bisection, so that a part costs a few reads for its own size, not the file's.
         int64_t fin = finFichier;
         if (derniere.serie != serie) {
             int64_t lo = t.premiereAudio.at;
             int64_t hi = derniere.at;
+            // A short part: its pages walked first (every page before lo is of this part).
+            Page courte;
+            for (int n = 0; n < kPagesCourtes && lo < hi && lecteur.page(lo, courte); ++n) {
+                if (courte.serie != serie) {
+                    hi = courte.at;
+                    break;
+                }
+                if (courte.at + courte.taille >= hi)
+                    break;
+                lo = courte.at + courte.taille;
+            }
+            for (int64_t pas = kPas; hi - lo > kPas; pas *= 2) {
+                Page q;
+                if (!lecteur.pageApres(std::min(lo + pas, lo + (hi - lo) / 2), hi, q))
+                    break;
+                if (q.serie != serie) {
+                    hi = q.at;
+                    break;
+                }
+                lo = q.at;
+            }
             while (hi - lo > kPas) {
                 Page q;
                 if (!lecteur.pageApres(lo + (hi - lo) / 2, hi, q))
@@ -409,29 +535,42 @@ std::vector<PartieOgg> partiesOgg(const QString& path)
         // Its length: from the granule position its first audio page starts at (the page's own
         // less what its packets hold: a recording may begin in the middle of a stream) to the last
         // one of the part. Opus positions count the samples its decoder drops at the start.
-        const std::optional<int64_t> premiers = echantillons(t.premiereAudio, t.codec);
+        const std::optional<int64_t> premiers = echantillons(Paquets(false).page(t.premiereAudio), t.codec);
+        const auto aSonGranule = [serie](const Page& q) { return q.serie == serie && q.granule >= 0; };
         Page p;
         if (!premiers || t.premiereAudio.granule < 0 || t.premiereAudio.at >= fin ||
-            !lecteur.dernierePage(t.premiereAudio.at, fin, p,
-                                  [serie](const Page& q) { return q.serie == serie && q.granule >= 0; }))
+            !lecteur.dernierePage(t.premiereAudio.at, fin, p, aSonGranule))
             return {};
         const int64_t depart = std::max<int64_t>(t.premiereAudio.granule - *premiers, 0);
-        if (p.granule < t.premiereAudio.granule)
-            return {};
-        const int64_t longueur = std::max<int64_t>(p.granule - depart - t.codec.preskip, 0);
         Page avant;
+        const bool pageAvant =
+            p.at > t.premiereAudio.at && lecteur.dernierePage(t.premiereAudio.at, p.at, avant, aSonGranule);
+        // The last page's position is checked against the page before and what its packets
+        // decode to: it may end the sound short of them (the encoder's padding), never before
+        // the page before nor past its packets. A position that does is not the sound's (a page
+        // damaged or forged), and the length is where decoding ends: past the packets, at their
+        // end; before the page before, the reader cuts what it can of the page, every packet of
+        // an Opus page, the last packet of a Vorbis page.
+        int64_t finGranule = p.granule;
+        if (pageAvant) {
+            if (const std::optional<Fin> fin = echantillonsApres(lecteur, avant, p, t.codec)) {
+                if (p.granule > avant.granule + fin->echantillons)
+                    finGranule = avant.granule + fin->echantillons;
+                else if (p.granule < avant.granule)
+                    finGranule = avant.granule + (t.codec.opus ? 0 : fin->echantillons - fin->dernier);
+            }
+        }
+        if (finGranule < t.premiereAudio.granule)
+            return {};
+        const int64_t longueur = std::max<int64_t>(finGranule - depart - t.codec.preskip, 0);
         const int64_t queue =
-            p.at > t.premiereAudio.at && lecteur.dernierePage(t.premiereAudio.at, p.at, avant,
-                                                              [serie](const Page& q) {
-                                                                  return q.serie == serie && q.granule >= 0;
-                                                              })
-                ? std::clamp<int64_t>(avant.granule - depart - t.codec.preskip, 0, longueur)
-                : 0;
+            pageAvant ? std::clamp<int64_t>(avant.granule - depart - t.codec.preskip, 0, longueur) : 0;
         const double rate = t.codec.rate;
         const int64_t tete =
             std::clamp<int64_t>(t.premiereAudio.granule - depart - t.codec.preskip, 0, longueur);
         parties.push_back({debut, fin, static_cast<double>(longueur) / rate, static_cast<double>(tete) / rate,
-                           static_cast<double>(queue) / rate});
+                           static_cast<double>(queue) / rate, t.codec.canaux});
+        lecteur.accorder(kOctetsParPartie);
         debut = fin;
     }
     if (parties.size() < 2)

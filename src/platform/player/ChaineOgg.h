@@ -5,14 +5,15 @@
 // holds one part after the other, each a stream of its own that starts with its header pages
 // (flagged "beginning of stream") and whose positions (granule positions, in samples) start again.
 // The container announces only what one part tells, and a search by time lands in whichever part
-// holds that time. Here each part is found by a bisection on the serial numbers of the pages (a
+// holds that time. Here each part is found by a search on the serial numbers of the pages (a
 // few reads per part, whatever the file's size), its length from the granule positions of its
 // first and last audio pages, and the byte range it holds: the player reads each part as a file of
 // its own.
 //
-// The reading is strict (every page checked by its CRC) and bounded: a file whose pages do not
-// read so, or that holds another codec than Vorbis or Opus, or streams side by side, gives no
-// parts, and the caller reads the file as a whole, as it would any file.
+// The reading is strict (every page checked by its CRC) and bounded, by bytes read that grow with
+// the parts found and by the number of parts: a file whose pages do not read so or cost more, or
+// that holds another codec than Vorbis or Opus, or streams side by side, gives no parts, and the
+// caller reads the file as a whole, as it would any file.
 //
 // Any thread; nothing is shared.
 #pragma once
@@ -34,6 +35,7 @@ struct PartieOgg {
     // it tells: a point there is reached from the start of the part or from the page before.
     double premiereSeconde = 0;
     double derniereSeconde = 0;
+    int canaux = 0;  // its channels
 };
 
 // The parts of the chained Ogg file at path, in order; empty when the file is no chain of Vorbis

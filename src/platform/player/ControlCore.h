@@ -39,7 +39,8 @@ public:
         int rate = 48000;
         Status status = Status::NoSound;
         int64_t durationMs = 0;
-        int64_t fileMs = 0;  // the length the file announces, whatever decoding found since
+        int64_t fileMs = 0;        // the length the file announces, whatever decoding found since
+        bool lengthExact = false;  // the file tells the whole sound's length (durationIsExact)
         int sourceChannels = 0;
         int fadeInMs = -1;                    // fade-in run at every start; none below 1 ms
         uint32_t serial = 0;                  // moved on by every load and every close

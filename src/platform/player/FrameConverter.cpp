@@ -85,6 +85,12 @@ bool FrameConverter::build()
     // down to stereo is not scaled to avoid clipping.
     if (keepLevel_)
         av_opt_set_int(swr_, "clip_protection", 0, 0);
+    // A mono sound read in stereo (a mono part of a file whose other parts are stereo) plays as a
+    // mono file does: the same sound at full level on both sides, not 3 dB down on each.
+    if (inLayout_.nb_channels == 1 && outChannels_ == 2) {
+        const double both[2] = {1.0, 1.0};
+        swr_set_matrix(swr_, both, 1);
+    }
     if (swr_init(swr_) < 0) {
         swr_free(&swr_);
         return false;

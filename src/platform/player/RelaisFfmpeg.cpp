@@ -164,6 +164,7 @@ KX7_RELAIS(int, swr_convert,
 KX7_RELAIS(void, swr_free, (SwrContext** s), (s))
 KX7_RELAIS(int, swr_get_out_samples, (SwrContext* s, int in_samples), (s, in_samples))
 KX7_RELAIS(int, swr_init, (SwrContext* s), (s))
+KX7_RELAIS(int, swr_set_matrix, (SwrContext* s, const double* matrix, int stride), (s, matrix, stride))
 KX7_RELAIS(void, sws_freeContext, (SwsContext* swsContext), (swsContext))
 KX7_RELAIS(SwsContext*, sws_getCachedContext,
            (SwsContext* context, int srcW, int srcH, AVPixelFormat srcFormat, int dstW, int dstH,

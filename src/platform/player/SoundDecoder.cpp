@@ -185,6 +185,16 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
             seconds += part.secondes;
         }
         d->partStarts_.push_back(seconds);
+        // Every part plays with its own channels: a chain that holds a stereo part is read in
+        // stereo from its first part on, whatever that part holds.
+        int channels = 0;
+        for (const PartieOgg& part : d->parts_)
+            channels = std::max(channels, part.canaux);
+        d->sourceChannels_ = std::max(d->sourceChannels_, channels);
+        d->channels_ = d->sourceChannels_ == 1 ? 1 : 2;
+        d->mixedParts_ =
+            d->channels_ == 2 && std::any_of(d->parts_.begin(), d->parts_.end(),
+                                             [](const PartieOgg& part) { return part.canaux == 1; });
         d->durationMs_ = std::llround(seconds * 1000.0);
         d->durationIsEstimate_ = false;
         d->chained_ = true;
@@ -393,6 +403,7 @@ bool SoundDecoder::seek(int64_t frame)
         return true;
     pending_.clear();
     pendingFrom_ = 0;
+    shapes_.clear();
     ended_ = false;
     demuxEnded_ = false;
     decoderDrained_ = false;
@@ -496,6 +507,11 @@ bool SoundDecoder::convert(const AVFrame* frame)
         positionKnown_ = true;
     }
     nextFrame_ = first + produced;
+    if (mixedParts_) {
+        const bool mono = parts_[part_].canaux == 1;
+        if (shapes_.empty() || shapes_.back().second != mono)
+            shapes_.emplace_back(first, mono);
+    }
     // After a seek the decoder starts at a frame boundary before the target: drop up to it.
     if (first < skipUntil_) {
         const int64_t drop = std::min<int64_t>(skipUntil_ - first, produced);
@@ -585,8 +601,10 @@ bool SoundDecoder::holdsSound()
     return true;
 }
 
-int SoundDecoder::read(float* dst, int maxFrames)
+int SoundDecoder::read(float* dst, int maxFrames, bool* mono)
 {
+    if (mono)
+        *mono = false;
     if (!converter_->ready() || maxFrames <= 0)
         return 0;
     touched_ = true;
@@ -594,7 +612,21 @@ int SoundDecoder::read(float* dst, int maxFrames)
     while (done < maxFrames) {
         const size_t available = pending_.size() / channels_ - pendingFrom_;
         if (available > 0) {
-            const size_t n = std::min<size_t>(available, static_cast<size_t>(maxFrames - done));
+            size_t n = std::min<size_t>(available, static_cast<size_t>(maxFrames - done));
+            if (mixedParts_) {
+                const int64_t at = nextFrame_ - static_cast<int64_t>(available);
+                while (shapes_.size() > 1 && shapes_[1].first <= at)
+                    shapes_.erase(shapes_.begin());
+                const bool monoHere = !shapes_.empty() && shapes_.front().second;
+                if (mono) {
+                    // The frames of one part's shape only: up to the next change.
+                    if (done > 0 && monoHere != *mono)
+                        break;
+                    *mono = monoHere;
+                    if (shapes_.size() > 1)
+                        n = std::min<size_t>(n, static_cast<size_t>(shapes_[1].first - at));
+                }
+            }
             std::copy_n(pending_.data() + pendingFrom_ * channels_, n * channels_,
                         dst + static_cast<size_t>(done) * channels_);
             pendingFrom_ += n;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -47,9 +48,13 @@ public:
     int64_t durationMs() const { return durationMs_; }
     // True when that duration is only guessed from the bit rate and the file's size.
     bool durationIsEstimate() const { return durationIsEstimate_; }
+    // True when that duration is the whole sound's, read from the file itself (a chained Ogg file's
+    // parts, each measured from its pages): no decode would tell another.
+    bool durationIsExact() const { return !parts_.empty(); }
     int sourceChannels() const { return sourceChannels_; }
     int sourceRate() const { return sourceRate_; }
-    // Channels of the frames read: 1 for a mono sound, 2 for anything else (mixed down).
+    // Channels of the frames read: 1 for a mono sound, 2 for anything else (mixed down). A chained
+    // file with a part of more than one channel is read in 2, its mono parts on both.
     int channels() const { return channels_; }
 
     // Rate of the frames read; the next read starts where the last one stopped.
@@ -58,8 +63,10 @@ public:
     // The next read starts at frame (at the output rate).
     bool seek(int64_t frame);
     // Up to maxFrames frames into dst (channels() interleaved); 0 at the end of the sound or
-    // after an error that ends it.
-    int read(float* dst, int maxFrames);
+    // after an error that ends it. With mono, the frames of one part's shape only: *mono tells
+    // whether they are those of a mono part of a chained file read in stereo (which a player
+    // routed to a pair of channels plays on its first, as it plays a mono file there).
+    int read(float* dst, int maxFrames, bool* mono = nullptr);
     // Decodes the first piece of the sound, kept for the next read; false when the file yields no
     // sound at all (its header may announce any length: only decoding tells).
     bool holdsSound();
@@ -96,6 +103,10 @@ private:
     // bytes of the file it holds, read through io_.
     std::vector<PartieOgg> parts_;
     std::vector<double> partStarts_;  // seconds before each part, then the whole length
+    // A chained file of mono and other parts: from which frame on (at the output rate) the frames
+    // converted are those of a mono part or not, for the frames not read yet.
+    bool mixedParts_ = false;
+    std::vector<std::pair<int64_t, bool>> shapes_;
     size_t part_ = 0;
     std::unique_ptr<PartView> view_;
     AVIOContext* io_ = nullptr;

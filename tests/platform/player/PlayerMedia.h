@@ -228,7 +228,7 @@ inline bool makeLongChain(const QString& path, const QString& part, int copies, 
         QFile end(last);
         if (!end.open(QIODevice::ReadOnly))
             return false;
-        const QByteArray tail = withSerial(end.readAll(), 0x4B5837FFu);
+        const QByteArray tail = withSerial(end.readAll(), 0x4B583700u + static_cast<uint32_t>(copies));
         if (tail.isEmpty() || out.write(tail) != tail.size())
             return false;
     }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include "platform/player/Amp3dj.h"
 #include "platform/player/AudioOutput.h"
@@ -430,6 +431,226 @@ TEST_F(SoundDecoderTest, ChainedOgg_DamagedPagesLeaveTheFileReadAsAWhole)
     QObject::disconnect(end);
     EXPECT_TRUE(done);
     EXPECT_NEAR(control.GetSoundDuration(0), decoded * 1000, 60);
+}
+
+// A stream recorded track by track into one file holds hundreds of parts (here 500 of a second
+// each, the last one of another tone): its whole length is known from the open, as the file tells
+// it, and a point in its last part is sought there at once, its sound that of the last part.
+TEST_F(SoundDecoderTest, ChainedOgg_HundredsOfPartsTakeTheirLengthFromTheOpen)
+{
+    struct Case {
+        const char* name;
+        QStringList codec;
+    };
+    const Case cases[] = {
+        {"centaines.ogg", {QStringLiteral("-c:a"), QStringLiteral("libvorbis")}},
+        {"centaines.opus",
+         {QStringLiteral("-c:a"), QStringLiteral("libopus"), QStringLiteral("-b:a"), QStringLiteral("16k")}},
+    };
+    constexpr int kParts = 500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.name);
+        const QString suffix = QLatin1Char('.') + QFileInfo(file).suffix();
+        const QString part = file + QStringLiteral(".partie") + suffix;
+        const QString last = file + QStringLiteral(".derniere") + suffix;
+        const QStringList mono = QStringList{QStringLiteral("-ac"), QStringLiteral("1")} + c.codec;
+        ASSERT_TRUE(player_test::makeMedia(
+            part, QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=1"), mono));
+        ASSERT_TRUE(player_test::makeMedia(
+            last, QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1"), mono));
+        ASSERT_TRUE(player_test::makeLongChain(file, part, kParts - 1, last));
+
+        EXPECT_NEAR(Amp3dj::FileDurationMs(file), kParts * 1000, 50);
+        std::unique_ptr<player::SoundDecoder> decoder;
+        ASSERT_EQ(player::SoundDecoder::open(file, decoder), 0);
+        EXPECT_TRUE(decoder->durationIsExact());
+        ASSERT_TRUE(decoder->setOutputRate(48000));
+        // Into the last part, a quarter of a second in.
+        ASSERT_TRUE(decoder->seek(int64_t{48000} * (kParts - 1) + 12000));
+        std::vector<float> frames(static_cast<size_t>(24000));
+        ASSERT_EQ(decoder->read(frames.data(), 24000), 24000);
+        EXPECT_NEAR(player_test::frequency(frames, 1, 0, 0, frames.size(), 48000), 440.0, 10.0);
+    }
+}
+
+// A chained file whose first part's last page tells a position that is not its sound's (forged
+// or damaged: back at the part's first audio page, or ten seconds past its end): the length known
+// at the load is the one decoding finds, no new length announced while it plays to its end.
+TEST_F(SoundDecoderTest, ChainedOgg_APartEndPositionThatLiesIsCheckedAtTheLoad)
+{
+    struct Case {
+        const char* name;
+        QStringList codec;
+        bool tooLong;
+    };
+    const QStringList vorbis{QStringLiteral("-c:a"), QStringLiteral("libvorbis")};
+    const QStringList opus{QStringLiteral("-c:a"), QStringLiteral("libopus")};
+    const Case cases[] = {
+        {"court.ogg", vorbis, false},
+        {"long.ogg", vorbis, true},
+        {"court.opus", opus, false},
+        {"long.opus", opus, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.name);
+        ASSERT_TRUE(player_test::makeJoined(file, {{2, 48000, 3.5}, {2, 48000, 2.0}}, c.codec,
+                                            QFileInfo(file).suffix()));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        // The pages of the first part: its first audio page (the first with a position) and its last.
+        qsizetype first = -1, last = -1;
+        for (qsizetype i = 0; i >= 0 && i + 27 <= bytes.size(); i = bytes.indexOf("OggS", i + 1)) {
+            if (i > 0 && (static_cast<uint8_t>(bytes[i + 5]) & 0x02))
+                break;
+            if (first < 0 && qFromLittleEndian<qint64>(bytes.constData() + i + 6) > 0)
+                first = i;
+            last = i;
+        }
+        ASSERT_GT(first, 0);
+        ASSERT_GT(last, first);
+        const qint64 granule = qFromLittleEndian<qint64>(bytes.constData() + last + 6);
+        const qint64 forged =
+            c.tooLong ? granule + 480000 : qFromLittleEndian<qint64>(bytes.constData() + first + 6);
+        qToLittleEndian<qint64>(forged, bytes.data() + last + 6);
+        const int segments = static_cast<uint8_t>(bytes[last + 26]);
+        qsizetype size = 27 + segments;
+        for (int i = 0; i < segments; ++i)
+            size += static_cast<uint8_t>(bytes[last + 27 + i]);
+        qToLittleEndian<quint32>(player_test::oggCrc(bytes.mid(last, size)), bytes.data() + last + 22);
+        ASSERT_TRUE(f.seek(0));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+
+        // What the ffmpeg program decodes of it.
+        const double decoded = player_test::decodedSeconds(file);
+        ASSERT_EQ(control.LoadSoundFast(0, file), 0);
+        const int32_t loaded = control.GetSoundDuration(0);
+        EXPECT_NEAR(loaded, decoded * 1000, 60);
+        int changes = 0;
+        bool done = false;
+        const QMetaObject::Connection lengths =
+            QObject::connect(&control, &Amp3dj::SoundDurationChanged, [&changes] { ++changes; });
+        const QMetaObject::Connection end =
+            QObject::connect(&control, &Amp3dj::SoundDone, [&done] { done = true; });
+        ASSERT_EQ(control.PlaySound(0), 0);
+        int64_t frames = 0, lastHeard = -1;
+        for (int step = 0; step < 2000 && !done; ++step) {
+            NullAudio::advance(10);
+            QCoreApplication::processEvents();
+            const std::vector<float>& out = NullAudio::output(0);
+            for (size_t i = 0; i < out.size() / 2; ++i)
+                if (std::fabs(out[2 * i]) > 0.01f)
+                    lastHeard = frames + static_cast<int64_t>(i);
+            frames += static_cast<int64_t>(out.size() / 2);
+        }
+        QObject::disconnect(lengths);
+        QObject::disconnect(end);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(changes, 0) << "the length changed while playing";
+        EXPECT_NEAR((lastHeard + 1) / 48.0, loaded, 60) << "where the sound ended";
+        ASSERT_EQ(control.CloseSound(0), 0);
+    }
+}
+
+// A mono part followed by a true stereo part (a 1 kHz tone on the left, 440 Hz on the right), on
+// a stereo output and on a pair of a multichannel device's channels: each part plays as a file of
+// its own would there. The mono part at its level, on both sides of the stereo output and on the
+// first channel of the pair (as a mono file plays there); the stereo part with its own two sides.
+TEST_F(SoundDecoderTest, ChainedOgg_EveryPartPlaysWithItsOwnChannels)
+{
+    NullAudio::use(
+        {{QStringLiteral("Sortie"), 0, 2, 48000, true}, {QStringLiteral("Jack"), 1, 4, 48000, true}}, 240);
+    ASSERT_EQ(control.InitDJSystem(1, 0, 0, 0, 0, 0), 1);
+    const QString plainMono = path("seul.wav");
+    ASSERT_TRUE(player_test::makeMedia(plainMono,
+                                       QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=2"),
+                                       {QStringLiteral("-ac"), QStringLiteral("1")}));
+    struct Case {
+        const char* name;
+        QStringList codec;
+    };
+    const Case cases[] = {
+        {"monostereo.ogg", {QStringLiteral("-c:a"), QStringLiteral("libvorbis")}},
+        {"monostereo.opus", {QStringLiteral("-c:a"), QStringLiteral("libopus")}},
+    };
+    // Plays the file to its end from player 0 on the device (on the pair from channel `first`);
+    // what the device received, its channels interleaved.
+    const auto play = [&](const QString& file, int16_t device, int first) {
+        std::vector<float> heard;
+        EXPECT_EQ(control.StreamOutputDeviceSet(0, device), 0);
+        EXPECT_EQ(control.LoadSoundFast(0, file), 0);
+        if (first >= 0) {
+            EXPECT_EQ(control.ASIO().PlayerOutputChannelSet(0, first), 0);
+        }
+        bool done = false;
+        const QMetaObject::Connection end =
+            QObject::connect(&control, &Amp3dj::SoundDone, [&done] { done = true; });
+        EXPECT_EQ(control.PlaySound(0), 0);
+        for (int step = 0; step < 1000 && !done; ++step) {
+            NullAudio::advance(10);
+            QCoreApplication::processEvents();
+            const std::vector<float>& out = NullAudio::output(device);
+            heard.insert(heard.end(), out.begin(), out.end());
+        }
+        QObject::disconnect(end);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(control.CloseSound(0), 0);
+        return heard;
+    };
+    const auto peak = [](const std::vector<float>& s, int channels, int channel, size_t from, size_t to) {
+        float p = 0;
+        for (size_t f = from; f < to && (f + 1) * channels <= s.size(); ++f)
+            p = std::max(p, std::fabs(s[f * channels + channel]));
+        return p;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.name);
+        const QString suffix = QFileInfo(file).suffix();
+        const QString mono = file + QStringLiteral(".1.") + suffix;
+        const QString stereo = file + QStringLiteral(".2.") + suffix;
+        ASSERT_TRUE(
+            player_test::makeMedia(mono, QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=2"),
+                                   QStringList{QStringLiteral("-ac"), QStringLiteral("1")} + c.codec));
+        ASSERT_TRUE(player_test::makeMedia(
+            stereo,
+            QStringLiteral("aevalsrc=exprs='0.125*sin(2*PI*1000*t)|0.125*sin(2*PI*440*t)':s=48000:d=2"),
+            c.codec));
+        QFile a(mono), b(stereo), out(file);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) &&
+                    out.open(QIODevice::WriteOnly));
+        out.write(a.readAll() + player_test::withSerial(b.readAll(), 0x4B5838AAu));
+        out.close();
+
+        struct Routing {
+            int16_t device;
+            int first;  // -1: the output's two channels
+            int channels;
+        };
+        for (const Routing& r : {Routing{0, -1, 2}, Routing{1, 2, 4}}) {
+            SCOPED_TRACE(r.device);
+            const int left = std::max(r.first, 0);
+            const std::vector<float> plain = play(plainMono, r.device, r.first);
+            const std::vector<float> heard = play(file, r.device, r.first);
+            // The middle of each part: 0.5 s to 1.5 s, and 2.5 s to 3.5 s.
+            const size_t monoFrom = 24000, monoTo = 72000, stereoFrom = 120000, stereoTo = 168000;
+            const float level = peak(plain, r.channels, left, monoFrom, monoTo);
+            ASSERT_GT(level, 0.1f);
+            EXPECT_NEAR(peak(heard, r.channels, left, monoFrom, monoTo), level, level * 0.1f) << "mono part";
+            EXPECT_NEAR(peak(heard, r.channels, left + 1, monoFrom, monoTo),
+                        peak(plain, r.channels, left + 1, monoFrom, monoTo), level * 0.1f)
+                << "mono part, second channel";
+            EXPECT_NEAR(player_test::frequency(heard, r.channels, left, stereoFrom, stereoTo, 48000), 1000.0,
+                        20.0)
+                << "stereo part, left";
+            EXPECT_NEAR(player_test::frequency(heard, r.channels, left + 1, stereoFrom, stereoTo, 48000),
+                        440.0, 10.0)
+                << "stereo part, right";
+        }
+    }
 }
 
 }  // namespace
