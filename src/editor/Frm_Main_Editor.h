@@ -330,6 +330,13 @@ public:
     // while a wait runs.
     template <class F>
     bool AttendreTantQue(F&& condition);
+    // True while the layer edits or analyses the sound, or while the reload that analyses it again
+    // after a load or an edit is armed (TimerReload): the sound is not ready to play or edit yet,
+    // though the edit's flag and the lock may already be cleared.
+    bool EditeurOccupe() const;
+    // True once an edit done after the count nAvant (PvIEditionsTerminees) has come and its
+    // reload has run: what a command that waits for its edit waits for (AttendreFinEdition).
+    bool EditionTerminee(int nAvant) const;
 
     // The control's time text of a position (the selection labels).
     QString TexteTemps(int32_t nPosition) const;

@@ -71,14 +71,21 @@ void Frm_Main_Editor::ConstruireEdition()
                 [this, i] { ImageOperation_Click(i); });
 }
 
-bool Frm_Main_Editor::AttendreFinEdition(int nAvant)
+bool Frm_Main_Editor::EditeurOccupe() const
+{
+    return PbBEditeurEditionEnCours || TimerReload->isActive() || PbBEditeurAnalyseEnCours;
+}
+
+bool Frm_Main_Editor::EditionTerminee(int nAvant) const
 {
     // The done event may arm the reload; the edit counts as ended once that reload has run too,
     // so that the next request finds the layer idle and reads the new duration.
-    return AttendreTantQue([this, nAvant] {
-        return PvIEditionsTerminees == nAvant || PbBEditeurEditionEnCours || TimerReload->isActive() ||
-               PbBEditeurAnalyseEnCours;
-    });
+    return PvIEditionsTerminees != nAvant && !EditeurOccupe();
+}
+
+bool Frm_Main_Editor::AttendreFinEdition(int nAvant)
+{
+    return AttendreTantQue([this, nAvant] { return !EditionTerminee(nAvant); });
 }
 
 // ---- Undo ------------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AttenteEditeur.h"
 #include "EntreeX11.h"
 #include "carts/Frm_Main.h"
 #include "common/Lib_Public.h"
@@ -44,10 +45,10 @@ TEST(ParcoursFondSonore, TheChooserHasItsDesignedSizeWithEveryControlWholeAndApa
     w->show();
     ASSERT_TRUE(attendre([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
     ActiveSoundEditor* c = w->ActiveSoundEditor1;
+    const int chargements = w->PvIChargementsTermines;
     ASSERT_EQ(c->LoadSound(son), 0);
-    ASSERT_TRUE(attendre(
-        [&] { return c->SoundDuration() > 0 && !PbBEditeurChargementEnCours && !PbBEditeurAnalyseEnCours; },
-        20000));
+    ASSERT_TRUE(attente_editeur::chargementTermine(w, chargements));
+    ASSERT_GT(c->SoundDuration(), 0);
     pomper(300);
 
     bool vu = false;

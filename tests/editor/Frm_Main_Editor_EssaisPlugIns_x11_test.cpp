@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AttenteEditeur.h"
 #include "EntreeX11.h"
 #include "carts/Frm_Main.h"
 #include "carts/TypeCartouche.h"
@@ -190,15 +191,15 @@ TEST(ParcoursEssaisPlugIns, TheWallPlaysWhilePluginsAreTriedAndAHangIsTriedOnce)
         attendre([] { return Cartouches[0].SoundDuration > 0 && Cartouches[1].SoundDuration > 0; }, 30000));
     pomper(500);
 
-    // The editor on A1, from its number button.
+    // The editor on A1, from its number button (a new window: no load has ended in it yet).
     cliquer(centre(mur->SftButtonNoCartouche[0]));
     ASSERT_TRUE(
         attendre([&] { return Frm_Main_Editor::existe() && Frm_Main_Editor::instance()->isVisible(); }));
     Frm_Main_Editor* w = Frm_Main_Editor::instance();
     ActiveSoundEditor* c = w->ActiveSoundEditor1;
     ASSERT_TRUE(attendre([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
-    ASSERT_TRUE(attendre([&] { return c->SoundDuration() > 0 && !PbBEditeurChargementEnCours; }, 20000));
-    ASSERT_TRUE(attendre([&] { return !PbBEditeurAnalyseEnCours && w->mnuEffects->isEnabled(); }, 20000));
+    ASSERT_TRUE(attente_editeur::chargementTermine(w, 0));
+    ASSERT_GT(c->SoundDuration(), 0);
     ASSERT_TRUE(jack_test::ecouterCarteSon(lecteur, carte)) << "nothing reaches the sound card";
     pomper(300);
 

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AttenteEditeur.h"
 #include "EntreeX11.h"
 #include "common/Dossiers.h"
 #include "common/Lib_Public.h"
@@ -281,9 +282,10 @@ TEST(ListePlugInsInstalles, DISABLED_UneOuverture)
     ASSERT_TRUE(attendre([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
     xdotool({QStringLiteral("windowfocus"), QString::number(w->winId())});
     ActiveSoundEditor* c = w->ActiveSoundEditor1;
+    const int chargements = w->PvIChargementsTermines;
     ASSERT_EQ(c->LoadSound(son), 0);
-    ASSERT_TRUE(attendre([&] { return c->SoundDuration() > 0 && !PbBEditeurChargementEnCours; }, 20000));
-    ASSERT_TRUE(attendre([&] { return !PbBEditeurAnalyseEnCours && w->mnuEffects->isEnabled(); }, 20000));
+    ASSERT_TRUE(attente_editeur::chargementTermine(w, chargements));
+    ASSERT_GT(c->SoundDuration(), 0);
     pomper(300);
 
     cliquer(w->BarreMenus->mapToGlobal(w->BarreMenus->actionGeometry(w->mnuEffects->menuAction()).center()));

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "AttenteEditeur.h"
+#include "EntreeX11.h"
 #include "carts/Frm_Main.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
@@ -28,12 +30,11 @@
 #include "editor/EtatEditeur.h"
 #include "editor/FrmMenu.h"
 #include "editor/Frm_Main_Editor.h"
-#include "platform/player/AudioOutput.h"
 #include "platform/player/AudioEngine.h"
+#include "platform/player/AudioOutput.h"
 #include "platform/player/CarteSonJack.h"
 #include "platform/player/JackReader.h"
 #include "playlist/FrmListeDiffusion.h"
-#include "EntreeX11.h"
 #include "support/Attente.h"
 #include "support/BoxScript.h"
 #include "support/MaisonPrivee.h"
@@ -199,13 +200,14 @@ TEST(ParcoursOuvertureEditeur, CartOpenedFromItsNumberButtonPlaysAndStoresAMarke
     ld->raise();
     pomper(300);
     ASSERT_TRUE(attendre([&] { return ld->SftButtonNoCartouche[2]->isEnabled(); }, 20000));
+    const int chargements = w->PvIChargementsTermines;
     cliquer(centre(ld->SftButtonNoCartouche[2]));
     ASSERT_TRUE(attendre([&] { return PbTOrigineCartoucheEditeur == QStringLiteral("L"); }));
     EXPECT_EQ(Frm_Main_Editor::instance(), w);
     const QString legende = xdotool({QStringLiteral("getwindowname"), QString::number(w->winId())});
     EXPECT_TRUE(legende.startsWith(QStringLiteral("Liste de Diffusion "))) << legende.toStdString();
     EXPECT_TRUE(legende.endsWith(QStringLiteral("3 : Liste - Son trois"))) << legende.toStdString();
-    ASSERT_TRUE(attendre([&] { return !PbBEditeurChargementEnCours && !PbBEditeurAnalyseEnCours; }, 20000));
+    ASSERT_TRUE(attente_editeur::chargementTermine(w, chargements));
 
     // SIGTERM: the orderly end saves the bank with the new fade out.
     ::kill(::getpid(), SIGTERM);

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AttenteEditeur.h"
 #include "EditeurX11.h"
 #include "EntreeX11.h"
 #include "carts/Frm_Main.h"
@@ -145,6 +146,7 @@ TEST(ParcoursEditeur, WaveformPlayPauseStopSelectAndCutThroughTheWindow)
     EXPECT_EQ(w->ListeMarqueurs[0]->item(0)->text(), Lib_Marqueurs::TexteMarqueur(debut, fin));
 
     // Marqueurs > "Supprimer le son à l'intérieur des marqueurs", answered Yes: the range goes.
+    const int editions = w->PvIEditionsTerminees;
     cliquer(
         w->BarreMenus->mapToGlobal(w->BarreMenus->actionGeometry(w->MnuMarqueurs->menuAction()).center()));
     ASSERT_TRUE(attendre([&] { return w->MnuMarqueurs->isVisible(); }));
@@ -154,7 +156,7 @@ TEST(ParcoursEditeur, WaveformPlayPauseStopSelectAndCutThroughTheWindow)
     ASSERT_FALSE(boites.requests().empty());
     EXPECT_EQ(boites.requests().back().prompt,
               QStringLiteral("Voulez-vous couper le son compris dans les marqueurs ?"));
-    ASSERT_TRUE(attendre([&] { return !PbBEditeurAnalyseEnCours && !PbBEditeurEditionEnCours; }, 20000));
+    ASSERT_TRUE(attente_editeur::editionTerminee(w, editions));
     EXPECT_NEAR(c->SoundDuration(), duree - (fin - debut), 2);
     EXPECT_EQ(w->Panel(5), QStringLiteral("*"));
 

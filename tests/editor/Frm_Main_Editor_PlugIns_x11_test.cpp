@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AttenteEditeur.h"
 #include "EditeurX11.h"
 #include "EntreeX11.h"
 #include "carts/Frm_Main.h"
@@ -62,9 +63,10 @@ protected:
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(editeur_x11::montrer(w));
         c = w->ActiveSoundEditor1;
+        const int chargements = w->PvIChargementsTermines;
         ASSERT_EQ(c->LoadSound(son), 0);
-        ASSERT_TRUE(attendre([&] { return c->SoundDuration() > 0 && !PbBEditeurChargementEnCours; }, 20000));
-        ASSERT_TRUE(attendre([&] { return !PbBEditeurAnalyseEnCours && w->mnuEffects->isEnabled(); }, 20000));
+        ASSERT_TRUE(attente_editeur::chargementTermine(w, chargements));
+        ASSERT_GT(c->SoundDuration(), 0);
         pomper(300);
     }
 
@@ -135,6 +137,7 @@ TEST_F(ParcoursPlugIns, PluginPickedFromTheVstMenuIsHeardAtItsPresetLevel)
                  QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
         QTimer::singleShot(100, hote);
     };
+    const int editions = w->PvIEditionsTerminees;
     cliquer(w->BarreMenus->mapToGlobal(w->BarreMenus->actionGeometry(w->mnuEffects->menuAction()).center()));
     ASSERT_TRUE(attendre([&] { return w->mnuEffects->isVisible(); }));
     cliquer(
@@ -147,8 +150,7 @@ TEST_F(ParcoursPlugIns, PluginPickedFromTheVstMenuIsHeardAtItsPresetLevel)
     ASSERT_TRUE(attendre([&] { return hoteVu && FrmEditorHostVstEditor::Charge() == nullptr; }, 20000));
     EXPECT_TRUE(choixVu);
     EXPECT_EQ(FrmEditorHostVstEditor::PbIUserResponse, 1);
-    ASSERT_TRUE(attendre([&] { return !PbBEditeurEditionEnCours && !PbBEditeurAnalyseEnCours; }, 20000));
-    ASSERT_TRUE(attendre([&] { return w->mnuEffects->isEnabled(); }, 20000));
+    ASSERT_TRUE(attente_editeur::editionTerminee(w, editions));
 
     // The panel was drawn in the dialog at its place: its slider differs from the bare window.
     ASSERT_FALSE(imageHote.isNull());
@@ -224,6 +226,7 @@ TEST_F(ParcoursPlugIns, PluginWithMessagePortsIsOfferedDescribedWholeAndHeard)
                  QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
         QTimer::singleShot(100, hote);
     };
+    const int editions = w->PvIEditionsTerminees;
     cliquer(w->BarreMenus->mapToGlobal(w->BarreMenus->actionGeometry(w->mnuEffects->menuAction()).center()));
     ASSERT_TRUE(attendre([&] { return w->mnuEffects->isVisible(); }));
     cliquer(
@@ -242,8 +245,7 @@ TEST_F(ParcoursPlugIns, PluginWithMessagePortsIsOfferedDescribedWholeAndHeard)
     ASSERT_TRUE(attendre([&] { return hoteVu && FrmEditorHostVstEditor::Charge() == nullptr; }, 20000))
         << boites.requests().size() << " message(s)";
     EXPECT_EQ(FrmEditorHostVstEditor::PbIUserResponse, 1);
-    ASSERT_TRUE(attendre([&] { return !PbBEditeurEditionEnCours && !PbBEditeurAnalyseEnCours; }, 20000));
-    ASSERT_TRUE(attendre([&] { return w->mnuEffects->isEnabled(); }, 20000));
+    ASSERT_TRUE(attente_editeur::editionTerminee(w, editions));
 
     // The description whole, before "Pré-réglages", the window grown for it.
     EXPECT_EQ(description,
@@ -348,6 +350,7 @@ TEST_F(ParcoursPlugIns, PanelTallerThanTheScreenStaysOnItAndScrollsToItsLastCont
     };
     QAction* item = w->findChild<QAction*>(QStringLiteral("mnuEffectsApplyVstFromDisk"));
     ASSERT_NE(item, nullptr);
+    const int editions = w->PvIEditionsTerminees;
     QTimer::singleShot(200, choix);
     ASSERT_TRUE(choisirDansMenus(w->BarreMenus, w->mnuEffects, item));
     ASSERT_TRUE(attendre([&] { return hoteVu && FrmEditorHostVstEditor::Charge() == nullptr; }, 20000))
@@ -362,8 +365,7 @@ TEST_F(ParcoursPlugIns, PanelTallerThanTheScreenStaysOnItAndScrollsToItsLastCont
     EXPECT_TRUE(dernierCache);
     EXPECT_TRUE(dernierVu);
     EXPECT_TRUE(dernierDessine);
-    ASSERT_TRUE(attendre([&] { return !PbBEditeurEditionEnCours && !PbBEditeurAnalyseEnCours; }, 20000));
-    ASSERT_TRUE(attendre([&] { return w->mnuEffects->isEnabled(); }, 20000));
+    ASSERT_TRUE(attente_editeur::editionTerminee(w, editions));
 
     EXPECT_EQ(c->SeekSound(1000, 0), 0);
     cliquer(centre(w->SftButtonMagneto[0]));
@@ -435,14 +437,14 @@ TEST_F(ParcoursPlugIns, FrequencyShownInHzAndAResultBeyondMeasureRefusedWithAMes
         };
         QAction* item = w->findChild<QAction*>(QStringLiteral("mnuEffectsApplyVstFromDisk"));
         EXPECT_NE(item, nullptr);
+        const int editions = w->PvIEditionsTerminees;
         QTimer::singleShot(200, choix);
         EXPECT_TRUE(choisirDansMenus(w->BarreMenus, w->mnuEffects, item));
         EXPECT_TRUE(attendre(
             [&] { return choisi && hoteVu == avecDialogue && FrmEditorHostVstEditor::Charge() == nullptr; },
             20000))
             << nom.toStdString();
-        EXPECT_TRUE(attendre([&] { return !PbBEditeurEditionEnCours && !PbBEditeurAnalyseEnCours; }, 20000));
-        EXPECT_TRUE(attendre([&] { return w->mnuEffects->isEnabled(); }, 20000));
+        EXPECT_TRUE(attente_editeur::editionTerminee(w, editions)) << nom.toStdString();
         return montre;
     };
 

@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 
+#include "AttenteEditeur.h"
 #include "EditeurFixture.h"
 #include "editor/FrmEditorBalance.h"
 #include "editor/FrmEditorBassBoost.h"
@@ -102,10 +103,10 @@ protected:
     // Loads a sound into the double and waits until the window is at rest.
     void charger(const char* nom)
     {
+        const int chargements = w_->PvIChargementsTermines;
         ASSERT_EQ(f().LoadSound(son(nom)), 0);
-        ASSERT_TRUE(
-            attendre([] { return !PbBEditeurChargementEnCours && !PbBEditeurAnalyseEnCours; }, 20000));
-        ASSERT_TRUE(attendre([&] { return f().SoundDuration() > 0 && w_->mnuEffects->isEnabled(); }, 20000));
+        ASSERT_TRUE(attente_editeur::chargementTermine(w_, chargements));
+        ASSERT_GT(f().SoundDuration(), 0);
         pomper();
     }
     // Runs a menu item as a click on it does; true when an edit of the layer followed and ended.
@@ -115,6 +116,7 @@ protected:
         EXPECT_NE(a, nullptr) << nom;
         EXPECT_TRUE(a->isEnabled()) << nom;
         bool edite = false;
+        const int editions = w_->PvIEditionsTerminees;
         const QMetaObject::Connection c =
             QObject::connect(&f(), &ActiveSoundEditor::SoundEditStarted, [&](int32_t) { edite = true; });
         a->trigger();
@@ -122,8 +124,7 @@ protected:
         QObject::disconnect(c);
         if (!edite)
             return false;
-        return attendre([] { return !PbBEditeurEditionEnCours && !PbBEditeurAnalyseEnCours; }, 20000) &&
-               attendre([&] { return w_->mnuEffects->isEnabled(); }, 20000);
+        return attente_editeur::editionTerminee(w_, editions);
     }
     // The peak of each channel heard between debut and fin ms (from 500 to 900 ms by default).
     std::pair<float, float> cretes(int32_t debut = 500, int32_t fin = 900)
