@@ -5,7 +5,8 @@
 // open end and a server answers, the program's outputs come on that server, on one client, and the
 // cart its bank could not load without them plays at the studio's order, heard on the sound card;
 // SIGTERM ends the program in order at any moment of that start, and the bank on disk stays as it
-// was. A server that starts after the program brings the outputs the same way.
+// was. A lock held for good is told in the log, and the outputs come once its database is removed.
+// A server that starts after the program brings the outputs the same way.
 //
 // The JACK fixture's script starts its server on such a database too: a test that kills servers
 // and programs cannot leave the fixture unusable for the tests after it.
@@ -174,10 +175,11 @@ protected:
         ASSERT_TRUE(programme_.waitForStarted(10000));
     }
 
-    // The program's start waits on a client open of the JACK library: the program maps the
-    // library's database, takes SIGTERM for its own (a signal before its handler would end it as
-    // any process), and its interface thread has been waiting on a lock for a while. Or the start
-    // went past that wait already: a window of the program's is up.
+    // The program's start waits on a client open of the JACK library: the program, or the process
+    // it asks whether the library lets a client open, maps the library's database, the program
+    // takes SIGTERM for its own (a signal before its handler would end it as any process), and its
+    // interface thread has been waiting on a lock for a while. Or the start went past that wait
+    // already: a window of the program's is up.
     bool attendDansLaBibliotheque()
     {
         const QString dossier = QStringLiteral("/proc/%1/").arg(programme_.processId());
@@ -189,9 +191,19 @@ protected:
         for (const QByteArray& ligne : lire(QStringLiteral("status")).split('\n'))
             if (ligne.startsWith("SigCgt:"))
                 sigterm = (ligne.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+        // The children of every thread of the program's (each thread's own list).
+        bool base = lire(QStringLiteral("maps")).contains("/jack_db-");
+        for (const QString& fil :
+             QDir(dossier + QStringLiteral("task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const QByteArray& enfant : lire(QStringLiteral("task/%1/children").arg(fil)).split(' ')) {
+                QFile f(QStringLiteral("/proc/%1/maps").arg(QString::fromLatin1(enfant.trimmed())));
+                if (!enfant.trimmed().isEmpty() && f.open(QIODevice::ReadOnly) &&
+                    f.readAll().contains("/jack_db-"))
+                    base = true;
+            }
         // 202: futex, on x86-64.
         const bool verrou =
-            sigterm && lire(QStringLiteral("maps")).contains("/jack_db-") &&
+            sigterm && base &&
             lire(QStringLiteral("task/%1/syscall").arg(programme_.processId())).startsWith("202 ");
         if (!verrou)
             attenteDepuis_.invalidate();
@@ -317,6 +329,31 @@ TEST_F(DemarrageJackBloque, AServerStartedAfterTheProgramBringsOutputsOnWhichThe
     ASSERT_TRUE(demarrerServeur()) << "the test's own JACK server did not start";
     std::string pourquoi;
     EXPECT_TRUE(a1Entendu(pourquoi)) << pourquoi << "; the log:\n" << journal().toStdString();
+    ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
+    EXPECT_EQ(programme_.exitCode(), 0);
+    EXPECT_EQ(banqueSurDisque().toStdString(), banque_.toStdString());
+}
+
+TEST_F(DemarrageJackBloque, ALockHeldForGoodIsToldAndTheOutputsComeOnceItsDatabaseIsRemoved)
+{
+    // The lock is never let go: its holder stands for a process killed in its open.
+    lancer();
+    ASSERT_TRUE(jusquAuMur()) << "the wall never came up; the program's log:\n" << journal().toStdString();
+    EXPECT_TRUE(attendre(
+        [&] {
+            return journal().contains(QStringLiteral("Err: JACK: The audio library lets no client open"));
+        },
+        30000))
+        << "the program never said it can have no output; the log:\n"
+        << journal().toStdString();
+    // What a user does once told (jack_lsp hangs, as every JACK program): the database goes, and the
+    // next open of any program makes a new one.
+    std::filesystem::remove_all(base());
+    ASSERT_TRUE(demarrerServeur()) << "the test's own JACK server did not start";
+    std::string pourquoi;
+    EXPECT_TRUE(a1Entendu(pourquoi)) << pourquoi << "; the log:\n" << journal().toStdString();
+    EXPECT_TRUE(journal().contains(QStringLiteral("JACK: The audio library lets clients open again")))
+        << journal().toStdString();
     ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
     EXPECT_EQ(programme_.exitCode(), 0);
     EXPECT_EQ(banqueSurDisque().toStdString(), banque_.toStdString());
