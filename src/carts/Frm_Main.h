@@ -294,7 +294,7 @@ public:
     // Shows the record Cartouches(n) on the cart's widgets and loads its sound (status "1"). The
     // wait for the player is per cart and bounded (kDelaiChargementSonMs); a time-out is a failed
     // load and the cart stays empty.
-    void ChargerCartouche(int16_t nCartouche);
+    void ChargerCartouche(int16_t nCartouche) override;
     static constexpr int32_t kDelaiChargementSonMs = 10000;
     // Fills the record Cartouches(n) from the music database title sCode, reporting through the
     // caller's err; it neither shows nor loads the cart. A title or a sound file not found gives a

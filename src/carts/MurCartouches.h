@@ -98,6 +98,9 @@ public:
     // ---- Loading a cart --------------------------------------------------------------------
     // Loads a database title on a cart.
     virtual void ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode, int16_t nCartouche) = 0;
+    // Shows the cart's record on the wall and loads its sound, as the bank's load does, when the
+    // cart holds no sound (status "0"); its buttons then take every order.
+    virtual void ChargerCartouche(int16_t nCartouche) = 0;
     // A text from outside (tag, file name) as a title or artist: control characters (CR, LF, tab
     // ...) become blanks, so a tag never adds a line to a bank file.
     static QString TexteSansControle(const QString& sTexte);

@@ -445,7 +445,10 @@ void FrmDirectX::Form_Load()
     }
     PbBSetupModifie = modifie;
     err.Pas(40, [&] { TimerMain->start(); });
-    err.Pas(45, [&] { player::setJackServerHook([this](bool retour) { ServeurJack_Change(retour); }); });
+    err.Pas(45, [&] {
+        player::setJackServerHook([this](bool retour) { ServeurJack_Change(retour); });
+        player::setJackLibraryHook([this](bool bloquee) { BibliothequeJack_Change(bloquee); });
+    });
     PbBFrmDirectXOuverte = true;
     if (repriseEnAttente_)
         err.Pas(47, [&] { ReprendreSorties(); });
@@ -459,6 +462,7 @@ void FrmDirectX::Form_Unload(int& Cancel)
     GestionErreur err(tagDe("Form_Unload"));
     err.Pas(10, [&] {
         player::setJackServerHook(nullptr);
+        player::setJackLibraryHook(nullptr);
         player::setOutputsAddedHook(nullptr);
         TimerMain->stop();
         for (QTimer* minuterie : TimerStartNext)
@@ -540,6 +544,26 @@ void FrmDirectX::ServeurJack_Change(bool bRetour)
                                "outputs until it returns |Sub: ") +
                     err.Tag(),
                 QStringLiteral("+"), true);
+    });
+}
+
+void FrmDirectX::BibliothequeJack_Change(bool bBloquee)
+{
+    GestionErreur err(tagDe("BibliothequeJack_Change"));
+    err.Pas(10, [&] {
+        if (!bBloquee) {
+            TraceLog(-1, -1, -1,
+                     QStringLiteral("JACK: The audio library lets clients open again: the outputs come : ") +
+                         err.Tag());
+            return;
+        }
+        Lib_Public::TraceLogEncadre(
+            -1, -1, -1,
+            QStringLiteral(
+                "Err: JACK: The audio library lets no client open (its database at /dev/shm/jack_db-* "
+                "is held by a process that ended holding it?): no output until it does |Sub: ") +
+                err.Tag(),
+            QStringLiteral("+"), true);
     });
 }
 

@@ -82,6 +82,9 @@ public:
     // The JACK server of the program's outputs went away (an incident: the carts on its devices
     // refuse to start until it returns) or is back, the outputs connected again.
     void ServeurJack_Change(bool bRetour);
+    // The JACK library lets no client open (an incident: no output, JACK or sound card, until it
+    // does), or lets them open again (the outputs then come as those of a server reached late).
+    void BibliothequeJack_Change(bool bBloquee);
     // Output devices came that the list did not hold (an audio server reached after the start):
     // the outputs are set up again on the longer list, once no set-up is under way.
     void Sorties_Ajoutees();

@@ -121,6 +121,11 @@ public:
     std::function<void(int16_t nColonne, bool bActif)> ActiverCanauxASIO;
     std::function<void(int16_t nColonne, int32_t nCanal)> ChoisirCanalASIO;
 
+    // ---- The windows whose loads need a player -------------------------------------------------
+    // Outputs that came after the start are set up, the pre-listen player with them: the window
+    // that installed it loads again what its loads could not put on a player before (the playlist).
+    std::function<void()> SortiesVenues;
+
     // ---- The options window's UDP output lines --------------------------------------------------
     // Puts the text in the line's sent-data box and sends it on that line, silently.
     std::function<void(int16_t nLigne, const QString& sDonnees)> EnvoyerUDP;

@@ -165,7 +165,11 @@ void noterPret(int16_t c, int16_t d, std::vector<int16_t>& aRecharger, bool bRep
         aRecharger.push_back(c);
 }
 
-// The sounds of the carts set up again, loaded on their players as the bank's load does.
+// The sounds of the carts set up again, loaded on their players as the bank's load does. A cart
+// whose sound never reached a player (its load came before any output: the load failed, the cart
+// stayed empty, its buttons off) goes through the wall's own loader, which shows it and enables its
+// buttons: every order that starts a cart (network, pad, keyboard, mouse) finds it as after a load
+// on a player that was there.
 void recharger(GestionErreur& err, const std::vector<int16_t>& aRecharger)
 {
     for (const int16_t c : aRecharger)
@@ -173,6 +177,10 @@ void recharger(GestionErreur& err, const std::vector<int16_t>& aRecharger)
             const TypeCartouche& cartouche = Cartouches[static_cast<size_t>(c)];
             if (cartouche.File.Sound.trimmed().isEmpty())
                 return;
+            if (Vb::Val(MurCartouches::Signaux()->CartStatus(c)) == 0) {
+                MurCartouches::instance()->ChargerCartouche(c);
+                return;
+            }
             int32_t fonduSortie = 0;
             const auto niveau = static_cast<float>(
                 Reglages::Courants().cart[static_cast<size_t>(Lib_Trelvin::DetermineNoCol(c))].analogLevel);
@@ -359,6 +367,8 @@ void Out_InitDirectX(bool bReprise)
             err.Pas(180, [&] { sorties.ReglagesApresRoutage(c); });
         }
         recharger(err, aRecharger);
+        if (bReprise && etatPret().preEcoute)
+            err.Pas(410, [&] { HoteMoteur::Appeler(hote.SortiesVenues); });
         return;
     }
 
@@ -429,6 +439,8 @@ void Out_InitDirectX(bool bReprise)
         }
     }
     recharger(err, aRecharger);
+    if (bReprise && etatPret().preEcoute)
+        err.Pas(410, [&] { HoteMoteur::Appeler(hote.SortiesVenues); });
 }
 
 void Out_InitDirectX_EnumASIOOutputChannels(int16_t nColonne, int16_t nCartouche)

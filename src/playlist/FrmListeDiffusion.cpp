@@ -29,6 +29,7 @@
 #include "common/VirtualKey.h"
 #include "common/WinColor.h"
 #include "engine/FrmDirectX.h"
+#include "engine/HoteMoteur.h"
 #include "playlist/FrmListeDiffusion_Interne.h"
 #include "settings/Reglages.h"
 #include "settings/VbControls.h"
@@ -350,6 +351,12 @@ void FrmListeDiffusion::Form_Load()
     }
     err.Pas(25, [&] { setCurrentTab(0); });
     err.Pas(30, [&] { PbBFrmListeDiffusionOuverte = true; });
+    err.Pas(35, [&] {
+        HoteMoteur::AEcrire().SortiesVenues = [] {
+            if (PbBFrmListeDiffusionOuverte)
+                instance()->RechargerLDSansLecteur();
+        };
+    });
     err.Pas(40, [&] { GestionDesBanquesLD(0, NoBanqueCourante); });
 }
 
@@ -359,6 +366,7 @@ void FrmListeDiffusion::Form_Unload(int& Cancel)
     if (Cancel != 0)
         return;
     Operation operation;
+    err.Pas(10, [&] { HoteMoteur::AEcrire().SortiesVenues = nullptr; });
     err.Pas(20, [&] { Lib_Public::PositionFeuilleSauvegarde(this); });
     err.Pas(30, [&] { GestionDesBanquesLD(1, NoBanqueCourante); });
     PbBFrmListeDiffusionOuverte = false;

@@ -99,6 +99,9 @@ public:
     void PictureCartouche_MouseUp(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
     // Shows slot n from its record once its sound passed the pre-listen player's load check.
     void ChargerLD(int16_t n);
+    // Shows again every slot whose record names a sound that its load could not put on the
+    // pre-listen player (no output yet then), once outputs came.
+    void RechargerLDSansLecteur();
     // The bound of the load check's wait for the pre-listen player.
     static constexpr int32_t kDelaiChargementSonMs = 10000;
     // The sound file sFichier (a local path) was found lDuree ms long by decoding, which is not

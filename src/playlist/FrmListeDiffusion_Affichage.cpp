@@ -259,6 +259,21 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
     focus();
 }
 
+void FrmListeDiffusion::RechargerLDSansLecteur()
+{
+    // A slot is not changed in the middle of a fill, a swap or a read: after them.
+    ApresOperations([this] {
+        GestionErreur err(QStringLiteral("FrmListeDiffusion:RechargerLDSansLecteur"));
+        for (int16_t n = 0; n < 24 && PbBFrmListeDiffusionOuverte && !PbBQuitterApplication; ++n) {
+            err.Pas(10, [&] {
+                const TypeCartouche& slot = CartouchesLD[static_cast<size_t>(n)];
+                if (valeurStatut(n) == 0 && !slot.File.Sound.trimmed().isEmpty() && slot.SoundDuration > 0)
+                    ChargerLD(n);
+            });
+        }
+    });
+}
+
 void FrmListeDiffusion::SonDureeReelle(const QString& sFichier, int32_t lDuree)
 {
     // A slot is not changed in the middle of a fill, a swap or a read: after them.

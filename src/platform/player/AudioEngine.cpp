@@ -493,6 +493,18 @@ void AudioEngine::prepare()
     if (preparation_.joinable())
         preparation_.join();
     preparation_ = std::thread([this, promesse = std::move(promesse)]() mutable {
+        // Nothing of the backend opens a JACK client (PortAudio's listing included) before the
+        // library lets one open: an open that waited for good would hold the library's lock of the
+        // whole process, and the program would never have outputs, even once the library lets
+        // others open again. Waited for here, on this thread, as long as it takes; the start goes
+        // on without the backend meanwhile, and the interface thread is told.
+        while (!JackClient::libraryOpens(kAttentePreparation)) {
+            QMetaObject::invokeMethod(
+                this, [this] { tellLibrary(); }, Qt::QueuedConnection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { tellLibrary(); }, Qt::QueuedConnection);
         try {
             promesse.set_value(makePortAudioBackend());
         } catch (...) {
@@ -845,6 +857,7 @@ void AudioEngine::tryJack()
 void AudioEngine::jackPrepared(jack_client_t* client)
 {
     jackTrying_ = false;
+    tellLibrary();
     if (!client)
         return;
     if (!started_ || !backend_) {
@@ -934,6 +947,30 @@ void AudioEngine::setJackServerHook(std::function<void(bool back)> hook)
             Qt::QueuedConnection);
 }
 
+void AudioEngine::setJackLibraryHook(std::function<void(bool blocked)> hook)
+{
+    libraryHook_ = std::move(hook);
+    // A library found blocked before anyone listened is told to the listener that comes.
+    if (libraryHook_ && libraryBlockedTold_)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (libraryHook_ && libraryBlockedTold_)
+                    libraryHook_(true);
+            },
+            Qt::QueuedConnection);
+}
+
+void AudioEngine::tellLibrary()
+{
+    const bool bloquee = JackClient::libraryBlocked();
+    if (bloquee == libraryBlockedTold_)
+        return;
+    libraryBlockedTold_ = bloquee;
+    if (libraryHook_)
+        libraryHook_(bloquee);
+}
+
 void AudioEngine::pump()
 {
     pumpPending_ = false;
@@ -1017,6 +1054,11 @@ std::vector<OutputDeviceInfo> outputDevices()
 void setJackServerHook(std::function<void(bool back)> hook)
 {
     AudioEngine::instance().setJackServerHook(std::move(hook));
+}
+
+void setJackLibraryHook(std::function<void(bool blocked)> hook)
+{
+    AudioEngine::instance().setJackLibraryHook(std::move(hook));
 }
 
 void setOutputsAddedHook(std::function<void()> hook)

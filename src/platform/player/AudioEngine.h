@@ -294,6 +294,7 @@ public:
     void setWaitAbandonHook(std::function<bool()> hook) { waitAbandonHook_ = std::move(hook); }
     bool waitAbandoned() const { return waitAbandonHook_ && waitAbandonHook_(); }
     void setOutputsAddedHook(std::function<void()> hook) { outputsAddedHook_ = std::move(hook); }
+    void setJackLibraryHook(std::function<void(bool blocked)> hook);
     bool jackOutputsReady() const { return !started_ || !backend_ || backend_->jackOutputsReady(); }
 
 public slots:
@@ -321,6 +322,9 @@ private:
     void tryJack();
     void jackPrepared(jack_client_t* client);
     void startJackRetries();
+    // Tells the library's hook when whether the JACK library lets clients open changed since it
+    // was told last (JackClient::libraryBlocked).
+    void tellLibrary();
     // The devices the backend listed since the engine read its list, added at its end.
     bool takeNewDevices();
     void setJackDevicesOffline(bool offline);
@@ -361,6 +365,8 @@ private:
     bool jackLossTold_ = false;  // the hook was told of a loss it was not told the end of
     std::function<void(bool back)> jackHook_;
     std::function<void()> outputsAddedHook_;
+    std::function<void(bool blocked)> libraryHook_;
+    bool libraryBlockedTold_ = false;
     int orderSetting_ = 0;
 
     // Null backend.

@@ -57,6 +57,12 @@ std::vector<OutputDeviceInfo> outputDevices();
 // (false: the JACK devices play nothing, their players refuse to start) and when the client is
 // open on it again with its ports and connections (true).
 void setJackServerHook(std::function<void(bool back)> hook);
+// Told on the user-interface thread when the JACK library lets no client open (true: its metadata
+// database left locked, see JackClient::libraryOpens; no output of the program's, JACK or sound
+// card, can open until it does) and when it lets them open again (false: the outputs then come as
+// those of a server first reached later). Told at once, from the event loop, to a hook installed
+// while the library lets none open.
+void setJackLibraryHook(std::function<void(bool blocked)> hook);
 // Told on the user-interface thread when output devices came that the list did not hold (a JACK
 // server first reached after the start, or back with devices it did not have when the list was
 // read): they are at the end of the list, for whoever sets up the outputs to open them. Told

@@ -21,8 +21,10 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <jack/thread.h>
@@ -247,6 +249,66 @@ bool examinerSockets(jack_client_t* client)
     return detournees;
 }
 
+// The probe of the library (JackClient::libraryOpens): the one process asked, while it runs.
+struct Sonde {
+    std::timed_mutex mutex;
+    pid_t pid = -1;
+    std::chrono::steady_clock::time_point libreA{};  // the last probe that ended well
+    bool libreUneFois = false;
+    std::atomic<bool> bloquee{false};
+};
+Sonde& sonde()
+{
+    static Sonde* s = new Sonde;
+    return *s;
+}
+
+// A probe that ended well this long ago still answers for the library (the backend's listing and
+// its client open follow one another at once).
+constexpr auto kReponseValable = std::chrono::milliseconds(500);
+// Exit status of a probe whose database was removed while it waited (see sondejack/main.cpp).
+constexpr int kSondeBaseRetiree = 3;
+
+// The probe program beside the running one; empty when there is none.
+const std::string& cheminSonde()
+{
+    static const std::string chemin = [] {
+        std::error_code erreur;
+        const std::filesystem::path programme = std::filesystem::read_symlink("/proc/self/exe", erreur);
+        if (erreur)
+            return std::string();
+        const std::filesystem::path sonde = programme.parent_path() / "KX7_Trelvin_SondeJack";
+        return ::access(sonde.c_str(), X_OK) == 0 ? sonde.string() : std::string();
+    }();
+    return chemin;
+}
+
+// Starts the probe; -1 when it cannot start. It may outlive the program (it is never ended while
+// it waits): its standard streams go to /dev/null and it holds none of the program's files (a
+// terminal, a pipe or a socket it kept would keep a reader waiting or a port taken), and it runs in
+// a session of its own, out of reach of the signals a terminal sends the program's group.
+pid_t lancerSonde(const std::string& chemin)
+{
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return -1;
+    posix_spawnattr_t attributs;
+    if (posix_spawnattr_init(&attributs) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    for (const int fd : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETSID);
+    char* arguments[] = {const_cast<char*>(chemin.c_str()), nullptr};
+    pid_t pid = -1;
+    const int res = posix_spawn(&pid, chemin.c_str(), &actions, &attributs, arguments, environ);
+    posix_spawnattr_destroy(&attributs);
+    posix_spawn_file_actions_destroy(&actions);
+    return res == 0 ? pid : -1;
+}
+
 // The library's messages when the process keeps them off the terminal.
 std::atomic<bool> messagesTus{false};
 void taire(const char*) {}
@@ -275,8 +337,66 @@ const std::string& JackClient::serverName()
     return server;
 }
 
+bool JackClient::libraryOpens(std::chrono::milliseconds bound)
+{
+    const std::string& chemin = cheminSonde();
+    if (chemin.empty())
+        return true;
+    Sonde& s = sonde();
+    const auto limite = std::chrono::steady_clock::now() + bound;
+    std::unique_lock<std::timed_mutex> verrou(s.mutex, std::defer_lock);
+    // Another caller waits on the probe meanwhile: its answer is this one's too.
+    if (!verrou.try_lock_until(limite))
+        return !s.bloquee.load();
+    for (;;) {
+        const auto maintenant = std::chrono::steady_clock::now();
+        if (s.pid < 0) {
+            if (s.libreUneFois && maintenant - s.libreA < kReponseValable)
+                return true;
+            s.pid = lancerSonde(chemin);
+            // Nothing to ask: the open is made as it is.
+            if (s.pid < 0)
+                return true;
+        }
+        int statut = 0;
+        const pid_t fin = ::waitpid(s.pid, &statut, WNOHANG);
+        if (fin < 0) {
+            // Reaped by someone else: nothing known; the open is made as it is.
+            s.pid = -1;
+            return true;
+        }
+        if (fin == s.pid) {
+            s.pid = -1;
+            if (WIFEXITED(statut) && WEXITSTATUS(statut) == 0) {
+                s.libreUneFois = true;
+                s.libreA = std::chrono::steady_clock::now();
+                s.bloquee.store(false);
+                return true;
+            }
+            // Its database removed while it waited (a new one is made at the next open), or ended
+            // by someone: asked again.
+            if (!(WIFEXITED(statut) && WEXITSTATUS(statut) == kSondeBaseRetiree))
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        if (maintenant >= limite) {
+            s.bloquee.store(true);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool JackClient::libraryBlocked()
+{
+    return sonde().bloquee.load();
+}
+
 jack_client_t* JackClient::openOwn(const char* name)
 {
+    // An open that would wait for good is never made here (see libraryOpens).
+    if (!libraryOpens(kOuvertureLaPlusLongue))
+        return nullptr;
     static std::once_flag createur;
     std::call_once(createur, [] { jack_set_thread_creator(&creerFil); });
     // The library's state of the process, leftover wake-ups included, goes when the process's

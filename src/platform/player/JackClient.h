@@ -72,7 +72,8 @@ public:
     // Puts back the process's choice after a part of the program hid the library's messages for
     // a while (see PortAudioBackend).
     static void restoreLibraryMessages();
-    // A client of the caller's own on that server (JackNoStartServer): nullptr when none answers.
+    // A client of the caller's own on that server (JackNoStartServer): nullptr when none answers,
+    // or when the library lets no client open within kOuvertureLaPlusLongue (libraryOpens).
     // Opened again when the library kept a wake-up of a client that left meanwhile, when the
     // server refused it, or when another process took its notification socket (see openOwn).
     static jack_client_t* openOwn(const char* name);
@@ -84,6 +85,19 @@ public:
     // PortAudio's listing included. The program then goes on as when no server answers, within
     // seconds, and takes the client when the library lets the open end.
     static constexpr std::chrono::seconds kOuvertureLaPlusLongue{5};
+    // Whether the JACK library lets a client open now, asked of a process of the program's own
+    // (KX7_Trelvin_SondeJack, beside the program: see its head), waited for `bound` at most. A client
+    // open of the program's own process that waits for good (the metadata database left locked)
+    // would hold the library's lock of the whole process for good: no client of the program would
+    // ever open again, even once the database is removed. So every open of the program's (its own,
+    // PortAudio's) is made only once the library answered here. A probe that outlives the bound is
+    // left to end (it is asked again at the next call, never a second one beside it); false then. A
+    // probe that ended well a moment ago answers for it. True when the probe cannot be run (the
+    // program without it beside: the open is made as it is). Any thread.
+    static bool libraryOpens(std::chrono::milliseconds bound);
+    // True from a probe that outlived its bound until one ends well: no output of the program's
+    // can open meanwhile.
+    static bool libraryBlocked();
     // openOwn for the interface thread, which a JACK library whose open hangs must not hold (see
     // AudioEngine::startBackend): made on a thread of its own and waited for `bound` at most, less
     // when `abandon` (asked every few tens of milliseconds) answers true. nullptr then; the open,

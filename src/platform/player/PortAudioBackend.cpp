@@ -52,6 +52,10 @@ bool startPortAudioWithoutJack()
 {
     static std::mutex mutex;
     std::lock_guard<std::mutex> lock(mutex);
+    // PortAudio's JACK host API opens a client too: never while the library would keep it waiting
+    // for good (JackClient::libraryOpens).
+    if (!JackClient::libraryOpens(JackClient::kOuvertureLaPlusLongue))
+        return false;
     (void)JackClient::serverName();
     const bool named = qEnvironmentVariableIsSet("JACK_DEFAULT_SERVER");
     const QByteArray before = qgetenv("JACK_DEFAULT_SERVER");

@@ -2,8 +2,11 @@
 // database locked by a process that died holding the lock, as VerrouMetadonneesJack.h makes it), in
 // a JACK world of the test's own. The start does not wait for the library for good: the wall comes
 // up as on a machine without a server and takes the studio's orders; once the library lets the
-// open end and a server answers, the program's outputs come on that server, on one client; SIGTERM
-// ends the program in order at any moment of that start, and the bank on disk stays as it was.
+// open end and a server answers, the program's outputs come on that server, on one client, and the
+// cart its bank could not load without them plays at the studio's order, heard on the sound card;
+// SIGTERM ends the program in order at any moment of that start, and the bank on disk stays as it
+// was. A lock held for good is told in the log, and the outputs come once its database is removed.
+// A server that starts after the program brings the outputs the same way.
 //
 // The JACK fixture's script starts its server on such a database too: a test that kills servers
 // and programs cannot leave the fixture unusable for the tests after it.
@@ -28,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/player/JackReader.h"
 #include "platform/player/MondeJackPrive.h"
 #include "platform/player/VerrouMetadonneesJack.h"
 #include "support/Attente.h"
@@ -75,12 +79,14 @@ protected:
         env.insert(QStringLiteral("JACK_DEFAULT_SERVER"), QString::fromLatin1(kServeur));
         env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
         programme_.setProcessEnvironment(env);
+        // The test's own clients (its reader) on the same server.
+        qputenv("JACK_DEFAULT_SERVER", kServeur);
         programme_.setProcessChannelMode(QProcess::ForwardedChannels);
         // A test killed (by its time limit) takes its program with it.
         programme_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         // The database as a test before may have left it (a program killed while its open waited
         // is granted the lock once let go, and holds it for good): this world's, made anew.
-        std::filesystem::remove_all("/dev/shm/jack_db-" + std::to_string(::getuid()));
+        std::filesystem::remove_all(base());
         verrou_ = std::make_unique<jack_test::VerrouMetadonnees>();
         ASSERT_TRUE(verrou_->tenu()) << "the JACK library's metadata database could not be locked";
     }
@@ -91,10 +97,54 @@ protected:
             programme_.kill();
             programme_.waitForFinished(5000);
         }
+        lecteur_.reset();
         if (verrou_)
             verrou_->lacher();
         if (serveur_)
             script(QStringLiteral("stop"));
+        // A process of the program's that still waits on a database left locked for good ends once
+        // that database is gone; the next test makes its own.
+        std::filesystem::remove_all(base());
+    }
+
+    static std::string base() { return "/dev/shm/jack_db-" + std::to_string(::getuid()); }
+
+    // The test's own JACK server started; false when it did not start.
+    bool demarrerServeur()
+    {
+        serveur_ = true;
+        return script(QStringLiteral("start"));
+    }
+
+    // The program's outputs came on the server and A1, the cart its bank could not load while it
+    // had none, plays at the studio's order: a reader patched to what reaches the sound card hears
+    // it. The order is sent again until the sound card carries the tone. False (with why) when the
+    // outputs or the tone never came.
+    bool a1Entendu(std::string& pourquoi)
+    {
+        lecteur_ = std::make_unique<jack_test::JackReader>();
+        if (!lecteur_->open("kx7ecoute", 2)) {
+            pourquoi = "the test's reader did not open on the server";
+            return false;
+        }
+        if (!attendre([&] { return lecteur_->listenToPlayback(); }, 60000)) {
+            pourquoi = "the program's outputs were never connected to the sound card";
+            return false;
+        }
+        const bool entendu = attendre(
+            [&] {
+                regie_.writeDatagram(QByteArray("<Do:Play><Cart:A1>"), kProgramme, port_);
+                return attendre(
+                    [&] {
+                        return lecteur_->record(jack_test::kRate / 20) &&
+                               (lecteur_->peak(0) > 0.01f || lecteur_->peak(1) > 0.01f);
+                    },
+                    1000);
+            },
+            30000);
+        if (!entendu)
+            pourquoi = "A1 was never heard on the sound card at the studio's order";
+        return entendu;
     }
 
     QString banque() const { return documents_ + QStringLiteral("Bank/Banque_00.txt"); }
@@ -125,10 +175,11 @@ protected:
         ASSERT_TRUE(programme_.waitForStarted(10000));
     }
 
-    // The program's start waits on a client open of the JACK library: the program maps the
-    // library's database, takes SIGTERM for its own (a signal before its handler would end it as
-    // any process), and its interface thread has been waiting on a lock for a while. Or the start
-    // went past that wait already: a window of the program's is up.
+    // The program's start waits on a client open of the JACK library: the program, or the process
+    // it asks whether the library lets a client open, maps the library's database, the program
+    // takes SIGTERM for its own (a signal before its handler would end it as any process), and its
+    // interface thread has been waiting on a lock for a while. Or the start went past that wait
+    // already: a window of the program's is up.
     bool attendDansLaBibliotheque()
     {
         const QString dossier = QStringLiteral("/proc/%1/").arg(programme_.processId());
@@ -140,9 +191,19 @@ protected:
         for (const QByteArray& ligne : lire(QStringLiteral("status")).split('\n'))
             if (ligne.startsWith("SigCgt:"))
                 sigterm = (ligne.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+        // The children of every thread of the program's (each thread's own list).
+        bool base = lire(QStringLiteral("maps")).contains("/jack_db-");
+        for (const QString& fil :
+             QDir(dossier + QStringLiteral("task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const QByteArray& enfant : lire(QStringLiteral("task/%1/children").arg(fil)).split(' ')) {
+                QFile f(QStringLiteral("/proc/%1/maps").arg(QString::fromLatin1(enfant.trimmed())));
+                if (!enfant.trimmed().isEmpty() && f.open(QIODevice::ReadOnly) &&
+                    f.readAll().contains("/jack_db-"))
+                    base = true;
+            }
         // 202: futex, on x86-64.
         const bool verrou =
-            sigterm && lire(QStringLiteral("maps")).contains("/jack_db-") &&
+            sigterm && base &&
             lire(QStringLiteral("task/%1/syscall").arg(programme_.processId())).startsWith("202 ");
         if (!verrou)
             attenteDepuis_.invalidate();
@@ -190,6 +251,7 @@ protected:
     quint16 port_ = 0;
     QProcess programme_;
     std::unique_ptr<jack_test::VerrouMetadonnees> verrou_;
+    std::unique_ptr<jack_test::JackReader> lecteur_;
     QElapsedTimer attenteDepuis_;
     bool serveur_ = false;
 };
@@ -211,6 +273,9 @@ std::vector<std::string> sortiesDuProgramme(jack_client_t* client)
 
 TEST_F(DemarrageJackBloque, TheWallComesUpTakesOrdersThenPlaysOnTheServerOnceTheLibraryLetsGo)
 {
+    // Bank 2, which the studio puts on the wall while the library hangs, holds the same cart: its
+    // load finds no output either.
+    ProgrammeReel::ecrire(documents_ + QStringLiteral("Bank/Banque_01.txt"), banque_);
     lancer();
     ASSERT_TRUE(jusquAuMur()) << "the wall never came up; the program's log:\n" << journal().toStdString();
     // An order of the studio, given while the library still hangs: bank 2 on the wall. Told by the
@@ -240,8 +305,10 @@ TEST_F(DemarrageJackBloque, TheWallComesUpTakesOrdersThenPlaysOnTheServerOnceThe
     for (const std::string& port : sorties)
         EXPECT_EQ(port.rfind("KX7_Trelvin:", 0), 0u) << "a second client of the program: " << port;
     jack_client_close(temoin);
-    EXPECT_TRUE(venues) << "the program's outputs never came on the server; the log:\n"
+    ASSERT_TRUE(venues) << "the program's outputs never came on the server; the log:\n"
                         << journal().toStdString();
+    std::string pourquoi;
+    EXPECT_TRUE(a1Entendu(pourquoi)) << pourquoi << "; the log:\n" << journal().toStdString();
 
     ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
     EXPECT_EQ(programme_.exitStatus(), QProcess::NormalExit);
@@ -250,6 +317,45 @@ TEST_F(DemarrageJackBloque, TheWallComesUpTakesOrdersThenPlaysOnTheServerOnceThe
     EXPECT_TRUE(reglages().contains("[Banque]\r\nLast=1\r\n"))
         << "the order to change the bank was not acted";
     // The bank left for bank 2 was written as it was read.
+    EXPECT_EQ(banqueSurDisque().toStdString(), banque_.toStdString());
+}
+
+TEST_F(DemarrageJackBloque, AServerStartedAfterTheProgramBringsOutputsOnWhichTheCartsPlayAtOrders)
+{
+    // No lock: a machine whose audio server starts after the program.
+    verrou_->lacher();
+    lancer();
+    ASSERT_TRUE(jusquAuMur()) << "the wall never came up; the program's log:\n" << journal().toStdString();
+    ASSERT_TRUE(demarrerServeur()) << "the test's own JACK server did not start";
+    std::string pourquoi;
+    EXPECT_TRUE(a1Entendu(pourquoi)) << pourquoi << "; the log:\n" << journal().toStdString();
+    ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
+    EXPECT_EQ(programme_.exitCode(), 0);
+    EXPECT_EQ(banqueSurDisque().toStdString(), banque_.toStdString());
+}
+
+TEST_F(DemarrageJackBloque, ALockHeldForGoodIsToldAndTheOutputsComeOnceItsDatabaseIsRemoved)
+{
+    // The lock is never let go: its holder stands for a process killed in its open.
+    lancer();
+    ASSERT_TRUE(jusquAuMur()) << "the wall never came up; the program's log:\n" << journal().toStdString();
+    EXPECT_TRUE(attendre(
+        [&] {
+            return journal().contains(QStringLiteral("Err: JACK: The audio library lets no client open"));
+        },
+        30000))
+        << "the program never said it can have no output; the log:\n"
+        << journal().toStdString();
+    // What a user does once told (jack_lsp hangs, as every JACK program): the database goes, and the
+    // next open of any program makes a new one.
+    std::filesystem::remove_all(base());
+    ASSERT_TRUE(demarrerServeur()) << "the test's own JACK server did not start";
+    std::string pourquoi;
+    EXPECT_TRUE(a1Entendu(pourquoi)) << pourquoi << "; the log:\n" << journal().toStdString();
+    EXPECT_TRUE(journal().contains(QStringLiteral("JACK: The audio library lets clients open again")))
+        << journal().toStdString();
+    ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
+    EXPECT_EQ(programme_.exitCode(), 0);
     EXPECT_EQ(banqueSurDisque().toStdString(), banque_.toStdString());
 }
 
