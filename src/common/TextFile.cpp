@@ -1,13 +1,14 @@
 #include "common/TextFile.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStringDecoder>
 #include <QUtf8StringView>
 
@@ -103,17 +104,239 @@ bool ligneUtf8(QByteArrayView ligne)
     return nonAscii(ligne) && QUtf8StringView(ligne).isValidUtf8();
 }
 
-// The Windows-1252 lines with non-ASCII bytes of a mixed content (none for any other content):
-// lines a save writes back as they were.
-QSet<QString> lignesWindows1252DuMelange(const QByteArray& octets)
+// ---- Is a line's UTF-8 reading text someone wrote? ---------------------------------------------
+// In a file that is not UTF-8 as a whole, a line can be valid UTF-8 by chance: a Windows-1252 capital
+// with an accent, or "ß", followed by a typographic sign ("É™", "Ù’", "ß…") makes a valid two-byte
+// sequence. Such a pair reads as one character of another block glued to Latin letters ("JOSə",
+// "Oْ S", "wei߅"), or as a phonetic sign, a control or a mark no language writes. Text someone wrote
+// in UTF-8 reads as whole words of one script ("Привет", "Łódź", "サウンド").
+
+// The writing a character belongs to, for this test only.
+enum class Ecriture : int32_t {
+    Neutre = -1,           // not a letter (digits, signs, blanks), or a diacritic any script may take
+    Invraisemblable = -2,  // what no title holds: phonetic signs, controls, unknown code points
+    Latine = -3,
+    Cjk = -4,  // Han, kana and Hangul: Japanese and Korean words mix them
+    // Any other script: the value of its QChar::Script.
+};
+
+bool lettreOuMarque(char32_t c)
 {
-    QSet<QString> lignes;
-    if (!isMixed(octets))
-        return lignes;
-    for (const QByteArrayView ligne : lignesOctets(sansMarqueUtf8(octets)))
-        if (nonAscii(ligne) && !ligneUtf8(ligne))
-            lignes.insert(Win1252::decode(ligne.toByteArray()));
-    return lignes;
+    return QChar::isLetter(c) || QChar::isMark(c);
+}
+
+// The combining accents a decomposed Latin, Greek or Cyrillic text uses (a name from a Mac, an
+// "й" written as "и" and its breve): grave to caron, the Vietnamese horn and dot below, the
+// Romanian comma below, cedilla and ogonek.
+bool diacritiqueCourant(char32_t c)
+{
+    return (c >= 0x0300 && c <= 0x030C && c != 0x0305) || c == 0x031B || c == 0x0323 ||
+           (c >= 0x0326 && c <= 0x0328);
+}
+
+// The letters of the Latin Extended-B block the languages write: Vietnamese ơ ư, Pinyin tones,
+// Romanian ș ț. The rest of the block (and the phonetic blocks after it) only comes from pairs.
+bool latineEtendueBEcrite(char32_t c)
+{
+    return c == 0x01A0 || c == 0x01A1 || c == 0x01AF || c == 0x01B0 || (c >= 0x01CD && c <= 0x01DC) ||
+           (c >= 0x0218 && c <= 0x021B);
+}
+
+Ecriture ecritureDe(char32_t c)
+{
+    if (Win1252::byteOf(c) >= 0)
+        return QChar::isLetter(c) ? Ecriture::Latine : Ecriture::Neutre;
+    if (c < 0x0800) {
+        // A two-byte sequence; the blocks are named here, as Unicode gives some of their marks to
+        // no script (the Arabic sukun a "Ù’" makes) and its phonetic letters to Latin (the "ə" of
+        // "É™").
+        if (c >= 0x0100 && c <= 0x017F)
+            return Ecriture::Latine;
+        if (c >= 0x0180 && c <= 0x024F)
+            return latineEtendueBEcrite(c) ? Ecriture::Latine : Ecriture::Invraisemblable;
+        if (c >= 0x0300 && c <= 0x036F)
+            return diacritiqueCourant(c) ? Ecriture::Neutre : Ecriture::Invraisemblable;
+        if (c < 0x0370 || !lettreOuMarque(c))
+            return Ecriture::Invraisemblable;
+        struct Bloc {
+            char32_t fin;
+            QChar::Script ecriture;
+        };
+        static constexpr Bloc kBlocs[] = {
+            {0x03FF, QChar::Script_Greek},    {0x052F, QChar::Script_Cyrillic},
+            {0x058F, QChar::Script_Armenian}, {0x05FF, QChar::Script_Hebrew},
+            {0x06FF, QChar::Script_Arabic},   {0x074F, QChar::Script_Syriac},
+            {0x077F, QChar::Script_Arabic},   {0x07BF, QChar::Script_Thaana},
+            {0x07FF, QChar::Script_Nko},
+        };
+        for (const Bloc& bloc : kBlocs)
+            if (c <= bloc.fin)
+                return static_cast<Ecriture>(bloc.ecriture);
+        return Ecriture::Invraisemblable;
+    }
+    switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+            return Ecriture::Invraisemblable;
+        case QChar::Other_Format:
+            // The joiners of emoji and of Indic and Arabic words; other format characters are no text.
+            return c == 0x200C || c == 0x200D ? Ecriture::Neutre : Ecriture::Invraisemblable;
+        default:
+            break;
+    }
+    if (!lettreOuMarque(c)) {
+        // The signs titles take (dashes, quotes, arrows, stars, notes, CJK and full-width signs,
+        // emoji); a sign of a script's own block comes with the script's words or from a pair.
+        const bool signe = (c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x303F) ||
+                           (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x1F000 && c <= 0x1FAFF);
+        return signe ? Ecriture::Neutre : Ecriture::Invraisemblable;
+    }
+    switch (const QChar::Script script = QChar::script(c)) {
+        case QChar::Script_Inherited:
+        case QChar::Script_Common:
+            return Ecriture::Neutre;
+        case QChar::Script_Latin:
+            // Vietnamese and Welsh letters; the later Latin blocks hold phonetic and old letters.
+            return c >= 0x1E00 && c <= 0x1EFF ? Ecriture::Latine : Ecriture::Invraisemblable;
+        case QChar::Script_Han:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Hangul:
+        case QChar::Script_Bopomofo:
+            return Ecriture::Cjk;
+        default:
+            return static_cast<Ecriture>(script);
+    }
+}
+
+// Whether the UTF-8 reading of a line is text someone wrote. Each of its characters Windows-1252
+// cannot hold is a sign, or a letter of a word whose letters are all of its script (a word of one
+// letter only beside a longer word of that script: "и" of "Война и мир", never a lone "Ӓ" a
+// Portuguese "Ó’" makes), or one of at least two letters of its script in a row glued to another
+// script (a Latin brand glued to a Japanese word). And no small letter stands in a word of capitals
+// ("IRMÃ®" would read "IRMî"). *etranger tells whether there was a character Windows-1252 has not.
+// One pass over the words, one over the characters: a title of a megabyte costs its length.
+bool texteVraisemblable(const QString& ligne, bool* etranger = nullptr)
+{
+    if (etranger)
+        *etranger = false;
+    const QList<uint> points = ligne.toUcs4();
+    const qsizetype n = points.size();
+    struct Mot {
+        Ecriture ecriture = Ecriture::Neutre;
+        bool une = true;         // every letter of one script
+        bool etrangere = false;  // a character Windows-1252 has not, a decomposed accent included
+        int lettres = 0;
+        int capitales = 0;
+        int minuscules = 0;
+    };
+    QList<Mot> mots;
+    QList<qsizetype> motDe(n, -1);
+    QList<Ecriture> ecritures(n, Ecriture::Neutre);
+    QList<qsizetype> suite(n, 0);  // the letters of one script in a row around each character
+    for (qsizetype i = 0; i < n; ++i) {
+        if (points[i] < 0x80 && !QChar::isLetter(points[i]))
+            continue;
+        ecritures[i] = ecritureDe(points[i]);
+        if (!lettreOuMarque(points[i]))
+            continue;
+        if (i == 0 || motDe[i - 1] < 0)
+            mots.append(Mot{});
+        Mot& mot = mots.back();
+        motDe[i] = mots.size() - 1;
+        mot.etrangere = mot.etrangere || Win1252::byteOf(points[i]) < 0;
+        mot.capitales += QChar::isUpper(points[i]) ? 1 : 0;
+        mot.minuscules += QChar::isLower(points[i]) ? 1 : 0;
+        if (ecritures[i] == Ecriture::Neutre)
+            continue;
+        ++mot.lettres;
+        mot.une = mot.une && (mot.ecriture == Ecriture::Neutre || ecritures[i] == mot.ecriture);
+        mot.ecriture = ecritures[i];
+    }
+    for (qsizetype i = 0; i < n;) {
+        qsizetype fin = i + 1;
+        while (fin < n && motDe[fin] == motDe[i] && ecritures[fin] == ecritures[i])
+            ++fin;
+        for (qsizetype j = i; j < fin; ++j)
+            suite[j] = fin - i;
+        i = fin;
+    }
+    QList<Ecriture> ecrituresFortes;
+    for (const Mot& mot : std::as_const(mots))
+        if (mot.une && mot.etrangere && mot.lettres >= 2 && !ecrituresFortes.contains(mot.ecriture))
+            ecrituresFortes.append(mot.ecriture);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char32_t c = points[i];
+        if (c < 0x80)
+            continue;
+        const Mot* mot = motDe[i] >= 0 ? &mots[motDe[i]] : nullptr;
+        if (mot && QChar::isLower(c) && QChar::toUpper(c) != c && mot->capitales >= 2 && mot->minuscules == 1)
+            return false;
+        if (Win1252::byteOf(c) >= 0)
+            continue;
+        if (etranger)
+            *etranger = true;
+        const Ecriture ecriture = ecritures[i];
+        if (ecriture == Ecriture::Invraisemblable)
+            return false;
+        if (ecriture == Ecriture::Neutre || !mot)
+            continue;
+        if (mot->une) {
+            // An ideograph is a word by itself.
+            if (mot->lettres < 2 && ecriture != Ecriture::Cjk && !ecrituresFortes.contains(ecriture))
+                return false;
+            continue;
+        }
+        // Glued to letters of another script: a pair of the code page makes one letter alone.
+        if (ecriture == Ecriture::Latine || suite[i] < 2)
+            return false;
+    }
+    return true;
+}
+
+// A file read line by line: each line's text and the bytes it was read from.
+struct Lecture {
+    QStringList lignes;
+    QList<QByteArrayView> octets;  // none for a UTF-16 file
+};
+
+Lecture lire(QByteArrayView tout)
+{
+    Lecture lecture;
+    if (marqueUtf16(tout)) {
+        lecture.lignes = splitLines(decode(tout.toByteArray()));
+        return lecture;
+    }
+    const QByteArrayView contenu = sansMarqueUtf8(tout);
+    lecture.octets = lignesOctets(contenu);
+    lecture.lignes.reserve(lecture.octets.size());
+    if (!nonAscii(contenu) || QUtf8StringView(contenu).isValidUtf8()) {
+        for (const QByteArrayView ligne : std::as_const(lecture.octets))
+            lecture.lignes.append(QString::fromUtf8(ligne));
+        return lecture;
+    }
+    // Not UTF-8 as a whole: a Windows-1252 file, or one this program wrote in UTF-8 whose untouched
+    // Windows-1252 lines kept their bytes. Only a line that can be nothing but UTF-8 text (letters
+    // Windows-1252 has not, in words of their own script) makes it the latter; the valid UTF-8 lines
+    // of a Windows-1252 file are pairs of the code page, and read as the station wrote them.
+    QList<std::optional<QString>> utf8(lecture.octets.size());
+    bool melange = false;
+    for (qsizetype i = 0; i < lecture.octets.size(); ++i) {
+        if (!ligneUtf8(lecture.octets[i]))
+            continue;
+        const QString texte = QString::fromUtf8(lecture.octets[i]);
+        bool etranger = false;
+        if (!texteVraisemblable(texte, &etranger))
+            continue;
+        melange = melange || etranger;
+        utf8[i] = texte;
+    }
+    for (qsizetype i = 0; i < lecture.octets.size(); ++i)
+        lecture.lignes.append(melange && utf8[i] ? *utf8[i]
+                                                 : Win1252::decode(lecture.octets[i].toByteArray()));
+    return lecture;
 }
 
 }  // namespace
@@ -170,31 +393,21 @@ QStringList splitLines(const QString& text)
 
 QStringList decodeLines(const QByteArray& bytes)
 {
-    const QByteArrayView contenu = sansMarqueUtf8(bytes);
-    if (marqueUtf16(bytes) || !nonAscii(contenu) || QUtf8StringView(contenu).isValidUtf8())
-        return splitLines(decode(bytes));
-    // Each line in the form it was written in: read whole as Windows-1252, a UTF-8 line would name
-    // a file no station has, and the bytes a save writes back would not be the line's.
-    QStringList lignes;
-    for (const QByteArrayView ligne : lignesOctets(contenu))
-        lignes.append(ligneUtf8(ligne) ? QString::fromUtf8(ligne) : Win1252::decode(ligne.toByteArray()));
-    return lignes;
+    return lire(bytes).lignes;
 }
 
 bool isMixed(const QByteArray& bytes)
 {
-    const QByteArrayView contenu = sansMarqueUtf8(bytes);
-    if (marqueUtf16(bytes) || QUtf8StringView(contenu).isValidUtf8())
-        return false;
+    const Lecture lecture = lire(bytes);
     bool utf8 = false;
     bool windows1252 = false;
-    for (const QByteArrayView ligne : lignesOctets(contenu)) {
-        if (!nonAscii(ligne))
+    for (qsizetype i = 0; i < lecture.octets.size(); ++i) {
+        if (!nonAscii(lecture.octets[i]))
             continue;
-        if (ligneUtf8(ligne))
-            utf8 = true;
-        else
+        if (lecture.lignes[i] == Win1252::decode(lecture.octets[i].toByteArray()))
             windows1252 = true;
+        else
+            utf8 = true;
     }
     return utf8 && windows1252;
 }
@@ -206,12 +419,58 @@ bool needsUtf8(const QString& line)
 
 QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous)
 {
-    if (std::none_of(lines.begin(), lines.end(), needsUtf8))
-        return encodeLines(lines);
-    const QSet<QString> gardees = lignesWindows1252DuMelange(previous);
+    // The bytes each text of the file as it is now was read from, in the order of its lines: a line
+    // written again with the same text takes them back (the next of them when a text comes twice).
+    const Lecture avant = lire(previous);
+    QHash<QString, QList<QByteArrayView>> octetsDe;
+    for (qsizetype i = 0; i < avant.octets.size(); ++i)
+        octetsDe[avant.lignes[i]].append(avant.octets[i]);
+    // The other lines: UTF-8 while one needs it or while the file is UTF-8 as a whole (it stays so,
+    // its lines keep their bytes), Windows-1252 otherwise.
+    const QByteArrayView contenuAvant = sansMarqueUtf8(previous);
+    const bool utf8 =
+        std::any_of(lines.begin(), lines.end(), needsUtf8) ||
+        (!marqueUtf16(previous) && nonAscii(contenuAvant) && QUtf8StringView(contenuAvant).isValidUtf8());
+    const auto neuve = [utf8](const QString& line) { return utf8 ? line.toUtf8() : Win1252::encode(line); };
+    QList<std::optional<QByteArrayView>> gardees(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto trouvees = octetsDe.find(lines[i]);
+        if (trouvees == octetsDe.end())
+            continue;
+        gardees[i] = trouvees->size() > 1 ? trouvees->takeFirst() : trouvees->constFirst();
+    }
+    const auto assembler = [&] {
+        QByteArray out;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            out += gardees[i] ? gardees[i]->toByteArray() : neuve(lines[i]);
+            out += "\r\n";
+        }
+        return out;
+    };
+    // Kept bytes are read in the new file as a whole: a line whose bytes would now read as another
+    // text (the file is no longer UTF-8 as a whole, or no longer holds a line only UTF-8 can be)
+    // is written anew, until every line reads back as written.
+    for (;;) {
+        const QByteArray out = assembler();
+        const QStringList relues = lire(out).lignes;
+        if (relues == lines)
+            return out;
+        bool reecrite = false;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (gardees[i] && (i >= relues.size() || relues[i] != lines[i])) {
+                gardees[i].reset();
+                reecrite = true;
+            }
+        }
+        if (!reecrite)
+            break;
+    }
+    // A new line that does not read back (a Windows-1252 content valid as UTF-8 as a whole; a text
+    // only UTF-8 holds that does not look like one, a phonetic sign glued to Latin letters, beside
+    // Windows-1252 lines): UTF-8 as a whole always reads back as written.
     QByteArray out;
     for (const QString& line : lines) {
-        out += gardees.contains(line) ? Win1252::encode(line) : line.toUtf8();
+        out += line.toUtf8();
         out += "\r\n";
     }
     return out;
@@ -259,9 +518,9 @@ bool readLines(const QString& path, QStringList& lines, QString* error)
 
 bool writeLines(const QString& path, const QStringList& lines, QString* error, bool ownerOnly)
 {
-    // The file as it is now matters only to a save in UTF-8 (the lines a mixed file keeps).
+    // The file as it is now gives the bytes of the lines written back unchanged.
     QByteArray avant;
-    if (std::any_of(lines.begin(), lines.end(), needsUtf8) && !notARegularFile(path)) {
+    if (!notARegularFile(path)) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
             avant = file.readAll();

@@ -19,9 +19,15 @@ QString decode(const QByteArray& bytes);
 // Lines split on CR LF, LF or CR; a final line end does not make an empty last line.
 QStringList splitLines(const QString& text);
 
-// The lines of a file's content. A file that is not UTF-8 as a whole is read line by line: a line
-// that is valid UTF-8 and holds non-ASCII bytes is UTF-8, any other Windows-1252 (a UTF-8 file a
-// Windows editor added a line to). Otherwise as decode.
+// The lines of a file's content. UTF-16 or UTF-8 as decode when the content is so as a whole.
+// Otherwise the file is Windows-1252 (every line read in it), unless it holds a line that can only
+// be UTF-8 text: a line valid as UTF-8 whose reading has characters Windows-1252 has not, each of
+// them a sign or a letter in a word of its own script ("Привет", "Łódź", "サウンド"), never a lone
+// letter of another block glued to Latin letters or a phonetic sign (what a Windows-1252 capital
+// with an accent followed by a typographic sign makes: "JOSÉ™" reads "JOSə" in UTF-8). Such a file
+// is one this program wrote in UTF-8 keeping the bytes of its untouched Windows-1252 lines (or a
+// UTF-8 file a Windows editor added a line to): its lines that are valid UTF-8 and read as text
+// are UTF-8, the others Windows-1252.
 QStringList decodeLines(const QByteArray& bytes);
 
 // True when the content decodeLines reads holds both a UTF-8 line and a Windows-1252 line with
@@ -34,10 +40,13 @@ QByteArray encodeLines(const QStringList& lines);
 // True when a line holds a character Windows-1252 has no byte for.
 bool needsUtf8(const QString& line);
 
-// The content of a file of lines that must read back as written: Windows-1252 and CR LF while
-// every line fits the code page, UTF-8 as a whole while one does not (one UTF-8 line among
-// Windows-1252 ones would be taken for Windows-1252 by the stations). When the file's current
-// content (previous) is mixed, its Windows-1252 lines that come back unchanged keep their bytes.
+// The content of a file of lines that must read back as written, each line followed by CR LF. A
+// line whose text is that of a line of the file's current content (previous) takes back the bytes
+// it was read from, whatever their encoding; the other lines are in UTF-8 while one line needs it
+// (a character Windows-1252 has not) or while previous is UTF-8 as a whole, in Windows-1252
+// otherwise. Every line reads back as written (decodeLines): a kept line that would read as
+// another text in the new content is written anew, and a content that would still not read back
+// is UTF-8 as a whole.
 QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous = {});
 
 // True when something other than a regular file (a folder, a pipe, a device) stands at the path.

@@ -1035,23 +1035,23 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
             if (!videos[n])
                 continue;
             err.Pas(15, [&] {
+                // The path stays as the file gives it, whatever the player makes of it (a video
+                // missing for now, on a share that is offline, or that the player cannot read): the
+                // next save writes it back and the next start tries it again.
                 FichierVideo[n] = *videos[n];
-                if (!Lib_Systeme::File_Exist(FichierVideo[n], err.Tag(), true)) {
-                    FichierVideo[n].clear();
+                if (!Lib_Systeme::File_Exist(FichierVideo[n], err.Tag(), true))
                     return;
-                }
-                // A name the bank file cannot hold (a UTF-8 file made by hand) is refused as its drop
-                // is: kept, it would come back with "?" in place of its characters. A read of the
-                // bank only traces it: a box would hold the start that opens this window.
-                if (!Win1252::canEncode(FichierVideo[n])) {
+                // A name Windows-1252 cannot hold came from a file already in UTF-8, which keeps it:
+                // a trace line tells of it, the video loads.
+                if (!Win1252::canEncode(FichierVideo[n]))
                     Lib_Public::TraceLog(
                         -1, -1, -1,
-                        QStringLiteral("Warning: Video refused: the file name has characters a bank file "
-                                       "cannot hold |File: ") +
-                            MurCartouches::TexteSansControle(FichierVideo[n]));
-                    FichierVideo[n].clear();
-                    return;
-                }
+                        QStringLiteral("Warning: Video bank: player %1: the file name has characters a "
+                                       "Windows-1252 bank file cannot hold: the video bank is written in "
+                                       "UTF-8 |File: ")
+                                .arg(n == 0 ? QStringLiteral("A") : QStringLiteral("B")) +
+                            MurCartouches::TexteSansControle(FichierVideo[n]) + QStringLiteral(" |Sub: ") +
+                            err.Tag());
                 // The quit ends the read: the path stays for the save, unloaded.
                 if (PbBQuitterApplication)
                     return;
@@ -1077,15 +1077,14 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
     err.Pas(20, [&] {
         QStringList lignes;
         for (int16_t i = 0; i < 2; ++i) {
-            // The file is Windows-1252: a name it cannot hold is never written with its characters
-            // replaced (it would name another file, or none); the player's line stays empty.
+            // Every path is written as it is, in UTF-8 when Windows-1252 cannot hold it (the file
+            // is then UTF-8, TextFile::writeLines); a line end would cut the line, and only such a
+            // path is left out (none comes from the file, a drop or the file dialog).
             const QString& video = FichierVideo[static_cast<size_t>(i)];
-            const bool ecrivable = MurCartouches::NomTenuParBanque(video);
+            const bool ecrivable = !video.contains(u'\r') && !video.contains(u'\n');
             if (!ecrivable)
                 Lib_Public::TraceLogPendantFermeture(
-                    QStringLiteral(
-                        "Warning: Video bank: not written: the file name has characters a bank file "
-                        "cannot hold |File: ") +
+                    QStringLiteral("Warning: Video bank: not written: the file name has a line end |File: ") +
                     MurCartouches::TexteSansControle(video));
             lignes << QStringLiteral("File_Video_") + Lib_Public::N2S(i, 2, 0, QStringLiteral("0")) +
                           QLatin1Char(':') + (ecrivable ? video : QString());

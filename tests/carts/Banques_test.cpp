@@ -405,8 +405,8 @@ TEST_F(BanquesTest, BankSave_FailureKeepsTheOldFileAndTellsTheUserWhy)
 
 // A sound whose name a Windows-1252 bank file cannot hold (read from a UTF-8 bank made by hand) is
 // never written with "?" in its place, nor does it keep the rest of the bank from being saved: the
-// file is written whole in UTF-8, that name's line byte for byte, without a box; once no cart names
-// such a file the bank is Windows-1252 again.
+// new file is written whole in UTF-8, that name's line byte for byte, without a box; once no cart
+// names such a file the other lines keep their bytes, and a bank without its file is Windows-1252.
 TEST_F(BanquesTest, BankSave_ANameWindows1252CannotHoldIsWrittenInUtf8WithTheRestOfTheBank)
 {
     const QByteArray ligne = "00:File.Sound=/sons/\xE3\x83\x93\xE3\x83\x87\xE3\x82\xAA.wav\r\n";
@@ -420,6 +420,9 @@ TEST_F(BanquesTest, BankSave_ANameWindows1252CannotHoldIsWrittenInUtf8WithTheRes
     EXPECT_TRUE(ecrit.contains("\r\n01:File.Sound=/sons/Th\xC3\xA9.wav\r\n")) << ecrit.toStdString();
 
     Cartouches[0] = {};
+    sauver(13);
+    EXPECT_TRUE(lire(fichier(13)).startsWith("01:File.Sound=/sons/Th\xC3\xA9.wav\r\n"));
+    QFile::remove(fichier(13));
     sauver(13);
     EXPECT_TRUE(lire(fichier(13)).startsWith("01:File.Sound=/sons/Th\xE9.wav\r\n"));
 }
@@ -453,8 +456,8 @@ QByteArray utf8(const QStringList& lignes)
 // A UTF-8 bank made by hand: A1 names a file Windows-1252 cannot hold, the next carts name a plain
 // file and carry titles and artists in other scripts. The load traces which carts hold such texts
 // and shows no box, at the first load and at the next; a save gives the file back byte for byte;
-// with A1 ejected the titles keep the file UTF-8; once no cart holds such a text the file is
-// Windows-1252 again, the last cart's title whole.
+// with A1 ejected the titles keep the file UTF-8; once no cart holds such a text the last cart's
+// lines still keep their bytes.
 TEST_F(BanquesTest, BankSave_TitlesWindows1252CannotHoldAreNeverChangedAndKeepTheFileUtf8)
 {
     const QString japonais = son(QStringLiteral("サウンド.wav"), 2000);
@@ -497,7 +500,7 @@ TEST_F(BanquesTest, BankSave_TitlesWindows1252CannotHoldAreNeverChangedAndKeepTh
     for (int16_t c = 1; c <= 5; ++c)
         mur()->Btn_Eject_Click(c);
     sauver(14);
-    EXPECT_EQ(lire(fichier(14)), Win1252::encode(QString::fromUtf8(utf8(lignes.mid(66)))));
+    EXPECT_EQ(lire(fichier(14)), utf8(lignes.mid(66)));
 }
 
 // A UTF-8 bank a Windows editor added one byte to (an "é" of Windows-1252): each line is read in
@@ -523,6 +526,34 @@ TEST_F(BanquesTest, BankLoad_AMixedFileFindsItsSoundsAndASaveKeepsItsBytes)
     EXPECT_EQ(Cartouches[1].ArtistLib, QStringLiteral("\u0081\u008D\u008F\u0090\u009D €"));
     sauver(16);
     EXPECT_EQ(lire(fichier(16)), octets);
+}
+
+// A bank a Windows station wrote in Windows-1252: A1 names "OÙ’S.wav" and is titled "JOSÉ™", other
+// carts carry "weiß…", "Prix Â£5" and "Ã©tÃ©", each a valid UTF-8 sequence by chance, beside a
+// "Café". Every cart finds its sound and shows its title as the station wrote it, without a box,
+// and a save gives the file back byte for byte.
+TEST_F(BanquesTest, BankLoad_AWindows1252BankIsReadAsTheStationWroteItAndASaveKeepsItsBytes)
+{
+    const QString pair = son(QStringLiteral("OÙ’S.wav"), 2000);
+    const QStringList titres = {QStringLiteral("JOSÉ™"), QStringLiteral("weiß…"), QStringLiteral("Prix Â£5"),
+                                QStringLiteral("Ã©tÃ©"), QStringLiteral("Café")};
+    QStringList lignes;
+    for (int i = 0; i < titres.size(); ++i)
+        lignes << blocTitre(static_cast<int16_t>(i), i == 0 ? pair : wav_, titres[i],
+                            i == 1 ? QStringLiteral("weiß’s") : QStringLiteral("Artiste"));
+    const QByteArray octets = Win1252::encode(lignes.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    ASSERT_TRUE(ecrire(fichier(17), octets));
+    BoxScript boxes;
+    charger(17);
+    for (int c = 0; c < titres.size(); ++c) {
+        EXPECT_EQ(statut(c), QStringLiteral("1")) << c;
+        EXPECT_EQ(Cartouches[static_cast<size_t>(c)].SongLib, titres[c]) << c;
+    }
+    EXPECT_EQ(Cartouches[0].File.Sound, pair);
+    EXPECT_EQ(Cartouches[1].ArtistLib, QStringLiteral("weiß’s"));
+    EXPECT_TRUE(boxes.requests().empty()) << boxes.requests()[0].prompt.toStdString();
+    sauver(17);
+    EXPECT_EQ(lire(fichier(17)), octets);
 }
 
 TEST_F(BanquesTest, BanquesMenu_SavesTheCurrentBankExportAndImportAreNotAvailable)

@@ -158,3 +158,30 @@ TEST_F(IniFileTest, ARewriteOfTheSameSizeInTheSameMillisecondIsReadAgain)
     stamp(2000);
     EXPECT_EQ(IniFile::read(path, "S", "K", ""), QStringLiteral("new"));
 }
+
+// A settings file a Windows station wrote: values that happen to be valid UTF-8 ("Prix Â£5",
+// "JOSÉ™") read as written, and a write of another key, in Windows-1252 or in UTF-8, gives every
+// other line back byte for byte.
+TEST_F(IniFileTest, AWriteKeepsTheBytesOfEveryOtherLine)
+{
+    const QByteArray autres =
+        "[Titres]\r\n"
+        "A=Prix \xC2\xA3"
+        "5\r\n"
+        "B=JOS\xC9\x99\r\n"
+        "C=Caf\xE9\r\n";
+    const QString path = make(autres + "[Reseau]\r\nNom=Studio\r\n");
+    EXPECT_EQ(IniFile::read(path, "Titres", "A", ""), QStringLiteral("Prix Â£5"));
+    EXPECT_EQ(IniFile::read(path, "Titres", "B", ""), QStringLiteral("JOSÉ™"));
+
+    ASSERT_EQ(IniFile::write(path, "Reseau", "Nom", QStringLiteral("Thé")), IniFile::WriteResult::Ok);
+    EXPECT_EQ(content(path), autres + "[Reseau]\r\nNom=Th\xE9\r\n");
+    ASSERT_EQ(IniFile::write(path, "Reseau", "Nom", QStringLiteral("Студия")), IniFile::WriteResult::Ok);
+    EXPECT_TRUE(content(path).startsWith("[Titres]\r\n")) << content(path).toStdString();
+    EXPECT_TRUE(content(path).contains("\r\nB=JOS\xC9\x99\r\nC=Caf\xE9\r\n")) << content(path).toStdString();
+    IniFile::clearCache();
+    EXPECT_EQ(IniFile::read(path, "Titres", "A", ""), QStringLiteral("Prix Â£5"));
+    EXPECT_EQ(IniFile::read(path, "Reseau", "Nom", ""), QStringLiteral("Студия"));
+    ASSERT_EQ(IniFile::write(path, "Reseau", "Nom", QStringLiteral("Studio")), IniFile::WriteResult::Ok);
+    EXPECT_EQ(content(path), autres + "[Reseau]\r\nNom=Studio\r\n");
+}

@@ -104,10 +104,9 @@ TEST(TextFileDecode, UnicodeWithItsMarkUtf8AndWindows1252)
         EXPECT_EQ(TextFile::decode(c.bytes), text) << c.name;
 }
 
-// Texts of several scripts written with a line Windows-1252 holds: the file is UTF-8 as a whole
-// while one line needs it (a Windows-1252 file taking such a line becomes UTF-8 whole, never
-// mixed), every line reads back as it was written, and the file is Windows-1252 again once no line
-// needs UTF-8.
+// Texts of several scripts written into a Windows-1252 file: the new lines are UTF-8 while one line
+// needs it, the untouched Windows-1252 line keeps its byte, every line reads back as it was
+// written, and the file is Windows-1252 again once no line needs UTF-8.
 TEST(TextFileEncoding, EveryLineReadsBackAsWrittenAndUtf8OnlyWhileALineNeedsIt)
 {
     QTemporaryDir dir;
@@ -129,7 +128,9 @@ TEST(TextFileEncoding, EveryLineReadsBackAsWrittenAndUtf8OnlyWhileALineNeedsIt)
         const QStringList lines = {QStringLiteral("00:SongLib=Thé"), QStringLiteral("01:SongLib=") + text,
                                    QStringLiteral("01:Fin=1")};
         ASSERT_TRUE(TextFile::writeLines(path, lines));
-        EXPECT_EQ(contentOf(path), (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+        EXPECT_EQ(contentOf(path),
+                  "00:SongLib=Th\xE9\r\n" +
+                      (lines.mid(1).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
         QStringList read;
         ASSERT_TRUE(TextFile::readLines(path, read));
         EXPECT_EQ(read, lines);
@@ -174,6 +175,147 @@ TEST(TextFileEncoding, AMixedFileIsReadLineByLineAndItsUntouchedLinesKeepTheirBy
     ASSERT_TRUE(TextFile::writeLines(path, lines.mid(2)));
     EXPECT_EQ(contentOf(path),
               QByteArray("01:SongLib=D\xE9ux \x81\x8D\x8F\x90\x9D \x80\r\n01:ArtistLib=\xC9t\xE9\r\n"));
+}
+
+// A Windows-1252 file whose lines happen to be valid UTF-8: a capital with an accent or a "ß"
+// followed by a typographic sign is a valid UTF-8 pair ("JOSÉ™" would read "JOSə", "OÙ’S.wav"
+// "Oْ S.wav"), and so are texts of Windows-1252 that look like UTF-8 ("Prix Â£5" would read
+// "Prix £5"). Beside a "Café" line each is read as the station wrote it, a save gives every line's
+// bytes back, and a save with one line changed keeps the bytes of the others.
+TEST(TextFileEncoding, AWindows1252FileIsReadAsTheStationWroteItWhereALineIsValidUtf8)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"É and ™", "JOS\xC9\x99", QStringLiteral("JOSÉ™")},
+        {"Ù and ’", "O\xD9\x92S.wav", QStringLiteral("OÙ’S.wav")},
+        {"ß and …", "wei\xDF\x85", QStringLiteral("weiß…")},
+        {"ß and ’", "wei\xDF\x92s", QStringLiteral("weiß’s")},
+        {"É and …", "CAF\xC9\x85", QStringLiteral("CAFÉ…")},
+        {"Í and …", "AS\xCD\x85", QStringLiteral("ASÍ…")},
+        {"Ñ and …", "MA\xD1\x85", QStringLiteral("MAÑ…")},
+        {"Ê and ®", "T\xCA\xAE", QStringLiteral("TÊ®")},
+        {"a word Ó and ’", "\xD3\x92 meu", QStringLiteral("Ó’ meu")},
+        {"a word È and ™", "cuore \xC8\x99", QStringLiteral("cuore È™")},
+        {"à, a no-break space and »", "Citt\xE0\xA0\xBB", QStringLiteral("Città\u00A0»")},
+        {"é, a no-break space and »", "Caf\xE9\xA0\xBB", QStringLiteral("Café\u00A0»")},
+        {"Â and £",
+         "Prix \xC2\xA3"
+         "5",
+         QStringLiteral("Prix Â£5")},
+        {"Ã and ©", "\xC3\xA9t\xC3\xA9", QStringLiteral("Ã©tÃ©")},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Banque_00.txt"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = "00:SongLib=Caf\xE9\r\n01:SongLib=" + c.bytes + "\r\n01:Fin=1\r\n";
+        const QStringList expected = {QStringLiteral("00:SongLib=Café"),
+                                      QStringLiteral("01:SongLib=") + c.text, QStringLiteral("01:Fin=1")};
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(file);
+        }
+        QStringList lines;
+        ASSERT_TRUE(TextFile::readLines(path, lines));
+        EXPECT_EQ(lines, expected);
+        EXPECT_FALSE(TextFile::isMixed(file));
+
+        ASSERT_TRUE(TextFile::writeLines(path, lines));
+        EXPECT_EQ(contentOf(path), file);
+        lines[2] = QStringLiteral("01:ArtistLib=Noël");
+        ASSERT_TRUE(TextFile::writeLines(path, lines));
+        EXPECT_EQ(contentOf(path), QByteArray(file).replace("01:Fin=1", "01:ArtistLib=No\xEBl"));
+    }
+}
+
+// A file this program wrote in UTF-8 keeping its untouched Windows-1252 lines: one line of text
+// only UTF-8 holds (Cyrillic, Polish, Japanese, Greek, a name with decomposed accents) makes its
+// valid UTF-8 lines UTF-8, an accented title written again in UTF-8 included; a Windows-1252 line
+// that is a valid UTF-8 pair by chance stays Windows-1252 there too, and so does one whose UTF-8
+// reading puts a small letter among capitals ("IRMÃ®" would read "IRMî").
+TEST(TextFileEncoding, AMixedFileReadsItsUtf8LinesBesideItsWindows1252Ones)
+{
+    const QString foreign[] = {
+        QStringLiteral("00:SongLib=Привет мир"),
+        QStringLiteral("00:SongLib=Łódź nocą"),
+        QStringLiteral("00:File.Sound=/sons/サウンド.wav"),
+        QStringLiteral("00:SongLib=Ελληνικά"),
+        QStringLiteral("00:File.Sound=/sons/e\u0301te\u0301.wav"),
+        QStringLiteral("00:SongLib=Tシャツ"),
+    };
+    for (const QString& line : foreign) {
+        SCOPED_TRACE(line.toStdString());
+        const QByteArray file = line.toUtf8() +
+                                "\r\n01:SongLib=\xC3\x89t\xC3\xA9\r\n"
+                                "02:SongLib=Caf\xE9\r\n"
+                                "03:SongLib=JOS\xC9\x99\r\n"
+                                "04:SongLib=wei\xDF\x85\r\n"
+                                "05:SongLib=IRM\xC3\xAE\r\n";
+        const QStringList expected = {line,
+                                      QStringLiteral("01:SongLib=Été"),
+                                      QStringLiteral("02:SongLib=Café"),
+                                      QStringLiteral("03:SongLib=JOSÉ™"),
+                                      QStringLiteral("04:SongLib=weiß…"),
+                                      QStringLiteral("05:SongLib=IRMÃ®")};
+        EXPECT_EQ(TextFile::decodeLines(file), expected);
+        EXPECT_TRUE(TextFile::isMixed(file));
+        EXPECT_EQ(TextFile::encodeFileLines(expected, file), file);
+    }
+}
+
+// A Windows-1252 file that takes a line only UTF-8 holds keeps the bytes of its untouched lines;
+// its lines that would then read as UTF-8 as another text ("Prix Â£5" as "Prix £5") are written
+// in UTF-8 so that they read back; once the foreign line goes, the file is the Windows-1252 one it
+// was, byte for byte. A file UTF-8 as a whole (here a Windows-1252 "Ã©tÃ©" that reads "été")
+// stays UTF-8 when a line is added, and its line keeps its bytes.
+TEST(TextFileEncoding, EverySaveKeepsTheBytesOfTheUntouchedLinesAndEveryLineReadsBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Banque_00.txt"));
+    const QByteArray windows =
+        "00:SongLib=Caf\xE9\r\n"
+        "01:SongLib=JOS\xC9\x99\r\n"
+        "02:SongLib=Prix \xC2\xA3"
+        "5\r\n"
+        "03:SongLib=\xC3\xA9t\xC3\xA9\r\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(windows);
+    }
+    QStringList lines;
+    ASSERT_TRUE(TextFile::readLines(path, lines));
+    const QStringList avant = lines;
+    lines << QStringLiteral("04:SongLib=Привет");
+    ASSERT_TRUE(TextFile::writeLines(path, lines));
+    const QByteArray mixed = contentOf(path);
+    EXPECT_TRUE(mixed.startsWith("00:SongLib=Caf\xE9\r\n01:SongLib=JOS\xC9\x99\r\n")) << mixed.toStdString();
+    EXPECT_TRUE(mixed.endsWith("04:SongLib=" + QStringLiteral("Привет").toUtf8() + "\r\n"));
+    QStringList read;
+    ASSERT_TRUE(TextFile::readLines(path, read));
+    EXPECT_EQ(read, lines);
+
+    ASSERT_TRUE(TextFile::writeLines(path, avant));
+    EXPECT_EQ(contentOf(path), windows);
+
+    const QByteArray utf8 = "00:SongLib=\xC3\xA9t\xC3\xA9\r\n01:Fin=1\r\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(utf8);
+    }
+    ASSERT_TRUE(TextFile::readLines(path, lines));
+    ASSERT_EQ(lines.value(0), QStringLiteral("00:SongLib=été"));
+    lines << QStringLiteral("02:SongLib=Noël");
+    ASSERT_TRUE(TextFile::writeLines(path, lines));
+    EXPECT_EQ(contentOf(path), utf8 + "02:SongLib=No\xC3\xABl\r\n");
+    ASSERT_TRUE(TextFile::readLines(path, read));
+    EXPECT_EQ(read, lines);
 }
 
 // The temporary files that saves ended by a kill left beside a file go with its next save, also

@@ -175,8 +175,8 @@ TEST_F(CommandesTest, Table_WindowsFileLoadsAndSavesBackInItsForms)
     EXPECT_EQ(TabCM[1].CouleurOff, 0xFF9E);
 }
 
-// Command names, texts and addresses in any script are written back as they were: the file is
-// UTF-8 as a whole while one of them needs it, the lines of other programs whole too, and
+// Command names, texts and addresses in any script are written back as they were: in UTF-8 while
+// one of them needs it, the untouched Windows-1252 lines of other programs keeping their bytes, and
 // Windows-1252 again once none does.
 TEST_F(CommandesTest, Table_NamesAndTextsInAnyScriptComeBackAsTheyWere)
 {
@@ -198,7 +198,7 @@ TEST_F(CommandesTest, Table_NamesAndTextsInAnyScriptComeBackAsTheyWere)
     TabCM[1].Lib = QStringLiteral("Łódź nocą");
     TabCM[2].Lib = QStringLiteral("せポ e\u0301");
     ASSERT_TRUE(FrmCommandesReseau::EcrireTableCM(fichier));
-    EXPECT_TRUE(octets().startsWith("[General]\r\nNom=Studio \xC3\xA9t\xC3\xA9\r\n"));
+    EXPECT_TRUE(octets().startsWith("[General]\r\nNom=Studio \xe9t\xe9\r\n"));
     for (const QString& ligne :
          {QStringLiteral("Lib=Привет мир"), QStringLiteral("Message=<Do:Ελληνικά>"),
           QStringLiteral("IP_0=студия"), QStringLiteral("Lib=Łódź nocą"), QStringLiteral("Lib=せポ e\u0301")})

@@ -149,7 +149,7 @@ TEST_F(SetupTest, RoundTrip_KeepsUnknownSectionsKeysAndComments)
 }
 
 // Names and addresses in any script (banks' names, a peer's name) are written back as they were:
-// the file is UTF-8 as a whole while one of them needs it, its other lines whole too, and
+// in UTF-8 while one of them needs it, the untouched Windows-1252 comment keeping its bytes, and
 // Windows-1252 again once none does; the next load shows them whole.
 TEST_F(SetupTest, Save_NamesAndAddressesInAnyScriptComeBackAsTheyWere)
 {
@@ -167,7 +167,7 @@ TEST_F(SetupTest, Save_NamesAndAddressesInAnyScriptComeBackAsTheyWere)
         QFile f(fichier());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
-    EXPECT_TRUE(octets().startsWith("; r\xC3\xA9glages du studio 2\r\n"));
+    EXPECT_TRUE(octets().startsWith("; r\xE9glages du studio 2\r\n"));
     for (const QString& nom : noms)
         EXPECT_TRUE(octets().contains("=" + nom.toUtf8() + "\r\n")) << nom.toStdString();
     EXPECT_TRUE(octets().contains("=" + adresse.toUtf8() + "\r\n"));

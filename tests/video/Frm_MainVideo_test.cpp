@@ -224,13 +224,16 @@ TEST_F(VideoTest, BankFileLoadsBothPlayersAndIsWrittenBackByteForByte)
 
 TEST_F(VideoTest, BankFileEdgeCases)
 {
-    // An empty path and a missing video empty their player; a zero-byte bank counts as missing.
-    ecrire(banque(),
-           "File_Video_00:\r\nFile_Video_01:" + media(QStringLiteral("absente.mkv")).toUtf8() + "\r\n");
+    // An empty path empties its player; a missing video loads nothing and its line is kept; a
+    // zero-byte bank counts as missing.
+    const QByteArray absente =
+        "File_Video_00:\r\nFile_Video_01:" + media(QStringLiteral("absente.mkv")).toUtf8() + "\r\n";
+    ecrire(banque(), absente);
     fenetre();
     EXPECT_EQ(statut(0), QStringLiteral("0"));
+    EXPECT_EQ(statut(1), QStringLiteral("0"));
     Frm_MainVideo::Decharger(1);
-    EXPECT_EQ(lire(banque()), QByteArray("File_Video_00:\r\nFile_Video_01:\r\n"));
+    EXPECT_EQ(lire(banque()), absente);
 
     ecrire(banque(), QByteArray());
     fenetre();
@@ -276,6 +279,40 @@ TEST_F(VideoTest, BankFileEdgeCases)
                                                      QString::fromLocal8Bit(std::strerror(ENOSPC))))
         << boites.requests()[0].prompt.toStdString();
     EXPECT_EQ(lire(banque()), QByteArray("File_Video_00:\r\nFile_Video_01:\r\n"));
+}
+
+// Every line of the bank comes back as it was at the window's unload, whatever the player makes of
+// it: a name Windows-1252 cannot hold loads without a box (the file stays UTF-8), a missing video
+// (an offline share) and a file the player cannot read load nothing, and the next start tries
+// them again.
+TEST_F(VideoTest, BankLinesAreKeptWhateverThePlayerMakesOfThem)
+{
+    const QString cyrillique = media(QStringLiteral("Видео клип.mkv"));
+    ASSERT_TRUE(QFile::copy(vert(), cyrillique));
+    struct Cas {
+        const char* nom;
+        QString chemin;
+        const char* statut;
+        size_t boites;
+    };
+    const Cas cas[] = {
+        {"a Cyrillic name", cyrillique, "1", 0},
+        {"a missing video with a Cyrillic name", media(QStringLiteral("Нет клипа.mkv")), "0", 0},
+        {"a missing video", media(QStringLiteral("absente.mkv")), "0", 0},
+        {"a file the player cannot read", media(QStringLiteral("texte.mkv")), "0", 1},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const QByteArray octets = "File_Video_00:" + c.chemin.toUtf8() + "\r\nFile_Video_01:\r\n";
+        ecrire(banque(), octets);
+        BoxScript boites;
+        fenetre();
+        EXPECT_TRUE(attendre([&] { return statut(0) == QLatin1String(c.statut); }));
+        EXPECT_EQ(boites.requests().size(), c.boites);
+        Frm_MainVideo::Decharger(1);
+        EXPECT_EQ(lire(banque()), octets);
+    }
+    QFile::remove(cyrillique);
 }
 
 TEST_F(VideoTest, TransportAndPositionTimerOnTheTestClock)

@@ -1,9 +1,9 @@
 // The video bank file as the real program meets it at its start on the test display, with the video
 // players set to open, ended by SIGTERM: a line repeated two hundred thousand times loads its video
 // once and leaves the program free to start and to end; a line that names a folder or a pipe is
-// no video, forgotten as a missing one is, without a box; a name the Windows-1252 bank file cannot
-// hold is refused without a box and never written back with "?" in place of its characters, and
-// "???.mp4" names no other file; the player the file names last is the one in front on the screen.
+// no video, loads nothing and is kept, without a box; a name the Windows-1252 bank file cannot hold
+// loads and is written back as it was, and "???.mp4" names no other file; the player the file
+// names last is the one in front on the screen.
 #include <csignal>
 #include <functional>
 
@@ -165,7 +165,7 @@ TEST(KX7_Trelvin_BanqueVideo, ALineRepeatedTwoHundredThousandTimesLoadsItsVideoO
     EXPECT_EQ(lire(run.fichierBanque()), ligne + "File_Video_01:\r\n");
 }
 
-TEST(KX7_Trelvin_BanqueVideo, AFolderOrAPipeIsNoVideoAndIsForgotten)
+TEST(KX7_Trelvin_BanqueVideo, AFolderOrAPipeIsNoVideoAndItsLineIsKept)
 {
     QTemporaryDir medias;
     ASSERT_TRUE(medias.isValid());
@@ -173,45 +173,68 @@ TEST(KX7_Trelvin_BanqueVideo, AFolderOrAPipeIsNoVideoAndIsForgotten)
     const QString tube = medias.path() + QStringLiteral("/Tube.mp4");
     ASSERT_TRUE(QDir().mkpath(dossier));
     ASSERT_EQ(::mkfifo(QFile::encodeName(tube).constData(), 0600), 0);
-    Programme run("File_Video_00:" + dossier.toUtf8() + "\r\nFile_Video_01:" + tube.toUtf8() + "\r\n");
+    const QByteArray banque =
+        "File_Video_00:" + dossier.toUtf8() + "\r\nFile_Video_01:" + tube.toUtf8() + "\r\n";
+    Programme run(banque);
 
     run.lancerPuisTerminer();
 
     EXPECT_EQ(run.fenetresVideo, 1) << "the players' window alone, no box";
-    EXPECT_EQ(lire(run.fichierBanque()), QByteArray("File_Video_00:\r\nFile_Video_01:\r\n"));
+    EXPECT_EQ(lire(run.fichierBanque()), banque);
 }
 
-// A UTF-8 bank made by hand names a video whose name Windows-1252 cannot hold: it is refused at the
-// start with a trace line and no box (a box would hold the start until answered), and its line is
-// written back empty, never as "???.mp4". A line "???.mp4" (what an older save left) names no file
-// when "ビデオ.mp4" lies beside it: it is forgotten as a missing video is, without the box of a
-// video that cannot be read.
-TEST(KX7_Trelvin_BanqueVideo, ANameTheBankCannotHoldIsRefusedAndNeverWrittenWithQuestionMarks)
+// A UTF-8 bank names a video whose name Windows-1252 cannot hold: the video loads (its picture
+// shows on the video screen), a trace line tells of the name, no box holds the start, and the line is written
+// back as it was at the end. A line "???.mp4" (what an older save left) names no file when "Видео клип.mp4"
+// lies beside it: nothing loads, no box, and the line stays as it is.
+TEST(KX7_Trelvin_BanqueVideo, ANameWindows1252CannotHoldLoadsAndItsLineIsKept)
 {
     QTemporaryDir medias;
     ASSERT_TRUE(medias.isValid());
     // Made under a plain name: the player tells the format by the content, not by the name.
-    const QString video = medias.path() + QStringLiteral("/ビデオ.mp4");
+    const QString video = medias.path() + QStringLiteral("/Видео клип.mp4");
     ASSERT_TRUE(player_test::makePlain(medias.path() + QStringLiteral("/clip.mkv"), 1, 0, 0, 255));
     ASSERT_TRUE(QFile::rename(medias.path() + QStringLiteral("/clip.mkv"), video));
     struct Case {
         const char* nom;
         QString ligne;
-        bool refus;
+        bool charge;
     };
     for (const Case& c : {Case{"the UTF-8 name", video, true},
                           Case{"question marks", medias.path() + QStringLiteral("/???.mp4"), false}}) {
         SCOPED_TRACE(c.nom);
-        Programme run("File_Video_00:" + c.ligne.toUtf8() + "\r\n");
+        const QByteArray banque = "File_Video_00:" + c.ligne.toUtf8() + "\r\nFile_Video_01:\r\n";
+        Programme run(banque);
+        QColor vue;
 
-        run.lancerPuisTerminer();
+        run.lancerPuisTerminer([&](QProcess& p) {
+            if (!c.charge)
+                return;
+            // The video's blue picture on the video screen.
+            const auto ecran = [&] {
+                return fenetresDe(p.processId(), QStringLiteral("^Veltaro Trelvin : Ecran vid"));
+            };
+            ASSERT_TRUE(attendre([&] { return !ecran().isEmpty(); }, 20000)) << "no video screen shown";
+            const WId id = ecran().first();
+            attendre(
+                [&] {
+                    vue = couleurAuMilieu(id);
+                    return vue.isValid() && vue.blue() > 200;
+                },
+                20000);
+        });
 
-        EXPECT_EQ(run.fenetresVideo, 1) << "a box at the end of the start-up";
-        EXPECT_EQ(lire(run.fichierBanque()), QByteArray("File_Video_00:\r\nFile_Video_01:\r\n"));
+        if (c.charge) {
+            EXPECT_GT(vue.blue(), 200) << "shown: " << vue.name().toStdString();
+        }
+        EXPECT_EQ(run.boitesVues, 0);
+        EXPECT_EQ(run.fenetresVideo, 1) << "no box at the start-up";
+        EXPECT_EQ(lire(run.fichierBanque()), banque);
         const QByteArray journal = lire(journalDuJour(documents(run.maison.path())));
-        EXPECT_EQ(
-            journal.contains("Warning: Video refused: the file name has characters a bank file cannot hold"),
-            c.refus);
+        EXPECT_EQ(journal.contains("Warning: Video bank: player A: the file name has characters a "
+                                   "Windows-1252 bank file cannot hold"),
+                  c.charge);
+        EXPECT_FALSE(journal.contains("Warning: Video refused"));
         EXPECT_TRUE(QFile::exists(video));
     }
 }

@@ -1,6 +1,6 @@
 // The real program with the video players set to open at start-up and a video bank file, ended by
-// SIGTERM: the window came back from its Status key, read the bank (a missing video forgotten,
-// the other kept) and wrote it back at the end, with its Status.
+// SIGTERM: the window came back from its Status key, read the bank (a missing video kept for the
+// next start, as the other) and wrote it back at the end, with its Status.
 #include <csignal>
 
 #include <QDir>
@@ -35,7 +35,8 @@ TEST(KX7_Trelvin_Video, StartUpReopensThePlayersAndTheEndSavesTheBank)
 
     QFile banque(documents + QStringLiteral("Bank/Banque_Videos.txt"));
     ASSERT_TRUE(banque.open(QIODevice::ReadOnly));
-    EXPECT_EQ(banque.readAll(), "File_Video_00:" + video.toUtf8() + "\r\nFile_Video_01:\r\n");
+    EXPECT_EQ(banque.readAll(), "File_Video_00:" + video.toUtf8() + "\r\nFile_Video_01:" +
+                                    maison.path().toUtf8() + "/videos/absente.mkv\r\n");
     QFile ini(documents + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QByteArray settings = ini.readAll();
