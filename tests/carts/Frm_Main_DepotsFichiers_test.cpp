@@ -301,8 +301,9 @@ TEST_F(DepotsFichiersTest, TitlesFromTagsInAnyScriptAreKeptByTheBankAndToldOnceA
         const QByteArray octets = fichier.readAll();
         const QByteArray lignes =
             "\r\n02:SongLib=" + c.titre.toUtf8() + "\r\n02:ArtistLib=" + c.artiste.toUtf8() + "\r\n";
-        EXPECT_TRUE(octets.contains(c.avis.isEmpty() ? Win1252::encode(QString::fromUtf8(lignes)) : lignes))
-            << octets.toStdString();
+        // The bank is in UTF-8 from the first case on: a file wholly in UTF-8 stays so, its lines
+        // keeping their bytes, so the Windows-1252 titles of the last case are written in UTF-8 too.
+        EXPECT_TRUE(octets.contains(lignes)) << octets.toStdString();
 
         // Two loads of the bank: the texts come back, and nothing is shown.
         boxes.clear();
