@@ -84,6 +84,9 @@ TEST_F(LabelChronoTest, TwoHourSoundShowsItsWholeTimeOnTheCartAndOnTheSlot)
     ASSERT_EQ(moteur::statut(0), QStringLiteral("1"));
     FrmListeDiffusion::Load();
     TypeCartouche slot = fiche(QStringLiteral("l.wav"), 2000, QStringLiteral("Deux heures"));
+    // The slot plays the same two-hour sound: a record that merely claimed it would be set right
+    // to the file's own length as soon as the player has read it.
+    slot.File.Sound = wav;
     slot.SoundDuration = 7200000;
     slot.PlayDuration = 7200000;
     CartouchesLD[2] = slot;

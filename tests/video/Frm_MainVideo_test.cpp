@@ -417,7 +417,13 @@ TEST_F(VideoTest, CrossfadeMovesPicturesAndLevelsAndAnEjectedVideoStaysOffAir)
     EXPECT_EQ(video()->GetPlayerStatus(1), Amp3djVideo::Playing);
     EXPECT_GT(centreEcran().green(), 200);
     f->SliderMixage[0]->setValue(0);
-    QColor c = centreEcran();
+    // A's picture reaches the screen at its next frame.
+    QColor c;
+    EXPECT_TRUE(attendre([&] {
+        video()->tick();
+        c = centreEcran();
+        return c.red() > 200;
+    }));
     EXPECT_GT(c.red(), 200);
     EXPECT_LT(c.green(), 60) << "at 0 the screen shows A alone";
 
