@@ -194,6 +194,13 @@ bool preparer()
         g_erreur = QStringLiteral("the demo suite could not be made (build kx7-demo-suite)");
         return false;
     }
+    // The JACK probe goes with the program when its build has one, as an installation puts it there.
+    const QString sonde =
+        QFileInfo(qEnvironmentVariable("KX7_BENCH_PROGRAMME", bin + QStringLiteral("KX7_Trelvin")))
+            .absolutePath() +
+        QStringLiteral("/KX7_Trelvin_SondeJack");
+    if (QFileInfo::exists(sonde))
+        QFile::copy(sonde, QFileInfo(programme()).absolutePath() + QStringLiteral("/KX7_Trelvin_SondeJack"));
     const QString sons = g_home->path() + QStringLiteral("/sons/");
     QDir().mkpath(sons);
     if (!BancCommun::faireMp3(sons + QStringLiteral("modele.mp3"))) {

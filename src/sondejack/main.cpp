@@ -12,9 +12,10 @@
 // was removed meanwhile: a new one is made at the next open, asked again. A process that waits is
 // never ended by the program: one that waits for a lock and is killed is granted it once it is let
 // go, and then holds it in turn for good. It ends when the open ends, or once its database is gone.
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -44,7 +45,10 @@ int main()
     // Its complaints (no such server) are what is asked for.
     jack_set_error_function([](const char*) {});
     jack_set_info_function([](const char*) {});
-    static std::atomic<bool> finie{false};
+    // The answer is given as soon as the open ends; the database is looked at between waits.
+    static std::mutex verrou;
+    static std::condition_variable fin;
+    static bool finie = false;
     std::thread([] {
         const std::string serveur = "kx7-sonde-sans-serveur-" + std::to_string(::getpid());
         jack_status_t statut{};
@@ -53,13 +57,15 @@ int main()
                              &statut, serveur.c_str());
         if (client)
             jack_client_close(client);
-        finie.store(true);
+        const std::lock_guard<std::mutex> garde(verrou);
+        finie = true;
+        fin.notify_one();
     }).detach();
+    std::unique_lock<std::mutex> attente(verrou);
     for (;;) {
-        if (finie.load())
+        if (fin.wait_for(attente, std::chrono::milliseconds(50), [] { return finie; }))
             return 0;
         if (baseRetiree())
             ::_exit(kBaseRetiree);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
