@@ -130,7 +130,9 @@ public:
             repondre(vues);
         }
         const bool demarre = attendreFinDemarrage(p);
-        // A box of the video players shows as a second window of their caption.
+        // A box of the video players shows as a second window of their caption. The players'
+        // window itself may reach the display a moment after the end of the start-up.
+        attendre([&] { return fenetres(p.processId(), kLegendeVideo) >= 1; }, 20000);
         fenetresVideo = fenetres(p.processId(), kLegendeVideo);
         if (demarre && pendant)
             pendant(p);
