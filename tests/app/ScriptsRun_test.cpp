@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "support/Xdotool.h"
+
 namespace {
 
 // One run of the script, in a private home, with no display, no JACK server it could reach and an
@@ -90,6 +92,8 @@ struct RunScript {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
+        if (arguments.first() == QStringLiteral("xdotool"))
+            return QString::fromUtf8(xdotool(arguments.mid(1), ms, env));
         p.setProcessEnvironment(env);
         p.start(arguments.first(), arguments.mid(1));
         p.waitForFinished(ms);

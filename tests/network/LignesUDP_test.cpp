@@ -456,7 +456,7 @@ private:
 }  // namespace
 
 // An order that turns every output on reaches the bridge as datagrams 200 ms apart, which together
-// carry each output once; the program answers all along.
+// carry each output once; the program goes on between them.
 TEST_F(ReseauTest, Bridge_KeepsItsPaceWithoutHoldingTheProgram)
 {
     FrmSetup* s = FrmSetup::instance();
@@ -474,14 +474,17 @@ TEST_F(ReseauTest, Bridge_KeepsItsPaceWithoutHoldingTheProgram)
     Pair rapport(kPair);
     rapport.envoyer(QStringLiteral("<CorvaneP8R8Out:11111111111111111111>"), port);
 
-    QElapsedTimer tour;
-    tour.start();
-    qint64 plusLongTour = 0;
+    // The tours of the wait in which datagrams came.
+    int toursAvecDatagrammes = 0;
+    size_t vus = 0;
     QString paires;
     const bool tous = reseau::attendre([&] {
-        plusLongTour = std::max(plusLongTour, tour.restart());
+        const std::vector<PontHorodate::Recu>& recus = pont.recus();
+        if (recus.size() > vus)
+            ++toursAvecDatagrammes;
+        vus = recus.size();
         paires.clear();
-        for (const PontHorodate::Recu& r : pont.recus())
+        for (const PontHorodate::Recu& r : recus)
             paires += QString::fromLatin1(r.texte).remove(QStringLiteral("P8R8Out:"));
         return paires.count(u'1') >= 16;
     });
@@ -502,8 +505,10 @@ TEST_F(ReseauTest, Bridge_KeepsItsPaceWithoutHoldingTheProgram)
     // The first datagram is the whole state when the bridge took over.
     EXPECT_EQ(recus.front().texte, QByteArray("P8R8Out:A0B0C0D0E0F0G0H0I0J0K0L0M0N0O0P0"));
     EXPECT_EQ(allumees, QStringLiteral("A1B1C1D1E1F1G1H1I1J1K1L1M1N1O1P1"));
-    // A wait that held the program would stall it a whole rest (200 ms).
-    EXPECT_LT(plusLongTour, 150);
+    // Each datagram leaves from a turn of the program's events of its own: a wait that held the
+    // program through its rests would bring them all in one turn of the test's wait. A machine that
+    // stalls the test a whole rest at the wrong moment may bring two together, once.
+    EXPECT_GE(toursAvecDatagrammes + 1, static_cast<int>(recus.size()));
     for (VbCheckBox* b : s->ChckBoxP8R8Out)
         b->setValue(0);
     s->CheckUseCorvaneP8R8->setValue(0);

@@ -17,28 +17,26 @@
 
 #include "DemoSuite.h"
 #include "common/Lib_Systeme.h"
+#include "support/Xdotool.h"
 
 namespace {
 
-QString xdotool(const QStringList& arguments)
+QString xdo(const QStringList& arguments)
 {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), arguments);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return QString::fromUtf8(xdotool(arguments, 30000)).trimmed();
 }
 
 // The id of the visible window with that exact name, empty while there is none.
 QString fenetre(const QString& nom)
 {
-    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+    return xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                     QStringLiteral("^") + nom + QStringLiteral("$")})
         .section(u'\n', 0, 0);
 }
 
 void cliquer(int x, int y, int fois = 1)
 {
-    xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+    xdo({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
              QStringLiteral("--repeat"), QString::number(fois), QStringLiteral("--delay"),
              QStringLiteral("80"), QStringLiteral("1")});
     QThread::msleep(400);
@@ -83,12 +81,12 @@ TEST(ParcoursRecherche, SearchDoubleClickAndDragPutTitlesOnCartsKeptAfterSigterm
     while (fenetre(titre).isEmpty() && t.elapsed() < 30000) {
         programme.waitForFinished(1000);
         if (fenetre(titre).isEmpty())
-            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            xdo({QStringLiteral("key"), QStringLiteral("Return")});
     }
     const QString id = fenetre(titre);
     ASSERT_FALSE(id.isEmpty()) << "the search window did not open again at start";
     QThread::msleep(1000);
-    const QString geometrie = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+    const QString geometrie = xdo({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
     const int x0 = QRegularExpression(QStringLiteral("X=(\\d+)")).match(geometrie).captured(1).toInt();
     const int y0 = QRegularExpression(QStringLiteral("Y=(\\d+)")).match(geometrie).captured(1).toInt();
 
@@ -96,18 +94,18 @@ TEST(ParcoursRecherche, SearchDoubleClickAndDragPutTitlesOnCartsKeptAfterSigterm
     cliquer(x0 + 100, y0 + 9);
     cliquer(x0 + 35, y0 + 67);
     cliquer(x0 + 185, y0 + 38);
-    xdotool({QStringLiteral("type"), QStringLiteral("Ét")});
+    xdo({QStringLiteral("type"), QStringLiteral("Ét")});
     cliquer(x0 + 302, y0 + 38);
     QThread::msleep(1000);
     // A double click on the first row: the first empty cart (A1).
     cliquer(x0 + 500, y0 + 48, 2);
     QThread::msleep(1500);
     // The second row dragged onto cart D4, outside the search window.
-    xdotool({QStringLiteral("mousemove"), QString::number(x0 + 500), QString::number(y0 + 61),
+    xdo({QStringLiteral("mousemove"), QString::number(x0 + 500), QString::number(y0 + 61),
              QStringLiteral("mousedown"), QStringLiteral("1")});
-    xdotool({QStringLiteral("mousemove"), QString::number(800), QString::number(400)});
-    xdotool({QStringLiteral("mousemove"), QString::number(1147), QString::number(577)});
-    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    xdo({QStringLiteral("mousemove"), QString::number(800), QString::number(400)});
+    xdo({QStringLiteral("mousemove"), QString::number(1147), QString::number(577)});
+    xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
     QThread::msleep(1500);
 
     ::kill(static_cast<pid_t>(programme.processId()), SIGTERM);

@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include "support/Attente.h"
+#include "support/Xdotool.h"
 
 namespace ProgrammeReel {
 
@@ -69,28 +70,12 @@ QProcessEnvironment environnement(const QString& home, const QString& plateforme
 
 bool montreFenetre(qint64 pid, const QString& legende)
 {
-    QProcess recherche;
-    recherche.start(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                     legende, QStringLiteral("getwindowpid"), QStringLiteral("%@")});
-    if (!recherche.waitForFinished(5000) || recherche.exitStatus() != QProcess::NormalExit)
-        return false;
-    const QList<QByteArray> pids = recherche.readAllStandardOutput().split('\n');
+    const QList<QByteArray> pids =
+        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), legende,
+                 QStringLiteral("getwindowpid"), QStringLiteral("%@")})
+            .split('\n');
     return pids.contains(QByteArray::number(pid));
 }
-
-namespace {
-
-QByteArray xdotool(const QStringList& arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), arguments);
-    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit)
-        return {};
-    return p.readAllStandardOutput();
-}
-
-}  // namespace
 
 QList<qulonglong> fenetresDe(qint64 pid, const QString& legende)
 {

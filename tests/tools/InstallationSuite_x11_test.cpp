@@ -15,6 +15,7 @@
 
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
+#include "support/Xdotool.h"
 
 namespace {
 
@@ -70,13 +71,10 @@ QList<qint64> processusSous(const QString& dossier)
 // The captions of the visible windows of that process on the test display.
 QStringList legendes(qint64 pid)
 {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                   QString::number(pid), QStringLiteral("--name"), QStringLiteral("."),
-                   QStringLiteral("getwindowname"), QStringLiteral("%@")});
-    xdotool.waitForFinished(5000);
-    return QString::fromUtf8(xdotool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    return QString::fromUtf8(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                      QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                                      QStringLiteral("."), QStringLiteral("getwindowname"), QStringLiteral("%@")}))
+        .split(u'\n', Qt::SkipEmptyParts);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/player/VideoMedia.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
+#include "support/Xdotool.h"
 
 using namespace ProgrammeReel;
 
@@ -38,13 +39,7 @@ QByteArray lire(const QString& chemin)
 // How many windows of the process show on the test display with a caption the pattern matches.
 int fenetres(qint64 pid, const QString& legende)
 {
-    QProcess recherche;
-    recherche.start(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                     legende, QStringLiteral("getwindowpid"), QStringLiteral("%@")});
-    if (!recherche.waitForFinished(5000) || recherche.exitStatus() != QProcess::NormalExit)
-        return -1;
-    return static_cast<int>(recherche.readAllStandardOutput().split('\n').count(QByteArray::number(pid)));
+    return static_cast<int>(fenetresDe(pid, legende).size());
 }
 
 const QString kLegendeVideo = QStringLiteral("^Veltaro Trelvin : Players Vid");
@@ -56,37 +51,26 @@ void repondre(const QList<qulonglong>& fenetres)
     WId boite = 0;
     qint64 plusPetite = -1;
     for (const WId id : fenetres) {
-        QProcess geometrie;
-        geometrie.start(QStringLiteral("xdotool"),
-                        {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                         QString::number(static_cast<qulonglong>(id))});
-        if (!geometrie.waitForFinished(5000))
+        const QRect r = geometrie(id);
+        if (r.isEmpty())
             continue;
-        qint64 largeur = 0, hauteur = 0;
-        for (const QByteArray& ligne : geometrie.readAllStandardOutput().split('\n')) {
-            if (ligne.startsWith("WIDTH="))
-                largeur = ligne.mid(6).toLongLong();
-            else if (ligne.startsWith("HEIGHT="))
-                hauteur = ligne.mid(7).toLongLong();
-        }
-        if (plusPetite < 0 || largeur * hauteur < plusPetite) {
-            plusPetite = largeur * hauteur;
+        const qint64 aire = static_cast<qint64>(r.width()) * r.height();
+        if (plusPetite < 0 || aire < plusPetite) {
+            plusPetite = aire;
             boite = id;
         }
     }
     const QString id = QString::number(static_cast<qulonglong>(boite));
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
     // Through the server's input, as a keyboard: a key sent to the box's window alone is released
     // into a window that has gone when the box closes on its press, and stays held for what follows.
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 }
 
 // The colour in the middle of a window as the display shows it, the window raised first.
 QColor couleurAuMilieu(WId fenetre)
 {
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("windowraise"), QString::number(static_cast<qulonglong>(fenetre))});
+    xdotool({QStringLiteral("windowraise"), QString::number(static_cast<qulonglong>(fenetre))});
     const QImage image = QGuiApplication::primaryScreen()->grabWindow(fenetre).toImage();
     return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
 }
@@ -216,8 +200,10 @@ TEST(KX7_Trelvin_BanqueVideo, ANameWindows1252CannotHoldLoadsAndItsLineIsKept)
             const auto ecran = [&] {
                 return fenetresDe(p.processId(), QStringLiteral("^Veltaro Trelvin : Ecran vid"));
             };
-            ASSERT_TRUE(attendre([&] { return !ecran().isEmpty(); }, 20000)) << "no video screen shown";
-            const WId id = ecran().first();
+            QList<qulonglong> ecrans;
+            ASSERT_TRUE(attendre([&] { return !(ecrans = ecran()).isEmpty(); }, 20000))
+                << "no video screen shown";
+            const WId id = ecrans.first();
             attendre(
                 [&] {
                     vue = couleurAuMilieu(id);
@@ -258,8 +244,9 @@ TEST(KX7_Trelvin_BanqueVideo, ThePlayerTheFileNamesLastIsInFront)
         const auto ecran = [&] {
             return fenetresDe(p.processId(), QStringLiteral("^Veltaro Trelvin : Ecran vid"));
         };
-        ASSERT_TRUE(attendre([&] { return !ecran().isEmpty(); }, 20000)) << "no video screen shown";
-        const WId id = ecran().first();
+        QList<qulonglong> ecrans;
+        ASSERT_TRUE(attendre([&] { return !(ecrans = ecran()).isEmpty(); }, 20000)) << "no video screen shown";
+        const WId id = ecrans.first();
         // The first pictures reach the screen a moment after the loads: wait for a picture, then
         // for both players' first pictures (the one behind shows until the one in front has one).
         const auto image = [&] {

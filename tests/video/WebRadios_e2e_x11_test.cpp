@@ -19,6 +19,7 @@
 #include "platform/player/ServeurRadio.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
+#include "support/Xdotool.h"
 
 using namespace ProgrammeReel;
 
@@ -34,13 +35,9 @@ quint16 portLibre()
     return s.localPort();
 }
 
-QString xdotool(const QStringList& arguments)
+QString xdo(const QStringList& arguments)
 {
-    QProcess x;
-    x.start(QStringLiteral("xdotool"), arguments);
-    if (!x.waitForFinished(30000) || x.exitStatus() != QProcess::NormalExit)
-        return QString();
-    return QString::fromLatin1(x.readAllStandardOutput()).trimmed();
+    return QString::fromLatin1(xdotool(arguments, 30000)).trimmed();
 }
 
 // Where the process shows the window with this caption on the display (the largest of the
@@ -49,12 +46,12 @@ QString xdotool(const QStringList& arguments)
 QRect fenetre(const QString& caption)
 {
     QRect meilleure;
-    const QString ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), caption});
+    const QString ids = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), caption});
     for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         int valeurs[4] = {-1, -1, -1, -1};
         const char* cles[4] = {"X=", "Y=", "WIDTH=", "HEIGHT="};
         for (const QString& ligne :
-             xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}).split(QLatin1Char('\n')))
+             xdo({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}).split(QLatin1Char('\n')))
             for (int k = 0; k < 4; ++k)
                 if (ligne.startsWith(QLatin1String(cles[k])))
                     valeurs[k] = ligne.section(QLatin1Char('='), 1).toInt();
