@@ -202,9 +202,11 @@ TEST(CrowdedDisplay, SearchesAmongThousandsOfWindowsWaitOnTheServerOnlyAFewTimes
         const CloserRun run = RunCloser({c.argument});
         EXPECT_TRUE(ExitedWith(run.status, 0)) << Described(run);
         EXPECT_GE(run.milliseconds, c.atLeast) << Described(run);
-        // Each search looks through every window: one wait per window would be thousands.
+        // Each search looks through every window, and a run makes two or three searches: one wait
+        // per window would be 20,000 or more. A server slowed by a loaded machine sends its replies
+        // in more pieces, each read of them a wait: about 3,000 seen so.
         ASSERT_TRUE(run.voluntaryWaits);
-        EXPECT_LT(*run.voluntaryWaits, kWindows / 4) << Described(run);
+        EXPECT_LT(*run.voluntaryWaits, kWindows) << Described(run);
         EXPECT_EQ(window->WaitExit(c.closes ? Bound(20s) : 0ms).has_value(), c.closes);
     }
     EXPECT_EQ(window->RemainingLines(), std::vector<std::string>{"TERM"});

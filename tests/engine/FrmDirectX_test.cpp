@@ -494,13 +494,7 @@ TEST_F(MoteurTest, Display_TheWaveformFollowsTheTrueLengthOfAJoinedFile)
     const double decode = player_test::decodedSeconds(f);
     const int32_t annonce = ::Amp3dj::FileDurationMs(f);
     ASSERT_LT(annonce, decode * 1000 - 1000) << "the file no longer announces less than it holds";
-    auto remplir = [&](int n, int32_t duree) {
-        TypeCartouche& c = Cartouches[static_cast<size_t>(n)];
-        c.SoundDuration = duree;
-        c.StartNextPosition = duree - 100;
-        c.PlayDuration = duree - 100;
-        return charger(n, f);
-    };
+    auto remplir = [&](int n, int32_t duree) { return chargerAvecDuree(n, f, duree); };
     auto forme = [](int n) { return mur()->PictureBMPCartouche[static_cast<size_t>(n)]->grab().toImage(); };
     auto chrono = [](int n) { return mur()->LabelCartoucheChrono[static_cast<size_t>(n)]->grab().toImage(); };
     ASSERT_TRUE(remplir(0, annonce));
@@ -538,13 +532,7 @@ TEST_F(MoteurTest, Display_AChainedFileShowsItsWholeLengthFromItsLoad)
     ASSERT_TRUE(player_test::makeLongChain(f, partie, 30));
     const int32_t longueur = ::Amp3dj::FileDurationMs(f);
     ASSERT_NEAR(longueur, 600000, 50);
-    auto remplir = [&](int n, int32_t duree) {
-        TypeCartouche& c = Cartouches[static_cast<size_t>(n)];
-        c.SoundDuration = duree;
-        c.StartNextPosition = duree - 100;
-        c.PlayDuration = duree - 100;
-        return charger(n, f);
-    };
+    auto remplir = [&](int n, int32_t duree) { return chargerAvecDuree(n, f, duree); };
     auto chrono = [](int n) { return mur()->LabelCartoucheChrono[static_cast<size_t>(n)]->grab().toImage(); };
     ASSERT_TRUE(remplir(0, 1000));
     EXPECT_EQ(Cartouches[0].SoundDuration, longueur);

@@ -226,6 +226,17 @@ protected:
         return ok;
     }
 
+    // Loads a sound on cart c with the length a bank remembers for it (its cue points at 100 ms
+    // before that end).
+    bool chargerAvecDuree(int c, const QString& fichier, int32_t duree)
+    {
+        TypeCartouche& cartouche = Cartouches[static_cast<size_t>(c)];
+        cartouche.SoundDuration = duree;
+        cartouche.StartNextPosition = duree - 100;
+        cartouche.PlayDuration = duree - 100;
+        return charger(c, fichier);
+    }
+
     bool jouer(int c, int32_t debut = 0, int32_t fin = 0, bool boucle = false, bool enchainer = false)
     {
         const bool ok =

@@ -310,8 +310,11 @@ void StreamSession::executer()
         poster(DepuisListe, entree.isEmpty() ? 0 : 1, entree);
         ok = !entree.isEmpty() && !arret.load() && ouvrirEntree(entree, io, debut, liste);
     }
+    // A stop that came while the first bytes were read ends the session here: the reading opened
+    // nothing of the stream yet.
+    ok = ok && !arret.load();
     int piste = -1;
-    if (ok && !arret.load()) {
+    if (ok) {
         lecture.io = io;
         lecture.debut = debut;
         auto* tampon = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));

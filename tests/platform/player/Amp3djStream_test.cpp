@@ -350,6 +350,24 @@ TEST_F(Amp3djStreamTest, AnswersThatAreNoStream_FailTheLoad)
     EXPECT_TRUE(attendre([&] { return serveur_->ouvertes() == 0; }));
 }
 
+// The operator stops a stream whose server sent its answer and the first bytes of the sound, then
+// waits: the session ends there without opening the stream, and the next stream plays.
+TEST_F(Amp3djStreamTest, StalledServer_AStopAfterTheFirstBytesEndsTheSession)
+{
+    Journal j(controle_);
+    serveur_->setOgg({QByteArray("OggS\0\x02", 6), QByteArray()});
+    controle_.OpenURL(0, serveur_->url(QStringLiteral("/chaine.ogg")));
+    ASSERT_TRUE(attendre([&] { return serveur_->partiesEnvoyees() == 1; }));
+    // A moment for the player to read them and wait for more.
+    attendre([] { return false; }, 300);
+    controle_.StopSound(0);
+    EXPECT_TRUE(attendre([&] { return serveur_->ouvertes() == 0; })) << "the connection was not let go";
+    EXPECT_FALSE(j.evenements.contains(QStringLiteral("Loaded 1")));
+
+    controle_.OpenURL(0, serveur_->url(QStringLiteral("/radio")));
+    EXPECT_TRUE(j.attendre(QStringLiteral("Loaded 1")));
+}
+
 TEST_F(Amp3djStreamTest, StalledServer_StopAndAnotherStreamDoNotWaitForIt)
 {
     Journal j(controle_);

@@ -109,11 +109,14 @@ protected:
     void ordre(const QByteArray& texte) { regie_.writeDatagram(texte, kProgramme, port_); }
 
     // The cart's play order, sent again until the sound card carries the level (an order sent
-    // before the wall is up is dropped); false when it never did.
+    // before the wall is up is dropped); false when it never did. The reader follows what is on the
+    // sound card at each try: outputs the program opened again after a server came back are new
+    // ports.
     bool jouer(const QByteArray& cart, int ms = 30000)
     {
         return attendre(
             [&] {
+                ecouter();
                 ordre("<Do:Play><Cart:" + cart + ">");
                 return attendre([&] { return entendu(); }, 1000);
             },

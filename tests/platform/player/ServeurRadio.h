@@ -101,6 +101,8 @@ public:
     }
     // Lets the next part of /chaine.ogg go on every connection that waits for it.
     void libererPartie() { ++liberees_; }
+    // How many parts of /chaine.ogg went out, over every connection.
+    int partiesEnvoyees() const { return partiesEnvoyees_.load(); }
     int ouvertes() const { return ouvertes_.load(); }
     int connexions() const { return connexions_.load(); }
     bool valide() const { return !son_.isEmpty() && port_ != 0; }
@@ -249,6 +251,7 @@ private:
                 }
                 if (!envoyer(s, partie))
                     return;
+                ++partiesEnvoyees_;
             }
             attendreFermeture(s);
         } else if (chemin == "/page") {
@@ -281,6 +284,7 @@ private:
     QByteArray meta_;
     QList<QByteArray> parties_;
     std::atomic<int> liberees_{1};
+    std::atomic<int> partiesEnvoyees_{0};
     int ecoute_ = -1;
     quint16 port_ = 0;
     std::atomic<bool> arret_{false};

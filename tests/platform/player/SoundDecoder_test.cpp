@@ -62,6 +62,38 @@ protected:
         return NullAudio::peak(0, 0);
     }
 
+    // Plays slot 0 to its end on the driven clock, 10 ms a step, at most steps of them: whether it
+    // ended, how many new lengths were announced meanwhile, and the frame after the last one heard
+    // on the left.
+    struct PlayedToEnd {
+        bool done = false;
+        int lengthChanges = 0;
+        int64_t endFrame = 0;
+    };
+    PlayedToEnd playToEnd(int steps)
+    {
+        PlayedToEnd played;
+        const QMetaObject::Connection lengths = QObject::connect(
+            &control, &Amp3dj::SoundDurationChanged, [&played] { ++played.lengthChanges; });
+        const QMetaObject::Connection end =
+            QObject::connect(&control, &Amp3dj::SoundDone, [&played] { played.done = true; });
+        EXPECT_EQ(control.PlaySound(0), 0);
+        int64_t frames = 0, lastHeard = -1;
+        for (int step = 0; step < steps && !played.done; ++step) {
+            NullAudio::advance(10);
+            QCoreApplication::processEvents();
+            const std::vector<float>& out = NullAudio::output(0);
+            for (size_t f = 0; f < out.size() / 2; ++f)
+                if (std::fabs(out[2 * f]) > 0.01f)
+                    lastHeard = frames + static_cast<int64_t>(f);
+            frames += static_cast<int64_t>(out.size() / 2);
+        }
+        QObject::disconnect(lengths);
+        QObject::disconnect(end);
+        played.endFrame = lastHeard + 1;
+        return played;
+    }
+
     static QTemporaryDir* dir_;
     Amp3dj control;
 };
@@ -324,28 +356,10 @@ TEST_F(SoundDecoderTest, ChainedOgg_TheWholeLengthIsKnownFromTheOpen)
         EXPECT_NEAR(Amp3dj::FileDurationMs(file), decoded * 1000, 10);
         ASSERT_EQ(control.LoadSoundFast(0, file), 0);
         EXPECT_NEAR(control.GetSoundDuration(0), decoded * 1000, 10);
-        int changes = 0;
-        bool done = false;
-        const QMetaObject::Connection lengths =
-            QObject::connect(&control, &Amp3dj::SoundDurationChanged, [&changes] { ++changes; });
-        const QMetaObject::Connection end =
-            QObject::connect(&control, &Amp3dj::SoundDone, [&done] { done = true; });
-        ASSERT_EQ(control.PlaySound(0), 0);
-        int64_t frames = 0, lastHeard = -1;
-        for (int step = 0; step < 1000 && !done; ++step) {
-            NullAudio::advance(10);
-            QCoreApplication::processEvents();
-            const std::vector<float>& out = NullAudio::output(0);
-            for (size_t f = 0; f < out.size() / 2; ++f)
-                if (std::fabs(out[2 * f]) > 0.01f)
-                    lastHeard = frames + static_cast<int64_t>(f);
-            frames += static_cast<int64_t>(out.size() / 2);
-        }
-        QObject::disconnect(lengths);
-        QObject::disconnect(end);
-        EXPECT_TRUE(done);
-        EXPECT_EQ(changes, 0) << "a new length announced while playing";
-        EXPECT_NEAR((lastHeard + 1) / 48000.0, decoded, 0.03) << "where the sound ended";
+        const PlayedToEnd played = playToEnd(1000);
+        EXPECT_TRUE(played.done);
+        EXPECT_EQ(played.lengthChanges, 0) << "a new length announced while playing";
+        EXPECT_NEAR(played.endFrame / 48000.0, decoded, 0.03) << "where the sound ended";
         ASSERT_EQ(control.CloseSound(0), 0);
     }
 }
@@ -529,28 +543,10 @@ TEST_F(SoundDecoderTest, ChainedOgg_APartEndPositionThatLiesIsCheckedAtTheLoad)
         ASSERT_EQ(control.LoadSoundFast(0, file), 0);
         const int32_t loaded = control.GetSoundDuration(0);
         EXPECT_NEAR(loaded, decoded * 1000, 60);
-        int changes = 0;
-        bool done = false;
-        const QMetaObject::Connection lengths =
-            QObject::connect(&control, &Amp3dj::SoundDurationChanged, [&changes] { ++changes; });
-        const QMetaObject::Connection end =
-            QObject::connect(&control, &Amp3dj::SoundDone, [&done] { done = true; });
-        ASSERT_EQ(control.PlaySound(0), 0);
-        int64_t frames = 0, lastHeard = -1;
-        for (int step = 0; step < 2000 && !done; ++step) {
-            NullAudio::advance(10);
-            QCoreApplication::processEvents();
-            const std::vector<float>& out = NullAudio::output(0);
-            for (size_t i = 0; i < out.size() / 2; ++i)
-                if (std::fabs(out[2 * i]) > 0.01f)
-                    lastHeard = frames + static_cast<int64_t>(i);
-            frames += static_cast<int64_t>(out.size() / 2);
-        }
-        QObject::disconnect(lengths);
-        QObject::disconnect(end);
-        EXPECT_TRUE(done);
-        EXPECT_EQ(changes, 0) << "the length changed while playing";
-        EXPECT_NEAR((lastHeard + 1) / 48.0, loaded, 60) << "where the sound ended";
+        const PlayedToEnd played = playToEnd(2000);
+        EXPECT_TRUE(played.done);
+        EXPECT_EQ(played.lengthChanges, 0) << "the length changed while playing";
+        EXPECT_NEAR(played.endFrame / 48.0, loaded, 60) << "where the sound ended";
         ASSERT_EQ(control.CloseSound(0), 0);
     }
 }
