@@ -219,8 +219,12 @@ TEST_F(PeripheriquesProgramme, OneJackClientFeedsTheSoundCardAndTheLaunchpad)
         autre = true;
         jack_free(uuid);
     }
+    const bool fini = finir();
+    // Closed once the program's clients have gone: the JACK library cancels a closing client's
+    // thread wherever it stands, and one cancelled while it took in another client's arrival
+    // leaves a lock of the process held for good, which the next close of the test waits on.
     jack_client_close(sonde);
-    ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
+    ASSERT_TRUE(fini) << "SIGTERM did not end the program";
     ASSERT_TRUE(carte) << "the sound card or the Launchpad was never connected\n" << texteJournal();
     EXPECT_EQ(clients.size(), 1) << QStringList(clients.begin(), clients.end()).join(u' ').toStdString();
     EXPECT_FALSE(autre) << "a second JACK client of the program runs";
