@@ -89,11 +89,11 @@ struct RunScript {
 
     QString x(const QStringList& arguments, int ms = 5000) const
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
         if (arguments.first() == QStringLiteral("xdotool"))
             return QString::fromUtf8(xdotool(arguments.mid(1), ms, env));
+        QProcess p;
         p.setProcessEnvironment(env);
         p.start(arguments.first(), arguments.mid(1));
         p.waitForFinished(ms);

@@ -498,8 +498,8 @@ TEST_F(ReseauTest, Bridge_KeepsItsPaceWithoutHoldingTheProgram)
     QString allumees;
     for (size_t i = 1; i < recus.size(); ++i) {
         // Stamped on arrival: a loaded machine may deliver the earlier datagram late, which
-        // shortens the gap seen here; a missing rest shows as microseconds.
-        EXPECT_GE(recus[i].ns - recus[i - 1].ns, 190000000) << i;
+        // shortens the gap seen here (by 11 ms, seen once); a missing rest shows as microseconds.
+        EXPECT_GE(recus[i].ns - recus[i - 1].ns, 150000000) << i;
         allumees += QString::fromLatin1(recus[i].texte).remove(QStringLiteral("P8R8Out:"));
     }
     // The first datagram is the whole state when the bridge took over.

@@ -30,15 +30,15 @@ QString xdo(const QStringList& arguments)
 QString fenetre(const QString& nom)
 {
     return xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QStringLiteral("^") + nom + QStringLiteral("$")})
+                QStringLiteral("^") + nom + QStringLiteral("$")})
         .section(u'\n', 0, 0);
 }
 
 void cliquer(int x, int y, int fois = 1)
 {
     xdo({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
-             QStringLiteral("--repeat"), QString::number(fois), QStringLiteral("--delay"),
-             QStringLiteral("80"), QStringLiteral("1")});
+         QStringLiteral("--repeat"), QString::number(fois), QStringLiteral("--delay"), QStringLiteral("80"),
+         QStringLiteral("1")});
     QThread::msleep(400);
 }
 
@@ -102,7 +102,7 @@ TEST(ParcoursRecherche, SearchDoubleClickAndDragPutTitlesOnCartsKeptAfterSigterm
     QThread::msleep(1500);
     // The second row dragged onto cart D4, outside the search window.
     xdo({QStringLiteral("mousemove"), QString::number(x0 + 500), QString::number(y0 + 61),
-             QStringLiteral("mousedown"), QStringLiteral("1")});
+         QStringLiteral("mousedown"), QStringLiteral("1")});
     xdo({QStringLiteral("mousemove"), QString::number(800), QString::number(400)});
     xdo({QStringLiteral("mousemove"), QString::number(1147), QString::number(577)});
     xdo({QStringLiteral("mouseup"), QStringLiteral("1")});

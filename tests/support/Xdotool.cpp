@@ -5,9 +5,10 @@
 QByteArray xdotool(const QStringList& arguments, int ms, const QProcessEnvironment& environnement)
 {
     // Only what reads the display is made again: a click or a key made twice would be two.
-    static const QStringList kLectures = {QStringLiteral("search"), QStringLiteral("getwindowpid"),
-                                          QStringLiteral("getwindowname"), QStringLiteral("getwindowgeometry"),
-                                          QStringLiteral("getactivewindow"), QStringLiteral("getmouselocation")};
+    static const QStringList kLectures = {
+        QStringLiteral("search"),          QStringLiteral("getwindowpid"),
+        QStringLiteral("getwindowname"),   QStringLiteral("getwindowgeometry"),
+        QStringLiteral("getactivewindow"), QStringLiteral("getmouselocation")};
     const int essais = !arguments.isEmpty() && kLectures.contains(arguments.first()) ? 20 : 1;
     QByteArray sortie;
     for (int essai = 0; essai < essais; ++essai) {

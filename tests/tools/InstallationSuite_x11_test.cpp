@@ -71,9 +71,10 @@ QList<qint64> processusSous(const QString& dossier)
 // The captions of the visible windows of that process on the test display.
 QStringList legendes(qint64 pid)
 {
-    return QString::fromUtf8(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                      QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
-                                      QStringLiteral("."), QStringLiteral("getwindowname"), QStringLiteral("%@")}))
+    return QString::fromUtf8(
+               xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                        QString::number(pid), QStringLiteral("--name"), QStringLiteral("."),
+                        QStringLiteral("getwindowname"), QStringLiteral("%@")}))
         .split(u'\n', Qt::SkipEmptyParts);
 }
 

@@ -245,7 +245,8 @@ TEST(KX7_Trelvin_BanqueVideo, ThePlayerTheFileNamesLastIsInFront)
             return fenetresDe(p.processId(), QStringLiteral("^Veltaro Trelvin : Ecran vid"));
         };
         QList<qulonglong> ecrans;
-        ASSERT_TRUE(attendre([&] { return !(ecrans = ecran()).isEmpty(); }, 20000)) << "no video screen shown";
+        ASSERT_TRUE(attendre([&] { return !(ecrans = ecran()).isEmpty(); }, 20000))
+            << "no video screen shown";
         const WId id = ecrans.first();
         // The first pictures reach the screen a moment after the loads: wait for a picture, then
         // for both players' first pictures (the one behind shows until the one in front has one).

@@ -73,8 +73,8 @@ protected:
     PlayedToEnd playToEnd(int steps)
     {
         PlayedToEnd played;
-        const QMetaObject::Connection lengths = QObject::connect(
-            &control, &Amp3dj::SoundDurationChanged, [&played] { ++played.lengthChanges; });
+        const QMetaObject::Connection lengths =
+            QObject::connect(&control, &Amp3dj::SoundDurationChanged, [&played] { ++played.lengthChanges; });
         const QMetaObject::Connection end =
             QObject::connect(&control, &Amp3dj::SoundDone, [&played] { played.done = true; });
         EXPECT_EQ(control.PlaySound(0), 0);
