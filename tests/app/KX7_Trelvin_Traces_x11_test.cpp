@@ -38,7 +38,7 @@ QStringList espaceDeMontage()
                     options + QStringList{QStringLiteral("--propagation"), QStringLiteral("private"),
                                           QStringLiteral("sh"), QStringLiteral("-c"),
                                           QStringLiteral("mount -t tmpfs -o size=64k tmpfs /mnt")});
-        if (essai.waitForFinished(10000) && essai.exitStatus() == QProcess::NormalExit &&
+        if (essai.waitForFinished(borne(10000)) && essai.exitStatus() == QProcess::NormalExit &&
             essai.exitCode() == 0)
             return options + QStringList{QStringLiteral("--propagation"), QStringLiteral("private")};
     }
@@ -89,7 +89,7 @@ TEST(KX7_Trelvin_Traces, AFullDiskAtTheQuitTracesEachFileNotWrittenWithItsReason
     p.start(QStringLiteral("unshare"),
             espace + QStringList{QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
                                  depot, banques, reglages, chemin()});
-    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(p.waitForStarted(borne(10000)));
     const bool demarre = attendreFinDemarrage(p);
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
@@ -140,7 +140,7 @@ TEST(KX7_Trelvin_Traces, TheDecodersMessagesNeverReachTheTerminal)
     p.setProcessEnvironment(environnement(maison.path(), QStringLiteral("xcb")));
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(chemin(), {});
-    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(p.waitForStarted(borne(10000)));
     // The operator is told the file cannot be loaded.
     EXPECT_TRUE(repondreBoite(p, QStringLiteral("^Veltaro: Trelvin"), borne(20000)));
     const bool demarre = attendreFinDemarrage(p);

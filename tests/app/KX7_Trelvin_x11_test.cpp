@@ -42,7 +42,7 @@ TEST(KX7_Trelvin, SigtermEndsTheProgramEvenDuringItsStartUpBoxes)
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(programPath(), {});
-    ASSERT_TRUE(program.waitForStarted(10000)) << programPath().toStdString();
+    ASSERT_TRUE(program.waitForStarted(borne(10000))) << programPath().toStdString();
 
     // A signal that comes before the program has its handler (while its libraries load, which
     // takes seconds on a slow or instrumented build) ends it as any process; the test is about the
@@ -62,7 +62,7 @@ TEST(KX7_Trelvin, SigtermEndsTheProgramEvenDuringItsStartUpBoxes)
         program.waitForFinished(20);
     ASSERT_TRUE(termPris()) << "the program never took SIGTERM for its own";
     // Give the program time to reach its event loop or its first box; either way it must end.
-    program.waitForFinished(3000);
+    program.waitForFinished(borne(3000));
     ASSERT_EQ(program.state(), QProcess::Running) << "the program ended on its own";
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
@@ -137,7 +137,7 @@ TEST(KX7_Trelvin, NewUserStartsWithAPreparedBankAndQuitsInOrder)
     program.setProcessEnvironment(run.environment());
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(programPath(), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(borne(10000)));
     // The start-up has ended (the bank is on the wall) once the splash window has gone and the
     // wall is shown; a signal before that would abandon the start and save nothing.
     const bool started = ProgrammeReel::attendreFinDemarrage(program);

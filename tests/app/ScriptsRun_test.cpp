@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "support/Attente.h"
 #include "support/Xdotool.h"
 
 namespace {
@@ -64,7 +65,7 @@ struct RunScript {
         script.setProcessChannelMode(QProcess::MergedChannels);
         script.start(QStringLiteral("bash"),
                      QStringList{QStringLiteral(KX7_SOURCE_DIR "/scripts/run")} + arguments);
-        script.waitForStarted(10000);
+        script.waitForStarted(borne(10000));
     }
 
     // Reads the script's output until the line that names the virtual display and its VNC port.
@@ -74,7 +75,7 @@ struct RunScript {
             QStringLiteral("virtual display (:\\d+); connect a VNC viewer to localhost:(\\d+) "));
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < ms && script.state() == QProcess::Running) {
+        while (t.elapsed() < borne(ms) && script.state() == QProcess::Running) {
             script.waitForReadyRead(200);
             output += script.readAll();
             const auto m = line.match(QString::fromUtf8(output));
@@ -118,7 +119,7 @@ struct RunScript {
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < ms && script.state() == QProcess::Running) {
+        while (t.elapsed() < borne(ms) && script.state() == QProcess::Running) {
             const QStringList w = windows();
             const bool wall = std::any_of(w.begin(), w.end(), [](const QString& n) {
                 return n.startsWith(QStringLiteral("Veltaro: Trelvin"));
@@ -198,7 +199,7 @@ struct RunScript {
             return {};
         QElapsedTimer t;
         t.start();
-        while (s.bytesAvailable() < 12 && t.elapsed() < 10000)
+        while (s.bytesAvailable() < 12 && t.elapsed() < borne(10000))
             s.waitForReadyRead(500);
         return s.readAll();
     }
@@ -244,7 +245,7 @@ struct RunScript {
         env.insert(QStringLiteral("JACK_NO_START_SERVER"), QStringLiteral("1"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("jack_lsp"), {});
-        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return p.waitForFinished(borne(10000)) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
     QString displaySocket() const { return QStringLiteral("/tmp/.X11-unix/X") + display.mid(1); }
@@ -268,7 +269,7 @@ struct RunScript {
     bool end()
     {
         ::kill(static_cast<pid_t>(script.processId()), SIGTERM);
-        const bool ended = script.waitForFinished(60000);
+        const bool ended = script.waitForFinished(borne(60000));
         output += script.readAll();
         return ended;
     }
@@ -280,9 +281,9 @@ struct RunScript {
         if (script.state() == QProcess::NotRunning)
             return;
         ::kill(static_cast<pid_t>(script.processId()), SIGTERM);
-        if (!script.waitForFinished(60000)) {
+        if (!script.waitForFinished(borne(60000))) {
             script.kill();
-            script.waitForFinished(5000);
+            script.waitForFinished(borne(5000));
         }
     }
 };
@@ -420,7 +421,7 @@ void expectUsageAndNothingStarted(const QStringList& arguments, int exitCode, co
     ASSERT_TRUE(home.isValid());
     RunScript run(home.path());
     run.start(arguments);
-    ASSERT_TRUE(run.script.waitForFinished(30000)) << "the script did not end";
+    ASSERT_TRUE(run.script.waitForFinished(borne(30000))) << "the script did not end";
     run.output += run.script.readAll();
     EXPECT_EQ(run.script.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.script.exitCode(), exitCode) << run.output.toStdString();
@@ -505,9 +506,9 @@ TEST(ScriptsRun, ArgumentsAreReadAsTheUsageSays)
                     "for a in ${program_args[@]+\"${program_args[@]}\"}; do printf '[%s]' \"$a\"; done"),
                 QStringLiteral("bash"), QStringLiteral(KX7_SOURCE_DIR "/scripts/run")} +
                 c.arguments);
-        if (!shell.waitForFinished(30000)) {
+        if (!shell.waitForFinished(borne(30000))) {
             shell.kill();
-            shell.waitForFinished(5000);
+            shell.waitForFinished(borne(5000));
             FAIL() << "the sourced script did not return: " << shell.readAll().toStdString();
         }
         EXPECT_EQ(QString::fromUtf8(shell.readAll()), QString::fromUtf8(c.read));
@@ -529,7 +530,7 @@ TEST(ScriptsRun, SetupSpeaksOfMinutesOnlyOnTheFirstBuild)
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral("bash"),
                 {QStringLiteral(KX7_SOURCE_DIR "/scripts/setup"), QStringLiteral("KX7_Trelvin_Kill")});
-        EXPECT_TRUE(p.waitForFinished(600000));
+        EXPECT_TRUE(p.waitForFinished(borne(600000)));
         EXPECT_EQ(p.exitCode(), 0);
         return QString::fromUtf8(p.readAll());
     };
@@ -559,7 +560,7 @@ TEST(ScriptsRun, ARebuildGivesAProgramBackTheCapabilityItHad)
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(program, arguments);
-        EXPECT_TRUE(p.waitForFinished(600000));
+        EXPECT_TRUE(p.waitForFinished(borne(600000)));
         return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAll()));
     };
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

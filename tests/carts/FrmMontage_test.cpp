@@ -20,6 +20,7 @@
 #include "common/TextFile.h"
 #include "network/Frm_MainBis.h"
 #include "platform/waveform/WaveformRenderer.h"
+#include "support/Attente.h"
 #include "support/DossierDeSuite.h"
 
 namespace {
@@ -142,7 +143,7 @@ TEST_F(MontageTest, AnalysisThatNeverEnds_FalseAtTheTimeLimitAndTheWorkerStops)
     std::atomic<bool> commencee{false};
     waveform::WaveformRenderer::setWorkerHook([&](const std::atomic<bool>& annulee) {
         commencee = true;
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(borne(30000));
         while (!annulee && std::chrono::steady_clock::now() < limite)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         abandonnee = annulee.load();

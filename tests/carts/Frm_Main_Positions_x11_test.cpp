@@ -19,20 +19,12 @@
 #include "common/VbMsgBox.h"
 #include "common/WinColor.h"
 #include "engine/MoteurFixture.h"
+#include "support/Attente.h"
 #include "support/MaisonPrivee.h"
 
 namespace {
 
 int g_fins = 0;
-
-bool attendre(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 500 && !condition(); ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    return condition();
-}
 
 // The file as a Windows station leaves it: Windows-1252, CR LF, a size that a fixed window ignores.
 const QByteArray kFichierWindows =

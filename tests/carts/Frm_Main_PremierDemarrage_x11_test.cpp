@@ -20,19 +20,10 @@
 #include "carts/FrmAbout.h"
 #include "carts/Frm_Main.h"
 #include "engine/MoteurFixture.h"
+#include "support/Attente.h"
 #include "support/MaisonPrivee.h"
 
 namespace {
-
-// Handles window events until the condition holds, for at most five seconds.
-bool attendre(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 500 && !condition(); ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    return condition();
-}
 
 // The darkest grey of a control as it is drawn: its text, for a button.
 int plusSombre(QWidget* controle)

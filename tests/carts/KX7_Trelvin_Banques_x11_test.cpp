@@ -301,7 +301,7 @@ TEST(KX7_Trelvin_Banques, ANameTheFileCannotHoldIsKeptAndTheOperatorsChangesAreS
         p.setProcessEnvironment(environnement(run.maison.path(), QStringLiteral("xcb")));
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(chemin(), {});
-        ASSERT_TRUE(p.waitForStarted(10000));
+        ASSERT_TRUE(p.waitForStarted(borne(10000)));
         const QString legendeMur = QStringLiteral("^Veltaro: Trelvin");
         const QString legendeListe = QStringLiteral("^Liste de Diffusion$");
         ASSERT_TRUE(attendreFinDemarrage(p));
@@ -402,7 +402,7 @@ TEST(KX7_Trelvin_Banques, TitlesInAnyScriptAndMixedFilesComeBackByteForByte)
     p.setProcessEnvironment(environnement(run.maison.path(), QStringLiteral("xcb")));
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(chemin(), {});
-    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(p.waitForStarted(borne(10000)));
     ASSERT_TRUE(attendreFinDemarrage(p)) << "the start-up never ended";
     EXPECT_TRUE(attendre(
         [&] {

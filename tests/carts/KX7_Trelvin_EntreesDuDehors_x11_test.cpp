@@ -88,7 +88,7 @@ protected:
     {
         if (programme_.state() != QProcess::NotRunning) {
             programme_.kill();
-            programme_.waitForFinished(5000);
+            programme_.waitForFinished(borne(5000));
         }
     }
 
@@ -106,7 +106,7 @@ protected:
         programme_.setProcessEnvironment(env);
         programme_.setProcessChannelMode(QProcess::ForwardedChannels);
         programme_.start(chemin(), {});
-        return programme_.waitForStarted(10000) &&
+        return programme_.waitForStarted(borne(10000)) &&
                attendre([&] { return lecteur_.listenToPlayback(); }, 30000);
     }
 

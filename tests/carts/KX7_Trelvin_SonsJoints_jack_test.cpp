@@ -79,10 +79,10 @@ public:
         programme.setProcessEnvironment(env);
         programme.setProcessChannelMode(QProcess::ForwardedChannels);
         programme.start(chemin(), {});
-        ASSERT_TRUE(programme.waitForStarted(10000));
+        ASSERT_TRUE(programme.waitForStarted(borne(10000)));
         if (!attendre([&] { return lecteur.listenToPlayback(); }, 30000)) {
             programme.kill();
-            programme.waitForFinished(5000);
+            programme.waitForFinished(borne(5000));
             FAIL() << "the program never fed the sound card\n" << journal();
         }
     }
@@ -221,7 +221,7 @@ TEST(SonsJointsProgramme, CartsOfJoinedMp3FilesPlayToTheirEndOnANetworkOrder)
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(chemin(), {});
-    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(p.waitForStarted(borne(10000)));
     const auto journal = [&] {
         QFile f(journalDuJour(docs));
         return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
@@ -229,7 +229,7 @@ TEST(SonsJointsProgramme, CartsOfJoinedMp3FilesPlayToTheirEndOnANetworkOrder)
     const bool carte = attendre([&] { return lecteur.listenToPlayback(); }, 30000);
     if (!carte) {
         p.kill();
-        p.waitForFinished(5000);
+        p.waitForFinished(borne(5000));
         FAIL() << "the program never fed the sound card\n" << journal();
     }
 

@@ -180,14 +180,14 @@ protected:
         programme_.setProcessEnvironment(env);
         programme_.setProcessChannelMode(QProcess::ForwardedChannels);
         programme_.start(chemin(), {});
-        ASSERT_TRUE(programme_.waitForStarted(10000));
+        ASSERT_TRUE(programme_.waitForStarted(borne(10000)));
     }
 
     void TearDown() override
     {
         if (programme_.state() != QProcess::NotRunning) {
             programme_.kill();
-            programme_.waitForFinished(5000);
+            programme_.waitForFinished(borne(5000));
         }
     }
 
@@ -373,7 +373,7 @@ TEST_F(TextesUtf8, ADropOfATitleWindowsCannotShowIsToldOnceAndHoldsNoOrder)
     // The keyboard stays where it was: the notice does not take the focus.
     QProcess focus;
     focus.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
-    ASSERT_TRUE(focus.waitForFinished(5000));
+    ASSERT_TRUE(focus.waitForFinished(borne(5000)));
     EXPECT_NE(focus.readAllStandardOutput().trimmed().toULongLong(), avis) << "the notice took the focus";
     // The dropped cart plays while the notice stands.
     ASSERT_TRUE(jouer("A3", kSeuilBanque00, 1.0f, 20000)) << "A3 was not heard with the notice up";

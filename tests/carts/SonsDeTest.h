@@ -1,6 +1,8 @@
 // Sound files made at test time by the ffmpeg program (no binary sample is kept in the tree).
 #pragma once
 
+#include "support/Attente.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -24,7 +26,7 @@ inline bool generer(const QString& path,
                         QStringLiteral("-t"),       QString::number(secondes)};
     args << sortie << path;
     p.start(QStringLiteral("ffmpeg"), args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    if (!p.waitForFinished(borne(60000)) || p.exitCode() != 0)
         return false;
     return QFileInfo(path).size() > 0;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "common/CommonDialog.h"
+#include "support/Attente.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void quandOuvert(std::function<void(QFileDialog*)> answer)
             depuis->start();
             answer(d);
         }
-        if (d == nullptr || depuis->elapsed() > 5000) {
+        if (d == nullptr || depuis->elapsed() > borne(5000)) {
             if (d != nullptr) {
                 ADD_FAILURE() << "the dialog stayed open";
                 QMetaObject::invokeMethod(d, "reject");

@@ -26,6 +26,7 @@
 
 #include "ClientMidi.h"
 #include "ConsoleFactice.h"
+#include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 
 using namespace ProgrammeReel;
@@ -68,14 +69,14 @@ protected:
     {
         if (p_.state() != QProcess::NotRunning) {
             p_.kill();
-            p_.waitForFinished(5000);
+            p_.waitForFinished(borne(5000));
         }
     }
 
     void lancer()
     {
         p_.start(programme_, {});
-        ASSERT_TRUE(p_.waitForStarted(10000));
+        ASSERT_TRUE(p_.waitForStarted(borne(10000)));
     }
     void signaler() { ::kill(static_cast<pid_t>(p_.processId()), SIGTERM); }
     bool finir()
@@ -402,7 +403,7 @@ TEST_F(PeripheriquesProgramme, StartUp_PadsPressedFromTheProcessStartAreDroppedA
     QElapsedTimer t;
     t.start();
     bool charge = false;
-    while (!charge && t.elapsed() < 30000) {
+    while (!charge && t.elapsed() < borne(30000)) {
         launchpad_.jouer(QByteArray::fromHex("90017f"));
         console_.envoyer(octets("81 15 21"));
         regie_.writeDatagram(QByteArray("<Do:Play><Cart:A1>"), QHostAddress(QStringLiteral("127.0.0.2")),
@@ -445,7 +446,7 @@ TEST_F(PeripheriquesProgramme, Quit_PadsAndKeysDuringTheQuitActNoMoreAndTheDevic
     QElapsedTimer t;
     t.start();
     bool signale = false;
-    while (p_.state() != QProcess::NotRunning && t.elapsed() < 20000) {
+    while (p_.state() != QProcess::NotRunning && t.elapsed() < borne(20000)) {
         launchpad_.jouer(QByteArray::fromHex("90017f"));
         console_.envoyer(octets("82 15 21"));
         laisserPasser(30);

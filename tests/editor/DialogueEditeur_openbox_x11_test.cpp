@@ -39,7 +39,7 @@ bool visibleSurLEcran(WId fenetre)
 {
     QProcess p;
     p.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(fenetre)});
-    p.waitForFinished(10000);
+    p.waitForFinished(borne(10000));
     return QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Map State: IsViewable"));
 }
 

@@ -24,7 +24,7 @@ inline QString xdotool(const QStringList& arguments)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), arguments);
-    p.waitForFinished(30000);
+    p.waitForFinished(borne(30000));
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
@@ -129,7 +129,7 @@ inline bool choisirDansMenus(QMenuBar* barre, QMenu* menu, QAction* article)
     const auto ouvert = [](QMenu* m) {
         QElapsedTimer t;
         t.start();
-        while (!m->isVisible() && t.elapsed() < 5000)
+        while (!m->isVisible() && t.elapsed() < borne(5000))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return m->isVisible();
     };

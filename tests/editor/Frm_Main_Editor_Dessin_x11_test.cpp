@@ -139,7 +139,7 @@ protected:
                 {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-v"),
                  QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                  QLatin1String(source), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), fichier});
-        return p.waitForFinished(60000) && p.exitCode() == 0;
+        return p.waitForFinished(borne(60000)) && p.exitCode() == 0;
     }
 
     // The cart opened from its number button, its sound loaded, analysed and its cue points drawn.

@@ -59,7 +59,7 @@ std::vector<float> echantillons(const QString& fichier)
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-i", fichier, "-af", "pan=mono|c0=c0",
                                             "-f", "f32le", "-acodec", "pcm_f32le", "pipe:1"});
-    ffmpeg.waitForFinished(60000);
+    ffmpeg.waitForFinished(borne(60000));
     const QByteArray octets = ffmpeg.readAllStandardOutput();
     std::vector<float> v(static_cast<size_t>(octets.size()) / sizeof(float));
     std::memcpy(v.data(), octets.constData(), v.size() * sizeof(float));

@@ -19,7 +19,7 @@ inline QString xprop(const QStringList& arguments)
 {
     QProcess p;
     p.start(QStringLiteral("xprop"), arguments);
-    p.waitForFinished(10000);
+    p.waitForFinished(borne(10000));
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -45,9 +45,9 @@ public:
         if (p_.state() == QProcess::NotRunning)
             return;
         p_.terminate();
-        if (!p_.waitForFinished(5000))
+        if (!p_.waitForFinished(borne(5000)))
             p_.kill();
-        p_.waitForFinished(5000);
+        p_.waitForFinished(borne(5000));
     }
     // Running and managing the display. openbox sets its check early in its start, and a window
     // shown between then and the end of its start was never managed nor shown on a loaded machine;

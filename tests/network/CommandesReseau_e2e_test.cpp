@@ -46,7 +46,7 @@ bool attendre(int ms, F&& condition)
     QElapsedTimer t;
     t.start();
     while (!condition()) {
-        if (t.elapsed() > ms)
+        if (t.elapsed() > borne(ms))
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
@@ -110,7 +110,7 @@ TEST(CommandesReseauProgramme, AKeyboardMessageFiresAChainedUdpAndTelnetCommand)
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(programme, {});
-        ASSERT_TRUE(p.waitForStarted(10000));
+        ASSERT_TRUE(p.waitForStarted(borne(10000)));
 
         // Ctrl+Shift+A, the default shortcut of command 0, given again each second until it is heard.
         QStringList recus;
@@ -214,7 +214,7 @@ TEST(CommandesReseauProgramme, ACartOrderDuringATelnetWaitPlaysAtOnce)
     p.setProcessEnvironment(environnement(home.path(), QStringLiteral("offscreen")));
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(chemin(), {});
-    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(p.waitForStarted(borne(10000)));
     QStringList recus;
     auto lire = [&] {
         while (antenne.hasPendingDatagrams())

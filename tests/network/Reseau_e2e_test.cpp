@@ -66,13 +66,13 @@ TEST(ReseauProgramme, APlayOrderStartsA1AndItsPlayCommandComesBack)
     p.setProcessEnvironment(environnement(home.path(), QStringLiteral("offscreen")));
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(programme, {});
-    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(p.waitForStarted(borne(10000)));
 
     // The line is bound once the program holds its port.
     const bool lie = attendre([&] { return udpLie(kProgramme, entree); }, 30000);
     if (!lie) {
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-        p.waitForFinished(15000);
+        p.waitForFinished(borne(15000));
         QFile journal(journalDuJour(documents));
         journal.open(QIODevice::ReadOnly);
         FAIL() << "input line 0 was not bound; the program's log:\n"

@@ -14,7 +14,7 @@ void xdotool(const QStringList& arguments)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(p.waitForStarted(borne(5000)));
     ASSERT_TRUE(attendre([&] { return p.state() == QProcess::NotRunning; }, 15000));
     // The last motion and the release are still on their way.
     QElapsedTimer t;

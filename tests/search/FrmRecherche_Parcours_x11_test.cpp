@@ -17,6 +17,7 @@
 
 #include "DemoSuite.h"
 #include "common/Lib_Systeme.h"
+#include "support/Attente.h"
 #include "support/Xdotool.h"
 
 namespace {
@@ -72,14 +73,14 @@ TEST(ParcoursRecherche, SearchDoubleClickAndDragPutTitlesOnCartsKeptAfterSigterm
     programme.setProcessEnvironment(env);
     programme.setWorkingDirectory(suite.dossier);
     programme.start(suite.dossier + QStringLiteral("KX7_Trelvin"), {});
-    ASSERT_TRUE(programme.waitForStarted(10000));
+    ASSERT_TRUE(programme.waitForStarted(borne(10000)));
 
     // The start-up may ask the operator about its folders first: those boxes are confirmed.
     const QString titre = QStringLiteral("Recherche de titres dans la base Veltaro");
     QElapsedTimer t;
     t.start();
-    while (fenetre(titre).isEmpty() && t.elapsed() < 30000) {
-        programme.waitForFinished(1000);
+    while (fenetre(titre).isEmpty() && t.elapsed() < borne(30000)) {
+        programme.waitForFinished(borne(1000));
         if (fenetre(titre).isEmpty())
             xdo({QStringLiteral("key"), QStringLiteral("Return")});
     }
@@ -109,7 +110,7 @@ TEST(ParcoursRecherche, SearchDoubleClickAndDragPutTitlesOnCartsKeptAfterSigterm
     QThread::msleep(1500);
 
     ::kill(static_cast<pid_t>(programme.processId()), SIGTERM);
-    ASSERT_TRUE(programme.waitForFinished(20000));
+    ASSERT_TRUE(programme.waitForFinished(borne(20000)));
 
     QFile banque(suite.dossierLocal + QStringLiteral("KX7_Trelvin/Bank/Banque_00.txt"));
     ASSERT_TRUE(banque.open(QIODevice::ReadOnly));

@@ -16,6 +16,7 @@
 #include "search/FrmRecherche.h"
 #include "search/Lib_Trelvin.h"
 #include "settings/Reglages.h"
+#include "support/Attente.h"
 
 class RechercheTest : public ChargementBaseTest {
 public:
@@ -60,7 +61,7 @@ public:
         QElapsedTimer t;
         t.start();
         while (Balayage::EnCours()) {
-            if (t.elapsed() > ms)
+            if (t.elapsed() > borne(ms))
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }

@@ -10,6 +10,7 @@
 #include <QUdpSocket>
 
 #include "SetupFixture.h"
+#include "support/Attente.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST_F(SetupTest, UdpInputLines_BoundDuringTheLoadAndABlankAddressKeptTicked)
     QElapsedTimer attente;
     attente.start();
     while (compterTraces(QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: ")) == 0 &&
-           attente.elapsed() < 5000)
+           attente.elapsed() < borne(5000))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(compterTraces(QStringLiteral("Warning: UDP: SocketWrenchUDPIn.Resolve: 11001: ")), 1);
     EXPECT_EQ(compterTraces(QStringLiteral("Err: UDP: SocketWrenchUDPIn.Bind: 10049: ")), 1);

@@ -117,7 +117,7 @@ bool repondreBoite(QProcess& programme, const QString& legende, int ms)
 {
     QElapsedTimer attente;
     attente.start();
-    while (programme.state() == QProcess::Running && attente.elapsed() <= ms) {
+    while (programme.state() == QProcess::Running && attente.elapsed() <= borne(ms)) {
         for (const qulonglong id : fenetresDe(programme.processId(), legende)) {
             const QRect r = geometrie(id);
             if (r.isEmpty() || r.width() > 800 || r.height() > 400)
@@ -129,7 +129,7 @@ bool repondreBoite(QProcess& programme, const QString& legende, int ms)
             xdotool({QStringLiteral("key"), QStringLiteral("Return")});
             // Answered once the box has gone.
             while (fenetresDe(programme.processId(), legende).contains(id)) {
-                if (attente.elapsed() > ms || programme.state() != QProcess::Running)
+                if (attente.elapsed() > borne(ms) || programme.state() != QProcess::Running)
                     return false;
                 programme.waitForFinished(50);
             }
@@ -166,7 +166,7 @@ bool attendreFinDemarrage(QProcess& programme, int ms)
     QElapsedTimer attente;
     attente.start();
     while (!demarre()) {
-        if (attente.elapsed() > ms || programme.state() != QProcess::Running)
+        if (attente.elapsed() > borne(ms) || programme.state() != QProcess::Running)
             return false;
         programme.waitForFinished(100);
     }
@@ -179,7 +179,7 @@ void lancerPuisTerminer(const QString& programme, const QProcessEnvironment& env
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(programme, {});
-    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(p.waitForStarted(borne(10000)));
     const bool demarre = attendreFinDemarrage(p);
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";

@@ -1,4 +1,5 @@
 #include "support/Xdotool.h"
+#include "support/Attente.h"
 
 #include <QProcess>
 
@@ -16,9 +17,9 @@ QByteArray xdotool(const QStringList& arguments, int ms, const QProcessEnvironme
         if (!environnement.isEmpty())
             p.setProcessEnvironment(environnement);
         p.start(QStringLiteral("xdotool"), arguments);
-        if (!p.waitForFinished(ms) || p.exitStatus() != QProcess::NormalExit) {
+        if (!p.waitForFinished(borne(ms)) || p.exitStatus() != QProcess::NormalExit) {
             p.kill();
-            p.waitForFinished(1000);
+            p.waitForFinished(borne(1000));
             return {};
         }
         sortie = p.readAllStandardOutput();

@@ -15,6 +15,7 @@
 #include "carts/ChargementFixture.h"
 #include "carts/Frm_Main.h"
 #include "common/TextFile.h"
+#include "support/Attente.h"
 #include "support/BoxScript.h"
 
 namespace {
@@ -43,7 +44,7 @@ Resultat outil(const QString& dossier)
     QProcess p;
     p.start(QStringLiteral(KX7_DEMO_SUITE_TOOL),
             {dossier, QStringLiteral("--sans-sons"), QStringLiteral("--titres"), QStringLiteral("3")});
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+    if (!p.waitForFinished(borne(120000)) || p.exitStatus() != QProcess::NormalExit)
         return {};
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError())};
 }

@@ -45,7 +45,7 @@ QString versionDesSources(const QString& dossier)
                  QStringLiteral("-DTEMPLATE=" KX7_SOURCE_DIR "/src/BuildInfo.h.in"),
                  QStringLiteral("-DOUTPUT=") + dossier + QStringLiteral("/BuildInfo.h"), QStringLiteral("-P"),
                  QStringLiteral(KX7_SOURCE_DIR "/src/BuildInfo.cmake")});
-    if (!cmake.waitForFinished(60000) || cmake.exitCode() != 0)
+    if (!cmake.waitForFinished(borne(60000)) || cmake.exitCode() != 0)
         return {};
     QFile entete(dossier + QStringLiteral("/BuildInfo.h"));
     entete.open(QIODevice::ReadOnly);
@@ -99,7 +99,7 @@ TEST(InstallationSuite, TheReadmeRecipeStartsTheInstalledProgramInSuiteModeWithT
     shell.setWorkingDirectory(arbre);
     shell.setProcessChannelMode(QProcess::MergedChannels);
     shell.start(QStringLiteral("bash"), {QStringLiteral("-e"), QStringLiteral("-c"), recette});
-    ASSERT_TRUE(shell.waitForStarted(10000));
+    ASSERT_TRUE(shell.waitForStarted(borne(10000)));
 
     const QString installe = maison + QStringLiteral("/demo-suite/KX7_Trelvin");
     qint64 pid = 0;
@@ -127,7 +127,7 @@ TEST(InstallationSuite, TheReadmeRecipeStartsTheInstalledProgramInSuiteModeWithT
         ::kill(static_cast<pid_t>(p), SIGTERM);
     if (!shell.waitForFinished(borne(30000))) {
         shell.kill();
-        shell.waitForFinished(5000);
+        shell.waitForFinished(borne(5000));
     }
     ASSERT_TRUE(demarre && pid) << "the installed program did not start: " << sortie.toStdString();
     EXPECT_EQ(vues.join(QStringLiteral(" | ")).toStdString(),

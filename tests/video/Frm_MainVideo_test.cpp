@@ -74,7 +74,7 @@ protected:
                           QStringLiteral("-i"), QStringLiteral("color=c=red:s=64x48:r=25:d=1"),
                           QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-f"),
                           QStringLiteral("m4v"), d + QStringLiteral("sans-duree.m4v")});
-            ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+            ASSERT_TRUE(ffmpeg.waitForFinished(borne(60000)) && ffmpeg.exitCode() == 0);
         }
         QFile texte(d + QStringLiteral("texte.mkv"));
         ASSERT_TRUE(texte.open(QIODevice::WriteOnly));

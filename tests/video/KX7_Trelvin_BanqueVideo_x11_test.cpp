@@ -99,7 +99,7 @@ public:
         p.setProcessEnvironment(environnement(maison.path(), QStringLiteral("xcb")));
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(chemin(), {});
-        ASSERT_TRUE(p.waitForStarted(10000));
+        ASSERT_TRUE(p.waitForStarted(borne(10000)));
         for (int b = 0; b < boites; ++b) {
             QList<qulonglong> vues;
             attendre(

@@ -107,7 +107,7 @@ TEST(WebRadiosProgramme, ReopensAtStartAndPlaysTheStreamTheNetworkOrders)
     p.setProcessEnvironment(environnement(home.path(), QStringLiteral("xcb")));
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(programme, {});
-    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(p.waitForStarted(borne(10000)));
     const auto finir = [&] {
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
         return p.waitForFinished(borne(15000));

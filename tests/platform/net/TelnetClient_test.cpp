@@ -10,23 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/net/TelnetClient.h"
+#include "support/Attente.h"
 
 namespace {
 
 const QHostAddress kPair(QStringLiteral("127.0.0.2"));
-
-template <class F>
-bool attendre(F&& condition)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // A server that accepts one connection and keeps what it received.
 struct Serveur {

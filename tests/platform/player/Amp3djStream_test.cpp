@@ -232,7 +232,7 @@ bool openssl(const QString& dossier, const QStringList& arguments)
     QProcess p;
     p.setWorkingDirectory(dossier);
     p.start(QStringLiteral("openssl"), arguments);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(borne(60000)) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // A test authority and a server certificate it signed for 127.0.0.1, in dossier.
@@ -279,7 +279,7 @@ TEST_F(Amp3djStreamTest, Https_PlaysFromATrustedServerOnly)
                   {QStringLiteral("s_server"), QStringLiteral("-accept"), QString::number(port), QStringLiteral("-cert"),
                    QStringLiteral("srv.pem"), QStringLiteral("-key"), QStringLiteral("srv.key"), QStringLiteral("-WWW"),
                    QStringLiteral("-quiet")});
-    ASSERT_TRUE(serveur.waitForStarted(10000));
+    ASSERT_TRUE(serveur.waitForStarted(borne(10000)));
     ASSERT_TRUE(attendre([&] {
         QTcpSocket essai;
         essai.connectToHost(QHostAddress::LocalHost, port);
@@ -304,7 +304,7 @@ TEST_F(Amp3djStreamTest, Https_PlaysFromATrustedServerOnly)
     }
     Amp3djStream::SetTrustedCertificates(QString());
     serveur.kill();
-    serveur.waitForFinished(5000);
+    serveur.waitForFinished(borne(5000));
 }
 
 TEST_F(Amp3djStreamTest, Playlists_OpenTheirFirstHttpEntry)

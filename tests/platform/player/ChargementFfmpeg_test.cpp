@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/player/ChargementFfmpeg.h"
+#include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 
 extern "C" {
@@ -31,7 +32,7 @@ TEST(ChargementFfmpeg, TheProgramsLoaderOpensNoFfmpegLibrary)
     env.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
     ldd.setProcessEnvironment(env);
     ldd.start(programme, {});
-    ASSERT_TRUE(ldd.waitForFinished(30000));
+    ASSERT_TRUE(ldd.waitForFinished(borne(30000)));
     const QByteArray liste = ldd.readAllStandardOutput();
     EXPECT_TRUE(liste.contains("libQt6Core")) << liste.constData();
     for (const char* ffmpeg : {"libavformat", "libavcodec", "libavutil", "libswresample", "libswscale"})

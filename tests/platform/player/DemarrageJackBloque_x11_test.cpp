@@ -95,7 +95,7 @@ protected:
     {
         if (programme_.state() != QProcess::NotRunning) {
             programme_.kill();
-            programme_.waitForFinished(5000);
+            programme_.waitForFinished(borne(5000));
         }
         lecteur_.reset();
         if (verrou_)
@@ -172,7 +172,7 @@ protected:
         const QString chemin = ProgrammeReel::chemin();
         ASSERT_FALSE(chemin.isEmpty());
         programme_.start(chemin, {});
-        ASSERT_TRUE(programme_.waitForStarted(10000));
+        ASSERT_TRUE(programme_.waitForStarted(borne(10000)));
     }
 
     // The program's start waits on a client open of the JACK library: the program, or the process

@@ -97,7 +97,7 @@ void dire(const char* texte)
         std::_Exit(7);
     lecteur.crete = 0;
     lecteur.cycles = 0;
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(borne(10000));
     while (lecteur.cycles.load() < 20 && std::chrono::steady_clock::now() < limite)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::cout << "cycles " << lecteur.cycles.load() << " crete " << lecteur.crete.load() << std::endl;
@@ -241,7 +241,7 @@ TEST(JackClientDepart, AClientLeavesAsOursOpens_NoWakeUpLeftAndTheNextClientIsFe
     enfant.setProcessEnvironment(env);
     enfant.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     enfant.start(QStringLiteral("/proc/self/exe"), {});
-    ASSERT_TRUE(enfant.waitForStarted(10000));
+    ASSERT_TRUE(enfant.waitForStarted(borne(10000)));
     ASSERT_TRUE(ligne(enfant, "pret")) << "the leaving client never opened";
 
     Fenetre::enfant = &enfant;
@@ -267,7 +267,7 @@ TEST(JackClientDepart, AClientLeavesAsOursOpens_NoWakeUpLeftAndTheNextClientIsFe
     ligne(enfant, "cycles", 20000, &mesure);
     jack_deactivate(client);
     jack_client_close(client);
-    enfant.waitForFinished(10000);
+    enfant.waitForFinished(borne(10000));
 
     int cycles = 0;
     float crete = 0;

@@ -77,7 +77,7 @@ TEST(JackClientHeritage, TheProcessDiesBeforeTheProgramItStarted_TheServerDropsI
     processus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     processus.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     processus.start(QStringLiteral("/proc/self/exe"), {});
-    ASSERT_TRUE(processus.waitForStarted(10000));
+    ASSERT_TRUE(processus.waitForStarted(borne(10000)));
     const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(borne(10000));
     while (!processus.canReadLine() && processus.state() == QProcess::Running &&
            std::chrono::steady_clock::now() < limite)
@@ -88,7 +88,7 @@ TEST(JackClientHeritage, TheProcessDiesBeforeTheProgramItStarted_TheServerDropsI
     ASSERT_GT(programme, 0);
 
     ::kill(static_cast<pid_t>(processus.processId()), SIGKILL);
-    processus.waitForFinished(5000);
+    processus.waitForFinished(borne(5000));
     const bool retire = attendre([] { return partis.load() > 0; }, 5000);
     ::kill(programme, SIGKILL);
     EXPECT_TRUE(retire) << "the server kept the dead process's client while the program it started ran";

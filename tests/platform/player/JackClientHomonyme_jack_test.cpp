@@ -232,7 +232,7 @@ TEST(JackClientHomonyme, AnotherProcessTakesTheNotificationSocket_TheClientOpene
     autre.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     autre.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     autre.start(QStringLiteral("/proc/self/exe"), {});
-    ASSERT_TRUE(autre.waitForStarted(10000));
+    ASSERT_TRUE(autre.waitForStarted(borne(10000)));
     ASSERT_TRUE(ligne(autre, "pret"));
 
     Bind::fil = pthread_self();
@@ -248,5 +248,5 @@ TEST(JackClientHomonyme, AnotherProcessTakesTheNotificationSocket_TheClientOpene
     ASSERT_NE(client, nullptr);
     EXPECT_TRUE(entendArrivee(client)) << "the client's news go to the other process";
     jack_client_close(client);
-    EXPECT_TRUE(autre.state() == QProcess::NotRunning || autre.waitForFinished(10000));
+    EXPECT_TRUE(autre.state() == QProcess::NotRunning || autre.waitForFinished(borne(10000)));
 }

@@ -3,6 +3,8 @@
 // The server runs in real time; every wait is on a condition with a bound.
 #pragma once
 
+#include "support/Attente.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -57,7 +59,7 @@ public:
     // False when a playback port has nothing connected within the bound.
     bool listenToPlayback()
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(borne(10000));
         for (size_t k = 0; k < ports_.size(); ++k) {
             const std::string playback = "system:playback_" + std::to_string(k + 1);
             const jack_port_t* port = jack_port_by_name(client_, playback.c_str());
@@ -99,7 +101,7 @@ public:
     bool started() const { return written_.load() > 0; }
     bool finish()
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(borne(10000));
         while (written_.load() < wanted_.load()) {
             if (std::chrono::steady_clock::now() > limit)
                 return false;
@@ -192,7 +194,7 @@ private:
 template <typename Condition>
 bool waitFor(Condition condition, int ms = 5000)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(borne(ms));
     while (!condition()) {
         if (std::chrono::steady_clock::now() > limit)
             return false;

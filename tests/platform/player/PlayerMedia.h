@@ -4,6 +4,8 @@
 // exactly which position of the file was played.
 #pragma once
 
+#include "support/Attente.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -28,7 +30,7 @@ inline bool makeMedia(const QString& path, const QString& source, const QStringL
                      QStringLiteral("lavfi"),    QStringLiteral("-i"),           source};
     args << output << path;
     ffmpeg.start(QStringLiteral("ffmpeg"), args);
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+    return ffmpeg.waitForFinished(borne(60000)) && ffmpeg.exitStatus() == QProcess::NormalExit &&
            ffmpeg.exitCode() == 0;
 }
 
@@ -244,11 +246,11 @@ inline double decodedSeconds(const QString& path)
         {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("quiet"),
          QStringLiteral("-i"), path, QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-ar"),
          QStringLiteral("48000"), QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
-    if (!ffmpeg.waitForStarted(10000))
+    if (!ffmpeg.waitForStarted(borne(10000)))
         return -1;
     qint64 bytes = 0;
     while (ffmpeg.state() != QProcess::NotRunning || ffmpeg.bytesAvailable() > 0) {
-        ffmpeg.waitForReadyRead(1000);
+        ffmpeg.waitForReadyRead(borne(1000));
         bytes += ffmpeg.readAllStandardOutput().size();
     }
     if (ffmpeg.exitStatus() != QProcess::NormalExit)

@@ -224,10 +224,10 @@ TEST(PortAudioBackendProgramme, ServerKilledEarlyInAStart_TheProgramLivesOnAndTr
             p.setProcessChannelMode(QProcess::MergedChannels);
             p.setStandardOutputFile(fichierSortie);
             p.start(programme, {});
-            ASSERT_TRUE(p.waitForStarted(10000));
+            ASSERT_TRUE(p.waitForStarted(borne(10000)));
             const std::atomic<bool>& signe = c.aLaSortie ? guetteur.sortie : guetteur.client;
             // Watched without the event loop's delays: the moment is a few milliseconds wide.
-            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(borne(30000));
             while (!signe.load() && std::chrono::steady_clock::now() < limite)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             const bool vu = signe.load();
@@ -283,7 +283,7 @@ TEST(PortAudioBackendProgramme, AStudioClientStartedBeforeTheProgramGetsNoConnec
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(programme, {});
-    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(p.waitForStarted(borne(10000)));
     // The program opens its devices one after the other in one step of its start-up, without
     // handling events in between: once the sound card is fed, every device it opens is open.
     const char* const carteSon[] = {"system:playback_1", "system:playback_2", "system:playback_3",

@@ -84,7 +84,7 @@ protected:
         const QString chemin = ProgrammeReel::chemin();
         ASSERT_FALSE(chemin.isEmpty());
         programme_.start(chemin, {});
-        ASSERT_TRUE(programme_.waitForStarted(10000));
+        ASSERT_TRUE(programme_.waitForStarted(borne(10000)));
     }
 
     // Further sections of the settings file, for a test that needs more of the program (the sound
@@ -95,7 +95,7 @@ protected:
     {
         if (programme_.state() != QProcess::NotRunning) {
             programme_.kill();
-            programme_.waitForFinished(5000);
+            programme_.waitForFinished(borne(5000));
         }
     }
 

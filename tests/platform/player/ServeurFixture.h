@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include "platform/player/JackReader.h"
+#include "support/Attente.h"
 
 namespace jack_test {
 
@@ -48,7 +49,7 @@ public:
         change_ = true;
         if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
             return false;
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(borne(5000));
         while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < limite)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return ::kill(pid, 0) != 0;

@@ -13,6 +13,7 @@
 #include "platform/soundeditor/EditorMedia.h"
 #include "platform/soundeditor/dsp/Fft.h"
 #include "platform/soundeditor/dsp/Filters.h"
+#include "support/Attente.h"
 
 using editor_test::EventLog;
 using editor_test::loadAndWait;
@@ -162,7 +163,7 @@ protected:
         if (answer != 0)
             return {};
         EXPECT_TRUE(log.events.isEmpty()) << "an event was raised inside the call";
-        EXPECT_TRUE(log.waitFor("SoundEditDone", 60000));
+        EXPECT_TRUE(log.waitFor("SoundEditDone", borne(60000)));
         return log.withoutProgress().filter("SoundEdit");
     }
 };
@@ -555,7 +556,7 @@ TEST_F(SoundEffectsFiltersTest, LongEffect_ReportsProgressRefusesOthersAndUndoes
     EXPECT_EQ(fx.DeClickFilterApply(0, -1, 99, 0, 1), -110);
     EXPECT_EQ(fx.EqualizerApply(0, -1), -110);
     EXPECT_EQ(e.PlaySound(), -110);
-    ASSERT_TRUE(log.waitFor("SoundEditDone", 60000));
+    ASSERT_TRUE(log.waitFor("SoundEditDone", borne(60000)));
     QCoreApplication::processEvents();
     EXPECT_EQ(log.events.first(), "SoundEditStarted(15)");
     EXPECT_EQ(log.events.last(), "SoundEditDone(15,1)");
@@ -572,7 +573,7 @@ TEST_F(SoundEffectsFiltersTest, LongEffect_ReportsProgressRefusesOthersAndUndoes
     log.events.clear();
     ASSERT_EQ(fx.DeNoiseFilterApply(0, -1, 4, 1024, -40, 370, 0.2f), 0);
     EXPECT_EQ(e.CloseSound(), 0);
-    ASSERT_TRUE(log.waitFor("SoundEditDone", 60000));
+    ASSERT_TRUE(log.waitFor("SoundEditDone", borne(60000)));
     QTest::qWait(50);
     EXPECT_EQ(log.count("SoundEditDone"), 1);
     EXPECT_EQ(log.events.last(), "SoundEditDone(16,0)");

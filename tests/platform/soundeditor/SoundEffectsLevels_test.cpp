@@ -13,6 +13,7 @@
 #include "platform/player/AudioOutput.h"
 #include "platform/soundeditor/EditorMedia.h"
 #include "platform/soundeditor/SoundLoader.h"
+#include "support/Attente.h"
 
 using editor_test::EventLog;
 using editor_test::loadAndWait;
@@ -155,7 +156,7 @@ protected:
     // Waits for the edit's done event; the edit events without the progress ones.
     static QStringList finish(EventLog& log)
     {
-        EXPECT_TRUE(log.waitFor("SoundEditDone", 60000));
+        EXPECT_TRUE(log.waitFor("SoundEditDone", borne(60000)));
         QCoreApplication::processEvents();
         return log.withoutProgress().filter("SoundEdit");
     }

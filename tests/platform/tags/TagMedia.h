@@ -2,6 +2,8 @@
 // test owns. Shared by the tests of the tag layer, the tag window and the external-file loader.
 #pragma once
 
+#include "support/Attente.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QString>
@@ -18,7 +20,7 @@ inline bool ffmpeg(const QStringList& arguments)
                                QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")} +
                    arguments);
     p.start();
-    if (!p.waitForFinished(60000)) {
+    if (!p.waitForFinished(borne(60000))) {
         p.kill();
         p.waitForFinished();
         return false;
