@@ -7,7 +7,8 @@
 // the program lives, no plug-in's library loaded in it, and the bridges named in its trace. Each
 // opening is the first of its program's run (a child start of this test), as the world is loaded
 // once a run. The same with a bundle of the tests' own whose library ends the process at its
-// load, the tests' plug-ins beside it: one picked from the list is applied, the program lives.
+// load, the tests' plug-ins beside it: one picked from the list is applied, the program lives, and
+// no plug-in library comes into it, not even the one applied.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -227,7 +228,7 @@ TEST(ListePlugInsInstalles, OpeningHoldsTheInterfaceAMomentOnAColdDiskAndWithTri
 // describe (a dynamic manifest), a library that ends the process as soon as it is loaded, beside
 // the tests' plug-ins: the list opens and offers them, the one picked is applied, and the program
 // lives on to its end; the bundle is named in the trace, and no plug-in library came into the
-// program before the pick.
+// program, before the pick or after it.
 TEST(ListePlugInsInstalles, ABundleWhoseLibraryEndsTheProcessIsLeftOutAndThePickedPluginApplied)
 {
     const QString dynamique = DossierLv2Dynamique();
@@ -248,11 +249,10 @@ TEST(ListePlugInsInstalles, ABundleWhoseLibraryEndsTheProcessIsLeftOutAndThePick
     EXPECT_TRUE(ligneNonListes(m).contains(dynamique + QStringLiteral("/kx7dynamique.lv2")))
         << m.traces.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(m.avantChoix.isEmpty()) << m.avantChoix.join(QLatin1Char(' ')).toStdString();
-    // Picked, the plug-in ran in the program, its library alone.
+    // Picked, the plug-in was applied, in a process of its own: no plug-in library ever came into
+    // the program.
     EXPECT_EQ(m.edition, 1);
-    ASSERT_EQ(m.apresChoix.size(), 1) << m.apresChoix.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(m.apresChoix[0].endsWith(QStringLiteral("/kx7test.lv2/kx7test.so")))
-        << m.apresChoix[0].toStdString();
+    EXPECT_TRUE(m.apresChoix.isEmpty()) << m.apresChoix.join(QLatin1Char(' ')).toStdString();
 }
 
 // The child start: the editor on a stereo sound, the list opened from the menus while a timer of

@@ -44,11 +44,14 @@ struct Control {
 };
 
 // Runs on the control's worker: the plug-in over interleaved stereo frames at rate, in place.
-// Answers 0 or a failure code of the control.
+// Answers 0 or a failure code of the control, with why in the user's words; on a failure the
+// frames are as they were. An LV2 plug-in runs in a child process of its own (see
+// PluginHost.cpp): one that ends or hangs there ends that child only.
 using Processor = std::function<int32_t(std::vector<float>& stereo,
                                         int rate,
                                         const std::atomic<bool>& cancel,
-                                        const std::function<void(int)>& progress)>;
+                                        const std::function<void(int)>& progress,
+                                        QString& why)>;
 
 class Plugin {
 public:
