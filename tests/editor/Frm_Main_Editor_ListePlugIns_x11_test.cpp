@@ -135,7 +135,7 @@ Mesure ouvertureDansUnAutreDemarrage(const QString& resultat, int& code, const Q
     code = p.waitForFinished(borne(240000)) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     if (p.state() != QProcess::NotRunning) {
         p.kill();
-        p.waitForFinished();
+        p.waitForFinished(borne(30000));
     }
     Mesure m;
     QFile f(resultat);

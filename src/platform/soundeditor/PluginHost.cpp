@@ -673,6 +673,10 @@ int32_t processStereo(const LilvPlugin* plugin,
 // Long enough for a plug-in that builds big tables at its start on a loaded machine; short enough
 // for a user who waits once for a list.
 constexpr int kTrialTimeoutMs = 10000;
+// The bound on a child's own start, before it says a word: the start of the program and the
+// reading of a world of hundreds of plug-ins from a cold disk on a busy machine, no plug-in code
+// among them. A plug-in is bounded from its "S" on.
+constexpr int kChildStartMs = 120000;
 constexpr size_t kTrialChildren = 4;
 // Far beyond what a few thousand plug-ins need: a bigger file, or a longer line, is not ours.
 constexpr qint64 kCacheMaxBytes = 4 * 1024 * 1024;
@@ -933,9 +937,6 @@ constexpr int kRenderSignMs = 200;
 // The bound on a render process that says nothing more: generous for a plug-in that builds big
 // tables as it starts on a loaded machine, as for the trials.
 constexpr int kRenderSilenceMs = kTrialTimeoutMs;
-// The bound on its start, before it makes the plug-in's instance: reading a world of hundreds of
-// plug-ins from a cold disk on a busy machine.
-constexpr int kRenderStartMs = 120000;
 constexpr size_t kRenderHeaderMax = 1 << 20;
 
 int64_t monotonicMs()
@@ -1232,7 +1233,7 @@ int32_t renderInChild(const std::string& uri,
             cancelled = true;
             break;
         }
-        const int64_t bound = started ? kRenderSilenceMs : kRenderStartMs;
+        const int64_t bound = started ? kRenderSilenceMs : kChildStartMs;
         if (monotonicMs() - lastSign > bound) {
             hung = true;
             break;
@@ -1272,7 +1273,7 @@ int32_t renderInChild(const std::string& uri,
         code = 0;
     } else if (hung) {
         why = QStringLiteral("il ne répond plus depuis %1 s à %2 Hz: son traitement a été arrêté")
-                  .arg((started ? kRenderSilenceMs : kRenderStartMs) / 1000)
+                  .arg((started ? kRenderSilenceMs : kChildStartMs) / 1000)
                   .arg(rate);
     } else if (ending == 'D' && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         std::memcpy(stereo.data(), file + offset, frames * 2 * sizeof(float));
@@ -1328,9 +1329,10 @@ void runTrials(const std::vector<TrialItem>& items, int stopFd, const TrialFound
         std::string pending;
         bool hung = false;
         bool abandoned = false;
+        bool heard = false;
         for (;;) {
             pollfd p[2] = {{progress, POLLIN, 0}, {stopFd, POLLIN, 0}};
-            const int ready = ::poll(p, stopFd >= 0 ? 2 : 1, kTrialTimeoutMs);
+            const int ready = ::poll(p, stopFd >= 0 ? 2 : 1, heard ? kTrialTimeoutMs : kChildStartMs);
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready == 0) {
@@ -1347,6 +1349,7 @@ void runTrials(const std::vector<TrialItem>& items, int stopFd, const TrialFound
                 continue;
             if (n <= 0)
                 break;
+            heard = true;
             pending.append(buffer, static_cast<size_t>(n));
             for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
                 const char tag = pending[0];

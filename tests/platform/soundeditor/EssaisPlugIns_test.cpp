@@ -27,6 +27,7 @@
 #include <QtGlobal>
 
 #include "platform/soundeditor/PluginHost.h"
+#include "support/Attente.h"
 #include "support/PlugInsEssai.h"
 
 namespace {
@@ -63,9 +64,9 @@ struct Demarrage {
     // False when the start did not end within the bound (it was then killed).
     bool finir()
     {
-        if (!processus.waitForFinished(120000)) {
+        if (!processus.waitForFinished(borne(120000))) {
             processus.kill();
-            processus.waitForFinished(5000);
+            processus.waitForFinished(borne(5000));
             return false;
         }
         return processus.exitStatus() == QProcess::NormalExit && processus.exitCode() == 0;
@@ -187,7 +188,7 @@ public:
     {
         fil_ = std::thread([this] { ::dl_iterate_phdr(&VerrouDuChargeur::dedans, this); });
         std::unique_lock<std::mutex> l(m_);
-        cv_.wait_for(l, std::chrono::seconds(60), [this] { return tenu_; });
+        cv_.wait_for(l, std::chrono::milliseconds(borne(60000)), [this] { return tenu_; });
     }
     ~VerrouDuChargeur() { lacher(); }
     bool tenu()
@@ -216,7 +217,7 @@ private:
         self->tenu_ = true;
         self->cv_.notify_all();
         self->borneAtteinte_ =
-            !self->cv_.wait_for(l, std::chrono::seconds(120), [self] { return self->lache_; });
+            !self->cv_.wait_for(l, std::chrono::milliseconds(borne(120000)), [self] { return self->lache_; });
         return 1;
     }
     std::mutex m_;
@@ -310,8 +311,10 @@ TEST(EssaisProcessus, SansProcessusDEssaiLesPlugInsNeSontPasRefuses)
     processus.setProcessEnvironment(env);
     processus.setProcessChannelMode(QProcess::ForwardedChannels);
     processus.start(copie, {QStringLiteral("--gtest_filter=EssaisEnfant.ProgrammeQuiNePeutPasEtreRelance")});
-    if (!processus.waitForFinished(120000))
+    if (!processus.waitForFinished(borne(120000))) {
         processus.kill();
+        processus.waitForFinished(borne(5000));
+    }
     EXPECT_EQ(processus.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(processus.exitCode(), 0);
     EXPECT_TRUE(QFileInfo::exists(fait));

@@ -52,7 +52,7 @@ std::vector<float> left(const QString& file)
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {"-nostdin", "-loglevel", "error", "-i", file, "-af", "pan=mono|c0=c0", "-f", "f32le",
                   "-acodec", "pcm_f32le", "pipe:1"});
-    ffmpeg.waitForFinished(60000);
+    ffmpeg.waitForFinished(borne(60000));
     const QByteArray bytes = ffmpeg.readAllStandardOutput();
     std::vector<float> v(static_cast<size_t>(bytes.size()) / sizeof(float));
     std::memcpy(v.data(), bytes.constData(), v.size() * sizeof(float));
