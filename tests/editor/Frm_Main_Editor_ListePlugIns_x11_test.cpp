@@ -53,10 +53,23 @@ using namespace entree_x11;
 
 // The longest the interface thread may go without running its timers while the list opens and
 // fills: the dialog's making and first drawing, the filling of its rows, and the moments the
-// system gives the program's other threads and the trials on a busy machine.
+// system gives the program's other threads and the trials on a busy machine. The time the thread
+// was ready to run but waited for a processor taken by others is not counted: on a machine busy
+// with other work it says how loaded the machine is, not whether the program held its thread.
 constexpr int kTenueMaxMs = 150;
 
-// Where the child start writes what it measured and saw: a first line "<longest gap in ms>
+// The time the calling thread has spent ready to run, waiting for a processor, in ms (the
+// scheduler's own count); 0 when the system does not tell.
+qint64 attenteProcesseurMs()
+{
+    QFile f(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> champs = f.readAll().simplified().split(' ');
+    return champs.size() >= 2 ? champs[1].toLongLong() / 1000000 : 0;
+}
+
+// Where the child start writes what it measured and saw: a first line "<longest hold in ms>
 // <plug-ins listed>", then a line per fact: "L <name>" a plug-in listed, "T <text>" a trace line
 // of the editor's plug-in commands, "A <path>" a plug-in library in the program's memory once the
 // list was full, "B <path>" one once the plug-in picked was applied, "E <result>" the end of that
@@ -326,10 +339,13 @@ TEST(ListePlugInsInstalles, DISABLED_UneOuverture)
     };
     QTimer guet;
     guet.setInterval(5);
+    qint64 attenteDerniere = 0;
     QObject::connect(&guet, &QTimer::timeout, [&] {
         const qint64 maintenant = horloge.elapsed();
-        tenue = std::max(tenue, maintenant - dernier);
+        const qint64 attente = attenteProcesseurMs();
+        tenue = std::max(tenue, maintenant - dernier - (attente - attenteDerniere));
         dernier = maintenant;
+        attenteDerniere = attente;
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (d == nullptr || d->objectName() != QStringLiteral("ChoixPlugInVst"))
             return;
@@ -359,6 +375,7 @@ TEST(ListePlugInsInstalles, DISABLED_UneOuverture)
     xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
              QStringLiteral("click"), QStringLiteral("1")});
     horloge.start();
+    attenteDerniere = attenteProcesseurMs();
     guet.start();
     ASSERT_TRUE(attendre([&] { return fini && QApplication::activeModalWidget() == nullptr; }, 180000))
         << "the list was never full; longest hold so far " << tenue << " ms";
