@@ -98,8 +98,8 @@ private:
 
 // lilv is not thread-safe: its world, and every plug-in and node read from it, is used by one
 // thread at a time, whoever holds this lock (a listing's thread surveying the plug-ins, the
-// interface thread loading the one the user chose, the control's worker making or freeing an
-// instance). The world is made under it too. Never freed, as the world is.
+// interface thread loading the description of the one the user chose or reading its presets). The
+// world is made under it too. Never freed, as the world is.
 std::mutex& lilvLock()
 {
     static auto* lock = new std::mutex;
@@ -179,8 +179,8 @@ struct World {
         // which lilv would load and call as it loads the world, in whichever process loads it: the
         // bridges to other plug-in standards are such libraries, and they load every plug-in of
         // their standard in turn, any of which may end the process there and then. No plug-in
-        // code runs in this program before the user picks one that passed its trial, and a trial
-        // process reads the same world as the program, so such bundles are read as files only,
+        // code ever runs in this program, and the trial and render processes read the same world
+        // as the program, so such bundles are read as files only,
         // their plug-ins never offered (the listing names them to its caller).
         LilvNode* no = lilv_new_bool(world, false);
         lilv_world_set_option(world, LILV_OPTION_DYN_MANIFEST, no);
@@ -453,7 +453,7 @@ void keepLibraryLoaded(const LilvPlugin* plugin)
 // buffer of its own before anything else, activated before the first run, deactivated before
 // it is freed. Some plug-ins make their state in activate and free it in cleanup: freed without
 // an activation, or run without one, they free or write through pointers never set and end the
-// process. Runs on whichever thread makes it; it touches no Qt object.
+// process. Made only in a trial or a render process, never in the program's own.
 class Instance {
 public:
     Instance(const LilvPlugin* plugin,
