@@ -1005,7 +1005,7 @@ bool readAt(int fd, char* into, size_t n, off_t offset)
     const auto parent = static_cast<pid_t>(std::strtol(lines[3].c_str(), nullptr, 10));
     const std::string& uriText = lines[4];
     const size_t count = std::strtoull(lines[5].c_str(), nullptr, 10);
-    if (rate <= 0 || lines.size() < 6 + count)
+    if (rate <= 0 || count > lines.size() - 6)
         ::_exit(1);
     // A render nobody waits for any more ends: the parent gone, the child is killed.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
