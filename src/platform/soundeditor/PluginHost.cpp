@@ -180,8 +180,8 @@ struct World {
         // bridges to other plug-in standards are such libraries, and they load every plug-in of
         // their standard in turn, any of which may end the process there and then. No plug-in
         // code ever runs in this program, and the trial and render processes read the same world
-        // as the program, so such bundles are read as files only,
-        // their plug-ins never offered (the listing names them to its caller).
+        // as the program, so such bundles are read as files only, their plug-ins never offered
+        // (the listing names them to its caller).
         LilvNode* no = lilv_new_bool(world, false);
         lilv_world_set_option(world, LILV_OPTION_DYN_MANIFEST, no);
         lilv_node_free(no);
