@@ -11,9 +11,8 @@
 //
 // Threads: everything here runs on the interface thread except the Processor a plug-in makes,
 // which runs on the control's worker (waiting there for its render process) and shares nothing
-// with the plug-in object, and a Listing's
-// thread, which loads the lilv world, checks the plug-ins, watches the trial processes and reads
-// and writes the trials' cache file. lilv is used by one of them at a time (a lock of
+// with the plug-in object, and a Listing's thread, which loads the lilv world, checks the
+// plug-ins, watches the trial processes and reads and writes the trials' cache file. lilv is used by one of them at a time (a lock of
 // PluginHost.cpp); the listing's thread takes it for one plug-in at a time.
 #pragma once
 
