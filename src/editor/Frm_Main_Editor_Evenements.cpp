@@ -312,14 +312,17 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundEditDone(int32_t nCommande, int32_
         err.Pas(65, [&] { DrawScrollingWaveform(); });
     PbBEditeurEditionEnCours = false;
     LockEdition(!PbBEditeurEditionEnCours);
-    // A plug-in refused on its result or its start says why: the sound is as it was.
+    // A plug-in refused on its result, or whose render process ended or hung, says why: the sound
+    // is as it was. A notice, not a box that waits: the wall shares this thread and acts meanwhile.
     if (nResultat == 0 && nCommande == soundeditor::CmdVst)
         err.Pas(70, [&] {
             const auto [sNom, sRaison] = c->Effects.VstApplyRefusal();
-            if (!sRaison.isEmpty())
-                Vb::MsgBox(
-                    QStringLiteral("L'effet '") + sNom + QStringLiteral("' n'a pas été appliqué: ") + sRaison,
-                    Vb::vbOKOnly + Vb::vbCritical + Vb::vbMsgBoxSetForeground, Caption());
+            if (sRaison.isEmpty())
+                return;
+            Trace(QStringLiteral("Editor: VST: '") + sNom + QStringLiteral("' not applied: ") + sRaison);
+            Vb::Notice(
+                QStringLiteral("L'effet '") + sNom + QStringLiteral("' n'a pas été appliqué: ") + sRaison,
+                Vb::vbOKOnly + Vb::vbCritical + Vb::vbMsgBoxSetForeground, Caption());
         });
     err.Pas(80, [&] { Lib_Public::AfficherFrmMsg(0, sTag); });
 }

@@ -7,7 +7,8 @@
 // the program lives, no plug-in's library loaded in it, and the bridges named in its trace. Each
 // opening is the first of its program's run (a child start of this test), as the world is loaded
 // once a run. The same with a bundle of the tests' own whose library ends the process at its
-// load, the tests' plug-ins beside it: one picked from the list is applied, the program lives.
+// load, the tests' plug-ins beside it: one picked from the list is applied, the program lives, and
+// no plug-in library comes into it, not even the one applied.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -52,10 +53,23 @@ using namespace entree_x11;
 
 // The longest the interface thread may go without running its timers while the list opens and
 // fills: the dialog's making and first drawing, the filling of its rows, and the moments the
-// system gives the program's other threads and the trials on a busy machine.
+// system gives the program's other threads and the trials on a busy machine. The time the thread
+// was ready to run but waited for a processor taken by others is not counted: on a machine busy
+// with other work it says how loaded the machine is, not whether the program held its thread.
 constexpr int kTenueMaxMs = 150;
 
-// Where the child start writes what it measured and saw: a first line "<longest gap in ms>
+// The time the calling thread has spent ready to run, waiting for a processor, in ms (the
+// scheduler's own count); 0 when the system does not tell.
+qint64 attenteProcesseurMs()
+{
+    QFile f(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> champs = f.readAll().simplified().split(' ');
+    return champs.size() >= 2 ? champs[1].toLongLong() / 1000000 : 0;
+}
+
+// Where the child start writes what it measured and saw: a first line "<longest hold in ms>
 // <plug-ins listed>", then a line per fact: "L <name>" a plug-in listed, "T <text>" a trace line
 // of the editor's plug-in commands, "A <path>" a plug-in library in the program's memory once the
 // list was full, "B <path>" one once the plug-in picked was applied, "E <result>" the end of that
@@ -134,7 +148,7 @@ Mesure ouvertureDansUnAutreDemarrage(const QString& resultat, int& code, const Q
     code = p.waitForFinished(borne(240000)) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     if (p.state() != QProcess::NotRunning) {
         p.kill();
-        p.waitForFinished();
+        p.waitForFinished(borne(30000));
     }
     Mesure m;
     QFile f(resultat);
@@ -227,7 +241,7 @@ TEST(ListePlugInsInstalles, OpeningHoldsTheInterfaceAMomentOnAColdDiskAndWithTri
 // describe (a dynamic manifest), a library that ends the process as soon as it is loaded, beside
 // the tests' plug-ins: the list opens and offers them, the one picked is applied, and the program
 // lives on to its end; the bundle is named in the trace, and no plug-in library came into the
-// program before the pick.
+// program, before the pick or after it.
 TEST(ListePlugInsInstalles, ABundleWhoseLibraryEndsTheProcessIsLeftOutAndThePickedPluginApplied)
 {
     const QString dynamique = DossierLv2Dynamique();
@@ -248,11 +262,10 @@ TEST(ListePlugInsInstalles, ABundleWhoseLibraryEndsTheProcessIsLeftOutAndThePick
     EXPECT_TRUE(ligneNonListes(m).contains(dynamique + QStringLiteral("/kx7dynamique.lv2")))
         << m.traces.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(m.avantChoix.isEmpty()) << m.avantChoix.join(QLatin1Char(' ')).toStdString();
-    // Picked, the plug-in ran in the program, its library alone.
+    // Picked, the plug-in was applied, in a process of its own: no plug-in library ever came into
+    // the program.
     EXPECT_EQ(m.edition, 1);
-    ASSERT_EQ(m.apresChoix.size(), 1) << m.apresChoix.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(m.apresChoix[0].endsWith(QStringLiteral("/kx7test.lv2/kx7test.so")))
-        << m.apresChoix[0].toStdString();
+    EXPECT_TRUE(m.apresChoix.isEmpty()) << m.apresChoix.join(QLatin1Char(' ')).toStdString();
 }
 
 // The child start: the editor on a stereo sound, the list opened from the menus while a timer of
@@ -326,10 +339,13 @@ TEST(ListePlugInsInstalles, DISABLED_UneOuverture)
     };
     QTimer guet;
     guet.setInterval(5);
+    qint64 attenteDerniere = 0;
     QObject::connect(&guet, &QTimer::timeout, [&] {
         const qint64 maintenant = horloge.elapsed();
-        tenue = std::max(tenue, maintenant - dernier);
+        const qint64 attente = attenteProcesseurMs();
+        tenue = std::max(tenue, maintenant - dernier - (attente - attenteDerniere));
         dernier = maintenant;
+        attenteDerniere = attente;
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (d == nullptr || d->objectName() != QStringLiteral("ChoixPlugInVst"))
             return;
@@ -359,6 +375,7 @@ TEST(ListePlugInsInstalles, DISABLED_UneOuverture)
     xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
              QStringLiteral("click"), QStringLiteral("1")});
     horloge.start();
+    attenteDerniere = attenteProcesseurMs();
     guet.start();
     ASSERT_TRUE(attendre([&] { return fini && QApplication::activeModalWidget() == nullptr; }, 180000))
         << "the list was never full; longest hold so far " << tenue << " ms";

@@ -41,3 +41,11 @@ inline void UtiliserLv2EssaiEtBloque()
 {
     qputenv("LV2_PATH", (DossierLv2Essai() + QLatin1Char(':') + DossierLv2Bloque()).toLocal8Bit());
 }
+
+// The stereo gains that crash or hang when applied at 44.1 kHz and the plug-in that aborts in its
+// instantiation (tests/fixtures/lv2/kx7rendu.c).
+inline QString DossierLv2Rendu()
+{
+    const QString lv2 = DossierLv2Essai();
+    return lv2.isEmpty() ? lv2 : lv2 + QStringLiteral("-rendu");
+}

@@ -608,9 +608,10 @@ int32_t SoundEffects::VstApply(int32_t nBegin, int32_t nEnd, int32_t nId)
     StereoWork work = [run = p->processor(), refused](std::vector<float>& stereo, int rate,
                                                       const std::atomic<bool>& cancel,
                                                       const std::function<void(int)>& progress) -> int32_t {
-        const int32_t code = run(stereo, rate, cancel, progress);
-        if (code == ErrUnknown && !cancel)
-            return refused(code, QStringLiteral("il ne démarre pas à %1 Hz").arg(rate));
+        QString why;
+        const int32_t code = run(stereo, rate, cancel, progress, why);
+        if (code != Ok && !cancel)
+            return refused(code, why.isEmpty() ? QStringLiteral("il ne démarre pas à %1 Hz").arg(rate) : why);
         if (code != Ok || cancel)
             return code;
         if (!saneSamples(stereo))

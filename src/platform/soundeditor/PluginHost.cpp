@@ -5,8 +5,10 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -34,6 +36,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,8 +98,8 @@ private:
 
 // lilv is not thread-safe: its world, and every plug-in and node read from it, is used by one
 // thread at a time, whoever holds this lock (a listing's thread surveying the plug-ins, the
-// interface thread loading the one the user chose, the control's worker making or freeing an
-// instance). The world is made under it too. Never freed, as the world is.
+// interface thread loading the description of the one the user chose or reading its presets). The
+// world is made under it too. Never freed, as the world is.
 std::mutex& lilvLock()
 {
     static auto* lock = new std::mutex;
@@ -176,9 +179,9 @@ struct World {
         // which lilv would load and call as it loads the world, in whichever process loads it: the
         // bridges to other plug-in standards are such libraries, and they load every plug-in of
         // their standard in turn, any of which may end the process there and then. No plug-in
-        // code runs in this program before the user picks one that passed its trial, and a trial
-        // process reads the same world as the program, so such bundles are read as files only,
-        // their plug-ins never offered (the listing names them to its caller).
+        // code ever runs in this program, and the trial and render processes read the same world
+        // as the program, so such bundles are read as files only, their plug-ins never offered
+        // (the listing names them to its caller).
         LilvNode* no = lilv_new_bool(world, false);
         lilv_world_set_option(world, LILV_OPTION_DYN_MANIFEST, no);
         lilv_node_free(no);
@@ -450,7 +453,7 @@ void keepLibraryLoaded(const LilvPlugin* plugin)
 // buffer of its own before anything else, activated before the first run, deactivated before
 // it is freed. Some plug-ins make their state in activate and free it in cleanup: freed without
 // an activation, or run without one, they free or write through pointers never set and end the
-// process. Runs on whichever thread makes it; it touches no Qt object.
+// process. Made only in a trial or a render process, never in the program's own.
 class Instance {
 public:
     Instance(const LilvPlugin* plugin,
@@ -589,18 +592,18 @@ private:
 // frames it returns are aligned with those it was given and as many. The latency it reports
 // after its first run decides how many frames it is fed past the end (silence) and how many of
 // its first output frames are dropped. A mono plug-in runs once per channel, each run with an
-// instance of its own. Answers 0, or -100 when the plug-in makes no instance at this rate.
+// instance of its own. Answers 0, or -100 when the plug-in makes no instance at this rate. Runs
+// only in a child process (a trial or a render): no plug-in code runs in the program's own.
 int32_t processStereo(const LilvPlugin* plugin,
                       const PortPlan& plan,
                       const LV2_Feature* const* features,
                       const std::vector<std::pair<uint32_t, float>>& controlValues,
                       HostIds ids,
-                      std::vector<float>& stereo,
+                      float* stereo,
+                      size_t frames,
                       int rate,
-                      const std::atomic<bool>& cancel,
                       const std::function<void(int)>& progress)
 {
-    const size_t frames = stereo.size() / 2;
     const size_t runs = plan.audioIn.size() == 1 ? 2 : 1;
     const size_t width = plan.audioIn.size();
     for (size_t run = 0; run < runs; ++run) {
@@ -610,7 +613,7 @@ int32_t processStereo(const LilvPlugin* plugin,
         size_t latency = 0;
         size_t total = frames;
         bool first = true;
-        for (size_t done = 0; done < total && !cancel;) {
+        for (size_t done = 0; done < total;) {
             for (uint32_t f = 0; f < kBlock; ++f)
                 for (size_t c = 0; c < width; ++c)
                     inst.in()[c][f] =
@@ -670,6 +673,10 @@ int32_t processStereo(const LilvPlugin* plugin,
 // Long enough for a plug-in that builds big tables at its start on a loaded machine; short enough
 // for a user who waits once for a list.
 constexpr int kTrialTimeoutMs = 10000;
+// The bound on a child's own start, before it says a word: the start of the program and the
+// reading of a world of hundreds of plug-ins from a cold disk on a busy machine, no plug-in code
+// among them. A plug-in is bounded from its "S" on.
+constexpr int kChildStartMs = 120000;
 constexpr size_t kTrialChildren = 4;
 // Far beyond what a few thousand plug-ins need: a bigger file, or a longer line, is not ours.
 constexpr qint64 kCacheMaxBytes = 4 * 1024 * 1024;
@@ -904,14 +911,228 @@ TrialItem trialItem(const LilvPlugin* plugin, const PortPlan& plan, const std::v
     ::_exit(0);
 }
 
-// A start of the program made as a trial process is one, and ends there: nothing else of the
-// program runs in it, not even main. The marker goes, so that a process a plug-in starts is none.
-[[maybe_unused]] const bool kTrialProcessStarted = [] {
+// ---- Renders out of process ---------------------------------------------------------------------
+//
+// A plug-in that passed its trial may still end or freeze the process it runs in: at another
+// rate, with other values, on other frames, or when the trial's result in the cache was not its
+// own. The program shares its process with the wall, so no plug-in code ever runs in it: the
+// panel, the ranges and the presets come from the plug-in's description, and an application runs
+// in a render process, a start of this very program made as a trial process is (see above),
+// marked by its own variable. The parent writes into a memory file the plug-in's URI, the rate,
+// the control values and the frames, and gives it as the child's standard input; the child loads
+// its own world, runs the plug-in over the frames in that file, in place, and tells on its
+// standard output how far it is: "S" as it makes the plug-in's instance, "P<percent>" as it goes
+// (at least every kRenderSignMs), then "D" once the frames are all written, "R" when the plug-in
+// makes no instance at this rate, or "N" when its world does not hold the plug-in or cannot host it.
+// The parent takes the frames back only after a "D" from a child that ended normally: a child
+// that ended otherwise, or that gave no sign within the bound, ends alone (killed), the frames
+// are left as they were, and the parent says why.
+//
+// The memory file: the header, text lines "KX7R <offset>", the rate, the frames, the parent's
+// process id, the URI, the number of values, then "<port> <bits>" per value (the float's bits in
+// hexadecimal, which no locale changes), and at offset the interleaved stereo frames.
+
+constexpr const char* kRenderProcess = "KX7_RENDU_LV2";
+constexpr int kRenderSignMs = 200;
+// The bound on a render process that says nothing more: generous for a plug-in that builds big
+// tables as it starts on a loaded machine, as for the trials.
+constexpr int kRenderSilenceMs = kTrialTimeoutMs;
+constexpr size_t kRenderHeaderMax = 1 << 20;
+
+int64_t monotonicMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void writeRawText(int fd, const std::string& line)
+{
+    for (size_t at = 0; at < line.size();) {
+        const ssize_t n = ::write(fd, line.data() + at, line.size() - at);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            return;
+        }
+        at += static_cast<size_t>(n);
+    }
+}
+
+// Reads n bytes at offset of fd; false when it holds fewer.
+bool readAt(int fd, char* into, size_t n, off_t offset)
+{
+    for (size_t at = 0; at < n;) {
+        const ssize_t r = ::pread(fd, into + at, n - at, offset + static_cast<off_t>(at));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        at += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// The render process, before main (see above). Ends with the parent.
+[[noreturn]] void renderProcess()
+{
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0)
+        ::_exit(1);
+    if (::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nowhere < 0 || ::dup2(nowhere, STDOUT_FILENO) < 0)
+            ::_exit(1);
+        ::close(nowhere);
+    }
+    // The header's first line gives its length.
+    char first[64] = {};
+    if (!readAt(STDIN_FILENO, first, sizeof first - 1, 0) || std::strncmp(first, "KX7R ", 5) != 0)
+        ::_exit(1);
+    const size_t offset = std::strtoull(first + 5, nullptr, 10);
+    if (offset < 16 || offset > kRenderHeaderMax)
+        ::_exit(1);
+    std::string header(offset, '\0');
+    if (!readAt(STDIN_FILENO, header.data(), offset, 0))
+        ::_exit(1);
+    std::vector<std::string> lines;
+    for (size_t end, at = 0; (end = header.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(header.substr(at, end - at));
+    if (lines.size() < 6)
+        ::_exit(1);
+    const int rate = static_cast<int>(std::strtol(lines[1].c_str(), nullptr, 10));
+    const size_t frames = std::strtoull(lines[2].c_str(), nullptr, 10);
+    const auto parent = static_cast<pid_t>(std::strtol(lines[3].c_str(), nullptr, 10));
+    const std::string& uriText = lines[4];
+    const size_t count = std::strtoull(lines[5].c_str(), nullptr, 10);
+    if (rate <= 0 || count > lines.size() - 6)
+        ::_exit(1);
+    // A render nobody waits for any more ends: the parent gone, the child is killed.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(1);
+    std::map<uint32_t, float> given;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& line = lines[6 + i];
+        char* rest = nullptr;
+        const auto port = static_cast<uint32_t>(std::strtoul(line.c_str(), &rest, 10));
+        const auto bits = static_cast<uint32_t>(std::strtoul(rest, nullptr, 16));
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof value);
+        given[port] = value;
+    }
+    struct stat st {};
+    const size_t bytes = offset + frames * 2 * sizeof(float);
+    if (::fstat(STDIN_FILENO, &st) != 0 || static_cast<size_t>(st.st_size) < bytes)
+        ::_exit(1);
+    void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, STDIN_FILENO, 0);
+    if (mapped == MAP_FAILED)
+        ::_exit(1);
+    float* stereo = reinterpret_cast<float*>(static_cast<char*>(mapped) + offset);
+
+    World& w = world();
+    const LilvPlugins* all = lilv_world_get_all_plugins(w.world);
+    LilvNode* uri = lilv_new_uri(w.world, uriText.c_str());
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri(all, uri);
+    lilv_node_free(uri);
+    PortPlan plan;
+    std::vector<Control> controls;
+    if (plugin == nullptr || !refusalOf(w, plugin, plan, controls, rate).isEmpty()) {
+        writeRawText(fd, "N\n");
+        ::_exit(0);
+    }
+    std::vector<std::pair<uint32_t, float>> controlValues;
+    for (const Control& c : controls) {
+        const auto it = given.find(c.port);
+        controlValues.emplace_back(c.port, it != given.end() ? it->second : c.defaultValue);
+    }
+    writeRawText(fd, "S\n");
+    int said = -1;
+    int64_t saidAt = monotonicMs();
+    const std::function<void(int)> progress = [&](int percent) {
+        const int64_t now = monotonicMs();
+        if (percent == said && now - saidAt < kRenderSignMs)
+            return;
+        said = percent;
+        saidAt = now;
+        writeRawText(fd, "P" + std::to_string(percent) + '\n');
+    };
+    const int32_t code = processStereo(plugin, plan, w.features, controlValues, HostIds::of(w.urids), stereo,
+                                       frames, rate, progress);
+    writeRawText(fd, code == 0 ? "D\n" : "R\n");
+    ::_exit(0);
+}
+
+// A start of the program made as a trial or a render process is one, and ends there: nothing else
+// of the program runs in it, not even main. The marker goes, so that a process a plug-in starts is
+// none.
+[[maybe_unused]] const bool kChildProcessStarted = [] {
+    if (std::getenv(kRenderProcess) != nullptr) {
+        ::unsetenv(kRenderProcess);
+        renderProcess();
+    }
     if (std::getenv(kTrialProcess) == nullptr)
         return false;
     ::unsetenv(kTrialProcess);
     trialProcess();
 }();
+
+// Whether the environment's entry sets the variable name.
+bool marks(const char* entry, const char* name)
+{
+    const size_t n = std::strlen(name);
+    return std::strncmp(entry, name, n) == 0 && entry[n] == '=';
+}
+
+// Starts this very program as a child marked by the variable marker (see above), input as its
+// standard input, its standard output a pipe whose reading end is put in output; answers its
+// process id, or -1 when it could not be made. The child's environment is ours, with the marker,
+// and the search path the parent's world was read from.
+pid_t spawnChild(const char* markerName, int input, int& output)
+{
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    const std::optional<std::string>& searchPath = world().searchPath;
+    const std::string marker = std::string(markerName) + '=';
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "LV2_PATH=", 9) != 0 && !marks(*e, kTrialProcess) && !marks(*e, kRenderProcess))
+            environment.emplace_back(*e);
+    environment.push_back(marker + '1');
+    if (searchPath)
+        environment.push_back("LV2_PATH=" + *searchPath);
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {program_invocation_name, nullptr};
+    // The child holds its input, its pipe and the standard error alone: a pipe of a child running
+    // beside it, held open there, would keep that child's reader from seeing its own child end. It
+    // blocks no signal, whichever thread made it.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv, envp.data()) != 0)
+        pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (pid < 0)
+        ::close(fds[0]);
+    else
+        output = fds[0];
+    return pid;
+}
 
 // Starts a trial process on the items from first on, its progress to be read from the pipe put in
 // progress; answers its process id, or -1 when it could not be made.
@@ -933,53 +1154,146 @@ pid_t startTrialProcess(const std::vector<TrialItem>& items, size_t first, int& 
         written = n > 0;
         at += written ? static_cast<size_t>(n) : 0;
     }
-    int fds[2] = {-1, -1};
-    if (!written || ::lseek(input, 0, SEEK_SET) != 0 || ::pipe2(fds, O_CLOEXEC) != 0) {
+    if (!written || ::lseek(input, 0, SEEK_SET) != 0) {
         ::close(input);
         return -1;
     }
-    // The child's environment is ours, with the marker, and the search path the parent's world
-    // was read from.
-    const std::optional<std::string>& searchPath = world().searchPath;
-    const std::string marker = std::string(kTrialProcess) + '=';
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "LV2_PATH=", 9) != 0 && std::strncmp(*e, marker.c_str(), marker.size()) != 0)
-            environment.emplace_back(*e);
-    environment.push_back(marker + '1');
-    if (searchPath)
-        environment.push_back("LV2_PATH=" + *searchPath);
-    std::vector<char*> envp;
-    for (std::string& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char* argv[] = {program_invocation_name, nullptr};
-    // The child holds its list, its pipe and the standard error alone: a pipe of a trial running
-    // beside it, held open there, would keep that trial's reader from seeing its own child end. It
-    // blocks no signal, whichever thread made it.
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv, envp.data()) != 0)
-        pid = -1;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = spawnChild(kTrialProcess, input, progress);
     ::close(input);
-    ::close(fds[1]);
-    if (pid < 0)
-        ::close(fds[0]);
-    else
-        progress = fds[0];
     return pid;
+}
+
+// Runs the plug-in of uri over the interleaved stereo frames at rate, with the control values
+// given by port, in a render process (see above), and puts its frames in stereo. Runs on the
+// control's worker and waits there for the child, never longer than the bounds without a sign of
+// it; a cancel kills the child. Answers 0 (stereo rendered, or left as it was on a cancel), or
+// -100 with why told in the user's words, stereo left as it was.
+int32_t renderInChild(const std::string& uri,
+                      int rate,
+                      const std::vector<std::pair<uint32_t, float>>& values,
+                      std::vector<float>& stereo,
+                      const std::atomic<bool>& cancel,
+                      const std::function<void(int)>& progress,
+                      QString& why)
+{
+    constexpr int32_t kFailed = -100;
+    const size_t frames = stereo.size() / 2;
+    std::string header = std::to_string(rate) + '\n' + std::to_string(frames) + '\n' +
+                         std::to_string(::getpid()) + '\n' + uri + '\n' + std::to_string(values.size()) +
+                         '\n';
+    for (const auto& [port, value] : values) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        char text[32];
+        std::snprintf(text, sizeof text, "%u %08x\n", port, bits);
+        header += text;
+    }
+    // The first line gives the offset of the frames, a whole number of pages past the header.
+    const size_t page = 4096;
+    const size_t offset = (header.size() + 32 + page - 1) / page * page;
+    header = "KX7R " + std::to_string(offset) + '\n' + header;
+    const size_t bytes = offset + frames * 2 * sizeof(float);
+    const QString failed = QStringLiteral("son traitement n'a pas pu être préparé (%1)");
+    if (uri.find('\n') != std::string::npos || offset > kRenderHeaderMax) {
+        why = failed.arg(QStringLiteral("description illisible"));
+        return kFailed;
+    }
+    const int memory = ::memfd_create("rendu-lv2", MFD_CLOEXEC);
+    if (memory < 0 || ::ftruncate(memory, static_cast<off_t>(bytes)) != 0) {
+        why = failed.arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (memory >= 0)
+            ::close(memory);
+        return kFailed;
+    }
+    void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
+    if (mapped == MAP_FAILED) {
+        why = failed.arg(QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(memory);
+        return kFailed;
+    }
+    char* file = static_cast<char*>(mapped);
+    std::memcpy(file, header.data(), header.size());
+    std::memcpy(file + offset, stereo.data(), frames * 2 * sizeof(float));
+    int output = -1;
+    const pid_t pid = spawnChild(kRenderProcess, memory, output);
+    ::close(memory);
+    if (pid < 0) {
+        ::munmap(mapped, bytes);
+        why = QStringLiteral("son processus de traitement n'a pas pu être lancé");
+        return kFailed;
+    }
+    bool started = false;
+    char ending = 0;  // 'D', 'R' or 'N' once the child said it
+    bool hung = false;
+    bool cancelled = false;
+    std::string pending;
+    int64_t lastSign = monotonicMs();
+    for (;;) {
+        if (cancel) {
+            cancelled = true;
+            break;
+        }
+        const int64_t bound = started ? kRenderSilenceMs : kChildStartMs;
+        if (monotonicMs() - lastSign > bound) {
+            hung = true;
+            break;
+        }
+        pollfd p{output, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 50);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        char buffer[256];
+        const ssize_t n = ::read(output, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        lastSign = monotonicMs();
+        pending.append(buffer, static_cast<size_t>(n));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            const char tag = pending[0];
+            if (tag == 'S')
+                started = true;
+            else if (tag == 'P' && end > 1)
+                progress(std::clamp(std::atoi(pending.c_str() + 1), 0, 100));
+            else if (tag == 'D' || tag == 'R' || tag == 'N')
+                ending = tag;
+        }
+    }
+    ::close(output);
+    if (hung || cancelled)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    int32_t code = kFailed;
+    if (cancelled) {
+        code = 0;
+    } else if (hung) {
+        why = QStringLiteral("il ne répond plus depuis %1 s à %2 Hz: son traitement a été arrêté")
+                  .arg((started ? kRenderSilenceMs : kChildStartMs) / 1000)
+                  .arg(rate);
+    } else if (ending == 'D' && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        std::memcpy(stereo.data(), file + offset, frames * 2 * sizeof(float));
+        code = 0;
+    } else if (ending == 'R') {
+        why = QStringLiteral("il ne démarre pas à %1 Hz").arg(rate);
+    } else if (ending == 'N') {
+        why = QStringLiteral("il n'est plus installé tel qu'il a été chargé");
+    } else if (WIFSIGNALED(status)) {
+        why = QStringLiteral("il a arrêté son traitement à %1 Hz (signal %2 : %3)")
+                  .arg(rate)
+                  .arg(WTERMSIG(status))
+                  .arg(QString::fromLocal8Bit(::strsignal(WTERMSIG(status))));
+    } else {
+        why = QStringLiteral("son traitement à %1 Hz s'est arrêté avant la fin (code %2)")
+                  .arg(rate)
+                  .arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    ::munmap(mapped, bytes);
+    return code;
 }
 
 // Called with each item whose trial ended (its index and reason), from the thread that watched it.
@@ -1015,9 +1329,10 @@ void runTrials(const std::vector<TrialItem>& items, int stopFd, const TrialFound
         std::string pending;
         bool hung = false;
         bool abandoned = false;
+        bool heard = false;
         for (;;) {
             pollfd p[2] = {{progress, POLLIN, 0}, {stopFd, POLLIN, 0}};
-            const int ready = ::poll(p, stopFd >= 0 ? 2 : 1, kTrialTimeoutMs);
+            const int ready = ::poll(p, stopFd >= 0 ? 2 : 1, heard ? kTrialTimeoutMs : kChildStartMs);
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready == 0) {
@@ -1034,6 +1349,7 @@ void runTrials(const std::vector<TrialItem>& items, int stopFd, const TrialFound
                 continue;
             if (n <= 0)
                 break;
+            heard = true;
             pending.append(buffer, static_cast<size_t>(n));
             for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
                 const char tag = pending[0];
@@ -1254,8 +1570,8 @@ std::vector<std::pair<QString, QString>> offered(const std::vector<TrialItem>& i
 
 class Lv2Plugin : public Plugin {
 public:
-    Lv2Plugin(World& w, const LilvPlugin* plugin, PortPlan plan, double rate)
-        : w_(w), plugin_(plugin), plan_(std::move(plan)), rate_(rate)
+    Lv2Plugin(World& w, const LilvPlugin* plugin, double rate)
+        : w_(w), uri_(lilv_node_as_uri(lilv_plugin_get_uri(plugin))), rate_(rate)
     {
         LilvNodes* presets = lilv_plugin_get_related(plugin, w.preset);
         std::vector<std::pair<QString, const LilvNode*>> found;
@@ -1301,9 +1617,6 @@ public:
 
     Processor processor() const override
     {
-        World* w = &w_;
-        const LilvPlugin* plugin = plugin_;
-        PortPlan plan = plan_;
         // The values in Hz with the bounds in force at the rate they were set for: a sound of
         // another rate keeps them within the bounds of its own.
         struct Value {
@@ -1319,11 +1632,8 @@ public:
             set.push_back({controls[i].port, values[i], controls[i].minimum / r, controls[i].maximum / r,
                            controls[i].sampleRate});
         }
-        // Mapped here: the worker then maps nothing.
-        const HostIds ids = HostIds::of(w_.urids);
-        return [w, plugin, plan, set, ids](std::vector<float>& stereo, int rate,
-                                           const std::atomic<bool>& cancel,
-                                           const std::function<void(int)>& progress) -> int32_t {
+        return [uri = uri_, set](std::vector<float>& stereo, int rate, const std::atomic<bool>& cancel,
+                                 const std::function<void(int)>& progress, QString& why) -> int32_t {
             std::vector<std::pair<uint32_t, float>> controlValues;
             for (const Value& v : set) {
                 const auto r = static_cast<float>(rate);
@@ -1331,8 +1641,7 @@ public:
                     v.port, v.sampleRate ? std::clamp(v.value, v.fractionMinimum * r, v.fractionMaximum * r)
                                          : v.value);
             }
-            return processStereo(plugin, plan, w->features, controlValues, ids, stereo, rate, cancel,
-                                 progress);
+            return renderInChild(uri, rate, controlValues, stereo, cancel, progress, why);
         };
     }
 
@@ -1355,8 +1664,7 @@ private:
     }
 
     World& w_;
-    const LilvPlugin* plugin_;
-    PortPlan plan_;
+    std::string uri_;
     double rate_;  // the rate the controls' bounds in Hz are for
     std::vector<LilvNode*> presetNodes_;
 };
@@ -1397,7 +1705,7 @@ public:
     {
         const std::vector<float> gains = values;
         return [gains](std::vector<float>& stereo, int rate, const std::atomic<bool>& cancel,
-                       const std::function<void(int)>& progress) -> int32_t {
+                       const std::function<void(int)>& progress, QString&) -> int32_t {
             std::vector<Biquad> chain;
             for (size_t c = 0; c < 2; ++c)
                 for (size_t b = 0; b < gains.size(); ++b)
@@ -1686,7 +1994,7 @@ std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, int rate, Refusal* ref
         if (!why.reason.isEmpty())
             return nullptr;
         lock.lock();
-        auto plugin = std::make_unique<Lv2Plugin>(w, chosen, std::move(plan), rate > 0 ? rate : kTrialRate);
+        auto plugin = std::make_unique<Lv2Plugin>(w, chosen, rate > 0 ? rate : kTrialRate);
         plugin->name = why.name;
         plugin->vendor = takeText(lilv_plugin_get_author_name(chosen));
         const LilvNode* uri = lilv_plugin_get_uri(chosen);

@@ -1,15 +1,18 @@
 // The plug-ins the sound-editor control hosts: LV2 plug-ins found on the LV2 search path
 // (LV2_PATH, or the system's folders) through lilv, and the control's own equaliser that stands
-// for "KarmaFX Equalizer.dll". Each plug-in shows its controls in a generic Qt panel.
+// for "KarmaFX Equalizer.dll". Each plug-in shows its controls in a generic Qt panel. No LV2
+// plug-in's code ever runs in the program's process, which it shares with the wall: its
+// controls, their ranges and its presets are read from its description, and it runs in child
+// processes only, for its trial and for each application (see PluginHost.cpp).
 //
 // Why a processor made on the interface thread: the control values and the chosen program
 // belong to the interface (the panel changes them); an application copies them when it starts,
 // so the worker that runs the plug-in never reads a value the panel is changing.
 //
 // Threads: everything here runs on the interface thread except the Processor a plug-in makes,
-// which runs on the control's worker and shares nothing with the plug-in object, and a Listing's
-// thread, which loads the lilv world, checks the plug-ins, watches the trial processes and reads
-// and writes the trials' cache file. lilv is used by one of them at a time (a lock of
+// which runs on the control's worker (waiting there for its render process) and shares nothing
+// with the plug-in object, and a Listing's thread, which loads the lilv world, checks the
+// plug-ins, watches the trial processes and reads and writes the trials' cache file. lilv is used by one of them at a time (a lock of
 // PluginHost.cpp); the listing's thread takes it for one plug-in at a time.
 #pragma once
 
@@ -44,11 +47,14 @@ struct Control {
 };
 
 // Runs on the control's worker: the plug-in over interleaved stereo frames at rate, in place.
-// Answers 0 or a failure code of the control.
+// Answers 0 or a failure code of the control, with why in the user's words; on a failure the
+// frames are as they were. An LV2 plug-in runs in a child process of its own (see
+// PluginHost.cpp): one that ends or hangs there ends that child only.
 using Processor = std::function<int32_t(std::vector<float>& stereo,
                                         int rate,
                                         const std::atomic<bool>& cancel,
-                                        const std::function<void(int)>& progress)>;
+                                        const std::function<void(int)>& progress,
+                                        QString& why)>;
 
 class Plugin {
 public:
@@ -105,8 +111,9 @@ private:
 // ports 2 in and 2 out, or 1 and 1; message ports, which get empty buffers; no other port the
 // plug-in cannot do without, no feature or option the host cannot give; its trial passed);
 // nullptr otherwise, with the reason in refusal when given. Its frequency controls get their
-// bounds in Hz at rate (the sound's; 48000 when 0). Its processor compensates the latency the
-// plug-in reports: the frames it gives back are aligned with those it was given, as many.
+// bounds in Hz at rate (the sound's; 48000 when 0). Its processor runs it in a render process at
+// the rate it is given and compensates the latency the plug-in reports: the frames it gives back
+// are aligned with those it was given, as many.
 std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, int rate, Refusal* refusal = nullptr);
 // The control's own five-band equaliser.
 std::unique_ptr<Plugin> makeEqualizer();

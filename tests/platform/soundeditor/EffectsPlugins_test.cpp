@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSlider>
@@ -20,6 +21,7 @@
 #include "network/Frm_MainBis.h"
 #include "platform/player/AudioOutput.h"
 #include "platform/soundeditor/EditorMedia.h"
+#include "support/Attente.h"
 #include "support/PlugInsEssai.h"
 
 using editor_test::EventLog;
@@ -36,11 +38,38 @@ QString media(const char* name)
     return g_dir->filePath(QString::fromLatin1(name));
 }
 
+// The processes this one started that still run (their threads' children).
+QList<qint64> enfants()
+{
+    QList<qint64> pids;
+    for (const QFileInfo& tache :
+         QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tache.filePath() + QStringLiteral("/children"));
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& pid : f.readAll().split(' '))
+                if (pid.trimmed().toLongLong() > 0)
+                    pids << pid.trimmed().toLongLong();
+    }
+    return pids;
+}
+
+// Whether a child of this process has the library mapped.
+bool enfantAvec(const QString& bibliotheque)
+{
+    for (qint64 pid : enfants()) {
+        QFile f(QStringLiteral("/proc/%1/maps").arg(pid));
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(bibliotheque.toUtf8()))
+            return true;
+    }
+    return false;
+}
+
 class PluginsTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        UtiliserLv2Essai();
+        // The tests' plug-ins, and those that crash or hang once applied at 44.1 kHz.
+        qputenv("LV2_PATH", (DossierLv2Essai() + QLatin1Char(':') + DossierLv2Rendu()).toLocal8Bit());
         g_dir = new QTemporaryDir;
         // A cache of plug-in trials of the test's own: every run tries the plug-ins afresh.
         qputenv("XDG_CACHE_HOME", g_dir->filePath("cache").toLocal8Bit());
@@ -506,6 +535,59 @@ TEST_F(PluginsTest, Equalizer_IsBuiltInWithItsPrograms)
     ASSERT_EQ(fx.VstSetProgram(id, 2), 0);
     edit(fx.VstApply(0, -1, id));
     EXPECT_GT(peaks().first, 0.52f);
+}
+
+// A plug-in that passed its trial (at 48 kHz) runs in a process of its own at the sound's rate:
+// one whose run ends its process at 44.1 kHz is applied to a 48 kHz sound, and refused on a
+// 44.1 kHz one, its process ended alone, the sound kept, the reason told.
+TEST_F(PluginsTest, Lv2_PluginThatEndsItsProcessAtTheSoundsRateLeavesTheSoundAndThisProcess)
+{
+    const struct {
+        const char* sound;
+        const char* done;
+        const char* reason;  // its start
+        float peak;
+    } cases[] = {
+        {"level.wav", "SoundEditDone(9,1)", "", 0.25f},
+        {"level44.wav", "SoundEditDone(9,0)", "il a arrêté son traitement à 44100 Hz (signal 11", 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sound);
+        ASSERT_EQ(loadAndWait(e, log, media(c.sound)), 1);
+        const int32_t id = fx.VstLoad("urn:kx7:test:crash-44100");
+        ASSERT_GT(id, 0) << fx.VstLoadRefusal().second.toStdString();
+        EXPECT_EQ(edit(fx.VstApply(0, -1, id)).last(), c.done);
+        const auto [name, reason] = fx.VstApplyRefusal();
+        const bool refused = *c.reason != '\0';
+        EXPECT_EQ(!reason.isEmpty() && reason.startsWith(QString::fromUtf8(c.reason)), refused)
+            << reason.toStdString();
+        EXPECT_EQ(e.UndoAvailable(), !refused);
+        const auto [left, right] = peaks();
+        EXPECT_NEAR(left, c.peak, 0.02f);
+        EXPECT_NEAR(right, c.peak, 0.02f);
+        fx.VstFree(id);
+    }
+}
+
+// A render whose plug-in never comes back from its run, the sound closed meanwhile: the edit ends
+// with its done event, its process killed, without waiting for the bound on a render that says
+// nothing more (it would have told why).
+TEST_F(PluginsTest, Lv2_RenderThatHangsEndsWithItsProcessWhenTheSoundIsClosed)
+{
+    ASSERT_EQ(loadAndWait(e, log, media("level44.wav")), 1);
+    const int32_t id = fx.VstLoad("urn:kx7:test:hang-44100");
+    ASSERT_GT(id, 0) << fx.VstLoadRefusal().second.toStdString();
+    log.events.clear();
+    ASSERT_EQ(fx.VstApply(0, -1, id), 0);
+    // The plug-in's library is in its render process, never in this one.
+    ASSERT_TRUE(attendre([] { return enfantAvec(QStringLiteral("kx7rendu.so")); }, 20000));
+    QFile carte(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(carte.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(carte.readAll().contains("kx7rendu.so"));
+    EXPECT_EQ(e.CloseSound(), 0);
+    EXPECT_TRUE(log.waitFor("SoundEditDone"));
+    EXPECT_EQ(fx.VstApplyRefusal(), (std::pair<QString, QString>{}));
+    EXPECT_TRUE(attendre([] { return !enfantAvec(QStringLiteral("kx7rendu.so")); }));
 }
 
 }  // namespace

@@ -311,8 +311,10 @@ TEST(EssaisProcessus, SansProcessusDEssaiLesPlugInsNeSontPasRefuses)
     processus.setProcessEnvironment(env);
     processus.setProcessChannelMode(QProcess::ForwardedChannels);
     processus.start(copie, {QStringLiteral("--gtest_filter=EssaisEnfant.ProgrammeQuiNePeutPasEtreRelance")});
-    if (!processus.waitForFinished(borne(120000)))
+    if (!processus.waitForFinished(borne(120000))) {
         processus.kill();
+        processus.waitForFinished(borne(5000));
+    }
     EXPECT_EQ(processus.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(processus.exitCode(), 0);
     EXPECT_TRUE(QFileInfo::exists(fait));
