@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <unordered_set>
 
 #include <QByteArray>
 #include <QFile>
@@ -128,16 +129,16 @@ public:
     // at the offsets their headers tell).
     bool entete(int64_t at, Page& p)
     {
-        const QByteArray tete = lire(at, 27);
+        // The header and its lacing values at most, in one read.
+        const QByteArray tete = lire(at, std::min<int64_t>(27 + 255, taille_ - at));
         if (tete.size() < 27 || !tete.startsWith("OggS") || tete[4] != 0)
             return false;
         const int segments = static_cast<uint8_t>(tete[26]);
-        const QByteArray lacets = lire(at + 27, segments);
-        if (lacets.size() < segments)
+        if (tete.size() < 27 + segments)
             return false;
         int64_t corps = 0;
-        for (const char l : lacets)
-            corps += static_cast<uint8_t>(l);
+        for (int i = 0; i < segments; ++i)
+            corps += static_cast<uint8_t>(tete[27 + i]);
         p.at = at;
         p.taille = 27 + segments + corps;
         p.drapeaux = static_cast<uint8_t>(tete[5]);
@@ -686,10 +687,12 @@ std::optional<PartieOgg> mesurer(Lecteur& lecteur, const Tete& t, int64_t debut,
 }
 
 // The parts of the file, found by searches (pasAPas false) or by walking every page; empty when its
-// pages do not tell them. series: the serial number of each part.
-std::vector<PartieOgg> chercherParties(const QString& path, bool pasAPas, std::vector<uint32_t>& series)
+// pages do not tell them. The searches give up, with reprise set, at a part that has the serial
+// number of one before it: a search may have taken the pages of one for the pages of the other.
+std::vector<PartieOgg> chercherParties(const QString& path, bool pasAPas, bool& reprise)
 {
-    series.clear();
+    reprise = false;
+    std::unordered_set<uint32_t> series;
     Lecteur lecteur(path);
     if (!lecteur.ouvrir())
         return {};
@@ -719,8 +722,11 @@ std::vector<PartieOgg> chercherParties(const QString& path, bool pasAPas, std::v
                 return {};
             partie = *mesuree;
         }
+        if (!pasAPas && !series.insert(t.serie).second) {
+            reprise = true;
+            return {};
+        }
         parties.push_back(partie);
-        series.push_back(t.serie);
         lecteur.accorder(kOctetsParPartie);
         debut = partie.fin;
     }
@@ -733,14 +739,11 @@ std::vector<PartieOgg> chercherParties(const QString& path, bool pasAPas, std::v
 
 std::vector<PartieOgg> partiesOgg(const QString& path)
 {
-    std::vector<uint32_t> series;
-    std::vector<PartieOgg> parties = chercherParties(path, false, series);
-    // Parts that share a serial number: a search may have taken the pages of a later one for the
-    // pages of an earlier one; the parts are found again from every page.
-    std::vector<uint32_t> triees = series;
-    std::sort(triees.begin(), triees.end());
-    if (std::adjacent_find(triees.begin(), triees.end()) != triees.end())
-        parties = chercherParties(path, true, series);
+    // Parts that share a serial number are found from every page.
+    bool reprise = false;
+    std::vector<PartieOgg> parties = chercherParties(path, false, reprise);
+    if (reprise)
+        parties = chercherParties(path, true, reprise);
     return parties;
 }
 
