@@ -65,6 +65,33 @@ std::optional<Entete> enteteAdts(const uchar* b)
     return e;
 }
 
+// The file read a large block at a time (mapping it would cost a page fault per 4 kB).
+class Fenetre {
+public:
+    explicit Fenetre(QFile& fichier) : fichier_(fichier) {}
+    // The n bytes at `at`, null past what the file holds.
+    const uchar* octets(int64_t at, int64_t n)
+    {
+        if (at < debut_ || at + n > debut_ + lus_) {
+            bloc_.resize(kBloc);
+            if (!fichier_.seek(at))
+                return nullptr;
+            lus_ = std::max<int64_t>(fichier_.read(bloc_.data(), kBloc), 0);
+            debut_ = at;
+            if (n > lus_)
+                return nullptr;
+        }
+        return reinterpret_cast<const uchar*>(bloc_.constData()) + (at - debut_);
+    }
+
+private:
+    static constexpr int64_t kBloc = 1 << 20;
+    QFile& fichier_;
+    QByteArray bloc_;
+    int64_t debut_ = 0;
+    int64_t lus_ = 0;
+};
+
 }  // namespace
 
 bool trameAPlusieursCanaux(const QString& path, int64_t debut, SorteTrames sorte)
@@ -72,42 +99,46 @@ bool trameAPlusieursCanaux(const QString& path, int64_t debut, SorteTrames sorte
     QFile fichier(path);
     if (!fichier.open(QIODevice::ReadOnly))
         return false;
-    const int64_t taille = std::min<int64_t>(fichier.size(), debut + kOctetsMax);
-    if (debut < 0 || taille - debut < 8)
+    const int64_t total = fichier.size();
+    const int64_t taille = std::min<int64_t>(total, debut + kOctetsMax);
+    if (debut < 0 || taille - debut < 10)
         return false;
-    const uchar* octets = fichier.map(0, taille);
-    if (!octets)
-        return false;
-    const auto lire = [sorte, octets](int64_t at) {
-        return sorte == SorteTrames::Mpeg ? enteteMpeg(octets + at) : enteteAdts(octets + at);
+    Fenetre fenetre(fichier);
+    const auto lire = [sorte, &fenetre](int64_t at) -> std::optional<Entete> {
+        const uchar* b = fenetre.octets(at, 6);
+        if (!b)
+            return std::nullopt;
+        return sorte == SorteTrames::Mpeg ? enteteMpeg(b) : enteteAdts(b);
     };
-    bool trouve = false;
-    for (int64_t at = debut; at + 10 <= taille && !trouve;) {
+    for (int64_t at = debut; at + 10 <= taille;) {
+        const uchar* b = fenetre.octets(at, 10);
+        if (!b)
+            break;
         // An ID3v2 tag at the head of a piece.
-        if (octets[at] == 'I' && octets[at + 1] == 'D' && octets[at + 2] == '3' && octets[at + 3] != 0xFF &&
-            ((octets[at + 6] | octets[at + 7] | octets[at + 8] | octets[at + 9]) & 0x80) == 0) {
-            const int64_t corps = (int64_t{octets[at + 6]} << 21) | (int64_t{octets[at + 7]} << 14) |
-                                  (int64_t{octets[at + 8]} << 7) | int64_t{octets[at + 9]};
-            at += 10 + corps + ((octets[at + 5] & 0x10) ? 10 : 0);
+        if (b[0] == 'I' && b[1] == 'D' && b[2] == '3' && b[3] != 0xFF &&
+            ((b[6] | b[7] | b[8] | b[9]) & 0x80) == 0) {
+            const int64_t corps =
+                (int64_t{b[6]} << 21) | (int64_t{b[7]} << 14) | (int64_t{b[8]} << 7) | int64_t{b[9]};
+            at += 10 + corps + ((b[5] & 0x10) ? 10 : 0);
             continue;
         }
         const std::optional<Entete> e = lire(at);
         if (e) {
             const int64_t suivante = at + e->longueur;
-            const bool finale = suivante == fichier.size();
+            const bool finale = suivante == total;
             std::optional<Entete> apres;
             if (!finale && suivante + 10 <= taille)
                 apres = lire(suivante);
             if (finale || (apres && apres->stream == e->stream)) {
-                trouve = e->canaux >= 2;
+                if (e->canaux >= 2)
+                    return true;
                 at = suivante;
                 continue;
             }
         }
         ++at;
     }
-    fichier.unmap(const_cast<uchar*>(octets));
-    return trouve;
+    return false;
 }
 
 }  // namespace player
