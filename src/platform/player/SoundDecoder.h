@@ -7,7 +7,12 @@
 //
 // A chained Ogg file (ChaineOgg.h) is read part by part, each part's bytes given to the reader as a
 // file of its own: its length is the sum of its parts' from the open, a point deep in it is reached
-// by a search inside the part that holds it, and the parts after it follow to the last sample.
+// by a search inside the part that holds it, and the parts after it follow to the last sample. A
+// part of no length (its headers alone) is passed over.
+//
+// Every part of a joined file plays with its own channels: a chained file with a stereo part, or an
+// MPEG audio or ADTS AAC file with a stereo frame (TramesJointes.h), is read in stereo from its
+// start, and the frames that come from mono ones are told apart (read's mono).
 //
 // One thread at a time uses a decoder (the player layer hands it over under its player lock).
 #pragma once

@@ -500,7 +500,7 @@ TEST_F(SoundDecoderTest, ChainedOgg_EmptyPartsAndHostilePagesKeepTheWholeLength)
     const QStringList vorbis{QStringLiteral("-c:a"), QStringLiteral("libvorbis")};
     const QStringList opus{QStringLiteral("-c:a"), QStringLiteral("libopus"), QStringLiteral("-b:a"),
                            QStringLiteral("16k")};
-    enum Serials { Own, SevenAgain, One };
+    enum Serials { Own, InPairs, SevenAgain, One };
     struct Case {
         const char* name;
         QStringList codec;
@@ -521,7 +521,9 @@ TEST_F(SoundDecoderTest, ChainedOgg_EmptyPartsAndHostilePagesKeepTheWholeLength)
         // The same with each part's packets on one page: no page of that part tells a position.
         {"pageunique.opus", opus + QStringList{QStringLiteral("-page_duration"), QStringLiteral("2000000")},
          100, -1, 50, Own},
-        // Serial numbers taken again every seven parts, or one for all.
+        // Serial numbers taken again by the next part, every seven parts, or one for all.
+        {"paires.ogg", vorbis, 100, -1, -1, InPairs},
+        {"paires.opus", opus, 100, -1, -1, InPairs},
         {"series.ogg", vorbis, 100, -1, -1, SevenAgain},
         {"series.opus", opus, 100, -1, -1, SevenAgain},
         {"uneserie.opus", opus, 100, -1, -1, One},
@@ -551,7 +553,10 @@ TEST_F(SoundDecoderTest, ChainedOgg_EmptyPartsAndHostilePagesKeepTheWholeLength)
                 bytes = player_test::withLastGranule(bytes, -1);
             ASSERT_FALSE(bytes.isEmpty());
             parts.push_back(bytes);
-            const uint32_t serial = c.serials == Own ? i : c.serials == SevenAgain ? i % 7 : 0;
+            const uint32_t serial = c.serials == Own          ? i
+                                    : c.serials == InPairs    ? i / 2
+                                    : c.serials == SevenAgain ? i % 7
+                                                              : 0;
             serials.push_back(0x4B583700u + serial);
         }
         ASSERT_TRUE(player_test::makeChain(file, parts, serials));
