@@ -69,16 +69,20 @@ std::optional<Entete> enteteAdts(const uchar* b)
 class Fenetre {
 public:
     explicit Fenetre(QFile& fichier) : fichier_(fichier) {}
-    // The n bytes at `at`, null past what the file holds.
-    const uchar* octets(int64_t at, int64_t n)
+    // The n bytes at `at`, null past what the file holds. A block read for them starts at depuis
+    // (at most `at`: where the walk stands, so that a look at the next frame keeps the bytes the
+    // walk goes on with).
+    const uchar* octets(int64_t at, int64_t n, int64_t depuis)
     {
         if (at < debut_ || at + n > debut_ + lus_) {
+            if (depuis > at || at + n > depuis + kBloc)
+                depuis = at;
             bloc_.resize(kBloc);
-            if (!fichier_.seek(at))
+            if (!fichier_.seek(depuis))
                 return nullptr;
             lus_ = std::max<int64_t>(fichier_.read(bloc_.data(), kBloc), 0);
-            debut_ = at;
-            if (n > lus_)
+            debut_ = depuis;
+            if (at + n > debut_ + lus_)
                 return nullptr;
         }
         return reinterpret_cast<const uchar*>(bloc_.constData()) + (at - debut_);
@@ -104,14 +108,14 @@ bool trameAPlusieursCanaux(const QString& path, int64_t debut, SorteTrames sorte
     if (debut < 0 || taille - debut < 10)
         return false;
     Fenetre fenetre(fichier);
-    const auto lire = [sorte, &fenetre](int64_t at) -> std::optional<Entete> {
-        const uchar* b = fenetre.octets(at, 6);
+    const auto lire = [sorte, &fenetre](int64_t at, int64_t depuis) -> std::optional<Entete> {
+        const uchar* b = fenetre.octets(at, 6, depuis);
         if (!b)
             return std::nullopt;
         return sorte == SorteTrames::Mpeg ? enteteMpeg(b) : enteteAdts(b);
     };
     for (int64_t at = debut; at + 10 <= taille;) {
-        const uchar* b = fenetre.octets(at, 10);
+        const uchar* b = fenetre.octets(at, 10, at);
         if (!b)
             break;
         // An ID3v2 tag at the head of a piece.
@@ -122,13 +126,13 @@ bool trameAPlusieursCanaux(const QString& path, int64_t debut, SorteTrames sorte
             at += 10 + corps + ((b[5] & 0x10) ? 10 : 0);
             continue;
         }
-        const std::optional<Entete> e = lire(at);
+        const std::optional<Entete> e = lire(at, at);
         if (e) {
             const int64_t suivante = at + e->longueur;
             const bool finale = suivante == total;
             std::optional<Entete> apres;
             if (!finale && suivante + 10 <= taille)
-                apres = lire(suivante);
+                apres = lire(suivante, at);
             if (finale || (apres && apres->stream == e->stream)) {
                 if (e->canaux >= 2)
                     return true;
