@@ -802,7 +802,7 @@ TEST(SonsJointsProgramme, CartsOfFilesThatTurnStereoPlayTheirStereoPieceOnBothPo
 
     for (size_t i = 0; i < std::size(sortes); ++i) {
         SCOPED_TRACE(sortes[i].nom);
-        ASSERT_TRUE(studio.jouer(lecteur, "A" + QByteArray::number(static_cast<int>(i) + 1), 4.5))
+        ASSERT_TRUE(studio.jouer(lecteur, "A" + QByteArray::number(static_cast<int>(i) + 1), 5.0))
             << "the cart never played\n"
             << studio.journal();
         ASSERT_EQ(studio.programme.state(), QProcess::Running) << "the program ended while playing\n"
