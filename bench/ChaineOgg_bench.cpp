@@ -5,7 +5,8 @@
 // give its length, and the time from a seek deep in it (50:00 in the hour, 3:50:00 in the four
 // hours, 23:50:00 in the day) to the first frames read there (what a start there, or each pass of a
 // loop there, waits for). And a file built to make the reading of its parts cost (10,001 parts of
-// 20 ms): the time its open takes to give up the parts and read it as a whole. Run by hand:
+// 20 ms): the time its open takes to give up the parts and read it as a whole. A day whose parts
+// share one serial number, and a plain file of one part. Run by hand:
 // build/bench/ChaineOgg_bench. The media are made with the ffmpeg program at start (a part encoded
 // once, copied with serial numbers of its own).
 #include <chrono>
@@ -29,6 +30,8 @@ QString g_opus;
 QString g_quatreHeures;
 QString g_journee;
 QString g_hostile;
+QString g_journeeUneSerie;
+QString g_simple;
 
 // A tone, or pink noise, which encodes at the rate music does (a tone takes a few kilobits).
 bool encode(const QString& path, const QStringList& codec, double seconds = 600, bool noise = false)
@@ -55,8 +58,9 @@ uint32_t crcOgg(const QByteArray& page)
     return crc;
 }
 
-// Copies of the part (six: an hour of ten-minute parts), each with its own serial number.
-bool chain(const QString& part, const QString& path, uint32_t copies = 6)
+// Copies of the part (six: an hour of ten-minute parts), each with its own serial number, or all
+// with one (as a recorder may write them).
+bool chain(const QString& part, const QString& path, uint32_t copies = 6, bool oneSerial = false)
 {
     QFile in(part);
     QFile out(path);
@@ -71,7 +75,7 @@ bool chain(const QString& part, const QString& path, uint32_t copies = 6)
                 size += static_cast<uint8_t>(pages[at + 27 + i]);
             QByteArray page = pages.mid(at, size);
             for (int i = 0; i < 4; ++i)
-                page[14 + i] = static_cast<char>(((0x6B783700u + copy) >> (8 * i)) & 0xFF);
+                page[14 + i] = static_cast<char>(((0x6B783700u + (oneSerial ? 0 : copy)) >> (8 * i)) & 0xFF);
             const uint32_t crc = crcOgg(page);
             for (int i = 0; i < 4; ++i)
                 page[22 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
@@ -161,6 +165,21 @@ void BM_SeekToFirstSoundChainedOpusDay480Parts(benchmark::State& state)
 }
 BENCHMARK(BM_SeekToFirstSoundChainedOpusDay480Parts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A day recorded track by track whose parts all have one serial number: its parts are found by
+// walking every page.
+void BM_OpenChainedOpusDay480PartsOneSerial(benchmark::State& state)
+{
+    open(state, g_journeeUneSerie);
+}
+BENCHMARK(BM_OpenChainedOpusDay480PartsOneSerial)->Unit(benchmark::kMillisecond);
+
+// A plain Ogg file of ten minutes (no chain): what finding that it holds one part costs its open.
+void BM_OpenPlainVorbisTenMinutes(benchmark::State& state)
+{
+    open(state, g_simple);
+}
+BENCHMARK(BM_OpenPlainVorbisTenMinutes)->Unit(benchmark::kMillisecond);
+
 void BM_OpenHostileTinyParts(benchmark::State& state)
 {
     open(state, g_hostile);
@@ -183,12 +202,15 @@ int main(int argc, char** argv)
     g_journee = g_dir->filePath(QStringLiteral("day.opus"));
     const QString tinyOpus = g_dir->filePath(QStringLiteral("tiny.opus"));
     g_hostile = g_dir->filePath(QStringLiteral("hostile.opus"));
+    g_journeeUneSerie = g_dir->filePath(QStringLiteral("day one serial.opus"));
+    g_simple = vorbisPart;
     if (!encode(vorbisPart, {"-ar", "44100", "-c:a", "libvorbis"}) ||
         !encode(opusPart, {"-c:a", "libopus"}) || !chain(vorbisPart, g_vorbis) || !chain(opusPart, g_opus) ||
         !encode(trackVorbis, {"-ar", "44100", "-c:a", "libvorbis", "-b:a", "80k"}, 180, true) ||
         !encode(trackOpus, {"-c:a", "libopus", "-b:a", "16k"}, 180, true) ||
         !chain(trackVorbis, g_quatreHeures, 80) || !chain(trackOpus, g_journee, 480) ||
-        !encode(tinyOpus, {"-c:a", "libopus"}, 0.02) || !chain(tinyOpus, g_hostile, 10001)) {
+        !chain(trackOpus, g_journeeUneSerie, 480, true) || !encode(tinyOpus, {"-c:a", "libopus"}, 0.02) ||
+        !chain(tinyOpus, g_hostile, 10001)) {
         std::fprintf(stderr, "ChaineOgg_bench: the media could not be made\n");
         return 1;
     }

@@ -749,3 +749,88 @@ TEST(SonsJointsProgramme, ALoopDeepInALongChainedOggFilePlaysWithoutABreak)
         << "not the sound of the loop's point";
     studio.terminer();
 }
+
+// Files that start mono and turn stereo half way (a mono piece of a 1 kHz tone, then a stereo piece
+// of 1 kHz on the left and 440 Hz on the right), joined byte for byte as MP3 and ADTS AAC, or
+// chained as Ogg parts: each cart plays its stereo piece with its two sides, heard on the sound
+// card's two ports, its mono piece on the left as a mono sound plays there.
+TEST(SonsJointsProgramme, CartsOfFilesThatTurnStereoPlayTheirStereoPieceOnBothPorts)
+{
+    jack_test::JackReader lecteur;
+    ASSERT_TRUE(lecteur.open("kx7stereo", 2)) << "the JACK fixture server is not reachable";
+    Studio studio;
+    struct Sorte {
+        const char* nom;
+        QStringList codec;
+        bool ogg;  // chained: the stereo part with a serial number of its own
+    };
+    const Sorte sortes[] = {
+        {"joint.mp3", {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}, false},
+        {"joint.aac",
+         {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("adts")},
+         false},
+        {"chaine.ogg", {QStringLiteral("-c:a"), QStringLiteral("libvorbis")}, true},
+    };
+    QByteArray banque;
+    for (size_t i = 0; i < std::size(sortes); ++i) {
+        SCOPED_TRACE(sortes[i].nom);
+        const QString son = studio.home.filePath(QStringLiteral("sons/") + QLatin1String(sortes[i].nom));
+        QDir().mkpath(QFileInfo(son).absolutePath());
+        const QString suffixe = QLatin1Char('.') + QFileInfo(son).suffix();
+        const QString mono = son + QStringLiteral(".1") + suffixe;
+        const QString stereo = son + QStringLiteral(".2") + suffixe;
+        ASSERT_TRUE(player_test::makeMedia(
+            mono, QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=1.5"),
+            QStringList{QStringLiteral("-ac"), QStringLiteral("1")} + sortes[i].codec));
+        ASSERT_TRUE(player_test::makeMedia(
+            stereo,
+            QStringLiteral("aevalsrc=exprs='0.25*sin(2*PI*1000*t)|0.25*sin(2*PI*440*t)':s=48000:d=1.5"),
+            sortes[i].codec));
+        const QByteArray b = player_test::fileBytes(stereo);
+        const QByteArray joint =
+            player_test::fileBytes(mono) + (sortes[i].ogg ? player_test::withSerial(b, 0x4B5839AAu) : b);
+        ecrire(son, joint);
+        const QByteArray n = QByteArray::number(static_cast<int>(i)).rightJustified(2, '0');
+        banque += n + ":File.Sound=" + son.toUtf8() + "\r\n" + n + ":SongLib=" + sortes[i].nom + "\r\n" + n +
+                  ":SoundDuration=3000\r\n" + n + ":PlayDuration=3000\r\n" + n + ":Fin=1\r\n";
+    }
+    ecrire(studio.docs + QStringLiteral("Bank/Banque_00.txt"), banque);
+    studio.reglages({});
+    studio.demarrer(lecteur);
+    if (HasFatalFailure())
+        return;
+
+    for (size_t i = 0; i < std::size(sortes); ++i) {
+        SCOPED_TRACE(sortes[i].nom);
+        ASSERT_TRUE(studio.jouer(lecteur, "A" + QByteArray::number(static_cast<int>(i) + 1), 5.0))
+            << "the cart never played\n"
+            << studio.journal();
+        ASSERT_EQ(studio.programme.state(), QProcess::Running) << "the program ended while playing\n"
+                                                               << studio.journal();
+        const float haut = lecteur.peak(0);
+        ASSERT_GT(haut, 0.005f) << "nothing was heard";
+        size_t premier = 0;
+        while (premier < lecteur.frames() && std::fabs(lecteur.at(premier, 0)) <= haut / 3)
+            ++premier;
+        std::vector<float> ports(lecteur.frames() * 2);
+        for (size_t f = 0; f < lecteur.frames(); ++f) {
+            ports[2 * f] = lecteur.at(f, 0);
+            ports[2 * f + 1] = lecteur.at(f, 1);
+        }
+        const auto k = static_cast<size_t>(jack_test::kRate);
+        // The middle of each piece: 0.25 s to 1.25 s, and 1.75 s to 2.75 s.
+        const size_t monoDe = premier + k / 4, monoA = premier + k * 5 / 4;
+        const size_t stereoDe = premier + k * 7 / 4, stereoA = premier + k * 11 / 4;
+        EXPECT_NEAR(player_test::frequency(ports, 2, 0, monoDe, monoA, jack_test::kRate), 1000.0, 25.0)
+            << "mono piece, left";
+        EXPECT_NEAR(player_test::frequency(ports, 2, 0, stereoDe, stereoA, jack_test::kRate), 1000.0, 25.0)
+            << "stereo piece, left";
+        EXPECT_NEAR(player_test::frequency(ports, 2, 1, stereoDe, stereoA, jack_test::kRate), 440.0, 10.0)
+            << "stereo piece, right";
+        float droite = 0;
+        for (size_t f = stereoDe; f < stereoA && f < lecteur.frames(); ++f)
+            droite = std::max(droite, std::fabs(lecteur.at(f, 1)));
+        EXPECT_GT(droite, haut / 2) << "the stereo piece's right side is not heard at its level";
+    }
+    studio.terminer();
+}

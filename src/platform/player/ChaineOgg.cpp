@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <unordered_set>
 
 #include <QByteArray>
 #include <QFile>
@@ -121,6 +122,31 @@ public:
         p.granule = qFromLittleEndian<qint64>(tete.constData() + 6);
         p.serie = qFromLittleEndian<quint32>(tete.constData() + 14);
         return true;
+    }
+
+    // The header of the page that starts at `at`: its size, flags, position and serial number, its
+    // body neither read nor checked (a walk over every page of a part, whose pages follow each other
+    // at the offsets their headers tell).
+    bool entete(int64_t at, Page& p)
+    {
+        // The header and its lacing values at most, in one read.
+        const QByteArray tete = lire(at, std::min<int64_t>(27 + 255, taille_ - at));
+        if (tete.size() < 27 || !tete.startsWith("OggS") || tete[4] != 0)
+            return false;
+        const int segments = static_cast<uint8_t>(tete[26]);
+        if (tete.size() < 27 + segments)
+            return false;
+        int64_t corps = 0;
+        for (int i = 0; i < segments; ++i)
+            corps += static_cast<uint8_t>(tete[27 + i]);
+        p.at = at;
+        p.taille = 27 + segments + corps;
+        p.drapeaux = static_cast<uint8_t>(tete[5]);
+        p.granule = qFromLittleEndian<qint64>(tete.constData() + 6);
+        p.serie = qFromLittleEndian<quint32>(tete.constData() + 14);
+        p.lacets.clear();
+        p.corps.clear();
+        return at + p.taille <= taille_;
     }
 
     // The first page that starts in [from, limite) and ends by the end of the file.
@@ -411,12 +437,17 @@ std::optional<Fin> echantillonsApres(Lecteur& lecteur, const Page& avant, const 
 struct Tete {
     Codec codec;
     uint32_t serie = 0;
-    Page premiereAudio;  // the first page with audio packets
+    // The first page with audio packets; none when the next part or the end of the file follows the
+    // headers (a track a recorder opened and closed before any sound): a part of no length, which
+    // ends at finEntetes.
+    bool son = false;
+    Page premiereAudio;
+    int64_t finEntetes = 0;
 };
 
 // The headers of the part whose first page is at `at`: its one stream and its codec, up to its
-// first audio page.
-bool lireTete(Lecteur& lecteur, int64_t at, Tete& t)
+// first audio page, or to the next part or the end of the file (finFichier) when none follows.
+bool lireTete(Lecteur& lecteur, int64_t at, int64_t finFichier, Tete& t)
 {
     Page p;
     if (!lecteur.page(at, p) || !(p.drapeaux & kDebut) || (p.drapeaux & kSuite))
@@ -431,9 +462,20 @@ bool lireTete(Lecteur& lecteur, int64_t at, Tete& t)
     for (int n = 0; n < kPagesEnTeteMax; ++n) {
         if (n > 0) {
             at += p.taille;
+            // Headers whole and nothing after them before the next part: a part without sound.
+            if (finis >= entetes && at >= finFichier) {
+                t.finEntetes = at;
+                return true;
+            }
+            if (!lecteur.page(at, p))
+                return false;
+            if (finis >= entetes && (p.drapeaux & kDebut)) {
+                t.finEntetes = at;
+                return true;
+            }
             // Another stream beside this one (pages of another serial number): not a chain of
             // plain sound parts.
-            if (!lecteur.page(at, p) || p.serie != t.serie || (p.drapeaux & kDebut))
+            if (p.serie != t.serie || (p.drapeaux & kDebut))
                 return false;
         }
         if (finis >= entetes) {
@@ -442,6 +484,7 @@ bool lireTete(Lecteur& lecteur, int64_t at, Tete& t)
                 return false;
             if (!t.codec.opus && !lireModes(setup, t.codec))
                 return false;
+            t.son = true;
             t.premiereAudio = p;
             return true;
         }
@@ -460,10 +503,196 @@ bool lireTete(Lecteur& lecteur, int64_t at, Tete& t)
     return false;
 }
 
-}  // namespace
-
-std::vector<PartieOgg> partiesOgg(const QString& path)
+// Whether the page q, met after the pages of a part up to one at position granuleLo, is of that
+// part: of its stream, no stream's first page, and past granuleLo (each later page of a stream
+// where packets end tells a later position; a later part that took the same serial number starts
+// its positions again). A page without a position (-1) tells nothing against it.
+bool memePartie(const Page& q, uint32_t serie, int64_t granuleLo)
 {
+    return q.serie == serie && !(q.drapeaux & kDebut) && (q.granule < 0 || q.granule > granuleLo);
+}
+
+// The end of the part whose headers are t: the first page after its first audio page that begins a
+// stream (a new part, whatever its serial number), or the end of the file. Found between a page
+// of the part (lo) and a later one that is not (hi): by a walk over its first pages, by steps
+// that double from there, then by bisection, so that a part costs a few reads for its own size,
+// not the file's; then page after page. pasAPas: every page walked from the first audio page on,
+// headers only (parts that share a serial number, which no search by page can tell apart).
+std::optional<int64_t> finPartie(Lecteur& lecteur, const Tete& t, int64_t finFichier, bool pasAPas)
+{
+    int64_t lo = t.premiereAudio.at;
+    int64_t hi = finFichier;
+    int64_t granuleLo = t.premiereAudio.granule;
+    const auto garder = [&granuleLo](const Page& q) {
+        if (q.granule >= 0)
+            granuleLo = q.granule;
+    };
+    if (!pasAPas) {
+        // A short part: its pages walked first (every page before lo is of this part).
+        Page courte;
+        for (int n = 0; n < kPagesCourtes && lo < hi && lecteur.page(lo, courte); ++n) {
+            if (courte.at != t.premiereAudio.at && !memePartie(courte, t.serie, granuleLo)) {
+                hi = courte.at;
+                break;
+            }
+            garder(courte);
+            if (courte.at + courte.taille >= hi)
+                break;
+            lo = courte.at + courte.taille;
+        }
+        for (int64_t pas = kPas; hi - lo > kPas; pas *= 2) {
+            Page q;
+            if (!lecteur.pageApres(std::min(lo + pas, lo + (hi - lo) / 2), hi, q))
+                break;
+            if (!memePartie(q, t.serie, granuleLo)) {
+                hi = q.at;
+                break;
+            }
+            garder(q);
+            lo = q.at;
+        }
+        while (hi - lo > kPas) {
+            Page q;
+            if (!lecteur.pageApres(lo + (hi - lo) / 2, hi, q))
+                break;
+            if (memePartie(q, t.serie, granuleLo)) {
+                garder(q);
+                lo = q.at;
+            } else {
+                hi = q.at;
+            }
+        }
+    }
+    // Then page after page, to the first page of the next part.
+    Page q;
+    for (int64_t at = lo; at < finFichier; at += q.taille) {
+        if (!(pasAPas ? lecteur.entete(at, q) : lecteur.page(at, q)))
+            return std::nullopt;
+        if (q.drapeaux & kDebut)
+            return at > t.premiereAudio.at ? std::optional<int64_t>(at) : std::nullopt;
+        // A page of another stream inside a part: not a chain of plain sound parts.
+        if (q.serie != t.serie)
+            return std::nullopt;
+    }
+    return finFichier;
+}
+
+// The packets that end on the pages of the part after the page p, up to fin (the part's end), and
+// the last one that ends on p; nullopt when the pages between do not read.
+struct Suite {
+    std::vector<Entame> apres;
+    std::optional<Entame> dernierSurP;
+};
+std::optional<Suite> paquetsApres(Lecteur& lecteur, const Page& p, int64_t fin, uint32_t serie)
+{
+    Suite s;
+    Paquets paquets((p.drapeaux & kSuite) != 0);
+    for (const Entame& e : paquets.page(p))
+        if (e.taille > 0)
+            s.dernierSurP = e;
+    Page q;
+    for (int64_t at = p.at + p.taille; at < fin; at += q.taille) {
+        if (!lecteur.page(at, q) || q.serie != serie)
+            return std::nullopt;
+        const std::vector<Entame> finis = paquets.page(q);
+        s.apres.insert(s.apres.end(), finis.begin(), finis.end());
+    }
+    return s;
+}
+
+// The part [debut, fin) whose headers are t, measured from its pages; nullopt when they do not
+// tell its length.
+std::optional<PartieOgg> mesurer(Lecteur& lecteur, const Tete& t, int64_t debut, int64_t fin)
+{
+    const uint32_t serie = t.serie;
+    const Codec& codec = t.codec;
+    const double rate = codec.rate;
+    // The first page with a position (the first audio page, unless a damaged or forged page tells
+    // none), and the packets that end up to it.
+    Paquets paquets(false);
+    std::vector<Entame> jusque;
+    Page f = t.premiereAudio;
+    for (;;) {
+        const std::vector<Entame> finis = paquets.page(f);
+        jusque.insert(jusque.end(), finis.begin(), finis.end());
+        if (f.granule >= 0)
+            break;
+        const int64_t suivante = f.at + f.taille;
+        if (suivante >= fin) {
+            // No page of the part tells a position: a Vorbis part is what its packets decode to,
+            // from a stream's start; the reader times no Opus packet without one, and plays none.
+            const std::optional<int64_t> tous = echantillons(jusque, codec);
+            if (!tous)
+                return std::nullopt;
+            const int64_t longueur = codec.opus ? 0 : std::max<int64_t>(*tous - codec.preskip, 0);
+            const double secondes = static_cast<double>(longueur) / rate;
+            return PartieOgg{debut, fin, secondes, secondes, 0, codec.canaux};
+        }
+        if (!lecteur.page(suivante, f) || f.serie != serie)
+            return std::nullopt;
+    }
+    // Its length: from the granule position its first audio page starts at (the first position
+    // less what the packets up to it hold: a recording may begin in the middle of a stream) to the
+    // last one of the part. Opus positions count the samples its decoder drops at the start.
+    const std::optional<int64_t> premiers = echantillons(jusque, codec);
+    const auto aSonGranule = [serie](const Page& q) { return q.serie == serie && q.granule >= 0; };
+    Page p;
+    if (!premiers || !lecteur.dernierePage(f.at, fin, p, aSonGranule))
+        return std::nullopt;
+    const int64_t depart = std::max<int64_t>(f.granule - *premiers, 0);
+    Page avant;
+    const bool pageAvant = p.at > f.at && lecteur.dernierePage(f.at, p.at, avant, aSonGranule);
+    // The last page's position is checked against the page before and what its packets decode
+    // to: it may end the sound short of them (the encoder's padding), never before the page before
+    // nor past its packets. A position that does is not the sound's (a page damaged or forged), and
+    // the length is where decoding ends: past the packets, at their end; before the page before,
+    // the reader cuts what it can of the page, every packet of an Opus page, the last packet of a
+    // Vorbis page.
+    int64_t finGranule = p.granule;
+    if (pageAvant) {
+        if (const std::optional<Fin> fin = echantillonsApres(lecteur, avant, p, codec)) {
+            if (p.granule > avant.granule + fin->echantillons)
+                finGranule = avant.granule + fin->echantillons;
+            else if (p.granule < avant.granule)
+                finGranule = avant.granule + (codec.opus ? 0 : fin->echantillons - fin->dernier);
+        }
+    }
+    if (finGranule < f.granule)
+        return std::nullopt;
+    // Pages after the last position that tell none (-1) still hold packets: the reader decodes
+    // those of Vorbis, whole, after that position; it drops those of Opus, which it cannot time.
+    const std::optional<Suite> suite =
+        codec.opus ? std::optional<Suite>(Suite{}) : paquetsApres(lecteur, p, fin, serie);
+    if (!suite)
+        return std::nullopt;
+    if (std::any_of(suite->apres.begin(), suite->apres.end(), [](const Entame& e) { return e.taille > 0; })) {
+        int64_t blocAvant = 0;
+        if (suite->dernierSurP)
+            blocAvant = blocVorbis(*suite->dernierSurP, codec).value_or(0);
+        const std::optional<int64_t> plus = echantillons(suite->apres, codec, blocAvant);
+        if (!plus)
+            return std::nullopt;
+        finGranule += *plus;
+    }
+    const int64_t longueur = std::max<int64_t>(finGranule - depart - codec.preskip, 0);
+    const int64_t queue =
+        pageAvant ? std::clamp<int64_t>(avant.granule - depart - codec.preskip, 0, longueur) : 0;
+    const int64_t tete = std::clamp<int64_t>(f.granule - depart - codec.preskip, 0, longueur);
+    return PartieOgg{debut,
+                     fin,
+                     static_cast<double>(longueur) / rate,
+                     static_cast<double>(tete) / rate,
+                     static_cast<double>(queue) / rate,
+                     codec.canaux};
+}
+
+// The parts of the file, found by searches (pasAPas false) or by walking every page; empty when its
+// pages do not tell them. The searches give up, with reprise set, at a part that has the serial
+// number of one before it: a search may have taken the pages of one for the pages of the other.
+std::vector<PartieOgg> chercherParties(const QString& path, bool pasAPas, bool& reprise)
+{
+    reprise = false;
+    std::unordered_set<uint32_t> series;
     Lecteur lecteur(path);
     if (!lecteur.ouvrir())
         return {};
@@ -472,109 +701,49 @@ std::vector<PartieOgg> partiesOgg(const QString& path)
     if (!lecteur.dernierePage(0, lecteur.taille(), derniere, [](const Page&) { return true; }))
         return {};
     const int64_t finFichier = derniere.at + derniere.taille;
-    Page premiere;
-    if (!lecteur.page(0, premiere) || premiere.serie == derniere.serie)
-        return {};
 
     std::vector<PartieOgg> parties;
     for (int64_t debut = 0; debut < finFichier;) {
         if (parties.size() >= static_cast<size_t>(kPartiesMax))
             return {};
         Tete t;
-        if (!lireTete(lecteur, debut, t))
+        if (!lireTete(lecteur, debut, finFichier, t))
             return {};
-        const uint32_t serie = t.serie;
-        // The part's end: its last page is the file's, or the first page of another serial
-        // number after it begins the next part, found between a page of this part (lo) and one of
-        // a later part (hi): by a walk over its first pages, by steps that double from there, then
-        // by bisection, so that a part costs a few reads for its own size, not the file's.
-        int64_t fin = finFichier;
-        if (derniere.serie != serie) {
-            int64_t lo = t.premiereAudio.at;
-            int64_t hi = derniere.at;
-            // A short part: its pages walked first (every page before lo is of this part).
-            Page courte;
-            for (int n = 0; n < kPagesCourtes && lo < hi && lecteur.page(lo, courte); ++n) {
-                if (courte.serie != serie) {
-                    hi = courte.at;
-                    break;
-                }
-                if (courte.at + courte.taille >= hi)
-                    break;
-                lo = courte.at + courte.taille;
-            }
-            for (int64_t pas = kPas; hi - lo > kPas; pas *= 2) {
-                Page q;
-                if (!lecteur.pageApres(std::min(lo + pas, lo + (hi - lo) / 2), hi, q))
-                    break;
-                if (q.serie != serie) {
-                    hi = q.at;
-                    break;
-                }
-                lo = q.at;
-            }
-            while (hi - lo > kPas) {
-                Page q;
-                if (!lecteur.pageApres(lo + (hi - lo) / 2, hi, q))
-                    break;
-                (q.serie == serie ? lo : hi) = q.at;
-            }
-            // Then page after page.
-            Page q;
-            for (int64_t at = lo;; at += q.taille) {
-                if (at >= finFichier || !lecteur.page(at, q))
-                    return {};
-                if (q.serie != serie) {
-                    if (!(q.drapeaux & kDebut))
-                        return {};
-                    fin = at;
-                    break;
-                }
-            }
+        PartieOgg partie{debut, t.finEntetes, 0, 0, 0, t.codec.canaux};
+        if (t.son) {
+            const std::optional<int64_t> fin = finPartie(lecteur, t, finFichier, pasAPas);
+            if (!fin)
+                return {};
+            // A file of one part: no chain (whose first part's end a few searches find).
+            if (debut == 0 && *fin == finFichier)
+                return {};
+            const std::optional<PartieOgg> mesuree = mesurer(lecteur, t, debut, *fin);
+            if (!mesuree)
+                return {};
+            partie = *mesuree;
         }
-        // Its length: from the granule position its first audio page starts at (the page's own
-        // less what its packets hold: a recording may begin in the middle of a stream) to the last
-        // one of the part. Opus positions count the samples its decoder drops at the start.
-        const std::optional<int64_t> premiers = echantillons(Paquets(false).page(t.premiereAudio), t.codec);
-        const auto aSonGranule = [serie](const Page& q) { return q.serie == serie && q.granule >= 0; };
-        Page p;
-        if (!premiers || t.premiereAudio.granule < 0 || t.premiereAudio.at >= fin ||
-            !lecteur.dernierePage(t.premiereAudio.at, fin, p, aSonGranule))
+        if (!pasAPas && !series.insert(t.serie).second) {
+            reprise = true;
             return {};
-        const int64_t depart = std::max<int64_t>(t.premiereAudio.granule - *premiers, 0);
-        Page avant;
-        const bool pageAvant =
-            p.at > t.premiereAudio.at && lecteur.dernierePage(t.premiereAudio.at, p.at, avant, aSonGranule);
-        // The last page's position is checked against the page before and what its packets
-        // decode to: it may end the sound short of them (the encoder's padding), never before
-        // the page before nor past its packets. A position that does is not the sound's (a page
-        // damaged or forged), and the length is where decoding ends: past the packets, at their
-        // end; before the page before, the reader cuts what it can of the page, every packet of
-        // an Opus page, the last packet of a Vorbis page.
-        int64_t finGranule = p.granule;
-        if (pageAvant) {
-            if (const std::optional<Fin> fin = echantillonsApres(lecteur, avant, p, t.codec)) {
-                if (p.granule > avant.granule + fin->echantillons)
-                    finGranule = avant.granule + fin->echantillons;
-                else if (p.granule < avant.granule)
-                    finGranule = avant.granule + (t.codec.opus ? 0 : fin->echantillons - fin->dernier);
-            }
         }
-        if (finGranule < t.premiereAudio.granule)
-            return {};
-        const int64_t longueur = std::max<int64_t>(finGranule - depart - t.codec.preskip, 0);
-        const int64_t queue =
-            pageAvant ? std::clamp<int64_t>(avant.granule - depart - t.codec.preskip, 0, longueur) : 0;
-        const double rate = t.codec.rate;
-        const int64_t tete =
-            std::clamp<int64_t>(t.premiereAudio.granule - depart - t.codec.preskip, 0, longueur);
-        parties.push_back({debut, fin, static_cast<double>(longueur) / rate, static_cast<double>(tete) / rate,
-                           static_cast<double>(queue) / rate, t.codec.canaux});
+        parties.push_back(partie);
         lecteur.accorder(kOctetsParPartie);
-        debut = fin;
+        debut = partie.fin;
     }
     if (parties.size() < 2)
         return {};
+    return parties;
+}
+
+}  // namespace
+
+std::vector<PartieOgg> partiesOgg(const QString& path)
+{
+    // Parts that share a serial number are found from every page.
+    bool reprise = false;
+    std::vector<PartieOgg> parties = chercherParties(path, false, reprise);
+    if (reprise)
+        parties = chercherParties(path, true, reprise);
     return parties;
 }
 

@@ -5,10 +5,14 @@
 // holds one part after the other, each a stream of its own that starts with its header pages
 // (flagged "beginning of stream") and whose positions (granule positions, in samples) start again.
 // The container announces only what one part tells, and a search by time lands in whichever part
-// holds that time. Here each part is found by a search on the serial numbers of the pages (a
-// few reads per part, whatever the file's size), its length from the granule positions of its
-// first and last audio pages, and the byte range it holds: the player reads each part as a file of
-// its own.
+// holds that time. Here each part is found by a search on the serial numbers and positions of the
+// pages (a few reads per part, whatever the file's size), its length from the granule positions of
+// its first and last audio pages, and the byte range it holds: the player reads each part as a
+// file of its own. A part begins at a page flagged so, whatever its serial number: parts that
+// share one (a recorder that numbers every track alike) are found by walking every page header. A
+// part of headers alone (a track opened and closed before any sound) is a part of no length. A
+// page without a position (-1) tells none: the length comes from the last page that tells one,
+// with the packets after it that the reader decodes.
 //
 // The reading is strict (every page checked by its CRC) and bounded, by bytes read that grow with
 // the parts found and by the number of parts: a file whose pages do not read so or cost more, or
@@ -39,8 +43,7 @@ struct PartieOgg {
 };
 
 // The parts of the chained Ogg file at path, in order; empty when the file is no chain of Vorbis
-// or Opus parts that its pages tell, and for a file of one part (whose last page is of the stream
-// its first page begins: two reads).
+// or Opus parts that its pages tell, and for a file of one part (whose end a search finds).
 std::vector<PartieOgg> partiesOgg(const QString& path);
 
 }  // namespace player

@@ -138,8 +138,10 @@ int FrameConverter::run(const AVFrame* frame, std::vector<float>& out)
     return made;
 }
 
-int FrameConverter::convert(const AVFrame* frame, std::vector<float>& out)
+int FrameConverter::convert(const AVFrame* frame, std::vector<float>& out, int* held)
 {
+    if (held)
+        *held = 0;
     if (!frame)
         return swr_ && !direct_ ? run(nullptr, out) : 0;
     if (frame->nb_samples <= 0 || frame->ch_layout.nb_channels <= 0 || frame->sample_rate < kLowestRate)
@@ -150,14 +152,16 @@ int FrameConverter::convert(const AVFrame* frame, std::vector<float>& out)
 
     // A new shape (or none yet): the old resampler hands over what it holds (nothing when frames
     // were copied past it), then one for the new shape.
-    const int held = swr_ && !direct_ ? run(nullptr, out) : 0;
-    if (held < 0)
+    const int before = swr_ && !direct_ ? run(nullptr, out) : 0;
+    if (before < 0)
         return -1;
+    if (held)
+        *held = before;
     setInput(frame->ch_layout, frame->sample_rate, frame->format);
     if (outRate_ <= 0 || !build())
         return -1;
     const int made = direct_ ? copy(frame, out) : run(frame, out);
-    return made < 0 ? -1 : held + made;
+    return made < 0 ? -1 : before + made;
 }
 
 }  // namespace player

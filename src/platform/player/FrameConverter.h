@@ -41,8 +41,9 @@ public:
 
     // Appends to out the frames converted from frame, or with nullptr what the resampler still
     // holds. The number of frames appended (0 for a frame skipped as damaged), -1 when the frame
-    // cannot be converted.
-    int convert(const AVFrame* frame, std::vector<float>& out);
+    // cannot be converted. held: how many of them, first, are what the resampler held of the
+    // frames before, when this frame's shape differs from theirs.
+    int convert(const AVFrame* frame, std::vector<float>& out, int* held = nullptr);
 
 private:
     bool build();

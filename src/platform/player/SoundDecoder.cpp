@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/player/FrameConverter.h"
+#include "platform/player/TramesJointes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -166,12 +167,16 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
     // A chained Ogg file is read part by part, when its pages tell its parts; otherwise as a whole.
     if (d->tagBytes_ == 0 && debutOgg(info.absoluteFilePath())) {
         std::vector<PartieOgg> parts = partiesOgg(info.absoluteFilePath());
-        if (!parts.empty()) {
+        // Parts of no length (headers alone) are skipped; a chain of nothing else holds no sound.
+        const bool sound =
+            std::any_of(parts.begin(), parts.end(), [](const PartieOgg& part) { return part.secondes > 0; });
+        if (sound) {
             auto view = std::make_unique<PartView>();
             view->fd = ::open(QFile::encodeName(info.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC);
             if (view->fd >= 0) {
                 d->parts_ = std::move(parts);
                 d->view_ = std::move(view);
+                d->part_ = d->partWithSound(0);
             }
         }
     }
@@ -189,16 +194,29 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
         // stereo from its first part on, whatever that part holds.
         int channels = 0;
         for (const PartieOgg& part : d->parts_)
-            channels = std::max(channels, part.canaux);
+            if (part.secondes > 0)
+                channels = std::max(channels, part.canaux);
         d->sourceChannels_ = std::max(d->sourceChannels_, channels);
         d->channels_ = d->sourceChannels_ == 1 ? 1 : 2;
-        d->mixedParts_ =
-            d->channels_ == 2 && std::any_of(d->parts_.begin(), d->parts_.end(),
-                                             [](const PartieOgg& part) { return part.canaux == 1; });
         d->durationMs_ = std::llround(seconds * 1000.0);
         d->durationIsEstimate_ = false;
         d->chained_ = true;
+    } else if (d->sourceChannels_ == 1 && d->format_->iformat) {
+        // MPEG audio and ADTS AAC files may be pieces joined byte for byte: one that starts mono
+        // and holds a stereo piece further on is read in stereo from its start, its mono pieces on
+        // both sides, so that its stereo pieces play with their two sides.
+        const char* name = d->format_->iformat->name;
+        const bool mpeg = qstrcmp(name, "mp3") == 0;
+        if ((mpeg || qstrcmp(name, "aac") == 0) &&
+            trameAPlusieursCanaux(info.absoluteFilePath(), d->tagBytes_,
+                                  mpeg ? SorteTrames::Mpeg : SorteTrames::Adts)) {
+            d->sourceChannels_ = 2;
+            d->channels_ = 2;
+        }
     }
+    // Frames read in stereo that come from mono frames (a mono part or piece) are told apart from
+    // the stereo ones, for a player that plays a mono sound on one channel.
+    d->mixedParts_ = d->channels_ == 2;
 
     d->converter_ = std::make_unique<FrameConverter>(true);
     d->converter_->setInput(d->codec_->ch_layout, d->codec_->sample_rate, d->codec_->sample_fmt);
@@ -301,6 +319,13 @@ bool SoundDecoder::openPart(size_t index)
 {
     part_ = index;
     return reopen();
+}
+
+size_t SoundDecoder::partWithSound(size_t from) const
+{
+    while (from < parts_.size() && parts_[from].secondes <= 0)
+        ++from;
+    return from;
 }
 
 int64_t SoundDecoder::partStartFrame(size_t index) const
@@ -459,6 +484,13 @@ bool SoundDecoder::seekInPart(int64_t frame)
         ++index;
     while (index > 0 && partStartFrame(index) > frame)
         --index;
+    // A part of no length holds nothing to decode: the point is the start of the next part with
+    // sound (or, past the last one, the end of that part).
+    if (partWithSound(index) < parts_.size())
+        index = partWithSound(index);
+    else
+        while (index > 0 && parts_[index].secondes <= 0)
+            --index;
     baseFrame_ = partStartFrame(index);
     const double seconds = static_cast<double>(frame - baseFrame_) / outputRate_;
     const PartieOgg& part = parts_[index];
@@ -494,7 +526,8 @@ bool SoundDecoder::convert(const AVFrame* frame)
         pendingFrom_ = 0;
     }
     const size_t before = pending_.size();
-    const int produced = converter_->convert(frame, pending_);
+    int held = 0;
+    const int produced = converter_->convert(frame, pending_, &held);
     if (produced < 0)
         return false;
 
@@ -508,9 +541,11 @@ bool SoundDecoder::convert(const AVFrame* frame)
     }
     nextFrame_ = first + produced;
     if (mixedParts_) {
-        const bool mono = parts_[part_].canaux == 1;
+        // The frames the resampler still held of the shape before come first.
+        const bool mono =
+            frame ? frame->ch_layout.nb_channels == 1 : !shapes_.empty() && shapes_.back().second;
         if (shapes_.empty() || shapes_.back().second != mono)
-            shapes_.emplace_back(first, mono);
+            shapes_.emplace_back(shapes_.empty() ? first : first + held, mono);
     }
     // After a seek the decoder starts at a frame boundary before the target: drop up to it.
     if (first < skipUntil_) {
@@ -537,13 +572,14 @@ bool SoundDecoder::decodeMore()
             return true;
         }
         if (received == AVERROR_EOF) {
-            // The end of a part of a chained file: the next one follows, read from its start.
-            if (part_ + 1 < parts_.size()) {
+            // The end of a part of a chained file: the next one with sound follows, read from its
+            // start.
+            if (const size_t next = partWithSound(part_ + 1); next < parts_.size()) {
                 if (!positionKnown_) {
-                    nextFrame_ = partStartFrame(part_ + 1);
+                    nextFrame_ = partStartFrame(next);
                     positionKnown_ = true;
                 }
-                if (!openPart(part_ + 1))
+                if (!openPart(next))
                     return false;
                 demuxEnded_ = false;
                 continue;

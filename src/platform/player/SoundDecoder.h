@@ -7,7 +7,12 @@
 //
 // A chained Ogg file (ChaineOgg.h) is read part by part, each part's bytes given to the reader as a
 // file of its own: its length is the sum of its parts' from the open, a point deep in it is reached
-// by a search inside the part that holds it, and the parts after it follow to the last sample.
+// by a search inside the part that holds it, and the parts after it follow to the last sample. A
+// part of no length (its headers alone) is passed over.
+//
+// Every part of a joined file plays with its own channels: a chained file with a stereo part, or an
+// MPEG audio or ADTS AAC file with a stereo frame (TramesJointes.h), is read in stereo from its
+// start, and the frames that come from mono ones are told apart (read's mono).
 //
 // One thread at a time uses a decoder (the player layer hands it over under its player lock).
 #pragma once
@@ -54,7 +59,8 @@ public:
     int sourceChannels() const { return sourceChannels_; }
     int sourceRate() const { return sourceRate_; }
     // Channels of the frames read: 1 for a mono sound, 2 for anything else (mixed down). A chained
-    // file with a part of more than one channel is read in 2, its mono parts on both.
+    // file with a part of more than one channel, or an MPEG audio or ADTS AAC file with a frame of
+    // more than one channel, is read in 2, its mono parts on both.
     int channels() const { return channels_; }
 
     // Rate of the frames read; the next read starts where the last one stopped.
@@ -64,8 +70,8 @@ public:
     bool seek(int64_t frame);
     // Up to maxFrames frames into dst (channels() interleaved); 0 at the end of the sound or
     // after an error that ends it. With mono, the frames of one part's shape only: *mono tells
-    // whether they are those of a mono part of a chained file read in stereo (which a player
-    // routed to a pair of channels plays on its first, as it plays a mono file there).
+    // whether they are those of a mono part of a chained or joined file read in stereo (which a
+    // player routed to a pair of channels plays on its first, as it plays a mono file there).
     int read(float* dst, int maxFrames, bool* mono = nullptr);
     // Decodes the first piece of the sound, kept for the next read; false when the file yields no
     // sound at all (its header may announce any length: only decoding tells).
@@ -83,6 +89,9 @@ private:
     void closeStreams();
     // Reads the part `index` of a chained file from its start on.
     bool openPart(size_t index);
+    // The first part of a chained file from `from` on that holds sound (a part of headers alone
+    // holds none); the number of parts when none does.
+    size_t partWithSound(size_t from) const;
     // The first frame (at the output rate) of the part `index` of a chained file.
     int64_t partStartFrame(size_t index) const;
     // seek for a chained file: into the part that holds the frame.
@@ -103,8 +112,9 @@ private:
     // bytes of the file it holds, read through io_.
     std::vector<PartieOgg> parts_;
     std::vector<double> partStarts_;  // seconds before each part, then the whole length
-    // A chained file of mono and other parts: from which frame on (at the output rate) the frames
-    // converted are those of a mono part or not, for the frames not read yet.
+    // A sound read in stereo: from which frame on (at the output rate) the frames converted are
+    // those of mono frames (a mono part of a chained or joined file) or not, for the frames not
+    // read yet.
     bool mixedParts_ = false;
     std::vector<std::pair<int64_t, bool>> shapes_;
     size_t part_ = 0;

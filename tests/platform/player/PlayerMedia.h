@@ -237,6 +237,56 @@ inline bool makeLongChain(const QString& path, const QString& part, int copies, 
     return true;
 }
 
+// The Ogg file's pages with the position of its last page made `granule` (-1: none), its CRC made
+// anew. Empty when the file is no run of whole Ogg pages.
+inline QByteArray withLastGranule(const QByteArray& ogg, int64_t granule)
+{
+    qsizetype last = -1;
+    for (qsizetype at = 0; at < ogg.size();) {
+        if (at + 27 > ogg.size() || ogg.mid(at, 4) != "OggS")
+            return {};
+        const int segments = static_cast<uint8_t>(ogg[at + 26]);
+        qsizetype size = 27 + segments;
+        for (int i = 0; i < segments && at + 27 + i < ogg.size(); ++i)
+            size += static_cast<uint8_t>(ogg[at + 27 + i]);
+        last = at;
+        at += size;
+    }
+    if (last < 0)
+        return {};
+    QByteArray out = ogg;
+    for (int i = 0; i < 8; ++i)
+        out[last + 6 + i] = static_cast<char>((static_cast<uint64_t>(granule) >> (8 * i)) & 0xFF);
+    const uint32_t crc = oggCrc(out.mid(last));
+    for (int i = 0; i < 4; ++i)
+        out[last + 22 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// A chained Ogg file of the Ogg files' pages `parts` one after the other, the i-th with the serial
+// number serials[i] (a chain should give each part its own; a recorder may not).
+inline bool makeChain(const QString& path,
+                      const std::vector<QByteArray>& parts,
+                      const std::vector<uint32_t>& serials)
+{
+    QFile out(path);
+    if (parts.size() != serials.size() || !out.open(QIODevice::WriteOnly))
+        return false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const QByteArray copy = withSerial(parts[i], serials[i]);
+        if (copy.isEmpty() || out.write(copy) != copy.size())
+            return false;
+    }
+    return true;
+}
+
+// The bytes of a file, empty when it cannot be read.
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // Seconds of sound in a file as the ffmpeg program decodes it (stereo at 48 kHz), -1 on failure.
 inline double decodedSeconds(const QString& path)
 {

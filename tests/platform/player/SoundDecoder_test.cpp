@@ -488,6 +488,126 @@ TEST_F(SoundDecoderTest, ChainedOgg_HundredsOfPartsTakeTheirLengthFromTheOpen)
     }
 }
 
+// Chained files as recorders and hostile hands make them (parts of a second each, the last one of
+// another tone): a part that holds only its headers (a track opened and closed before any sound),
+// first, last or among hundreds, is a part of no length; a part whose last page tells no position
+// (-1) keeps the sound of that page; parts that take again the serial number of an earlier part,
+// or all of one serial number, are each a part of their own. The whole length is known from the
+// open, by the bank and by the load alone, the sound decoded to its end is that long, and a point
+// in the last part with sound is heard there.
+TEST_F(SoundDecoderTest, ChainedOgg_EmptyPartsAndHostilePagesKeepTheWholeLength)
+{
+    const QStringList vorbis{QStringLiteral("-c:a"), QStringLiteral("libvorbis")};
+    const QStringList opus{QStringLiteral("-c:a"), QStringLiteral("libopus"), QStringLiteral("-b:a"),
+                           QStringLiteral("16k")};
+    enum Serials { Own, InPairs, SevenAgain, One };
+    struct Case {
+        const char* name;
+        QStringList codec;
+        int parts;
+        int empty;   // the part that holds only its headers, -1 none
+        int forged;  // the part whose last page tells no position, -1 none
+        Serials serials;
+    };
+    const Case cases[] = {
+        // A part of headers alone among hundreds, first or last.
+        {"vide.ogg", vorbis, 300, 150, -1, Own},
+        {"vide.opus", opus, 300, 150, -1, Own},
+        {"videdebut.opus", opus, 20, 0, -1, Own},
+        {"videfin.ogg", vorbis, 20, 19, -1, Own},
+        // A part's last page without a position.
+        {"position.ogg", vorbis, 100, -1, 50, Own},
+        {"position.opus", opus, 100, -1, 50, Own},
+        // The same with each part's packets on one page: no page of that part tells a position.
+        {"pageunique.opus", opus + QStringList{QStringLiteral("-page_duration"), QStringLiteral("2000000")},
+         100, -1, 50, Own},
+        // Serial numbers taken again by the next part, every seven parts, or one for all.
+        {"paires.ogg", vorbis, 100, -1, -1, InPairs},
+        {"paires.opus", opus, 100, -1, -1, InPairs},
+        {"series.ogg", vorbis, 100, -1, -1, SevenAgain},
+        {"series.opus", opus, 100, -1, -1, SevenAgain},
+        {"uneserie.opus", opus, 100, -1, -1, One},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.name);
+        const QString suffix = QLatin1Char('.') + QFileInfo(file).suffix();
+        const QStringList mono = QStringList{QStringLiteral("-ac"), QStringLiteral("1")} + c.codec;
+        const QString tone = file + QStringLiteral(".partie") + suffix;
+        const QString last = file + QStringLiteral(".derniere") + suffix;
+        const QString empty = file + QStringLiteral(".vide") + suffix;
+        ASSERT_TRUE(player_test::makeMedia(
+            tone, QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=1"), mono));
+        ASSERT_TRUE(player_test::makeMedia(
+            last, QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1"), mono));
+        ASSERT_TRUE(player_test::makeMedia(empty, QStringLiteral("sine=frequency=440:sample_rate=48000"),
+                                           QStringList{QStringLiteral("-t"), QStringLiteral("0")} + mono));
+        const int lastWithSound = c.empty == c.parts - 1 ? c.parts - 2 : c.parts - 1;
+        std::vector<QByteArray> parts;
+        std::vector<uint32_t> serials;
+        for (int i = 0; i < c.parts; ++i) {
+            QByteArray bytes = player_test::fileBytes(i == c.empty         ? empty
+                                                      : i == lastWithSound ? last
+                                                                           : tone);
+            if (i == c.forged)
+                bytes = player_test::withLastGranule(bytes, -1);
+            ASSERT_FALSE(bytes.isEmpty());
+            parts.push_back(bytes);
+            const uint32_t serial = c.serials == Own          ? i
+                                    : c.serials == InPairs    ? i / 2
+                                    : c.serials == SevenAgain ? i % 7
+                                                              : 0;
+            serials.push_back(0x4B583700u + serial);
+        }
+        ASSERT_TRUE(player_test::makeChain(file, parts, serials));
+        const int withSound = c.parts - (c.empty >= 0 ? 1 : 0);
+        // The sound each part gives when the ffmpeg program decodes it alone.
+        QByteArray forged;
+        if (c.forged >= 0) {
+            forged = parts[static_cast<size_t>(c.forged)];
+            QFile f(file + QStringLiteral(".forgee") + suffix);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(forged) == forged.size());
+        }
+        const double toneAlone = player_test::decodedSeconds(tone);
+        const double forgedAlone =
+            c.forged >= 0 ? player_test::decodedSeconds(file + QStringLiteral(".forgee") + suffix) : 0;
+        const double decodedAlone =
+            toneAlone * (withSound - 1 - (c.forged >= 0)) + player_test::decodedSeconds(last) + forgedAlone;
+        // A part's last page that tells no position: a Vorbis part is decoded whole, its last
+        // packet past the sound's end included, as when the whole file is decoded at once; an Opus
+        // part up to its last position, as when it is decoded alone.
+        double expected = withSound * 1000.0;
+        if (c.forged >= 0) {
+            expected = c.codec.contains(QStringLiteral("libvorbis"))
+                           ? player_test::decodedSeconds(file) * 1000
+                           : (withSound - 1 + forgedAlone) * 1000;
+        }
+        const double tolerance = 10;
+
+        EXPECT_NEAR(Amp3dj::FileDurationMs(file), expected, tolerance) << "the bank's length";
+        std::unique_ptr<player::SoundDecoder> decoder;
+        ASSERT_EQ(player::SoundDecoder::open(file, decoder), 0);
+        EXPECT_TRUE(decoder->durationIsExact());
+        EXPECT_NEAR(decoder->durationMs(), expected, tolerance);
+        ASSERT_TRUE(decoder->setOutputRate(48000));
+        // Decoded to its end: as long as announced.
+        std::vector<float> frames(static_cast<size_t>(48000));
+        int64_t decoded = 0;
+        for (int got = 0; (got = decoder->read(frames.data(), 48000)) > 0;)
+            decoded += got;
+        EXPECT_NEAR(decoded / 48.0, decodedAlone * 1000, 10) << "decoded to the end, each part as alone";
+        // A quarter of a second into the last part with sound (a second long).
+        const int64_t lastStart = decoder->durationMs() * 48 - 48000;
+        ASSERT_TRUE(decoder->seek(lastStart + 12000));
+        ASSERT_EQ(decoder->read(frames.data(), 24000), 24000);
+        EXPECT_NEAR(player_test::frequency(frames, decoder->channels(), 0, 0, 24000, 48000), 440.0, 10.0);
+
+        ASSERT_EQ(control.LoadSoundFast(0, file), 0);
+        EXPECT_NEAR(control.GetSoundDuration(0), expected, tolerance) << "the length the load announces";
+        ASSERT_EQ(control.CloseSound(0), 0);
+    }
+}
+
 // A chained file whose first part's last page tells a position that is not its sound's (forged
 // or damaged: back at the part's first audio page, or ten seconds past its end): the length known
 // at the load is the one decoding finds, no new length announced while it plays to its end.
@@ -551,11 +671,12 @@ TEST_F(SoundDecoderTest, ChainedOgg_APartEndPositionThatLiesIsCheckedAtTheLoad)
     }
 }
 
-// A mono part followed by a true stereo part (a 1 kHz tone on the left, 440 Hz on the right), on
-// a stereo output and on a pair of a multichannel device's channels: each part plays as a file of
-// its own would there. The mono part at its level, on both sides of the stereo output and on the
-// first channel of the pair (as a mono file plays there); the stereo part with its own two sides.
-TEST_F(SoundDecoderTest, ChainedOgg_EveryPartPlaysWithItsOwnChannels)
+// A mono part followed by a true stereo part (a 1 kHz tone on the left, 440 Hz on the right), as a
+// chained Ogg file and as MP3 or ADTS AAC files joined byte for byte, on a stereo output and on a
+// pair of a multichannel device's channels: each part plays as a file of its own would there. The
+// mono part at its level, on both sides of the stereo output and on the first channel of the pair
+// (as a mono file plays there); the stereo part with its own two sides.
+TEST_F(SoundDecoderTest, JoinedFiles_EveryPartPlaysWithItsOwnChannels)
 {
     NullAudio::use(
         {{QStringLiteral("Sortie"), 0, 2, 48000, true}, {QStringLiteral("Jack"), 1, 4, 48000, true}}, 240);
@@ -571,6 +692,9 @@ TEST_F(SoundDecoderTest, ChainedOgg_EveryPartPlaysWithItsOwnChannels)
     const Case cases[] = {
         {"monostereo.ogg", {QStringLiteral("-c:a"), QStringLiteral("libvorbis")}},
         {"monostereo.opus", {QStringLiteral("-c:a"), QStringLiteral("libopus")}},
+        {"monostereo.mp3", {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}},
+        {"monostereo.aac",
+         {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("adts")}},
     };
     // Plays the file to its end from player 0 on the device (on the pair from channel `first`);
     // what the device received, its channels interleaved.
@@ -618,7 +742,9 @@ TEST_F(SoundDecoderTest, ChainedOgg_EveryPartPlaysWithItsOwnChannels)
         QFile a(mono), b(stereo), out(file);
         ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) &&
                     out.open(QIODevice::WriteOnly));
-        out.write(a.readAll() + player_test::withSerial(b.readAll(), 0x4B5838AAu));
+        // Ogg parts each have a serial number of their own; other files are joined as they are.
+        const bool ogg = suffix == QLatin1String("ogg") || suffix == QLatin1String("opus");
+        out.write(a.readAll() + (ogg ? player_test::withSerial(b.readAll(), 0x4B5838AAu) : b.readAll()));
         out.close();
 
         struct Routing {
