@@ -280,6 +280,10 @@ ControlCore::~ControlCore()
     }
     shutdown();
     engine().removeControl(this);
+    // The seeks dropped end at their next piece: none outlives the control by much (at the end of
+    // the program, none is still decoding while the libraries go).
+    std::unique_lock<std::mutex> lock(gate_->mutex);
+    gate_->ended.wait_for(lock, std::chrono::seconds(2), [this] { return gate_->running == 0; });
 }
 
 int seeksUnderWay()
@@ -558,6 +562,10 @@ void ControlCore::startSeek(int16_t index, Player& p, SeekUnderWay seek)
     const QString path = p.loaded->path;
     const FileStamp stamp = p.loaded->stamp;
     ++g_recherches;
+    {
+        std::lock_guard<std::mutex> lock(gate_->mutex);
+        ++gate_->running;
+    }
     std::thread([gate = gate_, path, stamp, seek, index] {
         auto found = std::make_shared<SeekFound>();
         chercher(path, stamp, seek, *found);
@@ -568,8 +576,10 @@ void ControlCore::startSeek(int16_t index, Player& p, SeekUnderWay seek)
                     &core->q,
                     [core, index, token = seek.token, found] { core->seekEnded(index, token, *found); },
                     Qt::QueuedConnection);
+            --gate->running;
+            --g_recherches;
         }
-        --g_recherches;
+        gate->ended.notify_all();
     }).detach();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -153,10 +154,13 @@ public:
     std::vector<Player> players;
     bool holdOnLoss = false;
 
-    // What the threads of the seeks reach their control through: cleared when the control goes.
+    // What the threads of the seeks reach their control through: cleared when the control goes,
+    // which then waits (briefly: a thread dropped ends at its next piece) for its threads to end.
     struct Gate {
         std::mutex mutex;
+        std::condition_variable ended;
         ControlCore* core = nullptr;
+        int running = 0;
     };
 
 private:
