@@ -185,6 +185,7 @@ bool Out_PlaySound(int16_t nCartouche,
     });
     bool ok = true;
     int32_t resultat = 0;
+    bool jusquAuBout = false;  // from lStart to the end of a sound whose length is not known yet
     const bool plage = !(lStart == 0 && lEnd == 0);
     if (!plage) {
         err.Pas(20, [&] { resultat = c->PlaySound(nPlayer); });
@@ -207,11 +208,22 @@ bool Out_PlaySound(int16_t nCartouche,
                 };
                 lEnd = dureeDuSon();
                 // A start beyond the length the file announces may lie within its sound (a file
-                // joined from pieces): the player then knows the sound's true length.
-                if (lStart >= lEnd && lEnd > 0 && c->SoundReaches(nPlayer, lStart) == 1)
-                    lEnd = dureeDuSon();
+                // joined from pieces): the player knows the sound's true length, or, when only a
+                // decode of the file can tell, plays to the end from there once it has sought the
+                // point beside the interface (and ends at once when the sound does not reach it).
+                if (lStart >= lEnd && lEnd > 0) {
+                    if (c->SoundDurationKnown(nPlayer) == 0)
+                        jusquAuBout = true;
+                    else if (c->SoundReaches(nPlayer, lStart) == 1)
+                        lEnd = dureeDuSon();
+                }
                 TraceLog(-1, nCartouche, nPlayer,
-                         QStringLiteral("DirectXPlaySound: New EndPos: %1 ms").arg(lEnd));
+                         QStringLiteral("DirectXPlaySound: New EndPos: %1 ms").arg(jusquAuBout ? -1 : lEnd));
+            }
+            if (jusquAuBout) {
+                resultat = bLoop ? c->PlaySoundRange(nPlayer, lStart, -1, -1)
+                                 : c->PlaySoundRange(nPlayer, lStart, -1);
+                return;
             }
             if (lStart > lEnd)
                 lStart = lEnd;
@@ -239,7 +251,7 @@ bool Out_PlaySound(int16_t nCartouche,
         });
         ok = false;
     }
-    if (ok && bStartNext)
+    if (ok && bStartNext && !jusquAuBout)
         err.Pas(50, [&] { Out_TriggerAdd(nCartouche, nPlayer, 1, lEnd - 20); });
     if (!ok)
         return false;

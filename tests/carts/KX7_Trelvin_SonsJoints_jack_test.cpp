@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUdpSocket>
 
 #include "platform/player/Amp3dj.h"
@@ -832,5 +834,91 @@ TEST(SonsJointsProgramme, CartsOfFilesThatTurnStereoPlayTheirStereoPieceOnBothPo
             droite = std::max(droite, std::fabs(lecteur.at(f, 1)));
         EXPECT_GT(droite, haut / 2) << "the stereo piece's right side is not heard at its level";
     }
+    studio.terminer();
+}
+
+// A start deep in a long chained Ogg file whose pages no longer tell its parts (a page of its first
+// part damaged), so that its point is reached only by decoding the file from its start, for
+// seconds: the studio's order to play it, then 100 ms later an order for another cart (in another
+// column), the other cart is heard at once, and the deep one once its point is reached, from there.
+// Ordered again and stopped while it seeks its point, it is never heard.
+TEST(SonsJointsProgramme, AStartSeekingItsPointHoldsNoOrderAndItsStopWins)
+{
+    jack_test::JackReader lecteur;
+    ASSERT_TRUE(lecteur.open("kx7recherche", 1, 8)) << "the JACK fixture server is not reachable";
+    Studio studio;
+    const QString chaine = longueChaine(studio, QStringLiteral("lue entiere.ogg"), 17,
+                                        {QStringLiteral("-c:a"), QStringLiteral("libvorbis"),
+                                         QStringLiteral("-ar"), QStringLiteral("22050")});
+    ASSERT_FALSE(chaine.isEmpty());
+    ASSERT_TRUE(player_test::breakFirstPart(chaine));
+    const int32_t intro = 10500000;  // 2:55:00, in the last part
+    ASSERT_LT(::Amp3dj::FileDurationMs(chaine), intro) << "the file no longer hides its length";
+    const QString bip = studio.home.filePath(QStringLiteral("sons/bip.wav"));
+    ASSERT_TRUE(player_test::makeMedia(bip,
+                                       QStringLiteral("aevalsrc=exprs='0.6*sin(2*PI*1000*t)':s=48000:d=0.4"),
+                                       {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}));
+    ecrire(studio.docs + QStringLiteral("Bank/Banque_00.txt"),
+           "00:File.Sound=" + chaine.toUtf8() +
+               "\r\n00:SongLib=Profond\r\n00:SoundDuration=10800000\r\n00:PlayDuration=10800000\r\n"
+               "00:IntroPosition=" +
+               QByteArray::number(intro) + "\r\n00:Fin=1\r\n00:BtnIntro=1\r\n06:File.Sound=" + bip.toUtf8() +
+               "\r\n06:SongLib=Bip\r\n06:SoundDuration=400\r\n06:PlayDuration=400\r\n06:Fin=1\r\n");
+    studio.reglages({});
+    studio.demarrer(lecteur);
+    if (HasFatalFailure())
+        return;
+    // The bank is loaded and the line bound once the other cart plays.
+    ASSERT_TRUE(studio.jouer(lecteur, "B1", 1.0)) << "the cart never played\n" << studio.journal();
+    ASSERT_TRUE(
+        attendre([&] { return lecteur.record(jack_test::kRate / 10) && lecteur.peak(0) < 0.001f; }, 5000));
+
+    // Both orders, 100 ms apart, from the start of a recording.
+    lecteur.start(static_cast<size_t>(jack_test::kRate) * 3);
+    ASSERT_TRUE(attendre([&] { return lecteur.started(); }, 5000));
+    QElapsedTimer depuisOrdre;
+    depuisOrdre.start();
+    studio.regie.writeDatagram("<Do:Play><Cart:A1>", kProgramme, studio.entree);
+    QThread::msleep(100);
+    studio.regie.writeDatagram("<Do:Play><Cart:B1>", kProgramme, studio.entree);
+    ASSERT_TRUE(lecteur.finish());
+    ASSERT_EQ(studio.programme.state(), QProcess::Running) << "the program ended\n" << studio.journal();
+    // Within the delay of any order (the fault held the interface for as long as the decode).
+    EXPECT_LT(premierAuDessus(lecteur, 0.35f), static_cast<size_t>(jack_test::kRate))
+        << "the other cart's order waited\n"
+        << studio.journal();
+
+    // The deep start is heard once its point is reached: the tone of the last part.
+    bool entendu = false;
+    ASSERT_TRUE(attendre(
+        [&] {
+            entendu =
+                lecteur.record(jack_test::kRate / 2) && lecteur.peak(0) > 0.03f && lecteur.peak(0) < 0.35f;
+            return entendu;
+        },
+        300000))
+        << "the deep start never played\n"
+        << studio.journal();
+    const qint64 recherche = depuisOrdre.elapsed();
+    EXPECT_NEAR(lecteur.frequency(0, 300, 1200), 440.0, 10.0) << "not the sound of the point asked";
+    studio.arreter("A1");
+    ASSERT_TRUE(
+        attendre([&] { return lecteur.record(jack_test::kRate / 10) && lecteur.peak(0) < 0.001f; }, 5000));
+    // The point was sought for longer than an order takes to arrive: a stop can come meanwhile.
+    ASSERT_GT(recherche, 1500) << "the fixture no longer makes a long seek";
+
+    // Ordered again, and stopped while it seeks: silence, for twice as long as the seek took.
+    studio.regie.writeDatagram("<Do:Play><Cart:A1>", kProgramme, studio.entree);
+    QThread::msleep(200);
+    studio.arreter("A1");
+    QElapsedTimer ecoute;
+    ecoute.start();
+    float plusFort = 0.0f;
+    while (ecoute.elapsed() < 2 * recherche + 2000 && studio.programme.state() == QProcess::Running) {
+        ASSERT_TRUE(lecteur.record(jack_test::kRate / 2));
+        plusFort = std::max(plusFort, lecteur.peak(0));
+    }
+    EXPECT_LT(plusFort, 0.001f) << "the stopped start was heard\n" << studio.journal();
+    ASSERT_EQ(studio.programme.state(), QProcess::Running) << "the program ended\n" << studio.journal();
     studio.terminer();
 }

@@ -5,6 +5,8 @@
 #include <QListWidget>
 
 #include "MoteurFixture.h"
+#include "platform/player/ControlCore.h"
+#include "support/Attente.h"
 
 using moteur::avancer;
 using moteur::hote;
@@ -101,12 +103,24 @@ TEST_F(MoteurTest, Range_OpenEndPlaysToTheEndAndWritesItBack)
     EXPECT_NEAR(positionPlayer(0), 600, 20);
 }
 
+// A start beyond the length the file announces: only a decode of the file tells whether the sound
+// reaches it, which the player runs beside the interface. The start is taken, ends without playing
+// anything, and the cart is ready again, without a message; once the length is known, such a start
+// is refused at once, still without a message.
 TEST_F(MoteurTest, Range_StartBeyondTheSoundPlaysNothingWithoutMessage)
 {
     ASSERT_TRUE(charger(0, son(QStringLiteral("a.wav"), 3000)));
     BoxScript boites;
     int32_t debut = 5000, fin = 0;
     bool boucle = false, enchainer = false;
+    EXPECT_TRUE(Lib_DirectX::Out_PlaySound(0, 0, 0, 0, debut, fin, boucle, enchainer));
+    ASSERT_TRUE(attendre([] { return player::seeksUnderWay() == 0; }, 30000));
+    avancer(100);
+    EXPECT_EQ(statut(0), QStringLiteral("1"));
+    EXPECT_EQ(player::NullAudio::peak(0, 0), 0.0f);
+
+    debut = 5000;
+    fin = 0;
     EXPECT_FALSE(Lib_DirectX::Out_PlaySound(0, 0, 0, 0, debut, fin, boucle, enchainer));
     EXPECT_EQ(debut, 3000);
     EXPECT_EQ(fin, 3000);
@@ -145,8 +159,12 @@ TEST_F(MoteurTest, Messages_OfTheStartAndTheLoad)
     BoxScript boites;
     // Nothing loaded.
     EXPECT_FALSE(jouer(0));
-    // A range beyond the sound.
+    // A range beyond the sound: checked beside the interface the first time (the start then ends
+    // without playing), refused at once once the length is known.
     ASSERT_TRUE(charger(1, son(QStringLiteral("a.wav"), 3000)));
+    EXPECT_TRUE(jouer(1, 0, 99000));
+    ASSERT_TRUE(attendre([] { return player::seeksUnderWay() == 0; }, 30000));
+    avancer(100);
     EXPECT_FALSE(jouer(1, 0, 99000));
     // Loads: missing file, a file that is no sound, the same during a bank import, a blank path.
     const QString absent = dossier_.path() + QStringLiteral("/absent.wav");
@@ -233,12 +251,12 @@ TEST_F(MoteurTest, CartCommands_GoToTheUsableLinesOnly)
     ASSERT_TRUE(charger(8, son(QStringLiteral("a.wav"), 3000)));
     ASSERT_TRUE(jouer(8));
     ASSERT_TRUE(Lib_DirectX::Out_StopSound(8, 0, 1, 2, 0, QStringLiteral("Test")));
-    EXPECT_EQ(
-        tracesAvec(QStringLiteral("UDP: Send Data:")),
-        (QStringList{QStringLiteral("UDP: Send Data: <Do:Play><Cart:B3> |To:  127.0.0.2 :47096 |SocketUDP: 0"),
-                     QStringLiteral("UDP: Send Data: <Do:Play><Cart:B3> |To: 127.0.0.4:47099 |SocketUDP: 3"),
-                     QStringLiteral("UDP: Send Data: <Do:Stop><Cart:B3> |To:  127.0.0.2 :47096 |SocketUDP: 0"),
-                     QStringLiteral("UDP: Send Data: <Do:Stop><Cart:B3> |To: 127.0.0.4:47099 |SocketUDP: 3")}));
+    EXPECT_EQ(tracesAvec(QStringLiteral("UDP: Send Data:")),
+              (QStringList{
+                  QStringLiteral("UDP: Send Data: <Do:Play><Cart:B3> |To:  127.0.0.2 :47096 |SocketUDP: 0"),
+                  QStringLiteral("UDP: Send Data: <Do:Play><Cart:B3> |To: 127.0.0.4:47099 |SocketUDP: 3"),
+                  QStringLiteral("UDP: Send Data: <Do:Stop><Cart:B3> |To:  127.0.0.2 :47096 |SocketUDP: 0"),
+                  QStringLiteral("UDP: Send Data: <Do:Stop><Cart:B3> |To: 127.0.0.4:47099 |SocketUDP: 3")}));
     // A blank port, a negative column or row, or the shutdown: nothing goes out, the cart still plays.
     pomper();
     activerLigne(3, QStringLiteral("127.0.0.4"), QStringLiteral(" "));

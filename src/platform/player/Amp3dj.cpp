@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/player/ControlCore.h"
@@ -177,18 +178,80 @@ void mesurerEnAvance(const QString& path, const FileStamp& stamp, int rate)
                               }).share()};
 }
 
-// Waits for the decode ahead of the file as it stands, when one runs.
-void attendreMesure(const QString& path, const FileStamp& stamp)
+// The seeks running on threads of their own (see ControlCore::startSeek).
+std::atomic<int> g_recherches{0};
+
+// Reads up to `frames` frames of the decoder from where it stands, a piece at a time: the frames
+// read (fewer at the end of the sound), or -1 once cancel is raised.
+int64_t avancer(SoundDecoder& decoder, int64_t frames, const std::atomic<bool>& cancel)
 {
-    std::shared_future<int64_t> fin;
-    {
-        std::lock_guard<std::mutex> lock(g_longueursMutex);
-        if (const auto mesure = g_mesures.find(path);
-            mesure != g_mesures.end() && mesure->second.stamp == stamp)
-            fin = mesure->second.fin;
+    std::vector<float> buffer(static_cast<size_t>(kDecodeChunk) * 2);
+    int64_t done = 0;
+    while (done < frames) {
+        if (cancel.load(std::memory_order_relaxed))
+            return -1;
+        const int got =
+            decoder.read(buffer.data(), static_cast<int>(std::min<int64_t>(kDecodeChunk, frames - done)));
+        if (got <= 0)
+            break;
+        done += got;
     }
-    if (fin.valid())
-        fin.wait();
+    return done;
+}
+
+// The length of the sound a decode from its start met the end of after `frames` frames, kept for
+// the file (a point beyond it is then refused at once) and told to whatever follows it when the
+// file announces another one.
+void noterFinTrouvee(const QString& path, const FileStamp& stamp, const SoundDecoder& decoder, int64_t frames)
+{
+    const int64_t ms = longueurDuSon(frames * 1000 / decoder.outputRate(), decoder.durationMs());
+    if (ms <= 0 || longueurTrouvee(path, stamp) == ms)
+        return;
+    noterLongueur(path, stamp, ms);
+    if (ms != decoder.durationMs())
+        annoncerLongueur(path, ms);
+}
+
+// The work of a seek's thread: from a decoder of its own, the sound's length when the point to
+// check lies beyond what is known, then the decoder brought to the point by decoding from the
+// start. Nothing but the decoder and the list of lengths is touched here.
+void chercher(const QString& path,
+              const FileStamp& stamp,
+              const ControlCore::SeekUnderWay& seek,
+              ControlCore::SeekFound& found)
+{
+    const std::atomic<bool>& cancel = *seek.cancel;
+    std::unique_ptr<SoundDecoder> decoder;
+    const auto ouvrir = [&] {
+        decoder.reset();
+        return SoundDecoder::open(path, decoder) == 0 && decoder->setOutputRate(seek.rate);
+    };
+    if (!ouvrir())
+        return;
+    if (seek.checkMs > 0) {
+        int64_t ms = longueurTrouvee(path, stamp);
+        if (ms <= 0) {
+            const int64_t frames = avancer(*decoder, INT64_MAX, cancel);
+            if (frames < 0)
+                return;
+            noterFinTrouvee(path, stamp, *decoder, frames);
+            ms = longueurDuSon(frames * 1000 / seek.rate, decoder->durationMs());
+        }
+        if (seek.checkMs > ms || (seek.decodeTo && !ouvrir()))
+            return;
+    }
+    if (seek.decodeTo) {
+        const int64_t frames = avancer(*decoder, seek.from, cancel);
+        if (frames < 0)
+            return;
+        if (frames < seek.from) {
+            // The sound ends before the point: its length is known now.
+            noterFinTrouvee(path, stamp, *decoder, frames);
+            return;
+        }
+        found.decoder = std::move(decoder);
+    }
+    found.reached = true;
 }
 
 // The list numbers of the multichannel devices.
@@ -203,15 +266,29 @@ std::vector<int> multichannelDevices()
 
 }  // namespace
 
-ControlCore::ControlCore(Amp3dj& owner) : q(owner)
+ControlCore::ControlCore(Amp3dj& owner) : q(owner), gate_(std::make_shared<Gate>())
 {
+    gate_->core = this;
     engine().addControl(this);
 }
 
 ControlCore::~ControlCore()
 {
+    {
+        std::lock_guard<std::mutex> lock(gate_->mutex);
+        gate_->core = nullptr;
+    }
     shutdown();
     engine().removeControl(this);
+    // The seeks dropped end at their next piece: none outlives the control by much (at the end of
+    // the program, none is still decoding while the libraries go).
+    std::unique_lock<std::mutex> lock(gate_->mutex);
+    gate_->ended.wait_for(lock, std::chrono::seconds(2), [this] { return gate_->running == 0; });
+}
+
+int seeksUnderWay()
+{
+    return g_recherches.load();
 }
 
 void ControlCore::post(std::function<void()> emitter)
@@ -244,6 +321,7 @@ int32_t ControlCore::init(int16_t count, const int32_t devices[4])
 void ControlCore::shutdown()
 {
     for (Player& p : players) {
+        dropSeek(p);
         if (!p.voice)
             continue;
         AudioEngine::park(*p.voice);
@@ -442,30 +520,23 @@ void ControlCore::noteLength(int16_t index, Player& p)
     post([self, index, duration] { emit self->SoundDurationChanged(index, duration); });
 }
 
-bool ControlCore::reaches(int16_t index, Player& p, int64_t ms)
+ControlCore::Reach ControlCore::reaches(int16_t index, Player& p, int64_t ms)
 {
     if (p.durationMs <= 0 || ms <= p.durationMs)
-        return true;
+        return Reach::Yes;
     Voice& v = *p.voice;
-    // Decoding already met the end of this sound, or found the file's length before: the length
-    // is known, and a point beyond it is beyond the sound.
+    // Decoding already met the end of this sound: the length is known, and a point beyond it is
+    // beyond the sound.
     if (const int64_t end = v.soundEnd.load(); end >= 0)
-        return ms <= std::max(p.durationMs, toMs(p, end));
+        return ms <= std::max(p.durationMs, toMs(p, end)) ? Reach::Yes : Reach::No;
     // The file told the whole sound's length from its load: the point is beyond it.
     if (!p.loaded || p.lengthExact)
-        return false;
-    // The length announced may fall short of the sound (a file joined from pieces): only a whole
-    // decode tells whether the sound reaches the point, the one run ahead when there was one. The
-    // length is kept for the file and announced as decoding would announce it.
-    attendreMesure(p.loaded->path, p.loaded->stamp);
-    int64_t found = longueurTrouvee(p.loaded->path, p.loaded->stamp);
-    if (found <= 0) {
-        found = longueurDecodee(p.loaded->path, p.rate);
-        if (found <= 0)
-            return false;
-        noterLongueur(p.loaded->path, p.loaded->stamp, found);
-        annoncerLongueur(p.loaded->path, found);
-    }
+        return Reach::No;
+    // The length announced may fall short of the sound (a file joined from pieces): a decode of the
+    // whole file found its length, or only one can tell, never on this thread.
+    const int64_t found = longueurTrouvee(p.loaded->path, p.loaded->stamp);
+    if (found <= 0)
+        return Reach::Unknown;
     if (found != p.durationMs) {
         p.durationMs = found;
         v.lengthWatch.store(INT64_MAX);
@@ -473,7 +544,106 @@ bool ControlCore::reaches(int16_t index, Player& p, int64_t ms)
         const auto duration = static_cast<int32_t>(std::min<int64_t>(found, INT32_MAX));
         post([self, index, duration] { emit self->SoundDurationChanged(index, duration); });
     }
-    return ms <= std::max(p.durationMs, found);
+    return ms <= std::max(p.durationMs, found) ? Reach::Yes : Reach::No;
+}
+
+bool ControlCore::deepPoint(const Player& p, int64_t ms)
+{
+    return !p.lengthExact && p.fileMs > 0 && ms > p.fileMs;
+}
+
+void ControlCore::startSeek(int16_t index, Player& p, SeekUnderWay seek)
+{
+    dropSeek(p);
+    seek.token = ++seekTokens_;
+    seek.cancel = std::make_shared<std::atomic<bool>>(false);
+    seek.rate = p.rate;
+    p.seek = seek;
+    const QString path = p.loaded->path;
+    const FileStamp stamp = p.loaded->stamp;
+    ++g_recherches;
+    {
+        std::lock_guard<std::mutex> lock(gate_->mutex);
+        ++gate_->running;
+    }
+    std::thread([gate = gate_, path, stamp, seek, index] {
+        auto found = std::make_shared<SeekFound>();
+        chercher(path, stamp, seek, *found);
+        {
+            std::lock_guard<std::mutex> lock(gate->mutex);
+            if (ControlCore* core = gate->core; core && !seek.cancel->load())
+                QMetaObject::invokeMethod(
+                    &core->q,
+                    [core, index, token = seek.token, found] { core->seekEnded(index, token, *found); },
+                    Qt::QueuedConnection);
+            --gate->running;
+            --g_recherches;
+        }
+        gate->ended.notify_all();
+    }).detach();
+}
+
+void ControlCore::dropSeek(Player& p)
+{
+    if (!p.seek)
+        return;
+    p.seek->cancel->store(true);
+    p.seek.reset();
+}
+
+void ControlCore::seekEnded(int16_t index, uint64_t token, SeekFound& found)
+{
+    if (index < 0 || index >= static_cast<int16_t>(players.size()))
+        return;
+    drain(index);
+    Player& p = players[static_cast<size_t>(index)];
+    if (!p.seek || p.seek->token != token)
+        return;
+    SeekUnderWay seek = *p.seek;
+    p.seek.reset();
+    if (p.status == Status::NoSound)
+        return;
+    Amp3dj* self = &q;
+    if (seek.rate != p.rate) {
+        // The device changed its rate meanwhile: the same seek at the new rate.
+        const auto at = [&](int64_t frames) {
+            return frames == kToTheEnd ? frames : frames * p.rate / seek.rate;
+        };
+        seek.from = at(seek.from);
+        seek.start = at(seek.start);
+        seek.end = at(seek.end);
+        startSeek(index, p, seek);
+        return;
+    }
+    if (!found.reached) {
+        // A start beyond the end of the sound plays nothing and ends; a seek there changes nothing.
+        if (seek.play) {
+            stopAtZero(p);
+            post([self, index] { emit self->SoundDone(index); });
+        }
+        return;
+    }
+    if (seek.play && p.mixer && p.mixer->offline && p.status != Status::Playing) {
+        post([self, index] { emit self->SoundStopped(index); });
+        return;
+    }
+    Voice& v = *p.voice;
+    const bool playing = p.status == Status::Playing;
+    AudioEngine::park(v);
+    const bool placed = found.decoder != nullptr;
+    if (placed) {
+        std::lock_guard<std::mutex> lock(v.mutex);
+        v.decoder = std::move(found.decoder);
+    }
+    AudioEngine::reposition(v, seek.from, seek.start, seek.end, seek.loops, !placed);
+    if (playing) {
+        v.state.store(Playing, std::memory_order_seq_cst);
+        engine().wakeWorker();
+        if (seek.play)
+            post([self, index] { emit self->SoundPlaying(index); });
+    } else if (seek.play) {
+        start(index, p, p.status == Status::Stopped);
+    }
 }
 
 void ControlCore::adoptLength(const QString& path, int64_t ms)
@@ -498,6 +668,7 @@ void ControlCore::adoptLength(const QString& path, int64_t ms)
 void ControlCore::closeSound(int16_t index, bool events)
 {
     Player& p = players[static_cast<size_t>(index)];
+    dropSeek(p);
     Voice& v = *p.voice;
     const bool active = p.status == Status::Playing || p.status == Status::Paused;
     AudioEngine::park(v);
@@ -542,6 +713,7 @@ bool ControlCore::holdsUnchanged(const Player& p, const QString& path, const Fil
 
 void ControlCore::reload(Player& p)
 {
+    dropSeek(p);
     Voice& v = *p.voice;
     AudioEngine::park(v);
     for (auto& trigger : v.triggers)
@@ -903,11 +1075,15 @@ int32_t Amp3dj::SeekSound(int16_t nPlayer, int32_t nPositionMs)
         return result(ErrNotInitialised);
     if (p->status == PlayerStatus::NoSound)
         return result(ErrNoSoundLoaded);
-    if (nPositionMs < 0 || !core_->reaches(nPlayer, *p, nPositionMs))
+    const ControlCore::Reach reach =
+        nPositionMs < 0 ? ControlCore::Reach::No : core_->reaches(nPlayer, *p, nPositionMs);
+    if (reach == ControlCore::Reach::No)
         return result(ErrOutOfRange);
+    // A start under way goes on from the new point.
+    const bool play = p->seek && p->seek->play;
+    ControlCore::dropSeek(*p);
     player::Voice& v = *p->voice;
     const bool playing = p->status == PlayerStatus::Playing;
-    AudioEngine::park(v);
     int64_t start = 0;
     int64_t end = ControlCore::kToTheEnd;
     int32_t loops = 0;
@@ -917,9 +1093,25 @@ int32_t Amp3dj::SeekSound(int16_t nPlayer, int32_t nPositionMs)
         end = v.rangeEnd;
         loops = v.loopsLeft;
     }
-    AudioEngine::reposition(v, core_->toFrames(*p, nPositionMs), start, end, loops);
+    const int64_t from = core_->toFrames(*p, nPositionMs);
+    if (p->loaded && (reach == ControlCore::Reach::Unknown || ControlCore::deepPoint(*p, nPositionMs))) {
+        // Only a decode from the start reaches the point: on a thread of its own.
+        ControlCore::SeekUnderWay seek;
+        seek.from = from;
+        seek.start = start;
+        seek.end = end;
+        seek.loops = loops;
+        seek.play = play;
+        seek.decodeTo = true;
+        core_->startSeek(nPlayer, *p, seek);
+        return result(0);
+    }
+    AudioEngine::park(v);
+    AudioEngine::reposition(v, from, start, end, loops);
     if (playing)
         v.state.store(player::Playing, std::memory_order_seq_cst);
+    else if (play && p->status == PlayerStatus::Stopped)
+        core_->start(nPlayer, *p, true);
     return result(0);
 }
 
@@ -943,7 +1135,12 @@ int32_t Amp3dj::SoundReaches(int16_t nPlayer, int32_t nPositionMs)
         return result(ErrNotInitialised);
     if (p->status == PlayerStatus::NoSound)
         return result(ErrNoSoundLoaded);
-    return result(nPositionMs >= 0 && core_->reaches(nPlayer, *p, nPositionMs) ? 1 : 0);
+    if (nPositionMs < 0)
+        return result(0);
+    const ControlCore::Reach reach = core_->reaches(nPlayer, *p, nPositionMs);
+    if (reach == ControlCore::Reach::Unknown && p->loaded)
+        player::mesurerEnAvance(p->loaded->path, p->loaded->stamp, p->rate);
+    return result(reach == ControlCore::Reach::Yes ? 1 : 0);
 }
 
 int32_t Amp3dj::PlaySound(int16_t nPlayer)
@@ -953,6 +1150,12 @@ int32_t Amp3dj::PlaySound(int16_t nPlayer)
         return result(ErrNotInitialised);
     if (p->status != PlayerStatus::NoSound && p->mixer && p->mixer->offline)
         return result(ErrNoValidDriver);
+    // A seek under way: the player plays once it stands at its point.
+    if (p->seek && p->status != PlayerStatus::NoSound) {
+        if (p->status != PlayerStatus::Playing)
+            p->seek->play = true;
+        return result(0);
+    }
     switch (p->status) {
         case PlayerStatus::NoSound:
             return result(ErrNoSoundLoaded);
@@ -995,20 +1198,39 @@ int32_t Amp3dj::PlaySoundRange(int16_t nPlayer, int32_t nStartMs, int32_t nEndMs
         return result(ErrNoSoundLoaded);
     if (p->mixer && p->mixer->offline)
         return result(ErrNoValidDriver);
-    // A point beyond the length announced is checked against the sound's true length.
-    if (nStartMs < 0 || !core_->reaches(nPlayer, *p, std::max<int64_t>(nStartMs, nEndMs)))
+    // A point beyond the length announced is checked against the sound's true length, when known.
+    const int64_t far = std::max<int64_t>(nStartMs, nEndMs);
+    const ControlCore::Reach reach = nStartMs < 0 ? ControlCore::Reach::No : core_->reaches(nPlayer, *p, far);
+    if (reach == ControlCore::Reach::No)
         return result(ErrOutOfRange);
+    const bool known = reach == ControlCore::Reach::Yes;
     int64_t endMs = nEndMs;
     if (endMs == -1)
-        endMs = p->durationMs > 0 ? p->durationMs : INT32_MAX;
+        endMs = known && p->durationMs > 0 ? p->durationMs : INT32_MAX;
     if (nStartMs >= endMs)
         return result(ErrOutOfRange);
     const int32_t loops = nLoops < 0 ? -1 : std::max(0, nLoops - 1);
     const int64_t start = core_->toFrames(*p, nStartMs);
     // An end at the sound's length is its end, wherever decoding finds it: the length announced
     // may fall short of the sound.
-    const bool toTheEnd = nEndMs == -1 || (p->durationMs > 0 && endMs >= p->durationMs);
+    const bool toTheEnd = nEndMs == -1 || (known && p->durationMs > 0 && endMs >= p->durationMs);
     const int64_t end = toTheEnd ? ControlCore::kToTheEnd : core_->toFrames(*p, endMs);
+
+    const bool deep = ControlCore::deepPoint(*p, nStartMs);
+    if (p->loaded && (!known || deep)) {
+        // A point only a decode reaches, a length only a decode tells: on a thread of its own. The
+        // player starts once it stands at the start.
+        ControlCore::SeekUnderWay seek;
+        seek.from = seek.start = start;
+        seek.end = end;
+        seek.loops = loops;
+        seek.play = true;
+        seek.checkMs = !known && far > nStartMs ? far : 0;
+        seek.decodeTo = deep;
+        core_->startSeek(nPlayer, *p, seek);
+        return result(0);
+    }
+    ControlCore::dropSeek(*p);
 
     player::Voice& v = *p->voice;
     const bool fromStop = p->status == PlayerStatus::Stopped;
@@ -1046,8 +1268,11 @@ int32_t Amp3dj::PauseSound(int16_t nPlayer)
         return result(ErrNotInitialised);
     if (p->status == PlayerStatus::NoSound)
         return result(ErrNoSoundLoaded);
-    // A pause asked while the device is away holds once it is back.
+    // A pause asked while the device is away holds once it is back; one asked while a start seeks its
+    // point leaves the player there, stopped.
     p->heldOffline = false;
+    if (p->seek)
+        p->seek->play = false;
     if (p->status == PlayerStatus::Playing) {
         AudioEngine::park(*p->voice);
         p->status = PlayerStatus::Paused;
@@ -1065,7 +1290,9 @@ int32_t Amp3dj::ResumeSound(int16_t nPlayer)
         return result(ErrNoSoundLoaded);
     if (p->status == PlayerStatus::Paused && p->mixer && p->mixer->offline)
         return result(ErrNoValidDriver);
-    if (p->status == PlayerStatus::Paused)
+    if (p->seek && p->status == PlayerStatus::Stopped)
+        p->seek->play = true;
+    else if (p->status == PlayerStatus::Paused)
         core_->start(nPlayer, *p, false);
     return result(0);
 }
@@ -1077,6 +1304,8 @@ int32_t Amp3dj::StopSound(int16_t nPlayer)
         return result(ErrNotInitialised);
     if (p->status == PlayerStatus::NoSound)
         return result(ErrNoSoundLoaded);
+    // A start still seeking its point never plays.
+    ControlCore::dropSeek(*p);
     core_->stopAtZero(*p);
     core_->post([this, nPlayer] { emit SoundStopped(nPlayer); });
     return result(0);
@@ -1099,6 +1328,9 @@ int32_t Amp3dj::GetPlayerStatus(int16_t nPlayer)
     if (!p)
         return result(ErrNotInitialised);
     result(0);
+    // A start seeking its point is under way: playing, for the caller.
+    if (p->seek && p->seek->play)
+        return Playing;
     switch (p->status) {
         case PlayerStatus::Playing:
             return Playing;
@@ -1126,7 +1358,10 @@ int32_t Amp3dj::SoundPositionGet(int16_t nPlayer, double& dPositionMs)
         return result(ErrNotInitialised);
     if (p->status == PlayerStatus::NoSound)
         return result(ErrNoSoundLoaded);
-    dPositionMs = static_cast<double>(p->voice->position.load()) * 1000.0 / p->rate;
+    // A player seeking a point stands there once it is reached (playing, it plays on meanwhile).
+    const int64_t frames =
+        p->seek && p->status != PlayerStatus::Playing ? p->seek->from : p->voice->position.load();
+    dPositionMs = static_cast<double>(frames) * 1000.0 / p->rate;
     return result(0);
 }
 

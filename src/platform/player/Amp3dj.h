@@ -19,6 +19,11 @@
 //   PlaySound / PlaySoundRange -> playing, SoundPlaying posted; with a fade-in armed, the
 //                     slide starts and VolumeSlideCompleted(player, SlideUp) follows at its end
 //                     (a 0 ms fade-in is no slide: no event)
+//   a start at a point only a decode from the start of the file reaches (beyond the length the
+//                     file announces) -> the call answers at once, the point is sought on a
+//                     thread of its own, and SoundPlaying is posted once the player sounds from
+//                     there; a point beyond the end of the sound found so -> SoundDone, nothing
+//                     played; StopSound, CloseSound or a load meanwhile -> it never plays
 //   PauseSound / ResumeSound -> SoundPaused / SoundPlaying
 //   end of the sound (where decoding ends, whatever length the file announced) or of a range
 //                     played once -> SoundDone; the player is then stopped at
@@ -82,8 +87,8 @@ private:
 
 // The true lengths decoding found, for the whole process: a file whose sound is longer (or
 // shorter) than it announces is known by its true length once a player decoded it to its end, or
-// decoded it whole to check a point beyond the length announced (PlaySoundRange, SeekSound).
-// Lives on the interface thread.
+// a decode beside the interface thread did (one ahead, or the check of a point beyond the length
+// announced that PlaySoundRange or SeekSound asked). Lives on the interface thread.
 class Amp3djLengths : public QObject {
     Q_OBJECT
 public:
@@ -170,20 +175,25 @@ public:
     static void ForgetPreparedLoads();
     // A point beyond the duration the loaded sound announces is to come (a cue point of the
     // operator's): its file is decoded whole ahead, on a thread of its own, so that the check of
-    // that point (PlaySoundRange, SeekSound) finds the true length without decoding then. Nothing
+    // that point (PlaySoundRange, SeekSound) finds the true length known by then. Nothing
     // when the true length is being found, or was found for the file as it stands; when the
     // player's own decoding met the sound's end, that length is told at once. No event of the
     // player's: Amp3djLengths::TrueLengthFound tells the length found.
     void PrepareTrueLength(int16_t nPlayer);
-    // 1 when the loaded sound reaches nPositionMs, 0 when it does not, checked as PlaySoundRange
-    // checks its points (SoundDurationGet then answers the true duration); -20 nothing loaded.
+    // 1 when the loaded sound reaches nPositionMs, 0 when it does not or its length past the one
+    // announced is not known yet (it is then measured ahead, as PrepareTrueLength does; a start
+    // there is checked beside the interface thread all the same); SoundDurationGet then answers the
+    // true duration when it was known. -20 nothing loaded. Never decodes on the calling thread.
     int32_t SoundReaches(int16_t nPlayer, int32_t nPositionMs);
     // 1 when the duration SoundDurationGet answers is the whole sound's already (the file told it
     // at the load, decoding met the end, or a decode found it for the file as it stands), 0 when
     // only a decode of the whole file can tell; -20 nothing loaded.
     int32_t SoundDurationKnown(int16_t nPlayer);
     // The next start (or the playing sound) goes on from nPositionMs; -3 beyond the sound (checked
-    // as PlaySoundRange checks its points).
+    // as PlaySoundRange checks its points). A point only a decode from the start reaches is sought
+    // on a thread of its own: the call answers 0 at once, the player moves there once it is
+    // reached (a start asked meanwhile plays then), and stays where it was when the sound ends
+    // before it (a start asked meanwhile then ends with SoundDone).
     int32_t SeekSound(int16_t nPlayer, int32_t nPositionMs);
     // Stopped: plays from the current position to the end; paused: resumes; playing a range:
     // plays on from where it is to the end of the sound, without repetition. The starts (and a
@@ -191,14 +201,21 @@ public:
     int32_t PlaySound(int16_t nPlayer);
     // Plays from nStartMs to nEndMs (-1, or the sound's duration: the end of the sound), once. -3 start not
     // below end or beyond the sound, -20 nothing loaded. On a playing player the range starts over at once.
-    // A point beyond the duration announced, while decoding has not met the sound's end, is checked
-    // against a whole decode of the file (SoundDurationChanged follows when the duration was wrong).
+    // A start beyond the duration the file announces, or a point beyond the duration known while
+    // decoding has not met the sound's end, is sought and checked on a thread of its own (a whole
+    // decode of the file for an end point): the call answers 0 at once and the player plays (with
+    // SoundPlaying) once it stands at the start; SoundDone alone when the sound does not reach the
+    // points (TrueLengthFound and SoundDurationChanged tell the length found). Meanwhile the player
+    // plays on what it played, and GetPlayerStatus answers Playing.
     int32_t PlaySoundRange(int16_t nPlayer, int32_t nStartMs, int32_t nEndMs);
     // The looping form: nLoops repetitions of the range (-1 until stopped; 0 and 1 play once).
     int32_t PlaySoundRange(int16_t nPlayer, int32_t nStartMs, int32_t nEndMs, int32_t nLoops);
+    // A pause while a start seeks its point leaves the player there, stopped; a resume (or a
+    // PlaySound) asks for the start again.
     int32_t PauseSound(int16_t nPlayer);
     int32_t ResumeSound(int16_t nPlayer);
-    // Stops at once (position back to 0, sound kept). -20 when nothing is loaded.
+    // Stops at once (position back to 0, sound kept); a start still seeking its point never plays.
+    // -20 when nothing is loaded.
     int32_t StopSound(int16_t nPlayer);
     // Unloads the sound and its triggers. -20 when nothing is loaded.
     int32_t CloseSound(int16_t nPlayer);

@@ -677,7 +677,12 @@ void AudioEngine::fill(Voice& v, int64_t maxFrames)
     }
 }
 
-void AudioEngine::reposition(Voice& v, int64_t from, int64_t start, int64_t end, int32_t loops)
+void AudioEngine::reposition(Voice& v,
+                             int64_t from,
+                             int64_t start,
+                             int64_t end,
+                             int32_t loops,
+                             bool seekDecoder)
 {
     std::lock_guard<std::mutex> lock(v.mutex);
     ++v.generation;
@@ -694,7 +699,7 @@ void AudioEngine::reposition(Voice& v, int64_t from, int64_t start, int64_t end,
     v.endWritten = false;
     v.fillMono = false;
     v.markers.push({0, from, false});
-    if (!v.decoder || !v.decoder->seek(from)) {
+    if (!v.decoder || (seekDecoder && !v.decoder->seek(from))) {
         v.markers.push({0, from, true});
         v.endWritten = true;
         return;

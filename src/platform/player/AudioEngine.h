@@ -273,8 +273,14 @@ public:
     // Parks a player: afterwards no callback reads it until its state is Playing again.
     static void park(Voice& v);
     // Parked player: empties its rings and starts it again at source frame from, playing the
-    // range [start, end) loops further times; decodes the first piece at once.
-    static void reposition(Voice& v, int64_t from, int64_t start, int64_t end, int32_t loops);
+    // range [start, end) loops further times; decodes the first piece at once. With seekDecoder
+    // false the decoder stands at from already (a seek made on another thread).
+    static void reposition(Voice& v,
+                           int64_t from,
+                           int64_t start,
+                           int64_t end,
+                           int32_t loops,
+                           bool seekDecoder = true);
     // Tops up the sample ring of a player (decoding lock held).
     static void fill(Voice& v, int64_t maxFrames);
 

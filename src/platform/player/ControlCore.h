@@ -1,11 +1,16 @@
 // The inside of one Amp3dj control: its players, what the interface thread knows of each, and
-// the posting of its events. Runs on the interface thread only.
+// the posting of its events. Runs on the interface thread only, but for the seeks that only a long
+// decode reaches (see SeekUnderWay), which run on threads of their own and hand their decoder back
+// through a queued call.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -32,6 +37,33 @@ public:
         int rate = 0;
     };
 
+    // A seek whose point only a decode from the start of the file reaches (a point beyond the
+    // length the file announces), or whose range ends beyond the length known so far: it runs on a
+    // thread of its own while the player stays as it was (stopped, or playing what it played), and
+    // the player moves to the point once the decoder stands there (and plays, with SoundPlaying,
+    // for a start). A stop, a close, a load or another seek drops it: its thread ends at its next
+    // piece and what it found is never used. Frames are at `rate`.
+    struct SeekUnderWay {
+        uint64_t token = 0;
+        std::shared_ptr<std::atomic<bool>> cancel;
+        int rate = 0;
+        int64_t from = 0;
+        int64_t start = 0;
+        int64_t end = INT64_MAX;
+        int32_t loops = 0;
+        bool play = false;      // a start: the player plays once it stands at the point
+        int64_t checkMs = 0;    // a point beyond the length known that the sound must reach; 0: none
+        bool decodeTo = false;  // the point is reached by decoding from the start (else by a seek)
+    };
+    // What the thread of a seek found: whether the sound reaches the point, and the decoder that
+    // stands at it (none when the player's own decoder seeks there cheaply).
+    struct SeekFound {
+        bool reached = false;
+        std::unique_ptr<SoundDecoder> decoder;
+    };
+    // Whether a point lies within the sound, as far as the player knows without decoding.
+    enum class Reach { No, Yes, Unknown };
+
     struct Player {
         std::unique_ptr<Voice> voice;
         int device = -1;
@@ -48,6 +80,7 @@ public:
         std::optional<LoadedFile> loaded;     // none once closed
         // Paused by the loss of its device (see holdOnLoss), to play on when the device is back.
         bool heldOffline = false;
+        std::optional<SeekUnderWay> seek;
     };
 
     explicit ControlCore(Amp3dj& owner);
@@ -83,10 +116,19 @@ public:
     // the length announced is at least that long, and the end decoding meets is its length.
     // Resets what decoding found of the former sound and watches from the file's own length.
     void watchLength(Player& p);
-    // True when the sound reaches ms. Beyond the length announced while decoding has not met the
-    // sound's end, the file is decoded whole first (on this thread): its true length is then
-    // known, kept and announced.
-    bool reaches(int16_t index, Player& p, int64_t ms);
+    // Whether the sound reaches ms, from what is known (the length the file tells, the end decoding
+    // met, a length found for the file as it stands): never decodes. Unknown beyond the length
+    // announced while none of these tells.
+    Reach reaches(int16_t index, Player& p, int64_t ms);
+    // True when a seek of the player's decoder to ms decodes the file from its start up to it: a
+    // point beyond the length the file announces, where its time stamps tell nothing.
+    static bool deepPoint(const Player& p, int64_t ms);
+    // Starts the seek on a thread of its own (dropping any other of the player's).
+    void startSeek(int16_t index, Player& p, SeekUnderWay seek);
+    // Drops the player's seek under way, if any.
+    static void dropSeek(Player& p);
+    // The end of a seek's thread, on the interface thread.
+    void seekEnded(int16_t index, uint64_t token, SeekFound& found);
     // The file at path was found ms long (by any control, or by a decode ahead): the players that
     // hold it as it stood then, and announce another length, take that one.
     void adoptLength(const QString& path, int64_t ms);
@@ -112,11 +154,25 @@ public:
     std::vector<Player> players;
     bool holdOnLoss = false;
 
+    // What the threads of the seeks reach their control through: cleared when the control goes,
+    // which then waits (briefly: a thread dropped ends at its next piece) for its threads to end.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable ended;
+        ControlCore* core = nullptr;
+        int running = 0;
+    };
+
 private:
     // The interface thread's side of watchLength: announces a length decoding found.
     void noteLength(int16_t index, Player& p);
 
     bool initialised_ = false;
+    std::shared_ptr<Gate> gate_;
+    uint64_t seekTokens_ = 0;
 };
+
+// The seeks running on threads of their own in the whole process (any thread).
+int seeksUnderWay();
 
 }  // namespace player

@@ -14,8 +14,10 @@
 
 #include "platform/player/Amp3dj.h"
 #include "platform/player/AudioOutput.h"
+#include "platform/player/ControlCore.h"
 #include "platform/player/PlayerMedia.h"
 #include "platform/player/SoundDecoder.h"
+#include "support/Attente.h"
 #include "support/FichierReecrit.h"
 
 using player::NullAudio;
@@ -58,6 +60,22 @@ private:
     }
     QStringList events_;
 };
+
+// A copy of the file of its own, whose length no decode found yet.
+QString copieNeuve(const QString& file)
+{
+    static int copies = 0;
+    const QString copy = file + QStringLiteral(".%1.").arg(++copies) + QFileInfo(file).suffix();
+    return QFile::copy(file, copy) ? copy : QString();
+}
+
+// Until the seeks running beside the interface have ended and what they posted is delivered.
+bool seeksDone()
+{
+    const bool ended = attendre([] { return player::seeksUnderWay() == 0; }, 60000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    return ended;
+}
 
 class Amp3djTest : public testing::Test {
 protected:
@@ -185,7 +203,9 @@ TEST_F(Amp3djTest, Load_RefusesWhatIsNoSoundAndPostsItsEventAfterTheCall)
 
 TEST_F(Amp3djTest, Play_OutputFollowsThePositionOfTheFileOnTheTestClock)
 {
-    load("ramp10.wav");
+    // A copy whose length no decode found yet.
+    ASSERT_EQ(control.LoadSoundFast(0, copieNeuve(path("ramp10.wav"))), 0);
+    events.take();
     ASSERT_EQ(control.SeekSound(0, 2000), 0);
     ASSERT_EQ(control.PlaySound(0), 0);
     EXPECT_TRUE(events.peek().isEmpty());
@@ -222,6 +242,14 @@ TEST_F(Amp3djTest, Play_OutputFollowsThePositionOfTheFileOnTheTestClock)
     ASSERT_EQ(control.SeekSound(0, 5000), 0);
     NullAudio::advance(10);
     EXPECT_NEAR(sample(0, 2, 0, 0), 0.5f, 1e-5);
+    // Beyond the length the file announces, only a decode tells whether the sound goes on: it runs
+    // beside, the player playing on meanwhile and staying where it is when the sound ends first.
+    // Once the length is known, a point beyond it is refused at once.
+    ASSERT_EQ(control.SeekSound(0, 10001), 0);
+    ASSERT_TRUE(seeksDone());
+    NullAudio::advance(10);
+    EXPECT_NEAR(sample(0, 2, 0, 0), 0.501f, 1e-5) << "the seek beyond the sound moved the player";
+    EXPECT_TRUE(events.take().isEmpty());
     EXPECT_EQ(control.SeekSound(0, 10001), Amp3dj::ErrOutOfRange);
     EXPECT_EQ(control.SeekSound(0, -1), Amp3dj::ErrOutOfRange);
 }
@@ -263,10 +291,20 @@ TEST_F(Amp3djTest, Range_PlaysFromStartToEndOnceOrRepeated)
     };
     load("ramp10.wav");
     for (const Case& c : {Case{1000, 1000, Amp3dj::ErrOutOfRange}, Case{2000, 1000, Amp3dj::ErrOutOfRange},
-                          Case{-5, 1000, Amp3dj::ErrOutOfRange}, Case{1000, 10001, Amp3dj::ErrOutOfRange},
-                          Case{10000, -1, Amp3dj::ErrOutOfRange}})
+                          Case{-5, 1000, Amp3dj::ErrOutOfRange}, Case{10000, -1, Amp3dj::ErrOutOfRange}})
         EXPECT_EQ(control.PlaySoundRange(0, c.start, c.end), c.code) << c.start << ".." << c.end;
     EXPECT_TRUE(events.take().isEmpty());
+    // An end beyond the length the file announces is checked by a decode beside: the range ends
+    // without playing anything when the sound does not reach it, and is refused at once once the
+    // length is known.
+    ASSERT_EQ(control.LoadSoundFast(1, copieNeuve(path("ramp10.wav"))), 0);
+    events.take();
+    ASSERT_EQ(control.PlaySoundRange(1, 1000, 10001), 0);
+    ASSERT_TRUE(seeksDone());
+    EXPECT_EQ(events.take(), QStringList{"Done 1"});
+    NullAudio::advance(10);
+    EXPECT_EQ(NullAudio::peak(0, 0), 0.0f);
+    EXPECT_EQ(control.PlaySoundRange(1, 1000, 10001), Amp3dj::ErrOutOfRange);
 
     ASSERT_EQ(control.PlaySoundRange(0, 1000, 1200), 0);
     NullAudio::advance(300);
@@ -598,8 +636,8 @@ TEST_F(Amp3djTest, JoinedFiles_PlayToTheirDecodedEndAndAnnounceTheirTrueLength)
 
 // An operator's point beyond the length a joined file announces, on its first load: a range that
 // ends there plays to that point, and a start there is taken, as long as the sound reaches it
-// (the player then knows and announces the true length); a point beyond the decoded sound is
-// still refused, and so is a point beyond a length decoding has already met.
+// (the player then knows and announces the true length, found beside the interface); a start
+// beyond the decoded sound ends without playing, and a point beyond a length known is refused.
 TEST_F(Amp3djTest, JoinedFiles_APointBeyondTheAnnouncedLengthIsCheckedAgainstTheDecodedSound)
 {
     const std::vector<player_test::JoinedKind> kinds = player_test::joinedKinds();
@@ -645,6 +683,7 @@ TEST_F(Amp3djTest, JoinedFiles_APointBeyondTheAnnouncedLengthIsCheckedAgainstThe
         const int32_t end = static_cast<int32_t>(decoded * 1000) - 400;
         fresh();
         ASSERT_EQ(control.PlaySoundRange(0, 500, end), 0);
+        ASSERT_TRUE(seeksDone());
         events.take();
         ASSERT_FALSE(lengths.empty()) << "the true length was not announced";
         EXPECT_NEAR(lengths.back(), decoded * 1000, 50);
@@ -655,11 +694,15 @@ TEST_F(Amp3djTest, JoinedFiles_APointBeyondTheAnnouncedLengthIsCheckedAgainstThe
         fresh();
         ASSERT_EQ(control.SeekSound(0, end - 600), 0);
         ASSERT_EQ(control.PlaySound(0), 0);
+        ASSERT_TRUE(seeksDone());
         EXPECT_NEAR(heard(), decoded - (end - 600) / 1000.0, 0.03) << "what was heard from the start";
 
-        // Beyond the sound: refused, before and after its length is known.
+        // Beyond the sound: before its length is known, the start ends without playing once a
+        // decode beside found the length; refused at once after.
         const int32_t announced = fresh();
-        EXPECT_EQ(control.PlaySoundRange(0, 500, end + 1500), Amp3dj::ErrOutOfRange);
+        EXPECT_EQ(control.PlaySoundRange(0, 500, end + 1500), 0);
+        ASSERT_TRUE(seeksDone());
+        EXPECT_EQ(events.take(), QStringList{"Done 0"});
         EXPECT_EQ(control.SeekSound(0, end + 1500), Amp3dj::ErrOutOfRange);
         EXPECT_EQ(control.PlaySoundRange(0, end + 1500, -1), Amp3dj::ErrOutOfRange);
         EXPECT_NEAR(control.GetSoundDuration(0), decoded * 1000, 50);
@@ -917,6 +960,7 @@ TEST_F(Amp3djTest, JoinedFiles_CuePointsPlayFromWhereTheyStandAndNeverShortenThe
             lengths.clear();
             events.take();
             ASSERT_EQ(c.start(announced), 0);
+            ASSERT_TRUE(seeksDone());
             // Played 10 ms at a time: from the first frame heard to the last, and the longest silence
             // between them.
             int64_t frames = 0, first = -1, last = -1, gap = 0;
@@ -943,4 +987,145 @@ TEST_F(Amp3djTest, JoinedFiles_CuePointsPlayFromWhereTheyStandAndNeverShortenThe
         }
         QObject::disconnect(&control, &Amp3dj::SoundDurationChanged, &control, nullptr);
     }
+}
+
+namespace {
+
+// A recording split track by track: 149 parts of two seconds of a 1 kHz tone, then one of three
+// seconds at 440 Hz, chained in one Ogg Vorbis file whose pages no longer tell its parts (a page of
+// the first part is damaged, which costs it its sound), so that the player reads it as a whole and
+// a point deep in it is reached only by decoding from its start. Made once.
+QString longueChaineLue(const QString& dossier)
+{
+    const QString chaine = dossier + QStringLiteral("/chaine longue.ogg");
+    if (QFileInfo::exists(chaine))
+        return chaine;
+    const QStringList vorbis{QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-c:a"),
+                             QStringLiteral("libvorbis")};
+    const QString partie = dossier + QStringLiteral("/partie.ogg");
+    const QString derniere = dossier + QStringLiteral("/derniere.ogg");
+    if (!player_test::makeMedia(partie, QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=2"),
+                                vorbis) ||
+        !player_test::makeMedia(derniere, QStringLiteral("sine=frequency=440:sample_rate=48000:duration=3"),
+                                vorbis) ||
+        !player_test::makeLongChain(chaine, partie, 149, derniere) || !player_test::breakFirstPart(chaine))
+        return {};
+    return chaine;
+}
+
+constexpr int32_t kDeepMs = 298500;  // into the last part
+
+}  // namespace
+
+// A start deep in a long chained file read as a whole (the point beyond the length the file
+// announces, reached only by decoding from its start), by a range and by a seek then a start: the
+// call answers at once, and another player's start asked right after it sounds first, since the
+// deep point is sought beside the interface. Then the deep start sounds from its point.
+TEST_F(Amp3djTest, DeepStart_AnswersAtOnceAndSoundsFromItsPointOnceSought)
+{
+    const QString chaine = longueChaineLue(dir_->path());
+    ASSERT_FALSE(chaine.isEmpty());
+    const struct {
+        const char* name;
+        std::function<int32_t()> start;
+    } cases[] = {
+        {"PlaySoundRange", [&] { return control.PlaySoundRange(0, kDeepMs, -1); }},
+        {"SeekSound then PlaySound",
+         [&] { return control.SeekSound(0, kDeepMs) == 0 ? control.PlaySound(0) : -1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(control.LoadSoundFast(0, copieNeuve(chaine)), 0);
+        ASSERT_LT(control.GetSoundDuration(0), kDeepMs) << "the file no longer hides its length";
+        ASSERT_EQ(control.SoundDurationKnown(0), 0);
+        ASSERT_EQ(control.LoadSoundFast(1, path("half.wav")), 0);
+        events.take();
+
+        ASSERT_EQ(c.start(), 0);
+        ASSERT_EQ(control.PlaySound(1), 0);
+        const QStringList first = events.take();
+        ASSERT_FALSE(first.isEmpty());
+        EXPECT_EQ(first.front(), QStringLiteral("Playing 1")) << "the deep start held the other one";
+        EXPECT_EQ(control.GetPlayerStatus(0), Amp3dj::Playing);
+
+        ASSERT_TRUE(seeksDone());
+        EXPECT_TRUE((first + events.take()).contains(QStringLiteral("Playing 0")));
+        ASSERT_EQ(control.StopSound(1), 0);
+        NullAudio::advance(500);
+        std::vector<float> out = NullAudio::output(0);
+        EXPECT_NEAR(player_test::frequency(out, 2, 0, 0, out.size() / 2, 48000), 440.0, 10.0)
+            << "not the sound of the point";
+        NullAudio::advance(2000);
+        EXPECT_EQ(events.take(), (QStringList{"Stopped 1", "Done 0"}));
+        ASSERT_EQ(control.CloseSound(0), 0);
+        ASSERT_EQ(control.CloseSound(1), 0);
+        events.take();
+    }
+}
+
+// An order that arrives while a deep start seeks its point wins: the player stops (or closes, or
+// loads another sound) and never plays the start; nothing of it reaches the output.
+TEST_F(Amp3djTest, DeepStart_AStopWhileItSeeksWins)
+{
+    const QString chaine = longueChaineLue(dir_->path());
+    ASSERT_FALSE(chaine.isEmpty());
+    const struct {
+        const char* name;
+        std::function<int32_t()> order;
+        QStringList events;
+    } cases[] = {
+        {"StopSound", [&] { return control.StopSound(0); }, {"Stopped 0"}},
+        {"CloseSound", [&] { return control.CloseSound(0); }, {"Closed 0"}},
+        {"LoadSoundFast", [&] { return control.LoadSoundFast(0, path("half.wav")); }, {"Loaded 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(control.LoadSoundFast(0, copieNeuve(chaine)), 0);
+        ASSERT_EQ(control.SoundDurationKnown(0), 0);
+        events.take();
+        ASSERT_EQ(control.PlaySoundRange(0, kDeepMs, -1), 0);
+        ASSERT_EQ(c.order(), 0);
+        ASSERT_TRUE(seeksDone());
+        EXPECT_EQ(events.take(), c.events);
+        NullAudio::advance(300);
+        const std::vector<float>& out = NullAudio::output(0);
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == 0.0f; }))
+            << "the start was heard";
+        EXPECT_TRUE(events.take().isEmpty());
+        EXPECT_NE(control.GetPlayerStatus(0), Amp3dj::Playing);
+        control.CloseSound(0);
+        events.take();
+    }
+}
+
+// A start beyond the end of a sound whose length only a decode tells: the call answers at once, the
+// player ends it without playing anything (SoundDone alone), and the length found is told to
+// whatever follows the file, the player announcing it too.
+TEST_F(Amp3djTest, DeepStart_BeyondTheTrueEndEndsWithoutPlayingAndTellsTheLength)
+{
+    const QString chaine = longueChaineLue(dir_->path());
+    ASSERT_FALSE(chaine.isEmpty());
+    const double decoded = player_test::decodedSeconds(chaine);
+    const QString copie = copieNeuve(chaine);
+    ASSERT_EQ(control.LoadSoundFast(0, copie), 0);
+    ASSERT_EQ(control.SoundDurationKnown(0), 0);
+    events.take();
+    std::vector<int32_t> found;
+    QObject::connect(Amp3djLengths::instance(), &Amp3djLengths::TrueLengthFound, &control,
+                     [&](const QString& file, int32_t ms) {
+                         if (file == copie)
+                             found.push_back(ms);
+                     });
+    ASSERT_EQ(control.PlaySoundRange(0, static_cast<int32_t>(decoded * 1000) + 5000, -1), 0);
+    ASSERT_TRUE(seeksDone());
+    EXPECT_TRUE(attendre([&] { return !found.empty(); }));
+    EXPECT_EQ(events.take(), QStringList{"Done 0"});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(found.front(), decoded * 1000, 60);
+    EXPECT_NEAR(control.GetSoundDuration(0), decoded * 1000, 60);
+    EXPECT_EQ(control.GetPlayerStatus(0), Amp3dj::Stopped);
+    NullAudio::advance(300);
+    const std::vector<float>& out = NullAudio::output(0);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == 0.0f; }));
+    QObject::disconnect(Amp3djLengths::instance(), nullptr, &control, nullptr);
 }

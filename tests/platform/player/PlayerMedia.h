@@ -287,6 +287,24 @@ inline QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Spoils the checksum of the last page of the chained Ogg file's first part: the pages no longer
+// tell the parts, and the player reads the file as a whole, as any file (a point deep in it is
+// then reached by decoding from its start). False when the file holds no second part.
+inline bool breakFirstPart(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = f.readAll();
+    qsizetype last = -1;
+    for (qsizetype i = bytes.indexOf("OggS", 1); i > 0; i = bytes.indexOf("OggS", i + 1)) {
+        if (static_cast<uint8_t>(bytes[i + 5]) & 0x02)
+            return last > 0 && f.seek(last + 22) && f.putChar(static_cast<char>(bytes[last + 22] ^ 0x5A));
+        last = i;
+    }
+    return false;
+}
+
 // Seconds of sound in a file as the ffmpeg program decodes it (stereo at 48 kHz), -1 on failure.
 inline double decodedSeconds(const QString& path)
 {
