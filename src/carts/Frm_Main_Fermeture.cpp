@@ -166,9 +166,13 @@ void Frm_Main::Form_Unload(int& Cancel)
             return;
         if (PbBFrmSetupOuverte)
             Lib_Public::TraceLogForce(FrmSetup::instance()->ListeLog);
-        // A quit without questions (a signal) keeps the settings file as it is.
+        // A quit without questions (a signal) keeps the settings file as it is. One that comes
+        // while the engine sets the outputs up (the start's set-up lets events run) asks about the
+        // operator's changes only: the controls that set-up filled are not the operator's.
         if (PbBQuitterSurSignal)
             PbBSetupModifie = false;
+        else
+            PbBSetupModifie = FrmDirectX::ReglagesModifiesParLOperateur();
         FrmSetup::Unload();
     });
     if (PbBAnnulerFermeture) {
