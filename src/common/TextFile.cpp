@@ -382,12 +382,12 @@ Lecture lire(QByteArrayView tout)
         lecture.utf8 = nonAscii(contenu);
         return lecture;
     }
-    // A file is UTF-8 (as a whole, or in part when this program wrote it in UTF-8 keeping the bytes
-    // of its untouched Windows-1252 lines) only when a line proves it: the valid UTF-8 lines of a
-    // Windows-1252 file are pairs of the code page, and read as the station wrote them.
-    // A file that is not UTF-8 as a whole is mixed only when a line that proves it also holds a
-    // character Windows-1252 has not: a line this program wrote in UTF-8 because it needed it. A
-    // Windows-1252 file that holds "Ã©" as its station typed it stays Windows-1252.
+    // A file is UTF-8 only when a line proves it: the valid UTF-8 lines of a Windows-1252 file are
+    // pairs of the code page, and read as the station wrote them. One that is not UTF-8 as a whole
+    // is UTF-8 in part (this program wrote it in UTF-8 keeping the bytes of its untouched
+    // Windows-1252 lines) only when a proving line also holds a character Windows-1252 has not, a
+    // line written in UTF-8 because it needed it: a Windows-1252 file that holds "Ã©" as its
+    // station typed it stays Windows-1252.
     QList<std::optional<QString>> utf8(lecture.octets.size());
     bool prouve = false;
     bool melange = false;

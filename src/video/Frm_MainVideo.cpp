@@ -1011,7 +1011,6 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
             err.Signaler(57, raison);
             return;
         }
-
         // The last line for a player gives its video; each player loads once, after the whole
         // file is read: a line repeated thousands of times costs one load, not one each. The
         // players load in the order of their last lines, so that the one a load brings to the
