@@ -355,7 +355,10 @@ public:
     void InstallerDepotFichiersCartouches();
     // The file-name rule for title and artist from a base name ("Artiste - Titre", then "-",
     // then "_"; else the whole name is the title). bRemplacer false: only empty fields are set.
-    static void NomsDepuisNomFichier(const QString& sBase, QString& sTitre, QString& sArtiste, bool bRemplacer);
+    static void NomsDepuisNomFichier(const QString& sBase,
+                                     QString& sTitre,
+                                     QString& sArtiste,
+                                     bool bRemplacer);
     // The cover picture of a sound in DossierImages, named after the sound's base name and its
     // full path, so that sounds of the same name in other folders never share a cover.
     static QString NomPochetteImages(const QString& sFichierSon);
@@ -393,6 +396,11 @@ protected:
 
 private:
     Frm_Main();
+    // What the load step has read of the settings, which the quit writes back: the window's place
+    // (step 20) and the number of the last bank (step 170). A quit that comes before them (the
+    // start lets events run from its first stage) leaves those keys as they are.
+    bool positionLue_ = false;
+    bool derniereBanqueLue_ = false;
     void creerControlesCartouches();
     // The menu bar and the toolbar (Frm_Main_Menus.cpp).
     void creerMenus();

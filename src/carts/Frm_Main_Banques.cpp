@@ -15,17 +15,23 @@
 // The file is replaced atomically; a failed save keeps the old file and says so.
 //
 // A load reads the whole file first, then loads each cart's sound once, from what the cart's last
-// block left in its record, checking the quit flag (PbBQuitterApplication) between two carts. A
-// file that could not be read whole (a read error, no line in a form the reader knows, a line
-// that failed, the quit) is never replaced by the part of it the wall holds: that bank is marked
-// not read and its saves are refused (traced) until the next load.
+// block left in its record, checking the quit flag (PbBQuitterApplication) between two carts.
+//
+// A bank file is only ever replaced by a wall that holds that bank whole: the bank the last load
+// read whole (g_banqueLueEntiere) is the only one a save writes. Before the start's first load the
+// wall is empty, during a load it holds part of a bank, and after a read that failed (a read error,
+// no line in a form the reader knows, a line that failed, the quit) it holds part of one: a save
+// asked then, whatever asks it (the quit by the menu, the close box, a signal, the options window,
+// a change of bank), keeps the file and says why in the trace.
 //
 // The flags of a change of bank, and who sets them:
 //   idle --MnuBanqueLoad_Click--> g_changementEnCours --GestionDesBanques(0)--> g_chargementEnCours
 //   a change asked meanwhile --MnuBanqueLoad_Click--> g_banqueEnAttente (run by lancerBanqueEnAttente)
 //   a change asked meanwhile while a box waits for the operator, or queued before a box that
 //   opened since --MnuBanqueLoad_Click / lancerBanqueEnAttente--> dropped and traced
-//   end of a load --GestionDesBanques(0)--> g_banqueNonLue = -1 (read whole) or the bank (not)
+//   start of a load --GestionDesBanques(0)--> g_banqueLueEntiere = -1 (the wall is emptied)
+//   end of a load --GestionDesBanques(0)--> g_banqueLueEntiere = the bank when every line was read;
+//   otherwise g_banqueNonLue = the bank (for the trace of the saves it refuses)
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -77,8 +83,10 @@ unsigned long g_boitesALAttente = 0;
 // Vb::OpenBoxes() when the running change or load began: a box opened since then and still open
 // holds it (its event loop runs above the change's) until the operator answers.
 int g_boitesAuDebut = 0;
-// The bank whose file the last load could not read whole (-1: none): the wall does not hold it,
-// so no save may replace that file with it.
+// The bank the wall holds whole, read from its file (or with no file) by the last load that ended
+// (-1: none, as at the start of the run and during a load). The only bank a save writes.
+int16_t g_banqueLueEntiere = -1;
+// The bank whose file the last load could not read whole (-1: none), for the trace.
 int16_t g_banqueNonLue = -1;
 
 struct Drapeau {
@@ -190,9 +198,16 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
     const int16_t nStation = StationCourante;
 
     if (nAction == 1) {
-        if (nBanque == g_banqueNonLue) {
-            tracer(QStringLiteral("Err: Bank ") + nn(nBanque) + QStringLiteral(": not saved: ") + fichier +
-                   QStringLiteral(": its last read was not whole: the file is kept"));
+        if (nBanque != g_banqueLueEntiere) {
+            if (nBanque == g_banqueNonLue)
+                tracer(QStringLiteral("Err: Bank ") + nn(nBanque) + QStringLiteral(": not saved: ") +
+                       fichier + QStringLiteral(": its last read was not whole: the file is kept"));
+            else
+                tracer(QStringLiteral("Warning: Bank ") + nn(nBanque) + QStringLiteral(": not saved: ") +
+                       (g_banqueLueEntiere < 0
+                            ? QStringLiteral("the wall holds no bank read from its file yet")
+                            : QStringLiteral("the wall holds bank ") + nn(g_banqueLueEntiere)) +
+                       QStringLiteral(": the file is kept: ") + fichier);
             return;
         }
         // Every cart whose record names a sound is written, loaded or not; an empty wall gives an
@@ -236,6 +251,8 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
         g_boitesAuDebut = Vb::OpenBoxes();
     {
         Drapeau chargement(g_chargementEnCours);
+        // The wall is emptied first: from here until the end of the read it holds no bank whole.
+        g_banqueLueEntiere = -1;
         bool present = false;
         // Something other than a file under the bank's name (a folder, a pipe) is no missing bank:
         // it is not read, and kept from the save.
@@ -424,6 +441,7 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                     CheckPtxOff[n]->setValue(1);
             });
         }
+        g_banqueLueEntiere = complet ? nBanque : -1;
         g_banqueNonLue = complet ? -1 : nBanque;
         if (!complet)
             tracer(QStringLiteral("Warning: Bank ") + nn(nBanque) + QStringLiteral(": not read whole: ") +

@@ -338,7 +338,10 @@ void Frm_Main::Form_Load()
         Lib_Public::AfficherFrmMsg(-1, tag);
         etape(QStringLiteral("Trelvin: Initialisation"));
     });
-    err.Pas(20, [&] { Lib_Public::PositionFeuille(this); });
+    err.Pas(20, [&] {
+        Lib_Public::PositionFeuille(this);
+        positionLue_ = true;
+    });
     err.Pas(30, [&] {
         setWindowTitle(QStringLiteral("Veltaro: Trelvin") + QStringLiteral(" - ") +
                        Lib_Systeme::VersionApplication() + QStringLiteral(" - ") + PbSNomStation[0]);
@@ -429,6 +432,7 @@ void Frm_Main::Form_Load()
         const auto n = Vb::CInt(Vb::Val(Lib_Systeme::LectureIni(
             fichierSettings(), QStringLiteral("Banque"), QStringLiteral("Last"), QStringLiteral("0"))));
         NoBanqueCourante = (n && *n >= 0 && *n <= 39) ? *n : 0;
+        derniereBanqueLue_ = true;
     });
     err.Pas(180, [&] {
         // The Launchpad's bank pads follow the change of bank from the one held before.

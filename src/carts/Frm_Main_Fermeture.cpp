@@ -166,9 +166,13 @@ void Frm_Main::Form_Unload(int& Cancel)
             return;
         if (PbBFrmSetupOuverte)
             Lib_Public::TraceLogForce(FrmSetup::instance()->ListeLog);
-        // A quit without questions (a signal) keeps the settings file as it is.
+        // A quit without questions (a signal) keeps the settings file as it is. One that comes
+        // while the engine sets the outputs up (the start's set-up lets events run) asks about the
+        // operator's changes only: the controls that set-up filled are not the operator's.
         if (PbBQuitterSurSignal)
             PbBSetupModifie = false;
+        else
+            PbBSetupModifie = FrmDirectX::ReglagesModifiesParLOperateur();
         FrmSetup::Unload();
     });
     if (PbBAnnulerFermeture) {
@@ -197,12 +201,22 @@ void Frm_Main::Form_Unload(int& Cancel)
         pas(70, [&] { Btn_Stop_Click(n, kTag + QStringLiteral(":B")); });
 
     if (!Abandon_Au_Lancement) {
-        pas(90, [&] { Lib_Public::PositionFeuilleSauvegarde(this); });
+        // Only what the start has read is written back: a quit during the start (its stages let
+        // events run) finds the window at its design place, no bank number read and the wall
+        // empty or half filled. The bank's save refuses a bank the wall does not hold whole.
+        pas(90, [&] {
+            if (positionLue_)
+                Lib_Public::PositionFeuilleSauvegarde(this);
+        });
         pas(100, [&] {
             bool abandon = false;
             GestionDesBanques(1, NoBanqueCourante, abandon, 0, 0);
         });
         pas(110, [&] {
+            if (!derniereBanqueLue_) {
+                tracer(QStringLiteral("Warning: Banque: Last: not written: the start has not read it yet"));
+                return;
+            }
             if (!Lib_Systeme::EcritureIni(Reglages::FichierSettings(), QStringLiteral("Banque"),
                                           QStringLiteral("Last"), QString::number(NoBanqueCourante)))
                 tracer(QStringLiteral("Err: Banque: Last: not written: ") + Reglages::FichierSettings() +

@@ -296,11 +296,72 @@ bool texteVraisemblable(const QString& ligne, bool* etranger = nullptr)
     return true;
 }
 
+// ---- Does a valid UTF-8 line prove the file is UTF-8? -------------------------------------------
+// Every two-byte UTF-8 sequence is, byte for byte, a Windows-1252 capital with an accent (or "ß",
+// "Â" .. "ß" for the leads C2 to DF) followed by a sign or a letter of the code page: "SÅ…" is
+// "SŅ", "MÄ™" is "Mę", "MÈ™" is "Mș". Such a pair read as a Latin letter of the extended blocks
+// proves nothing: a station writes "SÅ…" as easily. What only UTF-8 gives is evidence:
+// - a byte the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D: "Ł" is C5 81);
+// - a Latin-1 letter or sign written in UTF-8 ("é" is C3 A9, "Ã©" in Windows-1252, which no title
+//   holds), the accents of the banks this program and other programs write in UTF-8;
+// - a letter of another script, a mark, a sign beyond the code page: a word of Cyrillic, Greek,
+//   CJK (the line's reading is also checked as a whole by texteVraisemblable);
+// - a Latin letter of the extended blocks whose second byte reads as a letter in Windows-1252
+//   ("ğ" is C4 9F, "ÄŸ"): two letters, a capital glued to "Ÿ", is no text either.
+
+// The Windows-1252 bytes the code page leaves undefined.
+bool octetIndefini(unsigned char b)
+{
+    return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
+// Whether one UTF-8 sequence (its code point and its bytes) is something Windows-1252 text does not
+// make. A line that reads as text and holds one proves its file is UTF-8.
+bool sequencePreuve(char32_t c, QByteArrayView octets)
+{
+    if (octets.size() >= 3)
+        return true;
+    if (c >= 0x0100 && c <= 0x024F) {
+        const QString paire = Win1252::decode(octets.toByteArray());
+        return paire.size() == 2 && paire[1].isLetter();
+    }
+    // Latin-1 letters and signs (C2 and C3 leads), other scripts and marks.
+    return c >= 0x00A0;
+}
+
+// Whether a line that is valid UTF-8 proves its file is UTF-8: it holds a byte Windows-1252 leaves
+// undefined, or it reads as text (texteVraisemblable) and holds a sequence of evidence.
+bool lignePreuveUtf8(QByteArrayView ligne, const QString& texte);
+
 // A file read line by line: each line's text and the bytes it was read from.
 struct Lecture {
     QStringList lignes;
     QList<QByteArrayView> octets;  // none for a UTF-16 file
+    bool utf8 = false;             // read as UTF-8 as a whole (non-ASCII bytes included)
 };
+
+bool lignePreuveUtf8(QByteArrayView ligne, const QString& texte)
+{
+    for (const char c : ligne)
+        if (octetIndefini(static_cast<unsigned char>(c)))
+            return true;
+    if (!texteVraisemblable(texte))
+        return false;
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        const auto b = static_cast<unsigned char>(ligne[k]);
+        const qsizetype longueur = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = texte[i].unicode();
+        if (texte[i].isHighSurrogate() && i + 1 < texte.size()) {
+            c = QChar::surrogateToUcs4(texte[i], texte[i + 1]);
+            ++i;
+        }
+        if (longueur > 1 && sequencePreuve(c, ligne.sliced(k, longueur)))
+            return true;
+        k += longueur;
+    }
+    return false;
+}
 
 Lecture lire(QByteArrayView tout)
 {
@@ -309,33 +370,46 @@ Lecture lire(QByteArrayView tout)
         lecture.lignes = splitLines(decode(tout.toByteArray()));
         return lecture;
     }
+    const bool marque = tout.startsWith("\xEF\xBB\xBF");
     const QByteArrayView contenu = sansMarqueUtf8(tout);
     lecture.octets = lignesOctets(contenu);
     lecture.lignes.reserve(lecture.octets.size());
-    if (!nonAscii(contenu) || QUtf8StringView(contenu).isValidUtf8()) {
+    const bool entier = QUtf8StringView(contenu).isValidUtf8();
+    // ASCII, or UTF-8 marked as such.
+    if (!nonAscii(contenu) || (marque && entier)) {
         for (const QByteArrayView ligne : std::as_const(lecture.octets))
             lecture.lignes.append(QString::fromUtf8(ligne));
+        lecture.utf8 = nonAscii(contenu);
         return lecture;
     }
-    // Not UTF-8 as a whole: a Windows-1252 file, or one this program wrote in UTF-8 whose untouched
-    // Windows-1252 lines kept their bytes. Only a line that can be nothing but UTF-8 text (letters
-    // Windows-1252 has not, in words of their own script) makes it the latter; the valid UTF-8 lines
-    // of a Windows-1252 file are pairs of the code page, and read as the station wrote them.
+    // A file is UTF-8 only when a line proves it: the valid UTF-8 lines of a Windows-1252 file are
+    // pairs of the code page, and read as the station wrote them. One that is not UTF-8 as a whole
+    // is UTF-8 in part (this program wrote it in UTF-8 keeping the bytes of its untouched
+    // Windows-1252 lines) only when a proving line also holds a character Windows-1252 has not, a
+    // line written in UTF-8 because it needed it: a Windows-1252 file that holds "Ã©" as its
+    // station typed it stays Windows-1252.
     QList<std::optional<QString>> utf8(lecture.octets.size());
+    bool prouve = false;
     bool melange = false;
     for (qsizetype i = 0; i < lecture.octets.size(); ++i) {
         if (!ligneUtf8(lecture.octets[i]))
             continue;
         const QString texte = QString::fromUtf8(lecture.octets[i]);
-        bool etranger = false;
-        if (!texteVraisemblable(texte, &etranger))
+        if (!lignePreuveUtf8(lecture.octets[i], texte))
             continue;
-        melange = melange || etranger;
+        prouve = true;
+        melange = melange || !Win1252::canEncode(texte);
         utf8[i] = texte;
     }
-    for (qsizetype i = 0; i < lecture.octets.size(); ++i)
-        lecture.lignes.append(melange && utf8[i] ? *utf8[i]
-                                                 : Win1252::decode(lecture.octets[i].toByteArray()));
+    lecture.utf8 = entier && prouve;
+    for (qsizetype i = 0; i < lecture.octets.size(); ++i) {
+        // UTF-8 as a whole: every line is UTF-8 once one proves it. Mixed: only the lines that
+        // prove it are UTF-8, each on its own.
+        if (entier ? prouve : melange && utf8[i])
+            lecture.lignes.append(entier ? QString::fromUtf8(lecture.octets[i]) : *utf8[i]);
+        else
+            lecture.lignes.append(Win1252::decode(lecture.octets[i].toByteArray()));
+    }
     return lecture;
 }
 
@@ -425,12 +499,9 @@ QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous)
     QHash<QString, QList<QByteArrayView>> octetsDe;
     for (qsizetype i = 0; i < avant.octets.size(); ++i)
         octetsDe[avant.lignes[i]].append(avant.octets[i]);
-    // The other lines: UTF-8 while one needs it or while the file is UTF-8 as a whole (it stays so,
-    // its lines keep their bytes), Windows-1252 otherwise.
-    const QByteArrayView contenuAvant = sansMarqueUtf8(previous);
-    const bool utf8 =
-        std::any_of(lines.begin(), lines.end(), needsUtf8) ||
-        (!marqueUtf16(previous) && nonAscii(contenuAvant) && QUtf8StringView(contenuAvant).isValidUtf8());
+    // The other lines: UTF-8 while one needs it or while the file was read as UTF-8 as a whole (it
+    // stays so, its lines keep their bytes), Windows-1252 otherwise.
+    const bool utf8 = std::any_of(lines.begin(), lines.end(), needsUtf8) || avant.utf8;
     const auto neuve = [utf8](const QString& line) { return utf8 ? line.toUtf8() : Win1252::encode(line); };
     QList<std::optional<QByteArrayView>> gardees(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -473,6 +544,10 @@ QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous)
         out += line.toUtf8();
         out += "\r\n";
     }
+    // Text whose only characters beyond the code page are pairs of it ("Mę" alone is "MÄ™") would
+    // read back as Windows-1252: the UTF-8 mark says what the file is.
+    if (lire(out).lignes != lines)
+        out.prepend("\xEF\xBB\xBF");
     return out;
 }
 

@@ -19,15 +19,18 @@ QString decode(const QByteArray& bytes);
 // Lines split on CR LF, LF or CR; a final line end does not make an empty last line.
 QStringList splitLines(const QString& text);
 
-// The lines of a file's content. UTF-16 or UTF-8 as decode when the content is so as a whole.
-// Otherwise the file is Windows-1252 (every line read in it), unless it holds a line that can only
-// be UTF-8 text: a line valid as UTF-8 whose reading has characters Windows-1252 has not, each of
-// them a sign or a letter in a word of its own script ("Привет", "Łódź", "サウンド"), never a lone
-// letter of another block glued to Latin letters or a phonetic sign (what a Windows-1252 capital
-// with an accent followed by a typographic sign makes: "JOSÉ™" reads "JOSə" in UTF-8). Such a file
-// is one this program wrote in UTF-8 keeping the bytes of its untouched Windows-1252 lines (or a
-// UTF-8 file a Windows editor added a line to): its lines that are valid UTF-8 and read as text
-// are UTF-8, the others Windows-1252.
+// The lines of a file's content. UTF-16 with its mark; UTF-8 with its mark when valid. Otherwise a
+// file is Windows-1252 (every line read in it) unless a line proves it UTF-8: a line valid as UTF-8
+// that holds a byte Windows-1252 leaves undefined, or that reads as text (each character beyond
+// the code page a sign or a letter in a word of its own script: "Привет", "Łódź", "サウンド", never
+// a lone letter of another block glued to Latin letters or a phonetic sign) and holds a sequence
+// Windows-1252 text does not make: a Latin-1 letter or sign in UTF-8 ("é"), a letter of another
+// script, a sequence of three or four bytes. A Latin letter of the extended blocks whose bytes read
+// as a Windows-1252 capital with an accent and a sign ("Ņ" is "Å…", "ę" is "Ä™") proves nothing.
+// A content valid as UTF-8 as a whole with such a line is UTF-8; one that is not is UTF-8 in part
+// when a proving line holds a character Windows-1252 has not (a file this program wrote in UTF-8
+// keeping the bytes of its untouched Windows-1252 lines): its proving lines are UTF-8, the others
+// Windows-1252.
 QStringList decodeLines(const QByteArray& bytes);
 
 // True when the content decodeLines reads holds both a UTF-8 line and a Windows-1252 line with
@@ -43,10 +46,10 @@ bool needsUtf8(const QString& line);
 // The content of a file of lines that must read back as written, each line followed by CR LF. A
 // line whose text is that of a line of the file's current content (previous) takes back the bytes
 // it was read from, whatever their encoding; the other lines are in UTF-8 while one line needs it
-// (a character Windows-1252 has not) or while previous is UTF-8 as a whole, in Windows-1252
-// otherwise. Every line reads back as written (decodeLines): a kept line that would read as
-// another text in the new content is written anew, and a content that would still not read back
-// is UTF-8 as a whole.
+// (a character Windows-1252 has not) or while previous was read as UTF-8 as a whole, in
+// Windows-1252 otherwise. Every line reads back as written (decodeLines): a kept line that would
+// read as another text in the new content is written anew, and a content that would still not read
+// back is UTF-8 as a whole, with the UTF-8 mark when nothing else in it proves it UTF-8.
 QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous = {});
 
 // True when something other than a regular file (a folder, a pipe, a device) stands at the path.

@@ -1,6 +1,7 @@
 #include "engine/FrmDirectX.h"
 
 #include <cmath>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -30,6 +31,31 @@ bool PbBFrmDirectXOuverte = false;
 bool PbBSonCharge = false;
 
 namespace {
+
+// The options' "modified" flag as the operator left it while the engine sets the outputs up
+// (nothing: no set-up runs).
+std::optional<bool> g_modifieParLOperateur;
+
+// Notes the flag for the time of one set-up of the outputs; a set-up run inside another keeps the
+// first one's note.
+class ReglagesDuMoteur {
+public:
+    explicit ReglagesDuMoteur(bool bModifie) : premier_(!g_modifieParLOperateur)
+    {
+        if (premier_)
+            g_modifieParLOperateur = bModifie;
+    }
+    ~ReglagesDuMoteur()
+    {
+        if (premier_)
+            g_modifieParLOperateur.reset();
+    }
+    ReglagesDuMoteur(const ReglagesDuMoteur&) = delete;
+    ReglagesDuMoteur& operator=(const ReglagesDuMoteur&) = delete;
+
+private:
+    bool premier_;
+};
 
 QString tagDe(const char* sHandler)
 {
@@ -106,6 +132,11 @@ const bool g_hoteMoteur = [] {
     return true;
 }();
 }  // namespace
+
+bool FrmDirectX::ReglagesModifiesParLOperateur()
+{
+    return g_modifieParLOperateur.value_or(PbBSetupModifie);
+}
 
 void FrmDirectX::Load()
 {
@@ -433,6 +464,7 @@ void FrmDirectX::Form_Load()
     // The initialisation sets options controls, whose handlers would mark the options modified:
     // the engine's own changes are not the user's.
     const bool modifie = PbBSetupModifie;
+    std::optional<ReglagesDuMoteur> note(std::in_place, modifie);
     // Devices that come during the set-up (a server that answers while the notice of a start
     // without devices is shown) are set up right after it.
     err.Pas(15, [&] { player::setOutputsAddedHook([this] { Sorties_Ajoutees(); }); });
@@ -444,6 +476,7 @@ void FrmDirectX::Form_Load()
         err.Pas(30, [&] { InitCartouche(cartouche); });
     }
     PbBSetupModifie = modifie;
+    note.reset();
     err.Pas(40, [&] { TimerMain->start(); });
     err.Pas(45, [&] {
         player::setJackServerHook([this](bool retour) { ServeurJack_Change(retour); });
@@ -513,6 +546,7 @@ void FrmDirectX::ReprendreSorties()
                  QStringLiteral("Output devices came: the outputs are set up again : ") + err.Tag());
         // The engine's own settings of the options window are not the user's changes.
         const bool modifie = PbBSetupModifie;
+        const ReglagesDuMoteur note(modifie);
         initSortiesEnCours_ = true;
         err.Pas(10, [&] { Lib_DirectX::Out_InitDirectX(true); });
         initSortiesEnCours_ = false;

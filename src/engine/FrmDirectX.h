@@ -27,6 +27,11 @@ public:
     static void Load();
     // Runs the unload step (Cancel non-zero: nothing changes). The objects stay for a later load.
     static void Unload(int Cancel = 0);
+    // The options window's "modified" flag as the operator left it. Setting the outputs up sets
+    // options controls, whose handlers mark the options modified, and the set-up puts the flag back
+    // when it is done; a quit that comes meanwhile (the set-up lets events run) must ask about the
+    // operator's changes only, not save a half-set options window.
+    static bool ReglagesModifiesParLOperateur();
 
     // The window handle the controls are given (none here).
     quintptr hWnd() const { return 0; }

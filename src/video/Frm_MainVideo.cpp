@@ -999,12 +999,15 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
     GestionErreur err(QStringLiteral("Frm_MainVideo:GestionBanques"));
     const QString fichier = DossierBanques + QStringLiteral("Banque_Videos") + QStringLiteral(".txt");
     if (nMode == 0) {
-        if (!Lib_Systeme::File_Exist(fichier, err.Tag(), true))
+        banqueLue_ = false;
+        if (!Lib_Systeme::File_Exist(fichier, err.Tag(), true) && !TextFile::notARegularFile(fichier)) {
+            banqueLue_ = true;
             return;
+        }
         QStringList lignes;
         QString raison;
         if (!TextFile::readLines(fichier, lignes, &raison)) {
-            // One report; the reading ends there.
+            // One report; the reading ends there, and the file is kept from the next save.
             err.Signaler(57, raison);
             return;
         }
@@ -1030,6 +1033,12 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
         std::array<int16_t, 2> ordre{0, 1};
         if (derniereLigne[1] < derniereLigne[0])
             std::swap(ordre[0], ordre[1]);
+        // Every path of the file is on its player before the loads let events run (an unload may
+        // come then): the players hold the whole file whatever becomes of their loads.
+        for (size_t n = 0; n < videos.size(); ++n)
+            if (videos[n])
+                FichierVideo[n] = *videos[n];
+        banqueLue_ = true;
         for (const int16_t joueur : ordre) {
             const auto n = static_cast<size_t>(joueur);
             if (!videos[n])
@@ -1074,6 +1083,12 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
     }
     if (nMode != 1)
         return;
+    if (!banqueLue_) {
+        Lib_Public::TraceLogPendantFermeture(QStringLiteral("Warning: Video bank: not saved: ") + fichier +
+                                             QStringLiteral(": the players do not hold it: it was not read "
+                                                            "whole: the file is kept"));
+        return;
+    }
     err.Pas(20, [&] {
         QStringList lignes;
         for (int16_t i = 0; i < 2; ++i) {

@@ -142,6 +142,10 @@ protected:
 private:
     Frm_MainVideo();
     ~Frm_MainVideo() override;
+    // The players hold the video bank read from its file (or it has none): only then does a save
+    // replace that file. The window's load reads it last, after its stages that let events run, so
+    // an unload before then (the quit during the start) or after a failed read keeps the file.
+    bool banqueLue_ = false;
     void creerControles();
     void creerPlayer(int16_t i);
     // Playing (true) or resting look of player i.

@@ -71,6 +71,8 @@ protected:
         }
         Cartouches = {};
         wav_ = son(QStringLiteral("jingle.wav"), 2000);
+        // As at a start: the current bank is on the wall, read whole (it has no file yet).
+        charger(1);
     }
 
     void TearDown() override
@@ -117,6 +119,7 @@ TEST_F(BanquesTest, BankFileName_TwoDigitsInTheBanksFolder)
 
 TEST_F(BanquesTest, BankSave_MatchesTheFileWrittenByHand)
 {
+    charger(4);
     // Cart 0: a loaded file cart with every kind of value; its title carries line ends that must
     // not break the line scheme (a TAB stays), and characters of Windows-1252.
     TypeCartouche& a = Cartouches[0];
@@ -218,6 +221,7 @@ TEST_F(BanquesTest, BankSave_WithoutABanksFolderWritesNothing)
 
 TEST_F(BanquesTest, BankSave_EmptyWallGivesAnEmptyFileAndLoadingItEmptiesTheWall)
 {
+    charger(2);
     ASSERT_TRUE(ecrire(fichier(2), "old content\r\n"));
     sauver(2);
     EXPECT_EQ(lire(fichier(2)), QByteArray());
@@ -368,9 +372,6 @@ TEST_F(BanquesTest, BankLoad_SongIdWithoutDatabaseIsKeptForTheNextSave)
 // The box names the file and the system's reason, so that the operator knows what to free or fix.
 TEST_F(BanquesTest, BankSave_FailureKeepsTheOldFileAndTellsTheUserWhy)
 {
-    // The bank file's name is taken by a folder: the replacement cannot happen.
-    ASSERT_TRUE(QDir().mkpath(fichier(11)));
-    ASSERT_TRUE(ecrire(fichier(11) + QStringLiteral("/garde.txt"), "x"));
     // A full disk under the bank of the day.
     ASSERT_TRUE(ecrire(fichier(12), "00:Fin=1\r\n"));
     TextFile::setWriteFault([this](const QString& p) { return p == fichier(12) ? ENOSPC : 0; });
@@ -383,6 +384,12 @@ TEST_F(BanquesTest, BankSave_FailureKeepsTheOldFileAndTellsTheUserWhy)
     for (const Case& c : {Case{11, EISDIR, fichier(11) + QStringLiteral("/garde.txt"), "x"},
                           Case{12, ENOSPC, fichier(12), "00:Fin=1\r\n"}}) {
         SCOPED_TRACE(c.banque);
+        charger(c.banque);
+        if (c.banque == 11) {
+            // The bank file's name is taken by a folder: the replacement cannot happen.
+            ASSERT_TRUE(QDir().mkpath(fichier(11)));
+            ASSERT_TRUE(ecrire(fichier(11) + QStringLiteral("/garde.txt"), "x"));
+        }
         Cartouches[0].File.Sound = wav_;
         BoxScript boxes;
         effacerTraces();
@@ -410,6 +417,7 @@ TEST_F(BanquesTest, BankSave_FailureKeepsTheOldFileAndTellsTheUserWhy)
 TEST_F(BanquesTest, BankSave_ANameWindows1252CannotHoldIsWrittenInUtf8WithTheRestOfTheBank)
 {
     const QByteArray ligne = "00:File.Sound=/sons/\xE3\x83\x93\xE3\x83\x87\xE3\x82\xAA.wav\r\n";
+    charger(13);
     Cartouches[0].File.Sound = QStringLiteral("/sons/ビデオ.wav");
     Cartouches[1].File.Sound = QStringLiteral("/sons/Thé.wav");
     BoxScript boxes;
@@ -554,6 +562,45 @@ TEST_F(BanquesTest, BankLoad_AWindows1252BankIsReadAsTheStationWroteItAndASaveKe
     EXPECT_TRUE(boxes.requests().empty()) << boxes.requests()[0].prompt.toStdString();
     sauver(17);
     EXPECT_EQ(lire(fichier(17)), octets);
+}
+
+// A bank a Windows station wrote in Windows-1252 whose only non-ASCII bytes, or some of them, are
+// accented capitals followed by a sign ("SÅ…", "MÄ™", "CAFÄ’S", "JOSÇ™", "MÈ™"): each pair is also
+// a UTF-8 Latin letter ("SŅ", "Mę", ...), which proves nothing. With or without an ordinary
+// accented cart beside them, A1 finds "OCH SÅ….wav", every title reads as the station wrote it, no
+// trace says the bank is UTF-8, and a save gives the file back byte for byte.
+TEST_F(BanquesTest, BankLoad_Windows1252CapitalsFollowedBySignsAreReadAsTheStationWroteThem)
+{
+    const QString paire = son(QStringLiteral("OCH SÅ….wav"), 2000);
+    const QStringList titres = {QStringLiteral("OCH SÅ…"), QStringLiteral("MÄ™"), QStringLiteral("CAFÄ’S"),
+                                QStringLiteral("JOSÇ™"), QStringLiteral("MÈ™")};
+    struct Cas {
+        const char* nom;
+        bool accentOrdinaire;
+    };
+    for (const Cas& cas : {Cas{"alone", false}, Cas{"beside an ordinary accented cart", true}}) {
+        SCOPED_TRACE(cas.nom);
+        QStringList lignes;
+        for (int i = 0; i < titres.size(); ++i)
+            lignes << blocTitre(static_cast<int16_t>(i), i == 0 ? paire : wav_, titres[i],
+                                QStringLiteral("Artiste"));
+        if (cas.accentOrdinaire)
+            lignes << blocTitre(5, wav_, QStringLiteral("Café"), QStringLiteral("Noël"));
+        const QByteArray octets =
+            Win1252::encode(lignes.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        ASSERT_TRUE(ecrire(fichier(18), octets));
+        effacerTraces();
+        BoxScript boxes;
+        charger(18);
+        EXPECT_EQ(statut(0), QStringLiteral("1"));
+        EXPECT_EQ(Cartouches[0].File.Sound, paire);
+        for (int c = 0; c < titres.size(); ++c)
+            EXPECT_EQ(Cartouches[static_cast<size_t>(c)].SongLib, titres[c]) << c;
+        EXPECT_EQ(compterTraces(QStringLiteral("UTF-8")), 0);
+        EXPECT_TRUE(boxes.requests().empty());
+        sauver(18);
+        EXPECT_EQ(lire(fichier(18)), octets);
+    }
 }
 
 TEST_F(BanquesTest, BanquesMenu_SavesTheCurrentBankExportAndImportAreNotAvailable)
@@ -775,10 +822,32 @@ TEST_F(BanquesTest, BankChange_NoToggleOrBoxOfTheOldBankReachesTheNewOne)
     EXPECT_EQ(lire(fichier(2)), TextFile::encodeLines(banque2));
 }
 
+// A bank file is only written by a wall that holds that bank read whole: a save of a bank the wall
+// does not hold (its file never read, or read while another bank came) keeps the file and says why.
+TEST_F(BanquesTest, BankSave_OfABankTheWallDoesNotHoldKeepsItsFile)
+{
+    const QByteArray octets = "00:File.Sound=/sons/a.wav\r\n00:Fin=1\r\n";
+    ASSERT_TRUE(ecrire(fichier(5), octets));
+    Cartouches[0].File.Sound = wav_;
+    effacerTraces();
+    sauver(5);
+    EXPECT_EQ(lire(fichier(5)), octets);
+    EXPECT_EQ(tracesAvec(QStringLiteral("Warning: Bank 05: not saved: ")),
+              QStringList{
+                  QStringLiteral("Warning: Bank 05: not saved: the wall holds bank 01: the file is kept: ") +
+                  fichier(5)});
+    // Once it is loaded, the bank is the wall's and a save writes it.
+    charger(5);
+    Cartouches[1].File.Sound = wav_;
+    sauver(5);
+    EXPECT_TRUE(lire(fichier(5)).contains("01:File.Sound=")) << lire(fichier(5)).toStdString();
+}
+
 TEST_F(BanquesTest, BankSave_FailureDuringTheShutdownIsStillTraced)
 {
     // By the time the shutdown saves the bank, the options window is gone and the trace log
     // takes no ordinary line any more.
+    charger(12);
     ASSERT_TRUE(QDir().mkpath(fichier(12)));
     ASSERT_TRUE(ecrire(fichier(12) + QStringLiteral("/garde.txt"), "x"));
     Cartouches[0].File.Sound = wav_;

@@ -190,9 +190,10 @@ TEST_F(Fermeture, Shutdown_SavesBankAndLastTurnsCartLampsOffUnloadsWindowsAndFlu
 {
     Frm_Main* m = Frm_Main::instance();
     PbBSetupModifie = false;
-    NoBanqueCourante = 3;
     const QString banque = DossierBanques + QStringLiteral("Banque_03.txt");
     QFile::remove(banque);
+    m->MnuBanqueLoad_Click(3);
+    ASSERT_EQ(NoBanqueCourante, 3);
     ConnexionRAMI = true;
     EtatLampesRAMI = {};
     EtatLampesRAMI[0][0] = true;  // A1
@@ -257,7 +258,8 @@ TEST_F(Fermeture, Signal_SameShutdownWithoutQuestionsOptionChangesNotSaved)
     PbBFrmMainOuverte = true;
     Frm_Main* m = Frm_Main::instance();
     m->show();
-    NoBanqueCourante = 5;
+    m->MnuBanqueLoad_Click(5);
+    ASSERT_EQ(NoBanqueCourante, 5);
     // An option changed and not saved.
     const QString avant = contenu(settings());
     PbBSetupModifie = true;

@@ -319,6 +319,16 @@ TEST_F(FichierExterneTest, ChainedOggDropTakesTheLengthOfTheWholeSound)
 {
     Frm_Main* m = Frm_Main::instance();
     m->InstallerDepotFichiersCartouches();
+    // The wall holds bank 1, read whole from a folder of the test's (it has no file yet).
+    struct Dossier {
+        const QString avant = DossierBanques;
+        ~Dossier() { DossierBanques = avant; }
+    } garde;
+    DossierBanques = dossier_.path() + QStringLiteral("/banques/");
+    ASSERT_TRUE(QDir().mkpath(DossierBanques));
+    bool abandon = true;
+    m->GestionDesBanques(0, 1, abandon, 0, -1);
+    moteur::pomper();
     struct Cas {
         int cartouche;
         const char* nom;
@@ -363,14 +373,8 @@ TEST_F(FichierExterneTest, ChainedOggDropTakesTheLengthOfTheWholeSound)
     }
     EXPECT_TRUE(boxes.requests().empty());
 
-    // The bank saved, in a folder of the test's.
-    struct Dossier {
-        const QString avant = DossierBanques;
-        ~Dossier() { DossierBanques = avant; }
-    } garde;
-    DossierBanques = dossier_.path() + QStringLiteral("/banques/");
-    ASSERT_TRUE(QDir().mkpath(DossierBanques));
-    bool abandon = true;
+    // The bank saved.
+    abandon = true;
     m->GestionDesBanques(1, 1, abandon, 0, -1);
     EXPECT_FALSE(abandon);
     QFile banque(FichierBanque::NomFichier(1));

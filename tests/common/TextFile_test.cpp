@@ -318,6 +318,58 @@ TEST(TextFileEncoding, EverySaveKeepsTheBytesOfTheUntouchedLinesAndEveryLineRead
     EXPECT_EQ(read, lines);
 }
 
+// A Latin letter of the extended blocks written in UTF-8 is, byte for byte, a Windows-1252 capital
+// with an accent followed by a sign ("Ņ" is "Å…"): a file whose only such bytes are these is read
+// as the station wrote it, alone or beside an ordinary Windows-1252 accent, and a Windows-1252 save
+// gives it back; the same letters as UTF-8 text are written so that they read back (with the UTF-8
+// mark). A file that holds what only UTF-8 gives (a Latin-1 letter in UTF-8, a byte
+// Windows-1252 leaves undefined, another script, a sequence of three bytes, a letter whose second
+// byte is a letter of the code page) is UTF-8, its extended letters included.
+TEST(TextFileEncoding, OnlyWhatWindows1252CannotExplainMakesAFileUtf8)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"Å and …", "OCH S\xC5\x85.wav", QStringLiteral("OCH SÅ….wav"), false},
+        {"Ä and ™", "M\xC4\x99", QStringLiteral("MÄ™"), false},
+        {"Ä and ’", "CAF\xC4\x92S", QStringLiteral("CAFÄ’S"), false},
+        {"Ç and ™", "JOS\xC7\x99", QStringLiteral("JOSÇ™"), false},
+        {"È and ™", "M\xC8\x99", QStringLiteral("MÈ™"), false},
+        {"several pairs", "OCH S\xC5\x85 M\xC4\x99 M\xC8\x99", QStringLiteral("OCH SÅ… MÄ™ MÈ™"), false},
+        {"é in UTF-8", "Caf\xC3\xA9", QStringLiteral("Café"), true},
+        {"Polish",
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         QStringLiteral("Łódź"), true},
+        {"Czech", "Dvo\xC5\x99\xC3\xA1k", QStringLiteral("Dvořák"), true},
+        {"Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", QStringLiteral("Привет"), true},
+        {"Japanese", "\xE3\x82\xB5\xE3\x82\xA6\xE3\x83\xB3\xE3\x83\x89", QStringLiteral("サウンド"), true},
+        {"Turkish ğ", "Da\xC4\x9F", QStringLiteral("Dağ"), true},
+        {"extended letters beside an é in UTF-8", "M\xC4\x99 S\xC5\x85 Caf\xC3\xA9",
+         QStringLiteral("Mę SŅ Café"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray alone = "00:File.Sound=/sons/" + c.bytes + "\r\n00:Fin=1\r\n";
+        const QStringList lines = {QStringLiteral("00:File.Sound=/sons/") + c.text,
+                                   QStringLiteral("00:Fin=1")};
+        EXPECT_EQ(TextFile::decodeLines(alone), lines);
+        if (c.utf8)
+            continue;
+        EXPECT_EQ(TextFile::encodeFileLines(lines), alone);
+        const QByteArray beside = alone + "01:SongLib=Caf\xE9\r\n";
+        EXPECT_EQ(TextFile::decodeLines(beside), lines + QStringList{QStringLiteral("01:SongLib=Café")});
+        EXPECT_FALSE(TextFile::isMixed(beside));
+        // The same letters as a UTF-8 text ("SŅ", "Mę"): written so that they read back.
+        const QStringList utf8 = TextFile::splitLines(QString::fromUtf8(alone));
+        EXPECT_EQ(TextFile::decodeLines(TextFile::encodeFileLines(utf8)), utf8);
+    }
+}
+
 // The temporary files that saves ended by a kill left beside a file go with its next save, also
 // in a folder no start-up clean-up knows; the operator's copies, those of other files and one a
 // save of another run still writes stay.

@@ -1,10 +1,10 @@
 // Display and column options: the screen-size rules of the defaults, the frame heights, the
 // visible columns and their layout, the reduced display refused while a cart plays, the font scale
 // and the gradients of empty carts, the per-column defaults and the exclusivity matrix.
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QFile>
 
 #include "SetupFixture.h"
 #include "carts/Lib_Convert.h"
@@ -147,6 +147,9 @@ TEST_F(SetupTest, ReducedDisplay_RefusedWhileACartPlays)
     ASSERT_TRUE(banques.isValid());
     const QString dossierBanques = DossierBanques;
     DossierBanques = banques.path() + QStringLiteral("/");
+    // The wall holds the current bank, read at the start (it has no file yet).
+    bool abandon = false;
+    Frm_Main::instance()->GestionDesBanques(0, NoBanqueCourante, abandon, -1, -1);
     FrmDirectX::instance()->LabelCartStatus[8]->setCaption(QStringLiteral("1"));
     PbBFrmMainOuverte = true;
     setup->CheckColonnes[3]->setValue(1);

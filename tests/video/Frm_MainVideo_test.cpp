@@ -253,11 +253,21 @@ TEST_F(VideoTest, BankFileEdgeCases)
     EXPECT_EQ(lire(banque()),
               "File_Video_00:\r\nFile_Video_01:" + media(QStringLiteral("texte.mkv")).toUtf8() + "\r\n");
 
-    // A bank that cannot be replaced: the message, and what stands there stays.
+    // A bank that could not be read (a folder stands at its name): the players do not hold it, and
+    // the unload leaves it as it is.
     QFile::remove(banque());
     ASSERT_TRUE(QDir().mkpath(banque() + QStringLiteral("/garde")));
+    fenetre();
+    boites.clear();
+    Frm_MainVideo::Decharger(1);
+    EXPECT_TRUE(boites.requests().empty());
+    EXPECT_TRUE(QDir(banque() + QStringLiteral("/garde")).exists());
+
+    // A bank that cannot be replaced: the message, and what stands there stays.
+    QDir(banque()).removeRecursively();
     boites.clear();
     fenetre();
+    ASSERT_TRUE(QDir().mkpath(banque() + QStringLiteral("/garde")));
     Frm_MainVideo::Decharger(1);
     ASSERT_EQ(boites.requests().size(), 1u);
     EXPECT_EQ(boites.requests()[0].prompt,
