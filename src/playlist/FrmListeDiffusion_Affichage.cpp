@@ -198,7 +198,7 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
     });
     if (resultat != 0) {
         err.Pas(50, [&] {
-            Vb::MsgBox(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, mur->Caption());
+            Vb::Notice(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, mur->Caption());
             Lib_DirectX::AfficherErreurVODeveve(resultat, n, 0, QStringLiteral("LoadSoundFast"), tag, true);
         });
         focus();
@@ -208,7 +208,7 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
         return;
     if (!charge) {
         err.Pas(55,
-                [&] { Vb::MsgBox(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, mur->Caption()); });
+                [&] { Vb::Notice(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, mur->Caption()); });
         focus();
         return;
     }
