@@ -323,30 +323,28 @@ void NoticeBox::place()
         if (other != this)
             others.push_back(other->frameGeometry().adjusted(-kGap, -kGap, kGap, kGap));
 
-    // The first place of the region where the notice (outer size) meets no other notice, starting
-    // from `start` and going down (or right, for a region above or below).
     enum class Side { Right, Left, Below, Above };
-    const auto fit = [&](const QRect& region, Side side, QPoint start, const QSize& outer, QRect& found) {
+
+    // A place of the region where the notice (outer size) meets no other notice: the one asked,
+    // else one against a side of another notice (under it first, as a column of notices reads).
+    const auto fit = [&](const QRect& region, QPoint start, const QSize& outer, QRect& found) {
         if (outer.width() > region.width() || outer.height() > region.height())
             return false;
-        const bool down = side == Side::Right || side == Side::Left;
-        QPoint p = start;
-        for (int tries = 0; tries <= static_cast<int>(others.size()); ++tries) {
+        std::vector<QPoint> tries{start};
+        for (const QRect& o : others) {
+            tries.emplace_back(start.x(), o.bottom() + 1);
+            tries.emplace_back(start.x(), o.top() - outer.height());
+            tries.emplace_back(o.right() + 1, start.y());
+            tries.emplace_back(o.left() - outer.width(), start.y());
+        }
+        for (QPoint p : tries) {
             p.setX(std::clamp(p.x(), region.left(), region.right() - outer.width() + 1));
             p.setY(std::clamp(p.y(), region.top(), region.bottom() - outer.height() + 1));
             const QRect r(p, outer);
-            if (!region.contains(r))
-                return false;
-            const auto hit =
-                std::find_if(others.begin(), others.end(), [&](const QRect& o) { return o.intersects(r); });
-            if (hit == others.end()) {
+            if (std::none_of(others.begin(), others.end(), [&](const QRect& o) { return o.intersects(r); })) {
                 found = r;
                 return true;
             }
-            if (down)
-                p.setY(hit->bottom() + 1);
-            else
-                p.setX(hit->right() + 1);
         }
         return false;
     };
@@ -388,7 +386,7 @@ void NoticeBox::place()
                                    atScreenEdge ? region.top() : region.bottom() - outer.height() + 1);
                     break;
             }
-            if (fit(region, side, start, outer, found)) {
+            if (fit(region, start, outer, found)) {
                 chosenWidth = w;
                 return true;
             }
