@@ -303,6 +303,8 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
         resultat = p.resultat;
         charge = p.charge;
     });
+    // A sound that does not load is told by a notice: a bank's load goes on with the next cart, and
+    // the orders for the carts already loaded are acted while it stands.
     if (resultat != 0) {
         err.Pas(55, [&] {
             Vb::Notice(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle());

@@ -38,9 +38,6 @@ struct OpenBox {
     OpenBox& operator=(const OpenBox&) = delete;
 };
 
-// Marks the boxes Notice shows, so that a second notice of the same text finds the first.
-constexpr const char* kNoticeProperty = "kx7Notice";
-
 std::function<NoticeKeepOff()>& keepOffHook()
 {
     static std::function<NoticeKeepOff()> h;
@@ -550,7 +547,6 @@ void Notice(const QString& prompt, int style, const QString& title, const QStrin
     // Nor is it kept above other programs' windows, whatever the style asks: it must not stand over
     // the desktop's other tools while the operator leaves it unanswered.
     box->setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    box->setProperty(kNoticeProperty, true);
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);

@@ -196,6 +196,7 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
         resultat = p.resultat;
         charge = p.charge;
     });
+    // A notice: the playlist's load goes on with the next slot, and nothing waits for an answer.
     if (resultat != 0) {
         err.Pas(50, [&] {
             Vb::Notice(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, mur->Caption());
