@@ -1,7 +1,7 @@
 // The real program on the Xvfb display and the JACK fixture server, told things nobody answers.
-// A start that meets a damaged sound file on A1, or a damaged video in the video bank, goes on to its
-// end unattended: the studio's order for A2 is heard, and what the start met stands in a notice
-// beside the wall. A run of drops of files whose tags Windows-1252 cannot hold is told in one notice,
+// A start that meets a damaged sound file on A1 or in the playlist, or a damaged video in the video
+// bank, goes on to its end unattended: the studio's order for A2 is heard, and what the start met stands in a
+// notice beside the wall. A run of drops of files whose tags Windows-1252 cannot hold is told in one notice,
 // which never covers the carts: a drop aimed at a cart lands on that cart.
 #include <csignal>
 
@@ -44,6 +44,7 @@ constexpr float kSilence = 0.05f;
 
 const QString kLegendeMur = QStringLiteral("^Veltaro: Trelvin");
 const QString kLegendeVideo = QStringLiteral("^Veltaro Trelvin : Players Vid");
+const QString kLegendeListe = QStringLiteral("^Liste de Diffusion$");
 
 // A cart block as the program writes it.
 QByteArray bloc(int numero, const QString& son, const QString& titre)
@@ -210,8 +211,8 @@ protected:
         return vu;
     }
 
-    // The program's boxes on the display: every window of its own but the wall and the video
-    // players' window (the largest of its caption).
+    // The program's boxes on the display: every window of its own but the wall, the video players'
+    // window (the largest of its caption), their screen and the playlist window.
     QList<QRect> boites() const
     {
         QList<QRect> vues;
@@ -225,7 +226,8 @@ protected:
         for (const qulonglong id : fenetresDe(programme_.processId(), QStringLiteral("."))) {
             const QRect r = geometrie(id);
             if (r != leMur && r != video && !r.isEmpty() &&
-                !xdotool({QStringLiteral("getwindowname"), QString::number(id)}).contains("Ecran vid"))
+                !xdotool({QStringLiteral("getwindowname"), QString::number(id)}).contains("Ecran vid") &&
+                !fenetresDe(programme_.processId(), kLegendeListe).contains(id))
                 vues << r;
         }
         return vues;
@@ -309,13 +311,14 @@ TEST_F(Avis, AnUnattendedStartThatMeetsADamagedFileTakesOrdersAndTellsItBesideTh
         const char* nom;
         const char* fichier;
         Degat degat;
-        bool video;  // the damaged file is the video bank's; A1 is sound
+        enum { A1, Video, Liste } ou;  // the damaged file: on A1, in the video bank, in the playlist
     };
     const Cas cas[] = {
-        {"a 0-byte WAV on A1", "vide.wav", Degat::WavVide, false},
-        {"336 random bytes named .ogg on A1", "hasard.ogg", Degat::OggAleatoire, false},
-        {"a WAV whose header is zeroed on A1", "sans_entete.wav", Degat::WavSansEntete, false},
-        {"a damaged video in the video bank", "clip.mp4", Degat::VideoAleatoire, true},
+        {"a 0-byte WAV on A1", "vide.wav", Degat::WavVide, Cas::A1},
+        {"336 random bytes named .ogg on A1", "hasard.ogg", Degat::OggAleatoire, Cas::A1},
+        {"a WAV whose header is zeroed on A1", "sans_entete.wav", Degat::WavSansEntete, Cas::A1},
+        {"a damaged video in the video bank", "clip.mp4", Degat::VideoAleatoire, Cas::Video},
+        {"a 0-byte WAV on the playlist's first slot", "vide.wav", Degat::WavVide, Cas::Liste},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -329,13 +332,18 @@ TEST_F(Avis, AnUnattendedStartThatMeetsADamagedFileTakesOrdersAndTellsItBesideTh
         ASSERT_TRUE(player_test::makeLevel(bon, kNiveau, 60));
 
         QByteArray reglages;
-        if (c.video) {
+        if (c.ou == Cas::Video) {
             ecrire(documents(maison.path()) + QStringLiteral("Bank/Banque_Videos.txt"),
                    "File_Video_00=" + abime.toUtf8() + "\r\n");
             reglages = "[Frm_MainVideo]\r\nStatus=1\r\n";
+        } else if (c.ou == Cas::Liste) {
+            ecrire(documents(maison.path()) + QStringLiteral("Bank/Banque_LD_00.txt"),
+                   bloc(0, abime, QStringLiteral("Liste")));
+            reglages = "[FrmListeDiffusion]\r\nStatus=1\r\n";
         }
         lancer(maison,
-               bloc(0, c.video ? bon : abime, QStringLiteral("Un")) + bloc(1, bon, QStringLiteral("Deux")),
+               bloc(0, c.ou == Cas::A1 ? abime : bon, QStringLiteral("Un")) +
+                   bloc(1, bon, QStringLiteral("Deux")),
                reglages);
         ASSERT_TRUE(lecteur_.listenToPlayback() ||
                     attendre([&] { return lecteur_.listenToPlayback(); }, 30000))
