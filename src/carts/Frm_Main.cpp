@@ -18,6 +18,7 @@
 #include "common/VbMsgBox.h"
 #include "common/WinColor.h"
 #include "engine/FrmDirectX.h"
+#include "engine/Lib_DirectX.h"
 #include "engine/SortiesAudio.h"
 #include "network/Lib_Trelvin.h"
 #include "settings/FrmSetup.h"
@@ -33,6 +34,8 @@ namespace {
 bool g_demarrageTermine = false;
 // The load step is running: the wall is not ready for input yet.
 bool g_demarrageEnCours = false;
+// The wall, once made (the notices keep off it).
+Frm_Main* g_murFait = nullptr;
 }  // namespace
 int16_t NoBanqueCourante = 0;
 
@@ -80,11 +83,32 @@ void Frm_Main::InstallerHote()
     hote.ChargerFrmMsg = [] { FrmMsg::instance(); };
     hote.MontrerFrmMsg = [] { FrmMsg::instance()->show(); };
     hote.DechargerFrmMsg = [] { FrmMsg::Unload(); };
+    // Notices stand beside the wall, never over its carts; what a start, a change of bank or an
+    // import meets is told without waiting for anyone, in one notice for each.
+    Vb::SetNoticeKeepOff([] {
+        Vb::NoticeKeepOff garde;
+        Frm_Main* mur = g_murFait;
+        if (!mur)
+            return garde;
+        garde.window = mur;
+        for (QFrame* colonne : mur->MyFrameCartouches)
+            if (colonne && colonne->isVisible())
+                garde.work |= QRect(colonne->mapToGlobal(QPoint(0, 0)), colonne->size());
+        return garde;
+    });
+    Vb::SetNoticeRunOfTheMoment([] {
+        if (PbBImportBanquesEnCours)
+            return SerieDepots();
+        if (g_demarrageEnCours || ChangementBanqueEnCours())
+            return SerieChargements();
+        return QString();
+    });
 }
 
 Frm_Main::Frm_Main()
 {
     MurCartouches::Enregistrer(this);
+    g_murFait = this;
     ModalAuDessus::Installer();
     // The saved place of the window is kept under this name.
     setObjectName(QStringLiteral("Frm_Main"));

@@ -123,7 +123,7 @@ bool Frm_Main::RemplirCartoucheMorceau(GestionErreur& err,
         } else if (status == 4) {
             if (pbTitreInconnu)
                 *pbTitreInconnu = true;
-            Vb::MsgBox(QStringLiteral("Morceau non trouvé: ") + sCode,
+            Vb::Notice(QStringLiteral("Morceau non trouvé: ") + sCode,
                        Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
         } else if (status != Btrieve::Status::RecordManagerInactive) {
             // A closed file (stand-alone mode) was already reported by the call itself.
@@ -139,14 +139,14 @@ bool Frm_Main::RemplirCartoucheMorceau(GestionErreur& err,
     err.Pas(pas(20), [&] {
         int32_t duree = 0;
         if (!Lib_Trelvin::ChargerDonneesSonMorceau(nBase, nStation, sCode, fichier, duree)) {
-            Vb::MsgBox(QStringLiteral("Impossible de charger le fichier son pour le Morceau: ") + sCode,
+            Vb::Notice(QStringLiteral("Impossible de charger le fichier son pour le Morceau: ") + sCode,
                        Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
             return;
         }
         err.Etape(pas(30));
         if (bControlerFichier && !Lib_Systeme::File_Exist(fichier, tag, true)) {
             if (!PbBImportBanquesEnCours)
-                Vb::MsgBox(QStringLiteral("Fichier son non trouvé:\n\n") + fichier,
+                Vb::Notice(QStringLiteral("Fichier son non trouvé:\n\n") + fichier,
                            Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
             return;
         }
@@ -303,9 +303,11 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
         resultat = p.resultat;
         charge = p.charge;
     });
+    // A sound that does not load is told by a notice: a bank's load goes on with the next cart, and
+    // the orders for the carts already loaded are acted while it stands.
     if (resultat != 0) {
         err.Pas(55, [&] {
-            Vb::MsgBox(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle());
+            Vb::Notice(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle());
             Lib_DirectX::AfficherErreurVODeveve(resultat, nCartouche, 0, QStringLiteral("LoadSoundFast"), tag,
                                                 true);
         });
@@ -316,7 +318,7 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
         return;
     if (!charge) {
         err.Pas(56,
-                [&] { Vb::MsgBox(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle()); });
+                [&] { Vb::Notice(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle()); });
         focus();
         return;
     }

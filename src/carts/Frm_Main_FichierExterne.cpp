@@ -60,6 +60,21 @@ QString statutCartouche(int16_t n)
     return statut ? statut->Caption() : QString();
 }
 
+// What the run of drops (or the import) whose notice still stands has brought so far: its notice
+// lists it all. A run ends when the operator closes its notice; the next drop starts another.
+struct SerieDeDepots {
+    QStringList NomsRefuses;
+    QStringList PlacesNoms;
+    QStringList PlacesTextes;
+};
+SerieDeDepots& serieDeDepots()
+{
+    static SerieDeDepots serie;
+    if (!Vb::NoticeStands(MurCartouches::SerieDepots()))
+        serie = {};
+    return serie;
+}
+
 void trace(const QString& texte)
 {
     Lib_Public::TraceLog(-1, -1, 0, texte, false, -1, QString(), false);
@@ -308,16 +323,18 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
         if (D < 0) {
             const int32_t E = preEcoute->LastError();
             if (E == ::Amp3dj::ErrInvalidSoundFile)
-                Vb::MsgBox(QStringLiteral("Fichier son non valide:\r\n\r\n") + S, style, caption);
+                Vb::Notice(QStringLiteral("Fichier son non valide:\r\n\r\n") + S, style, caption,
+                           SerieDepots());
             else
                 Lib_DirectX::AfficherErreurVODeveve(E, -1, -1, QStringLiteral("GetSoundFileDuration"), kTag,
                                                     true);
         } else if (D == 0) {
-            Vb::MsgBox(QStringLiteral("Durée nulle pour le fichier:\r\n\r\n") + S, style, caption);
+            Vb::Notice(QStringLiteral("Durée nulle pour le fichier:\r\n\r\n") + S, style, caption,
+                       SerieDepots());
         } else if (D <= 200) {
-            Vb::MsgBox(QStringLiteral("Durée trop faible (") + QString::number(D) +
+            Vb::Notice(QStringLiteral("Durée trop faible (") + QString::number(D) +
                            QStringLiteral(" ms) pour le fichier:\r\n\r\n") + S,
-                       style, caption);
+                       style, caption, SerieDepots());
         } else {
             fin = false;
         }
@@ -533,8 +550,23 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
                                              [](int16_t nCart) { return Lib_Trelvin::LibNoCart(nCart); });
         for (const auto& [cartouche, texte] : avis.Traces)
             trace(QStringLiteral("Warning: ") + texte + QStringLiteral(" |Sub: ") + kTag);
-        if (!avis.Message.isEmpty() && !PbBQuitterApplication)
-            Vb::Notice(avis.Message, style, caption);
+        if (avis.Message.isEmpty() || PbBQuitterApplication)
+            return;
+        // The notice of the run lists every cart the run has brought such a text to.
+        SerieDeDepots& serie = serieDeDepots();
+        for (const QString& place : avis.PlacesNoms)
+            if (!serie.PlacesNoms.contains(place))
+                serie.PlacesNoms << place;
+        for (const QString& place : avis.PlacesTextes)
+            if (!serie.PlacesTextes.contains(place))
+                serie.PlacesTextes << place;
+        QStringList paragraphes;
+        if (!serie.PlacesNoms.isEmpty())
+            paragraphes << MessageNomsGardes(QStringLiteral("cette banque"), serie.PlacesNoms);
+        if (!serie.PlacesTextes.isEmpty())
+            paragraphes << MessageTextesGardes(QStringLiteral("cette banque"), serie.PlacesTextes);
+        Vb::Notice(paragraphes.join(QStringLiteral("\r\n\r\n")), style, caption, SerieDepots(),
+                   QStringLiteral("textes"));
     });
 }
 
@@ -560,8 +592,8 @@ void Frm_Main::PictureCartouche_OLEDragDrop(int16_t Index,
         chemin = fichiers.first();
         const QFileInfo info(chemin);
         if (!info.exists()) {
-            Vb::MsgBox(QStringLiteral("Il y a un problème avec le nom de fichier. Veuillez le renommer."),
-                       Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle());
+            Vb::Notice(QStringLiteral("Il y a un problème avec le nom de fichier. Veuillez le renommer."),
+                       Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle(), SerieDepots());
             return;
         }
         if (info.isDir() || chemin.trimmed().isEmpty())
@@ -573,8 +605,11 @@ void Frm_Main::PictureCartouche_OLEDragDrop(int16_t Index,
             trace(QStringLiteral("Warning: Drop refused: the file name has characters a bank file cannot "
                                  "hold |Cartouche: ") +
                   QString::number(Index) + QStringLiteral(" |File: ") + TexteSansControle(chemin));
-            Vb::Notice(MessageNomHorsBanque(chemin), Vb::vbCritical + Vb::vbMsgBoxSetForeground,
-                       windowTitle());
+            SerieDeDepots& serie = serieDeDepots();
+            if (!serie.NomsRefuses.contains(chemin))
+                serie.NomsRefuses << chemin;
+            Vb::Notice(MessageNomsHorsBanque(serie.NomsRefuses), Vb::vbCritical + Vb::vbMsgBoxSetForeground,
+                       windowTitle(), SerieDepots(), QStringLiteral("noms"));
             return;
         }
         fin = false;

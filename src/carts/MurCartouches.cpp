@@ -102,11 +102,16 @@ bool MurCartouches::NomTenuParBanque(const QString& sChemin)
 
 QString MurCartouches::MessageNomHorsBanque(const QString& sChemin)
 {
+    return MessageNomsHorsBanque({sChemin});
+}
+
+QString MurCartouches::MessageNomsHorsBanque(const QStringList& sChemins)
+{
     return QStringLiteral(
                "Il y a un problème avec le nom de fichier. Veuillez le renommer.\r\n\r\n"
                "Son nom contient des caractères que les fichiers de banque ne peuvent pas "
                "enregistrer:\r\n\r\n") +
-           sChemin;
+           sChemins.join(QStringLiteral("\r\n"));
 }
 
 namespace {
@@ -182,6 +187,7 @@ MurCartouches::AvisUtf8 MurCartouches::AvisTextesUtf8(const QStringList& lignes,
         if (!places.isEmpty())
             paragraphes << (noms ? MessageNomsGardes(sFichierDe, places)
                                  : MessageTextesGardes(sFichierDe, places));
+        (noms ? avis.PlacesNoms : avis.PlacesTextes) = places;
     }
     avis.Message = paragraphes.join(QStringLiteral("\r\n\r\n"));
     return avis;

@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "common/Dossiers.h"
 
@@ -111,6 +112,12 @@ public:
     // The message of a file refused because a bank file cannot hold its name: the operator renames
     // the file.
     static QString MessageNomHorsBanque(const QString& sChemin);
+    // The same for several files refused in one run of drops: one path a line.
+    static QString MessageNomsHorsBanque(const QStringList& sChemins);
+    // The runs of notices (Vb::Notice): what a run of drops or an import brought goes into one
+    // notice, and so does what a start or a change of bank met.
+    static QString SerieDepots() { return QStringLiteral("depots"); }
+    static QString SerieChargements() { return QStringLiteral("chargements"); }
     // Each cart or slot of bank or playlist lines ("NN:File.Sound=...") that names a file whose
     // name a Windows-1252 bank file cannot hold (a name read from a UTF-8 file made by hand), with
     // the first such path of its block, in the order of the lines.
@@ -135,6 +142,10 @@ public:
     struct AvisUtf8 {
         std::vector<std::pair<int16_t, QString>> Traces;
         QString Message;
+        // The "A1 : ..." lines of the message, names and other texts apart: a run of drops lists
+        // them all in one notice.
+        QStringList PlacesNoms;
+        QStringList PlacesTextes;
     };
     static AvisUtf8 AvisTextesUtf8(const QStringList& lignes,
                                    const QString& sFichier,

@@ -196,7 +196,7 @@ void montrerPochette(PictureBox* pochette,
 {
     const QImage picture = lireImage(PathMap::toLocal(sImage));
     if (picture.isNull()) {
-        Vb::MsgBox(QStringLiteral("Image non valide pour le fichier:\n\n") + sImageTitre,
+        Vb::Notice(QStringLiteral("Image non valide pour le fichier:\n\n") + sImageTitre,
                    Vb::vbCritical + Vb::vbMsgBoxSetForeground, sTitreFenetre);
         pochette->hide();
         return;

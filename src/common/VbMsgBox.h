@@ -5,7 +5,10 @@
 
 #include <functional>
 
+#include <QRect>
 #include <QString>
+
+class QWidget;
 
 namespace Vb {
 
@@ -49,6 +52,7 @@ struct BoxRequest {
     QString defaultText;   // input boxes
     bool masked = false;   // input boxes: a password field
     bool waits = true;     // false: a notice (Notice), whose answer nobody waits for
+    QString run;           // notices: the run whose one notice it joins (empty: a notice of its own)
 };
 
 struct BoxAnswer {
@@ -66,7 +70,35 @@ int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = Q
 // the focus), so keys, pads and network orders keep acting while it stands; the operator closes it
 // when they have read it. A notice with the same text still open is not shown a second time. Used
 // for what the program tells of its own accord at an operator's action, never for a question.
-void Notice(const QString& prompt, int style = vbOKOnly, const QString& title = QString());
+//
+// A notice of a run (a run of drops, an import, a start or a bank load) goes into the run's notice
+// while that one stands, instead of opening a window of its own: one notice lists what the run
+// brought. Within the run, a text given with a part replaces the run's earlier text of that part
+// (a list the caller keeps growing); a text without a part is added unless the notice holds it.
+// A notice given without a run joins the run of the moment (SetNoticeRunOfTheMoment), if any.
+void Notice(const QString& prompt,
+            int style = vbOKOnly,
+            const QString& title = QString(),
+            const QString& run = QString(),
+            const QString& part = QString());
+
+// Whether the notice of that run stands on the screen (the run's texts still go into it).
+bool NoticeStands(const QString& run);
+
+// Where notices go: the program's main window, and within it the area of the operator's work (in
+// screen coordinates). A notice is placed beside the window where the screen has room for it
+// (narrowed to the room if need be), else at an edge of the screen off that area; never over it
+// when the screen leaves any other place.
+struct NoticeKeepOff {
+    QWidget* window = nullptr;
+    QRect work;
+};
+void SetNoticeKeepOff(std::function<NoticeKeepOff()> hook);
+
+// While the hook names a run (a start, a bank load, an import), a message box that only informs
+// (an OK button alone) is a notice of that run: nothing the program meets then waits for an answer.
+// Questions are still asked.
+void SetNoticeRunOfTheMoment(std::function<QString()> hook);
 
 // The boxes that wait for their answer (message and input boxes, or the hook answering one): how
 // many are open now, and how many were opened since the start of the run.

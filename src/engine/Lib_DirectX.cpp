@@ -55,7 +55,7 @@ void noterStatut(int16_t nCartouche, const QString& sStatut)
 
 void message(const QString& texte)
 {
-    Vb::MsgBox(texte, Vb::vbCritical + Vb::vbMsgBoxSetForeground, MurCartouches::instance()->Caption());
+    Vb::Notice(texte, Vb::vbCritical + Vb::vbMsgBoxSetForeground, MurCartouches::instance()->Caption());
 }
 
 int32_t arrondi(double valeur)

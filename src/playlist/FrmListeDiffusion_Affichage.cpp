@@ -196,9 +196,10 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
         resultat = p.resultat;
         charge = p.charge;
     });
+    // A notice: the playlist's load goes on with the next slot, and nothing waits for an answer.
     if (resultat != 0) {
         err.Pas(50, [&] {
-            Vb::MsgBox(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, mur->Caption());
+            Vb::Notice(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, mur->Caption());
             Lib_DirectX::AfficherErreurVODeveve(resultat, n, 0, QStringLiteral("LoadSoundFast"), tag, true);
         });
         focus();
@@ -208,7 +209,7 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
         return;
     if (!charge) {
         err.Pas(55,
-                [&] { Vb::MsgBox(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, mur->Caption()); });
+                [&] { Vb::Notice(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, mur->Caption()); });
         focus();
         return;
     }

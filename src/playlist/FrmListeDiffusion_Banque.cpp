@@ -91,7 +91,7 @@ bool FrmListeDiffusion::RemplirLD(int16_t nBase,
         } else if (status == 4) {
             if (pbInconnu)
                 *pbInconnu = true;
-            Vb::MsgBox(QStringLiteral("Morceau non trouvé: ") + sCode, boite, titreBoite);
+            Vb::Notice(QStringLiteral("Morceau non trouvé: ") + sCode, boite, titreBoite);
         } else {
             Lib_Data_Pervasive_2::ErreurBTrieve(nBase, 22, BtrCle, sTag);
         }
@@ -104,13 +104,13 @@ bool FrmListeDiffusion::RemplirLD(int16_t nBase,
     err.Pas(70, [&] {
         int32_t duree = 0;
         if (!Lib_Trelvin::ChargerDonneesSonMorceau(nBase, nStation, sCode, fichier, duree)) {
-            Vb::MsgBox(QStringLiteral("Impossible de charger le fichier son pour le Morceau: ") + sCode,
+            Vb::Notice(QStringLiteral("Impossible de charger le fichier son pour le Morceau: ") + sCode,
                        boite, titreBoite);
             return;
         }
         if (bControlerFichier && !Lib_Systeme::File_Exist(fichier, sTag, true)) {
             if (!PbBImportBanquesEnCours)
-                Vb::MsgBox(QStringLiteral("Fichier son non trouvé:\n\n") + fichier, boite, titreBoite);
+                Vb::Notice(QStringLiteral("Fichier son non trouvé:\n\n") + fichier, boite, titreBoite);
             return;
         }
         sonPresent = true;

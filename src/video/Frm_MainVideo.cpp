@@ -798,11 +798,22 @@ void Frm_MainVideo::Amp3djVideo_VUMeterValueChange(int16_t p, int16_t nLeft, int
 
 // ---- Loading a video --------------------------------------------------------------------------------
 
+namespace {
+
+QString MessageCodecAbsent(const QString& sChemin)
+{
+    return QStringLiteral("Impossible de lire le fichier:\r\n\r\n") + sChemin +
+           QStringLiteral("\r\n\r\nCODEC absent pour ce type de fichier vidéo ?");
+}
+
+}  // namespace
+
 void Frm_MainVideo::MessageChargement(const QString& sChemin)
 {
-    Vb::MsgBox(QStringLiteral("Impossible de lire le fichier:\r\n\r\n") + sChemin +
-                   QStringLiteral("\r\n\r\nCODEC absent pour ce type de fichier vidéo ?"),
-               Vb::vbExclamation | Vb::vbOKOnly | Vb::vbMsgBoxSetForeground, windowTitle());
+    // A notice: the load goes on (the other player, the rest of the start) and the studio's
+    // orders are acted while it stands.
+    Vb::Notice(MessageCodecAbsent(sChemin), Vb::vbExclamation | Vb::vbOKOnly | Vb::vbMsgBoxSetForeground,
+               windowTitle());
 }
 
 bool Frm_MainVideo::NomEnregistrable(const QString& sChemin)
@@ -866,7 +877,7 @@ void Frm_MainVideo::PictureVideoPosition_OLEDragDrop(int16_t i, const QList<QUrl
     if (chemin.isEmpty() || info.isDir())
         return;
     if (!info.exists()) {
-        Vb::MsgBox(QStringLiteral("Il y a un problème avec le nom de fichier. Veuillez le renommer."),
+        Vb::Notice(QStringLiteral("Il y a un problème avec le nom de fichier. Veuillez le renommer."),
                    Vb::vbCritical | Vb::vbMsgBoxSetForeground, windowTitle());
         return;
     }
@@ -946,7 +957,7 @@ void Frm_MainVideo::PictureVideoPosition_MouseUp(int16_t i, int16_t, int16_t, fl
         const QString code = codes[static_cast<size_t>(base)].Caption();
         const int16_t lu = TitreCartouche::lireEgal(base, station, 22, code, err.Tag());
         if (lu == 4) {
-            Vb::MsgBox(QStringLiteral("Morceau non trouvé: ") + code,
+            Vb::Notice(QStringLiteral("Morceau non trouvé: ") + code,
                        Vb::vbExclamation | Vb::vbMsgBoxSetForeground, windowTitle());
             return;
         }
@@ -958,7 +969,7 @@ void Frm_MainVideo::PictureVideoPosition_MouseUp(int16_t i, int16_t, int16_t, fl
         QString son;
         int32_t duree = 0;
         if (!Lib_Trelvin::ChargerDonneesSonMorceau(base, station, code, son, duree)) {
-            Vb::MsgBox(QStringLiteral("Impossible de charger les données pour le Morceau: ") + code,
+            Vb::Notice(QStringLiteral("Impossible de charger les données pour le Morceau: ") + code,
                        Vb::vbExclamation | Vb::vbMsgBoxSetForeground, windowTitle());
             return;
         }
@@ -976,7 +987,7 @@ void Frm_MainVideo::PictureVideoPosition_MouseUp(int16_t i, int16_t, int16_t, fl
                 trouve = Lib_Systeme::File_Exist(fiche.File.Video + QStringLiteral(".jpg"), err.Tag(), true);
         }
         if (!trouve) {
-            Vb::MsgBox(QStringLiteral("Fichier vidéo non trouvé"),
+            Vb::Notice(QStringLiteral("Fichier vidéo non trouvé"),
                        Vb::vbExclamation | Vb::vbMsgBoxSetForeground, windowTitle());
             return;
         }
@@ -1066,15 +1077,13 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
                     return;
                 Lib_Public::AfficherFrmMsg(true, err.Tag());
                 const int32_t r = Amp3djVideo_->VideoPlayerLoadSync(joueur, FichierVideo[n]);
-                const QString message =
-                    QStringLiteral("Impossible de lire le fichier:\r\n\r\n") + FichierVideo[n] +
-                    QStringLiteral("\r\n\r\nCODEC absent pour ce type de fichier vidéo ?");
+                const QString message = MessageCodecAbsent(FichierVideo[n]);
                 if (r == -6) {
-                    Vb::MsgBox(message, Vb::vbExclamation | Vb::vbMsgBoxSetForeground, windowTitle());
+                    Vb::Notice(message, Vb::vbExclamation | Vb::vbMsgBoxSetForeground, windowTitle());
                 } else if (r < 0 && r != -22) {
                     Lib_DirectX::AfficherErreurVODeveve(
                         r, joueur, joueur, QStringLiteral("VideoPlayer.LoadSync"), err.Tag(), true);
-                    Vb::MsgBox(message);
+                    Vb::Notice(message);
                 }
                 Lib_Public::AfficherFrmMsg(false, err.Tag());
             });

@@ -4,7 +4,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <QWidget>
 
 #include "common/VbLabel.h"
 #include "common/VbMsgBox.h"
@@ -152,6 +154,140 @@ TEST(VbNotice, ShownWithoutWaitingOnceForATextAndBlocksNothing)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(boitesVisibles(texte).empty());
     EXPECT_TRUE(suivie.isNull());
+}
+
+namespace {
+
+// Real boxes on the offscreen platform for the test's scope; the hooks of notices set back after.
+struct SansCrochets {
+    Vb::BoxHook previous = Vb::SetBoxHook({});
+    ~SansCrochets()
+    {
+        Vb::SetBoxHook(previous);
+        Vb::SetNoticeKeepOff({});
+        Vb::SetNoticeRunOfTheMoment({});
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                b->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+std::vector<QMessageBox*> boitesOuvertes()
+{
+    std::vector<QMessageBox*> boites;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+            boites.push_back(b);
+    return boites;
+}
+
+}  // namespace
+
+// While a run is under way (a start, a bank load), a box that only informs is a notice of it and
+// the call returns at once; a question still waits for its answer.
+TEST(VbNotice, ABoxThatOnlyInformsDuringARunWaitsForNobody)
+{
+    BoxScript boxes;
+    QString run = QStringLiteral("chargements");
+    Vb::SetNoticeRunOfTheMoment([&run] { return run; });
+    boxes.answer(Vb::vbNo);
+    EXPECT_EQ(Vb::MsgBox(QStringLiteral("Impossible de charger le fichier son"), Vb::vbCritical), Vb::vbOK);
+    EXPECT_EQ(Vb::MsgBox(QStringLiteral("Voulez-vous vider la cartouche ?"), Vb::vbYesNo), Vb::vbNo);
+    run.clear();
+    EXPECT_EQ(Vb::MsgBox(QStringLiteral("Fini"), Vb::vbInformation), Vb::vbOK);
+    Vb::SetNoticeRunOfTheMoment({});
+    ASSERT_EQ(boxes.requests().size(), 3u);
+    EXPECT_FALSE(boxes.requests()[0].waits);
+    EXPECT_EQ(boxes.requests()[0].run, QStringLiteral("chargements"));
+    EXPECT_TRUE(boxes.requests()[1].waits);
+    EXPECT_TRUE(boxes.requests()[2].waits);
+}
+
+// The notices of a run stand in one box that lists what the run brought: a text of a part replaces
+// that part's text, another text is added once; a text closed because its cause went away leaves
+// the others. Once the box is closed, the run's next notice opens another.
+TEST(VbNotice, TheNoticesOfARunStandInOneBox)
+{
+    const SansCrochets reels;
+    const QString run = QStringLiteral("depots");
+    Vb::Notice(QStringLiteral("A3 : un"), Vb::vbInformation, QString(), run, QStringLiteral("textes"));
+    Vb::Notice(QStringLiteral("A3 : un\r\nA4 : deux"), Vb::vbInformation, QString(), run,
+               QStringLiteral("textes"));
+    Vb::Notice(QStringLiteral("Fichier son non valide"), Vb::vbCritical, QString(), run);
+    Vb::Notice(QStringLiteral("Fichier son non valide"), Vb::vbCritical, QString(), run);
+    EXPECT_TRUE(Vb::NoticeStands(run));
+    std::vector<QMessageBox*> boites = boitesOuvertes();
+    ASSERT_EQ(boites.size(), 1u);
+    EXPECT_EQ(boites[0]->text(), QStringLiteral("A3 : un\r\nA4 : deux\r\n\r\nFichier son non valide"));
+    EXPECT_EQ(boites[0]->icon(), QMessageBox::Critical);
+    Vb::CloseBoxes(QStringLiteral("Fichier son non valide"));
+    ASSERT_EQ(boitesOuvertes().size(), 1u);
+    EXPECT_EQ(boitesOuvertes()[0]->text(), QStringLiteral("A3 : un\r\nA4 : deux"));
+    // A notice of no run keeps a box of its own.
+    Vb::Notice(QStringLiteral("Changement de banque impossible"), Vb::vbExclamation);
+    EXPECT_EQ(boitesOuvertes().size(), 2u);
+
+    boites = boitesOuvertes();
+    for (QMessageBox* b : boites)
+        b->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(Vb::NoticeStands(run));
+    Vb::Notice(QStringLiteral("A5 : trois"), Vb::vbInformation, QString(), run, QStringLiteral("textes"));
+    ASSERT_EQ(boitesOuvertes().size(), 1u);
+    EXPECT_EQ(boitesOuvertes()[0]->text(), QStringLiteral("A5 : trois"));
+}
+
+// A notice stands beside the main window where the screen has room for it, narrowed to the room if
+// need be, a second one under the first; with no room beside the window it goes to an edge of the
+// screen off the work area. It never covers the area of the operator's work.
+TEST(VbNotice, ANoticeStandsOffTheMainWindow)
+{
+    const SansCrochets reels;
+    const QRect ecran = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget mur;
+    QRect travail;
+    Vb::SetNoticeKeepOff([&] { return Vb::NoticeKeepOff{&mur, travail}; });
+    struct Cas {
+        const char* nom;
+        QRect mur;
+        QRect travail;
+        bool aCote;  // beside the window, not over it
+    };
+    const Cas cas[] = {
+        {"room on the right", QRect(ecran.topLeft(), QSize(ecran.width() / 2, ecran.height())), {}, true},
+        {"room on the left",
+         QRect(ecran.topLeft() + QPoint(ecran.width() / 2, 0), QSize(ecran.width() / 2, ecran.height())),
+         {},
+         true},
+        {"room below", QRect(ecran.topLeft(), QSize(ecran.width(), ecran.height() / 3)), {}, true},
+        {"a wall over the screen, its carts on the upper part", ecran,
+         QRect(ecran.topLeft(), QSize(ecran.width(), ecran.height() / 2)), false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        mur.setGeometry(c.mur);
+        travail = c.travail.isValid() ? c.travail : c.mur;
+        Vb::Notice(QStringLiteral(
+                       "Impossible de charger le fichier son :\n\n/sons/un fichier au nom assez long.wav"),
+                   Vb::vbCritical);
+        Vb::Notice(QStringLiteral("Un autre avis, dont le texte est long lui aussi pour occuper de la place"),
+                   Vb::vbExclamation);
+        const std::vector<QMessageBox*> boites = boitesOuvertes();
+        ASSERT_EQ(boites.size(), 2u);
+        for (QMessageBox* b : boites) {
+            const QRect r = b->frameGeometry();
+            EXPECT_TRUE(ecran.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            EXPECT_FALSE(r.intersects(travail)) << r.x() << "," << r.y();
+            if (c.aCote) {
+                EXPECT_FALSE(r.intersects(c.mur)) << r.x() << "," << r.y();
+            }
+        }
+        EXPECT_FALSE(boites[0]->frameGeometry().intersects(boites[1]->frameGeometry()));
+        for (QMessageBox* b : boites)
+            b->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST(VbLabel, DoubleAmpersandShowsOneAndALoneOneIsDropped)

@@ -1,0 +1,443 @@
+// The real program on the Xvfb display and the JACK fixture server, told things nobody answers.
+// A start that meets a damaged sound file on A1 or in the playlist, or a damaged video in the video
+// bank, goes on to its end unattended: the studio's order for A2 is heard, and what the start met stands in a
+// notice beside the wall. A run of drops of files whose tags Windows-1252 cannot hold is told in one notice,
+// which never covers the carts: a drop aimed at a cart lands on that cart.
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDrag>
+#include <QFile>
+#include <QHostAddress>
+#include <QList>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/player/AudioOutput.h"
+#include "platform/player/CarteSonJack.h"
+#include "platform/player/JackReader.h"
+#include "platform/player/PlayerMedia.h"
+#include "support/Attente.h"
+#include "support/ProgrammeReel.h"
+#include "support/Xdotool.h"
+
+using namespace ProgrammeReel;
+
+namespace {
+
+const QHostAddress kProgramme(QStringLiteral("127.0.0.2"));
+const QHostAddress kRegie(QStringLiteral("127.0.0.3"));
+
+constexpr float kNiveau = 0.5f;
+constexpr float kSeuil = 0.35f;
+constexpr float kSilence = 0.05f;
+
+const QString kLegendeMur = QStringLiteral("^Veltaro: Trelvin");
+const QString kLegendeVideo = QStringLiteral("^Veltaro Trelvin : Players Vid");
+const QString kLegendeListe = QStringLiteral("^Liste de Diffusion$");
+
+// A cart block as the program writes it.
+QByteArray bloc(int numero, const QString& son, const QString& titre)
+{
+    const QString n = QStringLiteral("%1:").arg(numero, 2, 10, QChar(u'0'));
+    const QStringList lignes = {
+        n + QStringLiteral("File.Sound=") + son,  n + QStringLiteral("SongLib=") + titre,
+        n + QStringLiteral("ArtistLib=Essai"),    n + QStringLiteral("SoundDuration=60000"),
+        n + QStringLiteral("PlayDuration=60000"), n + QStringLiteral("Fin=1")};
+    return (lignes.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+
+// A file of this test program dragged with the pointer onto a point of the screen through the X
+// drag and drop protocol, as a file manager drags it.
+class SourceDeFichier : public QWidget {
+public:
+    SourceDeFichier(const QString& fichier, const QPoint& arrivee) : fichier_(fichier), arrivee_(arrivee)
+    {
+        setWindowFlag(Qt::FramelessWindowHint);
+        setGeometry(0, 0, 60, 60);
+    }
+
+    // Drags the file onto the point; false when no window took it.
+    bool glisser()
+    {
+        show();
+        if (!attendre([this] { return isVisible() && windowHandle() && windowHandle()->isExposed(); }))
+            return false;
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("30"),
+                 QStringLiteral("30")});
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        attendre([this] { return fini_; }, 30000);
+        hide();
+        return action_ == Qt::CopyAction;
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        auto* drag = new QDrag(this);
+        auto* donnees = new QMimeData;
+        donnees->setUrls({QUrl::fromLocalFile(fichier_)});
+        drag->setMimeData(donnees);
+        bool accepte = false;
+        QObject::connect(drag, &QDrag::actionChanged,
+                         [&accepte](Qt::DropAction action) { accepte = action == Qt::CopyAction; });
+        // The pointer moves from inside the drag's loop straight onto the point: it passes over no
+        // other cart, whose acceptance would let a release land there. It is released once the
+        // window at the point has said it takes the file (or after a bound, on whatever is there).
+        int pas = 0;
+        QTimer deplacement;
+        QObject::connect(&deplacement, &QTimer::timeout, [&] {
+            if (pas < 6) {
+                ++pas;
+                // A few moves inside this window first, then the jump.
+                const QPoint p = pas < 6 ? QPoint(30 + pas, 30) : arrivee_;
+                xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+            } else if (accepte || ++pas > 6 + 200) {
+                deplacement.stop();
+                xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+            } else if (pas % 10 == 0) {
+                xdotool({QStringLiteral("mousemove"), QString::number(arrivee_.x()),
+                         QString::number(arrivee_.y() + (pas / 10) % 2)});
+            }
+        });
+        deplacement.start(50);
+        action_ = drag->exec(Qt::CopyAction);
+        deplacement.stop();
+        fini_ = true;
+    }
+
+private:
+    static void xdotool(const QStringList& arguments)
+    {
+        QProcess::execute(QStringLiteral("xdotool"), arguments);
+    }
+
+    QString fichier_;
+    QPoint arrivee_;
+    bool fini_ = false;
+    Qt::DropAction action_ = Qt::IgnoreAction;
+};
+
+// The program run in a private home with a bank 00 and settings given, its UDP input line open.
+class Avis : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(lecteur_.open("kx7avis", 1)) << "the JACK fixture server is not reachable";
+        carte_ = jack_test::carteSon();
+        player::useBackend(player::Backend::Null);
+        ASSERT_GE(carte_, 0) << "no sound card among the output devices";
+        ASSERT_TRUE(regie_.bind(kRegie, 0));
+    }
+
+    void TearDown() override { arreterProgramme(); }
+
+    void arreterProgramme()
+    {
+        if (programme_.state() != QProcess::NotRunning) {
+            programme_.kill();
+            programme_.waitForFinished(5000);
+        }
+    }
+
+    // Starts the program on the home's bank 00; more settings lines may be given.
+    void lancer(const QTemporaryDir& maison, const QByteArray& banque00, const QByteArray& reglages = {})
+    {
+        const QString docs = documents(maison.path());
+        ecrire(docs + QStringLiteral("Bank/Banque_00.txt"), banque00);
+        {
+            QUdpSocket s;
+            s.bind(kProgramme, 0);
+            entree_ = s.localPort();
+        }
+        ecrire(docs + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
+               "[Cart_A]\r\nDevice=" + QByteArray::number(carte_) +
+                   "\r\n[Cart_C]\r\nDevice=" + QByteArray::number(carte_) +
+                   "\r\n[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(entree_) +
+                   "\r\nActif_0=1\r\n" + reglages);
+        QProcessEnvironment env = environnement(maison.path(), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("KX7_AUDIO"));  // the program's own output: PortAudio on the server
+        programme_.setProcessEnvironment(env);
+        programme_.setProcessChannelMode(QProcess::ForwardedChannels);
+        programme_.start(chemin(), {});
+        ASSERT_TRUE(programme_.waitForStarted(10000));
+        journal_ = journalDuJour(docs);
+    }
+
+    void ordre(const QByteArray& texte) { regie_.writeDatagram(texte, kProgramme, entree_); }
+
+    float crete() { return lecteur_.record(jack_test::kRate / 20) ? lecteur_.peak(0) : 0.0f; }
+
+    // Orders the cart to play, the order given again each second until the card carries it.
+    bool jouer(const QByteArray& cart, int ms)
+    {
+        return attendre(
+            [&] {
+                ordre("<Do:Play><Cart:" + cart + ">");
+                return attendre([&] { return crete() > kSeuil; }, 1000);
+            },
+            ms);
+    }
+
+    bool arreter(const QByteArray& cart)
+    {
+        return attendre(
+            [&] {
+                ordre("<Do:Stop><Cart:" + cart + ">");
+                return attendre([&] { return crete() < kSilence; }, 1000);
+            },
+            20000);
+    }
+
+    // The wall: the largest window of its caption.
+    QRect mur() const
+    {
+        QRect vu;
+        for (const qulonglong id : fenetresDe(programme_.processId(), kLegendeMur)) {
+            const QRect r = geometrie(id);
+            if (r.width() * r.height() > vu.width() * vu.height())
+                vu = r;
+        }
+        return vu;
+    }
+
+    // The program's boxes on the display: every window of its own but the wall, the video players'
+    // window (the largest of its caption), their screen and the playlist window.
+    QList<QRect> boites() const
+    {
+        QList<QRect> vues;
+        const QRect leMur = mur();
+        QRect video;
+        for (const qulonglong id : fenetresDe(programme_.processId(), kLegendeVideo)) {
+            const QRect r = geometrie(id);
+            if (r.width() * r.height() > video.width() * video.height())
+                video = r;
+        }
+        for (const qulonglong id : fenetresDe(programme_.processId(), QStringLiteral("."))) {
+            const QRect r = geometrie(id);
+            if (r != leMur && r != video && !r.isEmpty() &&
+                !xdotool({QStringLiteral("getwindowname"), QString::number(id)}).contains("Ecran vid") &&
+                !fenetresDe(programme_.processId(), kLegendeListe).contains(id))
+                vues << r;
+        }
+        return vues;
+    }
+
+    // The program's windows, named, for a failure's message.
+    std::string lesFenetres() const
+    {
+        std::string texte;
+        for (const qulonglong id : fenetresDe(programme_.processId(), QStringLiteral("."))) {
+            const QRect r = geometrie(id);
+            texte += xdotool({QStringLiteral("getwindowname"), QString::number(id)}).trimmed().toStdString() +
+                     " at " + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+                     std::to_string(r.width()) + "x" + std::to_string(r.height()) + "\n";
+        }
+        return texte;
+    }
+
+    QString journal() const
+    {
+        QFile f(journal_);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+
+    jack_test::JackReader lecteur_;
+    int carte_ = -1;
+    QUdpSocket regie_;
+    quint16 entree_ = 0;
+    QProcess programme_;
+    QString journal_;
+};
+
+// The damaged kinds a share may hold.
+enum class Degat { WavVide, OggAleatoire, WavSansEntete, VideoAleatoire };
+
+bool abimer(const QString& fichier, Degat degat)
+{
+    QByteArray octets;
+    switch (degat) {
+        case Degat::WavVide:
+            break;
+        case Degat::OggAleatoire: {
+            octets.resize(336);
+            QRandomGenerator hasard(336);
+            for (char& c : octets)
+                c = static_cast<char>(hasard.bounded(256));
+            break;
+        }
+        case Degat::WavSansEntete: {
+            // A plain 16-bit WAV, whose header is the 44 bytes before the samples.
+            if (!player_test::makeMedia(fichier, QStringLiteral("aevalsrc=exprs='0.5|0.5':s=48000:d=5"),
+                                        {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
+                                         QStringLiteral("-fflags"), QStringLiteral("+bitexact")}))
+                return false;
+            QFile f(fichier);
+            if (!f.open(QIODevice::ReadOnly))
+                return false;
+            octets = f.readAll();
+            octets.replace(0, 44, QByteArray(44, '\0'));
+            break;
+        }
+        case Degat::VideoAleatoire: {
+            octets.resize(64 * 1024);
+            QRandomGenerator hasard(64);
+            for (char& c : octets)
+                c = static_cast<char>(hasard.bounded(256));
+            break;
+        }
+    }
+    QFile f(fichier);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(octets) == octets.size();
+}
+
+// Started with nobody at the station: whatever the start meets, it reaches its end, the order for
+// A2 is heard, and what it met is told by one notice that stands off the wall.
+TEST_F(Avis, AnUnattendedStartThatMeetsADamagedFileTakesOrdersAndTellsItBesideTheWall)
+{
+    struct Cas {
+        const char* nom;
+        const char* fichier;
+        Degat degat;
+        enum { A1, Video, Liste } ou;  // the damaged file: on A1, in the video bank, in the playlist
+    };
+    const Cas cas[] = {
+        {"a 0-byte WAV on A1", "vide.wav", Degat::WavVide, Cas::A1},
+        {"336 random bytes named .ogg on A1", "hasard.ogg", Degat::OggAleatoire, Cas::A1},
+        {"a WAV whose header is zeroed on A1", "sans_entete.wav", Degat::WavSansEntete, Cas::A1},
+        {"a damaged video in the video bank", "clip.mp4", Degat::VideoAleatoire, Cas::Video},
+        {"a 0-byte WAV on the playlist's first slot", "vide.wav", Degat::WavVide, Cas::Liste},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        QTemporaryDir maison;
+        ASSERT_TRUE(maison.isValid());
+        const QString sons = maison.filePath(QStringLiteral("sons"));
+        ASSERT_TRUE(QDir().mkpath(sons));
+        const QString abime = sons + QLatin1Char('/') + QLatin1String(c.fichier);
+        ASSERT_TRUE(abimer(abime, c.degat));
+        const QString bon = sons + QStringLiteral("/bon.wav");
+        ASSERT_TRUE(player_test::makeLevel(bon, kNiveau, 60));
+
+        QByteArray reglages;
+        if (c.ou == Cas::Video) {
+            ecrire(documents(maison.path()) + QStringLiteral("Bank/Banque_Videos.txt"),
+                   "File_Video_00=" + abime.toUtf8() + "\r\n");
+            reglages = "[Frm_MainVideo]\r\nStatus=1\r\n";
+        } else if (c.ou == Cas::Liste) {
+            ecrire(documents(maison.path()) + QStringLiteral("Bank/Banque_LD_00.txt"),
+                   bloc(0, abime, QStringLiteral("Liste")));
+            reglages = "[FrmListeDiffusion]\r\nStatus=1\r\n";
+        }
+        lancer(maison,
+               bloc(0, c.ou == Cas::A1 ? abime : bon, QStringLiteral("Un")) +
+                   bloc(1, bon, QStringLiteral("Deux")),
+               reglages);
+        ASSERT_TRUE(lecteur_.listenToPlayback() ||
+                    attendre([&] { return lecteur_.listenToPlayback(); }, 30000))
+            << "the program never fed the sound card";
+
+        // Each case is seen whatever became of the one before.
+        if (!jouer("A2", 60000)) {
+            ADD_FAILURE() << "A2 was never heard: the start holds the orders\n"
+                          << lesFenetres() << journal().right(1500).toStdString();
+            arreterProgramme();
+            continue;
+        }
+
+        EXPECT_TRUE(attendreFinDemarrage(programme_)) << "the start never ended";
+        ASSERT_TRUE(arreter("A2"));
+
+        // What the start met stands in one notice, and not over the wall.
+        ASSERT_TRUE(attendre([&] { return !boites().isEmpty(); }, 20000))
+            << "nothing told of the damaged file\n"
+            << journal().right(3000).toStdString();
+        const QRect leMur = mur();
+        ASSERT_FALSE(leMur.isEmpty());
+        const QList<QRect> vues = boites();
+        EXPECT_EQ(vues.size(), 1) << lesFenetres();
+        for (const QRect& boite : vues)
+            EXPECT_FALSE(boite.intersects(leMur))
+                << "a notice over the wall at " << boite.x() << "," << boite.y() << " " << boite.width()
+                << "x" << boite.height();
+        arreterProgramme();
+    }
+}
+
+// Drops of files whose tags give titles Windows-1252 cannot hold, one after another on empty carts:
+// one notice tells what the run brought, beside the wall, and a drop aimed at C3 lands on C3.
+TEST_F(Avis, ARunOfDropsIsToldInOneNoticeThatLeavesTheCartsFree)
+{
+    QTemporaryDir maison;
+    ASSERT_TRUE(maison.isValid());
+    const QString sons = maison.filePath(QStringLiteral("sons"));
+    ASSERT_TRUE(QDir().mkpath(sons));
+    const QString bon = sons + QStringLiteral("/bon.wav");
+    ASSERT_TRUE(player_test::makeLevel(bon, kNiveau, 60));
+    lancer(maison, bloc(0, bon, QStringLiteral("Un")));
+    ASSERT_TRUE(lecteur_.listenToPlayback() || attendre([&] { return lecteur_.listenToPlayback(); }, 30000))
+        << "the program never fed the sound card";
+    ASSERT_TRUE(jouer("A1", 60000)) << "A1 was never heard";
+    ASSERT_TRUE(attendreFinDemarrage(programme_));
+    ASSERT_TRUE(arreter("A1"));
+    const QRect leMur = mur();
+    ASSERT_FALSE(leMur.isEmpty());
+
+    // The middle of the panel of a cart: column c, row r (0-based) of the wall as it is laid out
+    // at start (376 pixels a column, 156 a row, the first row 90 pixels below the window's top).
+    const auto cart = [&](int colonne, int rang) {
+        return leMur.topLeft() + QPoint(188 + 376 * colonne, 168 + 156 * rang);
+    };
+    const QStringList titres = {QStringLiteral("Песня дня"), QStringLiteral("Ночь"), QStringLiteral("Świt")};
+    int hauteur = 0;
+    for (int k = 0; k < titres.size(); ++k) {
+        const QString fichier = sons + QStringLiteral("/chanson%1.flac").arg(k);
+        ASSERT_TRUE(player_test::makeMedia(fichier,
+                                           QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=60").arg(kNiveau),
+                                           {QStringLiteral("-c:a"), QStringLiteral("flac"),
+                                            QStringLiteral("-metadata"), QStringLiteral("title=") + titres[k],
+                                            QStringLiteral("-metadata"), QStringLiteral("artist=Łucja")}));
+        SourceDeFichier source(fichier, cart(0, 2 + k));
+        ASSERT_TRUE(source.glisser()) << "the wall did not take drop " << k;
+        // The run's notice grows with each drop: it lists every cart the run filled.
+        ASSERT_TRUE(attendre(
+            [&] {
+                const QList<QRect> vues = boites();
+                return vues.size() == 1 && vues.first().height() > hauteur;
+            },
+            30000))
+            << "drop " << k << ": " << boites().size() << " windows beside the wall\n"
+            << lesFenetres() << journal().right(2000).toStdString();
+        hauteur = boites().first().height();
+    }
+    const QRect avis = boites().first();
+    EXPECT_FALSE(avis.intersects(leMur)) << "the notice over the wall at " << avis.x() << "," << avis.y()
+                                         << " " << avis.width() << "x" << avis.height();
+
+    // A drop aimed at C3 lands on C3, which then plays from the network; the one notice stays.
+    const QString quatrieme = sons + QStringLiteral("/chanson3.flac");
+    ASSERT_TRUE(player_test::makeMedia(quatrieme,
+                                       QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=60").arg(kNiveau),
+                                       {QStringLiteral("-c:a"), QStringLiteral("flac"),
+                                        QStringLiteral("-metadata"), QStringLiteral("title=Łąka")}));
+    SourceDeFichier source(quatrieme, cart(2, 2));
+    ASSERT_TRUE(source.glisser()) << "the drop aimed at C3 was not taken";
+    ASSERT_TRUE(jouer("C3", 20000)) << "C3 was not filled by the drop aimed at it\n"
+                                    << lesFenetres() << journal().right(6000).toStdString();
+    ASSERT_TRUE(arreter("C3"));
+    EXPECT_EQ(boites().size(), 1);
+}
+
+}  // namespace
