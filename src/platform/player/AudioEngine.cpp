@@ -1085,6 +1085,11 @@ bool jackOutputsReady()
     return AudioEngine::instance().jackOutputsReady();
 }
 
+int jackServerRate()
+{
+    return JackClient::sampleRate();
+}
+
 DeviceStats deviceStats(int16_t nDevice)
 {
     DeviceStats stats;
