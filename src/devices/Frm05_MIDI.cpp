@@ -139,6 +139,7 @@ Frm05_MIDI::Frm05_MIDI() : ActiveMIDIConsole(this)
             &Frm05_MIDI::ActiveMIDIConsole_MidiDevicesConfigChanged);
     connect(ports, &midi::MidiPorts::OpenRemoved, this,
             &Frm05_MIDI::ActiveMIDIConsole_MidiDevicesOpenRemoved);
+    connect(ports, &midi::MidiPorts::JackServerCame, this, &Frm05_MIDI::ActiveMIDIConsole_JackServerCame);
     // What Lib_MIDI asks of this window, there while the window is.
     Lib_MIDI::HoteMIDI& hote = Lib_MIDI::Hote();
     hote.Dispositifs = [this](int16_t nSens) {
@@ -330,6 +331,13 @@ void Frm05_MIDI::ActiveMIDIConsole_MidiDevicesOpenRemoved(int32_t nSens, int32_t
         Vb::MsgBox(QStringLiteral("Contrôleur MIDI retiré: ") + sNom, Vb::vbInformation,
                    QCoreApplication::applicationName());
     });
+}
+
+void Frm05_MIDI::ActiveMIDIConsole_JackServerCame()
+{
+    if (PbBQuitterApplication || !FrmSetup::Charge())
+        return;
+    FrmSetup::instance()->MIDI_ServeurJackVenu();
 }
 
 void Frm05_MIDI::TimerUI_Timer()

@@ -74,6 +74,8 @@ public:
                                                     int32_t nValeur);
     void ActiveMIDIConsole_MidiDevicesConfigChanged(int32_t nCode);
     void ActiveMIDIConsole_MidiDevicesOpenRemoved(int32_t nSens, int32_t nValeur, const QString& sNom);
+    // A JACK server that did not answer MIDI's start answers now: the devices set are connected.
+    void ActiveMIDIConsole_JackServerCame();
     void TimerUI_Timer();
 
 private:
