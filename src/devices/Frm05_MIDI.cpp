@@ -302,6 +302,13 @@ void Frm05_MIDI::ActiveMIDIConsole_MidiDevicesConfigChanged(int32_t nCode)
     if (PbBQuitterApplication || nCode != 2)
         return;
     Lib_Public::GestionErreur err(QStringLiteral("Frm05_MIDI:ActiveMIDIConsole_MidiDevicesConfigChanged"));
+    // The device set, come after the JACK server that brought MIDI back: connected as the server's
+    // coming would have, with no question.
+    if (attenteJack_ && FrmSetup::Charge()) {
+        attenteJack_ = !FrmSetup::instance()->MIDI_ServeurJackVenu();
+        if (!attenteJack_)
+            return;
+    }
     err.Pas(10, [&] {
         const int reponse = Vb::MsgBox(
             QStringLiteral("La configuration MIDI a changé: voulez-vous la réinitialiser dans le Trelvin ?"),
@@ -337,7 +344,7 @@ void Frm05_MIDI::ActiveMIDIConsole_JackServerCame()
 {
     if (PbBQuitterApplication || !FrmSetup::Charge())
         return;
-    FrmSetup::instance()->MIDI_ServeurJackVenu();
+    attenteJack_ = !FrmSetup::instance()->MIDI_ServeurJackVenu();
 }
 
 void Frm05_MIDI::TimerUI_Timer()

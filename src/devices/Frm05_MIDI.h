@@ -83,6 +83,8 @@ private:
     ~Frm05_MIDI() override;
     // The pad mapping of a Launchpad Mini for one message (texts of two hexadecimal digits).
     void padsLaunchPad(const QString& sCommande, const QString& sData1, QString sData2);
+    // A JACK server came while the MIDI device set was not among its devices yet.
+    bool attenteJack_ = false;
 };
 
 // True while the MIDI window is loaded.

@@ -712,10 +712,10 @@ void FrmSetup::TexteUDPPortCorvaneP8R8_Change()
 // =============================================================================================
 // MIDI options
 
-void FrmSetup::MIDI_ServeurJackVenu()
+bool FrmSetup::MIDI_ServeurJackVenu()
 {
     if (PbBQuitterApplication)
-        return;
+        return true;
     GestionErreur err(QStringLiteral("FrmSetup:MIDI_ServeurJackVenu"));
     // MIDI off in the settings, or the device set already open: nothing to take up. A box greyed
     // because no MIDI In device answered the start stands for MIDI set on; a device chosen in its
@@ -728,19 +728,19 @@ void FrmSetup::MIDI_ServeurJackVenu()
     ActiveDjConsole& console = fenetre->ActiveMIDIConsole;
     if (CheckMIDI[0]->Value() == 0 || produit.isEmpty() ||
         (console.IsOpen(NoDeviceMIDIIn) && ProduitMIDIIn == produit))
-        return;
+        return true;
     bool present = false;
     for (int32_t i = 0; i < console.CountGet(1) && !present; ++i)
         present = console.Description(1, i) == produit;
     if (!present)
-        return;
+        return false;
     err.Pas(10, [&] {
         trace(QStringLiteral("MIDI: The JACK server is there: the MIDI devices set are connected: ") +
               produit);
         Lib_MIDI::EnumMIDIDevices();
     });
     if (ComboMIDIControler[0]->ListIndex() < 0)
-        return;
+        return true;
     err.Pas(20, [&] {
         // The box shows MIDI on again, as the settings have it: nothing to store.
         const QSignalBlocker bloqueur(CheckMIDI[0]);
@@ -748,6 +748,7 @@ void FrmSetup::MIDI_ServeurJackVenu()
         fenetre->TimerUI.start();
     });
     err.Pas(30, [&] { CommandMIDI_Click(1); });
+    return true;
 }
 
 void FrmSetup::CheckMIDI_Click(int Index)
