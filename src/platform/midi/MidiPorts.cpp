@@ -634,6 +634,7 @@ void MidiPorts::retirer(Ouvert& o)
 int32_t MidiPorts::Init()
 {
     fermerTout();
+    reouverturesVues_ = player::JackClient::reopenings();
     apis_.clear();
     sondes_.clear();
     // Each system is tried on its own: without an ALSA sequencer RtMidi's constructor throws.
@@ -818,6 +819,12 @@ void MidiPorts::SetPeriodeScrutation(int nMs)
 void MidiPorts::Scruter()
 {
     chercherJack();
+    // The program's JACK client opened again since the last poll: its server is back, and the
+    // listing client with it (Sonde::noms).
+    const unsigned long reouvertures = player::JackClient::reopenings();
+    const bool retour = reouvertures != reouverturesVues_ &&
+                        std::find(apis_.begin(), apis_.end(), RtMidi::UNIX_JACK) != apis_.end();
+    reouverturesVues_ = reouvertures;
     const std::vector<Port> entrees = lister(kEntree);
     const std::vector<Port> sorties = lister(kSortie);
     const auto noms = [](const std::vector<Port>& ports) {
@@ -839,7 +846,10 @@ void MidiPorts::Scruter()
     }
     for (const auto& [sens, nom] : partis)
         emit OpenRemoved(sens, 0, nom);
-    if (change)
+    // A server's return brings its devices back: no change to ask the user about.
+    if (retour)
+        emit JackServerCame();
+    else if (change)
         emit ConfigChanged(2);
 }
 

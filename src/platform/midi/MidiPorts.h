@@ -8,7 +8,8 @@
 // machine without either simply has no device. Our own ports never appear in the lists. A JACK
 // server that did not answer the start (a studio's server started after the program) is looked
 // for at every poll, on a thread of its own: once it answers, its devices are listed and
-// JackServerCame is raised, for the devices set to be opened.
+// JackServerCame is raised, for the devices set to be opened. It is raised too at the first poll
+// after the program's JACK client opened again on a server come back.
 //
 // JACK's lists are read through a listing client of ours under a name of its own (the program's
 // name and "_Sonde"): the program's name is the one client that carries the outputs and the MIDI
@@ -124,8 +125,8 @@ signals:
     void ConfigChanged(int32_t nCode);
     // An open device went away (direction, 0, its product name).
     void OpenRemoved(int32_t nSens, int32_t nValeur, QString sNom);
-    // A JACK server that did not answer when the lists were first read answers now: its devices
-    // are in the lists.
+    // A JACK server that did not answer when the lists were first read answers now, or came back:
+    // its devices are in the lists.
     void JackServerCame();
 
 public:
@@ -164,6 +165,7 @@ private:
     QHash<QString, QString> alias_[2];
     QTimer scrutation_;
     bool chercheJack_ = false;  // a listing client is being opened (chercherJack)
+    unsigned long reouverturesVues_ = 0;  // JackClient::reopenings() at the last poll
     // Expires with this object: an answer of chercherJack's that comes later closes its client.
     std::shared_ptr<int> vie_ = std::make_shared<int>(0);
     // Woken by the MIDI threads when a ring holds messages (see the head of this file).
