@@ -164,7 +164,7 @@ private:
     int16_t prochainId_ = 1;
     QHash<QString, QString> alias_[2];
     QTimer scrutation_;
-    bool chercheJack_ = false;  // a listing client is being opened (chercherJack)
+    bool chercheJack_ = false;            // a listing client is being opened (chercherJack)
     unsigned long reouverturesVues_ = 0;  // JackClient::reopenings() at the last poll
     // Expires with this object: an answer of chercherJack's that comes later closes its client.
     std::shared_ptr<int> vie_ = std::make_shared<int>(0);
