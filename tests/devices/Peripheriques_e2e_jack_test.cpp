@@ -26,6 +26,7 @@
 
 #include "ClientMidi.h"
 #include "ConsoleFactice.h"
+#include "platform/player/CarteSonJack.h"
 #include "platform/player/JackReader.h"
 #include "platform/player/ServeurFixture.h"
 #include "support/ProgrammeReel.h"
@@ -238,6 +239,16 @@ TEST_F(PeripheriquesProgramme, ServerStartedAfterTheProgram_TheLaunchpadComesWit
     QProcessEnvironment env = p_.processEnvironment();
     env.remove(QStringLiteral("KX7_AUDIO"));  // the program's own output on the server, as a studio's
     p_.setProcessEnvironment(env);
+    // Column A on the server's sound card: its number in the device list, which a server that comes
+    // after the start brings at the same place (its devices come after the others).
+    const int carte = jack_test::carteSon();
+    player::useBackend(player::Backend::Null);
+    ASSERT_GE(carte, 0) << "no sound card among the output devices";
+    {
+        QFile reglages(documents_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"));
+        ASSERT_TRUE(reglages.open(QIODevice::Append));
+        reglages.write("[Cart_A]\r\nDevice=" + QByteArray::number(carte) + "\r\n");
+    }
     // The studio's server, and the Launchpad's bridge with it, start after the program.
     launchpad_.fermer();
     jack_test::ServeurFixture serveur;
@@ -264,21 +275,27 @@ TEST_F(PeripheriquesProgramme, ServerStartedAfterTheProgram_TheLaunchpadComesWit
         attendreQue([&] { return launchpad->recus().contains(QStringLiteral("b0 00 01")); }, 60000);
     const bool sorties =
         connecte && lecteurOuvert && attendreQue([&] { return lecteur.listenToPlayback(); }, 30000);
-    // A1's Play pad: its receipt is traced, the cart plays on the sound card and its pads turn amber.
-    // Pressed again only when a server xrun may have lost it.
-    bool recu = false;
-    for (int essai = 0; sorties && !recu && essai < 5; ++essai) {
+    // A1's Play pad, once the start-up the server's coming set off is over: the cart plays (its pads
+    // turn amber) and is heard on the sound card, and the pad's receipt is traced. Pressed again only
+    // when a server xrun may have lost it (a second press would stop the cart).
+    const bool pret = sorties && attendreFinDuDemarrage();
+    bool ambre = false;
+    for (int essai = 0; pret && !ambre && essai < 5; ++essai) {
         const int xruns = launchpad->xruns();
         launchpad->jouer(QByteArray::fromHex("90017f"));
-        recu = attendreQue(
-            [&] { return ligne(journal(), QStringLiteral("MIDI: Receipt: 90 00 01 7F")) >= 0; }, 10000);
-        if (!recu && launchpad->xruns() == xruns)
+        ambre = attendreQue([&] { return launchpad->recus().contains(kA1Joue); }, 10000);
+        if (!ambre && launchpad->xruns() == xruns)
             break;
     }
-    const bool entendu =
-        recu &&
-        attendreQue([&] { return lecteur.record(jack_test::kRate / 20) && lecteur.peak(0) > 0.01f; }, 10000);
-    const bool ambre = recu && attendreQue([&] { return launchpad->recus().contains(kA1Joue); }, 10000);
+    // The reader follows what is on the sound card at each try: the outputs set up again when the
+    // server came are new ports.
+    const bool entendu = ambre && attendreQue(
+                                      [&] {
+                                          return lecteur.listenToPlayback() &&
+                                                 lecteur.record(jack_test::kRate / 20) &&
+                                                 lecteur.peak(0) > 0.01f;
+                                      },
+                                      10000);
     const std::string vu = vuPar(*launchpad);
     const bool fini = finir();
     const std::string log = texteJournal();
@@ -289,9 +306,10 @@ TEST_F(PeripheriquesProgramme, ServerStartedAfterTheProgram_TheLaunchpadComesWit
     ASSERT_TRUE(connecte) << "the Launchpad was never connected once the server came; " << vu << log;
     EXPECT_GE(ligne(journal(), QStringLiteral("MIDI: The JACK server is there")), 0) << log;
     ASSERT_TRUE(sorties) << "the program's outputs never reached the sound card\n" << log;
-    ASSERT_TRUE(recu) << "A1's Play pad was never received; " << vu << log;
+    ASSERT_TRUE(pret) << "the start-up never ended once the server came\n" << log;
+    ASSERT_TRUE(ambre) << "A1's Play pad did not play it; " << vu << log;
+    EXPECT_GE(ligne(journal(), QStringLiteral("MIDI: Receipt: 90 00 01 7F")), 0) << log;
     EXPECT_TRUE(entendu) << "A1 was not heard at its pad\n" << log;
-    EXPECT_TRUE(ambre) << vu;
     EXPECT_TRUE(fini) << "SIGTERM did not end the program";
 }
 
