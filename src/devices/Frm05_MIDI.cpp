@@ -139,6 +139,7 @@ Frm05_MIDI::Frm05_MIDI() : ActiveMIDIConsole(this)
             &Frm05_MIDI::ActiveMIDIConsole_MidiDevicesConfigChanged);
     connect(ports, &midi::MidiPorts::OpenRemoved, this,
             &Frm05_MIDI::ActiveMIDIConsole_MidiDevicesOpenRemoved);
+    connect(ports, &midi::MidiPorts::JackServerCame, this, &Frm05_MIDI::ActiveMIDIConsole_JackServerCame);
     // What Lib_MIDI asks of this window, there while the window is.
     Lib_MIDI::HoteMIDI& hote = Lib_MIDI::Hote();
     hote.Dispositifs = [this](int16_t nSens) {
@@ -301,6 +302,13 @@ void Frm05_MIDI::ActiveMIDIConsole_MidiDevicesConfigChanged(int32_t nCode)
     if (PbBQuitterApplication || nCode != 2)
         return;
     Lib_Public::GestionErreur err(QStringLiteral("Frm05_MIDI:ActiveMIDIConsole_MidiDevicesConfigChanged"));
+    // The device set, come after the JACK server that brought MIDI back: connected as the server's
+    // coming would have, with no question.
+    if (attenteJack_ && FrmSetup::Charge()) {
+        attenteJack_ = !FrmSetup::instance()->MIDI_ServeurJackVenu();
+        if (!attenteJack_)
+            return;
+    }
     err.Pas(10, [&] {
         const int reponse = Vb::MsgBox(
             QStringLiteral("La configuration MIDI a changé: voulez-vous la réinitialiser dans le Trelvin ?"),
@@ -330,6 +338,13 @@ void Frm05_MIDI::ActiveMIDIConsole_MidiDevicesOpenRemoved(int32_t nSens, int32_t
         Vb::MsgBox(QStringLiteral("Contrôleur MIDI retiré: ") + sNom, Vb::vbInformation,
                    QCoreApplication::applicationName());
     });
+}
+
+void Frm05_MIDI::ActiveMIDIConsole_JackServerCame()
+{
+    if (PbBQuitterApplication || !FrmSetup::Charge())
+        return;
+    attenteJack_ = !FrmSetup::instance()->MIDI_ServeurJackVenu();
 }
 
 void Frm05_MIDI::TimerUI_Timer()

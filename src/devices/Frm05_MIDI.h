@@ -74,6 +74,8 @@ public:
                                                     int32_t nValeur);
     void ActiveMIDIConsole_MidiDevicesConfigChanged(int32_t nCode);
     void ActiveMIDIConsole_MidiDevicesOpenRemoved(int32_t nSens, int32_t nValeur, const QString& sNom);
+    // A JACK server that did not answer MIDI's start answers now: the devices set are connected.
+    void ActiveMIDIConsole_JackServerCame();
     void TimerUI_Timer();
 
 private:
@@ -81,6 +83,8 @@ private:
     ~Frm05_MIDI() override;
     // The pad mapping of a Launchpad Mini for one message (texts of two hexadecimal digits).
     void padsLaunchPad(const QString& sCommande, const QString& sData1, QString sData2);
+    // A JACK server came while the MIDI device set was not among its devices yet.
+    bool attenteJack_ = false;
 };
 
 // True while the MIDI window is loaded.

@@ -567,10 +567,14 @@ void FrmDirectX::ServeurJack_Change(bool bRetour)
     if (retourEnAttente_)
         return;
     err.Pas(10, [&] {
+        // The rate it runs at now, which every player follows (a studio's server may come back at
+        // another one).
         if (bRetour)
-            TraceLog(-1, -1, -1,
-                     QStringLiteral("JACK: The audio server is back: the outputs are connected again : ") +
-                         err.Tag());
+            TraceLog(
+                -1, -1, -1,
+                QStringLiteral("JACK: The audio server is back: the outputs are connected again, at %1 Hz : ")
+                        .arg(player::jackServerRate()) +
+                    err.Tag());
         else
             Lib_Public::TraceLogEncadre(
                 -1, -1, -1,

@@ -6,6 +6,7 @@
 #include <QHostInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "carts/Frm_Main.h"
 #include "common/Lib_Systeme.h"
@@ -710,6 +711,45 @@ void FrmSetup::TexteUDPPortCorvaneP8R8_Change()
 
 // =============================================================================================
 // MIDI options
+
+bool FrmSetup::MIDI_ServeurJackVenu()
+{
+    if (PbBQuitterApplication)
+        return true;
+    GestionErreur err(QStringLiteral("FrmSetup:MIDI_ServeurJackVenu"));
+    // MIDI off in the settings, or the device set already open: nothing to take up. A box greyed
+    // because no MIDI In device answered the start stands for MIDI set on; a device chosen in its
+    // stead (the first of the list) gives way to the one set.
+    const QString produit = FichierSettings().isEmpty()
+                                ? QString()
+                                : Lib_Systeme::LectureIni(FichierSettings(), QStringLiteral("MIDI_In"),
+                                                          QStringLiteral("ProductLib"), QString());
+    Frm05_MIDI* fenetre = Frm05_MIDI::instance();
+    ActiveDjConsole& console = fenetre->ActiveMIDIConsole;
+    if (CheckMIDI[0]->Value() == 0 || produit.isEmpty() ||
+        (console.IsOpen(NoDeviceMIDIIn) && ProduitMIDIIn == produit))
+        return true;
+    bool present = false;
+    for (int32_t i = 0; i < console.CountGet(1) && !present; ++i)
+        present = console.Description(1, i) == produit;
+    if (!present)
+        return false;
+    err.Pas(10, [&] {
+        trace(QStringLiteral("MIDI: The JACK server is there: the MIDI devices set are connected: ") +
+              produit);
+        Lib_MIDI::EnumMIDIDevices();
+    });
+    if (ComboMIDIControler[0]->ListIndex() < 0)
+        return true;
+    err.Pas(20, [&] {
+        // The box shows MIDI on again, as the settings have it: nothing to store.
+        const QSignalBlocker bloqueur(CheckMIDI[0]);
+        CheckMIDI[0]->setValue(1);
+        fenetre->TimerUI.start();
+    });
+    err.Pas(30, [&] { CommandMIDI_Click(1); });
+    return true;
+}
 
 void FrmSetup::CheckMIDI_Click(int Index)
 {

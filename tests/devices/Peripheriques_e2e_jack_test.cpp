@@ -26,6 +26,9 @@
 
 #include "ClientMidi.h"
 #include "ConsoleFactice.h"
+#include "platform/player/CarteSonJack.h"
+#include "platform/player/JackReader.h"
+#include "platform/player/ServeurFixture.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 
@@ -229,6 +232,86 @@ TEST_F(PeripheriquesProgramme, OneJackClientFeedsTheSoundCardAndTheLaunchpad)
     ASSERT_TRUE(carte) << "the sound card or the Launchpad was never connected\n" << texteJournal();
     EXPECT_EQ(clients.size(), 1) << QStringList(clients.begin(), clients.end()).join(u' ').toStdString();
     EXPECT_FALSE(autre) << "a second JACK client of the program runs";
+}
+
+TEST_F(PeripheriquesProgramme, ServerStartedAfterTheProgram_TheLaunchpadComesWithItAndItsPadPlaysACart)
+{
+    ASSERT_FALSE(qEnvironmentVariable("KX7_JACK_FIXTURE_SCRIPT").isEmpty()) << "run through CTest";
+    QProcessEnvironment env = p_.processEnvironment();
+    env.remove(QStringLiteral("KX7_AUDIO"));  // the program's own output on the server, as a studio's
+    p_.setProcessEnvironment(env);
+    // Column A on the server's sound card: its number in the device list, which a server that comes
+    // after the start brings at the same place (its devices come after the others).
+    const int carte = jack_test::carteSon();
+    player::useBackend(player::Backend::Null);
+    ASSERT_GE(carte, 0) << "no sound card among the output devices";
+    {
+        QFile reglages(documents_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"));
+        ASSERT_TRUE(reglages.open(QIODevice::Append));
+        reglages.write("[Cart_A]\r\nDevice=" + QByteArray::number(carte) + "\r\n");
+    }
+    // The studio's server, and the Launchpad's bridge with it, start after the program.
+    launchpad_.fermer();
+    jack_test::ServeurFixture serveur;
+    ASSERT_TRUE(serveur.arreter());
+    lancer();
+    ASSERT_TRUE(
+        attendreQue([&] { return ligne(journal(), QStringLiteral("No MIDI In device")) >= 0; }, 60000))
+        << "MIDI's start without a server was not traced\n"
+        << texteJournal();
+    ASSERT_TRUE(serveur.demarrer());
+    std::unique_ptr<ClientMidi> launchpad;
+    // A server just started may turn its first clients away for a moment.
+    ASSERT_TRUE(attendreQue(
+        [&] {
+            launchpad = std::make_unique<ClientMidi>("Launchpad Mini");
+            return launchpad->ouvert();
+        },
+        10000));
+    jack_test::JackReader lecteur;
+    const bool lecteurOuvert = lecteur.open("kx7ecoute", 2);
+
+    // The program connects the Launchpad and starts it (its reset, its X-Y layout) by itself.
+    const bool connecte =
+        attendreQue([&] { return launchpad->recus().contains(QStringLiteral("b0 00 01")); }, 60000);
+    const bool sorties =
+        connecte && lecteurOuvert && attendreQue([&] { return lecteur.listenToPlayback(); }, 30000);
+    // A1's Play pad, once the start-up the server's coming set off is over: the cart plays (its pads
+    // turn amber) and is heard on the sound card, and the pad's receipt is traced. Pressed again only
+    // when a server xrun may have lost it (a second press would stop the cart).
+    const bool pret = sorties && attendreFinDuDemarrage();
+    bool ambre = false;
+    for (int essai = 0; pret && !ambre && essai < 5; ++essai) {
+        const int xruns = launchpad->xruns();
+        launchpad->jouer(QByteArray::fromHex("90017f"));
+        ambre = attendreQue([&] { return launchpad->recus().contains(kA1Joue); }, 10000);
+        if (!ambre && launchpad->xruns() == xruns)
+            break;
+    }
+    // The reader follows what is on the sound card at each try: the outputs set up again when the
+    // server came are new ports.
+    const bool entendu = ambre && attendreQue(
+                                      [&] {
+                                          return lecteur.listenToPlayback() &&
+                                                 lecteur.record(jack_test::kRate / 20) &&
+                                                 lecteur.peak(0) > 0.01f;
+                                      },
+                                      10000);
+    const std::string vu = vuPar(*launchpad);
+    const bool fini = finir();
+    const std::string log = texteJournal();
+    // The test's clients close once the program's are gone (see
+    // OneJackClientFeedsTheSoundCardAndTheLaunchpad).
+    launchpad.reset();
+
+    ASSERT_TRUE(connecte) << "the Launchpad was never connected once the server came; " << vu << log;
+    EXPECT_GE(ligne(journal(), QStringLiteral("MIDI: The JACK server is there")), 0) << log;
+    ASSERT_TRUE(sorties) << "the program's outputs never reached the sound card\n" << log;
+    ASSERT_TRUE(pret) << "the start-up never ended once the server came\n" << log;
+    ASSERT_TRUE(ambre) << "A1's Play pad did not play it; " << vu << log;
+    EXPECT_GE(ligne(journal(), QStringLiteral("MIDI: Receipt: 90 00 01 7F")), 0) << log;
+    EXPECT_TRUE(entendu) << "A1 was not heard at its pad\n" << log;
+    EXPECT_TRUE(fini) << "SIGTERM did not end the program";
 }
 
 TEST_F(PeripheriquesProgramme, PadAndConsoleKeyPlayCartsAndLightThem)

@@ -14,6 +14,8 @@
 #include <jack/ringbuffer.h>
 #include <rtmidi/RtMidi.h>
 
+#include <QCoreApplication>
+
 #include "platform/player/AudioOutput.h"
 #include "platform/player/JackClient.h"
 #include "platform/player/SpscRing.h"
@@ -403,6 +405,56 @@ std::unique_ptr<T> creer(int api, const std::string& client)
 
 }  // namespace
 
+std::string MidiPorts::nomSonde() const
+{
+    return client_.toStdString() + "_Sonde";
+}
+
+void MidiPorts::chercherJack()
+{
+    std::vector<RtMidi::Api> compilees;
+    RtMidi::getCompiledApi(compilees);
+    if (chercheJack_ || std::find(compilees.begin(), compilees.end(), RtMidi::UNIX_JACK) == compilees.end() ||
+        std::find(apis_.begin(), apis_.end(), RtMidi::UNIX_JACK) != apis_.end())
+        return;
+    chercheJack_ = true;
+    std::thread([vie = std::weak_ptr<int>(vie_), moi = this, nom = nomSonde()] {
+        jack_client_t* client = player::JackClient::openOwn(nom.c_str());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [vie, moi, client] {
+                if (!vie.expired())
+                    moi->jackVenu(client);
+                else if (client)
+                    jack_client_close(client);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void MidiPorts::jackVenu(jack_client_t* client)
+{
+    chercheJack_ = false;
+    if (!client)
+        return;
+    // Found meanwhile by a new start of the lists.
+    if (std::find(apis_.begin(), apis_.end(), RtMidi::UNIX_JACK) != apis_.end()) {
+        jack_client_close(client);
+        return;
+    }
+    auto sonde = std::make_unique<Sonde>();
+    sonde->api = RtMidi::UNIX_JACK;
+    sonde->jack = client;
+    sonde->nomJack = nomSonde();
+    sonde->reouvertures = player::JackClient::reopenings();
+    apis_.push_back(RtMidi::UNIX_JACK);
+    sondes_.push_back(std::move(sonde));
+    // Read now: the server's coming is no change of the lists to ask the user about.
+    entrees_ = lister(kEntree);
+    sorties_ = lister(kSortie);
+    emit JackServerCame();
+}
+
 bool MidiPorts::Sonde::ouvrir(RtMidi::Api nApi, const std::string& sClient)
 {
     api = nApi;
@@ -582,6 +634,7 @@ void MidiPorts::retirer(Ouvert& o)
 int32_t MidiPorts::Init()
 {
     fermerTout();
+    reouverturesVues_ = player::JackClient::reopenings();
     apis_.clear();
     sondes_.clear();
     // Each system is tried on its own: without an ALSA sequencer RtMidi's constructor throws.
@@ -591,7 +644,7 @@ int32_t MidiPorts::Init()
         if (std::find(compilees.begin(), compilees.end(), api) == compilees.end())
             continue;
         auto sonde = std::make_unique<Sonde>();
-        if (!sonde->ouvrir(api, client_.toStdString()))
+        if (!sonde->ouvrir(api, api == RtMidi::UNIX_JACK ? nomSonde() : client_.toStdString()))
             continue;
         apis_.push_back(api);
         sondes_.push_back(std::move(sonde));
@@ -765,6 +818,13 @@ void MidiPorts::SetPeriodeScrutation(int nMs)
 
 void MidiPorts::Scruter()
 {
+    chercherJack();
+    // The program's JACK client opened again since the last poll: its server is back, and the
+    // listing client with it (Sonde::noms).
+    const unsigned long reouvertures = player::JackClient::reopenings();
+    const bool retour = reouvertures != reouverturesVues_ &&
+                        std::find(apis_.begin(), apis_.end(), RtMidi::UNIX_JACK) != apis_.end();
+    reouverturesVues_ = reouvertures;
     const std::vector<Port> entrees = lister(kEntree);
     const std::vector<Port> sorties = lister(kSortie);
     const auto noms = [](const std::vector<Port>& ports) {
@@ -786,7 +846,10 @@ void MidiPorts::Scruter()
     }
     for (const auto& [sens, nom] : partis)
         emit OpenRemoved(sens, 0, nom);
-    if (change)
+    // A server's return brings its devices back: no change to ask the user about.
+    if (retour)
+        emit JackServerCame();
+    else if (change)
         emit ConfigChanged(2);
 }
 

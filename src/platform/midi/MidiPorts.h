@@ -5,7 +5,15 @@
 //
 // Both Linux MIDI systems are used when they are there: the ALSA sequencer and, when a JACK server
 // answers, JACK MIDI (never started by us). Each is opened explicitly and its failure caught, so a
-// machine without either simply has no device. Our own ports never appear in the lists.
+// machine without either simply has no device. Our own ports never appear in the lists. A JACK
+// server that did not answer the start (a studio's server started after the program) is looked
+// for at every poll, on a thread of its own: once it answers, its devices are listed and
+// JackServerCame is raised, for the devices set to be opened. It is raised too at the first poll
+// after the program's JACK client opened again on a server come back.
+//
+// JACK's lists are read through a listing client of ours under a name of its own (the program's
+// name and "_Sonde"): the program's name is the one client that carries the outputs and the MIDI
+// ports, and a listing client opened first under it would push that client to a duplicate's name.
 //
 // Threads: input arrives on a thread of the MIDI system (the JACK process thread for JACK MIDI, the
 // RtMidi thread for the ALSA sequencer). There, and only there, a LecteurMidi of the open device
@@ -34,6 +42,8 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
+
+#include <jack/jack.h>
 
 namespace midi {
 
@@ -115,6 +125,9 @@ signals:
     void ConfigChanged(int32_t nCode);
     // An open device went away (direction, 0, its product name).
     void OpenRemoved(int32_t nSens, int32_t nValeur, QString sNom);
+    // A JACK server that did not answer when the lists were first read answers now, or came back:
+    // its devices are in the lists.
+    void JackServerCame();
 
 public:
     struct Port;
@@ -131,6 +144,13 @@ private:
     // A JACK MIDI device joins the shared client, or leaves it (which stops running when none is left).
     bool ouvrirJack(Ouvert& o);
     void retirer(Ouvert& o);
+    // The name of the JACK listing client.
+    std::string nomSonde() const;
+    // While no JACK server answered the lists: a listing client is opened on a thread of its own
+    // (a library whose open hangs keeps that thread, never the interface), then handed to
+    // jackVenu here.
+    void chercherJack();
+    void jackVenu(jack_client_t* client);
 
     QString client_;
     std::vector<int> apis_;
@@ -144,6 +164,10 @@ private:
     int16_t prochainId_ = 1;
     QHash<QString, QString> alias_[2];
     QTimer scrutation_;
+    bool chercheJack_ = false;            // a listing client is being opened (chercherJack)
+    unsigned long reouverturesVues_ = 0;  // JackClient::reopenings() at the last poll
+    // Expires with this object: an answer of chercherJack's that comes later closes its client.
+    std::shared_ptr<int> vie_ = std::make_shared<int>(0);
     // Woken by the MIDI threads when a ring holds messages (see the head of this file).
     int reveilFd_ = -1;
     std::atomic<bool> reveilEnvoye_{false};

@@ -15,7 +15,9 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
 #include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
 }
 
 #include "common/TextFile.h"
@@ -26,11 +28,11 @@ namespace player {
 
 namespace {
 
-constexpr int kRingFramesStream = 1 << 15;      // about 0.7 s at 48 kHz
-constexpr int kPrebufferFrames = 1 << 12;       // buffered before the stream counts as loaded
-constexpr int kProbeBytes = 4096;               // read to tell a playlist from a sound
-constexpr int kPlaylistMaxBytes = 64 * 1024;    // a larger playlist is refused
-constexpr int kIoBufferBytes = 32 * 1024;       // the read buffer of the demuxer
+constexpr int kRingFramesStream = 1 << 15;    // about 0.7 s at 48 kHz
+constexpr int kPrebufferFrames = 1 << 12;     // buffered before the stream counts as loaded
+constexpr int kProbeBytes = 4096;             // read to tell a playlist from a sound
+constexpr int kPlaylistMaxBytes = 64 * 1024;  // a larger playlist is refused
+constexpr int kIoBufferBytes = 32 * 1024;     // the read buffer of the demuxer
 constexpr int kMaxRedirects = 8;
 // A stream's tags are the server's to choose: each is cut to what a label shows, and no more of
 // them are kept than a window lists, before the interface thread sees any.
@@ -66,11 +68,19 @@ enum Quoi : int {
 struct StreamSession {
     QString url;
     uint64_t numero = 0;
-    int rate = 48000;
+    // The rate of the frames in the ring, and of those the worker makes from now on: the device's.
+    // Changed by the interface thread only (suivreTaux), under versement.
+    std::atomic<int> rate{48000};
     std::atomic<bool> arret{false};
     std::atomic<bool> termine{false};  // the worker has returned
     std::atomic<int64_t> echeance{0};  // the connection's deadline while it opens, 0 after
     SpscRing<float> ring{static_cast<size_t>(kRingFramesStream) * 2};
+    // Held by the worker while it writes into the ring, and by the interface thread while it makes
+    // the ring's frames again at another rate: never across a read of the network.
+    std::mutex versement;
+    // Frames of the ring made again at a new rate that did not fit back into it: written before
+    // any newer frame (under versement).
+    std::vector<float> reste;
     std::thread thread;
 
     std::mutex mutex;  // guards owner and the tags
@@ -101,11 +111,47 @@ struct StreamSession {
     }
 
     void executer();
+    // Worker: writes what it can of converti from fait on into the ring, after what waits in
+    // reste; frames made at a rate that is no longer the session's (tauxConverti) are made again
+    // at the new one first, and the worker's conversion follows it.
+    void verser(std::vector<float>& converti, size_t& fait, int& tauxConverti, FrameConverter& conversion);
+    // Interface thread, while no callback reads the ring: what the ring holds, made again at
+    // nouveau Hz, stays where it was in the stream, and the worker makes its next frames so.
+    void suivreTaux(int nouveau);
     bool ouvrirEntree(const QString& adresse, AVIOContext*& io, QByteArray& debut, bool& liste);
     void lireTags(AVFormatContext* fmt, int piste);
 };
 
 namespace {
+
+// Interleaved stereo frames at de Hz made again at a Hz.
+std::vector<float> reechantillonner(const float* frames, size_t nombre, int de, int a)
+{
+    std::vector<float> sortie;
+    if (nombre == 0 || de <= 0 || a <= 0)
+        return sortie;
+    AVChannelLayout stereo{};
+    av_channel_layout_default(&stereo, 2);
+    FrameConverter conversion(false);
+    conversion.setInput(stereo, de, AV_SAMPLE_FMT_FLT);
+    AVFrame* trame = av_frame_alloc();
+    if (trame && conversion.setOutput(2, a)) {
+        trame->format = AV_SAMPLE_FMT_FLT;
+        trame->sample_rate = de;
+        av_channel_layout_copy(&trame->ch_layout, &stereo);
+        trame->nb_samples = static_cast<int>(nombre);
+        // Read only: the frame borrows the frames, and owns no buffer to free.
+        trame->data[0] = reinterpret_cast<uint8_t*>(const_cast<float*>(frames));
+        trame->linesize[0] = static_cast<int>(nombre * 2 * sizeof(float));
+        trame->extended_data = trame->data;
+        conversion.convert(trame, sortie);
+        conversion.convert(nullptr, sortie);
+        trame->data[0] = nullptr;
+    }
+    av_frame_free(&trame);
+    av_channel_layout_uninit(&stereo);
+    return sortie;
+}
 
 AVDictionary* optionsReseau()
 {
@@ -170,8 +216,8 @@ QString premiereEntree(const QString& texte)
 
 bool ressembleAListe(const QByteArray& debut, const QString& type)
 {
-    static const char* const kTypes[] = {"audio/x-mpegurl", "audio/mpegurl", "application/x-mpegurl",
-                                         "audio/x-scpls", "application/pls+xml", "audio/scpls"};
+    static const char* const kTypes[] = {"audio/x-mpegurl", "audio/mpegurl",       "application/x-mpegurl",
+                                         "audio/x-scpls",   "application/pls+xml", "audio/scpls"};
     const QString t = type.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
     for (const char* k : kTypes)
         if (t == QLatin1String(k))
@@ -263,6 +309,48 @@ void StreamSession::lireTags(AVFormatContext* fmt, int piste)
     titre = champ("title");
 }
 
+void StreamSession::verser(std::vector<float>& converti,
+                           size_t& fait,
+                           int& tauxConverti,
+                           FrameConverter& conversion)
+{
+    std::lock_guard<std::mutex> lock(versement);
+    const int voulu = rate.load();
+    if (tauxConverti != voulu) {
+        std::vector<float> tenu(converti.begin() + static_cast<std::ptrdiff_t>(fait), converti.end());
+        // What the resampler still holds was made for the former rate too.
+        conversion.convert(nullptr, tenu);
+        converti = reechantillonner(tenu.data(), tenu.size() / 2, tauxConverti, voulu);
+        fait = 0;
+        conversion.setOutput(2, voulu);
+        tauxConverti = voulu;
+    }
+    if (!reste.empty()) {
+        const size_t n = ring.write(reste.data(), reste.size());
+        reste.erase(reste.begin(), reste.begin() + static_cast<std::ptrdiff_t>(n));
+        if (!reste.empty())
+            return;
+    }
+    fait += ring.write(converti.data() + fait, converti.size() - fait);
+}
+
+void StreamSession::suivreTaux(int nouveau)
+{
+    std::lock_guard<std::mutex> lock(versement);
+    const int ancien = rate.load();
+    if (nouveau <= 0 || nouveau == ancien)
+        return;
+    std::vector<float> tenu(ring.readable());
+    for (size_t i = 0; i < tenu.size(); ++i)
+        tenu[i] = ring.peek(i);
+    ring.consume(tenu.size());
+    tenu.insert(tenu.end(), reste.begin(), reste.end());
+    reste = reechantillonner(tenu.data(), tenu.size() / 2, ancien, nouveau);
+    rate = nouveau;
+    const size_t n = ring.write(reste.data(), reste.size());
+    reste.erase(reste.begin(), reste.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
 void StreamSession::executer()
 {
     AVIOContext* io = nullptr;
@@ -276,6 +364,7 @@ void StreamSession::executer()
     LectureChainee lecture;
     bool charge = false;
     std::vector<float> converti;
+    int tauxConverti = 0;  // the rate converti was made at
 
     const auto nettoyer = [&] {
         avcodec_free_context(&codec);
@@ -318,8 +407,8 @@ void StreamSession::executer()
         lecture.io = io;
         lecture.debut = debut;
         auto* tampon = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
-        chaine = avio_alloc_context(tampon, kIoBufferBytes, 0, &lecture, &LectureChainee::lire, nullptr,
-                                    nullptr);
+        chaine =
+            avio_alloc_context(tampon, kIoBufferBytes, 0, &lecture, &LectureChainee::lire, nullptr, nullptr);
         fmt = avformat_alloc_context();
         fmt->pb = chaine;
         fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -341,7 +430,8 @@ void StreamSession::executer()
             const AVCodecParameters* par = fmt->streams[piste]->codecpar;
             const AVCodec* dec = avcodec_find_decoder(par->codec_id);
             codec = dec ? avcodec_alloc_context3(dec) : nullptr;
-            ok = codec && avcodec_parameters_to_context(codec, par) >= 0 && avcodec_open2(codec, dec, nullptr) >= 0;
+            ok = codec && avcodec_parameters_to_context(codec, par) >= 0 &&
+                 avcodec_open2(codec, dec, nullptr) >= 0;
         }
         if (ok) {
             AVChannelLayout entree{};
@@ -351,7 +441,8 @@ void StreamSession::executer()
                 av_channel_layout_default(&entree, 2);
             conversion.setInput(entree, codec->sample_rate, codec->sample_fmt);
             av_channel_layout_uninit(&entree);
-            ok = conversion.setOutput(2, rate);
+            tauxConverti = rate.load();
+            ok = conversion.setOutput(2, tauxConverti);
         }
     }
     echeance = 0;
@@ -401,12 +492,10 @@ void StreamSession::executer()
                     av_frame_unref(trame);
                     continue;
                 }
-                const int n = static_cast<int>(converti.size() / 2);
                 size_t fait = 0;
-                const size_t total = n > 0 ? static_cast<size_t>(n) * 2 : 0;
-                while (fait < total && !arret.load()) {
-                    fait += ring.write(converti.data() + fait, total - fait);
-                    if (fait < total) {
+                while (fait < converti.size() && !arret.load()) {
+                    verser(converti, fait, tauxConverti, conversion);
+                    if (fait < converti.size()) {
                         if (!charge)
                             break;  // a full ring before playing: loaded, and the rest waits
                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -427,9 +516,9 @@ void StreamSession::executer()
                     }
                 }
                 // What did not fit before loading is written now that the ring is read.
-                while (fait < total && !arret.load()) {
-                    fait += ring.write(converti.data() + fait, total - fait);
-                    if (fait < total)
+                while (fait < converti.size() && !arret.load()) {
+                    verser(converti, fait, tauxConverti, conversion);
+                    if (fait < converti.size())
                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
                 av_frame_unref(trame);
@@ -456,8 +545,14 @@ void StreamSession::executer()
     }
     poster(Complet);
     // The connection is closed; the end is told once what was buffered has been played.
-    while (!arret.load() && ring.readable() > 0)
+    for (;;) {
+        converti.clear();
+        size_t fait = 0;
+        verser(converti, fait, tauxConverti, conversion);
+        if (arret.load() || ring.readable() == 0)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (!arret.load())
         poster(Fini);
     termine = true;
@@ -516,7 +611,7 @@ int32_t Amp3djStream::StreamOutputDeviceSet(int16_t nPlayer, int16_t nDevice)
         return 0;
     const bool attache = mixer_ != nullptr;
     detacher();
-    const int ancienne = session_ ? session_->rate : 0;
+    const int ancienne = session_ ? session_->rate.load() : 0;
     device_ = nDevice;
     if (!attache)
         return 0;
@@ -632,21 +727,16 @@ void Amp3djStream::backendStopping()
 void Amp3djStream::mixerRatesChanged()
 {
     player::DeviceMixer* m = mixer_ ? mixer_ : player::AudioEngine::instance().openMixer(device_);
-    if (!m || !session_ || session_->arret.load() || m->rate() == session_->rate)
+    if (!m || !session_ || session_->arret.load() || m->rate() == session_->rate.load())
         return;
-    // What the stream buffered is at the former rate: it opens again at the device's new one, and a
-    // playing stream plays on as soon as it is loaded.
-    if (status_ == NoStream) {
-        const bool lecture = lectureAuChargement_;
-        fermer();
-        ouvrir(lecture);
-        return;
-    }
-    const bool jouait = status_ == Playing;
-    fermer();
-    status_ = Stopped;
-    if (jouait)
-        ouvrir(true);
+    // What the stream buffered is made again at the device's new rate, on the same connection: the
+    // broadcast goes on where it was, at its pitch. No callback reads the ring meanwhile.
+    player::DeviceMixer* attache = mixer_;
+    if (attache)
+        attache->detachSource(this);
+    session_->suivreTaux(m->rate());
+    if (attache)
+        attache->attachSource(this);
 }
 
 int32_t Amp3djStream::PlaySound(int16_t nPlayer)
@@ -701,7 +791,8 @@ int32_t Amp3djStream::StopSound(int16_t nPlayer)
     if (status_ == NoStream && !avaitFlux)
         return -20;
     status_ = url_.isEmpty() ? NoStream : Stopped;
-    QMetaObject::invokeMethod(this, [this] { emit SoundStopped(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit SoundStopped(0); }, Qt::QueuedConnection);
     return 0;
 }
 
@@ -787,19 +878,22 @@ void Amp3djStream::tickVu()
         }
         return;
     }
-    const auto pc = [](float v) { return static_cast<int32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 32767.0f)); };
+    const auto pc = [](float v) {
+        return static_cast<int32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 32767.0f));
+    };
     const int32_t gauche = pc(crete_[0].exchange(0.0f));
     const int32_t droite = pc(crete_[1].exchange(0.0f));
     vuAZero_ = gauche == 0 && droite == 0;
     emit VUMeterValueChange(0, gauche, droite);
 }
 
-void Amp3djStream::mixInto(float* out, int frames, int channels, int)
+void Amp3djStream::mixInto(float* out, int frames, int channels, int rate)
 {
     if (!joue_.load(std::memory_order_acquire))
         return;
     StreamSession* s = lue_.load(std::memory_order_acquire);
-    if (!s || channels < 1)
+    // Frames made for another rate wait, silent, until they are made again at the device's.
+    if (!s || channels < 1 || rate != s->rate.load(std::memory_order_acquire))
         return;
     const float g = gain_.load(std::memory_order_relaxed);
     const int n = std::min(frames, static_cast<int>(s->ring.readable() / 2));
@@ -827,46 +921,46 @@ void Amp3djStream::surEvenement(uint64_t nSession, int nQuoi, int32_t nValeur, c
     if (!session_ || session_->numero != nSession)
         return;  // a stream stopped or replaced since
     switch (nQuoi) {
-    case player::Connexion:
-        emit StreamConnecting(0);
-        break;
-    case player::Pourcentage:
-        emit DownloadPercentage(0, static_cast<int16_t>(nValeur));
-        break;
-    case player::Tampon:
-        emit DownloadBuffering(0, static_cast<int16_t>(nValeur));
-        break;
-    case player::DepuisListe:
-        if (nValeur == 1)
-            urlLu_ = sTexte;
-        emit StreamLoadedFromInetPlaylist(0, nValeur, sTexte);
-        break;
-    case player::Charge:
-        if (nValeur == 1) {
-            status_ = Stopped;
-            attacher();
-            if (lectureAuChargement_) {
-                lectureAuChargement_ = false;
-                PlaySound(0);
+        case player::Connexion:
+            emit StreamConnecting(0);
+            break;
+        case player::Pourcentage:
+            emit DownloadPercentage(0, static_cast<int16_t>(nValeur));
+            break;
+        case player::Tampon:
+            emit DownloadBuffering(0, static_cast<int16_t>(nValeur));
+            break;
+        case player::DepuisListe:
+            if (nValeur == 1)
+                urlLu_ = sTexte;
+            emit StreamLoadedFromInetPlaylist(0, nValeur, sTexte);
+            break;
+        case player::Charge:
+            if (nValeur == 1) {
+                status_ = Stopped;
+                attacher();
+                if (lectureAuChargement_) {
+                    lectureAuChargement_ = false;
+                    PlaySound(0);
+                }
+            } else {
+                fermer();
+                status_ = NoStream;
             }
-        } else {
+            emit StreamLoaded(0, nValeur);
+            break;
+        case player::Tags:
+            emit MetaTagChanged(0);
+            break;
+        case player::Complet:
+            emit DownloadComplete(0);
+            break;
+        case player::Fini:
             fermer();
-            status_ = NoStream;
-        }
-        emit StreamLoaded(0, nValeur);
-        break;
-    case player::Tags:
-        emit MetaTagChanged(0);
-        break;
-    case player::Complet:
-        emit DownloadComplete(0);
-        break;
-    case player::Fini:
-        fermer();
-        status_ = Stopped;
-        emit SoundStopped(0);
-        break;
-    default:
-        break;
+            status_ = Stopped;
+            emit SoundStopped(0);
+            break;
+        default:
+            break;
     }
 }

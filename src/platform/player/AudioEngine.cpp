@@ -870,12 +870,17 @@ void AudioEngine::jackPrepared(jack_client_t* client)
         return;
     }
     bool open = false;
-    if (backend_->awaitsJack())
+    if (backend_->awaitsJack()) {
         open = backend_->joinJack(client);
-    else if (JackClient::serverGone())
+    } else if (JackClient::serverGone()) {
+        // Every player and source follows the server's rate before the client runs: the first
+        // cycle of the new client already mixes what they made at that rate (nothing reads them
+        // while the server is gone).
+        followJackRate(static_cast<int>(jack_get_sample_rate(client)));
         open = JackClient::reopen(client);
-    else
+    } else {
         JackClient::discard(client);
+    }
     if (!open)
         return;
     jackRetry_->stop();
@@ -883,7 +888,7 @@ void AudioEngine::jackPrepared(jack_client_t* client)
     // The server may hold devices the list did not (it was listed while the server went, or
     // before any answered).
     backend_->listJackAgain();
-    followJackRate();
+    followJackRate(JackClient::sampleRate());
     setJackDevicesOffline(false);
     for (ControlCore* control : std::vector<ControlCore*>(controls_))
         control->backOnline();
@@ -915,9 +920,8 @@ bool AudioEngine::takeNewDevices()
     return true;
 }
 
-void AudioEngine::followJackRate()
+void AudioEngine::followJackRate(int rate)
 {
-    const int rate = JackClient::sampleRate();
     if (rate <= 0)
         return;
     bool changed = false;
@@ -1084,6 +1088,11 @@ bool waitAbandoned()
 bool jackOutputsReady()
 {
     return AudioEngine::instance().jackOutputsReady();
+}
+
+int jackServerRate()
+{
+    return JackClient::sampleRate();
 }
 
 DeviceStats deviceStats(int16_t nDevice)

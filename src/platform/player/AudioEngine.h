@@ -137,7 +137,8 @@ struct Voice {
 class MixSource {
 public:
     virtual ~MixSource() = default;
-    // Real-time: adds frames frames into out (channels interleaved, at rate).
+    // Real-time: adds frames frames into out (channels interleaved, at rate). A source whose sound
+    // is made at another rate adds nothing: it is never heard at a rate it was not made for.
     virtual void mixInto(float* out, int frames, int channels, int rate) = 0;
     std::atomic<int> busy{0};
 };
@@ -151,8 +152,8 @@ public:
     virtual void enginePump() = 0;
     // The backend stops: every mixer goes, so every source must be detached now.
     virtual void backendStopping() = 0;
-    // The rate of some mixer changed (a JACK server back at another rate): what was prepared at
-    // the former rate is prepared again at the mixer's rate.
+    // The rate of some mixer changed (a JACK server back at another rate), before any callback
+    // mixes at the new rate: what was prepared at the former rate is made again at the mixer's.
     virtual void mixerRatesChanged() {}
 };
 
@@ -334,9 +335,9 @@ private:
     // The devices the backend listed since the engine read its list, added at its end.
     bool takeNewDevices();
     void setJackDevicesOffline(bool offline);
-    // The JACK devices take the rate of the server the client is open on again; the players,
-    // the sources and the clients follow.
-    void followJackRate();
+    // The JACK devices take the rate of the server the client opens on again; the players, the
+    // sources and the clients follow.
+    void followJackRate(int rate);
 
     Backend kind_ = Backend::PortAudio;
     bool started_ = false;

@@ -71,6 +71,9 @@ void setOutputsAddedHook(std::function<void()> hook);
 // True when every output opened on the JACK server has its ports there and the server runs (and
 // when none is opened there).
 bool jackOutputsReady();
+// The rate the JACK server of the program's client runs at (frames per second); 0 while no client
+// is open on it.
+int jackServerRate();
 
 // Measures of one output device, for the benchmarks.
 struct DeviceStats {

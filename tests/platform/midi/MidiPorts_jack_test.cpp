@@ -2,6 +2,9 @@
 // after a device is opened reaches it whole and in order, one device in and out works on the one
 // client of ours, and devices that come and go while one is open are seen by the polls.
 #include <memory>
+#include <string>
+
+#include <jack/jack.h>
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
@@ -124,4 +127,42 @@ TEST(MidiPortsJack, DevicesThatComeAndGoWhileOneIsOpenAreSeen)
     EXPECT_EQ(partis.first().at(2).toString(), QStringLiteral("Lanterne"));
     EXPECT_LT(indexDe(ports, midi::kSortie, QStringLiteral("Lanterne")), 0);
     ports.Close(id);
+}
+
+// The lists are read before any device opens (the MIDI start): the device opened then has its port
+// on a client under the program's own name, the one a studio's routing patches by name, never
+// under a duplicate's ("-01") beside an empty client of that name.
+TEST(MidiPortsJack, ADeviceOpenedAfterTheListsHasItsPortOnTheProgramsOwnName)
+{
+    ClientMidi lanterne("Lanterne");
+    ASSERT_TRUE(lanterne.ouvert());
+    auto ports = std::make_unique<midi::MidiPorts>(QStringLiteral("KX7nom"));
+    ASSERT_EQ(ports->Init(), midi::kOk);
+    const int sortie = indexDe(*ports, midi::kSortie, QStringLiteral("Lanterne"));
+    ASSERT_GE(sortie, 0);
+    int16_t id = 0;
+    ASSERT_EQ(ports->Open(midi::kSortie, sortie, id), midi::kOk);
+    jack_client_t* temoin = jack_client_open("kx7temoin", JackNoStartServer, nullptr);
+    ASSERT_NE(temoin, nullptr);
+    const char** connectes = nullptr;
+    // The connection asked for by the open is in the graph a cycle later.
+    attendre([&] {
+        const jack_port_t* entree = jack_port_by_name(temoin, "Lanterne:in");
+        return entree && (connectes = jack_port_get_all_connections(temoin, entree)) != nullptr;
+    });
+    const std::string source = connectes ? connectes[0] : "";
+    if (connectes)
+        jack_free(connectes);
+    char* double_ = jack_get_uuid_for_client_name(temoin, "KX7nom-01");
+    const bool doublon = double_ != nullptr;
+    if (double_)
+        jack_free(double_);
+    // The test's client closes once ours are gone: the JACK library cancels a closing client's
+    // thread wherever it stands, and one cancelled while it took in another client's departure
+    // leaves a lock of the process held.
+    ports.reset();
+    jack_client_close(temoin);
+
+    EXPECT_EQ(source.rfind("KX7nom:", 0), 0U) << "the device's port is " << source;
+    EXPECT_FALSE(doublon) << "a client KX7nom-01 runs beside KX7nom";
 }

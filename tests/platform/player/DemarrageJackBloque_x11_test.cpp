@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include "devices/ClientMidi.h"
 #include "platform/player/JackReader.h"
 #include "platform/player/MondeJackPrive.h"
 #include "platform/player/VerrouMetadonneesJack.h"
@@ -318,6 +319,66 @@ TEST_F(DemarrageJackBloque, TheWallComesUpTakesOrdersThenPlaysOnTheServerOnceThe
         << "the order to change the bank was not acted";
     // The bank left for bank 2 was written as it was read.
     EXPECT_EQ(banqueSurDisque().toStdString(), banque_.toStdString());
+}
+
+TEST_F(DemarrageJackBloque,
+       ALaunchpadSet_OnceTheLibraryLetsGoTheOutputsAndTheMidiPortsAreOnTheProgramsOneClient)
+{
+    ProgrammeReel::ecrire(documents_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
+                          "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(port_) +
+                              "\r\nActif_0=1\r\n[MIDI]\r\nActif=1\r\n[MIDI_In]\r\nProductLib=Launchpad "
+                              "Mini\r\n[MIDI_Out]\r\nProductLib=Launchpad Mini\r\n");
+    lancer();
+    ASSERT_TRUE(jusquAuMur()) << "the wall never came up; the program's log:\n" << journal().toStdString();
+    verrou_->lacher();
+    ASSERT_TRUE(demarrerServeur()) << "the test's own JACK server did not start";
+    std::unique_ptr<ClientMidi> launchpad;
+    ASSERT_TRUE(attendre(
+        [&] {
+            launchpad = std::make_unique<ClientMidi>("Launchpad Mini");
+            return launchpad->ouvert();
+        },
+        10000));
+    jack_client_t* temoin = jack_client_open(
+        "kx7temoin", static_cast<jack_options_t>(JackNoStartServer | JackServerName), nullptr, kServeur);
+    ASSERT_NE(temoin, nullptr);
+    // Every port of the program's clients, once its outputs and the Launchpad's are there.
+    std::vector<std::string> ports;
+    const bool venus = attendre(
+        [&] {
+            const jack_port_t* entree = jack_port_by_name(temoin, "Launchpad Mini:in");
+            if (sortiesDuProgramme(temoin).empty() || !entree || jack_port_connected(entree) == 0)
+                return false;
+            ports.clear();
+            if (const char** liste = jack_get_ports(temoin, "^KX7_Trelvin", nullptr, 0)) {
+                for (int i = 0; liste[i]; ++i)
+                    ports.emplace_back(liste[i]);
+                jack_free(liste);
+            }
+            return true;
+        },
+        60000);
+    std::vector<std::string> autres;
+    for (const char* nom : {"KX7_Trelvin-01", "KX7_Trelvin-02"})
+        if (char* uuid = jack_get_uuid_for_client_name(temoin, nom)) {
+            autres.emplace_back(nom);
+            jack_free(uuid);
+        }
+    const bool fini = finir();
+    // The test's clients close once the program's are gone.
+    jack_client_close(temoin);
+    launchpad.reset();
+
+    ASSERT_TRUE(venus) << "the program's outputs or the Launchpad's connection never came; the log:\n"
+                       << journal().toStdString();
+    bool midi = false;
+    for (const std::string& port : ports) {
+        EXPECT_EQ(port.rfind("KX7_Trelvin:", 0), 0u) << "a port on another client of the program: " << port;
+        midi = midi || port.find(":In") != std::string::npos;
+    }
+    EXPECT_TRUE(midi) << "no MIDI port of the program";
+    EXPECT_TRUE(autres.empty()) << "another client of the program's name runs: " << autres.front();
+    EXPECT_TRUE(fini) << "SIGTERM did not end the program";
 }
 
 TEST_F(DemarrageJackBloque, AServerStartedAfterTheProgramBringsOutputsOnWhichTheCartsPlayAtOrders)

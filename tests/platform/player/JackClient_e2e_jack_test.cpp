@@ -209,6 +209,12 @@ TEST_F(JackClientRadio, ServerBackAtAnotherRate_TheWebRadioGoesOnAtItsOwnPitch)
     EXPECT_TRUE(perdu) << "the loss of the server was not traced\n" << log;
     ASSERT_TRUE(reconnecte) << "the program's outputs never came back to the sound card\n" << log;
     EXPECT_NEAR(frequence, 440.0, 5.0) << "the radio's pitch on the server back at 44.1 kHz (0: not heard)";
+    EXPECT_GE(
+        ligne(journal(), QStringLiteral("JACK: The audio server is back: the outputs are connected again, at "
+                                        "44100 Hz")),
+        0)
+        << "the return does not give the server's new rate\n"
+        << log;
     EXPECT_TRUE(fini) << "SIGTERM did not end the program";
 }
 
