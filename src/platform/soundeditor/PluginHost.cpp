@@ -849,14 +849,10 @@ constexpr const char* kTrialProcess = "KX7_ESSAIS_LV2";
 
 TrialItem trialItem(const LilvPlugin* plugin, const PortPlan& plan, const std::vector<Control>& controls);
 
-// The trial process, before main: tries the plug-ins its standard input names, in turn, writing
-// "S<i>" before each and "O<i>" (it ran) or "R<i>" (no instance) after, or "N<i>" alone for one its
-// world does not hold or cannot host (its files changed since the parent read them). Its libraries
-// stay loaded, so that a bundle of many plug-ins loads once.
-[[noreturn]] void trialProcess()
+// A child's channel to its parent: what was its standard output, taken apart; what the plug-ins print
+// goes to the standard error instead (nowhere when the program has none), never into the channel.
+int progressChannel()
 {
-    // The progress goes on what was the standard output; what the plug-ins print goes to the
-    // standard error instead (nowhere when the program has none), never into the progress.
     const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     if (fd < 0)
         ::_exit(1);
@@ -866,6 +862,16 @@ TrialItem trialItem(const LilvPlugin* plugin, const PortPlan& plan, const std::v
             ::_exit(1);
         ::close(nowhere);
     }
+    return fd;
+}
+
+// The trial process, before main: tries the plug-ins its standard input names, in turn, writing
+// "S<i>" before each and "O<i>" (it ran) or "R<i>" (no instance) after, or "N<i>" alone for one its
+// world does not hold or cannot host (its files changed since the parent read them). Its libraries
+// stay loaded, so that a bundle of many plug-ins loads once.
+[[noreturn]] void trialProcess()
+{
+    const int fd = progressChannel();
     std::string list;
     for (;;) {
         char buffer[4096];
@@ -976,15 +982,7 @@ bool readAt(int fd, char* into, size_t n, off_t offset)
 // The render process, before main (see above). Ends with the parent.
 [[noreturn]] void renderProcess()
 {
-    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (fd < 0)
-        ::_exit(1);
-    if (::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
-        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (nowhere < 0 || ::dup2(nowhere, STDOUT_FILENO) < 0)
-            ::_exit(1);
-        ::close(nowhere);
-    }
+    const int fd = progressChannel();
     // The header's first line gives its length.
     char first[64] = {};
     if (!readAt(STDIN_FILENO, first, sizeof first - 1, 0) || std::strncmp(first, "KX7R ", 5) != 0)
