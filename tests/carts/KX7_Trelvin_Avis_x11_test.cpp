@@ -8,20 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDrag>
 #include <QFile>
 #include <QHostAddress>
 #include <QList>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUdpSocket>
-#include <QUrl>
-#include <QWidget>
-#include <QWindow>
 
 #include "platform/player/AudioOutput.h"
 #include "platform/player/CarteSonJack.h"
@@ -31,12 +24,11 @@
 #include "support/ProgrammeReel.h"
 #include "support/Xdotool.h"
 
+#include "StudioReel.h"
+
 using namespace ProgrammeReel;
 
 namespace {
-
-const QHostAddress kProgramme(QStringLiteral("127.0.0.2"));
-const QHostAddress kRegie(QStringLiteral("127.0.0.3"));
 
 constexpr float kNiveau = 0.5f;
 constexpr float kSeuil = 0.35f;
@@ -56,77 +48,6 @@ QByteArray bloc(int numero, const QString& son, const QString& titre)
         n + QStringLiteral("PlayDuration=60000"), n + QStringLiteral("Fin=1")};
     return (lignes.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
 }
-
-// A file of this test program dragged with the pointer onto a point of the screen through the X
-// drag and drop protocol, as a file manager drags it.
-class SourceDeFichier : public QWidget {
-public:
-    SourceDeFichier(const QString& fichier, const QPoint& arrivee) : fichier_(fichier), arrivee_(arrivee)
-    {
-        setWindowFlag(Qt::FramelessWindowHint);
-        setGeometry(0, 0, 60, 60);
-    }
-
-    // Drags the file onto the point; false when no window took it.
-    bool glisser()
-    {
-        show();
-        if (!attendre([this] { return isVisible() && windowHandle() && windowHandle()->isExposed(); }))
-            return false;
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("30"),
-                 QStringLiteral("30")});
-        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        attendre([this] { return fini_; }, 30000);
-        hide();
-        return action_ == Qt::CopyAction;
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent*) override
-    {
-        auto* drag = new QDrag(this);
-        auto* donnees = new QMimeData;
-        donnees->setUrls({QUrl::fromLocalFile(fichier_)});
-        drag->setMimeData(donnees);
-        bool accepte = false;
-        QObject::connect(drag, &QDrag::actionChanged,
-                         [&accepte](Qt::DropAction action) { accepte = action == Qt::CopyAction; });
-        // The pointer moves from inside the drag's loop straight onto the point: it passes over no
-        // other cart, whose acceptance would let a release land there. It is released once the
-        // window at the point has said it takes the file (or after a bound, on whatever is there).
-        int pas = 0;
-        QTimer deplacement;
-        QObject::connect(&deplacement, &QTimer::timeout, [&] {
-            if (pas < 6) {
-                ++pas;
-                // A few moves inside this window first, then the jump.
-                const QPoint p = pas < 6 ? QPoint(30 + pas, 30) : arrivee_;
-                xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
-            } else if (accepte || ++pas > 6 + 200) {
-                deplacement.stop();
-                xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-            } else if (pas % 10 == 0) {
-                xdotool({QStringLiteral("mousemove"), QString::number(arrivee_.x()),
-                         QString::number(arrivee_.y() + (pas / 10) % 2)});
-            }
-        });
-        deplacement.start(50);
-        action_ = drag->exec(Qt::CopyAction);
-        deplacement.stop();
-        fini_ = true;
-    }
-
-private:
-    static void xdotool(const QStringList& arguments)
-    {
-        QProcess::execute(QStringLiteral("xdotool"), arguments);
-    }
-
-    QString fichier_;
-    QPoint arrivee_;
-    bool fini_ = false;
-    Qt::DropAction action_ = Qt::IgnoreAction;
-};
 
 // The program run in a private home with a bank 00 and settings given, its UDP input line open.
 class Avis : public testing::Test {
@@ -155,21 +76,11 @@ protected:
     {
         const QString docs = documents(maison.path());
         ecrire(docs + QStringLiteral("Bank/Banque_00.txt"), banque00);
-        {
-            QUdpSocket s;
-            s.bind(kProgramme, 0);
-            entree_ = s.localPort();
-        }
+        entree_ = portLibre();
         ecrire(docs + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
-               "[Cart_A]\r\nDevice=" + QByteArray::number(carte_) +
-                   "\r\n[Cart_C]\r\nDevice=" + QByteArray::number(carte_) +
-                   "\r\n[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(entree_) +
-                   "\r\nActif_0=1\r\n" + reglages);
-        QProcessEnvironment env = environnement(maison.path(), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("KX7_AUDIO"));  // the program's own output: PortAudio on the server
-        programme_.setProcessEnvironment(env);
-        programme_.setProcessChannelMode(QProcess::ForwardedChannels);
-        programme_.start(chemin(), {});
+               "[Cart_A]\r\nDevice=" + QByteArray::number(carte_) + "\r\n[Cart_C]\r\nDevice=" +
+                   QByteArray::number(carte_) + "\r\n" + entreeUdp(entree_) + reglages);
+        lancerSurJack(programme_, maison.path());
         ASSERT_TRUE(programme_.waitForStarted(10000));
         journal_ = journalDuJour(docs);
     }
@@ -181,22 +92,13 @@ protected:
     // Orders the cart to play, the order given again each second until the card carries it.
     bool jouer(const QByteArray& cart, int ms)
     {
-        return attendre(
-            [&] {
-                ordre("<Do:Play><Cart:" + cart + ">");
-                return attendre([&] { return crete() > kSeuil; }, 1000);
-            },
-            ms);
+        return redire([&] { ordre("<Do:Play><Cart:" + cart + ">"); }, [&] { return crete() > kSeuil; }, ms);
     }
 
     bool arreter(const QByteArray& cart)
     {
-        return attendre(
-            [&] {
-                ordre("<Do:Stop><Cart:" + cart + ">");
-                return attendre([&] { return crete() < kSilence; }, 1000);
-            },
-            20000);
+        return redire([&] { ordre("<Do:Stop><Cart:" + cart + ">"); }, [&] { return crete() < kSilence; },
+                      20000);
     }
 
     // The wall: the largest window of its caption.
@@ -409,7 +311,7 @@ TEST_F(Avis, ARunOfDropsIsToldInOneNoticeThatLeavesTheCartsFree)
                                            {QStringLiteral("-c:a"), QStringLiteral("flac"),
                                             QStringLiteral("-metadata"), QStringLiteral("title=") + titres[k],
                                             QStringLiteral("-metadata"), QStringLiteral("artist=Łucja")}));
-        SourceDeFichier source(fichier, cart(0, 2 + k));
+        SourceDeFichier source(fichier, cart(0, 2 + k), SourceDeFichier::Trajet::Saut);
         ASSERT_TRUE(source.glisser()) << "the wall did not take drop " << k;
         // The run's notice grows with each drop: it lists every cart the run filled.
         ASSERT_TRUE(attendre(
@@ -432,7 +334,7 @@ TEST_F(Avis, ARunOfDropsIsToldInOneNoticeThatLeavesTheCartsFree)
                                        QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=60").arg(kNiveau),
                                        {QStringLiteral("-c:a"), QStringLiteral("flac"),
                                         QStringLiteral("-metadata"), QStringLiteral("title=Łąka")}));
-    SourceDeFichier source(quatrieme, cart(2, 2));
+    SourceDeFichier source(quatrieme, cart(2, 2), SourceDeFichier::Trajet::Saut);
     ASSERT_TRUE(source.glisser()) << "the drop aimed at C3 was not taken";
     ASSERT_TRUE(jouer("C3", 20000)) << "C3 was not filled by the drop aimed at it\n"
                                     << lesFenetres() << journal().right(6000).toStdString();

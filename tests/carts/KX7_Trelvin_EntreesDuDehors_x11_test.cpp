@@ -25,12 +25,11 @@
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 
+#include "StudioReel.h"
+
 using namespace ProgrammeReel;
 
 namespace {
-
-const QHostAddress kProgramme(QStringLiteral("127.0.0.2"));
-const QHostAddress kRegie(QStringLiteral("127.0.0.3"));
 
 // The level of the cart the orders play, above that of the web radio's tone (ffmpeg's sine, 1/8):
 // the cart is told from the radio by its level; below the last threshold the card is silent.
@@ -79,9 +78,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(home_.filePath(QStringLiteral("sons"))));
         ASSERT_TRUE(player_test::makeLevel(niveau_, kNiveauCart, 60));
         ASSERT_TRUE(regie_.bind(kRegie, 0));
-        QUdpSocket s;
-        s.bind(kProgramme, 0);
-        entree_ = s.localPort();
+        entree_ = portLibre();
     }
 
     void TearDown() override
@@ -99,13 +96,8 @@ protected:
         ecrire(docs_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
                "[Cart_A]\r\nDevice=" + QByteArray::number(carte_) + "\r\n[Cart_B]\r\nDevice=" +
                    QByteArray::number(carte_) + "\r\n[Cart_F]\r\nDevice=" + QByteArray::number(carte_) +
-                   "\r\n[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(entree_) +
-                   "\r\nActif_0=1\r\n" + sections);
-        QProcessEnvironment env = environnement(home_.path(), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("KX7_AUDIO"));  // the program's own output: PortAudio on the server
-        programme_.setProcessEnvironment(env);
-        programme_.setProcessChannelMode(QProcess::ForwardedChannels);
-        programme_.start(chemin(), {});
+                   "\r\n" + entreeUdp(entree_) + sections);
+        lancerSurJack(programme_, home_.path());
         return programme_.waitForStarted(borne(10000)) &&
                attendre([&] { return lecteur_.listenToPlayback(); }, 30000);
     }
@@ -139,12 +131,8 @@ protected:
     // that comes while the cart is still loading is dropped); false when it was not heard within ms.
     bool jouer(const QByteArray& nom, int ms)
     {
-        return attendre(
-            [&] {
-                ordre("<Do:Play><Cart:" + nom + ">");
-                return attendre([&] { return crete() > kSeuilCart; }, 1000);
-            },
-            ms);
+        return redire([&] { ordre("<Do:Play><Cart:" + nom + ">"); }, [&] { return crete() > kSeuilCart; },
+                      ms);
     }
 
     std::string journal() const

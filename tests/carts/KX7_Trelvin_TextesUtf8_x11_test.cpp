@@ -9,20 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDrag>
 #include <QFile>
 #include <QHostAddress>
 #include <QList>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUdpSocket>
-#include <QUrl>
-#include <QWidget>
-#include <QWindow>
 
 #include "platform/player/AudioOutput.h"
 #include "platform/player/CarteSonJack.h"
@@ -31,12 +24,11 @@
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 
+#include "StudioReel.h"
+
 using namespace ProgrammeReel;
 
 namespace {
-
-const QHostAddress kProgramme(QStringLiteral("127.0.0.2"));
-const QHostAddress kRegie(QStringLiteral("127.0.0.3"));
 
 // The level of the carts of bank 00; A1 of bank 01 plays lower, so the card tells the two banks
 // apart. Below the last threshold the card is silent.
@@ -61,79 +53,6 @@ QByteArray bloc(int numero, const QString& son, const QString& titre, const QStr
             lignes << n + QLatin1String(cle) + QStringLiteral("=0");
     return (lignes.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
 }
-
-// A file of this test program dragged with the pointer onto a point of the screen, through the X
-// drag and drop protocol, as a file manager drags it: pressed on this window, moved onto the
-// point, released once the window there has taken the drag.
-class SourceDeFichier : public QWidget {
-public:
-    SourceDeFichier(const QString& fichier, const QPoint& arrivee) : fichier_(fichier), arrivee_(arrivee)
-    {
-        setWindowFlag(Qt::FramelessWindowHint);
-        setGeometry(0, 0, 60, 60);
-    }
-
-    // Drags the file onto the point; false when no window took it.
-    bool glisser()
-    {
-        show();
-        if (!attendre([this] { return isVisible() && windowHandle() && windowHandle()->isExposed(); }))
-            return false;
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("30"),
-                 QStringLiteral("30")});
-        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        // The press starts the drag, whose own loop runs until the drop.
-        attendre([this] { return fini_; }, 30000);
-        hide();
-        return action_ == Qt::CopyAction;
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent*) override
-    {
-        auto* drag = new QDrag(this);
-        auto* donnees = new QMimeData;
-        donnees->setUrls({QUrl::fromLocalFile(fichier_)});
-        drag->setMimeData(donnees);
-        bool accepte = false;
-        QObject::connect(drag, &QDrag::actionChanged,
-                         [&accepte](Qt::DropAction action) { accepte = action == Qt::CopyAction; });
-        // The pointer is moved from inside the drag's loop: in steps, then released over the
-        // point once the window there has said it takes the file.
-        int pas = 0;
-        QTimer deplacement;
-        QObject::connect(&deplacement, &QTimer::timeout, [&] {
-            const QPoint depart(30, 30);
-            if (pas < 6) {
-                ++pas;
-                const QPoint p = depart + (arrivee_ - depart) * pas / 6;
-                xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
-            } else if (accepte || ++pas > 6 + 200) {
-                deplacement.stop();
-                xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-            } else if (pas % 10 == 0) {
-                // A small move keeps the position messages coming until the answer.
-                xdotool({QStringLiteral("mousemove"), QString::number(arrivee_.x()),
-                         QString::number(arrivee_.y() + (pas / 10) % 2)});
-            }
-        });
-        deplacement.start(50);
-        action_ = drag->exec(Qt::CopyAction);
-        deplacement.stop();
-        fini_ = true;
-    }
-
-private:
-    static void xdotool(const QStringList& arguments)
-    {
-        QProcess::execute(QStringLiteral("xdotool"), arguments);
-    }
-
-    QString fichier_;
-    QPoint arrivee_;
-    bool fini_ = false;
-    Qt::DropAction action_ = Qt::IgnoreAction;
-};
 
 class TextesUtf8 : public testing::Test {
 protected:
@@ -163,23 +82,14 @@ protected:
         ecrire(docs_ + QStringLiteral("Bank/Banque_01.txt"),
                bloc(0, bas, QStringLiteral("Autre"), QStringLiteral("Banque"), true));
         ASSERT_TRUE(regie_.bind(kRegie, 0));
-        {
-            QUdpSocket s;
-            s.bind(kProgramme, 0);
-            entree_ = s.localPort();
-        }
+        entree_ = portLibre();
         ecrire(docs_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
-               "[Cart_A]\r\nDevice=" + QByteArray::number(carte) +
-                   "\r\n[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(entree_) +
-                   "\r\nActif_0=1\r\n[FrmListeDiffusion]\r\nStatus=1\r\n");
+               "[Cart_A]\r\nDevice=" + QByteArray::number(carte) + "\r\n" + entreeUdp(entree_) +
+                   "[FrmListeDiffusion]\r\nStatus=1\r\n");
         // The playlist window stands beside the wall's first column.
         ecrire(docs_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin_Positions.ini"),
                "[FrmPos]\r\nFrmListeDiffusion_Left=15000\r\nFrmListeDiffusion_Top=1500\r\n");
-        QProcessEnvironment env = environnement(home_.path(), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("KX7_AUDIO"));  // the program's own output: PortAudio on the server
-        programme_.setProcessEnvironment(env);
-        programme_.setProcessChannelMode(QProcess::ForwardedChannels);
-        programme_.start(chemin(), {});
+        lancerSurJack(programme_, home_.path());
         ASSERT_TRUE(programme_.waitForStarted(borne(10000)));
     }
 
@@ -200,28 +110,19 @@ protected:
     // between the bounds; false when it never did within ms.
     bool jouer(const QByteArray& cart, float bas, float haut, int ms)
     {
-        return attendre(
-            [&] {
-                ordre("<Do:Play><Cart:" + cart + ">");
-                return attendre(
-                    [&] {
-                        const float c = crete();
-                        return c > bas && c < haut;
-                    },
-                    1000);
-            },
-            ms);
+        return redire([&] { ordre("<Do:Play><Cart:" + cart + ">"); },
+                      [&] {
+                          const float c = crete();
+                          return c > bas && c < haut;
+                      },
+                      ms);
     }
 
     // Stops the cart, the order given again each second until the card is silent.
     bool arreter(const QByteArray& cart)
     {
-        return attendre(
-            [&] {
-                ordre("<Do:Stop><Cart:" + cart + ">");
-                return attendre([&] { return crete() < kSeuilEntendu; }, 1000);
-            },
-            20000);
+        return redire([&] { ordre("<Do:Stop><Cart:" + cart + ">"); }, [&] { return crete() < kSeuilEntendu; },
+                      20000);
     }
 
     // Changes the bank from the network, the order given again until its A1 plays at its level

@@ -1,0 +1,142 @@
+// Shared by the tests that run the real program on the X display: the addresses of its UDP line
+// and of the studio that orders it, orders given again until the card answers, and a file dragged
+// onto its windows as a file manager drags it.
+#pragma once
+
+#include <QDrag>
+#include <QHostAddress>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+
+#include "support/Attente.h"
+#include "support/ProgrammeReel.h"
+
+// The program listens on one loopback address, the studio sends from another.
+inline const QHostAddress kProgramme(QStringLiteral("127.0.0.2"));
+inline const QHostAddress kRegie(QStringLiteral("127.0.0.3"));
+
+// A UDP port free on the program's address, for its input line.
+inline quint16 portLibre()
+{
+    QUdpSocket s;
+    s.bind(kProgramme, 0);
+    return s.localPort();
+}
+
+// The settings section that opens the program's UDP input line on that port.
+inline QByteArray entreeUdp(quint16 port)
+{
+    return "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(port) + "\r\nActif_0=1\r\n";
+}
+
+// Starts the program of the private home on the X display, its sound through its own output
+// (PortAudio on the JACK server), its output in the test's.
+inline void lancerSurJack(QProcess& programme, const QString& maison)
+{
+    QProcessEnvironment env = ProgrammeReel::environnement(maison, QStringLiteral("xcb"));
+    env.remove(QStringLiteral("KX7_AUDIO"));
+    programme.setProcessEnvironment(env);
+    programme.setProcessChannelMode(QProcess::ForwardedChannels);
+    programme.start(ProgrammeReel::chemin(), {});
+}
+
+// Gives the order again each second until the card answers as awaited (an order that comes while
+// the program is still busy is dropped); false when it never did within ms.
+template <class Ordre, class Reponse>
+bool redire(Ordre&& donner, Reponse&& entendu, int ms)
+{
+    return attendre(
+        [&] {
+            donner();
+            return attendre(entendu, 1000);
+        },
+        ms);
+}
+
+// A file of this test program dragged with the pointer onto a point of the screen through the X
+// drag and drop protocol, as a file manager drags it: pressed on this window, moved onto the
+// point, released once the window there has taken the drag.
+class SourceDeFichier : public QWidget {
+public:
+    // How the pointer reaches the point: in even steps from this window, or in one jump after a
+    // few moves inside it, so that it passes over no other window whose acceptance would let a
+    // release land there.
+    enum class Trajet { EnPas, Saut };
+
+    SourceDeFichier(const QString& fichier, const QPoint& arrivee, Trajet trajet = Trajet::EnPas)
+        : fichier_(fichier), arrivee_(arrivee), trajet_(trajet)
+    {
+        setWindowFlag(Qt::FramelessWindowHint);
+        setGeometry(0, 0, 60, 60);
+    }
+
+    // Drags the file onto the point; false when no window took it.
+    bool glisser()
+    {
+        show();
+        if (!attendre([this] { return isVisible() && windowHandle() && windowHandle()->isExposed(); }))
+            return false;
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("30"),
+                 QStringLiteral("30")});
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        // The press starts the drag, whose own loop runs until the drop.
+        attendre([this] { return fini_; }, 30000);
+        hide();
+        return action_ == Qt::CopyAction;
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        auto* drag = new QDrag(this);
+        auto* donnees = new QMimeData;
+        donnees->setUrls({QUrl::fromLocalFile(fichier_)});
+        drag->setMimeData(donnees);
+        bool accepte = false;
+        QObject::connect(drag, &QDrag::actionChanged,
+                         [&accepte](Qt::DropAction action) { accepte = action == Qt::CopyAction; });
+        // The pointer is moved from inside the drag's loop onto the point, and released there once
+        // the window at the point has said it takes the file (or after a bound, on whatever is there).
+        int pas = 0;
+        QTimer deplacement;
+        QObject::connect(&deplacement, &QTimer::timeout, [&] {
+            const QPoint depart(30, 30);
+            if (pas < 6) {
+                ++pas;
+                const QPoint p = trajet_ == Trajet::EnPas ? depart + (arrivee_ - depart) * pas / 6
+                                 : pas < 6                ? depart + QPoint(pas, 0)
+                                                          : arrivee_;
+                xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+            } else if (accepte || ++pas > 6 + 200) {
+                deplacement.stop();
+                xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+            } else if (pas % 10 == 0) {
+                // A small move keeps the position messages coming until the answer.
+                xdotool({QStringLiteral("mousemove"), QString::number(arrivee_.x()),
+                         QString::number(arrivee_.y() + (pas / 10) % 2)});
+            }
+        });
+        deplacement.start(50);
+        action_ = drag->exec(Qt::CopyAction);
+        deplacement.stop();
+        fini_ = true;
+    }
+
+private:
+    static void xdotool(const QStringList& arguments)
+    {
+        QProcess::execute(QStringLiteral("xdotool"), arguments);
+    }
+
+    QString fichier_;
+    QPoint arrivee_;
+    Trajet trajet_;
+    bool fini_ = false;
+    Qt::DropAction action_ = Qt::IgnoreAction;
+};
