@@ -36,6 +36,7 @@
 
 #include "AttenteEditeur.h"
 #include "EntreeX11.h"
+#include "ParcoursX11.h"
 #include "common/Dossiers.h"
 #include "common/Lib_Public.h"
 #include "editor/FrmEditorHostVstEditor.h"
@@ -103,21 +104,8 @@ void oublierFichiersLv2()
 // this process.
 QStringList bibliothequesPlugIns()
 {
-    QStringList chemins;
-    QFile carte(QStringLiteral("/proc/self/maps"));
-    if (!carte.open(QIODevice::ReadOnly))
-        return {QStringLiteral("/proc/self/maps cannot be read")};
-    for (const QByteArray& ligne : carte.readAll().split('\n')) {
-        const qsizetype debut = ligne.indexOf('/');
-        if (debut < 0)
-            continue;
-        const QString chemin = QString::fromLocal8Bit(ligne.mid(debut));
-        if ((chemin.contains(QLatin1String(".lv2/")) || chemin.contains(QLatin1String("/dssi/")) ||
-             chemin.contains(QLatin1String("/ladspa/"))) &&
-            !chemins.contains(chemin))
-            chemins << chemin;
-    }
-    return chemins;
+    return parcours_x11::bibliothequesMappees(
+        {QStringLiteral(".lv2/"), QStringLiteral("/dssi/"), QStringLiteral("/ladspa/")});
 }
 
 struct Mesure {

@@ -23,6 +23,7 @@
 
 #include "AttenteEditeur.h"
 #include "EntreeX11.h"
+#include "ParcoursX11.h"
 #include "carts/Frm_Main.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
@@ -122,12 +123,9 @@ TEST(ParcoursOuvertureEditeur, CartOpenedFromItsNumberButtonPlaysAndStoresAMarke
     pomper(300);
 
     // A left click on A1's number button opens the editor on A1's sound.
-    cliquer(centre(mur->SftButtonNoCartouche[0]));
-    ASSERT_TRUE(
-        attendre([&] { return Frm_Main_Editor::existe() && Frm_Main_Editor::instance()->isVisible(); }));
+    ASSERT_TRUE(parcours_x11::editeurDeA1(mur));
     Frm_Main_Editor* w = Frm_Main_Editor::instance();
     ActiveSoundEditor* c = w->ActiveSoundEditor1;
-    ASSERT_TRUE(attendre([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
     EXPECT_EQ(xdotool({QStringLiteral("getwindowname"), QString::number(w->winId())}),
               QStringLiteral("Cartouche A1 : Artiste - Son un"));
     ASSERT_TRUE(attendre([&] { return c->SoundDuration() > 0 && !PbBEditeurChargementEnCours; }, 20000));

@@ -27,6 +27,7 @@
 #include "AttenteEditeur.h"
 #include "EditeurX11.h"
 #include "EntreeX11.h"
+#include "ParcoursX11.h"
 #include "carts/Frm_Main.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -71,17 +72,7 @@ protected:
     }
 
     // The peak of what plays from 1 s on, started by the play button and stopped by F4.
-    float niveauEntendu()
-    {
-        EXPECT_EQ(c->SeekSound(1000, 0), 0);
-        cliquer(centre(w->SftButtonMagneto[0]));
-        EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 1; }));
-        EXPECT_TRUE(lecteur.record(jack_test::kRate / 4));
-        const float crete = lecteur.peak(0);
-        touche(QStringLiteral("F4"));
-        EXPECT_TRUE(attendre([&] { return c->GetPlayerStatus() == 0; }));
-        return crete;
-    }
+    float niveauEntendu() { return parcours_x11::niveauEntendu(w, lecteur); }
 
     QTemporaryDir dossier;
     BoxScript boites;
@@ -104,12 +95,7 @@ TEST_F(ParcoursPlugIns, PluginPickedFromTheVstMenuIsHeardAtItsPresetLevel)
     bool hoteVu = false;
     QImage imageHote;
     QRect placePanneau;
-    std::function<void()> hote = [&] {
-        auto* d = dynamic_cast<FrmEditorHostVstEditor*>(QApplication::activeModalWidget());
-        if (d == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
-            QTimer::singleShot(100, hote);
-            return;
-        }
+    const auto hote = [&](FrmEditorHostVstEditor* d) {
         hoteVu = true;
         pomper(200);
         imageHote = d->grab().toImage();
@@ -131,22 +117,12 @@ TEST_F(ParcoursPlugIns, PluginPickedFromTheVstMenuIsHeardAtItsPresetLevel)
         const auto trouves = liste->findItems(QStringLiteral("KX7 Gain Stereo"), Qt::MatchExactly);
         if (trouves.isEmpty())
             return;
-        const QPoint p = liste->viewport()->mapToGlobal(liste->visualItemRect(trouves[0]).center());
-        xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
-                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                 QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
-        QTimer::singleShot(100, hote);
+        parcours_x11::doubleCliquer(liste, trouves[0]);
+        parcours_x11::quandHoteVst(hote);
     };
     const int editions = w->PvIEditionsTerminees;
-    cliquer(w->BarreMenus->mapToGlobal(w->BarreMenus->actionGeometry(w->mnuEffects->menuAction()).center()));
-    ASSERT_TRUE(attendre([&] { return w->mnuEffects->isVisible(); }));
-    cliquer(
-        w->mnuEffects->mapToGlobal(w->mnuEffects->actionGeometry(w->mnuEffectsVST->menuAction()).center()));
-    ASSERT_TRUE(attendre([&] { return w->mnuEffectsVST->isVisible(); }));
-    QAction* item = w->findChild<QAction*>(QStringLiteral("mnuEffectsApplyVstFromDisk"));
-    ASSERT_NE(item, nullptr);
     QTimer::singleShot(200, choix);
-    cliquer(w->mnuEffectsVST->mapToGlobal(w->mnuEffectsVST->actionGeometry(item).center()));
+    ASSERT_TRUE(parcours_x11::choisirChargerVst(w));
     ASSERT_TRUE(attendre([&] { return hoteVu && FrmEditorHostVstEditor::Charge() == nullptr; }, 20000));
     EXPECT_TRUE(choixVu);
     EXPECT_EQ(FrmEditorHostVstEditor::PbIUserResponse, 1);
@@ -186,12 +162,7 @@ TEST_F(ParcoursPlugIns, PluginWithMessagePortsIsOfferedDescribedWholeAndHeard)
     int largeurTexte = 0;
     QRect placeDescription, placeLabel2, placeListe;
     int largeurHote = 0;
-    std::function<void()> hote = [&] {
-        auto* d = dynamic_cast<FrmEditorHostVstEditor*>(QApplication::activeModalWidget());
-        if (d == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
-            QTimer::singleShot(100, hote);
-            return;
-        }
+    const auto hote = [&](FrmEditorHostVstEditor* d) {
         hoteVu = true;
         pomper(200);
         description = d->LabelVstDescriptor->text();
@@ -220,22 +191,12 @@ TEST_F(ParcoursPlugIns, PluginWithMessagePortsIsOfferedDescribedWholeAndHeard)
             d->close();
             return;
         }
-        const QPoint p = liste->viewport()->mapToGlobal(liste->visualItemRect(trouves[0]).center());
-        xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
-                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                 QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
-        QTimer::singleShot(100, hote);
+        parcours_x11::doubleCliquer(liste, trouves[0]);
+        parcours_x11::quandHoteVst(hote);
     };
     const int editions = w->PvIEditionsTerminees;
-    cliquer(w->BarreMenus->mapToGlobal(w->BarreMenus->actionGeometry(w->mnuEffects->menuAction()).center()));
-    ASSERT_TRUE(attendre([&] { return w->mnuEffects->isVisible(); }));
-    cliquer(
-        w->mnuEffects->mapToGlobal(w->mnuEffects->actionGeometry(w->mnuEffectsVST->menuAction()).center()));
-    ASSERT_TRUE(attendre([&] { return w->mnuEffectsVST->isVisible(); }));
-    QAction* item = w->findChild<QAction*>(QStringLiteral("mnuEffectsApplyVstFromDisk"));
-    ASSERT_NE(item, nullptr);
     QTimer::singleShot(200, choix);
-    cliquer(w->mnuEffectsVST->mapToGlobal(w->mnuEffectsVST->actionGeometry(item).center()));
+    ASSERT_TRUE(parcours_x11::choisirChargerVst(w));
     ASSERT_TRUE(attendre([&] { return !offerts.isEmpty(); }, 20000));
     // Only what this host runs: the mono-in, stereo-out plug-in is not offered.
     EXPECT_TRUE(offerts.contains(QStringLiteral("KX7 Egaliseur Messages")))
@@ -287,12 +248,7 @@ TEST_F(ParcoursPlugIns, PanelTallerThanTheScreenStaysOnItAndScrollsToItsLastCont
     bool dernierCache = false;
     bool dernierVu = false;
     bool dernierDessine = false;
-    std::function<void()> hote = [&] {
-        auto* d = dynamic_cast<FrmEditorHostVstEditor*>(QApplication::activeModalWidget());
-        if (d == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
-            QTimer::singleShot(100, hote);
-            return;
-        }
+    const auto hote = [&](FrmEditorHostVstEditor* d) {
         hoteVu = true;
         pomper(200);
         ecran = d->screen()->availableGeometry();
@@ -342,17 +298,12 @@ TEST_F(ParcoursPlugIns, PanelTallerThanTheScreenStaysOnItAndScrollsToItsLastCont
         }
         liste->scrollToItem(trouves[0]);
         pomper(100);
-        const QPoint p = liste->viewport()->mapToGlobal(liste->visualItemRect(trouves[0]).center());
-        xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
-                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                 QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
-        QTimer::singleShot(100, hote);
+        parcours_x11::doubleCliquer(liste, trouves[0]);
+        parcours_x11::quandHoteVst(hote);
     };
-    QAction* item = w->findChild<QAction*>(QStringLiteral("mnuEffectsApplyVstFromDisk"));
-    ASSERT_NE(item, nullptr);
     const int editions = w->PvIEditionsTerminees;
     QTimer::singleShot(200, choix);
-    ASSERT_TRUE(choisirDansMenus(w->BarreMenus, w->mnuEffects, item));
+    ASSERT_TRUE(parcours_x11::choisirChargerVst(w));
     ASSERT_TRUE(attendre([&] { return hoteVu && FrmEditorHostVstEditor::Charge() == nullptr; }, 20000))
         << boites.requests().size() << " message(s)";
     EXPECT_EQ(FrmEditorHostVstEditor::PbIUserResponse, 1);
@@ -398,12 +349,7 @@ TEST_F(ParcoursPlugIns, FrequencyShownInHzAndAResultBeyondMeasureRefusedWithAMes
         const bool avecDialogue = !symbole.isEmpty();
         bool choisi = false;
         bool hoteVu = false;
-        std::function<void()> hote = [&] {
-            auto* d = dynamic_cast<FrmEditorHostVstEditor*>(QApplication::activeModalWidget());
-            if (d == nullptr || !d->windowHandle() || !d->windowHandle()->isExposed()) {
-                QTimer::singleShot(100, hote);
-                return;
-            }
+        const auto hote = [&](FrmEditorHostVstEditor* d) {
             hoteVu = true;
             pomper(200);
             if (auto* valeur = d->findChild<QLabel*>(symbole + QStringLiteral("_valeur"));
@@ -428,18 +374,13 @@ TEST_F(ParcoursPlugIns, FrequencyShownInHzAndAResultBeyondMeasureRefusedWithAMes
             }
             liste->scrollToItem(trouves[0]);
             pomper(100);
-            const QPoint p = liste->viewport()->mapToGlobal(liste->visualItemRect(trouves[0]).center());
-            xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
-                     QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                     QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+            parcours_x11::doubleCliquer(liste, trouves[0]);
             if (avecDialogue)
-                QTimer::singleShot(100, hote);
+                parcours_x11::quandHoteVst(hote);
         };
-        QAction* item = w->findChild<QAction*>(QStringLiteral("mnuEffectsApplyVstFromDisk"));
-        EXPECT_NE(item, nullptr);
         const int editions = w->PvIEditionsTerminees;
         QTimer::singleShot(200, choix);
-        EXPECT_TRUE(choisirDansMenus(w->BarreMenus, w->mnuEffects, item));
+        EXPECT_TRUE(parcours_x11::choisirChargerVst(w));
         EXPECT_TRUE(attendre(
             [&] { return choisi && hoteVu == avecDialogue && FrmEditorHostVstEditor::Charge() == nullptr; },
             20000))
