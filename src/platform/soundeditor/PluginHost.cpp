@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -1082,6 +1083,12 @@ bool marks(const char* entry, const char* name)
     return std::strncmp(entry, name, n) == 0 && entry[n] == '=';
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressChecker = true;
+#else
+constexpr bool kAddressChecker = false;
+#endif
+
 // Starts this very program as a child marked by the variable marker (see above), input as its
 // standard input, its standard output a pipe whose reading end is put in output; answers its
 // process id, or -1 when it could not be made. The child's environment is ours, with the marker,
@@ -1095,9 +1102,23 @@ pid_t spawnChild(const char* markerName, int input, int& output)
     const std::string marker = std::string(markerName) + '=';
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "LV2_PATH=", 9) != 0 && !marks(*e, kTrialProcess) && !marks(*e, kRenderProcess))
+        if (std::strncmp(*e, "LV2_PATH=", 9) != 0 && !marks(*e, kTrialProcess) && !marks(*e, kRenderProcess)
+            && !(kAddressChecker && marks(*e, "ASAN_OPTIONS")))
             environment.emplace_back(*e);
     environment.push_back(marker + '1');
+#if defined(__SANITIZE_ADDRESS__)
+    // A plug-in's fault must end its child by the signal itself, which is what the parent tells
+    // the operator; the checker's own handler would turn it into an exit code. The checker's
+    // reports on our code still stop the child.
+    {
+        const char* options = std::getenv("ASAN_OPTIONS");
+        std::string value = "ASAN_OPTIONS=";
+        if (options != nullptr && *options != '\0')
+            value += std::string(options) + ':';
+        value += "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+        environment.push_back(std::move(value));
+    }
+#endif
     if (searchPath)
         environment.push_back("LV2_PATH=" + *searchPath);
     std::vector<char*> envp;
