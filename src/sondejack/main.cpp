@@ -17,8 +17,8 @@
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <jack/jack.h>
@@ -26,6 +26,10 @@
 namespace {
 
 constexpr int kBaseRetiree = 3;
+
+std::mutex verrou;
+std::condition_variable fin;
+bool finie = false;
 
 // The database files the process maps were removed: the open waits on a database nobody uses.
 bool baseRetiree()
@@ -38,6 +42,21 @@ bool baseRetiree()
     return false;
 }
 
+// The open asked about, on a thread of its own; tells main once it ended.
+void* ouvrir(void*)
+{
+    const std::string serveur = "kx7-sonde-sans-serveur-" + std::to_string(::getpid());
+    jack_status_t statut{};
+    jack_client_t* client = jack_client_open("kx7sonde", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                             &statut, serveur.c_str());
+    if (client)
+        jack_client_close(client);
+    const std::lock_guard<std::mutex> garde(verrou);
+    finie = true;
+    fin.notify_one();
+    return nullptr;
+}
+
 }  // namespace
 
 int main()
@@ -46,21 +65,11 @@ int main()
     jack_set_error_function([](const char*) {});
     jack_set_info_function([](const char*) {});
     // The answer is given as soon as the open ends; the database is looked at between waits.
-    static std::mutex verrou;
-    static std::condition_variable fin;
-    static bool finie = false;
-    std::thread([] {
-        const std::string serveur = "kx7-sonde-sans-serveur-" + std::to_string(::getpid());
-        jack_status_t statut{};
-        jack_client_t* client =
-            jack_client_open("kx7sonde", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                             &statut, serveur.c_str());
-        if (client)
-            jack_client_close(client);
-        const std::lock_guard<std::mutex> garde(verrou);
-        finie = true;
-        fin.notify_one();
-    }).detach();
+    // A plain thread of the system's: the open may never end, and nothing is to be joined.
+    pthread_t fil;
+    if (pthread_create(&fil, nullptr, &ouvrir, nullptr) != 0)
+        return 0;
+    pthread_detach(fil);
     std::unique_lock<std::mutex> attente(verrou);
     for (;;) {
         if (fin.wait_for(attente, std::chrono::milliseconds(50), [] { return finie; }))

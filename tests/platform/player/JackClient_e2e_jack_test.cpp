@@ -307,7 +307,7 @@ TEST_P(JackClientDemarrage, ServerGoneInTheStartThenBack_TheOutputsComeBackAndAC
             const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(borne(30000));
             while (!guetteur.venu.load() && std::chrono::steady_clock::now() < limite)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
-            ASSERT_TRUE(guetteur.venu.load()) << "the program never reached the server";
+            ASSERT_TRUE(guetteur.venu.load()) << "the program never reached the server\n" << texteJournal();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(moment.apresMs));
         ASSERT_TRUE(serveur.tuer()) << "the server outlived its kill";

@@ -255,7 +255,11 @@ TEST(PortAudioBackendProgramme, ServerKilledEarlyInAStart_TheProgramLivesOnAndTr
             const QString sortie = f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
             for (const char* plainte : {"Cannot connect to server", "jack server is not running", "JackShm"})
                 EXPECT_FALSE(sortie.contains(QLatin1String(plainte))) << sortie.toStdString();
-            ASSERT_TRUE(vu) << "the program never reached the server";
+            ASSERT_TRUE(vu) << "the program never reached the server; its output:\n"
+                            << sortie.toStdString() << "its log:\n" << [&] {
+                                   QFile f(journal);
+                                   return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+                               }();
             ASSERT_TRUE(tue) << "the server outlived its kill";
             EXPECT_FALSE(fini) << "the program ended with the server: exit status " << p.exitCode()
                                << (p.exitStatus() == QProcess::CrashExit ? " (signal)" : "") << "; its output:\n"
