@@ -72,8 +72,11 @@ int main()
     pthread_detach(fil);
     std::unique_lock<std::mutex> attente(verrou);
     for (;;) {
+        // Ended at once, as the other answer: the open's thread may still be leaving the library,
+        // and nothing of the process's end (destructors, a checker's pass over its threads) may
+        // meet it there or hold the answer back.
         if (fin.wait_for(attente, std::chrono::milliseconds(50), [] { return finie; }))
-            return 0;
+            ::_exit(0);
         if (baseRetiree())
             ::_exit(kBaseRetiree);
     }
