@@ -65,7 +65,9 @@ int main()
     jack_set_error_function([](const char*) {});
     jack_set_info_function([](const char*) {});
     // The answer is given as soon as the open ends; the database is looked at between waits.
-    // A plain thread of the system's: the open may never end, and nothing is to be joined.
+    // A plain thread of the system's: the open may never end, and nothing is to be joined. The
+    // type-erased state of a std::thread is looked at by the checked build's type checker, which
+    // was seen spinning there for minutes on a loaded machine, before the open even began.
     pthread_t fil;
     if (pthread_create(&fil, nullptr, &ouvrir, nullptr) != 0)
         return 0;

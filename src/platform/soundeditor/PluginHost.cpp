@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <utility>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -1083,10 +1082,14 @@ bool marks(const char* entry, const char* name)
     return std::strncmp(entry, name, n) == 0 && entry[n] == '=';
 }
 
+// On the build checked by the address checker: its options for a child. A plug-in's fault must end
+// its child by the signal itself, which is what the parent tells the operator; the checker's own
+// handler would turn it into an exit code. Its reports on our code still stop the child.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressChecker = true;
+constexpr const char* kChildCheckerSignals =
+    "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
 #else
-constexpr bool kAddressChecker = false;
+constexpr const char* kChildCheckerSignals = nullptr;
 #endif
 
 // Starts this very program as a child marked by the variable marker (see above), input as its
@@ -1103,22 +1106,16 @@ pid_t spawnChild(const char* markerName, int input, int& output)
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e)
         if (std::strncmp(*e, "LV2_PATH=", 9) != 0 && !marks(*e, kTrialProcess) && !marks(*e, kRenderProcess)
-            && !(kAddressChecker && marks(*e, "ASAN_OPTIONS")))
+            && !(kChildCheckerSignals && marks(*e, "ASAN_OPTIONS")))
             environment.emplace_back(*e);
     environment.push_back(marker + '1');
-#if defined(__SANITIZE_ADDRESS__)
-    // A plug-in's fault must end its child by the signal itself, which is what the parent tells
-    // the operator; the checker's own handler would turn it into an exit code. The checker's
-    // reports on our code still stop the child.
-    {
+    if (kChildCheckerSignals) {
         const char* options = std::getenv("ASAN_OPTIONS");
         std::string value = "ASAN_OPTIONS=";
         if (options != nullptr && *options != '\0')
             value += std::string(options) + ':';
-        value += "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
-        environment.push_back(std::move(value));
+        environment.push_back(value + kChildCheckerSignals);
     }
-#endif
     if (searchPath)
         environment.push_back("LV2_PATH=" + *searchPath);
     std::vector<char*> envp;
