@@ -63,6 +63,7 @@ struct Page {
     uint8_t drapeaux = 0;
     int64_t granule = -1;
     uint32_t serie = 0;
+    uint32_t sequence = 0;
     QByteArray lacets;
     QByteArray corps;
 };
@@ -121,6 +122,28 @@ public:
         p.drapeaux = static_cast<uint8_t>(tete[5]);
         p.granule = qFromLittleEndian<qint64>(tete.constData() + 6);
         p.serie = qFromLittleEndian<quint32>(tete.constData() + 14);
+        p.sequence = qFromLittleEndian<quint32>(tete.constData() + 18);
+        return true;
+    }
+
+    // The page at `at`, or, when the bytes there are no whole page that passes its CRC (a page
+    // damaged on the disk, cut short or lost), the first page after them that does, before limite:
+    // a reader skips the damaged bytes so, and goes on with the next page. sautee tells which.
+    bool pageOuSuivante(int64_t at, int64_t limite, Page& p, bool& sautee)
+    {
+        sautee = !page(at, p);
+        return !sautee || pageApres(at + 1, limite, p);
+    }
+
+    // The part's page p, whose position is -1, to be read with the position granule instead.
+    bool retoucher(const Page& p, int64_t granule, PartieOgg& partie)
+    {
+        QByteArray octets = lire(p.at, p.taille);
+        if (octets.size() != p.taille)
+            return false;
+        qToLittleEndian<qint64>(granule, octets.data() + 6);
+        octets.replace(22, 4, QByteArray(4, '\0'));
+        partie.retouche = {p.at - partie.debut, granule, crc(0, octets.constData(), octets.size())};
         return true;
     }
 
@@ -144,6 +167,7 @@ public:
         p.drapeaux = static_cast<uint8_t>(tete[5]);
         p.granule = qFromLittleEndian<qint64>(tete.constData() + 6);
         p.serie = qFromLittleEndian<quint32>(tete.constData() + 14);
+        p.sequence = qFromLittleEndian<quint32>(tete.constData() + 18);
         p.lacets.clear();
         p.corps.clear();
         return at + p.taille <= taille_;
@@ -410,6 +434,9 @@ std::optional<Fin> echantillonsApres(Lecteur& lecteur, const Page& avant, const 
         if (at > p.at || !lecteur.page(at, q) || q.serie != p.serie || !paquets.page(q).empty())
             return std::nullopt;
     }
+    // A page lost between them (its sequence number skipped): its packets are not known.
+    if (p.sequence != q.sequence + 1)
+        return std::nullopt;
     int64_t blocAvant = 0;
     if (!c.opus) {
         const auto dernier = std::find_if(finisAvant.rbegin(), finisAvant.rend(),
@@ -459,6 +486,7 @@ bool lireTete(Lecteur& lecteur, int64_t at, int64_t finFichier, Tete& t)
     const int entetes = t.codec.opus ? 2 : 3;
     int finis = 0;
     QByteArray setup;
+    bool sautee = false;
     for (int n = 0; n < kPagesEnTeteMax; ++n) {
         if (n > 0) {
             at += p.taille;
@@ -467,8 +495,10 @@ bool lireTete(Lecteur& lecteur, int64_t at, int64_t finFichier, Tete& t)
                 t.finEntetes = at;
                 return true;
             }
-            if (!lecteur.page(at, p))
+            // A damaged page after the headers is skipped; one among them leaves the part unread.
+            if (finis >= entetes ? !lecteur.pageOuSuivante(at, finFichier, p, sautee) : !lecteur.page(at, p))
                 return false;
+            at = p.at;
             if (finis >= entetes && (p.drapeaux & kDebut)) {
                 t.finEntetes = at;
                 return true;
@@ -479,8 +509,9 @@ bool lireTete(Lecteur& lecteur, int64_t at, int64_t finFichier, Tete& t)
                 return false;
         }
         if (finis >= entetes) {
-            // Audio packets start on a page of their own.
-            if (p.drapeaux & kSuite)
+            // Audio packets start on a page of their own (after a damaged page, the packet begun
+            // on it is lost).
+            if ((p.drapeaux & kSuite) && !sautee)
                 return false;
             if (!t.codec.opus && !lireModes(setup, t.codec))
                 return false;
@@ -564,9 +595,12 @@ std::optional<int64_t> finPartie(Lecteur& lecteur, const Tete& t, int64_t finFic
         }
     }
     // Then page after page, to the first page of the next part.
+    // A damaged page is skipped, as the reader skips it.
     Page q;
-    for (int64_t at = lo; at < finFichier; at += q.taille) {
-        if (!(pasAPas ? lecteur.entete(at, q) : lecteur.page(at, q)))
+    bool sautee = false;
+    for (int64_t at = lo; at < finFichier; at = q.at + q.taille) {
+        if (!(pasAPas ? lecteur.entete(at, q) : lecteur.page(at, q)) &&
+            !lecteur.pageOuSuivante(at, finFichier, q, sautee))
             return std::nullopt;
         if (q.drapeaux & kDebut)
             return at > t.premiereAudio.at ? std::optional<int64_t>(at) : std::nullopt;
@@ -582,6 +616,7 @@ std::optional<int64_t> finPartie(Lecteur& lecteur, const Tete& t, int64_t finFic
 struct Suite {
     std::vector<Entame> apres;
     std::optional<Entame> dernierSurP;
+    std::optional<Page> derniere;  // the part's last page, when after p
 };
 std::optional<Suite> paquetsApres(Lecteur& lecteur, const Page& p, int64_t fin, uint32_t serie)
 {
@@ -591,11 +626,18 @@ std::optional<Suite> paquetsApres(Lecteur& lecteur, const Page& p, int64_t fin, 
         if (e.taille > 0)
             s.dernierSurP = e;
     Page q;
-    for (int64_t at = p.at + p.taille; at < fin; at += q.taille) {
-        if (!lecteur.page(at, q) || q.serie != serie)
+    bool sautee = false;
+    for (int64_t at = p.at + p.taille; at < fin; at = q.at + q.taille) {
+        if (!lecteur.pageOuSuivante(at, fin, q, sautee) || q.serie != serie)
             return std::nullopt;
-        const std::vector<Entame> finis = paquets.page(q);
+        // After a damaged page, the packet begun on it is lost: the reader goes on with the next.
+        if (sautee)
+            paquets = Paquets(false);
+        std::vector<Entame> finis = paquets.page(q);
+        if (sautee && (q.drapeaux & kSuite) && !finis.empty())
+            finis.erase(finis.begin());
         s.apres.insert(s.apres.end(), finis.begin(), finis.end());
+        s.derniere = q;
     }
     return s;
 }
@@ -609,26 +651,36 @@ std::optional<PartieOgg> mesurer(Lecteur& lecteur, const Tete& t, int64_t debut,
     const double rate = codec.rate;
     // The first page with a position (the first audio page, unless a damaged or forged page tells
     // none), and the packets that end up to it.
+    // A packet begun on a damaged page before one is lost: the reader goes on with the next.
     Paquets paquets(false);
     std::vector<Entame> jusque;
     Page f = t.premiereAudio;
+    bool sautee = (f.drapeaux & kSuite) != 0;
     for (;;) {
-        const std::vector<Entame> finis = paquets.page(f);
+        if (sautee)
+            paquets = Paquets(false);
+        std::vector<Entame> finis = paquets.page(f);
+        if (sautee && (f.drapeaux & kSuite) && !finis.empty())
+            finis.erase(finis.begin());
         jusque.insert(jusque.end(), finis.begin(), finis.end());
         if (f.granule >= 0)
             break;
         const int64_t suivante = f.at + f.taille;
         if (suivante >= fin) {
-            // No page of the part tells a position: a Vorbis part is what its packets decode to,
-            // from a stream's start; the reader times no Opus packet without one, and plays none.
+            // No page of the part tells a position: it is what its packets decode to, from a
+            // stream's start. The reader times no Opus packet without one, and plays none: its
+            // last page is read with the position its packets tell.
             const std::optional<int64_t> tous = echantillons(jusque, codec);
             if (!tous)
                 return std::nullopt;
-            const int64_t longueur = codec.opus ? 0 : std::max<int64_t>(*tous - codec.preskip, 0);
+            const int64_t longueur = std::max<int64_t>(*tous - codec.preskip, 0);
             const double secondes = static_cast<double>(longueur) / rate;
-            return PartieOgg{debut, fin, secondes, secondes, 0, codec.canaux};
+            PartieOgg partie{debut, fin, secondes, secondes, 0, codec.canaux, {}};
+            if (codec.opus && !lecteur.retoucher(f, *tous, partie))
+                return std::nullopt;
+            return partie;
         }
-        if (!lecteur.page(suivante, f) || f.serie != serie)
+        if (!lecteur.pageOuSuivante(suivante, fin, f, sautee) || f.serie != serie)
             return std::nullopt;
     }
     // Its length: from the granule position its first audio page starts at (the first position
@@ -660,9 +712,9 @@ std::optional<PartieOgg> mesurer(Lecteur& lecteur, const Tete& t, int64_t debut,
     if (finGranule < f.granule)
         return std::nullopt;
     // Pages after the last position that tell none (-1) still hold packets: the reader decodes
-    // those of Vorbis, whole, after that position; it drops those of Opus, which it cannot time.
-    const std::optional<Suite> suite =
-        codec.opus ? std::optional<Suite>(Suite{}) : paquetsApres(lecteur, p, fin, serie);
+    // those of Vorbis, whole, after that position; it drops those of Opus, which it cannot time,
+    // so the part's last page is read with the position its packets tell.
+    const std::optional<Suite> suite = paquetsApres(lecteur, p, fin, serie);
     if (!suite)
         return std::nullopt;
     if (std::any_of(suite->apres.begin(), suite->apres.end(), [](const Entame& e) { return e.taille > 0; })) {
@@ -678,12 +730,17 @@ std::optional<PartieOgg> mesurer(Lecteur& lecteur, const Tete& t, int64_t debut,
     const int64_t queue =
         pageAvant ? std::clamp<int64_t>(avant.granule - depart - codec.preskip, 0, longueur) : 0;
     const int64_t tete = std::clamp<int64_t>(f.granule - depart - codec.preskip, 0, longueur);
-    return PartieOgg{debut,
+    PartieOgg partie{debut,
                      fin,
                      static_cast<double>(longueur) / rate,
                      static_cast<double>(tete) / rate,
                      static_cast<double>(queue) / rate,
-                     codec.canaux};
+                     codec.canaux,
+                     {}};
+    if (codec.opus && suite->derniere && suite->derniere->granule < 0 &&
+        !lecteur.retoucher(*suite->derniere, finGranule, partie))
+        return std::nullopt;
+    return partie;
 }
 
 // The parts of the file, found by searches (pasAPas false) or by walking every page; empty when its
@@ -709,7 +766,7 @@ std::vector<PartieOgg> chercherParties(const QString& path, bool pasAPas, bool& 
         Tete t;
         if (!lireTete(lecteur, debut, finFichier, t))
             return {};
-        PartieOgg partie{debut, t.finEntetes, 0, 0, 0, t.codec.canaux};
+        PartieOgg partie{debut, t.finEntetes, 0, 0, 0, t.codec.canaux, {}};
         if (t.son) {
             const std::optional<int64_t> fin = finPartie(lecteur, t, finFichier, pasAPas);
             if (!fin)

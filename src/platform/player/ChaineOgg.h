@@ -40,6 +40,15 @@ struct PartieOgg {
     double premiereSeconde = 0;
     double derniereSeconde = 0;
     int canaux = 0;  // its channels
+    // An Opus part's last page that tells no position (-1): the reader drops the sound of a last
+    // page it cannot time, so the part is read with that page's position set to what its packets
+    // tell (and its CRC made anew). at: from the part's start; -1 for none.
+    struct Retouche {
+        int64_t at = -1;
+        int64_t granule = 0;
+        uint32_t crc = 0;
+    };
+    Retouche retouche;
 };
 
 // The parts of the chained Ogg file at path, in order; empty when the file is no chain of Vorbis

@@ -28,7 +28,8 @@ struct PartView {
     int fd = -1;
     int64_t begin = 0;
     int64_t end = 0;
-    int64_t pos = 0;  // from begin
+    int64_t pos = 0;               // from begin
+    PartieOgg::Retouche retouche;  // a page read with another position (see PartieOgg)
     ~PartView()
     {
         if (fd >= 0)
@@ -55,6 +56,17 @@ int readPart(void* opaque, uint8_t* buffer, int size)
         return AVERROR(errno);
     if (n == 0)
         return AVERROR_EOF;
+    if (const PartieOgg::Retouche& r = view->retouche; r.at >= 0) {
+        // The position's bytes (6 to 13 of the page) and the CRC's (22 to 25), little-endian.
+        uint8_t octets[26] = {};
+        qToLittleEndian<qint64>(r.granule, octets + 6);
+        qToLittleEndian<quint32>(r.crc, octets + 22);
+        for (int i = 6; i < 26; ++i) {
+            const int64_t at = r.at + i - view->pos;
+            if ((i < 14 || i >= 22) && at >= 0 && at < n)
+                buffer[at] = octets[i];
+        }
+    }
     view->pos += n;
     return static_cast<int>(n);
 }
@@ -95,6 +107,9 @@ bool debutOgg(const QString& path)
 // that is reached by decoding from the start.
 constexpr double kPreroll = 0.2;
 constexpr double kNearStart = 0.6;
+// Seconds between where an Ogg page's position puts a frame and where the frames decoded before
+// it end beyond which pages were skipped.
+constexpr double kGapThreshold = 0.02;
 
 std::atomic<uint64_t> g_filesOpened{0};
 
@@ -214,6 +229,10 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
             d->channels_ = 2;
         }
     }
+    // The positions of an Ogg file's pages tell its time, unless parts whose time starts again
+    // are read as one file.
+    d->fillsGaps_ = !d->parts_.empty() ||
+                    (d->format_->iformat && qstrcmp(d->format_->iformat->name, "ogg") == 0 && !d->chained());
     // Frames read in stereo that come from mono frames (a mono part or piece) are told apart from
     // the stereo ones, for a player that plays a mono sound on one channel.
     d->mixedParts_ = d->channels_ == 2;
@@ -238,6 +257,7 @@ bool SoundDecoder::openStreams()
         view_->begin = parts_[part_].debut;
         view_->end = parts_[part_].fin;
         view_->pos = 0;
+        view_->retouche = parts_[part_].retouche;
         auto* buffer = static_cast<unsigned char*>(av_malloc(kPartBuffer));
         if (!buffer)
             return false;
@@ -527,11 +547,29 @@ bool SoundDecoder::convert(const AVFrame* frame)
     }
     const size_t before = pending_.size();
     int held = 0;
-    const int produced = converter_->convert(frame, pending_, &held);
+    int produced = converter_->convert(frame, pending_, &held);
     if (produced < 0)
         return false;
 
     int64_t first = nextFrame_;
+    if (positionKnown_ && frame && fillsGaps_ && frame->best_effort_timestamp != AV_NOPTS_VALUE) {
+        // The pages the reader skipped (damaged, cut short or lost) keep their time, as silence:
+        // the sound lasts what its pages tell, and a point after them is where a search by time
+        // lands. The decoder's own offsets (an Opus pre-skip) stay below the threshold; the
+        // silence never runs past the end of the part or of the sound.
+        const int64_t at =
+            baseFrame_ + static_cast<int64_t>(std::llround((frame->best_effort_timestamp - startTicks_) *
+                                                           timeBase_ * outputRate_));
+        const int64_t end = !parts_.empty()   ? partStartFrame(part_ + 1)
+                            : durationMs_ > 0 ? durationMs_ * outputRate_ / 1000
+                                              : at;
+        const int64_t gap = std::min(at, end) - nextFrame_;
+        if (gap > outputRate_ * kGapThreshold) {
+            pending_.insert(pending_.begin() + static_cast<std::ptrdiff_t>(before),
+                            static_cast<size_t>(gap) * channels_, 0.0f);
+            produced += static_cast<int>(gap);
+        }
+    }
     if (!positionKnown_ && frame) {
         const int64_t pts = frame->best_effort_timestamp;
         if (pts != AV_NOPTS_VALUE)
@@ -579,6 +617,7 @@ bool SoundDecoder::decodeMore()
                     nextFrame_ = partStartFrame(next);
                     positionKnown_ = true;
                 }
+                baseFrame_ = partStartFrame(next);
                 if (!openPart(next))
                     return false;
                 demuxEnded_ = false;

@@ -145,6 +145,8 @@ private:
     bool decoderDrained_ = false;
     bool ended_ = false;
     bool touched_ = false;  // something was read since the open
+    // An Ogg file read part by part, or of one part: the time of pages the reader skips is kept.
+    bool fillsGaps_ = false;
 };
 
 }  // namespace player
