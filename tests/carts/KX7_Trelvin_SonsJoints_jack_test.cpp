@@ -837,8 +837,8 @@ TEST(SonsJointsProgramme, CartsOfFilesThatTurnStereoPlayTheirStereoPieceOnBothPo
     studio.terminer();
 }
 
-// A start deep in a long chained Ogg file whose pages no longer tell its parts (a page of its first
-// part damaged), so that its point is reached only by decoding the file from its start, for
+// A start deep in a long chained Ogg file whose pages no longer tell its parts (the first audio page
+// of its first part flagged as going on with a packet begun before it), so that its point is reached only by decoding the file from its start, for
 // seconds: the studio's order to play it, then 100 ms later an order for another cart (in another
 // column), the other cart is heard at once, and the deep one once its point is reached, from there.
 // Ordered again and stopped while it seeks its point, it is never heard.

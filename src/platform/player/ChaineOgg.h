@@ -12,12 +12,17 @@
 // share one (a recorder that numbers every track alike) are found by walking every page header. A
 // part of headers alone (a track opened and closed before any sound) is a part of no length. A
 // page without a position (-1) tells none: the length comes from the last page that tells one,
-// with the packets after it that the reader decodes.
+// with the packets after it.
 //
-// The reading is strict (every page checked by its CRC) and bounded, by bytes read that grow with
-// the parts found and by the number of parts: a file whose pages do not read so or cost more, or
-// that holds another codec than Vorbis or Opus, or streams side by side, gives no parts, and the
-// caller reads the file as a whole, as it would any file.
+// Every page read is checked by its CRC. A page that fails it, is cut short or lost (a bit gone bad
+// on a disk, a copy cut) is skipped as the reader skips it, and the walk goes on with the next
+// page that reads: the part keeps the time its pages tell (its player keeps the time of the
+// skipped pages as silence). A part's header pages must read. An Opus part whose last page tells
+// no position keeps that page's sound: the player reads the page with the position its packets
+// tell (PartieOgg::retouche). The reading is bounded, by bytes read that grow with the parts found
+// and by the number of parts: a file whose pages do not tell its parts or cost more, or that holds
+// another codec than Vorbis or Opus, or streams side by side, gives no parts, and the caller reads
+// the file as a whole, as it would any file.
 //
 // Any thread; nothing is shared.
 #pragma once

@@ -108,8 +108,10 @@ bool debutOgg(const QString& path)
 constexpr double kPreroll = 0.2;
 constexpr double kNearStart = 0.6;
 // Seconds between where an Ogg page's position puts a frame and where the frames decoded before
-// it end beyond which pages were skipped.
+// it end beyond which pages were skipped; and the most silence that stands for them, what pages
+// can hold (a position forged far ahead is no skipped sound).
 constexpr double kGapThreshold = 0.02;
+constexpr int64_t kGapMost = 30;
 
 std::atomic<uint64_t> g_filesOpened{0};
 
@@ -348,6 +350,15 @@ size_t SoundDecoder::partWithSound(size_t from) const
     return from;
 }
 
+std::optional<int64_t> SoundDecoder::soundEnd() const
+{
+    if (!parts_.empty())
+        return partStartFrame(part_ + 1) + partLag_;
+    if (durationMs_ > 0)
+        return durationMs_ * outputRate_ / 1000;
+    return std::nullopt;
+}
+
 int64_t SoundDecoder::partStartFrame(size_t index) const
 {
     return std::llround(partStarts_[std::min(index, partStarts_.size() - 1)] * outputRate_);
@@ -456,6 +467,7 @@ bool SoundDecoder::seek(int64_t frame)
     if (!parts_.empty())
         return seekInPart(frame);
     baseFrame_ = 0;
+    partLag_ = 0;
     // The decoder starts a little before the target: compressed frames lean on the ones before
     // them (MP3's bit reservoir and overlapping transforms), so the first frame decoded after a
     // jump is wrong or silent. What comes before the target is dropped.
@@ -512,6 +524,7 @@ bool SoundDecoder::seekInPart(int64_t frame)
         while (index > 0 && parts_[index].secondes <= 0)
             --index;
     baseFrame_ = partStartFrame(index);
+    partLag_ = 0;
     const double seconds = static_cast<double>(frame - baseFrame_) / outputRate_;
     const PartieOgg& part = parts_[index];
     const double from = std::min(seconds, part.derniereSeconde) - kPreroll;
@@ -557,13 +570,11 @@ bool SoundDecoder::convert(const AVFrame* frame)
         // the sound lasts what its pages tell, and a point after them is where a search by time
         // lands. The decoder's own offsets (an Opus pre-skip) stay below the threshold; the
         // silence never runs past the end of the part or of the sound.
-        const int64_t at =
-            baseFrame_ + static_cast<int64_t>(std::llround((frame->best_effort_timestamp - startTicks_) *
-                                                           timeBase_ * outputRate_));
-        const int64_t end = !parts_.empty()   ? partStartFrame(part_ + 1)
-                            : durationMs_ > 0 ? durationMs_ * outputRate_ / 1000
-                                              : at;
-        const int64_t gap = std::min(at, end) - nextFrame_;
+        const int64_t at = baseFrame_ + partLag_ +
+                           static_cast<int64_t>(std::llround((frame->best_effort_timestamp - startTicks_) *
+                                                             timeBase_ * outputRate_));
+        const int64_t gap =
+            std::min({at, soundEnd().value_or(at), nextFrame_ + outputRate_ * kGapMost}) - nextFrame_;
         if (gap > outputRate_ * kGapThreshold) {
             pending_.insert(pending_.begin() + static_cast<std::ptrdiff_t>(before),
                             static_cast<size_t>(gap) * channels_, 0.0f);
@@ -610,6 +621,22 @@ bool SoundDecoder::decodeMore()
             return true;
         }
         if (received == AVERROR_EOF) {
+            // Pages skipped just before the end of a part, whose time no later frame told: their
+            // silence ends the part at the time its pages tell (checked against its packets).
+            if (const std::optional<int64_t> end = soundEnd();
+                !parts_.empty() && positionKnown_ && end && *end - nextFrame_ > outputRate_ * kGapThreshold) {
+                if (pendingFrom_ > 0) {
+                    pending_.erase(pending_.begin(),
+                                   pending_.begin() + static_cast<std::ptrdiff_t>(pendingFrom_ * channels_));
+                    pendingFrom_ = 0;
+                }
+                const int64_t from = std::max(nextFrame_, skipUntil_);
+                if (*end > from)
+                    pending_.insert(pending_.end(), static_cast<size_t>(*end - from) * channels_, 0.0f);
+                nextFrame_ = *end;
+                if (*end > from)
+                    return true;
+            }
             // The end of a part of a chained file: the next one with sound follows, read from its
             // start.
             if (const size_t next = partWithSound(part_ + 1); next < parts_.size()) {
@@ -618,6 +645,7 @@ bool SoundDecoder::decodeMore()
                     positionKnown_ = true;
                 }
                 baseFrame_ = partStartFrame(next);
+                partLag_ = nextFrame_ - baseFrame_;
                 if (!openPart(next))
                     return false;
                 demuxEnded_ = false;

@@ -8,7 +8,9 @@
 // A chained Ogg file (ChaineOgg.h) is read part by part, each part's bytes given to the reader as a
 // file of its own: its length is the sum of its parts' from the open, a point deep in it is reached
 // by a search inside the part that holds it, and the parts after it follow to the last sample. A
-// part of no length (its headers alone) is passed over.
+// part of no length (its headers alone) is passed over. Ogg pages the reader skips (damaged, cut
+// short or lost) keep their time as silence, in a chained file and in a file of one part: the sound
+// lasts what its pages tell, and a point after them is where a search by time lands.
 //
 // Every part of a joined file plays with its own channels: a chained file with a stereo part, or an
 // MPEG audio or ADTS AAC file with a stereo frame (TramesJointes.h), is read in stereo from its
@@ -94,6 +96,9 @@ private:
     size_t partWithSound(size_t from) const;
     // The first frame (at the output rate) of the part `index` of a chained file.
     int64_t partStartFrame(size_t index) const;
+    // The frame after the last one of the part read, or of the sound, as the pages or the file
+    // tell it; none when the file does not tell.
+    std::optional<int64_t> soundEnd() const;
     // seek for a chained file: into the part that holds the frame.
     bool seekInPart(int64_t frame);
     // Opens the file again, its reader and decoder at the start.
@@ -139,7 +144,10 @@ private:
     size_t pendingFrom_ = 0;      // in frames
     int64_t nextFrame_ = 0;       // position of the next converted frame
     int64_t baseFrame_ = 0;       // where the time stamps of the reader start (a chained file's part)
-    int64_t skipUntil_ = 0;       // frames before this one are dropped (after a seek)
+    // Frames the parts decoded from the start gave beyond their lengths (fewer: below 0), up to
+    // the part read: its time stamps and end are that far off the count of frames.
+    int64_t partLag_ = 0;
+    int64_t skipUntil_ = 0;  // frames before this one are dropped (after a seek)
     bool positionKnown_ = true;
     bool demuxEnded_ = false;
     bool decoderDrained_ = false;

@@ -992,9 +992,10 @@ TEST_F(Amp3djTest, JoinedFiles_CuePointsPlayFromWhereTheyStandAndNeverShortenThe
 namespace {
 
 // A recording split track by track: 149 parts of two seconds of a 1 kHz tone, then one of three
-// seconds at 440 Hz, chained in one Ogg Vorbis file whose pages no longer tell its parts (a page of
-// the first part is damaged, which costs it its sound), so that the player reads it as a whole and
-// a point deep in it is reached only by decoding from its start. Made once.
+// seconds at 440 Hz, chained in one Ogg Vorbis file whose pages no longer tell its parts (the first
+// audio page of its first part flagged as going on with a packet begun before it), so that the
+// player reads it as a whole and a point deep in it is reached only by decoding from its start.
+// Made once.
 QString longueChaineLue(const QString& dossier)
 {
     const QString chaine = dossier + QStringLiteral("/chaine longue.ogg");

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 namespace player_test {
 
@@ -183,6 +184,28 @@ inline uint32_t oggCrc(const QByteArray& page)
     return crc;
 }
 
+// The size of the Ogg page at `at` as its header tells it.
+inline qsizetype oggPageSize(const QByteArray& ogg, qsizetype at)
+{
+    const int segments = static_cast<uint8_t>(ogg[at + 26]);
+    qsizetype size = 27 + segments;
+    for (int i = 0; i < segments && at + 27 + i < ogg.size(); ++i)
+        size += static_cast<uint8_t>(ogg[at + 27 + i]);
+    return size;
+}
+
+// Where each page of the Ogg file starts; empty when the file is no run of whole pages.
+inline std::vector<qsizetype> oggPages(const QByteArray& ogg)
+{
+    std::vector<qsizetype> pages;
+    for (qsizetype at = 0; at < ogg.size(); at += oggPageSize(ogg, at)) {
+        if (at + 27 > ogg.size() || ogg.mid(at, 4) != "OggS" || at + oggPageSize(ogg, at) > ogg.size())
+            return {};
+        pages.push_back(at);
+    }
+    return pages;
+}
+
 // The Ogg file's pages with the serial number `serial`, each page's CRC made anew: a copy of a part
 // that can follow the part in a chain (the parts of a chain each have their own serial number).
 // Empty when the file is no run of whole Ogg pages.
@@ -287,22 +310,32 @@ inline QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Spoils the checksum of the last page of the chained Ogg file's first part: the pages no longer
-// tell the parts, and the player reads the file as a whole, as any file (a point deep in it is
-// then reached by decoding from its start). False when the file holds no second part.
+// Flags the first audio page of the chained Ogg file's first part as going on with a packet begun
+// before it (its CRC made anew): the pages no longer tell where the part's sound begins, and the
+// player reads the file as a whole, as any file (a point deep in it is then reached by decoding
+// from its start); the ffmpeg program still decodes all of it. False when the file holds no
+// second part.
 inline bool breakFirstPart(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite))
         return false;
-    const QByteArray bytes = f.readAll();
-    qsizetype last = -1;
-    for (qsizetype i = bytes.indexOf("OggS", 1); i > 0; i = bytes.indexOf("OggS", i + 1)) {
-        if (static_cast<uint8_t>(bytes[i + 5]) & 0x02)
-            return last > 0 && f.seek(last + 22) && f.putChar(static_cast<char>(bytes[last + 22] ^ 0x5A));
-        last = i;
+    QByteArray bytes = f.readAll();
+    const std::vector<qsizetype> pages = oggPages(bytes);
+    // The first page with a position, before the second part's first page.
+    qsizetype audio = -1;
+    bool second = false;
+    for (size_t i = 1; i < pages.size() && !second; ++i) {
+        second = (static_cast<uint8_t>(bytes[pages[i] + 5]) & 0x02) != 0;
+        if (!second && audio < 0 && qFromLittleEndian<qint64>(bytes.constData() + pages[i] + 6) > 0)
+            audio = pages[i];
     }
-    return false;
+    if (audio < 0 || !second)
+        return false;
+    bytes[audio + 5] = static_cast<char>(bytes[audio + 5] | 0x01);
+    const qsizetype size = oggPageSize(bytes, audio);
+    qToLittleEndian<quint32>(oggCrc(bytes.mid(audio, size)), bytes.data() + audio + 22);
+    return f.seek(0) && f.write(bytes) == bytes.size();
 }
 
 // Seconds of sound in a file as the ffmpeg program decodes it (stereo at 48 kHz), -1 on failure.
