@@ -6,7 +6,10 @@
 // hours, 23:50:00 in the day) to the first frames read there (what a start there, or each pass of a
 // loop there, waits for). And a file built to make the reading of its parts cost (10,001 parts of
 // 20 ms): the time its open takes to give up the parts and read it as a whole. A day whose parts
-// share one serial number, and a plain file of one part. Run by hand:
+// share one serial number, and a plain file of one part. And a recording of 300 Vorbis parts of 30 s
+// (2.5 hours) with one page whose CRC byte flipped (a bit gone bad on a disk): its open, and a seek
+// into its last part (2:29:45), which the reading of its parts keeps as cheap as in an undamaged
+// chain. Run by hand:
 // build/bench/ChaineOgg_bench. The media are made with the ffmpeg program at start (a part encoded
 // once, copied with serial numbers of its own).
 #include <chrono>
@@ -32,6 +35,7 @@ QString g_journee;
 QString g_hostile;
 QString g_journeeUneSerie;
 QString g_simple;
+QString g_abimee;
 
 // A tone, or pink noise, which encodes at the rate music does (a tone takes a few kilobits).
 bool encode(const QString& path, const QStringList& codec, double seconds = 600, bool noise = false)
@@ -84,6 +88,32 @@ bool chain(const QString& part, const QString& path, uint32_t copies = 6, bool o
         }
     }
     return true;
+}
+
+// Flips the CRC byte of the fourth page of the part `part` (a page of its sound).
+bool damage(const QString& path, uint32_t part)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray pages = file.readAll();
+    int seen = 0;
+    for (qsizetype at = 0; at + 27 <= pages.size();) {
+        const int segments = static_cast<uint8_t>(pages[at + 26]);
+        qsizetype size = 27 + segments;
+        for (int i = 0; i < segments; ++i)
+            size += static_cast<uint8_t>(pages[at + 27 + i]);
+        const uint32_t serial = static_cast<uint8_t>(pages[at + 14]) |
+                                static_cast<uint8_t>(pages[at + 15]) << 8 |
+                                static_cast<uint8_t>(pages[at + 16]) << 16 |
+                                static_cast<uint32_t>(static_cast<uint8_t>(pages[at + 17])) << 24;
+        if (serial == 0x6B783700u + part && ++seen == 4) {
+            pages[at + 22] = static_cast<char>(pages[at + 22] ^ 0x5A);
+            return file.seek(0) && file.write(pages) == pages.size();
+        }
+        at += size;
+    }
+    return false;
 }
 
 void open(benchmark::State& state, const QString& path)
@@ -180,6 +210,18 @@ void BM_OpenPlainVorbisTenMinutes(benchmark::State& state)
 }
 BENCHMARK(BM_OpenPlainVorbisTenMinutes)->Unit(benchmark::kMillisecond);
 
+void BM_OpenDamagedVorbis300Parts(benchmark::State& state)
+{
+    open(state, g_abimee);
+}
+BENCHMARK(BM_OpenDamagedVorbis300Parts)->Unit(benchmark::kMillisecond);
+
+void BM_SeekToFirstSoundDamagedVorbis300Parts(benchmark::State& state)
+{
+    seekToFirstSound(state, g_abimee, 8985);
+}
+BENCHMARK(BM_SeekToFirstSoundDamagedVorbis300Parts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_OpenHostileTinyParts(benchmark::State& state)
 {
     open(state, g_hostile);
@@ -204,13 +246,17 @@ int main(int argc, char** argv)
     g_hostile = g_dir->filePath(QStringLiteral("hostile.opus"));
     g_journeeUneSerie = g_dir->filePath(QStringLiteral("day one serial.opus"));
     g_simple = vorbisPart;
+    const QString halfMinute = g_dir->filePath(QStringLiteral("half minute.ogg"));
+    g_abimee = g_dir->filePath(QStringLiteral("damaged.ogg"));
     if (!encode(vorbisPart, {"-ar", "44100", "-c:a", "libvorbis"}) ||
         !encode(opusPart, {"-c:a", "libopus"}) || !chain(vorbisPart, g_vorbis) || !chain(opusPart, g_opus) ||
         !encode(trackVorbis, {"-ar", "44100", "-c:a", "libvorbis", "-b:a", "80k"}, 180, true) ||
         !encode(trackOpus, {"-c:a", "libopus", "-b:a", "16k"}, 180, true) ||
         !chain(trackVorbis, g_quatreHeures, 80) || !chain(trackOpus, g_journee, 480) ||
         !chain(trackOpus, g_journeeUneSerie, 480, true) || !encode(tinyOpus, {"-c:a", "libopus"}, 0.02) ||
-        !chain(tinyOpus, g_hostile, 10001)) {
+        !chain(tinyOpus, g_hostile, 10001) ||
+        !encode(halfMinute, {"-ar", "44100", "-c:a", "libvorbis", "-b:a", "80k"}, 30, true) ||
+        !chain(halfMinute, g_abimee, 300) || !damage(g_abimee, 150)) {
         std::fprintf(stderr, "ChaineOgg_bench: the media could not be made\n");
         return 1;
     }
