@@ -90,14 +90,15 @@ bool chain(const QString& part, const QString& path, uint32_t copies = 6, bool o
     return true;
 }
 
-// Flips the CRC byte of the fourth page of the part `part` (a page of its sound).
+// Flips the CRC byte of the page before the last one of the part `part` (a page of its sound, which
+// the search for the part's end reads).
 bool damage(const QString& path, uint32_t part)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         return false;
     QByteArray pages = file.readAll();
-    int seen = 0;
+    qsizetype before = -1, last = -1;
     for (qsizetype at = 0; at + 27 <= pages.size();) {
         const int segments = static_cast<uint8_t>(pages[at + 26]);
         qsizetype size = 27 + segments;
@@ -107,13 +108,16 @@ bool damage(const QString& path, uint32_t part)
                                 static_cast<uint8_t>(pages[at + 15]) << 8 |
                                 static_cast<uint8_t>(pages[at + 16]) << 16 |
                                 static_cast<uint32_t>(static_cast<uint8_t>(pages[at + 17])) << 24;
-        if (serial == 0x6B783700u + part && ++seen == 4) {
-            pages[at + 22] = static_cast<char>(pages[at + 22] ^ 0x5A);
-            return file.seek(0) && file.write(pages) == pages.size();
+        if (serial == 0x6B783700u + part) {
+            before = last;
+            last = at;
         }
         at += size;
     }
-    return false;
+    if (before < 0)
+        return false;
+    pages[before + 22] = static_cast<char>(pages[before + 22] ^ 0x5A);
+    return file.seek(0) && file.write(pages) == pages.size();
 }
 
 void open(benchmark::State& state, const QString& path)
