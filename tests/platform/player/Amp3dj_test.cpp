@@ -1056,7 +1056,7 @@ TEST_F(Amp3djTest, DeepStart_AnswersAtOnceAndSoundsFromItsPointOnceSought)
         std::vector<float> out = NullAudio::output(0);
         EXPECT_NEAR(player_test::frequency(out, 2, 0, 0, out.size() / 2, 48000), 440.0, 10.0)
             << "not the sound of the point";
-        NullAudio::advance(2000);
+        NullAudio::advance(3000);
         EXPECT_EQ(events.take(), (QStringList{"Stopped 1", "Done 0"}));
         ASSERT_EQ(control.CloseSound(0), 0);
         ASSERT_EQ(control.CloseSound(1), 0);

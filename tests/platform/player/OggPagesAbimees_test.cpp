@@ -1,0 +1,244 @@
+// Ogg files with damaged pages, in one part and chained, through the decoder and through the
+// control on the null backend.
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include "platform/player/Amp3dj.h"
+#include "platform/player/AudioOutput.h"
+#include "platform/player/ControlCore.h"
+#include "platform/player/PlayerMedia.h"
+#include "platform/player/SoundDecoder.h"
+
+using player::NullAudio;
+
+namespace {
+
+class PagesAbimeesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        NullAudio::use({NullAudio::Device{}});
+        ASSERT_EQ(control.InitDJSystem(1, 0, 0, 0, 0, 0), 1);
+    }
+    QString path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
+
+    QTemporaryDir dir_;
+    Amp3dj control;
+};
+
+// Damaged pages as a disk or a cut leaves them (a CRC byte flipped, a bit of the body flipped, a
+// page cut short, a page lost, a page that tells no position), in a file of one part and in chains
+// of five parts and of 300, Vorbis and Opus; and a chain whose first part holds only its headers,
+// before a part with a damaged page. Each part is a sweep of one of three kinds in turn, so that the
+// sound read tells its place. A damaged page is skipped and keeps its time (as silence), a page
+// without a position keeps its sound: the length, at the drop, from the open and at the load, is
+// the undamaged recording's; the sound decoded from the start lasts as long; and at points before,
+// inside and after the damaged part it is the undamaged recording's sound at that place, to the
+// sample, whether decoded from the start or sought there; the load plays from a deep point.
+TEST_F(PagesAbimeesTest, DamagedPagesAreSkippedAndKeepTheirTime)
+{
+    constexpr int kRate = 48000;
+    constexpr double kPart = 6.0;  // seconds
+    enum Damage { CrcByte, BodyBit, CutShort, Lost, NoPosition };
+    struct Case {
+        const char* name;
+        bool opus;
+        int parts;
+        Damage damage;
+        bool headersFirst = false;  // a part of headers alone before the parts
+    };
+    const Case cases[] = {
+        {"crc.ogg", false, 1, CrcByte},
+        {"crc.opus", true, 1, CrcByte},
+        {"bit.opus", true, 1, BodyBit},
+        {"crc5.ogg", false, 5, CrcByte},
+        {"crc5.opus", true, 5, CrcByte},
+        {"bit5.ogg", false, 5, BodyBit},
+        {"bit5.opus", true, 5, BodyBit},
+        {"coupee5.ogg", false, 5, CutShort},
+        {"coupee5.opus", true, 5, CutShort},
+        {"perdue5.ogg", false, 5, Lost},
+        {"perdue5.opus", true, 5, Lost},
+        {"sansposition5.ogg", false, 5, NoPosition},
+        {"sansposition5.opus", true, 5, NoPosition},
+        {"entetes.ogg", false, 3, CrcByte, true},
+        {"entetes.opus", true, 3, CrcByte, true},
+        {"crc300.ogg", false, 300, CrcByte},
+        {"crc300.opus", true, 300, CrcByte},
+    };
+    // The three sweeps and a part of headers alone, per codec.
+    std::map<QString, std::vector<QByteArray>> sweeps;
+    std::map<QString, QByteArray> headersAlone;
+    for (const QString& suffix : {QStringLiteral("ogg"), QStringLiteral("opus")}) {
+        const QStringList codec{
+            QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-c:a"),
+            suffix == QLatin1String("ogg") ? QStringLiteral("libvorbis") : QStringLiteral("libopus")};
+        for (const int from : {300, 700, 1100}) {
+            const QString file = path("balayage") + QString::number(from) + QLatin1Char('.') + suffix;
+            ASSERT_TRUE(player_test::makeMedia(
+                file,
+                QStringLiteral("aevalsrc=exprs='0.5*sin(2*PI*(%1*t+150*t*t))':s=48000:d=%2")
+                    .arg(from)
+                    .arg(kPart),
+                codec));
+            sweeps[suffix].push_back(player_test::fileBytes(file));
+        }
+        const QString empty = path("entetes.") + suffix;
+        ASSERT_TRUE(player_test::makeMedia(empty, QStringLiteral("sine=frequency=440:sample_rate=48000"),
+                                           QStringList{QStringLiteral("-t"), QStringLiteral("0")} + codec));
+        headersAlone[suffix] = player_test::fileBytes(empty);
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString suffix = c.opus ? QStringLiteral("opus") : QStringLiteral("ogg");
+        const QString whole = path(c.name) + QStringLiteral(".entier.") + suffix;
+        const QString file = path(c.name);
+        std::vector<QByteArray> parts;
+        for (int i = 0; i < c.parts; ++i)
+            parts.push_back(sweeps[suffix][static_cast<size_t>(i % 3)]);
+        std::vector<uint32_t> serials;
+        for (int i = 0; i < c.parts; ++i)
+            serials.push_back(0x4B583700u + static_cast<uint32_t>(i));
+        ASSERT_TRUE(player_test::makeChain(whole, parts, serials));
+
+        // The damaged part: the middle one; its first page whose sound reaches the part's middle
+        // (never its first audio page nor one of its last two), or its last page for a position
+        // taken away.
+        const int damaged = c.parts / 2;
+        QByteArray bytes = player_test::fileBytes(whole);
+        const std::vector<qsizetype> pages = player_test::oggPages(bytes);
+        std::vector<qsizetype> ofPart;
+        for (const qsizetype at : pages)
+            if (qFromLittleEndian<quint32>(bytes.constData() + at + 14) ==
+                serials[static_cast<size_t>(damaged)])
+                ofPart.push_back(at);
+        ASSERT_GE(ofPart.size(), 5u);
+        qsizetype page = ofPart.back();
+        for (size_t i = ofPart.size() - 3; c.damage != NoPosition && i >= 3; --i)
+            if (qFromLittleEndian<qint64>(bytes.constData() + ofPart[i] + 6) >= kRate * kPart / 2)
+                page = ofPart[i];
+        const qsizetype size = player_test::oggPageSize(bytes, page);
+        switch (c.damage) {
+            case CrcByte:
+                bytes[page + 22] = static_cast<char>(bytes[page + 22] ^ 0x5A);
+                break;
+            case BodyBit:
+                bytes[page + size - 40] = static_cast<char>(bytes[page + size - 40] ^ 0x10);
+                break;
+            case CutShort:
+                bytes.remove(page + size / 2, size - size / 2);
+                break;
+            case Lost:
+                bytes.remove(page, size);
+                break;
+            case NoPosition:
+                qToLittleEndian<qint64>(-1, bytes.data() + page + 6);
+                qToLittleEndian<quint32>(player_test::oggCrc(bytes.mid(page, size)),
+                                         bytes.data() + page + 22);
+                break;
+        }
+        if (c.headersFirst)
+            bytes.prepend(player_test::withSerial(headersAlone[suffix], 0x4B5836FFu));
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        }
+
+        // The undamaged recording: its length, and its sound around each point, decoded from its
+        // start. Points: in the first part, in the damaged part before and after its damaged page,
+        // in the part after it, a deep one and near the end.
+        std::unique_ptr<player::SoundDecoder> decoder;
+        ASSERT_EQ(player::SoundDecoder::open(whole, decoder), 0);
+        const int64_t length = decoder->durationMs();
+        ASSERT_NEAR(length, c.parts * kPart * 1000, 20);
+        const double d = damaged * kPart;
+        std::vector<int64_t> points;
+        for (const double seconds :
+             {1.0, d + 0.7, d + 4.5, d + kPart + 1.0, length * 0.00075, length / 1000.0 - 1.5})
+            if (seconds >= 0 && seconds * 1000 < length - 50)
+                points.push_back(static_cast<int64_t>(seconds * kRate));
+        constexpr int kSpan = 2000;
+        constexpr int kMargin = 960;  // an Opus packet of 20 ms
+        // Each point's frames decoded from the start, and a packet's frames either side.
+        const auto around = [&](player::SoundDecoder& from, int64_t& total) {
+            std::vector<std::vector<float>> windows(points.size());
+            std::vector<float> frames(static_cast<size_t>(kRate) * from.channels());
+            total = 0;
+            for (int got = 0; (got = from.read(frames.data(), kRate)) > 0; total += got) {
+                for (size_t i = 0; i < points.size(); ++i)
+                    for (int f = 0; f < got; ++f)
+                        if (total + f >= points[i] - kMargin && total + f < points[i] + kSpan + kMargin)
+                            windows[i].push_back(frames[static_cast<size_t>(f) * from.channels()]);
+            }
+            return windows;
+        };
+        ASSERT_TRUE(decoder->setOutputRate(kRate));
+        int64_t total = 0;
+        const std::vector<std::vector<float>> expected = around(*decoder, total);
+        // The frames heard from `offset` on are the sound at the place asked (the window there,
+        // from its margin on), give or take `slack` frames: closer to it there than one frame off.
+        const auto sameSound = [&](const std::vector<float>& heard, size_t offset,
+                                   const std::vector<float>& there, int slack) {
+            if (there.size() != kSpan + 2 * kMargin || heard.size() < offset + kSpan)
+                return false;
+            const auto error = [&](int shift) {
+                double sum = 0;
+                for (size_t i = 0; i < kSpan; ++i)
+                    sum += std::fabs(heard[offset + i] - there[static_cast<size_t>(kMargin + shift) + i]);
+                return sum / kSpan;
+            };
+            for (int shift = -slack; shift <= slack; ++shift)
+                if (error(shift) < 0.02 && error(shift) < 0.5 * std::min(error(shift - 1), error(shift + 1)))
+                    return true;
+            return false;
+        };
+
+        EXPECT_NEAR(Amp3dj::FileDurationMs(file), length, 20) << "the length at the drop";
+        ASSERT_EQ(player::SoundDecoder::open(file, decoder), 0);
+        EXPECT_NEAR(decoder->durationMs(), length, 20) << "the length from the open";
+        ASSERT_TRUE(decoder->setOutputRate(kRate));
+        int64_t decoded = 0;
+        const std::vector<std::vector<float>> fromStart = around(*decoder, decoded);
+        EXPECT_NEAR(decoded * 1000.0 / kRate, length, 25) << "the sound decoded to its end";
+        for (size_t i = 0; i < points.size(); ++i) {
+            SCOPED_TRACE(points[i]);
+            // A page without a position keeps its sound whole (the encoder's padding included):
+            // the parts after it come that much later than in the undamaged recording.
+            if (c.damage != NoPosition || points[i] < (damaged + 1) * kPart * kRate) {
+                EXPECT_TRUE(sameSound(fromStart[i], kMargin, expected[i], 0)) << "decoded from the start";
+            }
+            ASSERT_TRUE(decoder->seek(points[i]));
+            std::vector<float> frames(static_cast<size_t>(kSpan) * decoder->channels());
+            ASSERT_EQ(decoder->read(frames.data(), kSpan), kSpan);
+            std::vector<float> left(kSpan);
+            for (size_t f = 0; f < kSpan; ++f)
+                left[f] = frames[f * decoder->channels()];
+            // Vorbis to the frame; Opus within a packet (its reader times some pages a pre-skip
+            // off).
+            EXPECT_TRUE(sameSound(left, 0, fromStart[i], c.opus ? kMargin - 1 : 0))
+                << "sought: not the sound decoded from the start";
+        }
+
+        ASSERT_EQ(control.LoadSoundFast(0, file), 0);
+        EXPECT_NEAR(control.GetSoundDuration(0), length, 20) << "the length the load announces";
+        const int32_t deep = static_cast<int32_t>(points[points.size() - 2] * 1000 / kRate);
+        ASSERT_EQ(control.PlaySoundRange(0, deep, -1), 0);
+        ASSERT_TRUE(attendre([] { return player::seeksUnderWay() == 0; }, 60000));
+        QCoreApplication::processEvents();
+        NullAudio::advance(200);
+        EXPECT_GT(NullAudio::peak(0, 0), 0.3f) << "nothing heard from the deep start";
+        ASSERT_EQ(control.CloseSound(0), 0);
+    }
+}
+
+}  // namespace
