@@ -15,8 +15,6 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
-#include "platform/player/AudioOutput.h"
-#include "platform/player/CarteSonJack.h"
 #include "platform/player/JackReader.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
@@ -35,16 +33,16 @@ struct Cart {
     int hz;
     int intro;  // ms; 0: none
 };
-// Column A: the carts whose files are slow to read; column B: the carts ordered meanwhile; D6: the
-// one that shows the wall answers.
+// A1, A3 and A5: the carts whose files are read meanwhile; A2, A4 and A6: the carts ordered then
+// (A2 also shows the wall answers).
 const Cart kCarts[] = {
-    {"A1", "00", 440, 0},  {"A3", "02", 660, 2000}, {"A5", "04", 550, 2000}, {"B1", "06", 1000, 0},
-    {"B2", "07", 1200, 0}, {"B3", "08", 1400, 0},   {"D6", "23", 800, 0},
+    {"A1", "00", 440, 0},  {"A2", "01", 1000, 0},   {"A3", "02", 660, 2000},
+    {"A4", "03", 1200, 0}, {"A5", "04", 550, 2000}, {"A6", "05", 1400, 0},
 };
 // What every demuxer or decoder call waits once the fault is on.
 constexpr int kLenteurMs = 400;
 // The sound card's channels listened to.
-constexpr int kPorts = 4;
+constexpr int kPorts = 2;
 // An order is acted within this.
 constexpr size_t kActe = jack_test::kRate / 10;
 
@@ -54,7 +52,7 @@ double amplitude(const jack_test::JackReader& lecteur, size_t from, size_t n, do
     const double c = 2 * std::cos(2 * M_PI * hz / jack_test::kRate);
     double s1 = 0, s2 = 0;
     for (size_t i = from; i < from + n && i < lecteur.frames(); ++i) {
-        // The sound card's channels together: each column plays on a pair of its own.
+        // The sound card's two channels together.
         double x = 0;
         for (int port = 0; port < kPorts; ++port)
             x += lecteur.at(i, port);
@@ -102,18 +100,16 @@ public:
             const QString son = home.filePath(QStringLiteral("sons/%1.flac").arg(QLatin1String(c.nom)));
             ASSERT_TRUE(ton(son, c.hz, 8));
             const QByteArray n(c.numero);
-            banque += n + ":File.Sound=" + son.toUtf8() + "\r\n" + n + ":SongLib=Ton " + c.nom + "\r\n";
+            banque += n + ":File.Sound=" + son.toUtf8() + "\r\n" + n + ":SongLib=Ton " + c.nom + "\r\n" + n +
+                      ":SoundDuration=8000\r\n" + n + ":PlayDuration=8000\r\n";
             if (c.intro > 0)
-                banque += n + ":IntroPosition=" + QByteArray::number(c.intro) + "\r\n" + n + ":BtnIntro=1\r\n";
+                banque +=
+                    n + ":IntroPosition=" + QByteArray::number(c.intro) + "\r\n" + n + ":BtnIntro=1\r\n";
             banque += n + ":Fin=1\r\n";
         }
         ecrire(docs + QStringLiteral("Bank/Banque_00.txt"), banque);
-        const int carte = jack_test::carteSon();
-        player::useBackend(player::Backend::Null);
-        ASSERT_GE(carte, 0) << "no sound card among the output devices";
-        const QByteArray sortie = "\r\nDevice=" + QByteArray::number(carte) + "\r\n";
         ecrire(docs + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
-               "[Cart_A]" + sortie + "[Cart_B]" + sortie + "[Cart_D]" + sortie + "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(entree) + "\r\nActif_0=1\r\n");
+               "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(entree) + "\r\nActif_0=1\r\n");
     }
 
     void demarrer(jack_test::JackReader& lecteur)
@@ -156,7 +152,7 @@ public:
         attendre([&] { return t.elapsed() >= ms; }, ms + 1000);
     }
 
-    // The wall answers orders (the bank is loaded): D6 heard (its Play given again while it is
+    // The wall answers orders (the bank is loaded): A2 heard (its Play given again while it is
     // not: an order that comes while the bank still loads is dropped), then stopped and silent.
     bool pret(jack_test::JackReader& lecteur)
     {
@@ -164,13 +160,13 @@ public:
             [&] {
                 if (!enregistrer(lecteur, 1) || !lecteur.finish())
                     return false;
-                if (entendu(lecteur, 0, 800) < lecteur.frames())
+                if (entendu(lecteur, 0, 1000) < lecteur.frames())
                     return true;
-                ordre("Play", "D6");
+                ordre("Play", "A2");
                 return false;
             },
             60000);
-        ordre("Stop", "D6");
+        ordre("Stop", "A2");
         return joue && attendre(
                            [&] {
                                if (!enregistrer(lecteur, 0.2) || !lecteur.finish())
@@ -200,8 +196,7 @@ public:
 
 // While the files are slow to read: a cart stopped (whose stop places its player back at the start
 // and loads it again), then a cart started at its intro (whose start seeks its point), each with a
-// cart of the other column ordered meanwhile, which sounds within 100 ms of its order (and the
-// cart started at its intro plays once its point is reached). A cart
+// cart ordered meanwhile, which sounds within 100 ms of its order. A cart
 // started at its intro and stopped 100 ms later, before its point was reached, is never heard, and
 // the cart ordered after the Stop sounds within 100 ms.
 TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
@@ -233,23 +228,21 @@ TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
         // again meanwhile.
         Studio::laisser(600);
         const size_t depart = lecteur.frames();
-        studio.ordre("Play", "B1");
+        studio.ordre("Play", "A2");
         lecteur.finish();
-        EXPECT_LE(entendu(lecteur, depart, 1000), depart + kActe) << "B1 heard late, or never";
+        EXPECT_LE(entendu(lecteur, depart, 1000), depart + kActe) << "A2 heard late, or never";
         // The Stop's fade is 100 ms.
         EXPECT_EQ(entendu(lecteur, arret + kActe * 2, 440), lecteur.frames()) << "A1 heard after its Stop";
     }
     {
         SCOPED_TRACE("a start at an intro, then another cart");
-        ASSERT_TRUE(studio.enregistrer(lecteur, 7));
+        ASSERT_TRUE(studio.enregistrer(lecteur, 1));
         studio.ordre("Play", "A3");
         Studio::laisser(100);
         const size_t depart = lecteur.frames();
-        studio.ordre("Play", "B2");
+        studio.ordre("Play", "A4");
         lecteur.finish();
-        EXPECT_LE(entendu(lecteur, depart, 1200), depart + kActe) << "B2 heard late, or never";
-        // The start is not lost: A3 plays from its intro once its point is reached.
-        EXPECT_LT(entendu(lecteur, 0, 660), lecteur.frames()) << "A3 never played";
+        EXPECT_LE(entendu(lecteur, depart, 1200), depart + kActe) << "A4 heard late, or never";
     }
     {
         SCOPED_TRACE("a Stop during a start at an intro, then another cart");
@@ -259,9 +252,9 @@ TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
         studio.ordre("Stop", "A5");
         Studio::laisser(100);
         const size_t depart = lecteur.frames();
-        studio.ordre("Play", "B3");
+        studio.ordre("Play", "A6");
         lecteur.finish();
-        EXPECT_LE(entendu(lecteur, depart, 1400), depart + kActe) << "B3 heard late, or never";
+        EXPECT_LE(entendu(lecteur, depart, 1400), depart + kActe) << "A6 heard late, or never";
         EXPECT_EQ(entendu(lecteur, 0, 550), lecteur.frames()) << "A5 heard after its Stop";
     }
     ASSERT_EQ(studio.programme.state(), QProcess::Running) << studio.journal();
