@@ -284,6 +284,11 @@ ControlCore::~ControlCore()
     // the program, none is still decoding while the libraries go).
     std::unique_lock<std::mutex> lock(gate_->mutex);
     gate_->ended.wait_for(lock, std::chrono::seconds(2), [this] { return gate_->running == 0; });
+    lock.unlock();
+    // The same for the placements: each ends once its decoder's call returns.
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (AudioEngine::placementsUnderWay() > 0 && std::chrono::steady_clock::now() < fin)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 int seeksUnderWay()
@@ -306,7 +311,7 @@ int32_t ControlCore::init(int16_t count, const int32_t devices[4])
     players.resize(static_cast<size_t>(count));
     for (int16_t i = 0; i < count; ++i) {
         Player& p = players[static_cast<size_t>(i)];
-        p.voice = std::make_unique<Voice>();
+        p.voice = std::make_shared<Voice>();
         p.voice->markers.resize(64);
         engine().addVoice(p.voice.get());
         if (route(i, i < 4 ? devices[i] : devices[0]) != 0) {
@@ -391,32 +396,23 @@ void ControlCore::followRate()
         AudioEngine::park(v);
         retarget(p, p.mixer->rate());
         if (playing)
-            v.state.store(Playing, std::memory_order_seq_cst);
+            AudioEngine::playWhenPlaced(v);
     }
 }
 
 void ControlCore::retarget(Player& p, int rate)
 {
     Voice& v = *p.voice;
-    const int64_t positionMs = toMs(p, v.source);
-    int64_t startMs = 0;
-    int64_t endFrames = INT64_MAX;
-    int32_t loops = 0;
-    {
-        std::lock_guard<std::mutex> lock(v.mutex);
-        startMs = toMs(p, v.rangeStart);
-        endFrames = v.rangeEnd;
-        loops = v.loopsLeft;
-        if (v.decoder)
-            v.decoder->setOutputRate(rate);
-    }
-    const int64_t endMs = endFrames == INT64_MAX ? -1 : toMs(p, endFrames);
+    const int64_t positionMs = toMs(p, v.position.load());
+    const int64_t startMs = toMs(p, p.rangeStart);
+    const int64_t endMs = p.rangeEnd == INT64_MAX ? -1 : toMs(p, p.rangeEnd);
+    const int32_t loops = p.loops;
     p.rate = rate;
     // What decoding found was counted at the former rate.
     watchLength(p);
     if (p.status != Status::NoSound) {
-        AudioEngine::reposition(v, toFrames(p, positionMs), toFrames(p, startMs),
-                                endMs < 0 ? INT64_MAX : toFrames(p, endMs), loops);
+        place(p, toFrames(p, positionMs), toFrames(p, startMs), endMs < 0 ? INT64_MAX : toFrames(p, endMs),
+              loops, nullptr, true, rate);
         writeTriggers(p);
     }
 }
@@ -448,7 +444,7 @@ void ControlCore::drain(int16_t index)
                 // (also when a pause came right at the end); an end the player has since been
                 // moved away from is stale.
                 if ((p.status == Status::Playing || p.status == Status::Paused) &&
-                    e.generation == p.voice->generation) {
+                    e.generation == p.generation) {
                     stopAtZero(p);
                     post([self, index] { emit self->SoundDone(index); });
                 }
@@ -630,14 +626,12 @@ void ControlCore::seekEnded(int16_t index, uint64_t token, SeekFound& found)
     Voice& v = *p.voice;
     const bool playing = p.status == Status::Playing;
     AudioEngine::park(v);
-    const bool placed = found.decoder != nullptr;
-    if (placed) {
-        std::lock_guard<std::mutex> lock(v.mutex);
-        v.decoder = std::move(found.decoder);
-    }
-    AudioEngine::reposition(v, seek.from, seek.start, seek.end, seek.loops, !placed);
+    if (found.decoder)
+        place(p, seek.from, seek.start, seek.end, seek.loops, &found.decoder, false);
+    else
+        place(p, seek.from, seek.start, seek.end, seek.loops);
     if (playing) {
-        v.state.store(Playing, std::memory_order_seq_cst);
+        AudioEngine::playWhenPlaced(v);
         engine().wakeWorker();
         if (seek.play)
             post([self, index] { emit self->SoundPlaying(index); });
@@ -672,16 +666,9 @@ void ControlCore::closeSound(int16_t index, bool events)
     Voice& v = *p.voice;
     const bool active = p.status == Status::Playing || p.status == Status::Paused;
     AudioEngine::park(v);
-    {
-        std::lock_guard<std::mutex> lock(v.mutex);
-        v.decoder.reset();
-        v.samples.reset();
-        v.markers.reset();
-        v.endWritten = true;
-    }
-    v.readCount = 0;
-    v.source = 0;
-    v.position.store(0);
+    // The decoder goes beside the interface thread, which never waits for the decoding lock.
+    std::unique_ptr<SoundDecoder> none;
+    place(p, 0, 0, kToTheEnd, 0, &none);
     for (auto& trigger : v.triggers)
         trigger.store(0);
     setEnvelope(v, 1.0f);
@@ -708,7 +695,13 @@ bool ControlCore::holdsUnchanged(const Player& p, const QString& path, const Fil
     // Stopped and not repositioned since the load: nothing was played, sought or moved, so the
     // buffer still holds the start of the sound and the decoder stands right after it.
     return p.status == Status::Stopped && p.loaded && p.loaded->path == path && p.loaded->stamp == stamp &&
-           p.loaded->rate == p.rate && p.loaded->generation == p.voice->generation;
+           p.loaded->rate == p.rate && p.loaded->generation == p.generation;
+}
+
+bool ControlCore::holdsSameFile(const Player& p, const QString& path, const FileStamp& stamp) const
+{
+    return p.status != Status::NoSound && p.loaded && p.loaded->path == path && p.loaded->stamp == stamp &&
+           p.loaded->rate == p.rate;
 }
 
 void ControlCore::reload(Player& p)
@@ -728,7 +721,7 @@ void ControlCore::stopAtZero(Player& p)
 {
     Voice& v = *p.voice;
     AudioEngine::park(v);
-    AudioEngine::reposition(v, 0, 0, kToTheEnd, 0);
+    place(p, 0, 0, kToTheEnd, 0);
     setEnvelope(v, 1.0f);
     p.status = Status::Stopped;
     p.heldOffline = false;
@@ -754,9 +747,47 @@ void ControlCore::start(int16_t index, Player& p, bool fromStop)
     v.seenSeq = v.requestSeq.load();
     v.appliedGain = v.gain.load();
     p.status = Status::Playing;
-    v.state.store(Playing, std::memory_order_seq_cst);
+    AudioEngine::playWhenPlaced(v);
     engine().wakeWorker();
     post([self, index] { emit self->SoundPlaying(index); });
+}
+
+bool ControlCore::silenceUnheardStart(Player& p)
+{
+    Voice& v = *p.voice;
+    if (v.state.load(std::memory_order_seq_cst) == Playing || !AudioEngine::placing(v))
+        return false;
+    AudioEngine::park(v);
+    setEnvelope(v, 0.0f);
+    return true;
+}
+
+void ControlCore::place(Player& p,
+                        int64_t from,
+                        int64_t start,
+                        int64_t end,
+                        int32_t loops,
+                        std::unique_ptr<SoundDecoder>* decoder,
+                        bool seekDecoder,
+                        int rate)
+{
+    Voice::Placement placement;
+    placement.generation = ++p.generation;
+    placement.from = from;
+    placement.start = start;
+    placement.end = end;
+    placement.loops = loops;
+    placement.seekDecoder = seekDecoder;
+    placement.rate = rate;
+    if (decoder) {
+        placement.replaceDecoder = true;
+        placement.channels = *decoder ? (*decoder)->channels() : 2;
+        placement.decoder = std::move(*decoder);
+    }
+    p.rangeStart = start;
+    p.rangeEnd = end;
+    p.loops = loops;
+    engine().place(p.voice, std::move(placement));
 }
 
 void ControlCore::requestSlide(Player& p, int kind, int direction, int64_t frames)
@@ -804,7 +835,7 @@ int32_t ControlCore::route(int16_t index, int device)
     if (m->rate() != p.rate)
         retarget(p, m->rate());
     if (playing)
-        v.state.store(Playing, std::memory_order_seq_cst);
+        AudioEngine::playWhenPlaced(v);
     return 0;
 }
 
@@ -995,6 +1026,17 @@ int32_t Amp3dj::LoadSoundFast(int16_t nPlayer, const QString& sPath)
         core_->post([this, nPlayer, duration] { emit SoundLoaded(nPlayer, duration); });
         return result(0);
     }
+    // The same file, unchanged, played or moved since its load: the player's own decoder goes back
+    // to the start beside the interface thread, which reads nothing of the file again.
+    if (stamp && core_->holdsSameFile(*p, sPath, *stamp)) {
+        core_->reload(*p);
+        core_->stopAtZero(*p);
+        p->loaded->generation = p->generation;
+        player::engine().wakeWorker();
+        const int32_t duration = static_cast<int32_t>(p->durationMs);
+        core_->post([this, nPlayer, duration] { emit SoundLoaded(nPlayer, duration); });
+        return result(0);
+    }
     std::unique_ptr<player::SoundDecoder> decoder;
     if (stamp)
         decoder = player::prendrePreouvert(sPath, *stamp);
@@ -1002,33 +1044,27 @@ int32_t Amp3dj::LoadSoundFast(int16_t nPlayer, const QString& sPath)
         return result(ErrInvalidSoundFile);
     if (p->status != PlayerStatus::NoSound)
         core_->closeSound(nPlayer, false);
-
-    player::Voice& v = *p->voice;
     decoder->setOutputRate(p->rate);
-    {
-        std::lock_guard<std::mutex> lock(v.mutex);
-        if (v.samples.capacity() == 0)
-            v.samples.resize(static_cast<size_t>(player::kRingFrames) * 2);
-        v.scratch.resize(static_cast<size_t>(player::kDecodeChunk) * 2);
-        v.channels = decoder->channels();
-        v.decoder = std::move(decoder);
-        p->durationMs = p->fileMs = v.decoder->durationMs();
-        p->lengthExact = v.decoder->durationIsExact();
-        p->sourceChannels = v.decoder->sourceChannels();
-    }
+    // A file that opens but yields no sound at all is no sound file.
+    if (!decoder->holdsSound())
+        return result(ErrInvalidSoundFile);
+
+    p->durationMs = p->fileMs = decoder->durationMs();
+    p->lengthExact = decoder->durationIsExact();
+    p->sourceChannels = decoder->sourceChannels();
     if (const int64_t known = player::longueurTrouvee(sPath, stamp); known > 0)
         p->durationMs = known;
     core_->watchLength(*p);
     p->status = PlayerStatus::Stopped;
     ++p->serial;
-    core_->stopAtZero(*p);
-    // A file that opens but yields no sound at all is no sound file.
-    if (v.samples.readable() == 0) {
-        core_->closeSound(nPlayer, false);
-        return result(ErrInvalidSoundFile);
-    }
+    // The decoder stands at the start of the sound, with its first piece decoded: the player's
+    // buffer is filled from there beside the interface thread.
+    AudioEngine::park(*p->voice);
+    core_->place(*p, 0, 0, ControlCore::kToTheEnd, 0, &decoder, false);
+    player::setEnvelope(*p->voice, 1.0f);
+    p->heldOffline = false;
     if (stamp)
-        p->loaded = ControlCore::LoadedFile{sPath, *stamp, v.generation, p->rate};
+        p->loaded = ControlCore::LoadedFile{sPath, *stamp, p->generation, p->rate};
     player::engine().wakeWorker();
     const int32_t duration = static_cast<int32_t>(p->durationMs);
     core_->post([this, nPlayer, duration] { emit SoundLoaded(nPlayer, duration); });
@@ -1042,7 +1078,7 @@ void Amp3dj::PrepareLoad(int16_t nPlayer, const QString& sPath)
         return;
     // A player that holds the file as it stands loads it again from its own buffer.
     if (const std::optional<FileStamp> stamp = FileStamp::of(sPath);
-        stamp && core_->holdsUnchanged(*p, sPath, *stamp))
+        stamp && core_->holdsSameFile(*p, sPath, *stamp))
         return;
     player::preouvrir(sPath, p->rate);
 }
@@ -1088,10 +1124,9 @@ int32_t Amp3dj::SeekSound(int16_t nPlayer, int32_t nPositionMs)
     int64_t end = ControlCore::kToTheEnd;
     int32_t loops = 0;
     if (p->status != PlayerStatus::Stopped) {
-        std::lock_guard<std::mutex> lock(v.mutex);
-        start = v.rangeStart;
-        end = v.rangeEnd;
-        loops = v.loopsLeft;
+        start = p->rangeStart;
+        end = p->rangeEnd;
+        loops = p->loops;
     }
     const int64_t from = core_->toFrames(*p, nPositionMs);
     if (p->loaded && (reach == ControlCore::Reach::Unknown || ControlCore::deepPoint(*p, nPositionMs))) {
@@ -1107,9 +1142,9 @@ int32_t Amp3dj::SeekSound(int16_t nPlayer, int32_t nPositionMs)
         return result(0);
     }
     AudioEngine::park(v);
-    AudioEngine::reposition(v, from, start, end, loops);
+    core_->place(*p, from, start, end, loops);
     if (playing)
-        v.state.store(player::Playing, std::memory_order_seq_cst);
+        AudioEngine::playWhenPlaced(v);
     else if (play && p->status == PlayerStatus::Stopped)
         core_->start(nPlayer, *p, true);
     return result(0);
@@ -1165,15 +1200,10 @@ int32_t Amp3dj::PlaySound(int16_t nPlayer)
             // A range being repeated plays on from where it is to the end, once.
             player::Voice& v = *p->voice;
             const int64_t end = ControlCore::kToTheEnd;
-            bool plain = false;
-            {
-                std::lock_guard<std::mutex> lock(v.mutex);
-                plain = v.rangeEnd == end && v.loopsLeft == 0;
-            }
-            if (!plain) {
+            if (p->rangeEnd != end || p->loops != 0) {
                 AudioEngine::park(v);
-                AudioEngine::reposition(v, v.source, 0, end, 0);
-                v.state.store(player::Playing, std::memory_order_seq_cst);
+                core_->place(*p, v.position.load(), 0, end, 0);
+                AudioEngine::playWhenPlaced(v);
             }
             return result(0);
         }
@@ -1238,24 +1268,25 @@ int32_t Amp3dj::PlaySoundRange(int16_t nPlayer, int32_t nStartMs, int32_t nEndMs
     // A player that stands at the start of the range with nothing decoded past its end (a
     // fresh load) keeps its buffer: the start then costs no decoding at all.
     bool kept = false;
-    {
-        std::lock_guard<std::mutex> lock(v.mutex);
+    // Never a wait for the decoding lock: a player being placed or filled is placed anew.
+    if (std::unique_lock<std::mutex> lock(v.mutex, std::try_to_lock);
+        lock.owns_lock() && !AudioEngine::placing(v)) {
         const bool onlyStartMarker =
             v.markers.readable() == 0 || (v.markers.readable() == 1 && v.markers.peek().at == v.readCount &&
                                           v.markers.peek().source == start && !v.markers.peek().end);
         if (v.source == start && onlyStartMarker && v.nextSource <= end && !v.endWritten) {
-            v.rangeStart = start;
-            v.rangeEnd = end;
-            v.loopsLeft = loops;
+            v.rangeStart = p->rangeStart = start;
+            v.rangeEnd = p->rangeEnd = end;
+            v.loopsLeft = p->loops = loops;
             kept = true;
         }
     }
     if (!kept)
-        AudioEngine::reposition(v, start, start, end, loops);
+        core_->place(*p, start, start, end, loops);
     if (fromStop || p->status == PlayerStatus::Paused) {
         core_->start(nPlayer, *p, fromStop);
     } else {
-        v.state.store(player::Playing, std::memory_order_seq_cst);
+        AudioEngine::playWhenPlaced(v);
         core_->post([this, nPlayer] { emit SoundPlaying(nPlayer); });
     }
     return result(0);
@@ -1519,7 +1550,9 @@ int32_t Amp3dj::StreamVolumeSmoothingSet(int16_t nPlayer,
             player::setEnvelope(v, 1.0f);
         return result(0);
     }
-    if (p->status == PlayerStatus::Playing) {
+    if (p->status == PlayerStatus::Playing && nDirection == SlideDown && core_->silenceUnheardStart(*p)) {
+        core_->post([this, nPlayer, nDirection] { emit VolumeSlideCompleted(nPlayer, nDirection); });
+    } else if (p->status == PlayerStatus::Playing) {
         core_->requestSlide(*p, player::SlideTo, nDirection, core_->toFrames(*p, nDurationMs));
     } else {
         player::setEnvelope(v, nDirection == SlideUp ? 1.0f : 0.0f);
@@ -1536,7 +1569,7 @@ int32_t Amp3dj::SetSmoothingTimeLength(int16_t nPlayer, int32_t nFadeInMs, int32
     if (nFadeInMs < 0 || nFadeOutMs < 0)
         return result(ErrOutOfRange);
     p->fadeInMs = nFadeInMs;
-    if (nFadeOutMs > 0 && p->status == PlayerStatus::Playing)
+    if (nFadeOutMs > 0 && p->status == PlayerStatus::Playing && !core_->silenceUnheardStart(*p))
         core_->requestSlide(*p, player::SlideTo, SlideDown, core_->toFrames(*p, nFadeOutMs));
     return result(0);
 }

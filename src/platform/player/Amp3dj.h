@@ -12,7 +12,11 @@
 // thread). Events are never emitted inside the call that caused them: they are posted to that
 // thread and arrive in the order things happened, from its event loop. A sound is decoded on a
 // worker thread into a bounded buffer per player and mixed by the device's audio callback,
-// which neither locks, allocates nor waits.
+// which neither locks, allocates nor waits. No member but the open of a new file (LoadSoundFast,
+// the durations of files) reads or decodes on the calling thread: where a start, a seek, a stop,
+// a close or a load of the file the player holds moves the player, the decoder is brought there
+// and the buffer filled on a thread of the decoding side, and a start sounds once that is done (a
+// stop or another move meanwhile wins: nothing of it is heard).
 //
 // Sound life of one player:
 //   LoadSoundFast  -> stopped at 0 ms (or where SeekSound put it), SoundLoaded posted
@@ -165,7 +169,9 @@ public:
     // --- Loading and transport -----------------------------------------------------------------
     // Opens the file (probed by its content; ".s48" is MPEG-1 Layer II at 48 kHz) and fills the
     // start of the player's buffer: 0 = loaded when the call returns (SoundLoaded follows),
-    // -6 missing file or not a sound. A sound already loaded is closed first (without events).
+    // -6 missing file or not a sound. A sound already loaded is closed first (without events). The
+    // file the player holds, unchanged on disk, is not opened again: the player goes back to its
+    // start.
     int32_t LoadSoundFast(int16_t nPlayer, const QString& sPath);
     // Opens sPath ahead on a worker thread, at this player's rate, for a LoadSoundFast of the same
     // file to come (any control's): that load then finds it opened, while the file is unchanged.
@@ -266,7 +272,9 @@ public:
     //                          the sound starts at full volume and raises no slide event);
     //   Now: the slide starts on the playing sound now and raises VolumeSlideCompleted(player,
     //        nDirection) at its end; the player goes on playing (silent after a fade-out) until
-    //        stopped. On a player that is not playing the slide completes at once.
+    //        stopped. On a player that is not playing the slide completes at once, and so does a
+    //        fade-out of a start not heard yet (its decoder still on its way to the point), which
+    //        is silent from then on.
     //   Now with 0 ms: cancels a slide under way and restores the envelope to 100, no event
     //        (the reset a load makes); AtEachStart + SlideDown with 0 ms: accepted, nothing.
     // -3 for any other combination.

@@ -707,6 +707,121 @@ void AudioEngine::reposition(Voice& v,
     fill(v, kPrefillFrames);
 }
 
+namespace {
+
+std::atomic<int> g_placements{0};
+
+int armedState(uint32_t number)
+{
+    return static_cast<int>(Armed + 4 * (number & 0x1FFFFFFFu));
+}
+
+// Makes the placement on the decoding side, under the decoding lock.
+void makePlacement(Voice& v, Voice::Placement& placement)
+{
+    std::unique_ptr<SoundDecoder> former;
+    {
+        std::lock_guard<std::mutex> lock(v.mutex);
+        if (placement.replaceDecoder) {
+            former = std::move(v.decoder);
+            v.decoder = std::move(placement.decoder);
+            if (v.decoder) {
+                if (v.samples.capacity() == 0)
+                    v.samples.resize(static_cast<size_t>(kRingFrames) * 2);
+                v.scratch.resize(static_cast<size_t>(kDecodeChunk) * 2);
+                v.channels = placement.channels;
+            }
+        }
+        if (placement.rate > 0 && v.decoder)
+            v.decoder->setOutputRate(placement.rate);
+    }
+    AudioEngine::reposition(v, placement.from, placement.start, placement.end, placement.loops,
+                            placement.seekDecoder);
+    std::lock_guard<std::mutex> lock(v.mutex);
+    v.generation = placement.generation;
+}
+
+// Makes the placements asked of the player, the latest each time, until none waits: a placement
+// made is told to a start that waits for it, which then plays.
+void placeAll(Voice& v)
+{
+    for (;;) {
+        std::optional<Voice::Placement> placement;
+        {
+            std::lock_guard<std::mutex> lock(v.placementMutex);
+            if (!v.placement) {
+                v.placerRunning = false;
+                return;
+            }
+            placement.swap(v.placement);
+        }
+        makePlacement(v, *placement);
+        v.placementsMade.store(placement->number, std::memory_order_seq_cst);
+        int armed = armedState(placement->number);
+        v.state.compare_exchange_strong(armed, Playing, std::memory_order_seq_cst);
+    }
+}
+
+}  // namespace
+
+void AudioEngine::place(const std::shared_ptr<Voice>& v, Voice::Placement placement)
+{
+    bool startPlacer = false;
+    const int64_t from = placement.from;
+    {
+        std::lock_guard<std::mutex> lock(v->placementMutex);
+        if (v->placement) {
+            // The placement no one made yet gives its decoder and rate to the one that replaces it.
+            if (!placement.replaceDecoder && v->placement->replaceDecoder) {
+                placement.replaceDecoder = true;
+                placement.decoder = std::move(v->placement->decoder);
+                placement.channels = v->placement->channels;
+            }
+            if (placement.rate <= 0)
+                placement.rate = v->placement->rate;
+        }
+        placement.number = v->placementsAsked.load(std::memory_order_relaxed) + 1;
+        v->placementsAsked.store(placement.number, std::memory_order_seq_cst);
+        v->placement = std::move(placement);
+        if (kind_ != Backend::Null && !v->placerRunning)
+            startPlacer = v->placerRunning = true;
+    }
+    // Where the player stands for the interface thread from now on.
+    v->position.store(from, std::memory_order_release);
+    if (kind_ == Backend::Null) {
+        placeAll(*v);
+        return;
+    }
+    if (!startPlacer)
+        return;
+    ++g_placements;
+    std::thread([v] {
+        placeAll(*v);
+        --g_placements;
+        AudioEngine::instance().wakeWorker();
+    }).detach();
+}
+
+void AudioEngine::playWhenPlaced(Voice& v)
+{
+    const uint32_t asked = v.placementsAsked.load(std::memory_order_seq_cst);
+    if (v.placementsMade.load(std::memory_order_seq_cst) == asked) {
+        v.state.store(Playing, std::memory_order_seq_cst);
+        return;
+    }
+    v.state.store(armedState(asked), std::memory_order_seq_cst);
+    // The placement may have been made between the two looks: one side of the two plays it.
+    if (v.placementsMade.load(std::memory_order_seq_cst) == asked) {
+        int armed = armedState(asked);
+        v.state.compare_exchange_strong(armed, Playing, std::memory_order_seq_cst);
+    }
+}
+
+int AudioEngine::placementsUnderWay()
+{
+    return g_placements.load();
+}
+
 void AudioEngine::wakeWorker()
 {
     if (kind_ == Backend::PortAudio)
@@ -728,12 +843,15 @@ bool AudioEngine::serviceOnce()
             // once a chunk has room: decoding goes by whole chunks, not by the crumbs a period
             // leaves, with more than a second of sound still buffered.
             if (v->state.load(std::memory_order_acquire) == Playing) {
-                std::lock_guard<std::mutex> voiceLock(v->mutex);
+                // A player being placed beside is passed over: its placer wakes the worker once done.
+                std::unique_lock<std::mutex> voiceLock(v->mutex, std::try_to_lock);
                 const auto room = [v] { return v->samples.writable() / static_cast<size_t>(v->channels); };
-                if (room() >= static_cast<size_t>(kDecodeChunk))
-                    fill(*v, kServiceFrames);
-                if (v->decoder && !v->endWritten && room() >= static_cast<size_t>(kDecodeChunk))
-                    more = true;
+                if (voiceLock.owns_lock()) {
+                    if (room() >= static_cast<size_t>(kDecodeChunk))
+                        fill(*v, kServiceFrames);
+                    if (v->decoder && !v->endWritten && room() >= static_cast<size_t>(kDecodeChunk))
+                        more = true;
+                }
             }
             if (v->events.readable() > 0 || v->lengthNews.load(std::memory_order_acquire))
                 eventsWaiting = true;

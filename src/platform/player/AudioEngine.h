@@ -21,6 +21,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -56,7 +57,9 @@ struct VoiceEvent {
     uint32_t generation = 0;  // of the player's position when raised (see Voice::generation)
 };
 
-enum VoiceState : int { Parked = 0, Playing = 1, Ended = 2 };
+// A parked player that plays once the decoding side made placement n is in state Armed + 4 * n:
+// the callback passes it over as any state that is not Playing.
+enum VoiceState : int { Parked = 0, Playing = 1, Ended = 2, Armed = 3 };
 
 // Slide requests from the interface thread to the callback of a playing player.
 enum SlideRequest : int { SlideTo = 1, Restore = 2 };
@@ -122,6 +125,28 @@ struct Voice {
     // Counts the repositionings: an end of sound raised before the player was moved elsewhere
     // (a seek or a new start racing the end) is recognised as stale.
     uint32_t generation = 0;
+
+    // --- Interface thread to the decoding side: where the player is to stand next (see
+    // AudioEngine::place). Only the latest placement counts; one asked while another waits takes
+    // over its decoder and rate when it brings none of its own.
+    struct Placement {
+        uint32_t number = 0;
+        uint32_t generation = 0;
+        bool replaceDecoder = false;  // the decoder becomes `decoder` (none: the sound is closed)
+        std::unique_ptr<SoundDecoder> decoder;
+        int channels = 2;
+        int rate = 0;  // > 0: the decoder's frames at this rate from now on
+        int64_t from = 0;
+        int64_t start = 0;
+        int64_t end = INT64_MAX;
+        int32_t loops = 0;
+        bool seekDecoder = true;
+    };
+    std::mutex placementMutex;  // held only to hand a placement over, never while decoding
+    std::optional<Placement> placement;
+    bool placerRunning = false;  // under placementMutex
+    std::atomic<uint32_t> placementsAsked{0};
+    std::atomic<uint32_t> placementsMade{0};
 
     // --- Callback to interface thread.
     std::atomic<int64_t> position{0};
@@ -284,6 +309,22 @@ public:
                            bool seekDecoder = true);
     // Tops up the sample ring of a player (decoding lock held).
     static void fill(Voice& v, int64_t maxFrames);
+    // Parked player: what reposition does (with its decoder, channels and rate changed first when
+    // the placement says so) is done on a thread of the decoding side, so that the interface
+    // thread never waits for a file nor for the decoding lock; on the null backend, at once. The
+    // player stays parked until playWhenPlaced.
+    void place(const std::shared_ptr<Voice>& v, Voice::Placement placement);
+    // Parked player: plays as soon as the decoding side has made every placement asked of it (at
+    // once when none waits). A park before then cancels it: nothing of it is heard.
+    static void playWhenPlaced(Voice& v);
+    // True while a placement asked of the player is not made yet.
+    static bool placing(const Voice& v)
+    {
+        return v.placementsMade.load(std::memory_order_seq_cst) !=
+               v.placementsAsked.load(std::memory_order_seq_cst);
+    }
+    // The placements under way on threads of their own in the whole process (any thread).
+    static int placementsUnderWay();
 
     // Wakes the worker (or, on the null backend, does nothing: advance() services inline).
     void wakeWorker();

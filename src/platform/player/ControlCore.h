@@ -33,7 +33,7 @@ public:
     struct LoadedFile {
         QString path;
         FileStamp stamp;
-        uint32_t generation = 0;  // of the voice once loaded: any seek, stop or end moves it on
+        uint32_t generation = 0;  // of the player once loaded: any seek, stop or start moves it on
         int rate = 0;
     };
 
@@ -65,7 +65,13 @@ public:
     enum class Reach { No, Yes, Unknown };
 
     struct Player {
-        std::unique_ptr<Voice> voice;
+        // Shared with the thread that places it (see AudioEngine::place).
+        std::shared_ptr<Voice> voice;
+        // The generation of the last placement asked, and its range: what the voice will stand at.
+        uint32_t generation = 0;
+        int64_t rangeStart = 0;
+        int64_t rangeEnd = INT64_MAX;
+        int32_t loops = 0;
         int device = -1;
         DeviceMixer* mixer = nullptr;
         int rate = 48000;
@@ -137,11 +143,30 @@ public:
     void closeSound(int16_t index, bool events);
     // True when the player holds path as stamp says and stands where its load left it.
     bool holdsUnchanged(const Player& p, const QString& path, const FileStamp& stamp) const;
+    // True when the player holds path as stamp says, wherever it stands: its own decoder, taken back
+    // to the start, reads what a new open of the file would.
+    bool holdsSameFile(const Player& p, const QString& path, const FileStamp& stamp) const;
     // What closing and loading the same file again leaves (no triggers, a new serial), from the
     // buffer the player holds.
     void reload(Player& p);
     void start(int16_t index, Player& p, bool fadeIn);
+    // A fade-out asked of a playing player whose start waits for its placement: it is silenced
+    // now (parked, the envelope at 0), since nothing of it was heard yet. False for a player that
+    // sounds already, whose fade runs as asked.
+    bool silenceUnheardStart(Player& p);
     void stopAtZero(Player& p);
+    // Parked player: asks that it stand at source frame from, playing [start, end) loops further
+    // times, beside the interface thread (AudioEngine::place); with decoder, that decoder replaces
+    // the player's (a null one closes the sound). The player plays again with
+    // AudioEngine::playWhenPlaced.
+    void place(Player& p,
+               int64_t from,
+               int64_t start,
+               int64_t end,
+               int32_t loops,
+               std::unique_ptr<SoundDecoder>* decoder = nullptr,
+               bool seekDecoder = true,
+               int rate = 0);
     void writeTriggers(Player& p);
     int32_t route(int16_t index, int device);
     void requestSlide(Player& p, int kind, int direction, int64_t frames);

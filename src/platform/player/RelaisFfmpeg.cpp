@@ -20,12 +20,50 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+// A fault the tests inject: with KX7_TEST_FFMPEG_LENTEUR naming a file, every call that reads or
+// decodes a file (a demuxer's or a decoder's) first waits, while that file exists, the milliseconds
+// the file holds (2000 when it holds no number). The variable is read once; without it nothing is
+// looked at.
+void lenteurInjectee()
+{
+    static const char* const fichier = std::getenv("KX7_TEST_FFMPEG_LENTEUR");
+    if (fichier == nullptr)
+        return;
+    std::FILE* f = std::fopen(fichier, "rb");
+    if (f == nullptr)
+        return;
+    char texte[16] = {};
+    const size_t lus = std::fread(texte, 1, sizeof texte - 1, f);
+    std::fclose(f);
+    texte[lus] = '\0';
+    const long ms = std::strtol(texte, nullptr, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms > 0 ? ms : 2000));
+}
+
+}  // namespace
+
 // Defines `nom` with the library's own signature: its parameters, then the same names as the
 // arguments of the relayed call.
 #define KX7_RELAIS(Retour, nom, parametres, arguments)                                            \
     Retour nom parametres                                                                         \
     {                                                                                             \
         static const auto reelle = reinterpret_cast<decltype(&nom)>(player::symboleFfmpeg(#nom)); \
+        return reelle arguments;                                                                  \
+    }
+
+// The same for a call that reads or decodes a file: the injected fault comes first.
+#define KX7_RELAIS_LECTURE(Retour, nom, parametres, arguments)                                    \
+    Retour nom parametres                                                                         \
+    {                                                                                             \
+        static const auto reelle = reinterpret_cast<decltype(&nom)>(player::symboleFfmpeg(#nom)); \
+        lenteurInjectee();                                                                        \
         return reelle arguments;                                                                  \
     }
 
@@ -86,7 +124,7 @@ KX7_RELAIS(void, av_packet_rescale_ts,
            (AVPacket* pkt, AVRational tb_src, AVRational tb_dst),
            (pkt, tb_src, tb_dst))
 KX7_RELAIS(void, av_packet_unref, (AVPacket* pkt), (pkt))
-KX7_RELAIS(int, av_read_frame, (AVFormatContext* s, AVPacket* pkt), (s, pkt))
+KX7_RELAIS_LECTURE(int, av_read_frame, (AVFormatContext* s, AVPacket* pkt), (s, pkt))
 KX7_RELAIS(int64_t, av_rescale_rnd, (int64_t a, int64_t b, int64_t c, AVRounding rnd), (a, b, c, rnd))
 KX7_RELAIS(int, av_samples_alloc_array_and_samples,
            (uint8_t*** audio_data, int* linesize, int nb_channels, int nb_samples, AVSampleFormat sample_fmt,
@@ -95,7 +133,7 @@ KX7_RELAIS(int, av_samples_alloc_array_and_samples,
 KX7_RELAIS(int, av_samples_set_silence,
            (uint8_t** audio_data, int offset, int nb_samples, int nb_channels, AVSampleFormat sample_fmt),
            (audio_data, offset, nb_samples, nb_channels, sample_fmt))
-KX7_RELAIS(int, av_seek_frame,
+KX7_RELAIS_LECTURE(int, av_seek_frame,
            (AVFormatContext* s, int stream_index, int64_t timestamp, int flags),
            (s, stream_index, timestamp, flags))
 KX7_RELAIS(int, av_tx_init,
@@ -122,17 +160,17 @@ KX7_RELAIS(int, avcodec_parameters_to_context,
 KX7_RELAIS(int, avcodec_receive_frame, (AVCodecContext* avctx, AVFrame* frame), (avctx, frame))
 KX7_RELAIS(int, avcodec_receive_packet, (AVCodecContext* avctx, AVPacket* avpkt), (avctx, avpkt))
 KX7_RELAIS(int, avcodec_send_frame, (AVCodecContext* avctx, const AVFrame* frame), (avctx, frame))
-KX7_RELAIS(int, avcodec_send_packet, (AVCodecContext* avctx, const AVPacket* avpkt), (avctx, avpkt))
+KX7_RELAIS_LECTURE(int, avcodec_send_packet, (AVCodecContext* avctx, const AVPacket* avpkt), (avctx, avpkt))
 KX7_RELAIS(AVFormatContext*, avformat_alloc_context, (), ())
 KX7_RELAIS(int, avformat_alloc_output_context2,
            (AVFormatContext** ctx, const AVOutputFormat* oformat, const char* format_name,
             const char* filename),
            (ctx, oformat, format_name, filename))
 KX7_RELAIS(void, avformat_close_input, (AVFormatContext** s), (s))
-KX7_RELAIS(int, avformat_find_stream_info, (AVFormatContext* ic, AVDictionary** options), (ic, options))
+KX7_RELAIS_LECTURE(int, avformat_find_stream_info, (AVFormatContext* ic, AVDictionary** options), (ic, options))
 KX7_RELAIS(void, avformat_free_context, (AVFormatContext* s), (s))
 KX7_RELAIS(AVStream*, avformat_new_stream, (AVFormatContext* s, const AVCodec* c), (s, c))
-KX7_RELAIS(int, avformat_open_input,
+KX7_RELAIS_LECTURE(int, avformat_open_input,
            (AVFormatContext** ps, const char* url, const AVInputFormat* fmt, AVDictionary** options),
            (ps, url, fmt, options))
 KX7_RELAIS(unsigned, avformat_version, (), ())

@@ -748,7 +748,7 @@ TEST_F(Amp3djTest, JoinedFiles_ATrueLengthFoundAheadSparesTheStartAnyDecoding)
     events.take();
 }
 
-TEST_F(Amp3djTest, Load_TheSameUnchangedFileOnAnUntouchedPlayerReadsItNoMoreAndAnythingElseReadsIt)
+TEST_F(Amp3djTest, Load_TheSameUnchangedFileAtTheSameRateReadsItNoMoreAndAnythingElseReadsIt)
 {
     ASSERT_EQ(QFileInfo(path("ramp1.wav")).size(), QFileInfo(path("half1.wav")).size());
     const QString son = path("change.wav");
@@ -786,8 +786,8 @@ TEST_F(Amp3djTest, Load_TheSameUnchangedFileOnAnUntouchedPlayerReadsItNoMoreAndA
              NullAudio::advance(300);
              ASSERT_EQ(control.StopSound(0), 0);
          },
-         0, true, 0, 0.0f, ramp100},
-        {"a seek", [&] { ASSERT_EQ(control.SeekSound(0, 500), 0); }, 0, true, 0, 0.0f, ramp100},
+         0, false, 0, 0.0f, ramp100},
+        {"a seek", [&] { ASSERT_EQ(control.SeekSound(0, 500), 0); }, 0, false, 0, 0.0f, ramp100},
         {"a move to a device of another rate", [&] { ASSERT_EQ(control.StreamOutputDeviceSet(0, 2), 0); }, 0,
          true, 2, 0.0f, ramp100},
     };
