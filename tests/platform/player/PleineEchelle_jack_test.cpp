@@ -95,7 +95,7 @@ protected:
         ASSERT_TRUE(makeHugeLossy(path("huge.mp3"), QStringLiteral("libmp3lame"), 44100));
         ASSERT_TRUE(makeFlippedM4a(path("flipped.m4a")))
             << "no M4A with flipped bits decodes beyond full scale";
-        ASSERT_TRUE(player_test::makeLevel(path("three_quarters.wav"), 0.75, 3));
+        ASSERT_TRUE(player_test::makeLevel(path("three_quarters.wav"), 0.75, 10));
 
         reader_ = new JackReader;
         ASSERT_TRUE(reader_->open("kx7pleineechelle", 2)) << "the JACK fixture server is not reachable";
