@@ -23,6 +23,7 @@ extern "C" {
 #include "common/TextFile.h"
 #include "common/TexteBorne.h"
 #include "platform/player/FrameConverter.h"
+#include "platform/player/PleineEchelle.h"
 
 namespace player {
 
@@ -150,6 +151,8 @@ std::vector<float> reechantillonner(const float* frames, size_t nombre, int de, 
     }
     av_frame_free(&trame);
     av_channel_layout_uninit(&stereo);
+    // The resampler's filter may overshoot a little around frames at full scale.
+    ramenerAPleineEchelle(sortie.data(), sortie.size());
     return sortie;
 }
 
@@ -492,6 +495,8 @@ void StreamSession::executer()
                     av_frame_unref(trame);
                     continue;
                 }
+                // A damaged stream's samples stop here, before the ring the callback reads.
+                ramenerAPleineEchelle(converti.data(), converti.size());
                 size_t fait = 0;
                 while (fait < converti.size() && !arret.load()) {
                     verser(converti, fait, tauxConverti, conversion);

@@ -13,6 +13,7 @@
 #include "platform/player/ChargementFfmpeg.h"
 #include "platform/player/ControlCore.h"
 #include "platform/player/JackClient.h"
+#include "platform/player/PleineEchelle.h"
 
 namespace player {
 
@@ -170,6 +171,9 @@ bool DeviceMixer::mixIfSounding(float* out, int frames)
     if (masterGain != 1.0f)
         for (size_t i = 0; i < count; ++i)
             out[i] *= masterGain;
+    // Each source hands over samples within full scale, but several of them sum beyond it: the
+    // device gets nothing it cannot take, and a sum within full scale passes as it is.
+    ramenerAPleineEchelle(out, count);
     if (detectorArmed.load(std::memory_order_relaxed)) {
         for (size_t i = 0; i < count; ++i)
             if (out[i] != 0.0f) {
@@ -643,6 +647,8 @@ void AudioEngine::fill(Voice& v, int64_t maxFrames)
                     v.markers.push(
                         {v.samples.written() / static_cast<uint64_t>(ch), v.nextSource, false, v.fillMono});
                 }
+                // A damaged file's samples stop here, before the ring the callback reads.
+                ramenerAPleineEchelle(v.scratch.data(), static_cast<size_t>(got) * ch);
                 v.samples.write(v.scratch.data(), static_cast<size_t>(got) * ch);
                 v.nextSource += got;
                 produced += got;

@@ -94,7 +94,9 @@ struct Voice {
     std::atomic<bool> lengthNews{false};
 
     // --- Rings.
-    SpscRing<float> samples;  // producer: decoding side; consumer: callback
+    // Producer: the decoding side, which bounds each sample to full scale (PleineEchelle.h);
+    // consumer: the callback.
+    SpscRing<float> samples;
     SpscRing<Marker> markers;
     SpscRing<VoiceEvent> events{256};  // producer: callback; consumer: interface thread
     int channels = 2;                  // of the frames in samples (1 or 2)
@@ -162,8 +164,9 @@ struct Voice {
 class MixSource {
 public:
     virtual ~MixSource() = default;
-    // Real-time: adds frames frames into out (channels interleaved, at rate). A source whose sound
-    // is made at another rate adds nothing: it is never heard at a rate it was not made for.
+    // Real-time: adds frames frames into out (channels interleaved, at rate), each sample within
+    // full scale (PleineEchelle.h). A source whose sound is made at another rate adds nothing: it is
+    // never heard at a rate it was not made for.
     virtual void mixInto(float* out, int frames, int channels, int rate) = 0;
     std::atomic<int> busy{0};
 };
@@ -183,7 +186,7 @@ public:
 };
 
 // The mixer of one output device: the players routed to it, summed in float into the device
-// buffer, then the device's master volume.
+// buffer, then the device's master volume, then bounded to full scale.
 class DeviceMixer {
 public:
     static constexpr int kSlots = 128;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/player/PleineEchelle.h"
+
 namespace soundeditor {
 
 namespace {
@@ -189,7 +191,9 @@ void EditorPlayer::mixInto(float* out, int frames, int channels, int rate)
                 const int sc = sch == 1 ? 0 : c;
                 const float a = scratch[i * sch + sc];
                 const float b = scratch[j * sch + sc];
-                frame[c] += a + (b - a) * frac;
+                // The sound as edited may hold anything a file or an effect gave it: the mix
+                // takes only samples within full scale, and bounding one costs next to nothing.
+                frame[c] += player::pleineEchelle(a + (b - a) * frac);
             }
             cursor_ += step;
         }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <QByteArray>
@@ -338,9 +339,11 @@ inline bool breakFirstPart(const QString& path)
     return f.seek(0) && f.write(bytes) == bytes.size();
 }
 
-// Seconds of sound in a file as the ffmpeg program decodes it (stereo at 48 kHz), -1 on failure.
-inline double decodedSeconds(const QString& path)
+// The sound of a file as the ffmpeg program decodes it: float samples, stereo at 48 kHz, as they
+// come out of its decoder (nothing is bounded on the way); false on failure.
+inline bool decodedSound(const QString& path, QByteArray& samples)
 {
+    samples.clear();
     QProcess ffmpeg;
     ffmpeg.start(
         QStringLiteral("ffmpeg"),
@@ -348,15 +351,108 @@ inline double decodedSeconds(const QString& path)
          QStringLiteral("-i"), path, QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-ar"),
          QStringLiteral("48000"), QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
     if (!ffmpeg.waitForStarted(borne(10000)))
-        return -1;
-    qint64 bytes = 0;
+        return false;
     while (ffmpeg.state() != QProcess::NotRunning || ffmpeg.bytesAvailable() > 0) {
         ffmpeg.waitForReadyRead(borne(1000));
-        bytes += ffmpeg.readAllStandardOutput().size();
+        samples += ffmpeg.readAllStandardOutput();
     }
-    if (ffmpeg.exitStatus() != QProcess::NormalExit)
+    return ffmpeg.exitStatus() == QProcess::NormalExit;
+}
+
+// Seconds of sound in a file as the ffmpeg program decodes it (stereo at 48 kHz), -1 on failure.
+inline double decodedSeconds(const QString& path)
+{
+    QByteArray samples;
+    if (!decodedSound(path, samples))
         return -1;
-    return static_cast<double>(bytes) / (8.0 * 48000.0);
+    return static_cast<double>(samples.size()) / (8.0 * 48000.0);
+}
+
+// What a damaged sound decodes to: samples that are not numbers, infinite, and far beyond full
+// scale (a flipped bit in an exponent), in turn.
+inline std::vector<double> damagedValues()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return {nan, inf, 1e6, -nan, -inf, -1e6, 128671.0, -3.0e38, 1.5};
+}
+
+// A float WAV (32 or 64 bits a sample) of a 440 Hz sine at 0.5 on every channel, whose every 48th
+// frame holds, on each channel, the next of damagedValues(): a float file that lost bits.
+inline bool makeDamagedFloatWav(const QString& path, int channels, int rate, int bits, double seconds)
+{
+    const auto frames = static_cast<uint32_t>(seconds * rate);
+    const uint32_t bytes = frames * static_cast<uint32_t>(channels * bits / 8);
+    QByteArray wav;
+    const auto le = [&wav](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            wav += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    wav += "RIFF";
+    le(36 + bytes, 4);
+    wav += "WAVEfmt ";
+    le(16, 4);
+    le(3, 2);  // IEEE float
+    le(static_cast<uint32_t>(channels), 2);
+    le(static_cast<uint32_t>(rate), 4);
+    le(static_cast<uint32_t>(rate * channels * bits / 8), 4);
+    le(static_cast<uint32_t>(channels * bits / 8), 2);
+    le(static_cast<uint32_t>(bits), 2);
+    wav += "data";
+    le(bytes, 4);
+    const std::vector<double> damaged = damagedValues();
+    size_t next = 0;
+    for (uint32_t f = 0; f < frames; ++f) {
+        for (int c = 0; c < channels; ++c) {
+            const double value =
+                f % 48 == 47 ? damaged[next++ % damaged.size()] : 0.5 * std::sin(2 * M_PI * 440.0 * f / rate);
+            if (bits == 64) {
+                wav.append(reinterpret_cast<const char*>(&value), sizeof value);
+            } else {
+                const auto single = static_cast<float>(value);
+                wav.append(reinterpret_cast<const char*>(&single), sizeof single);
+            }
+        }
+    }
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(wav) == wav.size();
+}
+
+// The file with `flips` bits flipped, past its first `from` bytes, at places a seeded generator
+// draws: a file a bad disk or a bad copy damaged, the same for the same seed.
+inline QByteArray withFlippedBits(QByteArray file, qsizetype from, int flips, uint32_t seed)
+{
+    uint32_t x = seed;
+    const auto draw = [&x] {
+        x = x * 1103515245u + 12345u;
+        return x >> 8;
+    };
+    for (int i = 0; i < flips && file.size() > from; ++i) {
+        const qsizetype at =
+            from + static_cast<qsizetype>(draw() % static_cast<uint32_t>(file.size() - from));
+        file[at] = static_cast<char>(file[at] ^ (1 << (draw() % 8)));
+    }
+    return file;
+}
+
+// The largest of a decoded sound's samples that are numbers, in absolute value, and how many are
+// not numbers or infinite (see decodedSound).
+struct DecodedPeak {
+    float peak = 0.0f;
+    size_t nonFinite = 0;
+};
+
+inline DecodedPeak decodedPeak(const QByteArray& samples)
+{
+    DecodedPeak d;
+    const auto* s = reinterpret_cast<const float*>(samples.constData());
+    for (size_t i = 0; i < static_cast<size_t>(samples.size()) / sizeof(float); ++i) {
+        if (std::isfinite(s[i]))
+            d.peak = std::max(d.peak, std::fabs(s[i]));
+        else
+            ++d.nonFinite;
+    }
+    return d;
 }
 
 // The frequency of a tone in the interleaved samples of one channel, from the median distance
