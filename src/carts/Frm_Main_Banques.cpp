@@ -374,7 +374,9 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                             l->fin = true;
                         return;
                     case NatureCle::SongId:
-                        if (baseOuverte) {
+                        // Once another station's lock was met, the next titles wait for it too
+                        // rather than each wait for the database's answer.
+                        if (baseOuverte && !verrouRencontre) {
                             // The title is refreshed from the database as it is put on a cart,
                             // except that its sound file is taken unchecked (the cart's "Fin"
                             // line loads it, and a missing file leaves the cart empty without a
@@ -418,10 +420,12 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                             Cartouches[n].SongId = TexteLargeurFixe(ligne.Valeur, 8);
                             tracer(QStringLiteral("Warning: Bank ") + nn(nBanque) +
                                        QStringLiteral(": SongId ") + ligne.Valeur +
-                                       QStringLiteral(": kept: the music database is not open"),
+                                       (verrouRencontre
+                                            ? QStringLiteral(": kept: the music database is locked")
+                                            : QStringLiteral(": kept: the music database is not open")),
                                    c);
-                            // A base left closed on another station's lock gives it once free.
-                            if (BaseVerrouilleeEnAttente())
+                            // A base another station holds locked gives it once free.
+                            if (verrouRencontre || BaseVerrouilleeEnAttente())
                                 laisser(c, nBanque, ligne.Valeur);
                         }
                         return;
