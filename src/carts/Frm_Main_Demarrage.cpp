@@ -1,7 +1,9 @@
 // The start of the run: the working folders and the choice of suite or stand-alone mode
 // (Form_Initialize), the load step that brings the whole program up behind the splash window
 // (Form_Load), the close box (Form_QueryUnload), and the opening and closing of the music
-// database's file set.
+// database's file set. A set another station holds locked while nobody attends (a start, a bank
+// load) is not waited for: it is left closed and checked again beside the wall, on a thread of its
+// own, until it opens.
 //
 // Folders read from the suite's INI files are Windows-made paths: they go through the PathMap
 // translation once, here, and the folder globals hold their local form. The sound-folder table
