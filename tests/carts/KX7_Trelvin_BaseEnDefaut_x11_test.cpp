@@ -154,20 +154,12 @@ protected:
         ASSERT_TRUE(programme_.waitForStarted(borne(10000)));
     }
 
-    void ordre(const QByteArray& texte) { regie_.writeDatagram(texte, kProgramme, entree_); }
-
-    float crete() { return lecteur_.record(jack_test::kRate / 20) ? lecteur_.peak(0) : 0.0f; }
-
     bool entendu(const QByteArray& cart, int ms)
     {
-        return redire([&] { ordre("<Do:Play><Cart:" + cart + ">"); }, [&] { return crete() > kSeuil; }, ms);
+        return jouerCart(regie_, entree_, lecteur_, cart, kSeuil, ms);
     }
 
-    bool silence(const QByteArray& cart)
-    {
-        return redire([&] { ordre("<Do:Stop><Cart:" + cart + ">"); }, [&] { return crete() < kSilence; },
-                      20000);
-    }
+    bool silence(const QByteArray& cart) { return arreterCart(regie_, entree_, lecteur_, cart, kSilence); }
 
     // The key of A2 (Ctrl+Alt+B, the program's default) typed on the wall until the card carries
     // the awaited state.
@@ -178,7 +170,7 @@ protected:
                 xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(mur())});
                 xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+b")});
             },
-            [&] { return son ? crete() > kSeuil : crete() < kSilence; }, 20000);
+            [&] { return son ? crete(lecteur_) > kSeuil : crete(lecteur_) < kSilence; }, 20000);
     }
 
     // The wall: the largest window of its caption.
