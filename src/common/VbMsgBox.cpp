@@ -457,11 +457,6 @@ void SetNoticeRunOfTheMoment(std::function<QString()> h)
     runHook() = std::move(h);
 }
 
-QString RunOfTheMoment()
-{
-    return runOfTheMoment();
-}
-
 bool NoticeStands(const QString& run)
 {
     if (run.isEmpty())

@@ -99,8 +99,6 @@ void SetNoticeKeepOff(std::function<NoticeKeepOff()> hook);
 // (an OK button alone) is a notice of that run: nothing the program meets then waits for an answer.
 // Questions are still asked.
 void SetNoticeRunOfTheMoment(std::function<QString()> hook);
-// The run the hook names now (empty: none): work that nobody attends while it runs.
-QString RunOfTheMoment();
 
 // The boxes that wait for their answer (message and input boxes, or the hook answering one): how
 // many are open now, and how many were opened since the start of the run.

@@ -334,9 +334,18 @@ void signalerNonOuvert(int16_t nBase,
 // =============================================================================================
 // Attendance
 
+namespace {
+std::function<bool()> g_sansOperateur;
+}
+
 bool SansOperateur()
 {
-    return !Vb::RunOfTheMoment().isEmpty();
+    return g_sansOperateur && g_sansOperateur();
+}
+
+void SetSansOperateur(std::function<bool()> hook)
+{
+    g_sansOperateur = std::move(hook);
 }
 
 bool EstStatutVerrou(int16_t nStatus)

@@ -352,7 +352,7 @@ TEST_F(DefinitionsTest, NobodyAttending_ALockIsNotWaitedForAndADamagedFileIsANot
         return BTRCALL(op, bloc, donnees, longueur, cle, longueurCle, noCle);
     });
 
-    Vb::SetNoticeRunOfTheMoment([] { return QStringLiteral("Essai"); });
+    SetSansOperateur([] { return true; });
     {
         SCOPED_TRACE("a start or a bank load");
         BoxScript boites;
