@@ -17,6 +17,7 @@
 #include "common/ModalAuDessus.h"
 #include "common/VbMsgBox.h"
 #include "common/WinColor.h"
+#include "database/Lib_Data_Pervasive.h"
 #include "engine/FrmDirectX.h"
 #include "engine/Lib_DirectX.h"
 #include "engine/SortiesAudio.h"
@@ -96,6 +97,10 @@ void Frm_Main::InstallerHote()
                 garde.work |= QRect(colonne->mapToGlobal(QPoint(0, 0)), colonne->size());
         return garde;
     });
+    // Nobody attends a start or a bank load: the database neither waits on a lock nor asks then.
+    // An import is the operator's own action, and asks.
+    Lib_Data_Pervasive::SetSansOperateur(
+        [] { return !PbBImportBanquesEnCours && (g_demarrageEnCours || ChangementBanqueEnCours()); });
     Vb::SetNoticeRunOfTheMoment([] {
         if (PbBImportBanquesEnCours)
             return SerieDepots();

@@ -171,6 +171,20 @@ public:
     void PervasiveFermetureFichiers(int16_t nBase, int16_t nPremiereStation, int16_t nDerniereStation);
     // True while the file set of the base is open.
     static bool BaseOuverte(int16_t nBase);
+    // A base another station holds locked while nobody attends (a start, a bank load): its set is
+    // left closed (bAOuvrir) or its titles left off their carts, a notice tells it, and its files
+    // are checked every two seconds beside the wall, on a thread of their own. Once they are free,
+    // ReprendreBaseVerrouillee opens the set (OuvrirBaseVerrouillee) and loads the carts left
+    // (LaisserCartouche), then FinBaseVerrouillee takes the notice back.
+    void LaisserBaseVerrouillee(int16_t nBase,
+                                int16_t nPremiereStation,
+                                int16_t nDerniereStation,
+                                bool bAOuvrir);
+    static bool BaseVerrouilleeEnAttente();
+    void VerifierBaseVerrouillee();
+    void ReprendreBaseVerrouillee();
+    bool OuvrirBaseVerrouillee();
+    void FinBaseVerrouillee();
     // Steps of the initialisation and of the load.
     void InitialiserDossiersSons(const QString& sSysteme, const QString& sOrdinateur);
     void CopieSauvegardeProgramme(const QString& sDossierRedist);

@@ -32,6 +32,9 @@
 //   start of a load --GestionDesBanques(0)--> g_banqueLueEntiere = -1 (the wall is emptied)
 //   end of a load --GestionDesBanques(0)--> g_banqueLueEntiere = the bank when every line was read;
 //   otherwise g_banqueNonLue = the bank (for the trace of the saves it refuses)
+//   a title another station's lock held back --GestionDesBanques(0)--> g_laissees (emptied by the
+//   next load); the lock gone --ReprendreBaseVerrouillee, run as a change (g_changementEnCours)-->
+//   each title on its cart
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -88,6 +91,40 @@ int g_boitesAuDebut = 0;
 int16_t g_banqueLueEntiere = -1;
 // The bank whose file the last load could not read whole (-1: none), for the trace.
 int16_t g_banqueNonLue = -1;
+
+// A database title of the bank the load could not put on its cart because another station held
+// the database locked: its code, the lines of its block that follow (texts, times, level, in file
+// order), whether the block had its "Fin" line, and its toggles. ReprendreBaseVerrouillee puts it
+// on its cart once the database is free, unless the cart was used meanwhile.
+struct CartoucheLaissee {
+    int16_t cartouche = 0;
+    int16_t banque = 0;
+    QString code;
+    QList<std::pair<QString, QString>> valeurs;
+    bool fin = false;
+    FichierBanque::TypeBoutons boutons;
+};
+// The titles left by the last load, in cart order of their first line.
+std::vector<CartoucheLaissee> g_laissees;
+
+CartoucheLaissee* laissee(int16_t nCartouche)
+{
+    for (CartoucheLaissee& l : g_laissees)
+        if (l.cartouche == nCartouche)
+            return &l;
+    return nullptr;
+}
+
+// The cart's title left for later; a second block of the same cart replaces the first.
+void laisser(int16_t nCartouche, int16_t nBanque, const QString& sCode)
+{
+    std::erase_if(g_laissees, [nCartouche](const CartoucheLaissee& l) { return l.cartouche == nCartouche; });
+    CartoucheLaissee l;
+    l.cartouche = nCartouche;
+    l.banque = nBanque;
+    l.code = sCode;
+    g_laissees.push_back(std::move(l));
+}
 
 struct Drapeau {
     bool& d;
@@ -253,6 +290,8 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
         Drapeau chargement(g_chargementEnCours);
         // The wall is emptied first: from here until the end of the read it holds no bank whole.
         g_banqueLueEntiere = -1;
+        g_laissees.clear();
+        bool verrouRencontre = false;
         bool present = false;
         // Something other than a file under the bank's name (a folder, a pipe) is no missing bank:
         // it is not read, and kept from the save.
@@ -334,9 +373,13 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                     case NatureCle::Fin:
                         if (std::find(aCharger.begin(), aCharger.end(), c) == aCharger.end())
                             aCharger.push_back(c);
+                        if (CartoucheLaissee* l = laissee(c))
+                            l->fin = true;
                         return;
                     case NatureCle::SongId:
-                        if (baseOuverte) {
+                        // Once another station's lock was met, the next titles wait for it too
+                        // rather than each wait for the database's answer.
+                        if (baseOuverte && !verrouRencontre) {
                             // The title is refreshed from the database as it is put on a cart,
                             // except that its sound file is taken unchecked (the cart's "Fin"
                             // line loads it, and a missing file leaves the cart empty without a
@@ -366,6 +409,11 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                                            QStringLiteral(": SongId ") + ligne.Valeur +
                                            QStringLiteral(": kept: the title could not be read"),
                                        c);
+                                // Another station's lock passes: the title comes once it is free.
+                                if (Lib_Data_Pervasive::EstStatutVerrou(BtrStatus)) {
+                                    laisser(c, nBanque, ligne.Valeur);
+                                    verrouRencontre = true;
+                                }
                             }
                         } else {
                             // Stand-alone or a closed base: the title stays on its cart for the next
@@ -375,8 +423,13 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                             Cartouches[n].SongId = TexteLargeurFixe(ligne.Valeur, 8);
                             tracer(QStringLiteral("Warning: Bank ") + nn(nBanque) +
                                        QStringLiteral(": SongId ") + ligne.Valeur +
-                                       QStringLiteral(": kept: the music database is not open"),
+                                       (verrouRencontre
+                                            ? QStringLiteral(": kept: the music database is locked")
+                                            : QStringLiteral(": kept: the music database is not open")),
                                    c);
+                            // A base another station holds locked gives it once free.
+                            if (verrouRencontre || BaseVerrouilleeEnAttente())
+                                laisser(c, nBanque, ligne.Valeur);
                         }
                         return;
                     case NatureCle::Texte:
@@ -385,6 +438,8 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                         if (!FichierBanque::AppliquerValeur(Cartouches[n], ligne.Cle, ligne.Valeur))
                             err.Signaler(6, QStringLiteral("Bank ") + nn(nBanque) + QStringLiteral(": ") +
                                                 ligne.Cle + QStringLiteral("=") + ligne.Valeur);
+                        else if (CartoucheLaissee* l = laissee(c))
+                            l->valeurs.append({ligne.Cle, ligne.Valeur});
                         return;
                     case NatureCle::BtnLink:
                         boutons[n].Link = boutons[n].Link || un;
@@ -441,6 +496,10 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                     CheckPtxOff[n]->setValue(1);
             });
         }
+        for (CartoucheLaissee& l : g_laissees)
+            l.boutons = boutons[static_cast<size_t>(l.cartouche)];
+        if (verrouRencontre)
+            err.Pas(48, [&] { LaisserBaseVerrouillee(nBase, PbINoPremiereStation, PbINbStation, false); });
         g_banqueLueEntiere = complet ? nBanque : -1;
         g_banqueNonLue = complet ? -1 : nBanque;
         if (!complet)
@@ -468,6 +527,72 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                        cartouche);
         });
     }
+    lancerBanqueEnAttente(this);
+}
+
+// ---- The titles a locked database held back ---------------------------------------------------
+
+void Frm_Main::ReprendreBaseVerrouillee()
+{
+    GestionErreur err(QStringLiteral("Frm_Main:ReprendreBaseVerrouillee"));
+    // A change of bank runs: the next check comes back after it.
+    if (g_changementEnCours || g_chargementEnCours || PbBQuitterApplication)
+        return;
+    g_boitesAuDebut = Vb::OpenBoxes();
+    bool fini = false;
+    {
+        // Taken as a change of bank: nobody attends it (its faults are notices and a lock is not
+        // waited for), and a change of bank or a drop asked meanwhile waits for its end.
+        Drapeau changement(g_changementEnCours);
+        bool ouverte = false;
+        err.Pas(10, [&] { ouverte = OuvrirBaseVerrouillee(); });
+        bool verrou = !ouverte;
+        while (!verrou && !g_laissees.empty() && !PbBQuitterApplication) {
+            const CartoucheLaissee l = g_laissees.front();
+            g_laissees.erase(g_laissees.begin());
+            const auto n = static_cast<size_t>(l.cartouche);
+            // A cart used meanwhile (a drop, an eject, another bank) keeps what the operator put there.
+            if (l.banque != NoBanqueCourante || Vb::Val(statutTexte(l.cartouche)) != 0 ||
+                Cartouches[n].SongId != TexteLargeurFixe(l.code, 8))
+                continue;
+            bool lu = false;
+            bool inconnu = false;
+            err.Pas(20, [&] {
+                lu = RemplirCartoucheMorceau(err, BaseCourante, StationCourante, l.code, l.cartouche, false,
+                                             {}, &inconnu);
+            });
+            if (!lu) {
+                if (!inconnu && Lib_Data_Pervasive::EstStatutVerrou(BtrStatus)) {
+                    // Locked again: the rest waits for the next check.
+                    g_laissees.insert(g_laissees.begin(), l);
+                    verrou = true;
+                }
+                continue;
+            }
+            err.Pas(30, [&] {
+                for (const auto& [cle, valeur] : l.valeurs)
+                    FichierBanque::AppliquerValeur(Cartouches[n], cle, valeur);
+            });
+            if (l.fin)
+                err.Pas(40, [&] { ChargerCartouche(l.cartouche); });
+            err.Pas(50, [&] {
+                if (l.boutons.Link)
+                    SftButtonLink[n]->setChecked(true);
+                if (l.boutons.Loop)
+                    SftButtonLoop[n]->setChecked(true);
+                if (l.boutons.Hook)
+                    CheckHook[n]->setValue(1);
+                if (l.boutons.Intro)
+                    CheckIntro[n]->setValue(1);
+                if (l.boutons.PtxOff)
+                    CheckPtxOff[n]->setValue(1);
+                InitAffichageButtonNoCartouche(l.cartouche);
+            });
+        }
+        fini = !verrou && !PbBQuitterApplication;
+    }
+    if (fini)
+        FinBaseVerrouillee();
     lancerBanqueEnAttente(this);
 }
 

@@ -1,15 +1,23 @@
 // The start of the run: the working folders and the choice of suite or stand-alone mode
 // (Form_Initialize), the load step that brings the whole program up behind the splash window
 // (Form_Load), the close box (Form_QueryUnload), and the opening and closing of the music
-// database's file set.
+// database's file set. A set another station holds locked while nobody attends (a start, a bank
+// load) is not waited for: it is left closed and checked again beside the wall, on a thread of its
+// own, until it opens.
 //
 // Folders read from the suite's INI files are Windows-made paths: they go through the PathMap
 // translation once, here, and the folder globals hold their local form. The sound-folder table
 // keeps the texts as read; its readers translate them on use.
+#include <algorithm>
+
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -32,6 +40,7 @@
 #include "devices/Lib_MIDI.h"
 #include "engine/FrmDirectX.h"
 #include "network/Frm_MainBis.h"
+#include "platform/btrieve/Btrieve.h"
 #include "platform/soundeditor/SoundBlocks.h"
 #include "platform/soundeditor/SoundExporter.h"
 #include "settings/FrmSetup.h"
@@ -56,6 +65,30 @@ bool g_definitionsChargees = false;
 
 // The file set of a base, in opening order; closing runs through it backwards.
 constexpr std::array<int16_t, 14> kFichiersBase = {20, 21, 22, 23, 24, 26, 28, 29, 31, 32, 35, 37, 47, 55};
+
+// The base another station held locked when nobody attended (a start, a bank load): its station
+// range, whether its file set is still to open, and whether the check of its lock runs now. Set by
+// LaisserBaseVerrouillee, checked every kRepriseBaseMs by VerifierBaseVerrouillee, ended by
+// FinBaseVerrouillee once its set is open and its carts are loaded.
+struct BaseVerrouillee {
+    bool enAttente = false;
+    bool aOuvrir = false;
+    bool verification = false;
+    int16_t base = 0;
+    int16_t premiere = 1;
+    int16_t derniere = 1;
+};
+BaseVerrouillee g_verrouillee;
+QTimer* g_repriseBase = nullptr;
+constexpr int kRepriseBaseMs = 2000;
+
+const QString& texteBaseVerrouillee()
+{
+    static const QString texte = QStringLiteral(
+        "La base de données musicale est verrouillée par un autre poste.\n\n"
+        "Les titres de la base seront chargés sur leurs cartouches dès qu'elle sera libre.");
+    return texte;
+}
 
 // Sections of the sound-folder table and the three-letter code of each nature.
 struct Nature {
@@ -100,6 +133,29 @@ void etape(const QString& sTexte)
 QString fichierSettings()
 {
     return Reglages::FichierSettings();
+}
+
+// The files of the set of the base for a station range, as the file system names them.
+QList<QByteArray> cheminsDuJeu(int16_t nPremiereStation, int16_t nDerniereStation)
+{
+    QList<QByteArray> chemins;
+    for (const int16_t f : kFichiersBase)
+        for (int s = std::max<int>(nPremiereStation, 1); s <= std::min<int>(nDerniereStation, kNbStationsBTR);
+             ++s) {
+            const QByteArray chemin = QFile::encodeName(PathMap::toLocal(
+                CheckRep(DossierData) + Lib_Data_Pervasive::NomFichierBTR(f, static_cast<int16_t>(s - 1))));
+            if (!chemins.contains(chemin))
+                chemins << chemin;
+        }
+    return chemins;
+}
+
+// Whether another station holds one of these files locked now (asked without waiting).
+bool unFichierVerrouille(const QList<QByteArray>& chemins)
+{
+    return std::any_of(chemins.begin(), chemins.end(), [](const QByteArray& chemin) {
+        return Btrieve::lockStatus(chemin) == Btrieve::Status::FileInUse;
+    });
 }
 
 }  // namespace
@@ -632,22 +688,144 @@ void Frm_Main::PervasiveOuvertureFichiers(int16_t nBase, int16_t nPremiereStatio
         if (g_baseOuverte[b])
             PervasiveFermetureFichiers(nBase, nPremiereStation, nDerniereStation);
     });
+    // Nobody attends a start or a bank load: a set another station holds locked (a night restart
+    // while a station writes the shared database) is not waited for. It stays closed, the start
+    // goes on without its titles, and it is checked again beside the wall.
+    const bool sansOperateur = Lib_Data_Pervasive::SansOperateur();
+    bool verrou = false;
+    err.Pas(25, [&] {
+        verrou = sansOperateur && !BtrieveAbsent &&
+                 unFichierVerrouille(cheminsDuJeu(nPremiereStation, nDerniereStation));
+    });
+    if (verrou) {
+        LaisserBaseVerrouillee(nBase, nPremiereStation, nDerniereStation, true);
+        return;
+    }
+    int16_t statut = 0;
     err.Pas(30, [&] {
-        Lib_Data_Pervasive::FichierPervasiveOuvrir(nBase, nPremiereStation, nDerniereStation,
-                                                   kFichiersBase[0], 0);
+        statut = Lib_Data_Pervasive::FichierPervasiveOuvrir(nBase, nPremiereStation, nDerniereStation,
+                                                            kFichiersBase[0], 0);
     });
     if (BtrieveAbsent) {
         // No database client: the program goes on without the suite.
         Environnement_KX = false;
         return;
     }
-    for (size_t k = 1; k < kFichiersBase.size(); ++k)
+    const auto laisse = [&] { return sansOperateur && Lib_Data_Pervasive::EstStatutVerrou(statut); };
+    for (size_t k = 1; k < kFichiersBase.size() && !laisse(); ++k)
         err.Pas(static_cast<int32_t>(30 + 10 * k), [&] {
-            Lib_Data_Pervasive::FichierPervasiveOuvrir(nBase, nPremiereStation, nDerniereStation,
-                                                       kFichiersBase[k], 0);
+            statut = Lib_Data_Pervasive::FichierPervasiveOuvrir(nBase, nPremiereStation, nDerniereStation,
+                                                                kFichiersBase[k], 0);
         });
+    if (laisse()) {
+        // Locked between the check and the opens: the set is closed again and left as above.
+        PervasiveFermetureFichiers(nBase, nPremiereStation, nDerniereStation);
+        LaisserBaseVerrouillee(nBase, nPremiereStation, nDerniereStation, true);
+        return;
+    }
     err.Pas(200, [&] { TraceLog(nBase, -1, -1, QStringLiteral("Pervasive files opened")); });
     g_baseOuverte[b] = true;
+}
+
+// =============================================================================================
+// A base another station holds locked
+
+void Frm_Main::LaisserBaseVerrouillee(int16_t nBase,
+                                      int16_t nPremiereStation,
+                                      int16_t nDerniereStation,
+                                      bool bAOuvrir)
+{
+    GestionErreur err(QStringLiteral("Frm_Main:LaisserBaseVerrouillee"));
+    err.Pas(10, [&] {
+        TraceLog(
+            nBase, -1, -1,
+            bAOuvrir
+                ? QStringLiteral("Warning: Pervasive files locked by another station: not opened for now")
+                : QStringLiteral("Warning: Pervasive files locked by another station: titles left for now"));
+        g_verrouillee.enAttente = true;
+        g_verrouillee.aOuvrir = g_verrouillee.aOuvrir || bAOuvrir;
+        g_verrouillee.base = nBase;
+        g_verrouillee.premiere = nPremiereStation;
+        g_verrouillee.derniere = nDerniereStation;
+    });
+    err.Pas(20, [&] {
+        Vb::Notice(texteBaseVerrouillee(), Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle(),
+                   QString(), QStringLiteral("BaseVerrouillee"));
+    });
+    err.Pas(30, [&] {
+        if (!g_repriseBase) {
+            g_repriseBase = new QTimer(this);
+            g_repriseBase->setInterval(kRepriseBaseMs);
+            connect(g_repriseBase, &QTimer::timeout, this, [this] { VerifierBaseVerrouillee(); });
+        }
+        if (!g_repriseBase->isActive())
+            g_repriseBase->start();
+    });
+}
+
+bool Frm_Main::BaseVerrouilleeEnAttente()
+{
+    return g_verrouillee.enAttente;
+}
+
+void Frm_Main::VerifierBaseVerrouillee()
+{
+    if (!g_verrouillee.enAttente) {
+        if (g_repriseBase)
+            g_repriseBase->stop();
+        return;
+    }
+    // A start, a bank load or an import runs: the next turn checks.
+    if (g_verrouillee.verification || PbBQuitterApplication || Lib_Data_Pervasive::SansOperateur())
+        return;
+    // The check reads the files: it runs on a thread of its own, so that the wall never waits on
+    // the share that holds them.
+    const QList<QByteArray> chemins = cheminsDuJeu(g_verrouillee.premiere, g_verrouillee.derniere);
+    g_verrouillee.verification = true;
+    const QPointer<Frm_Main> mur(this);
+    QThreadPool::globalInstance()->start([chemins, mur] {
+        const bool libre = !unFichierVerrouille(chemins);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [mur, libre] {
+                g_verrouillee.verification = false;
+                if (mur && libre && g_verrouillee.enAttente && !PbBQuitterApplication &&
+                    !Lib_Data_Pervasive::SansOperateur())
+                    mur->ReprendreBaseVerrouillee();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool Frm_Main::OuvrirBaseVerrouillee()
+{
+    GestionErreur err(QStringLiteral("Frm_Main:OuvrirBaseVerrouillee"));
+    if (!g_verrouillee.aOuvrir)
+        return BaseOuverte(g_verrouillee.base);
+    g_verrouillee.aOuvrir = false;
+    err.Pas(10, [&] {
+        PervasiveOuvertureFichiers(g_verrouillee.base, g_verrouillee.premiere, g_verrouillee.derniere);
+    });
+    if (!BaseOuverte(g_verrouillee.base))
+        return false;
+    // The export categories the start could not read.
+    err.Pas(20, [&] {
+        Frm_MainBis::instance()->ListeCategorieExportWeb[0].Clear();
+        Frm_MainBis::instance()->ListeCategorieExportLib[0].Clear();
+        LireCategoriesExport();
+    });
+    return true;
+}
+
+void Frm_Main::FinBaseVerrouillee()
+{
+    g_verrouillee.enAttente = false;
+    if (g_repriseBase)
+        g_repriseBase->stop();
+    TraceLog(g_verrouillee.base, -1, -1,
+             QStringLiteral("Pervasive files free again: the titles left are loaded"));
+    // What the notice told is no longer true.
+    Vb::CloseBoxes(texteBaseVerrouillee());
 }
 
 void Frm_Main::PervasiveFermetureFichiers(int16_t nBase, int16_t nPremiereStation, int16_t nDerniereStation)

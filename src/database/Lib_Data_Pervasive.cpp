@@ -224,12 +224,6 @@ bool estGet(int16_t nOP)
     return nOP == kBtrGetEqual || nOP == kBtrGetNext || nOP == kBtrGetGreaterOrEqual;
 }
 
-bool estStatutVerrou(int16_t nStatus)
-{
-    return (nStatus >= 36 && nStatus <= 39) || nStatus == 83 || nStatus == 92 || nStatus == 81 ||
-           nStatus == 84 || nStatus == 85;
-}
-
 // The six characters that other programs write for an apostrophe: grave accent, the four
 // typographic quotes and the bullet.
 void reparerApostrophes(QString& texte)
@@ -336,6 +330,29 @@ void signalerNonOuvert(int16_t nBase,
 }
 
 }  // namespace
+
+// =============================================================================================
+// Attendance
+
+namespace {
+std::function<bool()> g_sansOperateur;
+}
+
+bool SansOperateur()
+{
+    return g_sansOperateur && g_sansOperateur();
+}
+
+void SetSansOperateur(std::function<bool()> hook)
+{
+    g_sansOperateur = std::move(hook);
+}
+
+bool EstStatutVerrou(int16_t nStatus)
+{
+    return (nStatus >= 36 && nStatus <= 39) || nStatus == 83 || nStatus == 92 || nStatus == 81 ||
+           nStatus == 84 || nStatus == 85;
+}
 
 // =============================================================================================
 // History and the end of the program
@@ -551,7 +568,10 @@ void BTRieve(int16_t nBase,
                     continue;
                 return;
             }
-            if (estStatutVerrou(status)) {
+            if (EstStatutVerrou(status)) {
+                // Nobody attends: the caller gets the lock at once and tries again later.
+                if (SansOperateur())
+                    return;
                 ++compteur;
                 if (compteur > kEssaisSilencieux &&
                     (Lib_Data_Pervasive_2::ErreurBTrieve(nBase, nFichier, sCle, tag) != Vb::vbRetry ||
@@ -565,7 +585,7 @@ void BTRieve(int16_t nBase,
             if (status == Btrieve::Status::RecordConflict) {
                 ++compteur;
                 // A conflict that does not clear is given back as it is: nothing was read or written.
-                if (compteur > kEssaisSilencieux)
+                if (compteur > kEssaisSilencieux || SansOperateur())
                     return;
                 Lib_Systeme::WaitOnDuration(500);
                 if (PbBQuitterApplication)
@@ -697,7 +717,7 @@ bool OuvertureFichierBTrieve(int16_t nBase,
                 appelClient(Btrieve::Op::Open, bloc, donnees, lLongueur, cle, kLongueurCle, nModeOuverture);
             tampon->setOctets(donnees);
             appele = true;
-            if (!estStatutVerrou(BtrStatus) || ++compteur > kEssaisSilencieux)
+            if (!EstStatutVerrou(BtrStatus) || SansOperateur() || ++compteur > kEssaisSilencieux)
                 break;
             Lib_Systeme::WaitOnDuration(1000);
             if (PbBQuitterApplication) {
@@ -724,19 +744,20 @@ bool OuvertureFichierBTrieve(int16_t nBase,
     return ouvert;
 }
 
-void FichierPervasiveOuvrir(int16_t nBase,
-                            int16_t nPremiereStation,
-                            int16_t nDerniereStation,
-                            int16_t nFichier,
-                            int16_t nModeOuverture)
+int16_t FichierPervasiveOuvrir(int16_t nBase,
+                               int16_t nPremiereStation,
+                               int16_t nDerniereStation,
+                               int16_t nFichier,
+                               int16_t nModeOuverture)
 {
     const QString tag = kModule + QStringLiteral("FichierPervasiveOuvrir");
     GestionErreur err(tag);
     err.Pas(10, [&] { InitStructureFichierBTR(nFichier, true); });
     if (nBase < 0 || nBase >= kNbBasesBTR || nFichier < 0 || nFichier > 70) {
         err.Signaler(9);
-        return;
+        return Btrieve::Status::RecordManagerInactive;
     }
+    int16_t echec = 0;
     for (int32_t s = nPremiereStation; s <= nDerniereStation; ++s) {
         if (s < 1 || s > kNbStationsBTR) {
             err.Signaler(9, QStringLiteral("Station hors limites: ") + QString::number(s));
@@ -774,11 +795,14 @@ void FichierPervasiveOuvrir(int16_t nBase,
                 FichiersBTROuverts[b][st][f] = -1;
                 if (!ListeFichiersOuverts.contains(chemin))
                     ListeFichiersOuverts.append(chemin);
+            } else {
+                echec = BtrStatus != 0 ? BtrStatus : Btrieve::Status::IoError;
             }
         });
         if (BtrieveAbsent)
             break;
     }
+    return echec;
 }
 
 bool FermetureFichierBTrieve(int16_t nBase,

@@ -102,6 +102,16 @@ void BTrieveTestCle(int16_t nOP, const QString& sCle, int16_t nNoCle, int16_t nF
 // on a lock before it fails.
 constexpr int16_t kEssaisSilencieux = 10;
 
+// Whether nobody attends the database's work now: while the program runs a start or a bank load
+// (the hook the program installs says so), the entry and the opens wait for no lock or conflict
+// (the status is given back at once, for the caller to try again later) and a fault is told by a
+// notice, never asked (ErreurBTrieve). A lock is only traced there: the caller that will try again
+// knows what the file is for, and tells it. What the operator starts (a search, an import) asks.
+bool SansOperateur();
+void SetSansOperateur(std::function<bool()> hook);
+// The statuses of a lock another station holds (a file, a record, a transaction).
+bool EstStatutVerrou(int16_t nStatus);
+
 // ---- File names and creation ------------------------------------------------------------------
 
 // The file name without folder: KXDB022.bt6 with the station letter as fifth character for a
@@ -115,14 +125,17 @@ int16_t CreationStructureVide(const QString& sChemin);
 
 // ---- Opening and closing ---------------------------------------------------------------------
 
-void FichierPervasiveOuvrir(int16_t nBase,
-                            int16_t nPremiereStation,
-                            int16_t nDerniereStation,
-                            int16_t nFichier,
-                            int16_t nModeOuverture = 0);
+// Opens file nFichier for each station of the range; the status of the last open that failed (0
+// when none did).
+int16_t FichierPervasiveOuvrir(int16_t nBase,
+                               int16_t nPremiereStation,
+                               int16_t nDerniereStation,
+                               int16_t nFichier,
+                               int16_t nModeOuverture = 0);
 // The open of one file for one station: True when open. A file locked by another station is
 // tried again one second apart; a lock that outlasts kEssaisSilencieux waits, or any other
-// failure, is written into the history and reported, and the file stays closed.
+// failure, is written into the history and reported, and the file stays closed. Without an
+// operator (SansOperateur) a lock is not waited for.
 bool OuvertureFichierBTrieve(int16_t nBase,
                              int16_t nFichier,
                              const QString& sChemin,

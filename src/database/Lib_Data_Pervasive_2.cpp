@@ -327,8 +327,6 @@ QString NomProgramme()
 int ErreurBTrieve(int16_t nBase, int16_t nFichier, const QString& sCle, const QString& sTag)
 {
     GestionErreur err(QStringLiteral("Lib_Data_Pervasive_2:ErreurBTrieve"));
-    Q_UNUSED(nFichier);
-    Q_UNUSED(sTag);
     const int16_t status = BtrStatus;
     if (status == 0)
         return 0;
@@ -381,10 +379,29 @@ int ErreurBTrieve(int16_t nBase, int16_t nFichier, const QString& sCle, const QS
             terminer = true;
         }
     });
-    err.Pas(80, [&] {
-        reponse = Vb::MsgBox(message, Vb::vbAbortRetryIgnore + Vb::vbCritical + Vb::vbMsgBoxSetForeground,
-                             Lib_Public::CaptionPrincipale());
-    });
+    // Nobody attends a start or a bank load: the report is a notice, one per file of the base (a
+    // second fault of the file replaces the first), and the caller goes on with its failure path as
+    // after Ignore. Another station's lock passes: the caller tries again later, and tells it.
+    const bool sansOperateur = Lib_Data_Pervasive::SansOperateur();
+    if (sansOperateur && Lib_Data_Pervasive::EstStatutVerrou(status)) {
+        err.Pas(72, [&] {
+            Lib_Public::TraceLog(nBase, -1, -1,
+                                 QStringLiteral("Warning: Database: file ") + QString::number(nFichier) +
+                                     QStringLiteral(" locked (") + QString::number(status) +
+                                     QStringLiteral("): not waited for |Sub: ") + sTag,
+                                 false, -1, QString(), true);
+        });
+    } else if (sansOperateur) {
+        err.Pas(75, [&] {
+            Vb::Notice(message, Vb::vbCritical + Vb::vbMsgBoxSetForeground, Lib_Public::CaptionPrincipale(),
+                       QString(), QStringLiteral("BTR:%1:%2").arg(nBase).arg(nFichier));
+        });
+    } else {
+        err.Pas(80, [&] {
+            reponse = Vb::MsgBox(message, Vb::vbAbortRetryIgnore + Vb::vbCritical + Vb::vbMsgBoxSetForeground,
+                                 Lib_Public::CaptionPrincipale());
+        });
+    }
     // The end of the program is the orderly one: the bank is saved and the files close, as at any
     // other end; nothing is cut short.
     if (reponse == Vb::vbAbort || terminer)

@@ -62,7 +62,8 @@ QString ErreurBTrieveLibelle(int16_t nStatus, const QString& sCle);
 // Ignore. Returns the answer (Vb::vbAbort, vbRetry or vbIgnore), 0 when no box was shown (status
 // 0 and 80). Abort, and every answer to a network status (3000..3132), runs the orderly shutdown of
 // the program; the caller then goes on with its own failure path. Retry asks the caller to repeat
-// the operation.
+// the operation. While nobody attends the database (Lib_Data_Pervasive::SansOperateur) the report
+// is a notice and the answer 0: nothing waits for anyone.
 int ErreurBTrieve(int16_t nBase, int16_t nFichier, const QString& sCle, const QString& sTag);
 
 // The program's file name without extension, shown in the report's header.

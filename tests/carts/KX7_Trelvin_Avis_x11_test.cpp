@@ -85,21 +85,13 @@ protected:
         journal_ = journalDuJour(docs);
     }
 
-    void ordre(const QByteArray& texte) { regie_.writeDatagram(texte, kProgramme, entree_); }
-
-    float crete() { return lecteur_.record(jack_test::kRate / 20) ? lecteur_.peak(0) : 0.0f; }
-
     // Orders the cart to play, the order given again each second until the card carries it.
     bool jouer(const QByteArray& cart, int ms)
     {
-        return redire([&] { ordre("<Do:Play><Cart:" + cart + ">"); }, [&] { return crete() > kSeuil; }, ms);
+        return jouerCart(regie_, entree_, lecteur_, cart, kSeuil, ms);
     }
 
-    bool arreter(const QByteArray& cart)
-    {
-        return redire([&] { ordre("<Do:Stop><Cart:" + cart + ">"); }, [&] { return crete() < kSilence; },
-                      20000);
-    }
+    bool arreter(const QByteArray& cart) { return arreterCart(regie_, entree_, lecteur_, cart, kSilence); }
 
     // The wall: the largest window of its caption.
     QRect mur() const

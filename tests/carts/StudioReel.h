@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/player/JackReader.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 
@@ -57,6 +58,37 @@ bool redire(Ordre&& donner, Reponse&& entendu, int ms)
             return attendre(entendu, 1000);
         },
         ms);
+}
+
+// What reaches the sound card through the test's JACK reader: the peak of the next 50 ms.
+inline float crete(jack_test::JackReader& lecteur)
+{
+    return lecteur.record(jack_test::kRate / 20) ? lecteur.peak(0) : 0.0f;
+}
+
+// The studio's order to play a cart, sent from its socket to the program's input line again each
+// second until the card carries a sound above the level; false when it never did within ms.
+inline bool jouerCart(QUdpSocket& regie,
+                      quint16 entree,
+                      jack_test::JackReader& lecteur,
+                      const QByteArray& cart,
+                      float niveau,
+                      int ms)
+{
+    return redire([&] { regie.writeDatagram("<Do:Play><Cart:" + cart + ">", kProgramme, entree); },
+                  [&] { return crete(lecteur) > niveau; }, ms);
+}
+
+// The same with Stop, until the card falls below the level.
+inline bool arreterCart(QUdpSocket& regie,
+                        quint16 entree,
+                        jack_test::JackReader& lecteur,
+                        const QByteArray& cart,
+                        float niveau,
+                        int ms = 20000)
+{
+    return redire([&] { regie.writeDatagram("<Do:Stop><Cart:" + cart + ">", kProgramme, entree); },
+                  [&] { return crete(lecteur) < niveau; }, ms);
 }
 
 // A file of this test program dragged with the pointer onto a point of the screen through the X

@@ -2,6 +2,7 @@
 // the missing client; the status texts and the status report.
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -323,6 +324,60 @@ TEST_F(DefinitionsTest, FileLockedAtTheOpen_IsWaitedForAndOnlyALockThatOutlastsT
     }
     Lib_Systeme::SetClockSource({});
     FichierPervasiveFermer(0, 1, 1, 22);
+}
+
+// While the program runs a start or a bank load nobody attends the database: another station's
+// lock is tried once and passed over without a word (the caller tries again later), and a damaged
+// file is told by a notice. Outside such a run (a search the operator started) the damaged file is
+// a question, as ever.
+TEST_F(DefinitionsTest, NobodyAttending_ALockIsNotWaitedForAndADamagedFileIsANotice)
+{
+    QTemporaryDir dossier;
+    DossierData = dossier.path() + QStringLiteral("/");
+    InitStructureFichierBTR(22, true);
+    const QString verrouille = DossierData + NomFichierBTR(22, 0);
+    ASSERT_EQ(CreationStructureVide(verrouille), 0);
+    QFile abime(DossierData + NomFichierBTR(22, 1));
+    ASSERT_TRUE(abime.open(QIODevice::WriteOnly));
+    abime.write(QByteArray(8192, '\x5A'));
+    abime.close();
+    sqlite3* autre = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(verrouille).constData(), &autre), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(autre, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    int ouvertures = 0;
+    SetClientBTR([&](int16_t op, std::span<uint8_t, Btrieve::PositionBlockSize> bloc,
+                     std::span<uint8_t> donnees, int32_t& longueur, std::span<uint8_t> cle,
+                     int16_t longueurCle, int16_t noCle) -> int16_t {
+        ouvertures += op == Btrieve::Op::Open ? 1 : 0;
+        return BTRCALL(op, bloc, donnees, longueur, cle, longueurCle, noCle);
+    });
+
+    SetSansOperateur([] { return true; });
+    {
+        SCOPED_TRACE("a start or a bank load");
+        BoxScript boites;
+        EXPECT_EQ(FichierPervasiveOuvrir(0, 1, 1, 22), Btrieve::Status::FileInUse);
+        EXPECT_EQ(ouvertures, 1);
+        EXPECT_EQ(FichiersBTROuverts[0][1][22], 0);
+        EXPECT_TRUE(boites.requests().empty());
+        EXPECT_EQ(FichierPervasiveOuvrir(0, 2, 2, 22), Btrieve::Status::NotABtrieveFile);
+        ASSERT_EQ(boites.requests().size(), 1u);
+        EXPECT_FALSE(boites.requests()[0].waits);
+        EXPECT_TRUE(boites.requests()[0].prompt.contains(QStringLiteral("Err: 30")));
+    }
+    // The program's own hook again: nothing runs in this test program.
+    Frm_Main::InstallerHote();
+    {
+        SCOPED_TRACE("the operator's own call");
+        BoxScript boites;
+        boites.answer(Vb::vbIgnore);
+        FichierPervasiveOuvrir(0, 2, 2, 22);
+        ASSERT_EQ(boites.requests().size(), 1u);
+        EXPECT_TRUE(boites.requests()[0].waits);
+        EXPECT_EQ(boites.requests()[0].style & 7, Vb::vbAbortRetryIgnore);
+    }
+    sqlite3_exec(autre, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(autre);
 }
 
 TEST_F(DefinitionsTest, MissingClient_LeavesSuiteModeOnceReportedAndOpensNothing)

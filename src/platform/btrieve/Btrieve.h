@@ -130,6 +130,13 @@ inline constexpr int16_t NoCase = 1024;
 // suite mode off.
 bool clientAvailable();
 
+// Whether another process holds the file locked at this moment, asked without waiting: FileInUse
+// while it does, Success when the file can be read now, another status when it cannot be read at
+// all (missing, damaged). It goes beside the store (a connection of its own, no wait on any lock,
+// nothing of the store's state touched), so any thread may ask, and a check from a thread of its
+// own never holds the callers of the store.
+int16_t lockStatus(const QByteArray& localPath);
+
 // Switches the client off (true) or back on (false), as if its library were missing. Every file
 // still open is closed first. Used by tests, and by a run that must not touch the database.
 void setClientDisabled(bool disabled);

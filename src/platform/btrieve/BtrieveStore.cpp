@@ -1180,4 +1180,28 @@ int16_t BtrieveStore::endTransaction(bool commit)
     return Status::Success;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The lock check
+
+int16_t lockStatus(const QByteArray& localPath)
+{
+    if (!QFileInfo::exists(QFile::decodeName(localPath)))
+        return Status::FileNotFound;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(localPath.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    int16_t status = rc == SQLITE_OK ? Status::Success : Status::AccessDenied;
+    if (rc == SQLITE_OK) {
+        // No busy handler: a lock held elsewhere answers at once. Reading the schema takes the
+        // shared lock that every open of the store takes first.
+        sqlite3_busy_timeout(db, 0);
+        rc = exec(db, "SELECT count(*) FROM sqlite_master") ? SQLITE_OK : sqlite3_errcode(db);
+        if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+            status = Status::FileInUse;
+        else if (rc != SQLITE_OK)
+            status = Status::NotABtrieveFile;
+    }
+    sqlite3_close_v2(db);
+    return status;
+}
+
 }  // namespace Btrieve

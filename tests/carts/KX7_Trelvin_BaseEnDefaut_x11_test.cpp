@@ -1,0 +1,281 @@
+// The real program in suite mode on the Xvfb display and the JACK fixture server, started with
+// nobody at the station on a music database it cannot use: a titles file truncated or made of
+// random bytes, or every file held locked by another process (a station writing the shared
+// database at the moment of a night restart). The start reaches its end without anyone answering
+// anything, the file cart A2 plays at the studio's UDP order and at its key, the fault stands in
+// one notice, and a locked database's title on A1 comes onto its cart once the lock is let go.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include "DemoSuite.h"
+#include "common/Lib_Systeme.h"
+#include "platform/player/AudioOutput.h"
+#include "platform/player/CarteSonJack.h"
+#include "platform/player/JackReader.h"
+#include "platform/player/PlayerMedia.h"
+#include "support/Attente.h"
+#include "support/ProgrammeReel.h"
+#include "support/Xdotool.h"
+
+#include "StudioReel.h"
+
+using namespace ProgrammeReel;
+
+namespace {
+
+constexpr float kNiveau = 0.5f;
+constexpr float kSeuil = 0.35f;
+constexpr float kSilence = 0.05f;
+
+const QString kLegendeMur = QStringLiteral("^Veltaro: Trelvin");
+
+enum class Defaut { Tronque, Aleatoire, Verrouille };
+
+class BaseEnDefaut : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(lecteur_.open("kx7base", 1)) << "the JACK fixture server is not reachable";
+        carte_ = jack_test::carteSon();
+        player::useBackend(player::Backend::Null);
+        ASSERT_GE(carte_, 0) << "no sound card among the output devices";
+        ASSERT_TRUE(regie_.bind(kRegie, 0));
+    }
+
+    void TearDown() override
+    {
+        arreter(programme_);
+        arreter(verrou_);
+    }
+
+    static void arreter(QProcess& p)
+    {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    }
+
+    // The demo suite in the folder, with the program beside it (suite mode), its cart A1 the
+    // database's first title (a loud tone) and A2 a loud file of its own.
+    void preparer(const QString& dossier)
+    {
+        QString erreur;
+        ASSERT_TRUE(DemoSuite::Creer(dossier, DemoSuite::OptionsRapides(), &suite_, &erreur))
+            << erreur.toStdString();
+        for (const char* f : {"KX7_Trelvin", "KX7_Trelvin_Icones_TV.bmp"})
+            ASSERT_TRUE(QFile::copy(QFileInfo(chemin()).absolutePath() + u'/' + QLatin1String(f),
+                                    suite_.dossier + QLatin1String(f)))
+                << f;
+        QFile::setPermissions(suite_.dossier + QStringLiteral("KX7_Trelvin"), QFile::permissions(chemin()));
+
+        const QString titre = suite_.titres.value(0);
+        ASSERT_FALSE(titre.isEmpty());
+        QDirIterator sons(suite_.dossierSons, {titre + QStringLiteral(".wav")}, QDir::Files,
+                          QDirIterator::Subdirectories);
+        ASSERT_TRUE(sons.hasNext()) << "no sound for title " << titre.toStdString();
+        const QString sonTitre = sons.next();
+        // Sounds of the suite share one file through hard links: the title gets one of its own.
+        ASSERT_TRUE(QFile::remove(sonTitre));
+        ASSERT_TRUE(player_test::makeLevel(sonTitre, kNiveau, 60));
+        const QString bon = dossier + QStringLiteral("/bon.wav");
+        ASSERT_TRUE(player_test::makeLevel(bon, kNiveau, 60));
+
+        const QByteArray a1 = "00:SongId=" + titre.toLatin1() + "\r\n00:Fin=1\r\n";
+        const QByteArray a2 = "01:File.Sound=" + bon.toUtf8() +
+                              "\r\n01:SongLib=Deux\r\n01:ArtistLib=Essai\r\n01:SoundDuration=60000\r\n"
+                              "01:PlayDuration=60000\r\n01:Fin=1\r\n";
+        ecrire(suite_.dossierBanques + QStringLiteral("Banque_00.txt"), a1 + a2);
+        entree_ = portLibre();
+        const QString reglages = suite_.dossierSettings + QStringLiteral("KX7_Trelvin/KX7_Trelvin.ini");
+        for (const auto& [section, cle, valeur] :
+             {std::array<QString, 3>{QStringLiteral("Cart_A"), QStringLiteral("Device"),
+                                     QString::number(carte_)},
+              {QStringLiteral("UDP_IN"), QStringLiteral("IP_0"), kProgramme.toString()},
+              {QStringLiteral("UDP_IN"), QStringLiteral("Port_0"), QString::number(entree_)},
+              {QStringLiteral("UDP_IN"), QStringLiteral("Actif_0"), QStringLiteral("1")}})
+            ASSERT_TRUE(Lib_Systeme::EcritureIni(reglages, section, cle, valeur));
+    }
+
+    // The database's titles file of station A damaged, or every file of the database held locked
+    // by another process.
+    void abimer(Defaut defaut)
+    {
+        const QString titres = suite_.dossierData + QStringLiteral("KXDBA22.bt6");
+        QFile f(titres);
+        switch (defaut) {
+            case Defaut::Tronque:
+                ASSERT_GT(f.size(), 5000);
+                ASSERT_TRUE(f.resize(5000));
+                break;
+            case Defaut::Aleatoire: {
+                QByteArray octets(static_cast<qsizetype>(f.size()), '\0');
+                QRandomGenerator hasard(22);
+                for (char& c : octets)
+                    c = static_cast<char>(hasard.bounded(256));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                ASSERT_EQ(f.write(octets), octets.size());
+                break;
+            }
+            case Defaut::Verrouille: {
+                QStringList fichiers;
+                for (const QFileInfo& i :
+                     QDir(suite_.dossierData).entryInfoList({QStringLiteral("*.bt6")}, QDir::Files))
+                    fichiers << i.absoluteFilePath();
+                ASSERT_GE(fichiers.size(), 14);
+                verrou_.start(QStringLiteral(KX7_VERROU_BASE), fichiers);
+                ASSERT_TRUE(verrou_.waitForStarted(borne(10000)));
+                ASSERT_TRUE(
+                    attendre([&] { return verrou_.canReadLine() || verrou_.waitForReadyRead(100); }, 20000));
+                ASSERT_EQ(verrou_.readLine().trimmed(), QByteArray("verrouille"));
+                break;
+            }
+        }
+    }
+
+    void lancer()
+    {
+        const QString maison = suite_.dossier + QStringLiteral("maison");
+        ASSERT_TRUE(QDir().mkpath(maison));
+        QProcessEnvironment env = environnement(maison, QStringLiteral("xcb"));
+        env.remove(QStringLiteral("KX7_AUDIO"));
+        programme_.setProcessEnvironment(env);
+        programme_.setProcessChannelMode(QProcess::ForwardedChannels);
+        programme_.setWorkingDirectory(suite_.dossier);
+        programme_.start(suite_.dossier + QStringLiteral("KX7_Trelvin"), {});
+        ASSERT_TRUE(programme_.waitForStarted(borne(10000)));
+    }
+
+    bool entendu(const QByteArray& cart, int ms)
+    {
+        return jouerCart(regie_, entree_, lecteur_, cart, kSeuil, ms);
+    }
+
+    bool silence(const QByteArray& cart) { return arreterCart(regie_, entree_, lecteur_, cart, kSilence); }
+
+    // The key of A2 (Ctrl+Alt+B, the program's default) typed on the wall until the card carries
+    // the awaited state.
+    bool touche(bool son)
+    {
+        return redire(
+            [&] {
+                xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(mur())});
+                xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+b")});
+            },
+            [&] { return son ? crete(lecteur_) > kSeuil : crete(lecteur_) < kSilence; }, 20000);
+    }
+
+    // The wall: the largest window of its caption.
+    qulonglong mur() const
+    {
+        qulonglong vu = 0;
+        int aire = 0;
+        for (const qulonglong id : fenetresDe(programme_.processId(), kLegendeMur)) {
+            const QRect r = geometrie(id);
+            if (r.width() * r.height() > aire) {
+                aire = r.width() * r.height();
+                vu = id;
+            }
+        }
+        return vu;
+    }
+
+    // The program's windows besides the wall, named.
+    QStringList boites() const
+    {
+        QStringList vues;
+        const qulonglong leMur = mur();
+        for (const qulonglong id : fenetresDe(programme_.processId(), QStringLiteral(".")))
+            if (id != leMur && !geometrie(id).isEmpty())
+                vues << QString::fromUtf8(
+                    xdotool({QStringLiteral("getwindowname"), QString::number(id)}).trimmed());
+        return vues;
+    }
+
+    QString journal() const
+    {
+        QString texte;
+        QDirIterator it(suite_.dossierLog, {QStringLiteral("*.log")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                texte += QString::fromLatin1(f.readAll());
+        }
+        return texte.right(3000);
+    }
+
+    jack_test::JackReader lecteur_;
+    int carte_ = -1;
+    QUdpSocket regie_;
+    quint16 entree_ = 0;
+    DemoSuite::Suite suite_;
+    QProcess programme_;
+    QProcess verrou_;
+};
+
+TEST_F(BaseEnDefaut, AnUnattendedStartGoesOnWithTheFileCartsAndTellsTheDatabaseFaultInANotice)
+{
+    struct Cas {
+        const char* nom;
+        Defaut defaut;
+    };
+    const Cas cas[] = {
+        {"the titles file truncated to 5,000 bytes", Defaut::Tronque},
+        {"the titles file made of random bytes", Defaut::Aleatoire},
+        {"every file locked by another process, then let go", Defaut::Verrouille},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        QTemporaryDir dossier;
+        ASSERT_TRUE(dossier.isValid());
+        preparer(dossier.filePath(QStringLiteral("suite")));
+        abimer(c.defaut);
+        lancer();
+        ASSERT_TRUE(lecteur_.listenToPlayback() ||
+                    attendre([&] { return lecteur_.listenToPlayback(); }, 30000))
+            << "the program never fed the sound card";
+
+        // Each case is seen whatever became of the one before.
+        if (!entendu("A2", 60000)) {
+            ADD_FAILURE() << "A2 was never heard: the start holds the orders\n"
+                          << boites().join(u'\n').toStdString() << "\n"
+                          << journal().toStdString();
+            arreter(programme_);
+            arreter(verrou_);
+            continue;
+        }
+        EXPECT_TRUE(attendreFinDemarrage(programme_)) << "the start never ended";
+        ASSERT_TRUE(silence("A2"));
+        ASSERT_TRUE(touche(true)) << "A2's key was not heard";
+        ASSERT_TRUE(touche(false)) << "A2's key did not stop it";
+
+        // The fault stands in one notice, which waits for nobody.
+        ASSERT_TRUE(attendre([&] { return !boites().isEmpty(); }, 20000)) << "nothing told of the fault\n"
+                                                                          << journal().toStdString();
+        EXPECT_EQ(boites().size(), 1) << boites().join(u'\n').toStdString();
+
+        if (c.defaut == Defaut::Verrouille) {
+            // The lock let go: the database's title comes onto A1 beside the wall, and the notice
+            // that said it would goes.
+            verrou_.closeWriteChannel();
+            ASSERT_TRUE(verrou_.waitForFinished(borne(10000)));
+            EXPECT_TRUE(entendu("A1", 30000)) << "the title of the database never came onto A1\n"
+                                              << journal().toStdString();
+            EXPECT_TRUE(silence("A1"));
+            EXPECT_TRUE(attendre([&] { return boites().isEmpty(); }, 10000))
+                << boites().join(u'\n').toStdString();
+        }
+        arreter(programme_);
+    }
+}
+
+}  // namespace
