@@ -1073,8 +1073,6 @@ size_t renderFileBytes(size_t offset)
 // The render process, before main (see above). Ends with the parent.
 [[noreturn]] void renderProcess()
 {
-    // What the plug-in prints goes to the standard error.
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
     // The header's first line gives its length.
     char first[64] = {};
     if (!readAt(STDIN_FILENO, first, sizeof first - 1, 0) || std::strncmp(first, "KX7R ", 5) != 0)

@@ -637,8 +637,9 @@ TEST_F(PluginsTest, Lv2_RenderEndsWithItsProcessWhateverThePluginDoesWithItsDesc
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the plug-in never started its copy";
     const QList<QByteArray> pids = f.readAll().split('\n');
     for (const QByteArray& pid : pids)
-        if (pid.toLongLong() > 0)
+        if (pid.toLongLong() > 0) {
             EXPECT_TRUE(attendre([&] { return !vivant(pid.toLongLong()); })) << pid.toStdString();
+        }
     qunsetenv("KX7_ESSAI_FORK");
 }
 
