@@ -14,6 +14,7 @@
 #include "EntreeX11.h"
 #include "ParcoursX11.h"
 #include "carts/Frm_Main.h"
+#include "common/UnixSignals.h"
 #include "platform/player/PlayerMedia.h"
 #include "support/PlugInsEssai.h"
 
@@ -41,6 +42,10 @@ TEST(ParcoursQuitteRendu, SigtermWhileARenderHangsEndsTheProgramAtOnceWithTheBan
     const QString fichierBanque = plateau.documents + QStringLiteral("Bank/Banque_00.txt");
     ProgrammeReel::ecrire(fichierBanque,
                           banque({{"00", plateau.ton, "8000"}, {"01", plateau.niveau, "2000"}}));
+    // As the program's main does.
+    UnixSignalWatcher signaux;
+    QObject::connect(&signaux, &UnixSignalWatcher::quitRequested,
+                     [] { Frm_Main::instance()->QuitterSurSignal(); });
     ASSERT_NO_FATAL_FAILURE(plateau.demarrer("kx7quitte"));
     ASSERT_NO_FATAL_FAILURE(plateau.ouvrirEditeur());
     int fins = 0;

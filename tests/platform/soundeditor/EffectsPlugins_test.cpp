@@ -637,8 +637,10 @@ TEST_F(PluginsTest, Lv2_RenderEndsWithItsProcessWhateverThePluginDoesWithItsDesc
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the plug-in never started its copy";
     const QList<QByteArray> pids = f.readAll().split('\n');
     for (const QByteArray& pid : pids)
-        if (pid.toLongLong() > 0) {
-            EXPECT_TRUE(attendre([&] { return !vivant(pid.toLongLong()); })) << pid.toStdString();
+        if (pid.toLongLong() > 0 && !attendre([&] { return !vivant(pid.toLongLong()); })) {
+            ADD_FAILURE() << "the plug-in's copy " << pid.toStdString() << " outlived its render";
+            // It holds the test's output: it goes, so that the failure is read.
+            ::kill(static_cast<pid_t>(pid.toLongLong()), SIGKILL);
         }
     qunsetenv("KX7_ESSAI_FORK");
 }
