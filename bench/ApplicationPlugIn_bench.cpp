@@ -9,20 +9,23 @@
 //   its render process cost, whatever the sound's length.
 // Each prints apply_ms, sound_mb (the sound's samples), peak_mb (this process's peak resident
 // memory during the application, VmHWM reset once the sound is loaded) and child_peak_mb (the
-// largest peak of a child process, the render process for a plug-in). The peaks are the process's:
-// run one benchmark per invocation (--benchmark_filter), e.g.
-//   ApplicationPlugIn_bench --benchmark_filter='BM_PlugIn/60$'
+// largest VmHWM of a child process during the application, the render process for a plug-in,
+// read every 10 ms once it runs as one: the rusage of children would count this process's own
+// memory, which a child shares until it starts its program). The peak is the process's: run one benchmark per
+// invocation (--benchmark_filter), e.g.
+//   ApplicationPlugIn_bench --benchmark_filter='BM_PlugIn/60/'
 // The sound is made with the ffmpeg program in a temporary folder (KX7_BENCH_DIR to choose it).
-#include <sys/resource.h>
-
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -47,10 +50,10 @@ QString son(int secondes)
     return code == 0 ? chemin : QString();
 }
 
-// A value of /proc/self/status in MB ("VmHWM", "VmRSS").
-double statusMb(const char* cle)
+// A value of the status of a process in MB ("VmHWM", "VmRSS"), 0 when it cannot be read.
+double statusMb(const char* cle, const std::string& processus = "self")
 {
-    std::ifstream f("/proc/self/status");
+    std::ifstream f("/proc/" + processus + "/status");
     std::string ligne;
     const std::string debut = std::string(cle) + ':';
     while (std::getline(f, ligne))
@@ -58,6 +61,48 @@ double statusMb(const char* cle)
             return std::stod(ligne.substr(debut.size())) / 1024.0;
     return 0.0;
 }
+
+// Whether the child runs as a render or trial process: until then it shares this process's memory.
+bool programmeEnfant(const QByteArray& pid)
+{
+    QFile f(QStringLiteral("/proc/%1/environ").arg(QString::fromLatin1(pid)));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray environnement = f.readAll();
+    return environnement.contains("KX7_RENDU_LV2=") || environnement.contains("KX7_ESSAIS_LV2=");
+}
+
+// The largest VmHWM of this process's children, read every 10 ms until stop turns true.
+class PicEnfants {
+public:
+    PicEnfants()
+        : thread_([this] {
+              while (!stop_) {
+                  for (const QFileInfo& tache : QDir(QStringLiteral("/proc/self/task"))
+                                                    .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                      QFile f(tache.filePath() + QStringLiteral("/children"));
+                      if (f.open(QIODevice::ReadOnly))
+                          for (const QByteArray& pid : f.readAll().split(' '))
+                              if (pid.trimmed().toLongLong() > 0 && programmeEnfant(pid.trimmed()))
+                                  pic_ = std::max(pic_.load(), statusMb("VmHWM", pid.trimmed().toStdString()));
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+          })
+    {
+    }
+    double arreter()
+    {
+        stop_ = true;
+        thread_.join();
+        return pic_;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<double> pic_{0.0};
+    std::thread thread_;
+};
 
 // The peak of resident memory starts again from the current one.
 void remettrePic()
@@ -123,8 +168,10 @@ void mesurer(benchmark::State& state,
         }
         remettrePic();
         const double avant = statusMb("VmRSS");
+        PicEnfants picEnfants;
         const auto debut = std::chrono::steady_clock::now();
         const int r = editer(e, [&] { return applique(e, id); });
+        const double enfants = picEnfants.arreter();
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count();
         state.SetIterationTime(ms / 1000.0);
@@ -132,17 +179,15 @@ void mesurer(benchmark::State& state,
             state.SkipWithError("the application failed");
             return;
         }
-        rusage enfants{};
-        ::getrusage(RUSAGE_CHILDREN, &enfants);
         const double sonMb = e.GetChannelCount() * 48000.0 * (minutes > 0 ? minutes * 60 : 1) * 4 / 1048576.0;
         state.counters["apply_ms"] = ms;
         state.counters["sound_mb"] = sonMb;
         state.counters["rss_before_mb"] = avant;
         state.counters["peak_mb"] = statusMb("VmHWM");
-        state.counters["child_peak_mb"] = static_cast<double>(enfants.ru_maxrss) / 1024.0;
+        state.counters["child_peak_mb"] = enfants;
         std::printf(
             "minutes=%d apply_ms=%.0f sound_mb=%.0f rss_before_mb=%.0f peak_mb=%.0f child_peak_mb=%.0f\n",
-            minutes, ms, sonMb, avant, statusMb("VmHWM"), static_cast<double>(enfants.ru_maxrss) / 1024.0);
+            minutes, ms, sonMb, avant, statusMb("VmHWM"), enfants);
     }
 }
 
