@@ -532,13 +532,16 @@ protected:
                                                   PieceWriter& result,
                                                   const std::atomic<bool>& cancel,
                                                   const std::function<void(int)>& progress)>;
-    // runRange() for such a work: memory for the result is all it needs (-2 when it cannot hold it).
-    int32_t runStreamedRange(int32_t nCommand, int32_t nBegin, int32_t nEnd, StreamTransform transform);
+    // runRange() for such a work, memory being needed for copies times the range's samples (the
+    // result alone by default).
+    int32_t runStreamedRange(int32_t nCommand,
+                             int32_t nBegin,
+                             int32_t nEnd,
+                             StreamTransform transform,
+                             double copies = 1.0);
     // The loaded sound (nullptr when none).
     std::shared_ptr<const Sound> sound() const;
-    // The checks of runRange(): 0, or the code of the refusal, memory being needed for copies times
-    // the range's samples.
-    int32_t checkRange(int32_t nBegin, int32_t nEnd, double copies, int64_t& from, int64_t& to);
+
     // Records a refusal as the control's last error and answers it.
     int32_t refuse(int32_t code);
 

@@ -655,7 +655,7 @@ int32_t SoundEffects::VstApply(int32_t nBegin, int32_t nEnd, int32_t nId)
             return int32_t{ErrNotEnoughMemory};
         if (code != Ok)
             return refused(code, why.isEmpty() ? QStringLiteral("il ne démarre pas à %1 Hz").arg(rate) : why);
-        return int32_t{Ok};
+        return result.frames() == to - from ? int32_t{Ok} : int32_t{ErrUnknown};
     };
     return runStreamedRange(CmdVst, nBegin, nEnd, std::move(work));
 }
