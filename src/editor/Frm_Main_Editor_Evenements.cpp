@@ -300,6 +300,9 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundEditDone(int32_t nCommande, int32_
             else
                 TimerReload->stop();
         }
+    } else if (nResultat != 0) {
+        // A failure reported above is reported once.
+        err.Pas(60, [&] { Signaler(c->LastErrorCode(), QStringLiteral("SoundEditDone"), sTag); });
     }
     if (nResultat != 1 || sonVide) {
         PbBEditeurCoupeEnCours = false;
