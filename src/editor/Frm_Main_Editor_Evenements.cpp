@@ -277,9 +277,13 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundEditDone(int32_t nCommande, int32_
     // An edit that left the sound empty still releases what its start set: no reload follows it
     // (there is nothing to analyse), so the waits on the cut and undo flags end here.
     const bool sonVide = duree <= 0;
+    // A plug-in refused says why in its own line (below): "an unknown error" would tell less, twice.
+    const bool refusVst =
+        nResultat == 0 && nCommande == soundeditor::CmdVst && !c->Effects.VstApplyRefusal().second.isEmpty();
     if (nResultat == 0) {
         Trace(QStringLiteral("Editor: SoundEdit: Done: Status: Err"));
-        err.Pas(20, [&] { Signaler(c->LastErrorCode(), QStringLiteral("SoundEditDone"), sTag); });
+        if (!refusVst)
+            err.Pas(20, [&] { Signaler(c->LastErrorCode(), QStringLiteral("SoundEditDone"), sTag); });
     } else {
         Trace(QStringLiteral("Editor: SoundEdit: Done: Status: Ok"));
     }
@@ -296,7 +300,8 @@ void Frm_Main_Editor::ActiveSoundEditor1_SoundEditDone(int32_t nCommande, int32_
             else
                 TimerReload->stop();
         }
-    } else {
+    } else if (nResultat != 0) {
+        // A failure reported above is reported once.
         err.Pas(60, [&] { Signaler(c->LastErrorCode(), QStringLiteral("SoundEditDone"), sTag); });
     }
     if (nResultat != 1 || sonVide) {

@@ -69,6 +69,18 @@ QByteArray ligneEssaiReussi(const QString& uri, const QString& bibliotheque)
     return (uri + QLatin1Char('\t') + cle + QLatin1Char('\t') + QLatin1Char('\n')).toUtf8();
 }
 
+// The lines of the trace that hold the text: those not written yet and those of the day's log.
+int lignesTrace(const QString& journal, const QString& texte)
+{
+    int n = 0;
+    for (const ListeLignes* lignes : {&Lib_Public::TamponLog(), &Lib_Public::TamponLogTemp()})
+        n += static_cast<int>(lignes->lignes().filter(texte).size());
+    QFile f(journal);
+    if (f.open(QIODevice::ReadOnly))
+        n += static_cast<int>(QString::fromLatin1(f.readAll()).count(texte));
+    return n;
+}
+
 }  // namespace
 
 TEST(ParcoursRenduPlugIns, APluginThatCrashesHangsOrAbortsOnceAppliedEndsAloneAndTheWallPlaysOn)
@@ -105,44 +117,10 @@ TEST(ParcoursRenduPlugIns, APluginThatCrashesHangsOrAbortsOnceAppliedEndsAloneAn
     BoxScript& boites = plateau.boites;
     ASSERT_NEAR(niveauEntendu(w, lecteur), kTon, 0.03f);
 
-    // Picks the plug-in in the list by a double click and clicks "Appliquer le VST" in its host
-    // dialog; true once the edit it started has ended.
-    const auto appliquer = [&](const QString& nom, const std::function<void()>& applique) {
-        bool choisi = false;
-        bool hoteVu = false;
-        const auto hote = [&](FrmEditorHostVstEditor* d) {
-            hoteVu = true;
-            pomper(200);
-            cliquer(centre(d->CommandApply));
-        };
-        std::function<void()> choix = [&] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            auto* liste = d != nullptr ? d->findChild<QListWidget*>(QStringLiteral("ListePlugIns")) : nullptr;
-            auto* ok = d != nullptr ? d->findChild<QPushButton*>(QStringLiteral("CommandOK")) : nullptr;
-            if (liste == nullptr || ok == nullptr || !ok->isEnabled() || !d->windowHandle()->isExposed()) {
-                QTimer::singleShot(100, choix);
-                return;
-            }
-            choisi = true;
-            const auto trouves = liste->findItems(nom, Qt::MatchExactly);
-            if (trouves.isEmpty()) {
-                ADD_FAILURE() << nom.toStdString() << " is not offered";
-                d->reject();
-                return;
-            }
-            liste->scrollToItem(trouves[0]);
-            pomper(100);
-            doubleCliquer(liste, trouves[0]);
-            quandHoteVst(hote);
-        };
+    const auto appliquer = [w](const QString& nom, const std::function<void()>& applique) {
         const int editions = w->PvIEditionsTerminees;
-        QTimer::singleShot(200, choix);
-        EXPECT_TRUE(choisirChargerVst(w));
-        if (!attendre([&] { return choisi && hoteVu && FrmEditorHostVstEditor::Charge() == nullptr; },
-                      60000)) {
-            ADD_FAILURE() << nom.toStdString() << ": list seen " << choisi << ", host dialog seen " << hoteVu;
+        if (!choisirEtAppliquer(w, nom))
             return false;
-        }
         applique();
         // The bound of a render that hangs, and the start of its process on a loaded machine.
         return attendre([&] { return w->PvIEditionsTerminees > editions; }, 40000);
@@ -185,6 +163,9 @@ TEST(ParcoursRenduPlugIns, APluginThatCrashesHangsOrAbortsOnceAppliedEndsAloneAn
         const QString ligne = QStringLiteral("Editor: VST: '") + nom + QStringLiteral("' not applied: ") +
                               QString::fromUtf8(k.raison);
         EXPECT_TRUE(attendre([&] { return traceContient(ProgrammeReel::journalDuJour(documents), ligne); }));
+        // Told once, and by its reason alone.
+        EXPECT_EQ(lignesTrace(ProgrammeReel::journalDuJour(documents), ligne), 1);
+        EXPECT_EQ(lignesTrace(ProgrammeReel::journalDuJour(documents), QStringLiteral("|SoundEditDone")), 0);
         // A2 has ended by now: the editor's sound is heard as it was.
         EXPECT_TRUE(attendre(
             [] { return FrmDirectX::instance()->LabelCartStatus[1]->Caption() != QStringLiteral("3"); },

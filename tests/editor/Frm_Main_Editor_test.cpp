@@ -321,7 +321,7 @@ TEST_F(EditeurTest, EditEventsLockShowProgressAndEndAsTheResultSays)
         bool rechargement;
         bool modifie;
     };
-    const Cas cas[] = {{"failed", 0, false, 2, false, false},
+    const Cas cas[] = {{"failed", 0, false, 1, false, false},
                        {"done", 1, false, 0, true, true},
                        {"done at shutdown", 1, true, 0, false, true},
                        {"other result", 2, false, 1, false, false}};

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <tuple>
@@ -19,9 +20,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QByteArray>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -276,6 +279,54 @@ inline void doubleCliquer(QListWidget* liste, QListWidgetItem* rang)
     entree_x11::xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
                          QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                          QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+}
+
+// Picks the plug-in in the list of "Charger un effet VST..." by a double click and clicks "Appliquer
+// le VST" in its host dialog; true once the dialogs are gone, the edit started.
+inline bool choisirEtAppliquer(Frm_Main_Editor* w, const QString& nom)
+{
+    // Shared with the timers that look for the dialogs, which may outlive a wait that failed.
+    struct Etat {
+        bool choisi = false;
+        bool hoteVu = false;
+    };
+    const auto etat = std::make_shared<Etat>();
+    const auto hote = [etat](FrmEditorHostVstEditor* d) {
+        etat->hoteVu = true;
+        entree_x11::pomper(200);
+        entree_x11::cliquer(entree_x11::centre(d->CommandApply));
+    };
+    const auto choix = std::make_shared<std::function<void()>>();
+    *choix = [etat, hote, nom, suite = std::weak_ptr<std::function<void()>>(choix)] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* liste = d != nullptr ? d->findChild<QListWidget*>(QStringLiteral("ListePlugIns")) : nullptr;
+        auto* ok = d != nullptr ? d->findChild<QPushButton*>(QStringLiteral("CommandOK")) : nullptr;
+        if (liste == nullptr || ok == nullptr || !ok->isEnabled() || !d->windowHandle()->isExposed()) {
+            if (const auto encore = suite.lock())
+                QTimer::singleShot(100, *encore);
+            return;
+        }
+        etat->choisi = true;
+        const auto trouves = liste->findItems(nom, Qt::MatchExactly);
+        if (trouves.isEmpty()) {
+            ADD_FAILURE() << nom.toStdString() << " is not offered";
+            d->reject();
+            return;
+        }
+        liste->scrollToItem(trouves[0]);
+        entree_x11::pomper(100);
+        doubleCliquer(liste, trouves[0]);
+        quandHoteVst(hote);
+    };
+    QTimer::singleShot(200, *choix);
+    EXPECT_TRUE(choisirChargerVst(w));
+    if (!attendre([&] { return etat->choisi && etat->hoteVu && FrmEditorHostVstEditor::Charge() == nullptr; },
+                  60000)) {
+        ADD_FAILURE() << nom.toStdString() << ": list seen " << etat->choisi << ", host dialog seen "
+                      << etat->hoteVu;
+        return false;
+    }
+    return true;
 }
 
 // The files mapped in this process whose path holds one of `marques`: the plug-in libraries

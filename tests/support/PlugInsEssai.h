@@ -5,8 +5,21 @@
 // "lv2-dynamique".
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+
+#include "support/Attente.h"
 
 inline QString DossierLv2Essai()
 {
@@ -49,3 +62,81 @@ inline QString DossierLv2Rendu()
     const QString lv2 = DossierLv2Essai();
     return lv2.isEmpty() ? lv2 : lv2 + QStringLiteral("-rendu");
 }
+
+// The processes this one started that still run (their threads' children).
+inline QList<qint64> enfants()
+{
+    QList<qint64> pids;
+    for (const QFileInfo& tache :
+         QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tache.filePath() + QStringLiteral("/children"));
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& pid : f.readAll().split(' '))
+                if (pid.trimmed().toLongLong() > 0)
+                    pids << pid.trimmed().toLongLong();
+    }
+    return pids;
+}
+
+// Whether a child of this process has the library mapped.
+inline bool enfantAvec(const QString& bibliotheque)
+{
+    for (qint64 pid : enfants()) {
+        QFile f(QStringLiteral("/proc/%1/maps").arg(pid));
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(bibliotheque.toUtf8()))
+            return true;
+    }
+    return false;
+}
+
+// Whether the process runs (a zombie, ended and waiting for its reaper, does not).
+inline bool vivant(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = f.readAll();
+    const qsizetype fin = stat.lastIndexOf(')');
+    return fin > 0 && stat.size() > fin + 2 && stat[fin + 2] != 'Z';
+}
+
+// A watchdog on a wait for the render processes of the plug-ins of kx7rendu.so: once the bound has
+// passed those still running are killed, so that a wait on them ends and the test fails instead of
+// hanging.
+class Garde {
+public:
+    explicit Garde(int ms)
+        : thread_([this, ms] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (condition_.wait_for(lock, std::chrono::milliseconds(borne(ms)), [this] { return fini_; }))
+                  return;
+              declenchee_ = true;
+              for (qint64 pid : enfants()) {
+                  QFile f(QStringLiteral("/proc/%1/maps").arg(pid));
+                  if (f.open(QIODevice::ReadOnly) && f.readAll().contains("kx7rendu.so"))
+                      ::kill(static_cast<pid_t>(pid), SIGKILL);
+              }
+          })
+    {
+    }
+    ~Garde() { arreter(); }
+    // Ends the watch; whether the bound passed first.
+    bool arreter()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            fini_ = true;
+        }
+        condition_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+        return declenchee_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable condition_;
+    bool fini_ = false;
+    bool declenchee_ = false;
+    std::thread thread_;
+};

@@ -1186,7 +1186,11 @@ int32_t SoundEffects::refuse(int32_t code)
     return owner_.fail(code);
 }
 
-int32_t SoundEffects::runRange(int32_t nCommand, int32_t nBegin, int32_t nEnd, double growth, RangeTransform transform)
+int32_t SoundEffects::runStreamedRange(int32_t nCommand,
+                                       int32_t nBegin,
+                                       int32_t nEnd,
+                                       StreamTransform transform,
+                                       double copies)
 {
     EditorCore& core = *owner_.core_;
     if (core.busy())
@@ -1195,13 +1199,11 @@ int32_t SoundEffects::runRange(int32_t nCommand, int32_t nBegin, int32_t nEnd, d
         return refuse(ErrNoSoundInEditor);
     int64_t from = 0;
     int64_t to = 0;
-    if (!framesOf(*core.sound, nBegin, nEnd, from, to) || !std::isfinite(growth) || growth < 0)
+    if (!framesOf(*core.sound, nBegin, nEnd, from, to) || !std::isfinite(copies) || copies < 0)
         return refuse(ErrOutOfRange);
     const std::shared_ptr<const Sound> source = core.sound;
     const int channels = source->channels();
-    const double frames = static_cast<double>(to - from);
-    // The range's samples, the result, and the copy the blocks are cut from.
-    const double bytes = frames * (1.0 + 2.0 * std::max(growth, 1.0)) * channels * sizeof(float);
+    const double bytes = static_cast<double>(to - from) * copies * channels * sizeof(float);
     if (bytes > 9.0e18 || !memoryCanHold(static_cast<int64_t>(bytes)))
         return refuse(ErrNotEnoughMemory);
     std::shared_ptr<TempStore> store = core.store;
@@ -1210,9 +1212,39 @@ int32_t SoundEffects::runRange(int32_t nCommand, int32_t nBegin, int32_t nEnd, d
         [source, from, to, channels, store, transform = std::move(transform)](
             const std::atomic<bool>& cancel, const std::function<void(int)>& progress,
             std::shared_ptr<const Sound>& result) -> int32_t {
+            PieceWriter writer(channels, store);
+            const int32_t code = transform(*source, from, to, writer, cancel, progress);
+            if (code != Ok)
+                return code;
+            if (cancel)
+                return ErrUnknown;
+            bool ok = true;
+            std::vector<Piece> middle = writer.finish(ok);
+            if (!ok)
+                return ErrNotEnoughMemory;
+            result = source->withRangeReplaced(from, to, std::move(middle));
+            return Ok;
+        },
+        false);
+}
+
+int32_t SoundEffects::runRange(int32_t nCommand,
+                               int32_t nBegin,
+                               int32_t nEnd,
+                               double growth,
+                               RangeTransform transform)
+{
+    // The range's samples, the result, and the copy the blocks are cut from.
+    const double copies = std::isfinite(growth) && growth >= 0 ? 1.0 + 2.0 * std::max(growth, 1.0) : -1.0;
+    return runStreamedRange(
+        nCommand, nBegin, nEnd,
+        [transform = std::move(transform)](const Sound& source, int64_t from, int64_t to, PieceWriter& result,
+                                           const std::atomic<bool>& cancel,
+                                           const std::function<void(int)>& progress) -> int32_t {
+            const int channels = source.channels();
             std::vector<float> samples(static_cast<size_t>((to - from) * channels));
-            source->read(from, to - from, samples.data());
-            const int32_t code = transform(samples, channels, source->rate(), cancel, progress);
+            source.read(from, to - from, samples.data());
+            const int32_t code = transform(samples, channels, source.rate(), cancel, progress);
             if (code != Ok)
                 return code;
             if (cancel)
@@ -1221,14 +1253,11 @@ int32_t SoundEffects::runRange(int32_t nCommand, int32_t nBegin, int32_t nEnd, d
             for (float& v : samples)
                 if (!std::isfinite(v))
                     v = 0.0f;
-            bool ok = true;
-            std::vector<Piece> middle = piecesFromSamples(channels, samples, store, ok);
-            if (!ok)
-                return ErrNotEnoughMemory;
-            result = source->withRangeReplaced(from, to, std::move(middle));
-            return Ok;
+            return result.append(samples.data(), static_cast<int64_t>(samples.size()) / channels)
+                       ? int32_t{Ok}
+                       : int32_t{ErrNotEnoughMemory};
         },
-        false);
+        copies);
 }
 
 }  // namespace soundeditor

@@ -41,6 +41,7 @@ namespace soundeditor {
 class EditorCore;
 class Sound;
 class TempStore;
+class PieceWriter;
 class WaveformView;
 namespace plugins {
 class Listing;
@@ -521,8 +522,26 @@ protected:
     // no sound, -3 a range outside the sound, -2 when memory cannot hold the range's samples and
     // growth times as many more. Non-finite samples in the result become 0.
     int32_t runRange(int32_t nCommand, int32_t nBegin, int32_t nEnd, double growth, RangeTransform transform);
+    // The work of an effect that goes over its range a stretch at a time, run on the control's
+    // worker: it reads frames [from, to) of the sound as it needs them and hands its result, as
+    // many frames of the sound's channels, in order, to the writer; the sound is never copied
+    // whole beside it. Its answer is as for a RangeTransform.
+    using StreamTransform = std::function<int32_t(const Sound& sound,
+                                                  int64_t from,
+                                                  int64_t to,
+                                                  PieceWriter& result,
+                                                  const std::atomic<bool>& cancel,
+                                                  const std::function<void(int)>& progress)>;
+    // runRange() for such a work, memory being needed for copies times the range's samples (the
+    // result alone by default).
+    int32_t runStreamedRange(int32_t nCommand,
+                             int32_t nBegin,
+                             int32_t nEnd,
+                             StreamTransform transform,
+                             double copies = 1.0);
     // The loaded sound (nullptr when none).
     std::shared_ptr<const Sound> sound() const;
+
     // Records a refusal as the control's last error and answers it.
     int32_t refuse(int32_t code);
 

@@ -6,7 +6,9 @@
 // A long operation's life:
 //   accepted (busy set, started event posted) -> worker runs (progress posted at least every
 //   100 ms) -> one posted call: busy cleared, result installed unless cancelled, done event.
-// CloseSound and the destruction cancel a running operation (the destruction waits for it).
+// CloseSound and the destruction cancel a running operation (the destruction waits for it: a work
+// looks at its cancel between short steps, and a plug-in's render ends its process at once, so
+// that a quit never waits on a plug-in).
 #pragma once
 
 #include <atomic>

@@ -83,11 +83,10 @@ constexpr size_t kDspBufferFrames = 4096;
 // 60 dB above full scale: no setting a user means gives that, a filter gone unstable does.
 constexpr float kSanePeak = 1000.0f;
 
-// Whether every sample is one a sound can hold: finite and within kSanePeak.
-bool saneSamples(const std::vector<float>& samples)
+// Whether the sample is one a sound can hold: finite and within kSanePeak.
+bool saneSample(float v)
 {
-    return std::all_of(samples.begin(), samples.end(),
-                       [](float v) { return std::isfinite(v) && std::fabs(v) <= kSanePeak; });
+    return std::isfinite(v) && std::fabs(v) <= kSanePeak;
 }
 
 // The callback-style work of a DSP over interleaved stereo frames.
@@ -605,25 +604,60 @@ int32_t SoundEffects::VstApply(int32_t nBegin, int32_t nEnd, int32_t nId)
         });
         return code;
     };
-    StereoWork work = [run = p->processor(), refused](std::vector<float>& stereo, int rate,
-                                                      const std::atomic<bool>& cancel,
-                                                      const std::function<void(int)>& progress) -> int32_t {
+    // The range goes through the plug-in a stretch at a time, its result cut into blocks as it
+    // comes: no copy of the whole range is held beside the sound and its result.
+    StreamTransform work = [run = p->processor(), refused](
+                               const Sound& sound, int64_t from, int64_t to, PieceWriter& result,
+                               const std::atomic<bool>& cancel,
+                               const std::function<void(int)>& progress) -> int32_t {
+        const int channels = sound.channels();
+        const int rate = sound.rate();
+        std::vector<float> own;  // a stretch of the sound's own channels
+        const plugins::StereoSource source = [&](int64_t at, int64_t count, float* stereo) {
+            if (channels == 2) {
+                sound.read(from + at, count, stereo);
+                return;
+            }
+            own.resize(static_cast<size_t>(count));
+            sound.read(from + at, count, own.data());
+            for (int64_t i = 0; i < count; ++i)
+                stereo[i * 2] = stereo[i * 2 + 1] = own[i];
+        };
+        bool insane = false;
+        bool unwritten = false;
+        const plugins::StereoSink sink = [&](int64_t, int64_t count, const float* stereo) {
+            const float* end = stereo + count * 2;
+            if (!std::all_of(stereo, end, saneSample)) {
+                insane = true;
+                return false;
+            }
+            if (channels == 2) {
+                unwritten = !result.append(stereo, count);
+                return !unwritten;
+            }
+            own.resize(static_cast<size_t>(count));
+            for (int64_t i = 0; i < count; ++i)
+                own[i] = 0.5f * (stereo[i * 2] + stereo[i * 2 + 1]);
+            unwritten = !result.append(own.data(), count);
+            return !unwritten;
+        };
         QString why;
-        const int32_t code = run(stereo, rate, cancel, progress, why);
-        if (code != Ok && !cancel)
-            return refused(code, why.isEmpty() ? QStringLiteral("il ne démarre pas à %1 Hz").arg(rate) : why);
-        if (code != Ok || cancel)
-            return code;
-        if (!saneSamples(stereo))
+        const int32_t code = run(to - from, rate, source, sink, cancel, progress, why);
+        if (cancel)
+            return code != Ok ? code : int32_t{ErrUnknown};
+        if (insane)
             return refused(
                 ErrOutOfRange,
                 QStringLiteral("son résultat sort de toute mesure (valeurs non numériques, infinies "
                                "ou à plus de 60 dB au-dessus de la pleine échelle): le son "
                                "n'est pas modifié"));
-        return Ok;
+        if (unwritten)
+            return int32_t{ErrNotEnoughMemory};
+        if (code != Ok)
+            return refused(code, why.isEmpty() ? QStringLiteral("il ne démarre pas à %1 Hz").arg(rate) : why);
+        return result.frames() == to - from ? int32_t{Ok} : int32_t{ErrUnknown};
     };
-    return runRange(CmdVst, nBegin, nEnd, 1.0,
-                    stereoTransform(*owner_.core_, QStringLiteral("VstApply"), std::move(work)));
+    return runStreamedRange(CmdVst, nBegin, nEnd, std::move(work));
 }
 
 }  // namespace soundeditor

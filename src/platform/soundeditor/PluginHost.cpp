@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,12 +34,14 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -588,58 +592,6 @@ private:
     std::vector<std::vector<float>> out_;
 };
 
-// Runs the plug-in over interleaved stereo frames in place, its latency compensated: the
-// frames it returns are aligned with those it was given and as many. The latency it reports
-// after its first run decides how many frames it is fed past the end (silence) and how many of
-// its first output frames are dropped. A mono plug-in runs once per channel, each run with an
-// instance of its own. Answers 0, or -100 when the plug-in makes no instance at this rate. Runs
-// only in a child process (a trial or a render): no plug-in code runs in the program's own.
-int32_t processStereo(const LilvPlugin* plugin,
-                      const PortPlan& plan,
-                      const LV2_Feature* const* features,
-                      const std::vector<std::pair<uint32_t, float>>& controlValues,
-                      HostIds ids,
-                      float* stereo,
-                      size_t frames,
-                      int rate,
-                      const std::function<void(int)>& progress)
-{
-    const size_t runs = plan.audioIn.size() == 1 ? 2 : 1;
-    const size_t width = plan.audioIn.size();
-    for (size_t run = 0; run < runs; ++run) {
-        Instance inst(plugin, plan, rate, features, controlValues, ids);
-        if (!inst.valid())
-            return -100;
-        size_t latency = 0;
-        size_t total = frames;
-        bool first = true;
-        for (size_t done = 0; done < total;) {
-            for (uint32_t f = 0; f < kBlock; ++f)
-                for (size_t c = 0; c < width; ++c)
-                    inst.in()[c][f] =
-                        done + f < frames ? stereo[(done + f) * 2 + (runs == 2 ? run : c)] : 0.0f;
-            inst.run();
-            if (first) {
-                first = false;
-                latency = inst.latency(rate);
-                total = frames + latency;
-            }
-            // Frame done + f of the output stands for input frame done + f - latency; the input
-            // of the frames written here was read into the plug-in's buffer already.
-            for (uint32_t f = 0; f < kBlock; ++f) {
-                const size_t at = done + f;
-                if (at < latency || at - latency >= frames)
-                    continue;
-                for (size_t c = 0; c < width; ++c)
-                    stereo[(at - latency) * 2 + (runs == 2 ? run : c)] = inst.out()[c][f];
-            }
-            done += kBlock;
-            progress(static_cast<int>((run * total + std::min(done, total)) * 100 / (runs * total)));
-        }
-    }
-    return 0;
-}
-
 // ---- Trials out of process ---------------------------------------------------------------------
 //
 // A plug-in is offered only once it went through the whole life cycle (instantiate, connect,
@@ -924,45 +876,178 @@ int progressChannel()
 // own. The program shares its process with the wall, so no plug-in code ever runs in it: the
 // panel, the ranges and the presets come from the plug-in's description, and an application runs
 // in a render process, a start of this very program made as a trial process is (see above),
-// marked by its own variable. The parent writes into a memory file the plug-in's URI, the rate,
-// the control values and the frames, and gives it as the child's standard input; the child loads
-// its own world, runs the plug-in over the frames in that file, in place, and tells on its
-// standard output how far it is: "S" as it makes the plug-in's instance, "P<percent>" as it goes
-// (at least every kRenderSignMs), then "D" once the frames are all written, "R" when the plug-in
-// makes no instance at this rate, or "N" when its world does not hold the plug-in or cannot host it.
-// The parent takes the frames back only after a "D" from a child that ended normally: a child
-// that ended otherwise, or that gave no sign within the bound, ends alone (killed), the frames
-// are left as they were, and the parent says why.
+// marked by its own variable.
+//
+// The sound goes through the child a stretch at a time, so that neither process holds a copy of
+// the whole range: the parent writes into a memory file of fixed size the plug-in's URI, the rate,
+// the control values and the number of frames, and gives it as the child's standard input; the
+// child loads its own world and runs the plug-in over the frames the parent puts in the file's
+// input ring, writing what it renders, latency compensated, into the output ring, which the parent
+// empties into the new sound as it goes. Where each side stands is in the file too (atomics, each
+// with a futex the other side wakes when it waits), with the child's state: started ('S') once it
+// holds the plug-in, then done ('D') once every frame is written, no instance at this rate ('R'),
+// or not in its world ('N').
+//
+// The render's end is the child's own exit, seen by a wait that never blocks, and the parent's
+// clock, never a pipe or a descriptor, which a plug-in may close, or hand to a process of its own
+// that outlives the render. The parent keeps the result only from a child that ended with status 0
+// after its done mark, every frame taken. The child leads a process group of its own: whatever the
+// plug-in started in it is ended with it, when the render ends, fails, hangs (no step on either
+// side within the bound) or is cancelled (a cancel, the sound closed, the program's quit); the
+// waiting thread checks the cancel between short waits, so nobody who joins it waits long.
 //
 // The memory file: the header, text lines "KX7R <offset>", the rate, the frames, the parent's
 // process id, the URI, the number of values, then "<port> <bits>" per value (the float's bits in
-// hexadecimal, which no locale changes), and at offset the interleaved stereo frames.
+// hexadecimal, which no locale changes); at offset the shared positions (one page), then the input
+// ring and the output ring, kRingFrames interleaved stereo frames each.
 
 constexpr const char* kRenderProcess = "KX7_RENDU_LV2";
-constexpr int kRenderSignMs = 200;
-// The bound on a render process that says nothing more: generous for a plug-in that builds big
+// The bound on a render in which nothing moves any more: generous for a plug-in that builds big
 // tables as it starts on a loaded machine, as for the trials.
 constexpr int kRenderSilenceMs = kTrialTimeoutMs;
 constexpr size_t kRenderHeaderMax = 1 << 20;
+constexpr size_t kPage = 4096;
+// Frames of each ring: a few seconds of sound, far longer than a block, so that each side seldom
+// waits for the other.
+constexpr uint64_t kRingFrames = uint64_t{1} << 16;
+// A side that waits is woken once this many frames can move.
+constexpr uint64_t kRingStep = kRingFrames / 4;
+// How long the parent waits at most between two looks at the cancel and at the child's end.
+constexpr int kRenderLookMs = 20;
+
+// A wake one side gives the other through the memory file: a futex word, and whether the other
+// side sleeps on it (nobody pays a system call while both run).
+struct Wake {
+    std::atomic<uint32_t> sequence{0};
+    std::atomic<uint32_t> waiting{0};
+};
+static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free);
+
+// The shared positions of a render, frames counted from the range's start.
+struct RenderShared {
+    std::atomic<uint32_t> state{0};     // 0, 'S', then 'D', 'R' or 'N'
+    std::atomic<uint64_t> written{0};   // input frames the parent put in the input ring
+    std::atomic<uint64_t> consumed{0};  // input frames the child read from it
+    std::atomic<uint64_t> rendered{0};  // output frames the child put in the output ring
+    std::atomic<uint64_t> taken{0};     // output frames the parent took from it
+    Wake toChild;
+    Wake toParent;
+};
+static_assert(sizeof(RenderShared) <= kPage);
+
+void wake(Wake& w)
+{
+    w.sequence.fetch_add(1);
+    if (w.waiting.load() != 0)
+        ::syscall(SYS_futex, &w.sequence, FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+}
+
+// Sleeps on the wake until ready() answers true or ms pass; answers ready().
+template <typename Ready>
+bool await(Wake& w, const Ready& ready, int ms)
+{
+    const uint32_t seen = w.sequence.load();
+    if (ready())
+        return true;
+    w.waiting.store(1);
+    if (!ready()) {
+        const timespec bound{ms / 1000, (ms % 1000) * 1000000L};
+        ::syscall(SYS_futex, &w.sequence, FUTEX_WAIT, seen, &bound, nullptr, 0);
+    }
+    w.waiting.store(0);
+    return ready();
+}
+
+// The child's side of a render: the plug-in over the frames of the input ring, what it renders
+// into the output ring, its latency compensated (the output aligned with the input, as many
+// frames: the latency it reports after its first run decides how many frames it is fed past the
+// end, silence, and how many of its first output frames are dropped). A mono plug-in runs with
+// an instance per channel, side by side. Answers 0, or -100 when the plug-in makes no instance at
+// this rate. Runs only in a render process: no plug-in code runs in the program's own.
+int32_t renderRings(const LilvPlugin* plugin,
+                    const PortPlan& plan,
+                    const LV2_Feature* const* features,
+                    const std::vector<std::pair<uint32_t, float>>& controlValues,
+                    HostIds ids,
+                    RenderShared& shared,
+                    const float* input,
+                    float* output,
+                    uint64_t frames,
+                    int rate)
+{
+    const size_t width = plan.audioIn.size();
+    const size_t runs = width == 1 ? 2 : 1;
+    std::vector<std::unique_ptr<Instance>> instances;
+    for (size_t run = 0; run < runs; ++run) {
+        instances.push_back(std::make_unique<Instance>(plugin, plan, rate, features, controlValues, ids));
+        if (!instances.back()->valid())
+            return -100;
+    }
+    // The channel of the stereo frames that the c-th audio port of the run-th instance takes.
+    const auto channel = [runs](size_t run, size_t c) { return runs == 2 ? run : c; };
+    uint64_t latency = 0;
+    uint64_t total = frames;
+    bool first = true;
+    for (uint64_t done = 0; done < total; done += kBlock) {
+        const uint64_t need = std::min<uint64_t>(done + kBlock, frames);
+        if (need > shared.consumed.load()) {
+            const auto arrived = [&] { return shared.written.load() >= need; };
+            if (!arrived()) {
+                wake(shared.toParent);
+                while (!await(shared.toChild, arrived, 100)) {
+                }
+            }
+        }
+        for (size_t run = 0; run < runs; ++run)
+            for (uint32_t f = 0; f < kBlock; ++f) {
+                const uint64_t at = done + f;
+                for (size_t c = 0; c < width; ++c)
+                    instances[run]->in()[c][f] =
+                        at < frames ? input[(at % kRingFrames) * 2 + channel(run, c)] : 0.0f;
+            }
+        if (need > shared.consumed.load()) {
+            const uint64_t before = shared.consumed.load();
+            shared.consumed.store(need);
+            if (before / kRingStep != need / kRingStep)
+                wake(shared.toParent);
+        }
+        for (auto& instance : instances)
+            instance->run();
+        if (first) {
+            first = false;
+            latency = instances.front()->latency(rate);
+            total = frames + latency;
+        }
+        // Output frames [from, to) of the range come out of this run.
+        const uint64_t from = std::max(done, latency) - latency;
+        const uint64_t to =
+            std::min(done + kBlock, total) > latency ? std::min(done + kBlock, total) - latency : 0;
+        if (to <= from)
+            continue;
+        const auto room = [&] { return to - shared.taken.load() <= kRingFrames; };
+        if (!room()) {
+            wake(shared.toParent);
+            while (!await(shared.toChild, room, 100)) {
+            }
+        }
+        for (uint64_t j = from; j < to; ++j) {
+            const uint32_t f = static_cast<uint32_t>(j + latency - done);
+            for (size_t run = 0; run < runs; ++run)
+                for (size_t c = 0; c < width; ++c)
+                    output[(j % kRingFrames) * 2 + channel(run, c)] = instances[run]->out()[c][f];
+        }
+        shared.rendered.store(to);
+        if (from / kRingStep != to / kRingStep || to == frames)
+            wake(shared.toParent);
+    }
+    return 0;
+}
 
 int64_t monotonicMs()
 {
     timespec t{};
     ::clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-void writeRawText(int fd, const std::string& line)
-{
-    for (size_t at = 0; at < line.size();) {
-        const ssize_t n = ::write(fd, line.data() + at, line.size() - at);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR)
-                continue;
-            return;
-        }
-        at += static_cast<size_t>(n);
-    }
 }
 
 // Reads n bytes at offset of fd; false when it holds fewer.
@@ -979,16 +1064,21 @@ bool readAt(int fd, char* into, size_t n, off_t offset)
     return true;
 }
 
+// The bytes of a render's memory file whose header ends at offset.
+size_t renderFileBytes(size_t offset)
+{
+    return offset + kPage + 2 * kRingFrames * 2 * sizeof(float);
+}
+
 // The render process, before main (see above). Ends with the parent.
 [[noreturn]] void renderProcess()
 {
-    const int fd = progressChannel();
     // The header's first line gives its length.
     char first[64] = {};
     if (!readAt(STDIN_FILENO, first, sizeof first - 1, 0) || std::strncmp(first, "KX7R ", 5) != 0)
         ::_exit(1);
     const size_t offset = std::strtoull(first + 5, nullptr, 10);
-    if (offset < 16 || offset > kRenderHeaderMax)
+    if (offset < 16 || offset > kRenderHeaderMax || offset % kPage != 0)
         ::_exit(1);
     std::string header(offset, '\0');
     if (!readAt(STDIN_FILENO, header.data(), offset, 0))
@@ -999,7 +1089,7 @@ bool readAt(int fd, char* into, size_t n, off_t offset)
     if (lines.size() < 6)
         ::_exit(1);
     const int rate = static_cast<int>(std::strtol(lines[1].c_str(), nullptr, 10));
-    const size_t frames = std::strtoull(lines[2].c_str(), nullptr, 10);
+    const uint64_t frames = std::strtoull(lines[2].c_str(), nullptr, 10);
     const auto parent = static_cast<pid_t>(std::strtol(lines[3].c_str(), nullptr, 10));
     const std::string& uriText = lines[4];
     const size_t count = std::strtoull(lines[5].c_str(), nullptr, 10);
@@ -1020,13 +1110,21 @@ bool readAt(int fd, char* into, size_t n, off_t offset)
         given[port] = value;
     }
     struct stat st {};
-    const size_t bytes = offset + frames * 2 * sizeof(float);
+    const size_t bytes = renderFileBytes(offset);
     if (::fstat(STDIN_FILENO, &st) != 0 || static_cast<size_t>(st.st_size) < bytes)
         ::_exit(1);
     void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, STDIN_FILENO, 0);
     if (mapped == MAP_FAILED)
         ::_exit(1);
-    float* stereo = reinterpret_cast<float*>(static_cast<char*>(mapped) + offset);
+    char* file = static_cast<char*>(mapped);
+    auto& shared = *reinterpret_cast<RenderShared*>(file + offset);
+    const auto* input = reinterpret_cast<const float*>(file + offset + kPage);
+    auto* output = reinterpret_cast<float*>(file + offset + kPage + kRingFrames * 2 * sizeof(float));
+    const auto end = [&shared](char state) {
+        shared.state.store(static_cast<uint32_t>(state));
+        wake(shared.toParent);
+        ::_exit(0);
+    };
 
     World& w = world();
     const LilvPlugins* all = lilv_world_get_all_plugins(w.world);
@@ -1035,29 +1133,18 @@ bool readAt(int fd, char* into, size_t n, off_t offset)
     lilv_node_free(uri);
     PortPlan plan;
     std::vector<Control> controls;
-    if (plugin == nullptr || !refusalOf(w, plugin, plan, controls, rate).isEmpty()) {
-        writeRawText(fd, "N\n");
-        ::_exit(0);
-    }
+    if (plugin == nullptr || !refusalOf(w, plugin, plan, controls, rate).isEmpty())
+        end('N');
     std::vector<std::pair<uint32_t, float>> controlValues;
     for (const Control& c : controls) {
         const auto it = given.find(c.port);
         controlValues.emplace_back(c.port, it != given.end() ? it->second : c.defaultValue);
     }
-    writeRawText(fd, "S\n");
-    int said = -1;
-    int64_t saidAt = monotonicMs();
-    const std::function<void(int)> progress = [&](int percent) {
-        const int64_t now = monotonicMs();
-        if (percent == said && now - saidAt < kRenderSignMs)
-            return;
-        said = percent;
-        saidAt = now;
-        writeRawText(fd, "P" + std::to_string(percent) + '\n');
-    };
-    const int32_t code = processStereo(plugin, plan, w.features, controlValues, HostIds::of(w.urids), stereo,
-                                       frames, rate, progress);
-    writeRawText(fd, code == 0 ? "D\n" : "R\n");
+    shared.state.store('S');
+    wake(shared.toParent);
+    const int32_t code = renderRings(plugin, plan, w.features, controlValues, HostIds::of(w.urids), shared,
+                                     input, output, frames, rate);
+    end(code == 0 ? 'D' : 'R');
     ::_exit(0);
 }
 
@@ -1093,13 +1180,15 @@ constexpr const char* kChildCheckerSignals = nullptr;
 #endif
 
 // Starts this very program as a child marked by the variable marker (see above), input as its
-// standard input, its standard output a pipe whose reading end is put in output; answers its
-// process id, or -1 when it could not be made. The child's environment is ours, with the marker,
-// and the search path the parent's world was read from.
-pid_t spawnChild(const char* markerName, int input, int& output)
+// standard input, and, when output is given, its standard output a pipe whose reading end is put in
+// output (else the standard error); answers its process id, or -1 when it could not be made. The
+// child's environment is ours, with the marker, and the search path the parent's world was read
+// from. The child leads a process group of its own, which its parent ends with it: whatever a
+// plug-in starts in it goes too.
+pid_t spawnChild(const char* markerName, int input, int* output)
 {
     int fds[2] = {-1, -1};
-    if (::pipe2(fds, O_CLOEXEC) != 0)
+    if (output != nullptr && ::pipe2(fds, O_CLOEXEC) != 0)
         return -1;
     const std::optional<std::string>& searchPath = world().searchPath;
     const std::string marker = std::string(markerName) + '=';
@@ -1130,23 +1219,26 @@ pid_t spawnChild(const char* markerName, int input, int& output)
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output != nullptr ? fds[1] : STDERR_FILENO, STDOUT_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_init(&attributes);
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     pid_t pid = -1;
     if (::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv, envp.data()) != 0)
         pid = -1;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (output == nullptr)
+        return pid;
     ::close(fds[1]);
     if (pid < 0)
         ::close(fds[0]);
     else
-        output = fds[0];
+        *output = fds[0];
     return pid;
 }
 
@@ -1174,26 +1266,43 @@ pid_t startTrialProcess(const std::vector<TrialItem>& items, size_t first, int& 
         ::close(input);
         return -1;
     }
-    const pid_t pid = spawnChild(kTrialProcess, input, progress);
+    const pid_t pid = spawnChild(kTrialProcess, input, &progress);
     ::close(input);
     return pid;
 }
 
-// Runs the plug-in of uri over the interleaved stereo frames at rate, with the control values
-// given by port, in a render process (see above), and puts its frames in stereo. Runs on the
-// control's worker and waits there for the child, never longer than the bounds without a sign of
-// it; a cancel kills the child. Answers 0 (stereo rendered, or left as it was on a cancel), or
-// -100 with why told in the user's words, stereo left as it was.
+// Ends the child's process group, the child among them, and reaps the child; a child already ended
+// (and not reaped yet, so that its number still names its group) is reaped at once. Never waits
+// long: a process the kill does not end at once is left to the system.
+void endChildGroup(pid_t pid)
+{
+    ::kill(-pid, SIGKILL);
+    for (int tries = 0; tries < 400; ++tries) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR))
+            return;
+        ::usleep(5000);
+    }
+}
+
+// Runs the plug-in of uri over the frames of the source at rate, with the control values given by
+// port, in a render process (see above), each rendered frame handed to the sink in order. Runs on
+// the control's worker and waits there for the child between short looks at the cancel, never
+// longer than the bounds while nothing moves; a cancel ends the child's process group. Answers 0
+// (every frame taken, or a cancel), -100 with why told in the user's words, or -100 with why empty
+// when the sink stopped the render.
 int32_t renderInChild(const std::string& uri,
                       int rate,
                       const std::vector<std::pair<uint32_t, float>>& values,
-                      std::vector<float>& stereo,
+                      uint64_t frames,
+                      const StereoSource& source,
+                      const StereoSink& sink,
                       const std::atomic<bool>& cancel,
                       const std::function<void(int)>& progress,
                       QString& why)
 {
     constexpr int32_t kFailed = -100;
-    const size_t frames = stereo.size() / 2;
     std::string header = std::to_string(rate) + '\n' + std::to_string(frames) + '\n' +
                          std::to_string(::getpid()) + '\n' + uri + '\n' + std::to_string(values.size()) +
                          '\n';
@@ -1204,11 +1313,10 @@ int32_t renderInChild(const std::string& uri,
         std::snprintf(text, sizeof text, "%u %08x\n", port, bits);
         header += text;
     }
-    // The first line gives the offset of the frames, a whole number of pages past the header.
-    const size_t page = 4096;
-    const size_t offset = (header.size() + 32 + page - 1) / page * page;
+    // The first line gives the offset of the shared part, a whole number of pages past the header.
+    const size_t offset = (header.size() + 32 + kPage - 1) / kPage * kPage;
     header = "KX7R " + std::to_string(offset) + '\n' + header;
-    const size_t bytes = offset + frames * 2 * sizeof(float);
+    const size_t bytes = renderFileBytes(offset);
     const QString failed = QStringLiteral("son traitement n'a pas pu être préparé (%1)");
     if (uri.find('\n') != std::string::npos || offset > kRenderHeaderMax) {
         why = failed.arg(QStringLiteral("description illisible"));
@@ -1229,87 +1337,138 @@ int32_t renderInChild(const std::string& uri,
     }
     char* file = static_cast<char*>(mapped);
     std::memcpy(file, header.data(), header.size());
-    std::memcpy(file + offset, stereo.data(), frames * 2 * sizeof(float));
-    int output = -1;
-    const pid_t pid = spawnChild(kRenderProcess, memory, output);
+    auto* shared = new (file + offset) RenderShared;
+    auto* input = reinterpret_cast<float*>(file + offset + kPage);
+    const auto* output =
+        reinterpret_cast<const float*>(file + offset + kPage + kRingFrames * 2 * sizeof(float));
+    const pid_t pid = spawnChild(kRenderProcess, memory, nullptr);
     ::close(memory);
     if (pid < 0) {
         ::munmap(mapped, bytes);
         why = QStringLiteral("son processus de traitement n'a pas pu être lancé");
         return kFailed;
     }
-    bool started = false;
-    char ending = 0;  // 'D', 'R' or 'N' once the child said it
+    uint64_t written = 0;
+    uint64_t taken = 0;
+    bool stopped = false;  // the sink refused the frames
     bool hung = false;
     bool cancelled = false;
-    std::string pending;
-    int64_t lastSign = monotonicMs();
+    std::optional<siginfo_t> ended;
+    int said = -1;
+    // The last step seen on either side, and when.
+    auto steps = [&] {
+        return std::array<uint64_t, 4>{shared->state.load(), shared->consumed.load(), shared->rendered.load(),
+                                       written + taken};
+    };
+    std::array<uint64_t, 4> lastSteps = steps();
+    int64_t lastStep = monotonicMs();
+    // Takes what the child rendered; false when the sink refused it.
+    const auto take = [&] {
+        const uint64_t ready = shared->rendered.load();
+        const uint64_t before = taken;
+        while (taken < ready) {
+            const uint64_t n = std::min(ready - taken, kRingFrames - taken % kRingFrames);
+            if (!sink(static_cast<int64_t>(taken), static_cast<int64_t>(n),
+                      output + (taken % kRingFrames) * 2))
+                return false;
+            taken += n;
+            shared->taken.store(taken);
+        }
+        if (taken != before) {
+            wake(shared->toChild);
+            const int percent = frames > 0 ? static_cast<int>(taken * 100 / frames) : 100;
+            if (percent != said)
+                progress(said = percent);
+        }
+        return true;
+    };
     for (;;) {
         if (cancel) {
             cancelled = true;
             break;
         }
-        const int64_t bound = started ? kRenderSilenceMs : kChildStartMs;
-        if (monotonicMs() - lastSign > bound) {
+        // Puts in what the input ring has room for, a quarter of it at least (or the rest).
+        bool fed = false;
+        while (written < frames) {
+            const uint64_t room = kRingFrames - (written - shared->consumed.load());
+            if (room < std::min(kRingStep, frames - written))
+                break;
+            const uint64_t n = std::min({room, frames - written, kRingFrames - written % kRingFrames});
+            source(static_cast<int64_t>(written), static_cast<int64_t>(n),
+                   input + (written % kRingFrames) * 2);
+            written += n;
+            shared->written.store(written);
+            fed = true;
+        }
+        if (fed)
+            wake(shared->toChild);
+        if (!take()) {
+            stopped = true;
+            break;
+        }
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid) {
+            // What it rendered before it ended is in the ring.
+            stopped = !take();
+            ended = info;
+            break;
+        }
+        const int64_t now = monotonicMs();
+        if (const auto seen = steps(); seen != lastSteps) {
+            lastSteps = seen;
+            lastStep = now;
+        } else if (now - lastStep > (shared->state.load() == 0 ? kChildStartMs : kRenderSilenceMs)) {
             hung = true;
             break;
         }
-        pollfd p{output, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 50);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            continue;
-        char buffer[256];
-        const ssize_t n = ::read(output, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        lastSign = monotonicMs();
-        pending.append(buffer, static_cast<size_t>(n));
-        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-            const char tag = pending[0];
-            if (tag == 'S')
-                started = true;
-            else if (tag == 'P' && end > 1)
-                progress(std::clamp(std::atoi(pending.c_str() + 1), 0, 100));
-            else if (tag == 'D' || tag == 'R' || tag == 'N')
-                ending = tag;
-        }
+        if (!fed)
+            await(
+                shared->toParent,
+                [&] {
+                    const uint64_t rendered = shared->rendered.load();
+                    const uint64_t consumed = shared->consumed.load();
+                    return rendered - taken >= kRingStep || (rendered == frames && rendered > taken) ||
+                           (written < frames &&
+                            kRingFrames - (written - consumed) >= std::min(kRingStep, frames - written)) ||
+                           shared->state.load() != lastSteps[0];
+                },
+                kRenderLookMs);
     }
-    ::close(output);
-    if (hung || cancelled)
-        ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    const uint32_t state = shared->state.load();
+    // Whatever the plug-in started ends with its render, whichever way the render ended.
+    endChildGroup(pid);
+    ::munmap(mapped, bytes);
+    if (cancelled)
+        return 0;
+    if (stopped) {
+        why.clear();
+        return kFailed;
     }
-    int32_t code = kFailed;
-    if (cancelled) {
-        code = 0;
-    } else if (hung) {
+    if (hung) {
         why = QStringLiteral("il ne répond plus depuis %1 s à %2 Hz: son traitement a été arrêté")
-                  .arg((started ? kRenderSilenceMs : kChildStartMs) / 1000)
+                  .arg((state == 0 ? kChildStartMs : kRenderSilenceMs) / 1000)
                   .arg(rate);
-    } else if (ending == 'D' && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        std::memcpy(stereo.data(), file + offset, frames * 2 * sizeof(float));
-        code = 0;
-    } else if (ending == 'R') {
+        return kFailed;
+    }
+    const siginfo_t& end = *ended;
+    if (end.si_code == CLD_EXITED && end.si_status == 0 && state == 'D' && taken == frames)
+        return 0;
+    if (end.si_code == CLD_EXITED && end.si_status == 0 && state == 'R') {
         why = QStringLiteral("il ne démarre pas à %1 Hz").arg(rate);
-    } else if (ending == 'N') {
+    } else if (end.si_code == CLD_EXITED && end.si_status == 0 && state == 'N') {
         why = QStringLiteral("il n'est plus installé tel qu'il a été chargé");
-    } else if (WIFSIGNALED(status)) {
+    } else if (end.si_code == CLD_KILLED || end.si_code == CLD_DUMPED) {
         why = QStringLiteral("il a arrêté son traitement à %1 Hz (signal %2 : %3)")
                   .arg(rate)
-                  .arg(WTERMSIG(status))
-                  .arg(QString::fromLocal8Bit(::strsignal(WTERMSIG(status))));
+                  .arg(end.si_status)
+                  .arg(QString::fromLocal8Bit(::strsignal(end.si_status)));
     } else {
         why = QStringLiteral("son traitement à %1 Hz s'est arrêté avant la fin (code %2)")
                   .arg(rate)
-                  .arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+                  .arg(end.si_code == CLD_EXITED ? end.si_status : -1);
     }
-    ::munmap(mapped, bytes);
-    return code;
+    return kFailed;
 }
 
 // Called with each item whose trial ended (its index and reason), from the thread that watched it.
@@ -1384,11 +1543,10 @@ void runTrials(const std::vector<TrialItem>& items, int stopFd, const TrialFound
             }
         }
         ::close(progress);
-        if (hung || abandoned)
-            ::kill(pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        // Its channel closed or silent, the child has nothing more to tell: it ends with its group
+        // (a plug-in that closed the channel and hangs, or left a process holding it, among them),
+        // so the wait for it is short.
+        endChildGroup(pid);
         if (abandoned)
             break;
         if (current != kNone) {
@@ -1648,8 +1806,9 @@ public:
             set.push_back({controls[i].port, values[i], controls[i].minimum / r, controls[i].maximum / r,
                            controls[i].sampleRate});
         }
-        return [uri = uri_, set](std::vector<float>& stereo, int rate, const std::atomic<bool>& cancel,
-                                 const std::function<void(int)>& progress, QString& why) -> int32_t {
+        return [uri = uri_, set](int64_t frames, int rate, const StereoSource& source, const StereoSink& sink,
+                                 const std::atomic<bool>& cancel, const std::function<void(int)>& progress,
+                                 QString& why) -> int32_t {
             std::vector<std::pair<uint32_t, float>> controlValues;
             for (const Value& v : set) {
                 const auto r = static_cast<float>(rate);
@@ -1657,7 +1816,9 @@ public:
                     v.port, v.sampleRate ? std::clamp(v.value, v.fractionMinimum * r, v.fractionMaximum * r)
                                          : v.value);
             }
-            return renderInChild(uri, rate, controlValues, stereo, cancel, progress, why);
+            return renderInChild(uri, rate, controlValues,
+                                 static_cast<uint64_t>(std::max<int64_t>(frames, 0)), source, sink, cancel,
+                                 progress, why);
         };
     }
 
@@ -1720,27 +1881,32 @@ public:
     Processor processor() const override
     {
         const std::vector<float> gains = values;
-        return [gains](std::vector<float>& stereo, int rate, const std::atomic<bool>& cancel,
-                       const std::function<void(int)>& progress, QString&) -> int32_t {
+        return [gains](int64_t frames, int rate, const StereoSource& source, const StereoSink& sink,
+                       const std::atomic<bool>& cancel, const std::function<void(int)>& progress,
+                       QString&) -> int32_t {
             std::vector<Biquad> chain;
             for (size_t c = 0; c < 2; ++c)
                 for (size_t b = 0; b < gains.size(); ++b)
                     if (kFrequencies[b] < rate / 2.0)
                         chain.push_back(Biquad::peaking(rate, kFrequencies[b], 1.0, gains[b]));
             const size_t perChannel = chain.size() / 2;
-            const size_t frames = stereo.size() / 2;
-            for (size_t f = 0; f < frames; ++f) {
-                for (size_t c = 0; c < 2; ++c) {
-                    float v = stereo[f * 2 + c];
-                    for (size_t k = 0; k < perChannel; ++k)
-                        v = chain[c * perChannel + k].run(v);
-                    stereo[f * 2 + c] = v;
-                }
-                if ((f & 0xFFFF) == 0) {
-                    if (cancel)
-                        return 0;
-                    progress(static_cast<int>(f * 100 / frames));
-                }
+            constexpr int64_t kStretch = 1 << 16;
+            std::vector<float> stereo(static_cast<size_t>(std::min(frames, kStretch)) * 2);
+            for (int64_t at = 0; at < frames; at += kStretch) {
+                if (cancel)
+                    return 0;
+                const int64_t n = std::min(kStretch, frames - at);
+                source(at, n, stereo.data());
+                for (int64_t f = 0; f < n; ++f)
+                    for (size_t c = 0; c < 2; ++c) {
+                        float v = stereo[f * 2 + c];
+                        for (size_t k = 0; k < perChannel; ++k)
+                            v = chain[c * perChannel + k].run(v);
+                        stereo[f * 2 + c] = v;
+                    }
+                if (!sink(at, n, stereo.data()))
+                    return -100;
+                progress(static_cast<int>((at + n) * 100 / frames));
             }
             return 0;
         };

@@ -46,12 +46,21 @@ struct Control {
     uint32_t port = 0;  // the LV2 port index
 };
 
-// Runs on the control's worker: the plug-in over interleaved stereo frames at rate, in place.
-// Answers 0 or a failure code of the control, with why in the user's words; on a failure the
-// frames are as they were. An LV2 plug-in runs in a child process of its own (see
-// PluginHost.cpp): one that ends or hangs there ends that child only.
-using Processor = std::function<int32_t(std::vector<float>& stereo,
+// The frames of a range a plug-in goes over, read and taken a stretch at a time, so that an
+// application holds no copy of the whole range: a source puts frames [at, at + count) of the range,
+// interleaved stereo, into stereo; a sink takes the rendered frames [at, at + count), in order, and
+// answers false to stop the work (the result cannot be kept).
+using StereoSource = std::function<void(int64_t at, int64_t count, float* stereo)>;
+using StereoSink = std::function<bool(int64_t at, int64_t count, const float* stereo)>;
+
+// Runs on the control's worker: the plug-in over the frames of the source at rate, every rendered
+// frame handed to the sink. Answers 0 (every frame taken, or a cancel) or a failure code of the
+// control, with why in the user's words (empty when the sink stopped it). An LV2 plug-in runs in a
+// child process of its own (see PluginHost.cpp): one that ends or hangs there ends that child only.
+using Processor = std::function<int32_t(int64_t frames,
                                         int rate,
+                                        const StereoSource& source,
+                                        const StereoSink& sink,
                                         const std::atomic<bool>& cancel,
                                         const std::function<void(int)>& progress,
                                         QString& why)>;
@@ -113,7 +122,8 @@ private:
 // nullptr otherwise, with the reason in refusal when given. Its frequency controls get their
 // bounds in Hz at rate (the sound's; 48000 when 0). Its processor runs it in a render process at
 // the rate it is given and compensates the latency the plug-in reports: the frames it gives back
-// are aligned with those it was given, as many.
+// are aligned with those it was given, as many. A cancel ends the render process and whatever it
+// started at once.
 std::unique_ptr<Plugin> loadLv2(const QString& nameOrUri, int rate, Refusal* refusal = nullptr);
 // The control's own five-band equaliser.
 std::unique_ptr<Plugin> makeEqualizer();

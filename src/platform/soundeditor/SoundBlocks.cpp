@@ -428,20 +428,9 @@ std::vector<Piece> piecesFromSamples(int channels,
                                      const std::shared_ptr<TempStore>& store,
                                      bool& ok)
 {
-    ok = true;
-    std::vector<Piece> pieces;
-    const int64_t total = static_cast<int64_t>(samples.size()) / channels;
-    for (int64_t at = 0; at < total; at += kBlockFrames) {
-        const int64_t n = std::min(kBlockFrames, total - at);
-        std::vector<float> chunk(samples.begin() + at * channels, samples.begin() + (at + n) * channels);
-        auto block = std::make_shared<Block>(channels, std::move(chunk));
-        if (store && !block->moveTo(store)) {
-            ok = false;
-            return pieces;
-        }
-        pieces.push_back(Piece{std::move(block), 0, n});
-    }
-    return pieces;
+    PieceWriter writer(channels, store);
+    writer.append(samples.data(), static_cast<int64_t>(samples.size()) / channels);
+    return writer.finish(ok);
 }
 
 int64_t Sound::memoryBytes() const
@@ -455,6 +444,49 @@ int64_t Sound::memoryBytes() const
             total += p.block->bytes();
         }
     return total;
+}
+
+PieceWriter::PieceWriter(int channels, std::shared_ptr<TempStore> store)
+    : channels_(channels), store_(std::move(store))
+{
+}
+
+bool PieceWriter::append(const float* samples, int64_t frames)
+{
+    while (ok_ && frames > 0) {
+        if (pending_.empty())
+            pending_.reserve(static_cast<size_t>(kBlockFrames * channels_));
+        const int64_t held = static_cast<int64_t>(pending_.size()) / channels_;
+        const int64_t n = std::min(frames, kBlockFrames - held);
+        pending_.insert(pending_.end(), samples, samples + n * channels_);
+        samples += n * channels_;
+        frames -= n;
+        frames_ += n;
+        if (held + n == kBlockFrames)
+            ok_ = flush();
+    }
+    return ok_;
+}
+
+bool PieceWriter::flush()
+{
+    const int64_t n = static_cast<int64_t>(pending_.size()) / channels_;
+    if (n == 0)
+        return true;
+    auto block = std::make_shared<Block>(channels_, std::move(pending_));
+    pending_ = std::vector<float>();
+    if (store_ && !block->moveTo(store_))
+        return false;
+    pieces_.push_back(Piece{std::move(block), 0, n});
+    return true;
+}
+
+std::vector<Piece> PieceWriter::finish(bool& ok)
+{
+    if (ok_)
+        ok_ = flush();
+    ok = ok_;
+    return std::move(pieces_);
 }
 
 }  // namespace soundeditor

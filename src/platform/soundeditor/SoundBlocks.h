@@ -172,4 +172,27 @@ std::vector<Piece> piecesFromSamples(int channels,
                                      const std::shared_ptr<TempStore>& store,
                                      bool& ok);
 
+// Cuts interleaved samples handed a stretch at a time into blocks, each made as soon as it is full
+// (and moved into store when one is given, file mode), so that a work that makes a long result
+// never holds it twice. Any thread, one at a time.
+class PieceWriter {
+public:
+    PieceWriter(int channels, std::shared_ptr<TempStore> store);
+    // Adds frames frames; false when the store failed (disk full).
+    bool append(const float* samples, int64_t frames);
+    // The pieces of every frame added; ok turns false when the store failed.
+    std::vector<Piece> finish(bool& ok);
+    int64_t frames() const { return frames_; }
+
+private:
+    bool flush();
+
+    int channels_;
+    std::shared_ptr<TempStore> store_;
+    std::vector<float> pending_;
+    std::vector<Piece> pieces_;
+    int64_t frames_ = 0;
+    bool ok_ = true;
+};
+
 }  // namespace soundeditor

@@ -6,6 +6,11 @@
 // non-finite samples of a DSP set to 0 with one trace line.
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -36,32 +41,6 @@ QTemporaryDir* g_dir = nullptr;
 QString media(const char* name)
 {
     return g_dir->filePath(QString::fromLatin1(name));
-}
-
-// The processes this one started that still run (their threads' children).
-QList<qint64> enfants()
-{
-    QList<qint64> pids;
-    for (const QFileInfo& tache :
-         QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(tache.filePath() + QStringLiteral("/children"));
-        if (f.open(QIODevice::ReadOnly))
-            for (const QByteArray& pid : f.readAll().split(' '))
-                if (pid.trimmed().toLongLong() > 0)
-                    pids << pid.trimmed().toLongLong();
-    }
-    return pids;
-}
-
-// Whether a child of this process has the library mapped.
-bool enfantAvec(const QString& bibliotheque)
-{
-    for (qint64 pid : enfants()) {
-        QFile f(QStringLiteral("/proc/%1/maps").arg(pid));
-        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(bibliotheque.toUtf8()))
-            return true;
-    }
-    return false;
 }
 
 class PluginsTest : public testing::Test {
@@ -588,6 +567,82 @@ TEST_F(PluginsTest, Lv2_RenderThatHangsEndsWithItsProcessWhenTheSoundIsClosed)
     EXPECT_TRUE(log.waitFor("SoundEditDone"));
     EXPECT_EQ(fx.VstApplyRefusal(), (std::pair<QString, QString>{}));
     EXPECT_TRUE(attendre([] { return !enfantAvec(QStringLiteral("kx7rendu.so")); }));
+}
+
+// Plug-ins whose run at 44.1 kHz does with its process what no pipe or descriptor of the render
+// can show: one starts a copy of its process that sleeps holding every descriptor, one closes its
+// standard input, output and error, both then rendering right; one closes every descriptor it did
+// not open and never comes back. The render's end is its process's own exit: the first two are
+// applied and nothing they started is left; the third ends at once, with whatever it started, when
+// the sound is closed or the control destroyed (the program's quit), the sound as it was.
+TEST_F(PluginsTest, Lv2_RenderEndsWithItsProcessWhateverThePluginDoesWithItsDescriptors)
+{
+    QTemporaryDir dossier;
+    const QString copies = dossier.filePath(QStringLiteral("copies.txt"));
+    qputenv("KX7_ESSAI_FORK", copies.toLocal8Bit());
+    enum class Fin { Rendu, Fermeture, Destruction };
+    const struct {
+        const char* uri;
+        Fin fin;
+    } cases[] = {
+        {"urn:kx7:test:fork-44100", Fin::Rendu},
+        {"urn:kx7:test:closepipes-44100", Fin::Rendu},
+        {"urn:kx7:test:closefds-hang-44100", Fin::Fermeture},
+        {"urn:kx7:test:closefds-hang-44100", Fin::Destruction},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        auto editeur = std::make_unique<ActiveSoundEditor>();
+        EventLog journal{*editeur};
+        ASSERT_EQ(loadAndWait(*editeur, journal, media("level44.wav")), 1);
+        const int32_t id = editeur->Effects.VstLoad(c.uri);
+        ASSERT_GT(id, 0) << editeur->Effects.VstLoadRefusal().second.toStdString();
+        journal.events.clear();
+        // Below the bound on a render in which nothing moves: what ends it here is not that bound.
+        Garde garde(8000);
+        ASSERT_EQ(editeur->Effects.VstApply(0, -1, id), 0);
+        switch (c.fin) {
+            case Fin::Rendu: {
+                EXPECT_TRUE(journal.waitFor("SoundEditDone"));
+                EXPECT_EQ(journal.withoutProgress().filter("SoundEdit").last(), "SoundEditDone(9,1)")
+                    << editeur->Effects.VstApplyRefusal().second.toStdString();
+                EXPECT_TRUE(editeur->UndoAvailable());
+                EXPECT_EQ(editeur->PlaySoundRange(500, 900), 0);
+                NullAudio::advance(300);
+                EXPECT_NEAR(NullAudio::peak(0, 0, 480), 0.25f, 0.02f);
+                EXPECT_NEAR(NullAudio::peak(0, 1, 480), 0.25f, 0.02f);
+                editeur->StopSound();
+                break;
+            }
+            case Fin::Fermeture:
+                ASSERT_TRUE(attendre([] { return enfantAvec(QStringLiteral("kx7rendu.so")); }, 20000));
+                EXPECT_EQ(editeur->CloseSound(), 0);
+                EXPECT_TRUE(journal.waitFor("SoundEditDone", 20000));
+                EXPECT_EQ(editeur->Effects.VstApplyRefusal(), (std::pair<QString, QString>{}));
+                break;
+            case Fin::Destruction:
+                ASSERT_TRUE(attendre([] { return enfantAvec(QStringLiteral("kx7rendu.so")); }, 20000));
+                editeur.reset();
+                break;
+        }
+        EXPECT_FALSE(garde.arreter()) << "the render's end waited for its process until it was killed";
+        if (editeur) {
+            editeur->Effects.VstFree(id);
+            editeur.reset();
+        }
+        EXPECT_TRUE(attendre([] { return !enfantAvec(QStringLiteral("kx7rendu.so")); }));
+    }
+    // The copy the plug-in started has ended with its render.
+    QFile f(copies);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the plug-in never started its copy";
+    const QList<QByteArray> pids = f.readAll().split('\n');
+    for (const QByteArray& pid : pids)
+        if (pid.toLongLong() > 0 && !attendre([&] { return !vivant(pid.toLongLong()); })) {
+            ADD_FAILURE() << "the plug-in's copy " << pid.toStdString() << " outlived its render";
+            // It holds the test's output: it goes, so that the failure is read.
+            ::kill(static_cast<pid_t>(pid.toLongLong()), SIGKILL);
+        }
+    qunsetenv("KX7_ESSAI_FORK");
 }
 
 }  // namespace
