@@ -290,9 +290,10 @@ TEST_F(DepotsFichiersTest, TitlesFromTagsInAnyScriptAreKeptByTheBankAndToldOnceA
             EXPECT_TRUE(
                 avis.prompt.endsWith(QStringLiteral("les postes sous Windows ne les afficheront pas "
                                                     "correctement.")));
-            EXPECT_EQ(compterTraces(QStringLiteral("Warning: A3: a title has characters a Windows-1252 bank "
-                                                   "file cannot hold: the bank is written in UTF-8 |Text: ")),
-                      1);
+            EXPECT_EQ(
+                compterTraces(QStringLiteral("Warning: A3: a title has characters a Windows-1252 bank "
+                                             "file cannot hold: the bank keeps it in a UTF-8 line |Text: ")),
+                1);
         }
         bool abandon = false;
         m->GestionDesBanques(1, 0, abandon, 0, -1);
