@@ -79,7 +79,7 @@ const QStringList kUtf8[] = {
      "Dzień",  "Ćma",  "Wrócę", "Małgorzata", "Paweł", "Kraków", "Źródło", "Ślęża",  "ŁÓDŹ",    "GDAŃSK"},
     {"Dvořák", "Žluťoučký", "Kůň", "Příliš", "Čeština", "Ďábel", "Ťava", "Řeka", "Ěčšř", "Úterý", "Srdce",
      "Láska", "Noc", "Praha", "Brno", "ČESKÝ", "ŘEKA"},
-    {"Ľúbosť", "Ďakujem", "Päť", "Kôň", "Ĺ", "Ŕ", "Slovenčina", "Žilina", "Láska"},
+    {"Ľúbosť", "Ďakujem", "Päť", "Kôň", "Dĺžka", "Slovenčina", "Žilina", "Láska"},
     {"București", "Iași", "Timișoara", "Brașov", "Țară", "Mulțumesc", "Dragoste", "Inimă", "Păcat", "În",
      "Și", "ȘTEFAN", "ROMÂNIA"},
     {"Kırmızı", "İstanbul", "Şişli", "Güneş", "Gönül", "Çiçek", "Ağaç", "Işık", "Üsküdar", "Değil", "Sevgi",

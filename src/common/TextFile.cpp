@@ -321,6 +321,13 @@ bool apostrophe(QChar c)
     return c == u'\u2019' || c == u'\u2018' || c == u'\u00B4';
 }
 
+// The accented capitals that are words by themselves ("É" in Portuguese, "È" in Italian, "Å" and
+// "Ö" in Swedish, "Ø" in Danish, "Ó" and "Ô" as calls).
+bool motDUneLettre(QChar c)
+{
+    return QStringLiteral("ÉÈÓÒÔÖÅØ").contains(c);
+}
+
 // The signs that close a word in station titles, which a small accented letter may carry.
 bool fermant(QChar c)
 {
@@ -349,15 +356,19 @@ bool lectureWindows1252Vraisemblable(QByteArrayView ligne)
         if (fin < n && static_cast<unsigned char>(ligne[fin]) >= 0x80)
             return false;
         if (fin - k == 2) {
+            // "ß" ends German words before any sign ("weiß…"). A capital does not follow a small
+            // letter, is followed by a closing sign (not by a letter) with no letter glued after
+            // it but after an apostrophe ("OÙ’S", "CAFÉ’s"), and stands alone only as a word ("É");
+            // no word ends in "Â" (UTF-8 gives it before every Latin-1 sign: "Â»", "Â°").
             const QChar suite = w[k + 1];
-            if (tete == 0xDF)
-                continue;  // "ß" ends German words before any sign ("weiß…")
-            if ((tete == 0xC2 || tete == 0xC3) && !avant.isLetter())
-                return false;
-            if (avant.isLower())
-                return false;
-            if (suite.isLetter() ? suite.isLower() || apres.isLower()
-                                 : !apostrophe(suite) && apres.isLetter())
+            const bool seule = !avant.isLetter() && !apres.isLetter();
+            const bool texte =
+                tete == 0xDF ||
+                (tete != 0xC2 && !avant.isLower() && (avant.isLetter() || !seule || motDUneLettre(w[k])) &&
+                 !suite.isLetter() && (fermant(suite) || apostrophe(suite)) &&
+                 (!apres.isLetter() ||
+                  (apostrophe(suite) && (avant.isLetter() || motDUneLettre(w[k])) && suite != u'\u00B4')));
+            if (!texte)
                 return false;
         } else {
             if (!avant.isLetter() || apres.isLetter())
