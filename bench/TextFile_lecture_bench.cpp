@@ -141,7 +141,7 @@ QString titre(QRandomGenerator& hasard, const QStringList& mots, bool windows125
     const int n = 1 + static_cast<int>(hasard.bounded(4u));
     for (int i = 0; i < n; ++i) {
         QString m = mot(hasard, mots);
-        if (chance(hasard, 60))
+        if (m.size() > 1 && chance(hasard, 60))
             m += QStringLiteral("’s");
         else if (chance(hasard, 40))
             m = QStringLiteral("l’") + m;

@@ -358,7 +358,8 @@ bool lectureWindows1252Vraisemblable(QByteArrayView ligne)
         if (fin - k == 2) {
             // "ß" ends German words before any sign ("weiß…"). A capital does not follow a small
             // letter, is followed by a closing sign (not by a letter) with no letter glued after
-            // it but after an apostrophe ("OÙ’S", "CAFÉ’s"), and stands alone only as a word ("É");
+            // it but after an apostrophe ending a longer word ("OÙ’S", "CAFÉ’s"), and stands alone
+            // only as a word ("É");
             // no word ends in "Â" (UTF-8 gives it before every Latin-1 sign: "Â»", "Â°").
             const QChar suite = w[k + 1];
             const bool seule = !avant.isLetter() && !apres.isLetter();
@@ -366,8 +367,7 @@ bool lectureWindows1252Vraisemblable(QByteArrayView ligne)
                 tete == 0xDF ||
                 (tete != 0xC2 && !avant.isLower() && (avant.isLetter() || !seule || motDUneLettre(w[k])) &&
                  !suite.isLetter() && (fermant(suite) || apostrophe(suite)) &&
-                 (!apres.isLetter() ||
-                  (apostrophe(suite) && (avant.isLetter() || motDUneLettre(w[k])) && suite != u'\u00B4')));
+                 (!apres.isLetter() || (apostrophe(suite) && avant.isLetter() && suite != u'\u00B4')));
             if (!texte)
                 return false;
         } else {

@@ -277,12 +277,14 @@ TEST(TextFileEncoding, ASaveKeepsTheBytesOfEveryUntouchedLine)
 
 // A line the program writes reads back as written, in a new file, beside Windows-1252 lines and
 // beside UTF-8 lines, and no content gains a byte-order mark: a text of the code page whose bytes
-// would read as UTF-8 text there ("OCH SÅ…" among ASCII lines) goes in UTF-8 instead.
+// would read as UTF-8 text there ("OCH SÅ…" among ASCII lines) goes in UTF-8 instead. (A text only
+// UTF-8 holds whose bytes are also a station's text, "SŅ", reads as the station's beside lines of
+// the code page: nothing in its own bytes can say otherwise.)
 TEST(TextFileEncoding, ALineTheProgramWritesReadsBackAsWritten)
 {
     const QString texts[] = {
         QStringLiteral("OCH SÅ…"),     QStringLiteral("MÄ™"),      QStringLiteral("CAFÉ™"),
-        QStringLiteral("Café – Live"), QStringLiteral("Gdańsk"),   QStringLiteral("SŅ"),
+        QStringLiteral("Café – Live"), QStringLiteral("Gdańsk"),   QStringLiteral("Łę"),
         QStringLiteral("Привет"),      QStringLiteral("İstanbul"), QStringLiteral("GdaÅ„sk"),
         QStringLiteral("Prix Â£5"),    QStringLiteral("サウンド"),
     };
@@ -304,23 +306,23 @@ TEST(TextFileEncoding, ALineTheProgramWritesReadsBackAsWritten)
     }
 }
 
-// A line whose bytes read as another text than its writer's (a UTF-8 "CAFÉ" beside Windows-1252
-// lines reads "CAFÃ‰") is given back its own bytes at every save, never encoded a second time, so
+// A line whose bytes read as another text than its writer's (a UTF-8 "Mę" beside Windows-1252
+// lines reads "MÄ™") is given back its own bytes at every save, never encoded a second time, so
 // that the file still holds the writer's text.
 TEST(TextFileEncoding, ALineReadAsAnotherTextKeepsItsBytes)
 {
     const QByteArray file =
-        "00:SongLib=CAF\xC3\x89\r\n"
+        "00:SongLib=M\xC4\x99\r\n"
         "01:SongLib=No\xEBl\r\n"
         "02:SongLib=Gar\xE7on\r\n";
     QStringList lines = TextFile::decodeLines(file);
-    ASSERT_EQ(lines.value(0), QStringLiteral("00:SongLib=CAFÃ‰"));
+    ASSERT_EQ(lines.value(0), QStringLiteral("00:SongLib=MÄ™"));
     lines << QStringLiteral("03:File.Sound=/sons/Gdańsk.wav")
           << QStringLiteral("04:File.Sound=/sons/Łódź.wav")
           << QStringLiteral("05:File.Sound=/sons/Kraków.wav");
     const QByteArray written = TextFile::encodeFileLines(lines, file);
     EXPECT_TRUE(written.startsWith(file)) << written.toStdString();
-    EXPECT_FALSE(written.contains("\xC3\x83\xE2\x80\xB0"));
+    EXPECT_FALSE(written.contains("\xC3\x84\xE2\x84\xA2"));
 }
 
 // A mark the file has is kept: behind a UTF-8 mark every valid line is UTF-8 ("Mę", not "MÄ™") and a
