@@ -99,11 +99,6 @@ QList<QByteArrayView> lignesOctets(QByteArrayView octets)
     return lignes;
 }
 
-bool ligneUtf8(QByteArrayView ligne)
-{
-    return nonAscii(ligne) && QUtf8StringView(ligne).isValidUtf8();
-}
-
 // ---- Is a line's UTF-8 reading text someone wrote? ---------------------------------------------
 // In a file that is not UTF-8 as a whole, a line can be valid UTF-8 by chance: a Windows-1252 capital
 // with an accent, or "ß", followed by a typographic sign ("É™", "Ù’", "ß…") makes a valid two-byte
