@@ -411,10 +411,10 @@ TEST_F(BanquesTest, BankSave_FailureKeepsTheOldFileAndTellsTheUserWhy)
 }
 
 // A sound whose name a Windows-1252 bank file cannot hold (read from a UTF-8 bank made by hand) is
-// never written with "?" in its place, nor does it keep the rest of the bank from being saved: the
-// new file is written whole in UTF-8, that name's line byte for byte, without a box; once no cart
-// names such a file the other lines keep their bytes, and a bank without its file is Windows-1252.
-TEST_F(BanquesTest, BankSave_ANameWindows1252CannotHoldIsWrittenInUtf8WithTheRestOfTheBank)
+// never written with "?" in its place, nor does it keep the rest of the bank from being saved: that
+// name's line alone is UTF-8, the other lines Windows-1252, without a box; once no cart names such
+// a file the other lines keep their bytes.
+TEST_F(BanquesTest, BankSave_ANameWindows1252CannotHoldIsWrittenInUtf8AndTheRestInWindows1252)
 {
     const QByteArray ligne = "00:File.Sound=/sons/\xE3\x83\x93\xE3\x83\x87\xE3\x82\xAA.wav\r\n";
     charger(13);
@@ -425,11 +425,11 @@ TEST_F(BanquesTest, BankSave_ANameWindows1252CannotHoldIsWrittenInUtf8WithTheRes
     EXPECT_TRUE(boxes.requests().empty());
     const QByteArray ecrit = lire(fichier(13));
     EXPECT_TRUE(ecrit.startsWith(ligne + "00:Fin=1\r\n")) << ecrit.toStdString();
-    EXPECT_TRUE(ecrit.contains("\r\n01:File.Sound=/sons/Th\xC3\xA9.wav\r\n")) << ecrit.toStdString();
+    EXPECT_TRUE(ecrit.contains("\r\n01:File.Sound=/sons/Th\xE9.wav\r\n")) << ecrit.toStdString();
 
     Cartouches[0] = {};
     sauver(13);
-    EXPECT_TRUE(lire(fichier(13)).startsWith("01:File.Sound=/sons/Th\xC3\xA9.wav\r\n"));
+    EXPECT_TRUE(lire(fichier(13)).startsWith("01:File.Sound=/sons/Th\xE9.wav\r\n"));
     QFile::remove(fichier(13));
     sauver(13);
     EXPECT_TRUE(lire(fichier(13)).startsWith("01:File.Sound=/sons/Th\xE9.wav\r\n"));
