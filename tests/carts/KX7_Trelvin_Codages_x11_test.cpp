@@ -130,7 +130,7 @@ TEST_F(Codages, AUtf8BankOfLatinExtendedNamesPlaysItsCarts)
     const QString gdansk = home_.filePath(QStringLiteral("sons/Gdańsk.wav"));
     ASSERT_TRUE(player_test::makeLevel(gdansk, kNiveau, 60));
     const QByteArray banque = bloc(0, gdansk, QStringLiteral("București"), QStringLiteral("Kırmızı"), false) +
-                              bloc(1, gdansk, QStringLiteral("İstanbul"), QStringLiteral("Şişli"), false);
+                              bloc(1, gdansk, QStringLiteral("İstanbul"), QStringLiteral("Gdańsk"), false);
     demarrer(banque);
     ASSERT_TRUE(jouer("A1", 60000)) << "A1 (Gdańsk.wav) was never heard\n"
                                     << journal().right(3000).toStdString();
