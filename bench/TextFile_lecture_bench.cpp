@@ -1,17 +1,25 @@
-// How often the line reader takes a line of a bank for another text: thousands of made-up titles and
-// artists in French, German, Spanish, Italian, Portuguese and Polish, with the typography stations
-// type (’ … ™ ® « » – — ° ½ no-break spaces, capitals), in banks a Windows station wrote in
-// Windows-1252 and in banks mixing UTF-8 lines with untouched Windows-1252 ones. Each benchmark
-// reads its banks and gives as counters the share of titles read as another text, by the reader
-// of the program ("apres") and by a reader that takes every valid UTF-8 line of a file for UTF-8
-// ("avant"); the time is the reading's.
+// How often the line reader takes a line of a bank for another text, on corpora made here at scale:
+// - banks a Windows station wrote in Windows-1252, in ten languages (French, German, Spanish,
+//   Italian, Portuguese, Dutch, Swedish, Danish, Norwegian, Finnish), with the typography stations
+//   type (’ … ™ ® « » – — ° ½ no-break spaces) and all-caps titles followed by … ’ ™ »;
+// - banks written in UTF-8, one language each: every Latin-script language's letters (Polish,
+//   Czech, Slovak, Romanian, Turkish, Azerbaijani, Lithuanian, Latvian, Croatian, Slovenian,
+//   Hungarian, Estonian, Maltese, Welsh, Esperanto, Icelandic, Albanian, Vietnamese, Pinyin,
+//   Hausa, Yoruba and the languages of the first corpus) and other scripts (Cyrillic, Greek,
+//   Arabic, Hebrew, Japanese, Chinese, Korean, Thai, Devanagari, Georgian, Armenian), and banks of
+//   one word;
+// - Windows-1252 banks to which a few UTF-8 lines were added;
+// - constructed ambiguous lines, both of whose readings are text ("OCH SÅ…" / "OCH SŅ",
+//   "MÄ™" / "Mę"), alone in a file of ASCII lines, in either encoding.
+// Counters: "lignes" (non-ASCII lines), "mal_lues" (read as another text), "mal_lues_pct"; for the
+// Windows-1252 corpus also the banks whose other lines lost their bytes when a "Gdańsk" file is
+// dropped on them ("reecrites") and those given a byte-order mark ("marques"). The time is the
+// reading's.
 //
 //   build/bench/TextFile_lecture_bench --benchmark_counters_tabular=true
 //
-// KX7_LIGNES_MAL_LUES=1 lists the lines the program's reader takes for another text ("written |
-// read").
+// KX7_LIGNES_MAL_LUES=1 lists the lines read as another text ("written | read").
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -20,47 +28,100 @@
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
-#include <QUtf8StringView>
 
 #include "common/TextFile.h"
 #include "common/Win1252.h"
 
 namespace {
 
-// Words of each language, with the letters that make Windows-1252 pairs (capitals with accents,
-// "ß") where the language has them.
-const QStringList kFrancais = {
-    "Café",    "été",    "Noël",   "Où",      "Là",      "Déjà",    "Cœur",    "Sœur",    "Naïve",  "Garçon",
-    "Après",   "Forêt",  "Île",    "Hôtel",   "Théâtre", "Fenêtre", "Élan",    "Ça",      "À",      "Être",
-    "Mémoire", "Chérie", "Rêve",   "Liberté", "Bientôt", "Voilà",   "Étoile",  "Lumière", "Fièvre", "Déçu",
-    "amour",   "nuit",   "la",     "le",      "de",      "mon",     "toi",     "soleil",  "Paris",  "danse",
-    "José",    "René",   "Hélène", "Zoé",     "Maël",    "Chloé",   "Désirée", "Ève"};
-const QStringList kAllemand = {
-    "Weiß",  "Grüße", "Straße", "Mädchen", "Über", "Schön",    "Fräulein", "Größe",  "Füße",  "Tschüß",
-    "Ärger", "Öl",    "Heiß",   "Süß",     "Müde", "Frühling", "Träume",   "Mäuse",  "Glück", "Blöd",
-    "Nacht", "Liebe", "und",    "die",     "der",  "Herz",     "Sommer",   "Jürgen", "Jörg",  "Björn",
-    "Maß",   "Fuß",   "groß",   "bloß",    "Spaß", "Kuß",      "ÜBER",     "GRÖßE"};
-const QStringList kEspagnol = {"Corazón", "Canción", "Niño",     "Mañana", "España",  "Así",   "Aquí",
-                               "Allí",    "Sí",      "Qué",      "Adiós",  "Pequeña", "Señor", "Él",
-                               "Más",     "Pasión",  "Fantasía", "Jamás",  "Ángel",   "Ñandú", "amor",
-                               "noche",   "la",      "mi",       "tu",     "vida",    "José",  "María",
-                               "Begoña",  "Íñigo",   "Ramón",    "Lucía",  "AÑO",     "ASÍ"};
-const QStringList kItalien = {"Perché", "Così",     "Più",     "Città",  "Caffè",  "Però",  "Là",  "Già",
-                              "Virtù",  "Felicità", "È",       "Lunedì", "amore",  "notte", "la",  "il",
-                              "mio",    "cuore",    "Niccolò", "Nicolò", "PERCHÉ", "COSÌ",  "PIÙ", "CITTÀ"};
-const QStringList kPortugais = {"Coração",  "São",       "Não",    "Irmã",    "Canção",  "Você", "Avó",
-                                "Saudação", "Pão",       "Ação",   "Até",     "Saudade", "amor", "noite",
-                                "João",     "Conceição", "Açores", "CORAÇÃO", "SÃO",     "Ó"};
-const QStringList kPolonais = {"Łódź",      "Żółć",       "Gęś",   "Się",   "Świat",  "Miłość",  "Będzie",
-                               "Pięknie",   "Noc",        "Ją",    "Dzień", "Ćma",    "Jeszcze", "Wrócę",
-                               "Zakochani", "Małgorzata", "Paweł", "Józef", "Kraków", "Gdańsk"};
-// The foreign lines of a mixed bank: texts only UTF-8 holds.
-const QStringList kEtrangers = {"Привет мир",     "Любовь и ночь", "Звезда по имени Солнце",
-                                "サウンド",       "東京の夜",      "さくら さくら",
-                                "Ελληνικά",       "Σ' αγαπώ",      "Ночь",
-                                "夜明けのポップ", "Kraków nocą",   "Żółta łódź"};
+// ---- Windows-1252 station languages --------------------------------------------------------------
+const QStringList kWindows1252[] = {
+    // French
+    {"Café",   "été",     "Noël",  "Où",     "Là",      "Déjà",  "Cœur", "Sœur", "Naïve", "Garçon",
+     "Après",  "Forêt",   "Île",   "Hôtel",  "Théâtre", "Élan",  "Ça",   "À",    "Être",  "Mémoire",
+     "Rêve",   "Liberté", "Voilà", "Étoile", "Lumière", "amour", "nuit", "la",   "le",    "de",
+     "soleil", "José",    "René",  "Hélène", "Zoé",     "Chloé", "Ève",  "Œuvre"},
+    // German
+    {"Weiß",   "Grüße",  "Straße", "Mädchen", "Über", "Schön", "Fräulein", "Größe",
+     "Füße",   "Tschüß", "Ärger",  "Öl",      "Heiß", "Süß",   "Müde",     "Frühling",
+     "Träume", "Glück",  "Nacht",  "Liebe",   "und",  "die",   "Herz",     "Jürgen",
+     "Björn",  "Maß",    "Fuß",    "groß",    "Spaß", "ÜBER",  "GRÖSSE"},
+    // Spanish
+    {"Corazón", "Canción", "Niño",  "Mañana", "España", "Así",      "Aquí",  "Sí",    "Qué",  "Adiós",
+     "Pequeña", "Señor",   "Él",    "Más",    "Pasión", "Fantasía", "Jamás", "Ángel", "amor", "noche",
+     "la",      "vida",    "María", "Begoña", "Íñigo",  "Ramón",    "Lucía", "AÑO",   "ASÍ"},
+    // Italian
+    {"Perché", "Così",  "Più", "Città", "Caffè", "Però",    "Già",    "Virtù", "Felicità", "È",    "Lunedì",
+     "amore",  "notte", "il",  "mio",   "cuore", "Niccolò", "PERCHÉ", "COSÌ",  "PIÙ",      "CITTÀ"},
+    // Portuguese
+    {"Coração", "São",   "Não",  "Irmã",      "Canção", "Você",    "Avó", "Pão",  "Ação", "Até", "Saudade",
+     "amor",    "noite", "João", "Conceição", "Açores", "CORAÇÃO", "SÃO", "IRMÃ", "Ó",    "É"},
+    // Dutch
+    {"Café", "één", "Geïnspireerd", "Ruïne", "Coördinator", "België", "Tweeëntwintig", "liefde", "nacht",
+     "het", "een", "zee", "Zoë", "Ideeën", "CAFÉ"},
+    // Swedish
+    {"Så",   "Och", "Där", "Hjärta", "Kärlek", "Sjö", "Över", "Ängel", "Äntligen", "Öga", "Ålder", "Också",
+     "Möte", "Här", "Går", "Blå",    "OCH",    "SÅ",  "BLÅ",  "HÄR",   "NÄR",      "DÄR", "PÅ",    "ÖVER"},
+    // Danish
+    {"Kærlighed", "Sø", "Ø", "Blå", "Øre", "Æble", "Hjørne", "Før", "Så", "Går", "Smør", "Ærø", "Pigen",
+     "BLÅ", "SØ", "FØR", "NÅ", "GÅ"},
+    // Norwegian
+    {"Fjør", "Høst", "Vår", "Går", "Båt", "Sør", "Nær", "Lære", "Også", "Dø", "Kjære", "Ørn", "PÅ", "VÅR",
+     "SØR", "NÅR"},
+    // Finnish
+    {"Hyvää", "Yö", "Sää", "Päivä", "Kesä", "Tyttö", "Äiti", "Älä", "Järvi", "Metsä", "Sydän", "Käsi", "Öljy",
+     "Lähellä", "YÖ", "SÄÄ", "MYÖS", "TÄÄ", "PÄÄ"},
+};
 
-const QStringList* const kLangues[] = {&kFrancais, &kAllemand, &kEspagnol, &kItalien, &kPortugais};
+// ---- UTF-8 languages ------------------------------------------------------------------------------
+const QStringList kUtf8[] = {
+    {"Gdańsk", "Łódź", "Żółć",  "Gęś",        "Się",   "Świat",  "Miłość", "Będzie", "Pięknie", "Ją",
+     "Dzień",  "Ćma",  "Wrócę", "Małgorzata", "Paweł", "Kraków", "Źródło", "Ślęża",  "ŁÓDŹ",    "GDAŃSK"},
+    {"Dvořák", "Žluťoučký", "Kůň", "Příliš", "Čeština", "Ďábel", "Ťava", "Řeka", "Ěčšř", "Úterý", "Srdce",
+     "Láska", "Noc", "Praha", "Brno", "ČESKÝ", "ŘEKA"},
+    {"Ľúbosť", "Ďakujem", "Päť", "Kôň", "Dĺžka", "Slovenčina", "Žilina", "Láska"},
+    {"București", "Iași", "Timișoara", "Brașov", "Țară", "Mulțumesc", "Dragoste", "Inimă", "Păcat", "În",
+     "Și", "ȘTEFAN", "ROMÂNIA"},
+    {"Kırmızı", "İstanbul", "Şişli", "Güneş", "Gönül", "Çiçek", "Ağaç", "Işık", "Üsküdar", "Değil", "Sevgi",
+     "İZMİR", "ŞARKI", "KIZ"},
+    {"Bakı", "Şəhər", "Gözəl", "Ürək", "Ağ", "Məhəbbət", "Xəzər", "Əziz", "Sevgi"},
+    {"Vilnius", "Kelionė", "į", "Širdis", "Ąžuolas", "Ūla", "Žemė", "Ežeras", "Laimė", "Ačiū", "Ųsa", "Ėjo"},
+    {"Rīga", "Dziesma", "Mīlestība", "Ģimene", "Ķēķis", "Ļoti", "Ņemt", "Sirds", "Jūra", "Ērglis", "Čūska"},
+    {"Čovjek", "Ćevapi", "Đurđevac", "Šibenik", "Žena", "Ljubav", "Srce", "Noć", "Dubrovnik", "Đakovo"},
+    {"Ljubljana", "Čebela", "Šola", "Življenje", "Srce", "Noč", "Ljubezen"},
+    {"Szerelem", "Gyönyörű", "Őszi", "Éjszaka", "Szív", "Fű", "Tűz", "Ősz", "Budapest", "Győr", "Pécs"},
+    {"Öö", "Süda", "Jõgi", "Päike", "Õhtu", "Tšaikovski", "Žürii", "Tallinn", "Armastus"},
+    {"Għajnsielem", "Ħobż", "Żejtun", "Ċirku", "Ġnien", "Qalb", "Imħabba", "Bieb"},
+    {"Ŵyl", "Ŷd", "Cân", "Calon", "Cymru", "Tŷ", "Dŵr"},
+    {"Ĉiu", "Ĝardeno", "Ĥoro", "Ĵaŭdo", "Ŝipo", "Aŭto", "Amo", "Koro"},
+    {"Ísland", "Þórður", "Ást", "Hjarta", "Æskan", "Sól", "Nótt", "Guðrún", "Reykjavík", "ÞÚ"},
+    {"Zemër", "Dashuri", "Çfarë", "Shqipëri", "Këngë", "Natë", "Tiranë"},
+    {"Việt", "Nam", "Hà", "Nội", "Tình", "yêu", "Đêm", "Trăng", "Sài", "Gòn", "Người", "Mẹ", "Hương"},
+    {"Nǐ", "hǎo", "Zhōngguó", "Běijīng", "Wǒ", "ài", "nǐ", "Xièxiè"},
+    {"Ɓata", "Ƙasa", "Ɗaya", "Ƴaƴa", "Soyayya", "Zuciya", "Yaro"},
+    {"Ọmọ", "Ìfẹ́", "Ṣé", "Ẹ̀kọ́", "Àgbà", "Orin", "Ọkàn"},
+    {"Café",   "Noël",    "Déjà",  "Cœur",    "Garçon",  "Forêt", "Straße", "Grüße",
+     "Mañana", "Corazón", "Città", "Perché",  "Coração", "Så",    "Blå",    "Sø",
+     "Yö",     "Sää",     "Don’t", "l’amour", "CAFÉ",    "ÉTÉ",   "BLÅ"},
+    {"Привет", "Любовь", "Ночь", "Звезда", "Солнце", "и", "в", "Москва", "Київ", "Їжак", "Ђорђе", "Беларусь",
+     "ЛЮБОВЬ"},
+    {"Ελληνικά", "Αγάπη", "Νύχτα", "Καρδιά", "Θάλασσα", "Σ’", "αγαπώ", "Ήλιος", "ΕΛΛΑΔΑ"},
+    {"مرحبا", "بالعالم", "حب", "ليل", "قلب", "القاهرة", "بيروت"},
+    {"שלום", "אהבה", "לילה", "לב", "ירושלים", "תל", "אביב"},
+    {"東京", "の", "夜", "サウンド", "さくら", "ポップ", "歌", "愛", "Tシャツ", "カラオケ"},
+    {"北京", "上海", "爱情", "月亮", "音乐", "朋友", "夜晚"},
+    {"사랑", "서울", "밤", "노래", "마음", "하늘", "부산"},
+    {"สวัสดี", "ความรัก", "กรุงเทพ", "เพลง", "หัวใจ"},
+    {"नमस्ते", "प्यार", "दिल", "रात", "गीत", "मुंबई"},
+    {"გამარჯობა", "სიყვარული", "თბილისი", "ღამე", "გული"},
+    {"Բարեւ", "Սեր", "Երեւան", "Գիշեր", "Սիրտ"},
+};
+
+// Constructed lines both of whose readings are text: an all-caps title of the code page ending in
+// "Ä" or "Å" before … ’ ™ », and the same bytes as a UTF-8 text (ą Ē ę Ļ Ņ Œ ř Ż).
+const QStringList kAmbigus1252 = {"OCH SÅ…", "MÄ™", "ÄLSKAR DIG SÅ…", "BLÅ’", "NÄ»", "VAD GÅ™",
+                                  "JAG MÅ»", "DÄ…", "HÄR ÄR VI SÅ…",  "SKÅ’", "HÄ™", "GRÅ…"};
+const QStringList kAmbigusUtf8 = {"OCH SŅ", "Mę", "Są", "BLŒ", "NĻ", "Rzeką", "Mę SŻ", "Łę", "WIELKIŻ", "Ją"};
 
 QString mot(QRandomGenerator& hasard, const QStringList& mots)
 {
@@ -72,78 +133,54 @@ bool chance(QRandomGenerator& hasard, int pourMille)
     return static_cast<int>(hasard.bounded(1000u)) < pourMille;
 }
 
-// A title as stations type them: a few words, sometimes all in capitals, with the typography of
-// the trade around them.
-QString titre(QRandomGenerator& hasard, const QStringList& mots)
+// A title as stations type them: a few words, sometimes all in capitals followed by a sign, with
+// the typography of the trade around them.
+QString titre(QRandomGenerator& hasard, const QStringList& mots, bool windows1252)
 {
     QString t;
     const int n = 1 + static_cast<int>(hasard.bounded(4u));
     for (int i = 0; i < n; ++i) {
         QString m = mot(hasard, mots);
-        if (chance(hasard, 60))
+        if (m.size() > 1 && chance(hasard, 60))
             m += QStringLiteral("’s");
         else if (chance(hasard, 40))
             m = QStringLiteral("l’") + m;
         t += (i ? QStringLiteral(" ") : QString()) + m;
     }
-    if (chance(hasard, 150))
+    static const QStringList kSignesMajuscules = {QStringLiteral("…"), QStringLiteral("’"),
+                                                  QStringLiteral("™"), QStringLiteral("»"),
+                                                  QStringLiteral("\u00A0»")};
+    if (chance(hasard, 200)) {
         t = t.toUpper();
+        if (chance(hasard, 600))
+            t += mot(hasard, kSignesMajuscules);
+    }
     static const QStringList kSuites = {
-        QStringLiteral("…"),          QStringLiteral("™"),        QStringLiteral("®"),
-        QStringLiteral(" – Live"),    QStringLiteral(" — Remix"), QStringLiteral(" (Live à l’Olympia)"),
-        QStringLiteral(" n°2"),       QStringLiteral(" 2½"),      QStringLiteral("\u00A0!"),
-        QStringLiteral(" ’98"),       QStringLiteral(" © 1987"),  QStringLiteral("’"),
-        QStringLiteral(" feat. Zoé"), QStringLiteral(" 20°")};
+        QStringLiteral("…"),       QStringLiteral("™"),        QStringLiteral("®"),
+        QStringLiteral(" – Live"), QStringLiteral(" — Remix"), QStringLiteral(" (Live à l’Olympia)"),
+        QStringLiteral(" n°2"),    QStringLiteral(" 2½"),      QStringLiteral("\u00A0!"),
+        QStringLiteral(" ’98"),    QStringLiteral(" © 1987"),  QStringLiteral("’"),
+        QStringLiteral(" 20°")};
     if (chance(hasard, 300))
         t += mot(hasard, kSuites);
-    if (chance(hasard, 50))
+    if (windows1252 && chance(hasard, 50))
         t = QStringLiteral("«\u00A0") + t + QStringLiteral("\u00A0»");
-    else if (chance(hasard, 20))
-        t += QStringLiteral("\u00A0»");
     return t;
 }
 
-QString artiste(QRandomGenerator& hasard, const QStringList& mots)
-{
-    QString a = mot(hasard, mots) + QStringLiteral(" ") + mot(hasard, mots);
-    if (chance(hasard, 150))
-        a = a.toUpper();
-    if (chance(hasard, 30))
-        a += QStringLiteral("™");
-    return a;
-}
-
-// The lines of a 24-cart bank, titles and artists of one language per cart.
-QStringList banque(QRandomGenerator& hasard)
+// The lines of a bank of carts, titles and artists of one language.
+QStringList banque(QRandomGenerator& hasard, const QStringList& mots, bool windows1252, int carts)
 {
     QStringList lignes;
-    for (int c = 0; c < 24; ++c) {
-        const QStringList& mots = *kLangues[hasard.bounded(5u)];
+    for (int c = 0; c < carts; ++c) {
         const QString p = QStringLiteral("%1:").arg(c, 2, 10, QChar(u'0'));
-        lignes << p + QStringLiteral("File.Sound=/sons/") + titre(hasard, mots) + QStringLiteral(".wav")
-               << p + QStringLiteral("SongLib=") + titre(hasard, mots)
-               << p + QStringLiteral("ArtistLib=") + artiste(hasard, mots)
+        lignes << p + QStringLiteral("File.Sound=C:\\Sons\\") + titre(hasard, mots, windows1252) +
+                      QStringLiteral(".wav")
+               << p + QStringLiteral("SongLib=") + titre(hasard, mots, windows1252)
+               << p + QStringLiteral("ArtistLib=") + mot(hasard, mots) + QStringLiteral(" ") +
+                      mot(hasard, mots)
                << p + QStringLiteral("SoundDuration=180000") << p + QStringLiteral("Fin=1");
     }
-    return lignes;
-}
-
-// The reader before a line's UTF-8 reading was weighed: every valid UTF-8 line of a file that is
-// not UTF-8 as a whole is UTF-8.
-QStringList lectureAvant(const QByteArray& octets)
-{
-    if (QUtf8StringView(octets).isValidUtf8())
-        return TextFile::splitLines(QString::fromUtf8(octets));
-    QStringList lignes;
-    for (const QByteArray& ligne : octets.split('\n')) {
-        const QByteArray l = ligne.endsWith('\r') ? ligne.chopped(1) : ligne;
-        bool nonAscii = false;
-        for (const char c : l)
-            nonAscii = nonAscii || static_cast<unsigned char>(c) >= 0x80;
-        lignes << (nonAscii && QUtf8StringView(l).isValidUtf8() ? QString::fromUtf8(l) : Win1252::decode(l));
-    }
-    if (!lignes.isEmpty() && lignes.last().isEmpty())
-        lignes.removeLast();
     return lignes;
 }
 
@@ -152,37 +189,56 @@ struct Banque {
     QByteArray octets;
 };
 
-// Banks of Windows-1252 stations: every line in Windows-1252.
+QByteArray encoder(const QStringList& lignes, bool windows1252)
+{
+    QByteArray octets;
+    for (const QString& l : lignes)
+        octets += (windows1252 ? Win1252::encode(l) : l.toUtf8()) + "\r\n";
+    return octets;
+}
+
 std::vector<Banque> banquesWindows1252(int nombre)
 {
     QRandomGenerator hasard(1252);
     std::vector<Banque> banques;
     for (int i = 0; i < nombre; ++i) {
-        Banque b{banque(hasard), {}};
-        b.octets = TextFile::encodeLines(b.lignes);
-        banques.push_back(b);
+        const QStringList lignes = banque(hasard, kWindows1252[i % 10], true, 24);
+        banques.push_back({lignes, encoder(lignes, true)});
     }
     return banques;
 }
 
-// Banks mixing UTF-8 and Windows-1252 lines as a UTF-8 save that keeps the untouched lines leaves
-// them: a station's bank in Windows-1252 in which a few carts took titles only UTF-8 holds
-// (foreign scripts, Polish) and a few accented titles were typed again.
-std::vector<Banque> banquesMelangees(int nombre)
+// One language per bank; one bank in four holds a single title of one word.
+std::vector<Banque> banquesUtf8(int nombre)
 {
     QRandomGenerator hasard(8);
     std::vector<Banque> banques;
+    const int langues = static_cast<int>(std::size(kUtf8));
     for (int i = 0; i < nombre; ++i) {
-        Banque b{banque(hasard), {}};
+        const QStringList& mots = kUtf8[i % langues];
+        QStringList lignes;
+        if (i % 4 == 3)
+            lignes << QStringLiteral("00:File.Sound=C:\\Sons\\") + mot(hasard, mots) + QStringLiteral(".wav")
+                   << QStringLiteral("00:Fin=1");
+        else
+            lignes = banque(hasard, mots, false, 1 + static_cast<int>(hasard.bounded(24u)));
+        banques.push_back({lignes, encoder(lignes, false)});
+    }
+    return banques;
+}
+
+// Windows-1252 banks in which a few carts took a UTF-8 title or name.
+std::vector<Banque> banquesMelangees(int nombre)
+{
+    QRandomGenerator hasard(65);
+    std::vector<Banque> banques;
+    const auto langues = static_cast<quint32>(std::size(kUtf8));
+    for (int i = 0; i < nombre; ++i) {
+        Banque b{banque(hasard, kWindows1252[i % 10], true, 24), {}};
         QList<bool> utf8(b.lignes.size(), false);
         for (int k = 0; k < 3; ++k) {
             const auto n = static_cast<qsizetype>(hasard.bounded(24u)) * 5 + 1;
-            b.lignes[n] = b.lignes[n].left(11) +
-                          (chance(hasard, 500) ? mot(hasard, kEtrangers) : titre(hasard, kPolonais));
-            utf8[n] = true;
-        }
-        for (int k = 0; k < 3; ++k) {
-            const auto n = static_cast<qsizetype>(hasard.bounded(24u)) * 5 + 2;
+            b.lignes[n] = b.lignes[n].left(11) + titre(hasard, kUtf8[hasard.bounded(langues)], false);
             utf8[n] = true;
         }
         for (qsizetype n = 0; n < b.lignes.size(); ++n)
@@ -192,23 +248,40 @@ std::vector<Banque> banquesMelangees(int nombre)
     return banques;
 }
 
-// Titles, artists and names with a non-ASCII character, and those of them a reader takes for
-// another text.
-void compter(const std::vector<Banque>& banques,
-             const std::function<QStringList(const QByteArray&)>& lecture,
-             double& lignes,
-             double& malLues,
-             bool lister = false)
+// A constructed ambiguous line in a bank of ASCII lines, in either encoding.
+std::vector<Banque> banquesAmbigues()
 {
-    lignes = 0;
-    malLues = 0;
+    std::vector<Banque> banques;
+    for (const bool windows1252 : {true, false}) {
+        for (const QString& t : windows1252 ? kAmbigus1252 : kAmbigusUtf8) {
+            const QStringList lignes = {QStringLiteral("00:File.Sound=C:\\Sons\\jingle.wav"),
+                                        QStringLiteral("00:SongLib=") + t, QStringLiteral("00:Fin=1")};
+            banques.push_back({lignes, encoder(lignes, windows1252)});
+        }
+    }
+    return banques;
+}
+
+bool nonAscii(const QString& s)
+{
+    for (const QChar c : s)
+        if (c.unicode() >= 0x80)
+            return true;
+    return false;
+}
+
+void compter(benchmark::State& state, const std::vector<Banque>& banques)
+{
+    for (auto _ : state)
+        for (const Banque& b : banques)
+            benchmark::DoNotOptimize(TextFile::decodeLines(b.octets));
+    const bool lister = qEnvironmentVariableIsSet("KX7_LIGNES_MAL_LUES");
+    double lignes = 0;
+    double malLues = 0;
     for (const Banque& b : banques) {
-        const QStringList lues = lecture(b.octets);
+        const QStringList lues = TextFile::decodeLines(b.octets);
         for (qsizetype n = 0; n < b.lignes.size(); ++n) {
-            bool nonAscii = false;
-            for (const QChar c : b.lignes[n])
-                nonAscii = nonAscii || c.unicode() >= 0x80;
-            if (!nonAscii)
+            if (!nonAscii(b.lignes[n]))
                 continue;
             ++lignes;
             if (lues.value(n) != b.lignes[n]) {
@@ -218,42 +291,59 @@ void compter(const std::vector<Banque>& banques,
             }
         }
     }
+    state.counters["banques"] = static_cast<double>(banques.size());
+    state.counters["lignes"] = lignes;
+    state.counters["mal_lues"] = malLues;
+    state.counters["mal_lues_pct"] = lignes > 0 ? 100.0 * malLues / lignes : 0.0;
 }
 
-void mesurer(benchmark::State& state, const std::vector<Banque>& banques)
+// A "Gdańsk" file dropped on each bank as read, and the bank saved: the banks whose other lines do
+// not keep their bytes, and those given a byte-order mark.
+void sauver(benchmark::State& state, const std::vector<Banque>& banques)
 {
-    for (auto _ : state)
-        for (const Banque& b : banques)
-            benchmark::DoNotOptimize(TextFile::decodeLines(b.octets));
-    double lignes = 0, avant = 0, apres = 0;
-    compter(banques, lectureAvant, lignes, avant);
-    compter(banques, TextFile::decodeLines, lignes, apres, qEnvironmentVariableIsSet("KX7_LIGNES_MAL_LUES"));
-    state.counters["lignes"] = lignes;
-    state.counters["avant"] = avant;
-    state.counters["apres"] = apres;
-    state.counters["avant_pct"] = 100.0 * avant / lignes;
-    state.counters["apres_pct"] = 100.0 * apres / lignes;
-    // What a save of each bank as it was read gives back: lines whose bytes change.
-    double changees = 0;
+    double reecrites = 0;
+    double marques = 0;
     for (const Banque& b : banques) {
-        const QByteArray ecrit = TextFile::encodeFileLines(TextFile::decodeLines(b.octets), b.octets);
-        changees += ecrit == b.octets ? 0 : 1;
+        const QStringList lues = TextFile::decodeLines(b.octets);
+        const QString ajout = QStringLiteral("24:File.Sound=C:\\Sons\\Gdańsk.wav");
+        const QByteArray ecrit = TextFile::encodeFileLines(lues + QStringList{ajout}, b.octets);
+        reecrites += ecrit == b.octets + ajout.toUtf8() + "\r\n" ? 0 : 1;
+        marques += ecrit.startsWith("\xEF\xBB\xBF") ? 1 : 0;
     }
-    state.counters["banques_reecrites"] = changees;
+    state.counters["reecrites"] = reecrites;
+    state.counters["marques"] = marques;
 }
 
 }  // namespace
 
-static void BM_LectureBanquesWindows1252(benchmark::State& state)
+static void BM_LectureWindows1252DixLangues(benchmark::State& state)
 {
-    mesurer(state, banquesWindows1252(static_cast<int>(state.range(0))));
+    const std::vector<Banque> banques = banquesWindows1252(static_cast<int>(state.range(0)));
+    compter(state, banques);
+    sauver(state, banques);
 }
-BENCHMARK(BM_LectureBanquesWindows1252)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LectureWindows1252DixLangues)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-static void BM_LectureBanquesMelangees(benchmark::State& state)
+static void BM_LectureUtf8Langues(benchmark::State& state)
 {
-    mesurer(state, banquesMelangees(static_cast<int>(state.range(0))));
+    const std::vector<Banque> banques = banquesUtf8(static_cast<int>(state.range(0)));
+    compter(state, banques);
+    sauver(state, banques);
 }
-BENCHMARK(BM_LectureBanquesMelangees)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LectureUtf8Langues)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_LectureWindows1252AvecLignesUtf8(benchmark::State& state)
+{
+    const std::vector<Banque> banques = banquesMelangees(static_cast<int>(state.range(0)));
+    compter(state, banques);
+    sauver(state, banques);
+}
+BENCHMARK(BM_LectureWindows1252AvecLignesUtf8)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_LectureLignesAmbigues(benchmark::State& state)
+{
+    compter(state, banquesAmbigues());
+}
+BENCHMARK(BM_LectureLignesAmbigues)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -10,7 +10,7 @@
 //
 // A bank is saved from the cart records, not from the players: a cart whose sound could not be
 // loaded this time (an offline share, a closed database) keeps its place in the file, and so does a
-// cart whose file name or title Windows-1252 cannot hold (the file is UTF-8 then, see
+// cart whose file name or title Windows-1252 cannot hold (its line is UTF-8 then, see
 // EcrireLignesBanque).
 // The file is replaced atomically; a failed save keeps the old file and says so.
 //

@@ -541,7 +541,7 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
     err.Pas(100, [&] { ChargerCartouche(nCartouche); });
 
     // 11. A title or an artist Windows-1252 cannot hold (a tag in another script) stays as it is, and
-    // the bank is written in UTF-8 while the cart holds it. The operator is told here, at the drop
+    // its line of the bank is written in UTF-8. The operator is told here, at the drop
     // that brought it, once: the loads of the bank only trace it. The notice holds nothing, for the
     // drop may come on air: the keys, the pads and the network go on firing carts while it stands.
     err.Pas(110, [&] {

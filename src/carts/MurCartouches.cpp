@@ -157,8 +157,9 @@ QString MurCartouches::MessageTextesGardes(const QString& sFichierDe, const QStr
                "Windows-1252:\r\n\r\n") +
            sCartesEtTextes.join(QStringLiteral("\r\n")) +
            QStringLiteral(
-               "\r\n\r\nIls sont gardés tels quels: le fichier est enregistré en UTF-8 tant qu'il en "
-               "contient, et les postes sous Windows ne les afficheront pas correctement.");
+               "\r\n\r\nIls sont gardés tels quels: leurs lignes sont enregistrées en UTF-8 (les autres "
+               "lignes du fichier ne changent pas), et les postes sous Windows ne les afficheront pas "
+               "correctement.");
 }
 
 MurCartouches::AvisUtf8 MurCartouches::AvisTextesUtf8(const QStringList& lignes,
@@ -179,7 +180,7 @@ MurCartouches::AvisUtf8 MurCartouches::AvisTextesUtf8(const QStringList& lignes,
                                          (noms ? QStringLiteral(": the file name has characters")
                                                : QStringLiteral(": a title has characters")) +
                                          QStringLiteral(" a Windows-1252 bank file cannot hold: the ") +
-                                         sFichier + QStringLiteral(" is written in UTF-8 ") +
+                                         sFichier + QStringLiteral(" keeps it in a UTF-8 line ") +
                                          (noms ? QStringLiteral("|File: ") : QStringLiteral("|Text: ")) +
                                          TexteSansControle(texte.Chemin));
             places << place + QStringLiteral(" : ") + texte.Chemin;
@@ -200,15 +201,15 @@ QString MurCartouches::MessageNomsGardes(const QString& sFichierDe, const QStrin
                " ont un nom que les fichiers de banque ne peuvent pas enregistrer en Windows-1252:\r\n\r\n") +
            sCartesEtChemins.join(QStringLiteral("\r\n")) +
            QStringLiteral(
-               "\r\n\r\nLeurs lignes sont gardées telles quelles: le fichier est enregistré en UTF-8 tant "
-               "qu'il en contient, et les postes sous Windows ne trouveront pas ces fichiers. Veuillez les "
+               "\r\n\r\nLeurs lignes sont gardées telles quelles, en UTF-8 (les autres lignes du fichier ne "
+               "changent pas), et les postes sous Windows ne trouveront pas ces fichiers. Veuillez les "
                "renommer.");
 }
 
 bool MurCartouches::EcrireLignesBanque(const QString& sFichier, const QStringList& lignes, QString& sRaison)
 {
     // Written in Windows-1252 with "?" in its place, a name would come back naming another file
-    // or none, and a title would be lost: the file is UTF-8 as a whole while a line needs it.
+    // or none, and a title would be lost: such a line alone is UTF-8.
     return TextFile::writeLines(sFichier, lignes, &sRaison);
 }
 

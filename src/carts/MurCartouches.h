@@ -152,10 +152,9 @@ public:
                                    const QString& sFichierDe,
                                    const std::function<QString(int16_t)>& sPlace);
     // Writes bank or playlist lines over their file at once, or keeps the old file and gives the
-    // system's reason in sRaison (a full disk, a folder without rights). The file is Windows-1252,
-    // except while a line (a name, a title, an artist) holds a character Windows-1252 cannot: the
-    // whole file is UTF-8 then, so that every line reads back as it was written
-    // (TextFile::writeLines, which also keeps the bytes of the untouched lines of a mixed file).
+    // system's reason in sRaison (a full disk, a folder without rights). The untouched lines keep
+    // their bytes; a new line is Windows-1252, or UTF-8 (that line alone) when it holds a character
+    // Windows-1252 cannot (TextFile::writeLines).
     static bool EcrireLignesBanque(const QString& sFichier, const QStringList& lignes, QString& sRaison);
 
     // ---- A title handed over from the search window ------------------------------------------

@@ -1,7 +1,6 @@
 #include "common/TextFile.h"
 
-#include <algorithm>
-#include <optional>
+#include <string_view>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QUtf8StringView>
 
 #include <fcntl.h>
@@ -99,11 +99,6 @@ QList<QByteArrayView> lignesOctets(QByteArrayView octets)
     return lignes;
 }
 
-bool ligneUtf8(QByteArrayView ligne)
-{
-    return nonAscii(ligne) && QUtf8StringView(ligne).isValidUtf8();
-}
-
 // ---- Is a line's UTF-8 reading text someone wrote? ---------------------------------------------
 // In a file that is not UTF-8 as a whole, a line can be valid UTF-8 by chance: a Windows-1252 capital
 // with an accent, or "ß", followed by a typographic sign ("É™", "Ù’", "ß…") makes a valid two-byte
@@ -134,12 +129,17 @@ bool diacritiqueCourant(char32_t c)
            (c >= 0x0326 && c <= 0x0328);
 }
 
-// The letters of the Latin Extended-B block the languages write: Vietnamese ơ ư, Pinyin tones,
-// Romanian ș ț. The rest of the block (and the phonetic blocks after it) only comes from pairs.
+// The letters of the Latin Extended-B and phonetic blocks the languages write: Vietnamese ơ ư,
+// Pinyin tones, Romanian ș ț, Azerbaijani ə, the African alphabets' ɓ ɗ ƙ ƴ ɛ ɔ ɲ ʋ. The rest of
+// those blocks only comes from pairs.
 bool latineEtendueBEcrite(char32_t c)
 {
+    static const std::u32string_view kAfricaines =
+        U"\u0181\u0253\u018A\u0257\u0198\u0199\u01B3\u01B4"
+        U"\u0190\u025B\u0186\u0254\u019D\u0272\u01B2\u028B"
+        U"\u018F\u0259";
     return c == 0x01A0 || c == 0x01A1 || c == 0x01AF || c == 0x01B0 || (c >= 0x01CD && c <= 0x01DC) ||
-           (c >= 0x0218 && c <= 0x021B);
+           (c >= 0x0218 && c <= 0x021B) || kAfricaines.find(c) != std::u32string_view::npos;
 }
 
 Ecriture ecritureDe(char32_t c)
@@ -152,7 +152,7 @@ Ecriture ecritureDe(char32_t c)
         // "É™").
         if (c >= 0x0100 && c <= 0x017F)
             return Ecriture::Latine;
-        if (c >= 0x0180 && c <= 0x024F)
+        if (c >= 0x0180 && c <= 0x02AF)
             return latineEtendueBEcrite(c) ? Ecriture::Latine : Ecriture::Invraisemblable;
         if (c >= 0x0300 && c <= 0x036F)
             return diacritiqueCourant(c) ? Ecriture::Neutre : Ecriture::Invraisemblable;
@@ -284,8 +284,9 @@ bool texteVraisemblable(const QString& ligne, bool* etranger = nullptr)
         if (ecriture == Ecriture::Neutre || !mot)
             continue;
         if (mot->une) {
-            // An ideograph is a word by itself.
-            if (mot->lettres < 2 && ecriture != Ecriture::Cjk && !ecrituresFortes.contains(ecriture))
+            // An ideograph is a word by itself, and so is a Latin letter ("į" of Lithuanian).
+            if (mot->lettres < 2 && ecriture != Ecriture::Cjk && !(c >= 0x0100 && c <= 0x017F) &&
+                !ecrituresFortes.contains(ecriture))
                 return false;
             continue;
         }
@@ -296,18 +297,13 @@ bool texteVraisemblable(const QString& ligne, bool* etranger = nullptr)
     return true;
 }
 
-// ---- Does a valid UTF-8 line prove the file is UTF-8? -------------------------------------------
-// Every two-byte UTF-8 sequence is, byte for byte, a Windows-1252 capital with an accent (or "ß",
-// "Â" .. "ß" for the leads C2 to DF) followed by a sign or a letter of the code page: "SÅ…" is
-// "SŅ", "MÄ™" is "Mę", "MÈ™" is "Mș". Such a pair read as a Latin letter of the extended blocks
-// proves nothing: a station writes "SÅ…" as easily. What only UTF-8 gives is evidence:
-// - a byte the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D: "Ł" is C5 81);
-// - a Latin-1 letter or sign written in UTF-8 ("é" is C3 A9, "Ã©" in Windows-1252, which no title
-//   holds), the accents of the banks this program and other programs write in UTF-8;
-// - a letter of another script, a mark, a sign beyond the code page: a word of Cyrillic, Greek,
-//   CJK (the line's reading is also checked as a whole by texteVraisemblable);
-// - a Latin letter of the extended blocks whose second byte reads as a letter in Windows-1252
-//   ("ğ" is C4 9F, "ÄŸ"): two letters, a capital glued to "Ÿ", is no text either.
+// ---- Is a line's Windows-1252 reading text someone wrote? --------------------------------------
+// Every UTF-8 sequence reads in Windows-1252 as a letter with an accent followed by signs or
+// letters of the code page: "ń" is "Å„", "é" is "Ã©", "’" is "â€™". A station's text makes such a
+// run only at a word's end: a capital with an accent ending a word of capitals before a sign
+// ("OCH SÅ…", "CAFÉ™", "OÙ’S"), a small letter with an accent before closing signs ("Café…»"), a
+// "ß" before anything. UTF-8 read in the code page glues the run inside a word of small letters
+// ("GdaÅ„sk", "Ä°stanbul", "Donâ€™t"), chains runs ("Ð¿Ñ€Ð¸"), or makes "Ã" or "Â" a word.
 
 // The Windows-1252 bytes the code page leaves undefined.
 bool octetIndefini(unsigned char b)
@@ -315,53 +311,93 @@ bool octetIndefini(unsigned char b)
     return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
 }
 
-// Whether one UTF-8 sequence (its code point and its bytes) is something Windows-1252 text does not
-// make. A line that reads as text and holds one proves its file is UTF-8.
-bool sequencePreuve(char32_t c, QByteArrayView octets)
+bool apostrophe(QChar c)
 {
-    if (octets.size() >= 3)
-        return true;
-    if (c >= 0x0100 && c <= 0x024F) {
-        const QString paire = Win1252::decode(octets.toByteArray());
-        return paire.size() == 2 && paire[1].isLetter();
-    }
-    // Latin-1 letters and signs (C2 and C3 leads), other scripts and marks.
-    return c >= 0x00A0;
+    return c == u'\u2019' || c == u'\u2018' || c == u'\u00B4';
 }
 
-// Whether a line that is valid UTF-8 proves its file is UTF-8: it holds a byte Windows-1252 leaves
-// undefined, or it reads as text (texteVraisemblable) and holds a sequence of evidence.
-bool lignePreuveUtf8(QByteArrayView ligne, const QString& texte);
+// The accented capitals that are words by themselves ("É" in Portuguese, "È" in Italian, "Å" and
+// "Ö" in Swedish, "Ø" in Danish, "Ó" and "Ô" as calls).
+bool motDUneLettre(QChar c)
+{
+    return QStringLiteral("ÉÈÓÒÔÖÅØ").contains(c);
+}
+
+// The signs that close a word in station titles, which a small accented letter may carry.
+bool fermant(QChar c)
+{
+    static const QString kFermants = QStringLiteral("…’”»›™®©°²³¹\u00A0");
+    return kFermants.contains(c);
+}
+
+// For a line valid as UTF-8 whose bytes are not all ASCII.
+bool lectureWindows1252Vraisemblable(QByteArrayView ligne)
+{
+    for (const char c : ligne)
+        if (octetIndefini(static_cast<unsigned char>(c)))
+            return false;
+    const QString w = Win1252::decode(ligne.toByteArray());
+    const qsizetype n = ligne.size();
+    for (qsizetype k = 0; k < n;) {
+        const auto tete = static_cast<unsigned char>(ligne[k]);
+        if (tete < 0x80) {
+            ++k;
+            continue;
+        }
+        const qsizetype fin = k + (tete < 0xE0 ? 2 : tete < 0xF0 ? 3 : 4);
+        const QChar avant = k > 0 ? w[k - 1] : QChar(u' ');
+        const QChar apres = fin < n ? w[fin] : QChar(u' ');
+        // Two runs in a row: the letters of another script, or a word of accents, in UTF-8.
+        if (fin < n && static_cast<unsigned char>(ligne[fin]) >= 0x80)
+            return false;
+        if (fin - k == 2) {
+            // "ß" ends German words before any sign ("weiß…"). A capital does not follow a small
+            // letter, is followed by a closing sign (not by a letter) with no letter glued after
+            // it but after an apostrophe ending a longer word ("OÙ’S", "CAFÉ’s"), and stands alone
+            // only as a word ("É");
+            // no word ends in "Â" (UTF-8 gives it before every Latin-1 sign: "Â»", "Â°").
+            const QChar suite = w[k + 1];
+            const bool seule = !avant.isLetter() && !apres.isLetter();
+            const bool texte =
+                tete == 0xDF ||
+                (tete != 0xC2 && !avant.isLower() && (avant.isLetter() || !seule || motDUneLettre(w[k])) &&
+                 !suite.isLetter() && (fermant(suite) || apostrophe(suite)) &&
+                 (!apres.isLetter() || (apostrophe(suite) && avant.isLetter() && suite != u'\u00B4')));
+            if (!texte)
+                return false;
+        } else {
+            if (!avant.isLetter() || apres.isLetter())
+                return false;
+            for (qsizetype j = k + 1; j < fin; ++j)
+                if (!fermant(w[j]))
+                    return false;
+        }
+        k = fin;
+    }
+    return true;
+}
+
+// How a line's own bytes read.
+enum class Lu {
+    Windows1252,  // only Windows-1252 text: not valid UTF-8, or its UTF-8 reading is no text
+    Utf8,         // only UTF-8 text
+    LesDeux,      // both readings are text ("SÅ…" or "SŅ"): the file's other lines decide
+    Aucune,       // neither reading is text: UTF-8, as the bytes are valid UTF-8
+};
+
+Lu lectureDe(QByteArrayView ligne, const QString& utf8)
+{
+    const bool u = texteVraisemblable(utf8);
+    const bool w = lectureWindows1252Vraisemblable(ligne);
+    return u ? (w ? Lu::LesDeux : Lu::Utf8) : (w ? Lu::Windows1252 : Lu::Aucune);
+}
 
 // A file read line by line: each line's text and the bytes it was read from.
 struct Lecture {
     QStringList lignes;
     QList<QByteArrayView> octets;  // none for a UTF-16 file
-    bool utf8 = false;             // read as UTF-8 as a whole (non-ASCII bytes included)
+    bool marqueUtf8 = false;       // the file begins with the UTF-8 byte-order mark
 };
-
-bool lignePreuveUtf8(QByteArrayView ligne, const QString& texte)
-{
-    for (const char c : ligne)
-        if (octetIndefini(static_cast<unsigned char>(c)))
-            return true;
-    if (!texteVraisemblable(texte))
-        return false;
-    qsizetype k = 0;
-    for (qsizetype i = 0; i < texte.size(); ++i) {
-        const auto b = static_cast<unsigned char>(ligne[k]);
-        const qsizetype longueur = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = texte[i].unicode();
-        if (texte[i].isHighSurrogate() && i + 1 < texte.size()) {
-            c = QChar::surrogateToUcs4(texte[i], texte[i + 1]);
-            ++i;
-        }
-        if (longueur > 1 && sequencePreuve(c, ligne.sliced(k, longueur)))
-            return true;
-        k += longueur;
-    }
-    return false;
-}
 
 Lecture lire(QByteArrayView tout)
 {
@@ -370,46 +406,46 @@ Lecture lire(QByteArrayView tout)
         lecture.lignes = splitLines(decode(tout.toByteArray()));
         return lecture;
     }
-    const bool marque = tout.startsWith("\xEF\xBB\xBF");
-    const QByteArrayView contenu = sansMarqueUtf8(tout);
-    lecture.octets = lignesOctets(contenu);
+    // A file that says it is UTF-8 is: only a line that is not UTF-8 at all is read in the code page.
+    lecture.marqueUtf8 = tout.startsWith("\xEF\xBB\xBF");
+    lecture.octets = lignesOctets(sansMarqueUtf8(tout));
     lecture.lignes.reserve(lecture.octets.size());
-    const bool entier = QUtf8StringView(contenu).isValidUtf8();
-    // ASCII, or UTF-8 marked as such.
-    if (!nonAscii(contenu) || (marque && entier)) {
-        for (const QByteArrayView ligne : std::as_const(lecture.octets))
+    QList<qsizetype> lesDeux;
+    int windows1252 = 0;
+    int utf8 = 0;
+    for (qsizetype i = 0; i < lecture.octets.size(); ++i) {
+        const QByteArrayView ligne = lecture.octets[i];
+        if (!nonAscii(ligne) || (lecture.marqueUtf8 && QUtf8StringView(ligne).isValidUtf8())) {
             lecture.lignes.append(QString::fromUtf8(ligne));
-        lecture.utf8 = nonAscii(contenu);
-        return lecture;
-    }
-    // A file is UTF-8 only when a line proves it: the valid UTF-8 lines of a Windows-1252 file are
-    // pairs of the code page, and read as the station wrote them. One that is not UTF-8 as a whole
-    // is UTF-8 in part (this program wrote it in UTF-8 keeping the bytes of its untouched
-    // Windows-1252 lines) only when a proving line also holds a character Windows-1252 has not, a
-    // line written in UTF-8 because it needed it: a Windows-1252 file that holds "Ã©" as its
-    // station typed it stays Windows-1252.
-    QList<std::optional<QString>> utf8(lecture.octets.size());
-    bool prouve = false;
-    bool melange = false;
-    for (qsizetype i = 0; i < lecture.octets.size(); ++i) {
-        if (!ligneUtf8(lecture.octets[i]))
             continue;
-        const QString texte = QString::fromUtf8(lecture.octets[i]);
-        if (!lignePreuveUtf8(lecture.octets[i], texte))
+        }
+        if (!QUtf8StringView(ligne).isValidUtf8()) {
+            lecture.lignes.append(Win1252::decode(ligne.toByteArray()));
+            ++windows1252;
             continue;
-        prouve = true;
-        melange = melange || !Win1252::canEncode(texte);
-        utf8[i] = texte;
+        }
+        const QString texte = QString::fromUtf8(ligne);
+        switch (lectureDe(ligne, texte)) {
+            case Lu::Windows1252:
+                lecture.lignes.append(Win1252::decode(ligne.toByteArray()));
+                ++windows1252;
+                continue;
+            case Lu::Utf8:
+                ++utf8;
+                break;
+            case Lu::LesDeux:
+                lesDeux.append(i);
+                break;
+            case Lu::Aucune:
+                break;
+        }
+        lecture.lignes.append(texte);
     }
-    lecture.utf8 = entier && prouve;
-    for (qsizetype i = 0; i < lecture.octets.size(); ++i) {
-        // UTF-8 as a whole: every line is UTF-8 once one proves it. Mixed: only the lines that
-        // prove it are UTF-8, each on its own.
-        if (entier ? prouve : melange && utf8[i])
-            lecture.lignes.append(entier ? QString::fromUtf8(lecture.octets[i]) : *utf8[i]);
-        else
-            lecture.lignes.append(Win1252::decode(lecture.octets[i].toByteArray()));
-    }
+    // Beside more lines only Windows-1252 can be than lines only UTF-8 can be, a line both read as
+    // text is the station's; otherwise it is UTF-8, as this program writes what the code page lacks.
+    if (windows1252 > utf8)
+        for (const qsizetype i : std::as_const(lesDeux))
+            lecture.lignes[i] = Win1252::decode(lecture.octets[i].toByteArray());
     return lecture;
 }
 
@@ -493,62 +529,59 @@ bool needsUtf8(const QString& line)
 
 QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous)
 {
+    // A file a Windows editor saved as "Unicode" stays so, in its byte order behind its mark.
+    if (marqueUtf16(previous)) {
+        QStringEncoder utf16(
+            previous.startsWith("\xFF\xFE") ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+            QStringEncoder::Flag::Stateless);
+        QString texte;
+        for (const QString& line : lines)
+            texte += line + QStringLiteral("\r\n");
+        return previous.left(2) + QByteArray(utf16.encode(texte));
+    }
     // The bytes each text of the file as it is now was read from, in the order of its lines: a line
     // written again with the same text takes them back (the next of them when a text comes twice).
     const Lecture avant = lire(previous);
     QHash<QString, QList<QByteArrayView>> octetsDe;
     for (qsizetype i = 0; i < avant.octets.size(); ++i)
         octetsDe[avant.lignes[i]].append(avant.octets[i]);
-    // The other lines: UTF-8 while one needs it or while the file was read as UTF-8 as a whole (it
-    // stays so, its lines keep their bytes), Windows-1252 otherwise.
-    const bool utf8 = std::any_of(lines.begin(), lines.end(), needsUtf8) || avant.utf8;
-    const auto neuve = [utf8](const QString& line) { return utf8 ? line.toUtf8() : Win1252::encode(line); };
-    QList<std::optional<QByteArrayView>> gardees(lines.size());
+    // Each line: its bytes kept, or written anew in Windows-1252 when the code page holds it (a
+    // file marked UTF-8 takes UTF-8), or in UTF-8.
+    enum class Forme { Gardee, Windows1252, Utf8 };
+    QList<Forme> formes(lines.size(), Forme::Utf8);
+    QList<QByteArrayView> gardees(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const auto trouvees = octetsDe.find(lines[i]);
-        if (trouvees == octetsDe.end())
-            continue;
-        gardees[i] = trouvees->size() > 1 ? trouvees->takeFirst() : trouvees->constFirst();
+        if (trouvees != octetsDe.end()) {
+            gardees[i] = trouvees->size() > 1 ? trouvees->takeFirst() : trouvees->constFirst();
+            formes[i] = Forme::Gardee;
+        } else if (!avant.marqueUtf8 && Win1252::canEncode(lines[i])) {
+            formes[i] = Forme::Windows1252;
+        }
     }
-    const auto assembler = [&] {
-        QByteArray out;
+    for (;;) {
+        QByteArray out = avant.marqueUtf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            out += gardees[i] ? gardees[i]->toByteArray() : neuve(lines[i]);
+            out += formes[i] == Forme::Gardee        ? gardees[i].toByteArray()
+                   : formes[i] == Forme::Windows1252 ? Win1252::encode(lines[i])
+                                                     : lines[i].toUtf8();
             out += "\r\n";
         }
-        return out;
-    };
-    // Kept bytes are read in the new file as a whole: a line whose bytes would now read as another
-    // text (the file is no longer UTF-8 as a whole, or no longer holds a line only UTF-8 can be)
-    // is written anew, until every line reads back as written.
-    for (;;) {
-        const QByteArray out = assembler();
+        // A new line in the code page whose bytes read as UTF-8 text here ("OCH SÅ…" beside no
+        // line of the code page) is written in UTF-8, which reads back. A kept line keeps its
+        // bytes whatever they read beside the new lines: rewritten from its reading, a line read
+        // as another text than its writer's would be encoded twice and lost for good.
         const QStringList relues = lire(out).lignes;
-        if (relues == lines)
-            return out;
         bool reecrite = false;
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (gardees[i] && (i >= relues.size() || relues[i] != lines[i])) {
-                gardees[i].reset();
+            if (formes[i] == Forme::Windows1252 && relues.value(i) != lines[i]) {
+                formes[i] = Forme::Utf8;
                 reecrite = true;
             }
         }
         if (!reecrite)
-            break;
+            return out;
     }
-    // A new line that does not read back (a Windows-1252 content valid as UTF-8 as a whole; a text
-    // only UTF-8 holds that does not look like one, a phonetic sign glued to Latin letters, beside
-    // Windows-1252 lines): UTF-8 as a whole always reads back as written.
-    QByteArray out;
-    for (const QString& line : lines) {
-        out += line.toUtf8();
-        out += "\r\n";
-    }
-    // Text whose only characters beyond the code page are pairs of it ("Mę" alone is "MÄ™") would
-    // read back as Windows-1252: the UTF-8 mark says what the file is.
-    if (lire(out).lignes != lines)
-        out.prepend("\xEF\xBB\xBF");
-    return out;
 }
 
 QByteArray encodeLines(const QStringList& lines)

@@ -1,6 +1,7 @@
 // Reading and writing the text files the program shares with Windows stations (settings, bank
-// files, trace logs): written in Windows-1252 with CR LF, read whatever line ends they carry,
-// and replaced atomically so that a failed save never leaves half a file.
+// files, trace logs): each line read by its own bytes, written in Windows-1252 (a line the code
+// page cannot hold in UTF-8, alone) with CR LF, and replaced atomically so that a failed save never
+// leaves half a file.
 #pragma once
 
 #include <functional>
@@ -19,18 +20,12 @@ QString decode(const QByteArray& bytes);
 // Lines split on CR LF, LF or CR; a final line end does not make an empty last line.
 QStringList splitLines(const QString& text);
 
-// The lines of a file's content. UTF-16 with its mark; UTF-8 with its mark when valid. Otherwise a
-// file is Windows-1252 (every line read in it) unless a line proves it UTF-8: a line valid as UTF-8
-// that holds a byte Windows-1252 leaves undefined, or that reads as text (each character beyond
-// the code page a sign or a letter in a word of its own script: "Привет", "Łódź", "サウンド", never
-// a lone letter of another block glued to Latin letters or a phonetic sign) and holds a sequence
-// Windows-1252 text does not make: a Latin-1 letter or sign in UTF-8 ("é"), a letter of another
-// script, a sequence of three or four bytes. A Latin letter of the extended blocks whose bytes read
-// as a Windows-1252 capital with an accent and a sign ("Ņ" is "Å…", "ę" is "Ä™") proves nothing.
-// A content valid as UTF-8 as a whole with such a line is UTF-8; one that is not is UTF-8 in part
-// when a proving line holds a character Windows-1252 has not (a file this program wrote in UTF-8
-// keeping the bytes of its untouched Windows-1252 lines): its proving lines are UTF-8, the others
-// Windows-1252.
+// The lines of a file's content, each read by its own bytes: UTF-16 behind its mark; a line that is
+// not valid UTF-8 in Windows-1252; a valid UTF-8 line with non-ASCII bytes in UTF-8 unless only its
+// Windows-1252 reading is text ("Gdańsk" is text, "GdaÅ„sk" is not: an accented capital and a
+// sign inside a word of small letters). Where both readings are text ("SÅ…" or "SŅ" at a word's
+// end) the file's other lines decide: Windows-1252 beside more lines only Windows-1252 can be than
+// lines only UTF-8 can be, UTF-8 otherwise. Behind a UTF-8 mark every valid line is UTF-8.
 QStringList decodeLines(const QByteArray& bytes);
 
 // True when the content decodeLines reads holds both a UTF-8 line and a Windows-1252 line with
@@ -43,13 +38,12 @@ QByteArray encodeLines(const QStringList& lines);
 // True when a line holds a character Windows-1252 has no byte for.
 bool needsUtf8(const QString& line);
 
-// The content of a file of lines that must read back as written, each line followed by CR LF. A
-// line whose text is that of a line of the file's current content (previous) takes back the bytes
-// it was read from, whatever their encoding; the other lines are in UTF-8 while one line needs it
-// (a character Windows-1252 has not) or while previous was read as UTF-8 as a whole, in
-// Windows-1252 otherwise. Every line reads back as written (decodeLines): a kept line that would
-// read as another text in the new content is written anew, and a content that would still not read
-// back is UTF-8 as a whole, with the UTF-8 mark when nothing else in it proves it UTF-8.
+// The content of a file of lines, each line followed by CR LF. A line whose text is that of a line
+// of the file's current content (previous) keeps the bytes it was read from; another line is
+// written in Windows-1252 when the code page holds it and its bytes read back as written, in UTF-8
+// otherwise (that line alone). No content is re-encoded as a whole and none gains a byte-order mark;
+// the UTF-8 or UTF-16 mark previous has is kept (a UTF-16 file stays UTF-16, a file marked UTF-8
+// takes its new lines in UTF-8).
 QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous = {});
 
 // True when something other than a regular file (a folder, a pipe, a device) stands at the path.

@@ -1,8 +1,9 @@
 // The playlist file of a bank, "Banque_LD_NN.txt" in the banks folder: for each slot that names a
 // sound or a title, a block of "NN:Key=Value" lines in slot order, keys in the cart bank's order
 // without its toggle lines, ended by "Fin=1"; a title keeps only its code and level and is filled
-// again from the music database when the file is read. Windows-1252 (UTF-8 as a whole while a line,
-// a name or a title, holds a character Windows-1252 cannot), CR LF, replaced atomically.
+// again from the music database when the file is read. Untouched lines keep their bytes, a new
+// line is Windows-1252 (UTF-8, that line alone, when it holds a character Windows-1252 cannot),
+// CR LF, replaced atomically.
 //
 // A slot whose sound could not be shown this time (a share offline, a failed load, a closed
 // database, a block without "Fin") keeps its block: only a title the database no longer has

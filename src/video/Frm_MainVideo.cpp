@@ -1101,8 +1101,8 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
     err.Pas(20, [&] {
         QStringList lignes;
         for (int16_t i = 0; i < 2; ++i) {
-            // Every path is written as it is, in UTF-8 when Windows-1252 cannot hold it (the file
-            // is then UTF-8, TextFile::writeLines); a line end would cut the line, and only such a
+            // Every path is written as it is, in UTF-8 when Windows-1252 cannot hold it (that
+            // line alone, TextFile::writeLines); a line end would cut the line, and only such a
             // path is left out (none comes from the file, a drop or the file dialog).
             const QString& video = FichierVideo[static_cast<size_t>(i)];
             const bool ecrivable = !video.contains(u'\r') && !video.contains(u'\n');

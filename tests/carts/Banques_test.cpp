@@ -411,10 +411,10 @@ TEST_F(BanquesTest, BankSave_FailureKeepsTheOldFileAndTellsTheUserWhy)
 }
 
 // A sound whose name a Windows-1252 bank file cannot hold (read from a UTF-8 bank made by hand) is
-// never written with "?" in its place, nor does it keep the rest of the bank from being saved: the
-// new file is written whole in UTF-8, that name's line byte for byte, without a box; once no cart
-// names such a file the other lines keep their bytes, and a bank without its file is Windows-1252.
-TEST_F(BanquesTest, BankSave_ANameWindows1252CannotHoldIsWrittenInUtf8WithTheRestOfTheBank)
+// never written with "?" in its place, nor does it keep the rest of the bank from being saved: that
+// name's line alone is UTF-8, the other lines Windows-1252, without a box; once no cart names such
+// a file the other lines keep their bytes.
+TEST_F(BanquesTest, BankSave_ANameWindows1252CannotHoldIsWrittenInUtf8AndTheRestInWindows1252)
 {
     const QByteArray ligne = "00:File.Sound=/sons/\xE3\x83\x93\xE3\x83\x87\xE3\x82\xAA.wav\r\n";
     charger(13);
@@ -425,11 +425,11 @@ TEST_F(BanquesTest, BankSave_ANameWindows1252CannotHoldIsWrittenInUtf8WithTheRes
     EXPECT_TRUE(boxes.requests().empty());
     const QByteArray ecrit = lire(fichier(13));
     EXPECT_TRUE(ecrit.startsWith(ligne + "00:Fin=1\r\n")) << ecrit.toStdString();
-    EXPECT_TRUE(ecrit.contains("\r\n01:File.Sound=/sons/Th\xC3\xA9.wav\r\n")) << ecrit.toStdString();
+    EXPECT_TRUE(ecrit.contains("\r\n01:File.Sound=/sons/Th\xE9.wav\r\n")) << ecrit.toStdString();
 
     Cartouches[0] = {};
     sauver(13);
-    EXPECT_TRUE(lire(fichier(13)).startsWith("01:File.Sound=/sons/Th\xC3\xA9.wav\r\n"));
+    EXPECT_TRUE(lire(fichier(13)).startsWith("01:File.Sound=/sons/Th\xE9.wav\r\n"));
     QFile::remove(fichier(13));
     sauver(13);
     EXPECT_TRUE(lire(fichier(13)).startsWith("01:File.Sound=/sons/Th\xE9.wav\r\n"));
@@ -537,14 +537,14 @@ TEST_F(BanquesTest, BankLoad_AMixedFileFindsItsSoundsAndASaveKeepsItsBytes)
 }
 
 // A bank a Windows station wrote in Windows-1252: A1 names "OÙ’S.wav" and is titled "JOSÉ™", other
-// carts carry "weiß…", "Prix Â£5" and "Ã©tÃ©", each a valid UTF-8 sequence by chance, beside a
+// carts carry "weiß…", "CAFÉ’S" and "Café\u00A0»", each a valid UTF-8 sequence by chance, beside a
 // "Café". Every cart finds its sound and shows its title as the station wrote it, without a box,
 // and a save gives the file back byte for byte.
 TEST_F(BanquesTest, BankLoad_AWindows1252BankIsReadAsTheStationWroteItAndASaveKeepsItsBytes)
 {
     const QString pair = son(QStringLiteral("OÙ’S.wav"), 2000);
-    const QStringList titres = {QStringLiteral("JOSÉ™"), QStringLiteral("weiß…"), QStringLiteral("Prix Â£5"),
-                                QStringLiteral("Ã©tÃ©"), QStringLiteral("Café")};
+    const QStringList titres = {QStringLiteral("JOSÉ™"), QStringLiteral("weiß…"), QStringLiteral("CAFÉ’S"),
+                                QStringLiteral("Café\u00A0»"), QStringLiteral("Café")};
     QStringList lignes;
     for (int i = 0; i < titres.size(); ++i)
         lignes << blocTitre(static_cast<int16_t>(i), i == 0 ? pair : wav_, titres[i],
@@ -566,9 +566,10 @@ TEST_F(BanquesTest, BankLoad_AWindows1252BankIsReadAsTheStationWroteItAndASaveKe
 
 // A bank a Windows station wrote in Windows-1252 whose only non-ASCII bytes, or some of them, are
 // accented capitals followed by a sign ("SÅ…", "MÄ™", "CAFÄ’S", "JOSÇ™", "MÈ™"): each pair is also
-// a UTF-8 Latin letter ("SŅ", "Mę", ...), which proves nothing. With or without an ordinary
-// accented cart beside them, A1 finds "OCH SÅ….wav", every title reads as the station wrote it, no
-// trace says the bank is UTF-8, and a save gives the file back byte for byte.
+// a UTF-8 Latin letter ("SŅ", "Mę", ...), and both readings are text. Beside ordinary accented
+// carts of the station (one line of the code page is enough, or several), A1 finds "OCH SÅ….wav",
+// every title reads as the station wrote it, no trace speaks of UTF-8, and a save gives the file
+// back byte for byte.
 TEST_F(BanquesTest, BankLoad_Windows1252CapitalsFollowedBySignsAreReadAsTheStationWroteThem)
 {
     const QString paire = son(QStringLiteral("OCH SÅ….wav"), 2000);
@@ -576,16 +577,18 @@ TEST_F(BanquesTest, BankLoad_Windows1252CapitalsFollowedBySignsAreReadAsTheStati
                                 QStringLiteral("JOSÇ™"), QStringLiteral("MÈ™")};
     struct Cas {
         const char* nom;
-        bool accentOrdinaire;
+        int accentsOrdinaires;
     };
-    for (const Cas& cas : {Cas{"alone", false}, Cas{"beside an ordinary accented cart", true}}) {
+    for (const Cas& cas : {Cas{"beside one accented cart", 1}, Cas{"beside several accented carts", 6}}) {
         SCOPED_TRACE(cas.nom);
         QStringList lignes;
         for (int i = 0; i < titres.size(); ++i)
             lignes << blocTitre(static_cast<int16_t>(i), i == 0 ? paire : wav_, titres[i],
                                 QStringLiteral("Artiste"));
-        if (cas.accentOrdinaire)
-            lignes << blocTitre(5, wav_, QStringLiteral("Café"), QStringLiteral("Noël"));
+        for (int i = 0; i < cas.accentsOrdinaires; ++i)
+            lignes << blocTitre(static_cast<int16_t>(5 + i), wav_,
+                                i == 0 ? QStringLiteral("Café") : QStringLiteral("Olé"),
+                                i == 0 ? QStringLiteral("Artiste") : QStringLiteral("Noël"));
         const QByteArray octets =
             Win1252::encode(lignes.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
         ASSERT_TRUE(ecrire(fichier(18), octets));

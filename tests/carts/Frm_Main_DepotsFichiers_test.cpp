@@ -290,19 +290,22 @@ TEST_F(DepotsFichiersTest, TitlesFromTagsInAnyScriptAreKeptByTheBankAndToldOnceA
             EXPECT_TRUE(
                 avis.prompt.endsWith(QStringLiteral("les postes sous Windows ne les afficheront pas "
                                                     "correctement.")));
-            EXPECT_EQ(compterTraces(QStringLiteral("Warning: A3: a title has characters a Windows-1252 bank "
-                                                   "file cannot hold: the bank is written in UTF-8 |Text: ")),
-                      1);
+            EXPECT_EQ(
+                compterTraces(QStringLiteral("Warning: A3: a title has characters a Windows-1252 bank "
+                                             "file cannot hold: the bank keeps it in a UTF-8 line |Text: ")),
+                1);
         }
         bool abandon = false;
         m->GestionDesBanques(1, 0, abandon, 0, -1);
         QFile fichier(DossierBanques + QStringLiteral("Banque_00.txt"));
         ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
         const QByteArray octets = fichier.readAll();
+        // Each new line alone is UTF-8 when Windows-1252 cannot hold it, Windows-1252 otherwise.
+        const auto octetsDe = [](const QString& t) {
+            return Win1252::canEncode(t) ? Win1252::encode(t) : t.toUtf8();
+        };
         const QByteArray lignes =
-            "\r\n02:SongLib=" + c.titre.toUtf8() + "\r\n02:ArtistLib=" + c.artiste.toUtf8() + "\r\n";
-        // The bank is in UTF-8 from the first case on: a file wholly in UTF-8 stays so, its lines
-        // keeping their bytes, so the Windows-1252 titles of the last case are written in UTF-8 too.
+            "\r\n02:SongLib=" + octetsDe(c.titre) + "\r\n02:ArtistLib=" + octetsDe(c.artiste) + "\r\n";
         EXPECT_TRUE(octets.contains(lignes)) << octets.toStdString();
 
         // Two loads of the bank: the texts come back, and nothing is shown.

@@ -355,7 +355,7 @@ TEST(KX7_Trelvin_Banques, ANameTheFileCannotHoldIsKeptAndTheOperatorsChangesAreS
         const QString journal = run.journal();
         EXPECT_TRUE(journal.contains(
             QStringLiteral("Warning: Bank 00: A1: the file name has characters a Windows-1252 "
-                           "bank file cannot hold: the bank is written in UTF-8 ") +
+                           "bank file cannot hold: the bank keeps it in a UTF-8 line ") +
             nom))
             << journal.right(4000).toStdString();
         EXPECT_TRUE(
@@ -420,7 +420,7 @@ TEST(KX7_Trelvin_Banques, TitlesInAnyScriptAndMixedFilesComeBackByteForByte)
     const QString journal = run.journal();
     EXPECT_TRUE(
         journal.contains(QStringLiteral("Warning: Bank 00: A1: a title has characters a Windows-1252 bank "
-                                        "file cannot hold: the bank is written in UTF-8 |Text: ")))
+                                        "file cannot hold: the bank keeps it in a UTF-8 line |Text: ")))
         << journal.right(4000).toStdString();
     EXPECT_TRUE(journal.contains(QStringLiteral("Warning: Bank 00: A2: a title has characters")));
     EXPECT_TRUE(journal.contains(QStringLiteral("Warning: Playlist 00: A1: the file name has characters")));

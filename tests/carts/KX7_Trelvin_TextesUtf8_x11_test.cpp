@@ -229,9 +229,9 @@ TEST_F(TextesUtf8, AStartOnSuchABankTakesOrdersAtOnceAndNoLoadShowsABox)
     const QString texte = journal();
     for (const QString& ligne :
          {QStringLiteral("Warning: Bank 00: A1: a title has characters a Windows-1252 bank file cannot hold: "
-                         "the bank is written in UTF-8 |Text: "),
+                         "the bank keeps it in a UTF-8 line |Text: "),
           QStringLiteral("Warning: Bank 00: A2: the file name has characters a Windows-1252 bank file cannot "
-                         "hold: the bank is written in UTF-8 |File: "),
+                         "hold: the bank keeps it in a UTF-8 line |File: "),
           QStringLiteral("Warning: Bank 00: A2: a title has characters"),
           QStringLiteral("Warning: Playlist 00: A1: a title has characters")})
         EXPECT_EQ(texte.count(ligne), 2) << ligne.toStdString() << "\n" << texte.right(4000).toStdString();
@@ -292,7 +292,7 @@ TEST_F(TextesUtf8, ADropOfATitleWindowsCannotShowIsToldOnceAndHoldsNoOrder)
     const QString texte = journal();
     EXPECT_EQ(
         texte.count(QStringLiteral("Warning: A3: a title has characters a Windows-1252 bank file cannot "
-                                   "hold: the bank is written in UTF-8 |Text: ")),
+                                   "hold: the bank keeps it in a UTF-8 line |Text: ")),
         1)
         << texte.right(4000).toStdString();
     EXPECT_EQ(texte.count(QStringLiteral("Warning: Bank 00: A3: a title has characters")), 1);

@@ -159,29 +159,29 @@ TEST_F(IniFileTest, ARewriteOfTheSameSizeInTheSameMillisecondIsReadAgain)
     EXPECT_EQ(IniFile::read(path, "S", "K", ""), QStringLiteral("new"));
 }
 
-// A settings file a Windows station wrote: values that happen to be valid UTF-8 ("Prix Â£5",
-// "JOSÉ™") read as written, and a write of another key, in Windows-1252 or in UTF-8, gives every
-// other line back byte for byte.
+// A settings file a Windows station wrote: values that happen to be valid UTF-8 ("JOSÉ™") read as
+// written, and a write of another key, in Windows-1252 or in UTF-8 (a bank name "Gdańsk"), gives
+// every other line back byte for byte, with no mark in front.
 TEST_F(IniFileTest, AWriteKeepsTheBytesOfEveryOtherLine)
 {
     const QByteArray autres =
         "[Titres]\r\n"
-        "A=Prix \xC2\xA3"
-        "5\r\n"
+        "A=Caf\xE9 \x96 Live\r\n"
         "B=JOS\xC9\x99\r\n"
-        "C=Caf\xE9\r\n";
+        "C=OCH S\xC5\x85\r\n";
     const QString path = make(autres + "[Reseau]\r\nNom=Studio\r\n");
-    EXPECT_EQ(IniFile::read(path, "Titres", "A", ""), QStringLiteral("Prix Â£5"));
+    EXPECT_EQ(IniFile::read(path, "Titres", "A", ""), QStringLiteral("Café – Live"));
     EXPECT_EQ(IniFile::read(path, "Titres", "B", ""), QStringLiteral("JOSÉ™"));
+    EXPECT_EQ(IniFile::read(path, "Titres", "C", ""), QStringLiteral("OCH SÅ…"));
 
     ASSERT_EQ(IniFile::write(path, "Reseau", "Nom", QStringLiteral("Thé")), IniFile::WriteResult::Ok);
     EXPECT_EQ(content(path), autres + "[Reseau]\r\nNom=Th\xE9\r\n");
-    ASSERT_EQ(IniFile::write(path, "Reseau", "Nom", QStringLiteral("Студия")), IniFile::WriteResult::Ok);
-    EXPECT_TRUE(content(path).startsWith("[Titres]\r\n")) << content(path).toStdString();
-    EXPECT_TRUE(content(path).contains("\r\nB=JOS\xC9\x99\r\nC=Caf\xE9\r\n")) << content(path).toStdString();
+    ASSERT_EQ(IniFile::write(path, "Reseau", "Nom", QStringLiteral("Gdańsk")), IniFile::WriteResult::Ok);
+    EXPECT_EQ(content(path), autres + "[Reseau]\r\nNom=Gda\xC5\x84sk\r\n");
     IniFile::clearCache();
-    EXPECT_EQ(IniFile::read(path, "Titres", "A", ""), QStringLiteral("Prix Â£5"));
-    EXPECT_EQ(IniFile::read(path, "Reseau", "Nom", ""), QStringLiteral("Студия"));
+    EXPECT_EQ(IniFile::read(path, "Titres", "A", ""), QStringLiteral("Café – Live"));
+    EXPECT_EQ(IniFile::read(path, "Titres", "C", ""), QStringLiteral("OCH SÅ…"));
+    EXPECT_EQ(IniFile::read(path, "Reseau", "Nom", ""), QStringLiteral("Gdańsk"));
     ASSERT_EQ(IniFile::write(path, "Reseau", "Nom", QStringLiteral("Studio")), IniFile::WriteResult::Ok);
     EXPECT_EQ(content(path), autres + "[Reseau]\r\nNom=Studio\r\n");
 }

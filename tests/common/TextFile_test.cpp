@@ -139,150 +139,108 @@ TEST(TextFileEncoding, EveryLineReadsBackAsWrittenAndUtf8OnlyWhileALineNeedsIt)
     EXPECT_EQ(contentOf(path), QByteArray("00:SongLib=Th\xE9\r\n01:Fin=1\r\n"));
 }
 
-// A UTF-8 file a Windows editor added to (an "é" as one byte, the five bytes Windows-1252 leaves
-// undefined): each line is read in its own form, and the lines written back unchanged keep their
-// bytes. A changed line is written in UTF-8; a file no line of which needs UTF-8 any more is
-// Windows-1252 as a whole.
-TEST(TextFileEncoding, AMixedFileIsReadLineByLineAndItsUntouchedLinesKeepTheirBytes)
+// Each line reads as the text its own bytes make, whatever the file's other lines are: UTF-8
+// titles whose only foreign letters are Latin Extended ("Gdańsk" is "GdaÅ„sk" in Windows-1252, no
+// text), other scripts, and Windows-1252 station titles whose bytes happen to be valid UTF-8 (an
+// all-caps word ending in an accented capital before … ’ ™ », "weiß…", "Café\u00A0»").
+TEST(TextFileReading, EachLineReadsAsTheTextItsOwnBytesMake)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Banque_00.txt"));
-    const QByteArray mixed =
-        "00:File.Sound=/sons/\xE3\x81\x9B\xE3\x83\x9D.wav\r\n"
-        "00:SongLib=e\xCC\x81t\xC3\xA9\r\n"
-        "01:SongLib=D\xE9ux \x81\x8D\x8F\x90\x9D \x80\r\n"
-        "01:Fin=1\r\n";
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(mixed);
+    const QString utf8[] = {
+        QStringLiteral("Gdańsk"),
+        QStringLiteral("București"),
+        QStringLiteral("Kırmızı"),
+        QStringLiteral("İstanbul"),
+        QStringLiteral("ŞİŞLİ"),
+        QStringLiteral("Łódź nocą"),
+        QStringLiteral("Dvořák – Žluťoučký kůň"),
+        QStringLiteral("Eik į namus"),
+        QStringLiteral("Bakı Şəhəri"),
+        QStringLiteral("Việt Nam"),
+        QStringLiteral("Œuvre"),
+        QStringLiteral("Café – Live"),
+        QStringLiteral("Don’t stop…"),
+        QStringLiteral("Привет мир"),
+        QStringLiteral("東京の夜"),
+        QStringLiteral("Ελληνικά"),
+        QStringLiteral("مرحبا بالعالم"),
+        QStringLiteral("e\u0301te\u0301"),
+    };
+    const QString windows1252[] = {
+        QStringLiteral("Café – Live"),  QStringLiteral("JOSÉ™"),       QStringLiteral("CAFÉ’S"),
+        QStringLiteral("OÙ’S.wav"),     QStringLiteral("ÉTÉ»"),        QStringLiteral("MAÑ…"),
+        QStringLiteral("ASÍ…"),         QStringLiteral("TÊ®"),         QStringLiteral("Ó’ meu"),
+        QStringLiteral("cuore È™"),     QStringLiteral("weiß…"),       QStringLiteral("weiß’s"),
+        QStringLiteral("Città\u00A0»"), QStringLiteral("Café\u00A0»"), QStringLiteral("IRMÃ®"),
+    };
+    struct Case {
+        QString text;
+        QByteArray bytes;
+    };
+    QList<Case> cases;
+    for (const QString& t : utf8)
+        cases.append({t, t.toUtf8()});
+    for (const QString& t : windows1252) {
+        ASSERT_TRUE(Win1252::canEncode(t));
+        cases.append({t, Win1252::encode(t)});
     }
-    const QStringList expected = {
-        QStringLiteral("00:File.Sound=/sons/せポ.wav"), QStringLiteral("00:SongLib=e\u0301té"),
-        QStringLiteral("01:SongLib=Déux \u0081\u008D\u008F\u0090\u009D €"), QStringLiteral("01:Fin=1")};
-    QStringList lines;
-    ASSERT_TRUE(TextFile::readLines(path, lines));
-    EXPECT_EQ(lines, expected);
-    EXPECT_TRUE(TextFile::isMixed(mixed));
-
-    ASSERT_TRUE(TextFile::writeLines(path, lines));
-    EXPECT_EQ(contentOf(path), mixed);
-
-    lines[3] = QStringLiteral("01:ArtistLib=Été");
-    ASSERT_TRUE(TextFile::writeLines(path, lines));
-    EXPECT_EQ(contentOf(path), QByteArray(mixed).replace("01:Fin=1", "01:ArtistLib=\xC3\x89t\xC3\xA9"));
-
-    ASSERT_TRUE(TextFile::writeLines(path, lines.mid(2)));
-    EXPECT_EQ(contentOf(path),
-              QByteArray("01:SongLib=D\xE9ux \x81\x8D\x8F\x90\x9D \x80\r\n01:ArtistLib=\xC9t\xE9\r\n"));
+    // Alone among ASCII lines, beside Windows-1252 lines, beside UTF-8 lines.
+    const QByteArray contexts[] = {
+        "01:Fin=1\r\n",
+        "01:SongLib=No\xEBl\r\n02:SongLib=Gar\xE7on\r\n03:SongLib=\xC0 bient\xF4t\r\n",
+        "01:SongLib=No\xC3\xABl\r\n02:SongLib=\xD0\x9D\xD0\xBE\xD1\x87\xD1\x8C\r\n03:SongLib="
+        "Gar\xC3\xA7on\r\n",
+    };
+    for (const Case& c : cases) {
+        for (const QByteArray& context : contexts) {
+            SCOPED_TRACE(c.text.toStdString() + " | " + context.toStdString());
+            const QByteArray file = "00:SongLib=" + c.bytes + "\r\n" + context;
+            const QStringList lines = TextFile::decodeLines(file);
+            EXPECT_EQ(lines.value(0), QStringLiteral("00:SongLib=") + c.text);
+            EXPECT_EQ(TextFile::encodeFileLines(lines, file), file);
+        }
+    }
 }
 
-// A Windows-1252 file whose lines happen to be valid UTF-8: a capital with an accent or a "ß"
-// followed by a typographic sign is a valid UTF-8 pair ("JOSÉ™" would read "JOSə", "OÙ’S.wav"
-// "Oْ S.wav"), and so are texts of Windows-1252 that look like UTF-8 ("Prix Â£5" would read
-// "Prix £5"). Beside a "Café" line each is read as the station wrote it, a save gives every line's
-// bytes back, and a save with one line changed keeps the bytes of the others.
-TEST(TextFileEncoding, AWindows1252FileIsReadAsTheStationWroteItWhereALineIsValidUtf8)
+// Where both readings are text ("OCH SÅ…" or "OCH SŅ", "MÄ™" or "Mę"), the file's other lines
+// decide: beside lines only Windows-1252 can be, the station's text; beside lines only UTF-8 can
+// be, or alone, UTF-8.
+TEST(TextFileReading, WhereBothReadingsAreTextTheFilesOtherLinesDecide)
 {
     struct Case {
-        const char* name;
         QByteArray bytes;
-        QString text;
+        QString windows1252;
+        QString utf8;
     };
     const Case cases[] = {
-        {"É and ™", "JOS\xC9\x99", QStringLiteral("JOSÉ™")},
-        {"Ù and ’", "O\xD9\x92S.wav", QStringLiteral("OÙ’S.wav")},
-        {"ß and …", "wei\xDF\x85", QStringLiteral("weiß…")},
-        {"ß and ’", "wei\xDF\x92s", QStringLiteral("weiß’s")},
-        {"É and …", "CAF\xC9\x85", QStringLiteral("CAFÉ…")},
-        {"Í and …", "AS\xCD\x85", QStringLiteral("ASÍ…")},
-        {"Ñ and …", "MA\xD1\x85", QStringLiteral("MAÑ…")},
-        {"Ê and ®", "T\xCA\xAE", QStringLiteral("TÊ®")},
-        {"a word Ó and ’", "\xD3\x92 meu", QStringLiteral("Ó’ meu")},
-        {"a word È and ™", "cuore \xC8\x99", QStringLiteral("cuore È™")},
-        {"à, a no-break space and »", "Citt\xE0\xA0\xBB", QStringLiteral("Città\u00A0»")},
-        {"é, a no-break space and »", "Caf\xE9\xA0\xBB", QStringLiteral("Café\u00A0»")},
-        {"Â and £",
-         "Prix \xC2\xA3"
-         "5",
-         QStringLiteral("Prix Â£5")},
-        {"Ã and ©", "\xC3\xA9t\xC3\xA9", QStringLiteral("Ã©tÃ©")},
+        {"OCH S\xC5\x85", QStringLiteral("OCH SÅ…"), QStringLiteral("OCH SŅ")},
+        {"M\xC4\x99", QStringLiteral("MÄ™"), QStringLiteral("Mę")},
+        {"BL\xC5\x92", QStringLiteral("BLÅ’"), QStringLiteral("BLŒ")},
     };
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Banque_00.txt"));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QByteArray file = "00:SongLib=Caf\xE9\r\n01:SongLib=" + c.bytes + "\r\n01:Fin=1\r\n";
-        const QStringList expected = {QStringLiteral("00:SongLib=Café"),
-                                      QStringLiteral("01:SongLib=") + c.text, QStringLiteral("01:Fin=1")};
-        {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(file);
-        }
-        QStringList lines;
-        ASSERT_TRUE(TextFile::readLines(path, lines));
-        EXPECT_EQ(lines, expected);
-        EXPECT_FALSE(TextFile::isMixed(file));
-
-        ASSERT_TRUE(TextFile::writeLines(path, lines));
-        EXPECT_EQ(contentOf(path), file);
-        lines[2] = QStringLiteral("01:ArtistLib=Noël");
-        ASSERT_TRUE(TextFile::writeLines(path, lines));
-        EXPECT_EQ(contentOf(path), QByteArray(file).replace("01:Fin=1", "01:ArtistLib=No\xEBl"));
+        SCOPED_TRACE(c.windows1252.toStdString());
+        const QByteArray line = "00:SongLib=" + c.bytes + "\r\n";
+        EXPECT_EQ(TextFile::decodeLines(line + "01:SongLib=Caf\xE9\r\n02:SongLib=\xC5ngest\r\n").value(0),
+                  QStringLiteral("00:SongLib=") + c.windows1252);
+        EXPECT_EQ(TextFile::decodeLines(line + "01:SongLib=Gda\xC5\x84sk\r\n").value(0),
+                  QStringLiteral("00:SongLib=") + c.utf8);
+        EXPECT_EQ(TextFile::decodeLines(line + "01:Fin=1\r\n").value(0),
+                  QStringLiteral("00:SongLib=") + c.utf8);
     }
 }
 
-// A file this program wrote in UTF-8 keeping its untouched Windows-1252 lines: one line of text
-// only UTF-8 holds (Cyrillic, Polish, Japanese, Greek, a name with decomposed accents) makes its
-// valid UTF-8 lines UTF-8, an accented title written again in UTF-8 included; a Windows-1252 line
-// that is a valid UTF-8 pair by chance stays Windows-1252 there too, and so does one whose UTF-8
-// reading puts a small letter among capitals ("IRMÃ®" would read "IRMî").
-TEST(TextFileEncoding, AMixedFileReadsItsUtf8LinesBesideItsWindows1252Ones)
-{
-    const QString foreign[] = {
-        QStringLiteral("00:SongLib=Привет мир"),
-        QStringLiteral("00:SongLib=Łódź nocą"),
-        QStringLiteral("00:File.Sound=/sons/サウンド.wav"),
-        QStringLiteral("00:SongLib=Ελληνικά"),
-        QStringLiteral("00:File.Sound=/sons/e\u0301te\u0301.wav"),
-        QStringLiteral("00:SongLib=Tシャツ"),
-    };
-    for (const QString& line : foreign) {
-        SCOPED_TRACE(line.toStdString());
-        const QByteArray file = line.toUtf8() +
-                                "\r\n01:SongLib=\xC3\x89t\xC3\xA9\r\n"
-                                "02:SongLib=Caf\xE9\r\n"
-                                "03:SongLib=JOS\xC9\x99\r\n"
-                                "04:SongLib=wei\xDF\x85\r\n"
-                                "05:SongLib=IRM\xC3\xAE\r\n";
-        const QStringList expected = {line,
-                                      QStringLiteral("01:SongLib=Été"),
-                                      QStringLiteral("02:SongLib=Café"),
-                                      QStringLiteral("03:SongLib=JOSÉ™"),
-                                      QStringLiteral("04:SongLib=weiß…"),
-                                      QStringLiteral("05:SongLib=IRMÃ®")};
-        EXPECT_EQ(TextFile::decodeLines(file), expected);
-        EXPECT_TRUE(TextFile::isMixed(file));
-        EXPECT_EQ(TextFile::encodeFileLines(expected, file), file);
-    }
-}
-
-// A Windows-1252 file that takes a line only UTF-8 holds keeps the bytes of its untouched lines;
-// its lines that would then read as UTF-8 as another text ("Prix Â£5" as "Prix £5") are written
-// in UTF-8 so that they read back; once the foreign line goes, the file is the Windows-1252 one it
-// was, byte for byte. A file UTF-8 as a whole (here a Windows-1252 "Ã©tÃ©" that reads "été")
-// stays UTF-8 when a line is added, and its line keeps its bytes.
-TEST(TextFileEncoding, EverySaveKeepsTheBytesOfTheUntouchedLinesAndEveryLineReadsBack)
+// A Windows-1252 bank takes a dropped "Gdańsk" file: that line alone is UTF-8, every other line
+// keeps its bytes ("Café – Live" stays E9 96), no mark is added, and the bank reads back as
+// written; once the line goes, the bank is the one it was, byte for byte. A UTF-8 bank that takes
+// a new accented title gets it in Windows-1252 and keeps its UTF-8 lines.
+TEST(TextFileEncoding, ASaveKeepsTheBytesOfEveryUntouchedLine)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Banque_00.txt"));
     const QByteArray windows =
-        "00:SongLib=Caf\xE9\r\n"
-        "01:SongLib=JOS\xC9\x99\r\n"
-        "02:SongLib=Prix \xC2\xA3"
-        "5\r\n"
-        "03:SongLib=\xC3\xA9t\xC3\xA9\r\n";
+        "00:File.Sound=C:\\Sons\\Caf\xE9 \x96 Live.wav\r\n"
+        "00:SongLib=Caf\xE9 \x96 Live\r\n"
+        "00:ArtistLib=OCH S\xC5\x85\r\n"
+        "00:Fin=1\r\n";
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -290,83 +248,103 @@ TEST(TextFileEncoding, EverySaveKeepsTheBytesOfTheUntouchedLinesAndEveryLineRead
     }
     QStringList lines;
     ASSERT_TRUE(TextFile::readLines(path, lines));
+    ASSERT_EQ(lines.value(2), QStringLiteral("00:ArtistLib=OCH SÅ…"));
     const QStringList avant = lines;
-    lines << QStringLiteral("04:SongLib=Привет");
+    lines << QStringLiteral("01:File.Sound=C:\\Sons\\Gdańsk.wav") << QStringLiteral("01:Fin=1");
     ASSERT_TRUE(TextFile::writeLines(path, lines));
-    const QByteArray mixed = contentOf(path);
-    EXPECT_TRUE(mixed.startsWith("00:SongLib=Caf\xE9\r\n01:SongLib=JOS\xC9\x99\r\n")) << mixed.toStdString();
-    EXPECT_TRUE(mixed.endsWith("04:SongLib=" + QStringLiteral("Привет").toUtf8() + "\r\n"));
+    EXPECT_EQ(contentOf(path), windows + "01:File.Sound=C:\\Sons\\Gda\xC5\x84sk.wav\r\n01:Fin=1\r\n");
     QStringList read;
     ASSERT_TRUE(TextFile::readLines(path, read));
     EXPECT_EQ(read, lines);
-
     ASSERT_TRUE(TextFile::writeLines(path, avant));
     EXPECT_EQ(contentOf(path), windows);
 
-    const QByteArray utf8 = "00:SongLib=\xC3\xA9t\xC3\xA9\r\n01:Fin=1\r\n";
+    const QByteArray utf8 = "00:SongLib=Gda\xC5\x84sk\r\n00:ArtistLib=Kraj\xC3\xB3w\r\n";
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(utf8);
     }
     ASSERT_TRUE(TextFile::readLines(path, lines));
-    ASSERT_EQ(lines.value(0), QStringLiteral("00:SongLib=été"));
-    lines << QStringLiteral("02:SongLib=Noël");
+    ASSERT_EQ(lines,
+              QStringList({QStringLiteral("00:SongLib=Gdańsk"), QStringLiteral("00:ArtistLib=Krajów")}));
+    lines << QStringLiteral("01:SongLib=Noël");
     ASSERT_TRUE(TextFile::writeLines(path, lines));
-    EXPECT_EQ(contentOf(path), utf8 + "02:SongLib=No\xC3\xABl\r\n");
+    EXPECT_EQ(contentOf(path), utf8 + "01:SongLib=No\xEBl\r\n");
     ASSERT_TRUE(TextFile::readLines(path, read));
     EXPECT_EQ(read, lines);
 }
 
-// A Latin letter of the extended blocks written in UTF-8 is, byte for byte, a Windows-1252 capital
-// with an accent followed by a sign ("Ņ" is "Å…"): a file whose only such bytes are these is read
-// as the station wrote it, alone or beside an ordinary Windows-1252 accent, and a Windows-1252 save
-// gives it back; the same letters as UTF-8 text are written so that they read back (with the UTF-8
-// mark). A file that holds what only UTF-8 gives (a Latin-1 letter in UTF-8, a byte
-// Windows-1252 leaves undefined, another script, a sequence of three bytes, a letter whose second
-// byte is a letter of the code page) is UTF-8, its extended letters included.
-TEST(TextFileEncoding, OnlyWhatWindows1252CannotExplainMakesAFileUtf8)
+// A line the program writes reads back as written, in a new file, beside Windows-1252 lines and
+// beside UTF-8 lines, and no content gains a byte-order mark: a text of the code page whose bytes
+// would read as UTF-8 text there ("OCH SÅ…" among ASCII lines) goes in UTF-8 instead. (A text only
+// UTF-8 holds whose bytes are also a station's text, "SŅ", reads as the station's beside lines of
+// the code page: nothing in its own bytes can say otherwise.)
+TEST(TextFileEncoding, ALineTheProgramWritesReadsBackAsWritten)
 {
-    struct Case {
-        const char* name;
-        QByteArray bytes;
-        QString text;
-        bool utf8;
+    const QString texts[] = {
+        QStringLiteral("OCH SÅ…"),     QStringLiteral("MÄ™"),      QStringLiteral("CAFÉ™"),
+        QStringLiteral("Café – Live"), QStringLiteral("Gdańsk"),   QStringLiteral("Łę"),
+        QStringLiteral("Привет"),      QStringLiteral("İstanbul"), QStringLiteral("GdaÅ„sk"),
+        QStringLiteral("Prix Â£5"),    QStringLiteral("サウンド"),
     };
-    const Case cases[] = {
-        {"Å and …", "OCH S\xC5\x85.wav", QStringLiteral("OCH SÅ….wav"), false},
-        {"Ä and ™", "M\xC4\x99", QStringLiteral("MÄ™"), false},
-        {"Ä and ’", "CAF\xC4\x92S", QStringLiteral("CAFÄ’S"), false},
-        {"Ç and ™", "JOS\xC7\x99", QStringLiteral("JOSÇ™"), false},
-        {"È and ™", "M\xC8\x99", QStringLiteral("MÈ™"), false},
-        {"several pairs", "OCH S\xC5\x85 M\xC4\x99 M\xC8\x99", QStringLiteral("OCH SÅ… MÄ™ MÈ™"), false},
-        {"é in UTF-8", "Caf\xC3\xA9", QStringLiteral("Café"), true},
-        {"Polish",
-         "\xC5\x81\xC3\xB3"
-         "d\xC5\xBA",
-         QStringLiteral("Łódź"), true},
-        {"Czech", "Dvo\xC5\x99\xC3\xA1k", QStringLiteral("Dvořák"), true},
-        {"Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", QStringLiteral("Привет"), true},
-        {"Japanese", "\xE3\x82\xB5\xE3\x82\xA6\xE3\x83\xB3\xE3\x83\x89", QStringLiteral("サウンド"), true},
-        {"Turkish ğ", "Da\xC4\x9F", QStringLiteral("Dağ"), true},
-        {"extended letters beside an é in UTF-8", "M\xC4\x99 S\xC5\x85 Caf\xC3\xA9",
-         QStringLiteral("Mę SŅ Café"), true},
+    const QByteArray previous[] = {
+        "",
+        "00:SongLib=No\xEBl\r\n",
+        "00:SongLib=Gda\xC5\x84sk\r\n",
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QByteArray alone = "00:File.Sound=/sons/" + c.bytes + "\r\n00:Fin=1\r\n";
-        const QStringList lines = {QStringLiteral("00:File.Sound=/sons/") + c.text,
-                                   QStringLiteral("00:Fin=1")};
-        EXPECT_EQ(TextFile::decodeLines(alone), lines);
-        if (c.utf8)
-            continue;
-        EXPECT_EQ(TextFile::encodeFileLines(lines), alone);
-        const QByteArray beside = alone + "01:SongLib=Caf\xE9\r\n";
-        EXPECT_EQ(TextFile::decodeLines(beside), lines + QStringList{QStringLiteral("01:SongLib=Café")});
-        EXPECT_FALSE(TextFile::isMixed(beside));
-        // The same letters as a UTF-8 text ("SŅ", "Mę"): written so that they read back.
-        const QStringList utf8 = TextFile::splitLines(QString::fromUtf8(alone));
-        EXPECT_EQ(TextFile::decodeLines(TextFile::encodeFileLines(utf8)), utf8);
+    for (const QString& text : texts) {
+        for (const QByteArray& before : previous) {
+            SCOPED_TRACE(text.toStdString() + " | " + before.toStdString());
+            const QStringList lines =
+                TextFile::decodeLines(before) + QStringList{QStringLiteral("01:SongLib=") + text};
+            const QByteArray written = TextFile::encodeFileLines(lines, before);
+            EXPECT_EQ(TextFile::decodeLines(written), lines);
+            EXPECT_TRUE(written.startsWith(before));
+            EXPECT_FALSE(written.startsWith("\xEF\xBB\xBF"));
+        }
+    }
+}
+
+// A line whose bytes read as another text than its writer's (a UTF-8 "Mę" beside Windows-1252
+// lines reads "MÄ™") is given back its own bytes at every save, never encoded a second time, so
+// that the file still holds the writer's text.
+TEST(TextFileEncoding, ALineReadAsAnotherTextKeepsItsBytes)
+{
+    const QByteArray file =
+        "00:SongLib=M\xC4\x99\r\n"
+        "01:SongLib=No\xEBl\r\n"
+        "02:SongLib=Gar\xE7on\r\n";
+    QStringList lines = TextFile::decodeLines(file);
+    ASSERT_EQ(lines.value(0), QStringLiteral("00:SongLib=MÄ™"));
+    lines << QStringLiteral("03:File.Sound=/sons/Gdańsk.wav")
+          << QStringLiteral("04:File.Sound=/sons/Łódź.wav")
+          << QStringLiteral("05:File.Sound=/sons/Kraków.wav");
+    const QByteArray written = TextFile::encodeFileLines(lines, file);
+    EXPECT_TRUE(written.startsWith(file)) << written.toStdString();
+    EXPECT_FALSE(written.contains("\xC3\x84\xE2\x84\xA2"));
+}
+
+// A mark the file has is kept: behind a UTF-8 mark every valid line is UTF-8 ("Mę", not "MÄ™") and a
+// new line is UTF-8; a UTF-16 file stays UTF-16 in its byte order.
+TEST(TextFileEncoding, AMarkTheFileHasIsKept)
+{
+    const QByteArray marked =
+        "\xEF\xBB\xBF"
+        "00:SongLib=M\xC4\x99\r\n01:SongLib=Caf\xE9\r\n";
+    QStringList lines = TextFile::decodeLines(marked);
+    ASSERT_EQ(lines, QStringList({QStringLiteral("00:SongLib=Mę"), QStringLiteral("01:SongLib=Café")}));
+    lines << QStringLiteral("02:SongLib=Noël");
+    EXPECT_EQ(TextFile::encodeFileLines(lines, marked), marked + "02:SongLib=No\xC3\xABl\r\n");
+
+    for (const auto order : {QStringEncoder::Utf16LE, QStringEncoder::Utf16BE}) {
+        const QString text = QStringLiteral("00:SongLib=Gdańsk\r\n");
+        const QByteArray utf16 = QStringEncoder(order, QStringEncoder::Flag::WriteBom).encode(text);
+        const QStringList read = TextFile::decodeLines(utf16);
+        ASSERT_EQ(read, QStringList{QStringLiteral("00:SongLib=Gdańsk")});
+        EXPECT_EQ(TextFile::encodeFileLines(read + QStringList{QStringLiteral("01:Fin=1")}, utf16),
+                  QByteArray(QStringEncoder(order, QStringEncoder::Flag::WriteBom)
+                                 .encode(text + QStringLiteral("01:Fin=1\r\n"))));
     }
 }
 

@@ -1,0 +1,188 @@
+// The real program on the Xvfb display and the JACK fixture server, on banks of both encodings as
+// stations keep them: a bank written in UTF-8 whose only foreign letters are Latin Extended (its
+// A1 names "Gdańsk.wav"), and a bank a Windows station wrote in Windows-1252 ("Café – Live" is
+// E9 96) on which the operator drops a file whose tags bring a Polish title, then quits.
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include "common/TextFile.h"
+#include "common/Win1252.h"
+#include "platform/player/AudioOutput.h"
+#include "platform/player/CarteSonJack.h"
+#include "platform/player/JackReader.h"
+#include "platform/player/PlayerMedia.h"
+#include "support/Attente.h"
+#include "support/ProgrammeReel.h"
+
+#include "StudioReel.h"
+
+using namespace ProgrammeReel;
+
+namespace {
+
+constexpr float kNiveau = 0.5f;
+constexpr float kSeuil = 0.35f;
+constexpr float kSeuilEntendu = 0.05f;
+
+const QString kLegendeMur = QStringLiteral("^Veltaro: Trelvin");
+
+// A cart block with its toggles, as the program writes it, each line in the encoding given.
+QByteArray bloc(int numero,
+                const QString& son,
+                const QString& titre,
+                const QString& artiste,
+                bool windows1252)
+{
+    const QString n = QStringLiteral("%1:").arg(numero, 2, 10, QChar(u'0'));
+    QStringList lignes = {
+        n + QStringLiteral("File.Sound=") + son,    n + QStringLiteral("SongLib=") + titre,
+        n + QStringLiteral("ArtistLib=") + artiste, n + QStringLiteral("SoundDuration=60000"),
+        n + QStringLiteral("PlayDuration=60000"),   n + QStringLiteral("Fin=1")};
+    for (const char* cle : {"BtnLink", "BtnLoop", "BtnHook", "BtnIntro", "BtnPtxOff"})
+        lignes << n + QLatin1String(cle) + QStringLiteral("=0");
+    const QString texte = lignes.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    return windows1252 ? Win1252::encode(texte) : texte.toUtf8();
+}
+
+class Codages : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home_.isValid());
+        ASSERT_TRUE(lecteur_.open("kx7codages", 1)) << "the JACK fixture server is not reachable";
+        const int carte = jack_test::carteSon();
+        player::useBackend(player::Backend::Null);
+        ASSERT_GE(carte, 0) << "no sound card among the output devices";
+        ASSERT_TRUE(QDir().mkpath(home_.filePath(QStringLiteral("sons"))));
+        ASSERT_TRUE(regie_.bind(kRegie, 0));
+        entree_ = portLibre();
+        ecrire(docs_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
+               "[Cart_A]\r\nDevice=" + QByteArray::number(carte) + "\r\n" + entreeUdp(entree_));
+    }
+
+    void TearDown() override
+    {
+        if (programme_.state() != QProcess::NotRunning) {
+            programme_.kill();
+            programme_.waitForFinished(borne(5000));
+        }
+    }
+
+    void demarrer(const QByteArray& banque)
+    {
+        ecrire(docs_ + QStringLiteral("Bank/Banque_00.txt"), banque);
+        lancerSurJack(programme_, home_.path());
+        ASSERT_TRUE(programme_.waitForStarted(borne(10000)));
+        ASSERT_TRUE(lecteur_.listenToPlayback() ||
+                    attendre([&] { return lecteur_.listenToPlayback(); }, 30000))
+            << "the program never fed the sound card";
+    }
+
+    void ordre(const QByteArray& texte) { regie_.writeDatagram(texte, kProgramme, entree_); }
+
+    float crete() { return lecteur_.record(jack_test::kRate / 20) ? lecteur_.peak(0) : 0.0f; }
+
+    // Orders the cart to play, again each second, until the card carries its level; false when it
+    // never did within ms.
+    bool jouer(const QByteArray& cart, int ms)
+    {
+        return redire([&] { ordre("<Do:Play><Cart:" + cart + ">"); }, [&] { return crete() > kSeuil; }, ms);
+    }
+
+    bool arreter(const QByteArray& cart)
+    {
+        return redire([&] { ordre("<Do:Stop><Cart:" + cart + ">"); }, [&] { return crete() < kSeuilEntendu; },
+                      20000);
+    }
+
+    QString journal() const
+    {
+        QFile f(journalDuJour(docs_));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+
+    void terminer()
+    {
+        ::kill(static_cast<pid_t>(programme_.processId()), SIGTERM);
+        ASSERT_TRUE(programme_.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
+        EXPECT_EQ(programme_.exitCode(), 0);
+    }
+
+    QTemporaryDir home_;
+    const QString docs_ = documents(home_.path());
+    jack_test::JackReader lecteur_;
+    QUdpSocket regie_;
+    quint16 entree_ = 0;
+    QProcess programme_;
+};
+
+// A bank in UTF-8 whose A1 names "Gdańsk.wav", its titles Romanian and Turkish: A1 plays, and the
+// bank the program saves at its quit is the one it read, byte for byte.
+TEST_F(Codages, AUtf8BankOfLatinExtendedNamesPlaysItsCarts)
+{
+    const QString gdansk = home_.filePath(QStringLiteral("sons/Gdańsk.wav"));
+    ASSERT_TRUE(player_test::makeLevel(gdansk, kNiveau, 60));
+    const QByteArray banque = bloc(0, gdansk, QStringLiteral("București"), QStringLiteral("Kırmızı"), false) +
+                              bloc(1, gdansk, QStringLiteral("İstanbul"), QStringLiteral("Gdańsk"), false);
+    demarrer(banque);
+    ASSERT_TRUE(jouer("A1", 60000)) << "A1 (Gdańsk.wav) was never heard\n"
+                                    << journal().right(3000).toStdString();
+    ASSERT_TRUE(arreter("A1"));
+    terminer();
+    QFile f(docs_ + QStringLiteral("Bank/Banque_00.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), banque);
+}
+
+// A Windows-1252 bank takes a dropped file whose tags give the title "Gdańsk" on A3; the program
+// quits. Every line of A1 and A2 keeps its Windows-1252 bytes, no mark is added, and the new title
+// is the one UTF-8 line.
+TEST_F(Codages, ADropOnAWindows1252BankKeepsTheBytesOfTheOtherLines)
+{
+    const QString niveau = home_.filePath(QStringLiteral("sons/Café – Live.wav"));
+    ASSERT_TRUE(player_test::makeLevel(niveau, kNiveau, 60));
+    const QByteArray a1 = bloc(0, niveau, QStringLiteral("Café – Live"), QStringLiteral("Zoé"), true);
+    const QByteArray a2 = bloc(1, niveau, QStringLiteral("OCH SÅ…"), QStringLiteral("BJÖRN™"), true);
+    ASSERT_TRUE(a1.contains("Caf\xE9 \x96 Live"));
+    demarrer(a1 + a2);
+    ASSERT_TRUE(jouer("A1", 60000)) << "A1 was never heard";
+    ASSERT_TRUE(attendreFinDemarrage(programme_));
+    ASSERT_TRUE(arreter("A1"));
+
+    const QString tags = home_.filePath(QStringLiteral("sons/Chanson.flac"));
+    ASSERT_TRUE(player_test::makeMedia(
+        tags, QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=60").arg(kNiveau),
+        {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-metadata"),
+         QStringLiteral("title=Gdańsk"), QStringLiteral("-metadata"), QStringLiteral("artist=Zbigniew")}));
+    QRect murVu;
+    for (const qulonglong id : fenetresDe(programme_.processId(), kLegendeMur)) {
+        const QRect r = geometrie(id);
+        if (r.width() * r.height() > murVu.width() * murVu.height())
+            murVu = r;
+    }
+    ASSERT_FALSE(murVu.isEmpty());
+    SourceDeFichier source(tags, murVu.topLeft() + QPoint(150, 444));
+    ASSERT_TRUE(source.glisser()) << "the wall did not take the drop";
+    ASSERT_TRUE(jouer("A3", 20000)) << "the dropped file was not heard on A3";
+    ASSERT_TRUE(arreter("A3"));
+    terminer();
+
+    QFile f(docs_ + QStringLiteral("Bank/Banque_00.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray sauvee = f.readAll();
+    EXPECT_TRUE(sauvee.startsWith(a1 + a2)) << sauvee.left(400).toStdString();
+    EXPECT_TRUE(sauvee.contains("\r\n02:SongLib=Gda\xC5\x84sk\r\n")) << sauvee.toStdString();
+    QStringList lignes;
+    ASSERT_TRUE(TextFile::readLines(docs_ + QStringLiteral("Bank/Banque_00.txt"), lignes));
+    EXPECT_TRUE(lignes.contains(QStringLiteral("01:SongLib=OCH SÅ…")));
+    EXPECT_TRUE(lignes.contains(QStringLiteral("02:SongLib=Gdańsk")));
+}
+
+}  // namespace
