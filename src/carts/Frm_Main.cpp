@@ -92,9 +92,9 @@ void Frm_Main::InstallerHote()
         if (!mur)
             return garde;
         garde.window = mur;
-        for (QFrame* colonne : mur->MyFrameCartouches)
-            if (colonne && colonne->isVisible())
-                garde.work |= QRect(colonne->mapToGlobal(QPoint(0, 0)), colonne->size());
+        for (QLabel* panneau : mur->PictureCartouche)
+            if (panneau && panneau->isVisible())
+                garde.carts.emplace_back(panneau->mapToGlobal(QPoint(0, 0)), panneau->size());
         return garde;
     });
     // Nobody attends a start or a bank load: the database neither waits on a lock nor asks then.

@@ -304,10 +304,13 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
         charge = p.charge;
     });
     // A sound that does not load is told by a notice: a bank's load goes on with the next cart, and
-    // the orders for the carts already loaded are acted while it stands.
+    // the orders for the carts already loaded are acted while it stands. A player that has no output
+    // yet (an audio server that comes after the program) says nothing of the file: the cart is
+    // loaded once the outputs come (Lib_DirectX::Out_InitDirectX), and only the trace tells it.
     if (resultat != 0) {
         err.Pas(55, [&] {
-            Vb::Notice(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle());
+            if (resultat != ::Amp3dj::ErrNotInitialised)
+                Vb::Notice(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle());
             Lib_DirectX::AfficherErreurVODeveve(resultat, nCartouche, 0, QStringLiteral("LoadSoundFast"), tag,
                                                 true);
         });
@@ -322,6 +325,8 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
         focus();
         return;
     }
+    // A notice that still says this sound could not load is no longer true.
+    err.Pas(57, [&] { Vb::CloseBoxes(description); });
     // Something that ran during the wait may have filled the cart meanwhile: it is not
     // shown twice.
     if (statutTexte(nCartouche) != QStringLiteral("0"))

@@ -1,17 +1,26 @@
 #include "common/VbMsgBox.h"
 
 #include <algorithm>
+#include <limits>
+#include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTimer>
 
 namespace Vb {
 namespace {
@@ -201,28 +210,65 @@ std::vector<std::pair<QAbstractButton*, int>> dress(QMessageBox& box,
     return made;
 }
 
-// Space kept between a notice and the main window, and between two notices.
+// Space kept between a notice and a cart, the window's edge, or another notice.
 constexpr int kGap = 8;
-// A notice narrowed below this would wrap its text into a column too thin to read: another place is
-// taken instead.
-constexpr int kNarrowest = 280;
+// A notice's text is wrapped at this width at most (a line longer than this reads badly on a wide
+// screen), and is narrowed below the width of its longest line only to find a place.
+constexpr int kWidestText = 500;
+// Narrower than this, a text wraps into a column that reads badly: a place that gives the text this
+// width is taken before a narrower one, and none narrower than kNarrowestText is taken at all.
+constexpr int kNarrowText = 280;
+constexpr int kNarrowestText = 120;
+// A notice whose whole text has no room shows at least this many lines of it, the rest scrolled.
+constexpr int kFewestLines = 2;
+
+// The size of a notice, the window manager's frame left out: its text's width and the height of the
+// text shown.
+struct NoticeSize {
+    int textWidth = 0;
+    int textHeight = 0;
+    QSize inner;
+};
 
 // A notice on the screen: the texts it tells (in parts, so that a run's notice can list what the run
-// brought) and its place, chosen off the main window each time it is shown or its text grows.
+// brought) and its place, chosen off the carts each time it is shown or its text grows. It tells the
+// texts of one run, or of several when a notice found no room of its own and joined it. Its text is
+// its own label in a scroll area (the message box's label, which the message box sizes on its own
+// terms, stays hidden and only holds the text for text()).
 class NoticeBox : public QMessageBox {
 public:
-    explicit NoticeBox(QWidget* parent, QString run) : QMessageBox(parent), run_(std::move(run)) {}
+    explicit NoticeBox(QWidget* parent) : QMessageBox(parent)
+    {
+        texte_ = new QLabel;
+        texte_->setObjectName(QStringLiteral("texteAvis"));
+        texte_->setTextFormat(Qt::PlainText);
+        texte_->setWordWrap(true);
+        texte_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        defilement_ = new QScrollArea(this);
+        defilement_->setObjectName(QStringLiteral("defilementAvis"));
+        defilement_->setFrameShape(QFrame::NoFrame);
+        defilement_->setWidgetResizable(true);
+        defilement_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        defilement_->viewport()->setAutoFillBackground(false);
+        defilement_->setWidget(texte_);
+        texte_->setAutoFillBackground(false);
+        arrange();
+    }
 
-    const QString& run() const { return run_; }
+    // Whether the texts of that run go into this notice (the empty run: texts of no run).
+    bool tells(const QString& run) const { return std::find(runs_.begin(), runs_.end(), run) != runs_.end(); }
     bool holds(const QString& text) const
     {
         return std::any_of(parts_.begin(), parts_.end(), [&](const auto& p) { return p.second == text; });
     }
 
-    // Adds a text (or replaces the text of its part); false when the notice already tells it.
-    bool add(const QString& part, const QString& text, int style)
+    // Adds a text of a run (or replaces the run's text of its part); false when the notice already
+    // tells it.
+    bool add(const QString& run, const QString& part, const QString& text, int style)
     {
-        const QString key = part.isEmpty() ? text : part;
+        if (!tells(run))
+            runs_.push_back(run);
+        const QString key = run + QChar(u'\x1f') + (part.isEmpty() ? text : part);
         auto it = std::find_if(parts_.begin(), parts_.end(), [&](const auto& p) { return p.first == key; });
         if (it != parts_.end() && it->second == text)
             return false;
@@ -233,6 +279,7 @@ public:
         if (gravity(style) > gravity(style_) || parts_.size() == 1) {
             style_ = style;
             setIcon(iconOf(style));
+            arrange();
         }
         showParts();
         return true;
@@ -250,8 +297,9 @@ public:
         return false;
     }
 
-    // Moves (and if need be narrows) the notice to a place off the main window.
-    void place();
+    // Sizes and moves the notice to a place off the carts and the other notices; false when the
+    // screen has no such place (the notice then stands at the bottom right corner of the screen).
+    bool place();
 
 protected:
     void showEvent(QShowEvent* event) override
@@ -260,20 +308,74 @@ protected:
         place();
     }
 
+    // The message box sizes itself again on some changes (its text, its style, its screen): the
+    // notice takes back the size and place it chose, once the message box is done.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QMessageBox::resizeEvent(event);
+        if (placing_ || !isVisible() || size() == chosen_ || again_)
+            return;
+        again_ = true;
+        QTimer::singleShot(0, this, [this] {
+            again_ = false;
+            if (isVisible() && size() != chosen_)
+                place();
+        });
+    }
+
 private:
+    // The text's scroll area in the cell of the message box's label, which the message box lays out
+    // anew whenever its icon changes.
+    void arrange()
+    {
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        QLabel* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!grid || !label)
+            return;
+        label->hide();
+        if (grid->indexOf(defilement_) >= 0)
+            return;
+        int row = 0;
+        int column = 1;
+        int rowSpan = 1;
+        int columnSpan = 1;
+        if (const int at = grid->indexOf(label); at >= 0)
+            grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+        grid->addWidget(defilement_, row, column, rowSpan, columnSpan);
+    }
+
     void showParts()
     {
         QStringList texts;
         for (const auto& part : parts_)
             texts << part.second;
-        setText(texts.join(QStringLiteral("\r\n\r\n")));
+        const QString text = texts.join(QStringLiteral("\r\n\r\n"));
+        setText(text);
+        // A path wraps at its separators too: it is often the longest word of a notice.
+        QString shown = QString(text).remove(QLatin1Char('\r'));
+        shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+        shown.replace(QLatin1Char('\\'), QStringLiteral("\\\u200B"));
+        texte_->setText(shown);
         if (isVisible())
             place();
     }
 
-    QString run_;
+    // The notice's inner size for a text of that width shown over that height.
+    QSize innerFor(int textWidth, int textHeight)
+    {
+        defilement_->setMinimumSize(textWidth, textHeight);
+        layout()->invalidate();
+        return layout()->totalMinimumSize();
+    }
+
+    std::vector<QString> runs_;
     int style_ = vbOKOnly;
     std::vector<std::pair<QString, QString>> parts_;
+    QLabel* texte_ = nullptr;
+    QScrollArea* defilement_ = nullptr;
+    QSize chosen_;
+    bool placing_ = false;
+    bool again_ = false;
 };
 
 std::vector<NoticeBox*> openNotices()
@@ -285,124 +387,195 @@ std::vector<NoticeBox*> openNotices()
     return notices;
 }
 
-void NoticeBox::place()
+// The main window's moves, sizes and showing place the open notices again: a notice shown while the
+// wall was still hidden or elsewhere must not stay over a cart once it is shown there.
+class WallWatch : public QObject {
+public:
+    void watch(QWidget* window)
+    {
+        if (watched_ == window)
+            return;
+        if (watched_)
+            watched_->removeEventFilter(this);
+        watched_ = window;
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (object == watched_ && !pending_ &&
+            (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show)) {
+            pending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                pending_ = false;
+                for (NoticeBox* notice : openNotices())
+                    notice->place();
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> watched_;
+    bool pending_ = false;
+};
+
+WallWatch& wallWatch()
+{
+    static auto* watch = new WallWatch;
+    return *watch;
+}
+
+bool NoticeBox::place()
 {
     const NoticeKeepOff keep = keepOffHook() ? keepOffHook()() : NoticeKeepOff{};
     if (!keep.window)
-        return;
+        return true;
+    wallWatch().watch(keep.window);
     const QRect wall = keep.window->frameGeometry();
     QScreen* screen = QGuiApplication::screenAt(wall.center());
     if (!screen)
         screen = keep.window->screen();
     if (!screen)
-        return;
+        return true;
     const QRect area = screen->availableGeometry();
-    const QRect work = keep.work.isValid() ? keep.work : wall;
+    placing_ = true;
 
     // The frame the window manager adds, as it adds it to the main window.
     const QRect inner = keep.window->geometry();
-    const int frameW = std::max(0, inner.left() - wall.left()) + std::max(0, wall.right() - inner.right());
-    const int frameH = std::max(0, inner.top() - wall.top()) + std::max(0, wall.bottom() - inner.bottom());
+    const QSize frame(std::max(0, inner.left() - wall.left()) + std::max(0, wall.right() - inner.right()),
+                      std::max(0, inner.top() - wall.top()) + std::max(0, wall.bottom() - inner.bottom()));
 
-    // The text wraps when the notice is narrowed.
-    if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-        label->setWordWrap(true);
-    layout()->activate();
-    const int natural = width();
-    const int narrowest = std::max(kNarrowest, layout()->totalMinimumSize().width());
-    const auto heightFor = [this](int w) {
-        return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w)
-                                             : layout()->totalMinimumSize().height();
+    // What the notice needs around its text (icon, margins, button), measured once on its layout.
+    const int probe = 400;
+    const QSize wide = innerFor(probe, probe);
+    const int aroundWidth = wide.width() - probe;
+    const int aroundHeight = wide.height() - probe;
+    const QSize least = innerFor(0, 0);
+    const auto innerOf = [&](int textWidth, int textHeight) {
+        return QSize(std::max(least.width(), textWidth + aroundWidth),
+                     std::max(least.height(), textHeight + aroundHeight));
     };
+    const QFontMetrics metrics(texte_->font());
+    int longest = 0;
+    for (const QString& line : texte_->text().split(QLatin1Char('\n')))
+        longest = std::max(longest, metrics.horizontalAdvance(line));
+    const int natural = std::clamp(longest + 2 * metrics.averageCharWidth(), kNarrowestText, kWidestText);
+    std::map<int, int> heights;
+    const auto heightFor = [&](int textWidth) {
+        auto [it, added] = heights.try_emplace(textWidth, 0);
+        if (added)
+            it->second = texte_->heightForWidth(textWidth);
+        return it->second;
+    };
+    const int fewest = kFewestLines * metrics.lineSpacing();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, defilement_);
 
-    std::vector<QRect> others;
+    // What the notice must not cover: the carts, and the other notices (each with a margin).
+    std::vector<QRect> kept;
+    for (const QRect& cart : keep.carts)
+        kept.push_back(cart.adjusted(-kGap, -kGap, kGap, kGap));
     for (NoticeBox* other : openNotices())
         if (other != this)
-            others.push_back(other->frameGeometry().adjusted(-kGap, -kGap, kGap, kGap));
+            kept.push_back(other->frameGeometry().adjusted(-kGap, -kGap, kGap, kGap));
 
-    enum class Side { Right, Left, Below, Above };
-
-    // A place of the region where the notice (outer size) meets no other notice: the one asked,
-    // else one against a side of another notice (under it first, as a column of notices reads).
-    const auto fit = [&](const QRect& region, QPoint start, const QSize& outer, QRect& found) {
-        if (outer.width() > region.width() || outer.height() > region.height())
-            return false;
-        std::vector<QPoint> tries{start};
-        for (const QRect& o : others) {
-            tries.emplace_back(start.x(), o.bottom() + 1);
-            tries.emplace_back(start.x(), o.top() - outer.height());
-            tries.emplace_back(o.right() + 1, start.y());
-            tries.emplace_back(o.left() - outer.width(), start.y());
-        }
-        for (QPoint p : tries) {
-            p.setX(std::clamp(p.x(), region.left(), region.right() - outer.width() + 1));
-            p.setY(std::clamp(p.y(), region.top(), region.bottom() - outer.height() + 1));
-            const QRect r(p, outer);
-            if (std::none_of(others.begin(), others.end(), [&](const QRect& o) { return o.intersects(r); })) {
-                found = r;
-                return true;
-            }
-        }
-        return false;
-    };
-
-    // Beside the window first, then off the work area at an edge of the screen.
-    const auto tryAround = [&](const QRect& kept, bool atScreenEdge, int& chosenWidth, QRect& found) {
-        const struct {
-            Side side;
-            QRect region;
-        } regions[] = {
-            {Side::Right, QRect(QPoint(kept.right() + 1 + kGap, area.top()), area.bottomRight())},
-            {Side::Left, QRect(area.topLeft(), QPoint(kept.left() - 1 - kGap, area.bottom()))},
-            {Side::Below, QRect(QPoint(area.left(), kept.bottom() + 1 + kGap), area.bottomRight())},
-            {Side::Above, QRect(area.topLeft(), QPoint(area.right(), kept.top() - 1 - kGap))},
-        };
-        for (const auto& [side, region] : regions) {
-            if (region.width() <= 0 || region.height() <= 0)
-                continue;
-            const int w = std::min(natural, region.width() - frameW);
-            if (w < std::min(natural, narrowest))
-                continue;
-            const QSize outer(w + frameW, heightFor(w) + frameH);
-            QPoint start;
-            switch (side) {
-                case Side::Right:
-                    start =
-                        QPoint(atScreenEdge ? region.right() - outer.width() + 1 : region.left(), kept.top());
-                    break;
-                case Side::Left:
-                    start =
-                        QPoint(atScreenEdge ? region.left() : region.right() - outer.width() + 1, kept.top());
-                    break;
-                case Side::Below:
-                    start = QPoint(kept.left(),
-                                   atScreenEdge ? region.bottom() - outer.height() + 1 : region.top());
-                    break;
-                case Side::Above:
-                    start = QPoint(kept.left(),
-                                   atScreenEdge ? region.top() : region.bottom() - outer.height() + 1);
-                    break;
-            }
-            if (fit(region, start, outer, found)) {
-                chosenWidth = w;
-                return true;
-            }
-        }
-        return false;
-    };
-
-    int w = natural;
-    QRect found;
-    if (!tryAround(wall, false, w, found) && !tryAround(work, true, w, found)) {
-        // No place leaves the work area free: the bottom right corner of the screen hides the
-        // least of it.
-        w = std::min(natural, area.width() - frameW);
-        const QSize outer(w + frameW, heightFor(w) + frameH);
-        found = QRect(area.bottomRight() - QPoint(outer.width() - 1, outer.height() - 1), outer);
+    // The free rectangles of the area: between the edges of what is kept and of the window, every
+    // rectangle that meets nothing kept.
+    std::vector<int> xs{area.left(), area.right() + 1, wall.left() - kGap, wall.right() + 1 + kGap};
+    std::vector<int> ys{area.top(), area.bottom() + 1, wall.top() - kGap, wall.bottom() + 1 + kGap};
+    for (const QRect& k : kept) {
+        xs.insert(xs.end(), {k.left(), k.right() + 1});
+        ys.insert(ys.end(), {k.top(), k.bottom() + 1});
     }
-    if (w != width())
-        setFixedSize(w, heightFor(w));
-    move(found.topLeft());
+    const auto inArea = [](std::vector<int>& v, int low, int high) {
+        for (int& x : v)
+            x = std::clamp(x, low, high);
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    inArea(xs, area.left(), area.right() + 1);
+    inArea(ys, area.top(), area.bottom() + 1);
+
+    // The first place looked for: on the right of the window, level with its top.
+    const QPoint wanted(wall.right() + 1 + kGap, wall.top());
+    // The order of the places found: off the window before over it (its menus and captions stay
+    // free where the screen allows), then by rank, then by score.
+    struct Choice {
+        bool overWall = true;
+        int rank = std::numeric_limits<int>::max();  // 0 whole text, readable width; 1 whole; 2 scrolled
+        long long score = 0;                         // the lower the better, within a rank
+        QRect frame;
+        NoticeSize size;
+        bool before(const Choice& other) const
+        {
+            return std::tie(overWall, rank, score) < std::tie(other.overWall, other.rank, other.score);
+        }
+    } best;
+    const int leastTextWidth = std::max(0, least.width() - aroundWidth);
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        for (std::size_t j = i + 1; j < xs.size(); ++j) {
+            const int width = xs[j] - xs[i] - frame.width();
+            if (width - aroundWidth < kNarrowestText)
+                continue;
+            for (std::size_t k = 0; k < ys.size(); ++k)
+                for (std::size_t l = k + 1; l < ys.size(); ++l) {
+                    const QRect free(QPoint(xs[i], ys[k]), QPoint(xs[j] - 1, ys[l] - 1));
+                    const int height = free.height() - frame.height();
+                    if (height < least.height())
+                        continue;
+                    if (std::any_of(kept.begin(), kept.end(),
+                                    [&](const QRect& o) { return o.intersects(free); }))
+                        break;  // a taller rectangle from the same top meets it too
+                    NoticeSize size;
+                    size.textWidth = std::max(leastTextWidth, std::min(natural, width - aroundWidth));
+                    const int whole = heightFor(size.textWidth);
+                    int rank = 0;
+                    if (innerOf(size.textWidth, whole).height() <= height) {
+                        size.textHeight = whole;
+                        rank = size.textWidth >= std::min(natural, kNarrowText) ? 0 : 1;
+                    } else {
+                        // The text scrolls beside its scroll bar, which takes some of its width.
+                        size.textHeight = height - aroundHeight;
+                        if (size.textHeight < fewest || size.textWidth - scrollBar < kNarrowestText)
+                            continue;
+                        rank = 2;
+                    }
+                    size.inner = innerOf(size.textWidth, size.textHeight);
+                    const QSize outer = size.inner + frame;
+                    if (outer.width() > free.width() || outer.height() > free.height())
+                        continue;
+                    const QPoint at(std::clamp(wanted.x(), free.left(), free.right() - outer.width() + 1),
+                                    std::clamp(wanted.y(), free.top(), free.bottom() - outer.height() + 1));
+                    const QRect where(at, outer);
+                    // The nearest to the first place; a scrolled text shows as much of itself as
+                    // it can.
+                    long long score = std::abs(at.x() - wanted.x()) + std::abs(at.y() - wanted.y());
+                    if (rank == 2)
+                        score = -static_cast<long long>(size.textHeight) * (size.textWidth - scrollBar);
+                    const Choice choice{where.intersects(wall), rank, score, where, size};
+                    if (choice.before(best))
+                        best = choice;
+                }
+        }
+
+    const bool found = best.rank != std::numeric_limits<int>::max();
+    if (!found) {
+        // No place leaves the carts free: the bottom right corner of the screen, the text scrolled.
+        best.size.textWidth = std::min(natural, std::max(kNarrowestText, area.width() / 3));
+        best.size.textHeight =
+            std::min(heightFor(best.size.textWidth), std::max(fewest, area.height() / 3 - aroundHeight));
+        best.size.inner = innerOf(best.size.textWidth, best.size.textHeight);
+        const QSize outer = best.size.inner + frame;
+        best.frame = QRect(area.bottomRight() - QPoint(outer.width() - 1, outer.height() - 1), outer);
+    }
+    defilement_->setMinimumSize(best.size.textWidth, best.size.textHeight);
+    chosen_ = best.size.inner;
+    setFixedSize(chosen_);
+    move(best.frame.topLeft());
+    placing_ = false;
+    return found;
 }
 
 }  // namespace
@@ -462,7 +635,7 @@ bool NoticeStands(const QString& run)
     if (run.isEmpty())
         return false;
     const std::vector<NoticeBox*> notices = openNotices();
-    return std::any_of(notices.begin(), notices.end(), [&](NoticeBox* box) { return box->run() == run; });
+    return std::any_of(notices.begin(), notices.end(), [&](NoticeBox* box) { return box->tells(run); });
 }
 
 bool BoxesSuppressed()
@@ -528,22 +701,34 @@ void Notice(const QString& prompt, int style, const QString& title, const QStrin
     }
     if (suppressed)
         return;
-    for (NoticeBox* open : openNotices()) {
-        if (!ofRun.isEmpty() && open->run() == ofRun) {
-            open->add(part, prompt, style);
+    const std::vector<NoticeBox*> open = openNotices();
+    for (NoticeBox* notice : open) {
+        if (!ofRun.isEmpty() && notice->tells(ofRun)) {
+            notice->add(ofRun, part, prompt, style);
             return;
         }
-        if (ofRun.isEmpty() && open->run().isEmpty() && open->text() == prompt) {
-            open->raise();
+        if (ofRun.isEmpty() && notice->holds(prompt)) {
+            notice->raise();
             return;
         }
     }
     // The main window, when the program has one, owns the notice: a dialog or a splash window active
     // at this moment may go before it is read.
     const NoticeKeepOff keep = keepOffHook() ? keepOffHook()() : NoticeKeepOff{};
-    auto* box = new NoticeBox(keep.window ? keep.window : noticeOwner(), ofRun);
+    auto* box = new NoticeBox(keep.window ? keep.window : noticeOwner());
     dress(*box, prompt, style, title);
-    box->add(part, prompt, style);
+    box->add(ofRun, part, prompt, style);
+    // With no room left off the carts and the other notices, the text is told in a notice already
+    // open (the one of no run first) rather than over them: one box lists both, scrolled if need be.
+    if (!open.empty() && !box->place()) {
+        const auto noRun =
+            std::find_if(open.begin(), open.end(), [](NoticeBox* n) { return n->tells(QString()); });
+        NoticeBox* joined = noRun != open.end() ? *noRun : open.front();
+        delete box;
+        joined->add(ofRun, part, prompt, style);
+        joined->raise();
+        return;
+    }
     // Nor is it kept above other programs' windows, whatever the style asks: it must not stand over
     // the desktop's other tools while the operator leaves it unanswered.
     box->setWindowFlag(Qt::WindowStaysOnTopHint, false);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QRect>
 #include <QString>
@@ -85,13 +86,16 @@ void Notice(const QString& prompt,
 // Whether the notice of that run stands on the screen (the run's texts still go into it).
 bool NoticeStands(const QString& run);
 
-// Where notices go: the program's main window, and within it the area of the operator's work (in
-// screen coordinates). A notice is placed beside the window where the screen has room for it
-// (narrowed to the room if need be), else at an edge of the screen off that area; never over it
-// when the screen leaves any other place.
+// Where notices go: the program's main window, and the rectangles of the carts on it (in screen
+// coordinates). A notice lies wholly inside the available area of the screen of that window, its
+// text wrapped to its width and its close button on the screen. It never covers a cart nor another
+// notice: beside the window where the screen has room for it (narrowed to the room if need be), else
+// where no cart is (an edge of the screen, a part of the window without carts), shrunk with its text
+// scrolled when that place is small. A notice that finds no such place joins a notice already open
+// (the one of no run first), which then lists its texts too and takes the texts of its run.
 struct NoticeKeepOff {
     QWidget* window = nullptr;
-    QRect work;
+    std::vector<QRect> carts;
 };
 void SetNoticeKeepOff(std::function<NoticeKeepOff()> hook);
 

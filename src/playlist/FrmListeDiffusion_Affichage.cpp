@@ -196,10 +196,13 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
         resultat = p.resultat;
         charge = p.charge;
     });
-    // A notice: the playlist's load goes on with the next slot, and nothing waits for an answer.
+    // A notice: the playlist's load goes on with the next slot, and nothing waits for an answer. A
+    // player without an output yet says nothing of the file: the slot is shown again once the
+    // outputs come.
     if (resultat != 0) {
         err.Pas(50, [&] {
-            Vb::Notice(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, mur->Caption());
+            if (resultat != ::Amp3dj::ErrNotInitialised)
+                Vb::Notice(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, mur->Caption());
             Lib_DirectX::AfficherErreurVODeveve(resultat, n, 0, QStringLiteral("LoadSoundFast"), tag, true);
         });
         focus();
@@ -213,6 +216,8 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
         focus();
         return;
     }
+    // A notice that still says this sound could not load is no longer true.
+    err.Pas(56, [&] { Vb::CloseBoxes(description); });
     if (statut(n) != QStringLiteral("0"))
         return;
     // A file whose true length decoding found (a cart played it) is shown for that length. A length

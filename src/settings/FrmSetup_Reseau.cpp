@@ -712,6 +712,19 @@ void FrmSetup::TexteUDPPortCorvaneP8R8_Change()
 // =============================================================================================
 // MIDI options
 
+namespace {
+
+// The MIDI In device of the settings (its product name); empty when none is set.
+QString produitMidiInRegle()
+{
+    return FrmSetup::FichierSettings().isEmpty()
+               ? QString()
+               : Lib_Systeme::LectureIni(FrmSetup::FichierSettings(), QStringLiteral("MIDI_In"),
+                                         QStringLiteral("ProductLib"), QString());
+}
+
+}  // namespace
+
 bool FrmSetup::MIDI_ServeurJackVenu()
 {
     if (PbBQuitterApplication)
@@ -720,10 +733,7 @@ bool FrmSetup::MIDI_ServeurJackVenu()
     // MIDI off in the settings, or the device set already open: nothing to take up. A box greyed
     // because no MIDI In device answered the start stands for MIDI set on; a device chosen in its
     // stead (the first of the list) gives way to the one set.
-    const QString produit = FichierSettings().isEmpty()
-                                ? QString()
-                                : Lib_Systeme::LectureIni(FichierSettings(), QStringLiteral("MIDI_In"),
-                                                          QStringLiteral("ProductLib"), QString());
+    const QString produit = produitMidiInRegle();
     Frm05_MIDI* fenetre = Frm05_MIDI::instance();
     ActiveDjConsole& console = fenetre->ActiveMIDIConsole;
     if (CheckMIDI[0]->Value() == 0 || produit.isEmpty() ||
@@ -790,8 +800,20 @@ void FrmSetup::CheckMIDI_Click(int Index)
     err.Pas(50, [&] { Lib_MIDI::EnumMIDIDevices(); });
     err.Pas(60, [&] {
         if (ComboMIDIControler[0]->ListIndex() < 0) {
-            trace(
-                QStringLiteral("Warning: MIDI: No MIDI In device: MIDI stays off until it is ticked again"));
+            // The box greyed below stands for MIDI set on: a JACK server's coming (or return) brings
+            // the device set back without anyone ticking it (MIDI_ServeurJackVenu). The trace says
+            // what will happen, not more.
+            const QString produit = produitMidiInRegle();
+            QString suite = QStringLiteral("MIDI stays off until it is ticked again");
+            if (!produit.isEmpty() && Frm05_MIDI::instance()->ActiveMIDIConsole.Ports().AttendServeurJack())
+                suite = QStringLiteral(
+                            "MIDI comes on by itself when the JACK server answers with the "
+                            "device set: ") +
+                        produit;
+            else if (!produit.isEmpty())
+                suite += QStringLiteral(", or until a return of the JACK server brings the device set: ") +
+                         produit;
+            trace(QStringLiteral("Warning: MIDI: No MIDI In device: ") + suite);
             midiSansPeripherique_ = true;
             CheckMIDI[0]->setValue(2);
             midiSansPeripherique_ = false;

@@ -37,6 +37,8 @@ constexpr float kSilence = 0.05f;
 const QString kLegendeMur = QStringLiteral("^Veltaro: Trelvin");
 const QString kLegendeVideo = QStringLiteral("^Veltaro Trelvin : Players Vid");
 const QString kLegendeListe = QStringLiteral("^Liste de Diffusion$");
+// The middle of a notice's button from the notice's bottom right corner (pixels).
+constexpr QPoint kBoutonAvis(50, 22);
 
 // A cart block as the program writes it.
 QByteArray bloc(int numero, const QString& son, const QString& titre)
@@ -266,6 +268,86 @@ TEST_F(Avis, AnUnattendedStartThatMeetsADamagedFileTakesOrdersAndTellsItBesideTh
             EXPECT_FALSE(boite.intersects(leMur))
                 << "a notice over the wall at " << boite.x() << "," << boite.y() << " " << boite.width()
                 << "x" << boite.height();
+        arreterProgramme();
+    }
+}
+
+// Wherever the wall stands on the 1920x1080 screen and whatever its size, the notice of a start
+// that met a damaged file on A1 lies wholly on the screen, covers no cart, and its button closes it.
+// The carts are where the wall lays them out: its visible columns packed from the left, six carts
+// each from the column's top.
+TEST_F(Avis, TheStartsNoticeLiesOnTheScreenOffTheCartsWhereverTheWallStands)
+{
+    struct Cas {
+        const char* nom;
+        QPoint place;       // the wall's top left corner on the screen, as the positions file asks
+        bool reduit;        // the reduced display of the carts
+        QByteArray caches;  // columns hidden in the settings
+    };
+    const Cas cas[] = {
+        {"the wall 204 px from the left: no side has room", {204, 0}, false, {}},
+        {"the wall at the left edge", {0, 0}, false, {}},
+        {"the wall at the right edge, lower", {1920 - 1511, 40}, false, {}},
+        {"a reduced wall in the middle", {439, 100}, true, {}},
+        {"a wall of two columns", {700, 0}, false, "BD"},
+    };
+    const QRect ecran(0, 0, 1920, 1080);
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        QTemporaryDir maison;
+        ASSERT_TRUE(maison.isValid());
+        const QString sons = maison.filePath(QStringLiteral("sons"));
+        ASSERT_TRUE(QDir().mkpath(sons));
+        const QString abime = sons + QStringLiteral("/vide.wav");
+        ASSERT_TRUE(abimer(abime, Degat::WavVide));
+        const QString bon = sons + QStringLiteral("/bon.wav");
+        ASSERT_TRUE(player_test::makeLevel(bon, kNiveau, 60));
+        const QString docs = documents(maison.path());
+        ecrire(docs + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin_Positions.ini"),
+               "[FrmPos]\r\nFrm_Main_Left=" + QByteArray::number(c.place.x() * 15) +
+                   "\r\nFrm_Main_Top=" + QByteArray::number(c.place.y() * 15) + "\r\n");
+        QByteArray reglages = "[Cartouches]\r\nAffichageReduit=" + QByteArray(c.reduit ? "1" : "0") + "\r\n";
+        for (const char colonne : c.caches)
+            reglages += "[Cart_" + QByteArray(1, colonne) + "]\r\nVisible=0\r\n";
+        lancer(maison, bloc(0, abime, QStringLiteral("Un")) + bloc(1, bon, QStringLiteral("Deux")), reglages);
+        if (!attendreFinDemarrage(programme_) || !attendre([&] { return !boites().isEmpty(); }, 30000)) {
+            ADD_FAILURE() << "no notice of the damaged file\n"
+                          << lesFenetres() << journal().right(3000).toStdString();
+            arreterProgramme();
+            continue;
+        }
+        const QRect leMur = mur();
+        ASSERT_FALSE(leMur.isEmpty());
+        // The carts as the wall lays them out (pixels, 15 twips each): a column's step and a cart's
+        // width, the first row's top below the wall's top, a row's step (twips) and a cart's height.
+        const int pasColonne = c.reduit ? 259 : 376;
+        const int largeur = c.reduit ? 259 : 375;
+        const int haut = c.reduit ? 74 : 90;
+        const int pasLigne = c.reduit ? 2000 : 2340;
+        const int hauteur = c.reduit ? 133 : 157;
+        const int colonnes = leMur.width() / pasColonne;
+        EXPECT_EQ(colonnes, c.caches.isEmpty() ? (c.reduit ? 3 : 4) : 4 - c.caches.size());
+        QList<QRect> carts;
+        for (int k = 0; k < colonnes; ++k)
+            for (int r = 0; r < 6; ++r)
+                carts << QRect(leMur.left() + pasColonne * k,
+                               leMur.top() + haut + qRound(r * pasLigne / 15.0), largeur, hauteur);
+        const QList<QRect> vues = boites();
+        ASSERT_EQ(vues.size(), 1) << lesFenetres();
+        const QRect avis = vues.first();
+        const std::string ou = std::to_string(avis.x()) + "," + std::to_string(avis.y()) + " " +
+                               std::to_string(avis.width()) + "x" + std::to_string(avis.height()) +
+                               ", the wall at " + std::to_string(leMur.x()) + "," +
+                               std::to_string(leMur.y()) + " " + std::to_string(leMur.width()) + "x" +
+                               std::to_string(leMur.height());
+        EXPECT_TRUE(ecran.contains(avis)) << "the notice leaves the screen: " << ou;
+        for (const QRect& cart : carts)
+            EXPECT_FALSE(avis.intersects(cart)) << "the notice covers a cart: " << ou;
+        // Its button, at its bottom right corner, closes it.
+        cliquer(avis.bottomRight() - QPoint(kBoutonAvis.x(), kBoutonAvis.y()));
+        EXPECT_TRUE(attendre([&] { return boites().isEmpty(); }, 10000))
+            << "the notice's button did not close it: " << ou << "\n"
+            << lesFenetres();
         arreterProgramme();
     }
 }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
@@ -5,6 +7,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -238,55 +242,138 @@ TEST(VbNotice, TheNoticesOfARunStandInOneBox)
     EXPECT_EQ(boitesOuvertes()[0]->text(), QStringLiteral("A5 : trois"));
 }
 
-// A notice stands beside the main window where the screen has room for it, narrowed to the room if
-// need be, a second one under the first; with no room beside the window it goes to an edge of the
-// screen off the work area. It never covers the area of the operator's work.
-TEST(VbNotice, ANoticeStandsOffTheMainWindow)
+namespace {
+
+// The carts of a wall: columns of six carts filling the rectangle given.
+std::vector<QRect> cartsIn(const QRect& zone, int columns)
+{
+    std::vector<QRect> carts;
+    const int width = zone.width() / columns;
+    const int height = zone.height() / 6;
+    for (int c = 0; c < columns; ++c)
+        for (int r = 0; r < 6; ++r)
+            carts.emplace_back(zone.left() + c * width + 2, zone.top() + r * height + 2, width - 4,
+                               height - 4);
+    return carts;
+}
+
+QString refusal(int k)
+{
+    return QStringLiteral(
+               "L'effet 'Compresseur %1' n'a pas été appliqué: le greffon ne sait pas traiter un son "
+               "à 44100 Hz et il ne répond plus depuis 10 s, tant qu'il est chargé le son reste "
+               "tel qu'il était.")
+        .arg(k);
+}
+
+// Lets the boxes lay themselves out, and the notices take their places.
+void laisserPlacer()
+{
+    for (int k = 0; k < 3; ++k) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+}  // namespace
+
+// Wherever the wall stands and whatever its size, a notice lies wholly on the screen, covers no cart
+// and no other notice, wraps its text to its width (scrolled when the room is small), and shows the
+// button that closes it. Five refusals in a row never stack off the screen: what finds no room is
+// told in a notice already open.
+TEST(VbNotice, ANoticeStaysOnTheScreenOffTheCartsWrappedAndClosable)
 {
     const SansCrochets reels;
-    const QRect ecran = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect e = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget mur;
-    QRect travail;
-    Vb::SetNoticeKeepOff([&] { return Vb::NoticeKeepOff{&mur, travail}; });
+    std::vector<QRect> carts;
+    Vb::SetNoticeKeepOff([&] { return Vb::NoticeKeepOff{&mur, carts}; });
+    QStringList liste;
+    for (int k = 1; k <= 40; ++k)
+        liste << QStringLiteral(
+                     "Essai %1 - Titre %1\n\nImpossible de charger le fichier son :\n\n/sons/titre%1.wav")
+                     .arg(k);
     struct Cas {
         const char* nom;
         QRect mur;
-        QRect travail;
-        bool aCote;  // beside the window, not over it
+        QRect carts;  // the part of the wall its carts fill
+        int notices;  // refusals told one after another, then the start's list
+        bool longue;  // the start's list of 40 carts, or of one
     };
     const Cas cas[] = {
-        {"room on the right", QRect(ecran.topLeft(), QSize(ecran.width() / 2, ecran.height())), {}, true},
-        {"room on the left",
-         QRect(ecran.topLeft() + QPoint(ecran.width() / 2, 0), QSize(ecran.width() / 2, ecran.height())),
-         {},
+        {"room on the right", QRect(e.topLeft(), QSize(e.width() / 2, e.height())),
+         QRect(e.topLeft(), QSize(e.width() / 2, e.height())).adjusted(0, 30, 0, 0), 1, false},
+        {"room on the left", QRect(e.center().x(), e.top(), e.width() / 2, e.height()),
+         QRect(e.center().x(), e.top(), e.width() / 2, e.height()).adjusted(0, 30, 0, 0), 1, false},
+        {"room below", QRect(e.topLeft(), QSize(e.width(), e.height() / 3)),
+         QRect(e.topLeft(), QSize(e.width(), e.height() / 3)), 1, false},
+        {"no side has room, the wall's foot has no cart", e.adjusted(e.width() / 10, 0, -e.width() / 10, 0),
+         e.adjusted(e.width() / 10, 0, -e.width() / 10, -e.height() / 4), 1, false},
+        {"no side has room, a long list at the wall's foot",
+         e.adjusted(e.width() / 10, 0, -e.width() / 10, 0),
+         e.adjusted(e.width() / 10, 0, -e.width() / 10, -e.height() / 4), 1, true},
+        {"a narrow column of the screen is free", e.adjusted(240, 0, 0, 0), e.adjusted(240, 0, 0, 0), 1,
          true},
-        {"room below", QRect(ecran.topLeft(), QSize(ecran.width(), ecran.height() / 3)), {}, true},
-        {"a wall over the screen, its carts on the upper part", ecran,
-         QRect(ecran.topLeft(), QSize(ecran.width(), ecran.height() / 2)), false},
+        {"five refusals beside a wall with little room", e.adjusted(e.width() / 10, 0, -e.width() / 10, 0),
+         e.adjusted(e.width() / 10, 0, -e.width() / 10, -e.height() / 4), 5, false},
+        {"five refusals beside a wall with room", QRect(e.topLeft(), QSize(e.width() / 2, e.height())),
+         QRect(e.topLeft(), QSize(e.width() / 2, e.height())), 5, true},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         mur.setGeometry(c.mur);
-        travail = c.travail.isValid() ? c.travail : c.mur;
-        Vb::Notice(QStringLiteral(
-                       "Impossible de charger le fichier son :\n\n/sons/un fichier au nom assez long.wav"),
-                   Vb::vbCritical);
-        Vb::Notice(QStringLiteral("Un autre avis, dont le texte est long lui aussi pour occuper de la place"),
-                   Vb::vbExclamation);
+        carts = cartsIn(c.carts, 4);
+        QStringList dits;
+        for (int k = 1; k <= c.notices; ++k) {
+            dits << refusal(k);
+            Vb::Notice(dits.back(), Vb::vbCritical);
+        }
+        dits << (c.longue ? liste.join(QStringLiteral("\r\n\r\n")) : liste.front());
+        Vb::Notice(dits.back(), Vb::vbCritical, QString(), QStringLiteral("chargements"));
+        laisserPlacer();
+
         const std::vector<QMessageBox*> boites = boitesOuvertes();
-        ASSERT_EQ(boites.size(), 2u);
+        ASSERT_FALSE(boites.empty());
+        for (const QString& dit : dits)
+            EXPECT_TRUE(std::any_of(boites.begin(), boites.end(),
+                                    [&](QMessageBox* b) { return b->text().contains(dit); }))
+                << "a text is told by no notice: " << dit.left(40).toStdString();
         for (QMessageBox* b : boites) {
             const QRect r = b->frameGeometry();
-            EXPECT_TRUE(ecran.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-            EXPECT_FALSE(r.intersects(travail)) << r.x() << "," << r.y();
-            if (c.aCote) {
-                EXPECT_FALSE(r.intersects(c.mur)) << r.x() << "," << r.y();
+            const std::string ou = std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+                                   std::to_string(r.width()) + "x" + std::to_string(r.height());
+            EXPECT_TRUE(e.contains(r)) << "a notice off the screen at " << ou;
+            for (const QRect& cart : carts)
+                EXPECT_FALSE(r.intersects(cart)) << "a notice over a cart at " << ou;
+            for (QMessageBox* autre : boites)
+                EXPECT_TRUE(autre == b || !r.intersects(autre->frameGeometry()))
+                    << "notices over each other at " << ou;
+            // Its text wraps inside it: the label is no wider than what shows it, and holds every
+            // line of the text (the part below what shows is scrolled to).
+            const auto* texte = b->findChild<QLabel*>(QStringLiteral("texteAvis"));
+            const auto* defilement = b->findChild<QScrollArea*>(QStringLiteral("defilementAvis"));
+            ASSERT_TRUE(texte && defilement);
+            EXPECT_TRUE(texte->isVisible());
+            EXPECT_TRUE(texte->wordWrap());
+            EXPECT_LE(texte->width(), defilement->viewport()->width()) << ou;
+            EXPECT_TRUE(r.contains(
+                QRect(defilement->viewport()->mapToGlobal(QPoint(0, 0)), defilement->viewport()->size())))
+                << ou;
+            EXPECT_GE(texte->height(), texte->heightForWidth(texte->width())) << ou;
+            if (texte->height() > defilement->viewport()->height()) {
+                EXPECT_TRUE(defilement->verticalScrollBar()->isVisible()) << ou;
             }
+            // The button that closes it is on the screen, inside the notice.
+            ASSERT_EQ(b->buttons().size(), 1);
+            const QAbstractButton* ok = b->buttons().front();
+            const QRect bouton(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+            EXPECT_TRUE(ok->isVisible());
+            EXPECT_TRUE(r.contains(bouton) && e.contains(bouton)) << ou;
         }
-        EXPECT_FALSE(boites[0]->frameGeometry().intersects(boites[1]->frameGeometry()));
         for (QMessageBox* b : boites)
-            b->close();
+            b->buttons().front()->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(boitesOuvertes().empty());
     }
 }
 

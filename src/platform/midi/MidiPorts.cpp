@@ -432,6 +432,14 @@ void MidiPorts::chercherJack()
     }).detach();
 }
 
+bool MidiPorts::AttendServeurJack() const
+{
+    std::vector<RtMidi::Api> compilees;
+    RtMidi::getCompiledApi(compilees);
+    return std::find(compilees.begin(), compilees.end(), RtMidi::UNIX_JACK) != compilees.end() &&
+           std::find(apis_.begin(), apis_.end(), RtMidi::UNIX_JACK) == apis_.end();
+}
+
 void MidiPorts::jackVenu(jack_client_t* client)
 {
     chercheJack_ = false;

@@ -117,6 +117,9 @@ public:
     void SetPeriodeScrutation(int nMs);
     // Polls now (what the timer does).
     void Scruter();
+    // True while JACK MIDI is built in and no JACK server answered the lists yet: the polls look for
+    // one, and JackServerCame is raised when it answers.
+    bool AttendServeurJack() const;
 
 signals:
     // One received message of an open In device.

@@ -148,6 +148,17 @@ protected:
         return entendu;
     }
 
+    // A Launchpad on the server: its client opened, once the server lets it.
+    static bool brancherLaunchpad(std::unique_ptr<ClientMidi>& launchpad)
+    {
+        return attendre(
+            [&] {
+                launchpad = std::make_unique<ClientMidi>("Launchpad Mini");
+                return launchpad->ouvert();
+            },
+            10000);
+    }
+
     QString banque() const { return documents_ + QStringLiteral("Bank/Banque_00.txt"); }
 
     // No device answered within the start's bound: the start goes on as on a machine without
@@ -333,12 +344,7 @@ TEST_F(DemarrageJackBloque,
     verrou_->lacher();
     ASSERT_TRUE(demarrerServeur()) << "the test's own JACK server did not start";
     std::unique_ptr<ClientMidi> launchpad;
-    ASSERT_TRUE(attendre(
-        [&] {
-            launchpad = std::make_unique<ClientMidi>("Launchpad Mini");
-            return launchpad->ouvert();
-        },
-        10000));
+    ASSERT_TRUE(brancherLaunchpad(launchpad)) << "the Launchpad's client did not open on the server";
     jack_client_t* temoin = jack_client_open(
         "kx7temoin", static_cast<jack_options_t>(JackNoStartServer | JackServerName), nullptr, kServeur);
     ASSERT_NE(temoin, nullptr);
@@ -394,6 +400,87 @@ TEST_F(DemarrageJackBloque, AServerStartedAfterTheProgramBringsOutputsOnWhichThe
     EXPECT_EQ(programme_.exitCode(), 0);
     EXPECT_EQ(banqueSurDisque().toStdString(), banque_.toStdString());
 }
+
+namespace {
+
+// The program's windows on the display other than the wall (the largest of its caption): the
+// notices and boxes it shows.
+QList<qulonglong> autresFenetres(qint64 pid)
+{
+    QList<qulonglong> fenetres = ProgrammeReel::fenetresDe(pid, QStringLiteral("."));
+    qulonglong mur = 0;
+    qint64 surface = -1;
+    for (const qulonglong id : ProgrammeReel::fenetresDe(pid, QStringLiteral("^Veltaro: Trelvin"))) {
+        const QRect r = ProgrammeReel::geometrie(id);
+        if (qint64(r.width()) * r.height() > surface) {
+            surface = qint64(r.width()) * r.height();
+            mur = id;
+        }
+    }
+    fenetres.removeAll(mur);
+    return fenetres;
+}
+
+}  // namespace
+
+// The audio server comes 2 or 10 seconds after the wall, the carts' files intact and a Launchpad
+// set in the settings: once it answers, A1 loads and plays, MIDI comes on by itself, and what was
+// told while the server was missing goes: no notice says the cart's file could not load, none stays
+// once the outputs are there, and the log never says MIDI stays off.
+class ServeurEnRetard : public DemarrageJackBloque, public testing::WithParamInterface<int> {};
+
+TEST_P(ServeurEnRetard, LeavesNoNoticeOfAFileFailureAndMidiIsToldComingBack)
+{
+    verrou_->lacher();
+    ProgrammeReel::ecrire(documents_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
+                          "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(port_) +
+                              "\r\nActif_0=1\r\n[MIDI]\r\nActif=1\r\n[MIDI_In]\r\nProductLib=Launchpad "
+                              "Mini\r\n[MIDI_Out]\r\nProductLib=Launchpad Mini\r\n");
+    lancer();
+    // Nobody answers anything: the start goes on past what it tells.
+    ASSERT_TRUE(ProgrammeReel::attendreFinDemarrage(programme_, borne(90000)))
+        << "the wall never came up; the program's log:\n"
+        << journal().toStdString();
+    // The server comes that long after the wall, with the Launchpad.
+    programme_.waitForFinished(GetParam());
+    ASSERT_TRUE(demarrerServeur()) << "the test's own JACK server did not start";
+    std::unique_ptr<ClientMidi> launchpad;
+    ASSERT_TRUE(brancherLaunchpad(launchpad)) << "the Launchpad's client did not open on the server";
+    std::string pourquoi;
+    ASSERT_TRUE(a1Entendu(pourquoi)) << pourquoi << "; the log:\n" << journal().toStdString();
+    jack_client_t* temoin = jack_client_open(
+        "kx7temoin", static_cast<jack_options_t>(JackNoStartServer | JackServerName), nullptr, kServeur);
+    ASSERT_NE(temoin, nullptr);
+    const bool midi = attendre(
+        [&] {
+            const jack_port_t* entree = jack_port_by_name(temoin, "Launchpad Mini:in");
+            return entree && jack_port_connected(entree) > 0;
+        },
+        60000);
+    jack_client_close(temoin);
+    EXPECT_TRUE(midi) << "MIDI never came back on the Launchpad";
+
+    // What told of the missing outputs goes with them; nothing told of the intact file stays.
+    QList<qulonglong> restees;
+    EXPECT_TRUE(attendre(
+        [&] {
+            restees = autresFenetres(programme_.processId());
+            return restees.isEmpty();
+        },
+        20000))
+        << restees.size() << " notice(s) stay while A1 plays; the log:\n"
+        << journal().toStdString();
+    const QString log = journal();
+    EXPECT_FALSE(log.contains(QStringLiteral("MIDI stays off until it is ticked again")))
+        << "the log says MIDI stays off, and it came back by itself:\n"
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("MIDI comes on by itself when the JACK server answers")))
+        << log.toStdString();
+    ASSERT_TRUE(finir()) << "SIGTERM did not end the program";
+    launchpad.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(DeuxEtDixSecondes, ServeurEnRetard, testing::Values(2000, 10000));
 
 TEST_F(DemarrageJackBloque, ALockHeldForGoodIsToldAndTheOutputsComeOnceItsDatabaseIsRemoved)
 {
