@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUdpSocket>
 
 #include "platform/player/AudioOutput.h"
@@ -109,6 +110,24 @@ protected:
 
     // The program's boxes on the display: every window of its own but the wall, the video players'
     // window (the largest of its caption), their screen and the playlist window.
+    // The boxes once the window manager has finished placing and sizing them: two readings a
+    // little apart that agree (a click aimed at a notice still settling would miss its button).
+    QList<QRect> boitesPosees() const
+    {
+        QList<QRect> avant = boites();
+        QList<QRect> apres;
+        attendre(
+            [&] {
+                QThread::msleep(300);
+                apres = boites();
+                const bool pose = apres == avant;
+                avant = apres;
+                return pose;
+            },
+            10000);
+        return apres;
+    }
+
     QList<QRect> boites() const
     {
         QList<QRect> vues;
@@ -332,7 +351,7 @@ TEST_F(Avis, TheStartsNoticeLiesOnTheScreenOffTheCartsWhereverTheWallStands)
             for (int r = 0; r < 6; ++r)
                 carts << QRect(leMur.left() + pasColonne * k,
                                leMur.top() + haut + qRound(r * pasLigne / 15.0), largeur, hauteur);
-        const QList<QRect> vues = boites();
+        const QList<QRect> vues = boitesPosees();
         ASSERT_EQ(vues.size(), 1) << lesFenetres();
         const QRect avis = vues.first();
         const std::string ou = std::to_string(avis.x()) + "," + std::to_string(avis.y()) + " " +
