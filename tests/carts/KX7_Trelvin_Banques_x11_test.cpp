@@ -112,12 +112,18 @@ TEST(KX7_Trelvin_Banques, UnicodeFilesAreReadAndFilesItCannotReadAreKept)
 
         run.lancerPuisTerminer();
 
-        // Read whole: written back in the stations' form, Windows-1252 and CR LF, its title whole.
+        // Read whole: written back in its own form (UTF-16 of its byte order behind its mark, CR LF),
+        // never re-encoded as a whole, its title whole.
         const QByteArray ecrit = lire(lisible);
-        EXPECT_TRUE(ecrit.startsWith("00:File.Sound=" + Win1252::encode(run.son) + "\r\n"))
-            << ecrit.left(200).toStdString();
-        EXPECT_TRUE(ecrit.contains("\r\n00:SongLib=" + Win1252::encode(titre) + "\r\n"));
-        EXPECT_TRUE(ecrit.contains("\r\n00:Fin=1\r\n"));
+        const QByteArray marque = c.grandBoutiste ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        ASSERT_TRUE(ecrit.startsWith(marque)) << ecrit.left(200).toStdString();
+        QStringDecoder decodeur(c.grandBoutiste ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE);
+        const QString texte = decodeur.decode(ecrit.mid(2));
+        EXPECT_FALSE(decodeur.hasError());
+        EXPECT_TRUE(texte.startsWith(QStringLiteral("00:File.Sound=") + run.son + QStringLiteral("\r\n")))
+            << texte.left(200).toStdString();
+        EXPECT_TRUE(texte.contains(QStringLiteral("\r\n00:SongLib=") + titre + QStringLiteral("\r\n")));
+        EXPECT_TRUE(texte.contains(QStringLiteral("\r\n00:Fin=1\r\n")));
         // Not read: the same bytes, and the trace says why.
         EXPECT_EQ(lire(garde), illisible);
         EXPECT_TRUE(run.journal().contains(c.banqueLisible ? QStringLiteral("Playlist 00: not read")
@@ -126,8 +132,9 @@ TEST(KX7_Trelvin_Banques, UnicodeFilesAreReadAndFilesItCannotReadAreKept)
     }
 }
 
-// A UTF-8 editor's mark in front of a Windows-1252 text (one byte that is no UTF-8): the mark goes
-// and the first cart of the bank and the first slot of the playlist are read and saved again.
+// A UTF-8 editor's mark in front of a Windows-1252 text (one byte that is no UTF-8): the first cart
+// of the bank and the first slot of the playlist are read, and the save keeps the mark and the
+// bytes of every line (a Windows station reads the file as it did before).
 TEST(KX7_Trelvin_Banques, Windows1252FilesBehindAUtf8MarkKeepTheirFirstLine)
 {
     Programme run;
@@ -144,7 +151,7 @@ TEST(KX7_Trelvin_Banques, Windows1252FilesBehindAUtf8MarkKeepTheirFirstLine)
 
     for (const QString& f : fichiers) {
         const QByteArray ecrit = lire(f);
-        EXPECT_TRUE(ecrit.startsWith("00:File.Sound=" + Win1252::encode(run.son) + "\r\n"))
+        EXPECT_TRUE(ecrit.startsWith("\xEF\xBB\xBF" "00:File.Sound=" + Win1252::encode(run.son) + "\r\n"))
             << f.toStdString() << ": " << ecrit.left(200).toStdString();
         EXPECT_TRUE(ecrit.contains("\r\n00:SongLib=D\xE9ux\r\n")) << f.toStdString();
         EXPECT_TRUE(ecrit.contains("\r\n00:Fin=1\r\n")) << f.toStdString();
