@@ -362,9 +362,17 @@ TEST_F(Avis, TheStartsNoticeLiesOnTheScreenOffTheCartsWhereverTheWallStands)
         EXPECT_TRUE(ecran.contains(avis)) << "the notice leaves the screen: " << ou;
         for (const QRect& cart : carts)
             EXPECT_FALSE(avis.intersects(cart)) << "the notice covers a cart: " << ou;
-        // Its button, at its bottom right corner, closes it.
-        cliquer(avis.bottomRight() - QPoint(kBoutonAvis.x(), kBoutonAvis.y()));
-        EXPECT_TRUE(attendre([&] { return boites().isEmpty(); }, 10000))
+        // Its button, at its bottom right corner, closes it. The notice is placed again when the
+        // wall settles late (a loaded machine): the button is sought where the notice stands now.
+        EXPECT_TRUE(attendre(
+            [&] {
+                const QList<QRect> maintenant = boites();
+                if (maintenant.isEmpty())
+                    return true;
+                cliquer(maintenant.first().bottomRight() - QPoint(kBoutonAvis.x(), kBoutonAvis.y()));
+                return attendre([&] { return boites().isEmpty(); }, 1500);
+            },
+            10000))
             << "the notice's button did not close it: " << ou << "\n"
             << lesFenetres();
         arreterProgramme();
