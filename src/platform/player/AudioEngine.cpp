@@ -987,14 +987,18 @@ void AudioEngine::jackPrepared(jack_client_t* client)
 {
     jackTrying_ = false;
     tellLibrary();
-    if (!client)
-        return;
     if (!started_ || !backend_) {
         JackClient::discard(client);
         return;
     }
     bool open = false;
-    if (backend_->awaitsJack()) {
+    if (!client) {
+        // Nothing prepared because another part of the program (MIDI) opened the program's client
+        // meanwhile: the outputs join that one.
+        if (!backend_->awaitsJack() || !JackClient::current())
+            return;
+        open = backend_->joinJack(nullptr);
+    } else if (backend_->awaitsJack()) {
         open = backend_->joinJack(client);
     } else if (JackClient::serverGone()) {
         // Every player and source follows the server's rate before the client runs: the first

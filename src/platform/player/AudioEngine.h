@@ -249,8 +249,9 @@ public:
     virtual void closeAll() = 0;
     // True while the backend would play through JACK but no server answered it yet.
     virtual bool awaitsJack() const { return false; }
-    // The client prepared once a server answers (see JackClient): taken, and the server's devices
-    // listed. The backend's in any case; false when it is not running.
+    // The client prepared once a server answers (see JackClient), or nullptr for the one another
+    // part of the program opened meanwhile: taken, and the server's devices listed. The backend's
+    // in any case; false when it is not running.
     virtual bool joinJack(jack_client_t* prepared)
     {
         JackClient::discard(prepared);

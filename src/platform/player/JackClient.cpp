@@ -38,8 +38,18 @@ constexpr size_t kPlaces = 32;
 constexpr int kOuvertures = 5;
 
 struct Etat {
+    // One open of the program's client at a time, taken before `mutex`: the server names a second
+    // client of the same name "<name>-01", and the program's ports would go to whichever of the two
+    // was taken last (a prepare under way while MIDI takes the client on the interface thread).
+    std::mutex openMutex;
     std::mutex mutex;  // take, release, join, leave; never the process callback
     jack_client_t* client = nullptr;
+    // The client prepare() made and did not hand over yet: a take that finds no client takes it
+    // (it is the one under the program's name) instead of opening a second one.
+    jack_client_t* waiting = nullptr;
+    // A prepared client a take made the program's own before it was handed: when it comes back
+    // (take, reopen, discard) it is no longer its bearer's to use or close.
+    jack_client_t* adopted = nullptr;
     int users = 0;
     std::string name;
     std::string asked;  // the name the first take asked for, asked again by reopen
@@ -102,6 +112,24 @@ void shutdown(void* client)
 }
 
 // A client opened with its callbacks set, not yet running; nullptr when no server answers.
+// Under the state's mutex: the prepared client its bearer hands back, as the bearer may still use or
+// close it; nullptr when a take made it the program's own meanwhile (it is the client taken, or it
+// went with it).
+jack_client_t* reclaim(Etat& e, jack_client_t* prepared)
+{
+    if (!prepared)
+        return nullptr;
+    if (prepared == e.waiting) {
+        e.waiting = nullptr;
+        return prepared;
+    }
+    if (prepared == e.adopted) {
+        e.adopted = nullptr;
+        return nullptr;
+    }
+    return prepared == e.client ? nullptr : prepared;
+}
+
 jack_client_t* openClient(const char* name)
 {
     jack_client_t* client = JackClient::openOwn(name);
@@ -477,18 +505,34 @@ jack_client_t* JackClient::openOwnWithin(const char* name,
 
 jack_client_t* JackClient::prepare()
 {
+    Etat& e = etat();
+    std::lock_guard<std::mutex> ouvre(e.openMutex);
     std::string name;
     {
-        Etat& e = etat();
         std::lock_guard<std::mutex> lock(e.mutex);
+        // Taken meanwhile under the program's name (by MIDI): a second client would only be renamed.
+        if (e.client && !e.serverGone.load())
+            return nullptr;
         name = e.asked;
     }
-    // Opened outside the lock: a server half started may keep it waiting.
-    return name.empty() ? nullptr : openClient(name.c_str());
+    // Opened outside the state's lock: a server half started may keep it waiting.
+    jack_client_t* client = name.empty() ? nullptr : openClient(name.c_str());
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (client) {
+        // Handed over through the event loop; a take made before then takes it (see Etat).
+        e.waiting = client;
+        if (e.adopted == client)
+            e.adopted = nullptr;
+    }
+    return client;
 }
 
 void JackClient::discard(jack_client_t* prepared)
 {
+    Etat& e = etat();
+    std::unique_lock<std::mutex> lock(e.mutex);
+    prepared = reclaim(e, prepared);
+    lock.unlock();
     if (prepared)
         jack_client_close(prepared);
 }
@@ -496,18 +540,39 @@ void JackClient::discard(jack_client_t* prepared)
 jack_client_t* JackClient::take(const char* name, jack_client_t* prepared)
 {
     Etat& e = etat();
-    std::lock_guard<std::mutex> lock(e.mutex);
+    std::unique_lock<std::mutex> lock(e.mutex);
+    prepared = reclaim(e, prepared);
+    if (!e.client && !prepared && e.users == 0 && !e.waiting) {
+        // Opened here, one open at a time: a prepare under way ends first, and its client is taken.
+        lock.unlock();
+        std::unique_lock<std::mutex> ouvre(e.openMutex, std::defer_lock);
+        ouvre.lock();
+        lock.lock();
+        if (!e.client && e.users == 0 && !e.waiting) {
+            e.asked = name;
+            prepared = openClient(name);
+            if (!prepared)
+                return nullptr;
+        }
+    }
     if (e.client) {
-        discard(prepared);
+        if (prepared)
+            jack_client_close(prepared);
     } else {
         // A server gone under its users comes back through reopen only.
         if (e.users > 0) {
-            discard(prepared);
+            if (prepared)
+                jack_client_close(prepared);
             return nullptr;
         }
         // Asked again when a server answers later (prepare).
         e.asked = name;
-        jack_client_t* client = prepared ? prepared : openClient(name);
+        jack_client_t* client = prepared;
+        if (!client && e.waiting) {
+            client = e.waiting;
+            e.waiting = nullptr;
+            e.adopted = client;
+        }
         if (!client)
             return nullptr;
         e.serverGone.store(false);
@@ -575,10 +640,11 @@ bool JackClient::reopen(jack_client_t* prepared)
     std::vector<const Participant*> parts;
     {
         std::lock_guard<std::mutex> lock(e.mutex);
+        client = reclaim(e, client);
         if (!client)
             return false;
         if (!e.serverGone.load() || e.users == 0) {
-            discard(client);
+            jack_client_close(client);
             return false;
         }
         if (e.client) {

@@ -88,3 +88,65 @@ TEST_F(JackClientPerte, ActivationFailsAsTheServerGoes_TheNotificationThreadFini
     if (nouveau)
         jack_client_close(nouveau);
 }
+
+namespace {
+
+// Whether a client of that name is on the server.
+bool present(jack_client_t* temoin, const char* nom)
+{
+    char* uuid = jack_get_uuid_for_client_name(temoin, nom);
+    if (uuid)
+        jack_free(uuid);
+    return uuid != nullptr;
+}
+
+}  // namespace
+
+// A client prepared for the outputs (the engine's thread, once a server answers) and a take by
+// another part of the program (MIDI, on the interface thread) before the prepared client is handed
+// over: one client, under the program's name, whatever the order; never a second one the server
+// renames "<name>-01" and onto which the program's ports would go.
+TEST(JackClientUnique, APrepareAndATakeMeetingMakeOneClientUnderTheProgramsName)
+{
+    ASSERT_FALSE(qEnvironmentVariable("KX7_JACK_FIXTURE_SCRIPT").isEmpty()) << "run through CTest";
+    jack_test::ServeurFixture serveur;
+    jack_client_t* temoin = JackClient::openOwn("kx7temoin");
+    ASSERT_NE(temoin, nullptr) << "the fixture server did not answer";
+    // The name the program asks for, as a first take that found no server leaves it.
+    ASSERT_NE(JackClient::take("kx7unique"), nullptr);
+    JackClient::release();
+
+    // Prepared, then taken by another part before the handover.
+    jack_client_t* prepare = JackClient::prepare();
+    ASSERT_NE(prepare, nullptr);
+    EXPECT_EQ(JackClient::take("kx7unique"), prepare);
+    EXPECT_EQ(JackClient::name(), "kx7unique");
+    // The handover finds it taken: the same client, never closed under its users.
+    EXPECT_EQ(JackClient::take("kx7unique", prepare), prepare);
+    JackClient::discard(prepare);
+    EXPECT_EQ(JackClient::current(), prepare);
+    // Nothing more to prepare while it runs.
+    EXPECT_EQ(JackClient::prepare(), nullptr);
+    EXPECT_FALSE(present(temoin, "kx7unique-01"));
+    JackClient::release();
+    JackClient::release();
+    EXPECT_EQ(JackClient::current(), nullptr);
+
+    // The same meeting at any moment: the prepare on a thread of its own, the take beside it.
+    for (int tour = 0; tour < 20; ++tour) {
+        std::atomic<jack_client_t*> prepare2{nullptr};
+        std::thread engine([&] { prepare2 = JackClient::prepare(); });
+        jack_client_t* pris = JackClient::take("kx7unique");
+        engine.join();
+        ASSERT_NE(pris, nullptr);
+        EXPECT_EQ(JackClient::name(), "kx7unique") << "round " << tour;
+        if (jack_client_t* p = prepare2.load())
+            EXPECT_EQ(JackClient::take("kx7unique", p), pris) << "round " << tour;
+        else
+            EXPECT_EQ(JackClient::take("kx7unique"), pris) << "round " << tour;
+        EXPECT_FALSE(present(temoin, "kx7unique-01")) << "round " << tour;
+        JackClient::release();
+        JackClient::release();
+    }
+    jack_client_close(temoin);
+}
