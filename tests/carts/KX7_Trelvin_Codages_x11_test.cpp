@@ -85,22 +85,8 @@ protected:
             << "the program never fed the sound card";
     }
 
-    void ordre(const QByteArray& texte) { regie_.writeDatagram(texte, kProgramme, entree_); }
-
-    float crete() { return lecteur_.record(jack_test::kRate / 20) ? lecteur_.peak(0) : 0.0f; }
-
-    // Orders the cart to play, again each second, until the card carries its level; false when it
-    // never did within ms.
-    bool jouer(const QByteArray& cart, int ms)
-    {
-        return redire([&] { ordre("<Do:Play><Cart:" + cart + ">"); }, [&] { return crete() > kSeuil; }, ms);
-    }
-
-    bool arreter(const QByteArray& cart)
-    {
-        return redire([&] { ordre("<Do:Stop><Cart:" + cart + ">"); }, [&] { return crete() < kSeuilEntendu; },
-                      20000);
-    }
+    bool jouer(const QByteArray& cart, int ms) { return jouerCart(regie_, entree_, lecteur_, cart, kSeuil, ms); }
+    bool arreter(const QByteArray& cart) { return arreterCart(regie_, entree_, lecteur_, cart, kSeuilEntendu); }
 
     QString journal() const
     {
