@@ -337,16 +337,15 @@ struct Ordre {
 
 // A case: the files made slow (nullptr: every file; otherwise the files whose path holds this), the
 // orders given (the last one's cart must sound within 100 ms of it), a cart that must stay silent
-// from some time after one of the orders on, and whether the last cart must then sound without a
+// from some time after the first order on, and whether the last cart must then sound without a
 // break.
 struct Cas {
     const char* nom;
-    const char* lents;
-    double secondes;
+    const char* lents = nullptr;
+    double secondes = 1;
     std::vector<Ordre> ordres;
     const char* muet = nullptr;
-    size_t muetApres = 0;         // the order after which it must be silent
-    size_t muetMarge = 0;         // frames after that order
+    size_t muetMarge = 0;         // frames after the first order
     bool sansCoupure = false;     // the last cart heard without a break to the end of the recording
     const char* coupe = nullptr;  // a cart whose own file stalls: heard with a break (the fault holds)
 };
@@ -364,31 +363,25 @@ struct Cas {
 TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
 {
     const Cas cas[] = {
-        {"one file stalls while its cart plays, another cart ordered",
-         "/B1.flac",
-         4,
-         {{"Play", "C1", 0}},
-         nullptr,
-         0,
-         0,
-         true,
-         "B1"},
-        {"a Stop, then another cart",
-         nullptr,
-         3,
-         {{"Stop", "A1", 600}, {"Play", "A2", 0}},
+        {.nom = "one file stalls while its cart plays, another cart ordered",
+         .lents = "/B1.flac",
+         .secondes = 4,
+         .ordres = {{"Play", "C1", 0}},
+         .sansCoupure = true,
+         .coupe = "B1"},
+        {.nom = "a Stop, then another cart",
+         .secondes = 3,
+         .ordres = {{"Stop", "A1", 600}, {"Play", "A2", 0}},
+         .muet = "A1",
          // The Stop's fade is 100 ms.
-         "A1",
-         0,
-         kActe * 2},
-        {"a start at an intro, then another cart", nullptr, 1, {{"Play", "A3", 100}, {"Play", "A4", 0}}},
-        {"a Stop during a start at an intro, then another cart",
-         nullptr,
-         6,
-         {{"Play", "A5", 100}, {"Stop", "A5", 100}, {"Play", "A6", 0}},
-         "A5",
-         0,
-         0},
+         .muetMarge = kActe * 2},
+        {.nom = "a start at an intro, then another cart",
+         .secondes = 1,
+         .ordres = {{"Play", "A3", 100}, {"Play", "A4", 0}}},
+        {.nom = "a Stop during a start at an intro, then another cart",
+         .secondes = 6,
+         .ordres = {{"Play", "A5", 100}, {"Stop", "A5", 100}, {"Play", "A6", 0}},
+         .muet = "A5"},
     };
     const struct {
         const char* nom;
@@ -442,8 +435,7 @@ TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
                     << c.coupe << " played on: its file did not stall";
             }
             if (c.muet) {
-                EXPECT_EQ(entendu(lecteur, moments[c.muetApres] + c.muetMarge, cart(c.muet).hz),
-                          lecteur.frames())
+                EXPECT_EQ(entendu(lecteur, moments.front() + c.muetMarge, cart(c.muet).hz), lecteur.frames())
                     << c.muet << " heard after its Stop";
             }
         }
