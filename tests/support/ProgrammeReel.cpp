@@ -113,6 +113,20 @@ QRect geometrie(qulonglong fenetre)
     return r;
 }
 
+qulonglong murDe(qint64 pid)
+{
+    qulonglong vu = 0;
+    int aire = 0;
+    for (const qulonglong id : fenetresDe(pid, QStringLiteral("^Veltaro: Trelvin"))) {
+        const QRect r = geometrie(id);
+        if (r.width() * r.height() > aire) {
+            aire = r.width() * r.height();
+            vu = id;
+        }
+    }
+    return vu;
+}
+
 bool repondreBoite(QProcess& programme, const QString& legende, int ms)
 {
     QElapsedTimer attente;

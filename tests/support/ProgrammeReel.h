@@ -42,6 +42,10 @@ QList<qulonglong> fenetresDe(qint64 pid, const QString& legende);
 // Where a window of the test display lies on the screen (empty when it cannot be read).
 QRect geometrie(qulonglong fenetre);
 
+// The window of the process's cart wall on the test display (the largest of its caption); 0 when it
+// shows none.
+qulonglong murDe(qint64 pid);
+
 // Waits, at most ms, for a message box of the process (a window whose caption the pattern matches,
 // smaller than the program's windows) and answers it as a user does: the box given the focus, then
 // Enter. False when no box came within the bound or the program ended first.

@@ -313,7 +313,7 @@ int32_t ControlCore::init(int16_t count, const int32_t devices[4])
         Player& p = players[static_cast<size_t>(i)];
         p.voice = std::make_shared<Voice>();
         p.voice->markers.resize(64);
-        engine().addVoice(p.voice.get());
+        engine().addVoice(p.voice);
         if (route(i, i < 4 ? devices[i] : devices[0]) != 0) {
             shutdown();
             return Amp3dj::ErrNoValidDriver;

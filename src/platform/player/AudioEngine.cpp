@@ -381,7 +381,7 @@ void AudioEngine::startBackend()
     if (started_)
         return;
     started_ = true;
-    // The streams and the worker end with the application object, before the statics go.
+    // The streams and the workers end with the application object, before the statics go.
     static const bool hooked = [] {
         qAddPostRoutine([] { AudioEngine::instance().stopBackend(); });
         return true;
@@ -414,7 +414,8 @@ void AudioEngine::startBackend()
     nullNowMs_ = 0;
     if (kind_ == Backend::PortAudio) {
         stopWorker_ = false;
-        worker_ = std::thread([this] { workerLoop(); });
+        for (int w = 0; w < kDecodingWorkers; ++w)
+            workers_.emplace_back([this] { workerLoop(); });
         // No server answered the listing: one that comes later is taken when it does (a
         // station's audio server may start after the program).
         if (backend_->awaitsJack())
@@ -463,10 +464,12 @@ void AudioEngine::stopBackend()
         control->shutdown();
     for (EngineClient* client : std::vector<EngineClient*>(clients_))
         client->backendStopping();
-    if (worker_.joinable()) {
+    if (!workers_.empty()) {
         stopWorker_ = true;
         sem_post(&wake_);
-        worker_.join();
+        for (std::thread& worker : workers_)
+            worker.join();
+        workers_.clear();
     }
     if (jackRetry_)
         jackRetry_->stop();
@@ -606,16 +609,18 @@ void AudioEngine::removeClient(EngineClient* client)
     clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
 }
 
-void AudioEngine::addVoice(Voice* voice)
+void AudioEngine::addVoice(std::shared_ptr<Voice> voice)
 {
     std::lock_guard<std::mutex> lock(voicesMutex_);
-    voices_.push_back(voice);
+    voices_.push_back(std::move(voice));
 }
 
 void AudioEngine::removeVoice(Voice* voice)
 {
     std::lock_guard<std::mutex> lock(voicesMutex_);
-    voices_.erase(std::remove(voices_.begin(), voices_.end(), voice), voices_.end());
+    voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
+                                 [voice](const std::shared_ptr<Voice>& v) { return v.get() == voice; }),
+                  voices_.end());
 }
 
 void AudioEngine::park(Voice& v)
@@ -838,11 +843,18 @@ bool AudioEngine::serviceOnce()
 {
     bool eventsWaiting = false;
     bool more = false;
+    // The list is copied, not held, while decoding: a worker held by a slow file holds no other
+    // worker, nor the interface thread that adds or removes a player (one removed meanwhile goes
+    // with the copy, on this thread). Each worker keeps its copy's room from pass to pass.
+    thread_local std::vector<std::shared_ptr<Voice>> voices;
     {
         std::lock_guard<std::mutex> lock(voicesMutex_);
+        voices.assign(voices_.begin(), voices_.end());
+    }
+    {
         // A bounded piece per player and pass: no player waits behind another one's full
-        // buffer, and the interface thread never waits long for the list.
-        for (Voice* v : voices_) {
+        // buffer.
+        for (const std::shared_ptr<Voice>& v : voices) {
             // Only a playing player is topped up: a loaded one holds what its load decoded, which
             // lasts far longer than the worker takes to follow a start (the start wakes it), and
             // a wall of loaded carts then costs no decoding until one plays. A player is topped up
@@ -851,7 +863,7 @@ bool AudioEngine::serviceOnce()
             if (v->state.load(std::memory_order_acquire) == Playing) {
                 // A player being placed beside is passed over: its placer wakes the worker once done.
                 std::unique_lock<std::mutex> voiceLock(v->mutex, std::try_to_lock);
-                const auto room = [v] { return v->samples.writable() / static_cast<size_t>(v->channels); };
+                const auto room = [&v] { return v->samples.writable() / static_cast<size_t>(v->channels); };
                 if (voiceLock.owns_lock()) {
                     if (room() >= static_cast<size_t>(kDecodeChunk))
                         fill(*v, kServiceFrames);
@@ -863,6 +875,7 @@ bool AudioEngine::serviceOnce()
                 eventsWaiting = true;
         }
     }
+    voices.clear();
     if (eventsWaiting && kind_ == Backend::PortAudio && !pumpPending_.exchange(true))
         QMetaObject::invokeMethod(this, "pump", Qt::QueuedConnection);
     return more;
@@ -871,8 +884,9 @@ bool AudioEngine::serviceOnce()
 bool AudioEngine::somethingPlays()
 {
     std::lock_guard<std::mutex> lock(voicesMutex_);
-    return std::any_of(voices_.begin(), voices_.end(),
-                       [](const Voice* v) { return v->state.load(std::memory_order_relaxed) == Playing; });
+    return std::any_of(voices_.begin(), voices_.end(), [](const std::shared_ptr<Voice>& v) {
+        return v->state.load(std::memory_order_relaxed) == Playing;
+    });
 }
 
 void AudioEngine::workerLoop()
@@ -895,8 +909,11 @@ void AudioEngine::workerLoop()
         }
         while (sem_trywait(&wake_) == 0) {
         }
-        if (stopWorker_.load())
+        if (stopWorker_.load()) {
+            // The posts this worker took may have been the others' call to end: passed on.
+            sem_post(&wake_);
             break;
+        }
         if (JackClient::serverGone() && !jackLossPosted_.exchange(true))
             QMetaObject::invokeMethod(this, "jackServerLost", Qt::QueuedConnection);
         more = serviceOnce();

@@ -3,9 +3,11 @@
 // Three kinds of threads meet here:
 // - the user-interface thread owns the controls, loads, seeks and routes players, and is the
 //   only reader of the players' event rings;
-// - the decoding worker (PortAudio backend only) tops up each player's bounded sample ring from
-//   its decoder, following the player's plan (range, repetitions), and wakes the interface
-//   thread when events wait;
+// - the decoding workers (PortAudio backend only), a small pool, top up each player's bounded
+//   sample ring from its decoder, following the player's plan (range, repetitions), and wake the
+//   interface thread when events wait. A player is filled by one worker at a time (its decoding
+//   lock); a file slow to read (a damaged disk, a share that stalls) holds the worker that reads
+//   it, and the others go on filling every other player;
 // - the audio callbacks (one per open device) mix the playing players into the device buffer.
 //   A callback only reads rings and atomics and writes rings and atomics: no lock, no
 //   allocation, no system call but clock reads and a semaphore post.
@@ -71,7 +73,7 @@ constexpr int kPrefillFrames = 1 << 13;  // decoded at once on a load or a seek
 constexpr int kServiceFrames = 1 << 14;  // decoded per player and pass of the worker
 
 struct Voice {
-    // --- Decoding side: the interface thread and the worker, under mutex.
+    // --- Decoding side: the interface thread and the workers, under mutex.
     std::mutex mutex;
     std::unique_ptr<SoundDecoder> decoder;
     std::vector<float> scratch;
@@ -297,7 +299,9 @@ public:
     void removeControl(ControlCore* control);
     void addClient(EngineClient* client);
     void removeClient(EngineClient* client);
-    void addVoice(Voice* voice);
+    // The workers keep a player alive while they fill it: one removed meanwhile goes (its decoder
+    // closed) on the worker, never on the interface thread waiting for that fill.
+    void addVoice(std::shared_ptr<Voice> voice);
     void removeVoice(Voice* voice);
 
     // Parks a player: afterwards no callback reads it until its state is Playing again.
@@ -330,10 +334,10 @@ public:
     // The placements under way on threads of their own in the whole process (any thread).
     static int placementsUnderWay();
 
-    // Wakes the worker (or, on the null backend, does nothing: advance() services inline).
+    // Wakes a worker (or, on the null backend, does nothing: advance() services inline).
     void wakeWorker();
-    // Decodes a piece for every player and asks for a pump when events wait; true when some
-    // player still has room to fill.
+    // Decodes a piece for every player no other worker is filling and asks for a pump when events
+    // wait; true when some player it filled still has room.
     bool serviceOnce();
     uint64_t workerCpuNs() const { return workerCpuNs_.load(); }
 
@@ -400,10 +404,14 @@ private:
     std::vector<ControlCore*> controls_;
     std::vector<EngineClient*> clients_;
 
+    // Held only to change or copy the list, never while decoding.
     std::mutex voicesMutex_;
-    std::vector<Voice*> voices_;
+    std::vector<std::shared_ptr<Voice>> voices_;
 
-    std::thread worker_;
+    // One file slow to read holds one worker: the others fill the rest of the players, as long as
+    // fewer files than workers are slow at once.
+    static constexpr int kDecodingWorkers = 4;
+    std::vector<std::thread> workers_;
     std::atomic<bool> stopWorker_{false};
     sem_t wake_{};
     std::atomic<bool> pumpPending_{false};

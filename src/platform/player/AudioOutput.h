@@ -86,7 +86,7 @@ struct DeviceStats {
 };
 DeviceStats deviceStats(int16_t nDevice);
 void armSoundDetector(int16_t nDevice);
-// Thread CPU time used so far by the decoding worker.
+// Thread CPU time used so far by the decoding workers, together.
 uint64_t decoderCpuNs();
 
 // Test controls of the null backend.

@@ -23,15 +23,18 @@ extern "C" {
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
-namespace {
+namespace player {
 
-// A fault the tests inject: with KX7_TEST_FFMPEG_LENTEUR naming a file, every call that reads or
-// decodes a file (a demuxer's or a decoder's) first waits, while that file exists, the milliseconds
-// the file holds (2000 when it holds no number). The variable is read once; without it nothing is
-// looked at.
-void lenteurInjectee()
+// A fault the tests inject: with KX7_TEST_FFMPEG_LENTEUR naming a file, every call of a demuxer or a
+// decoder, and every read of a file's or a stream's bytes, first waits, while that file exists, the
+// milliseconds its first line holds (2000 when it holds no number). A second line, when there is
+// one, names a part of a path: only the calls on a file whose path holds it wait then (a decoder's
+// calls, which name no file, do not), so that one slow file can be set beside files that read at
+// once. The variable is read once; without it nothing is looked at.
+void lenteurInjectee(const char* fichierLu)
 {
     static const char* const fichier = std::getenv("KX7_TEST_FFMPEG_LENTEUR");
     if (fichier == nullptr)
@@ -39,12 +42,33 @@ void lenteurInjectee()
     std::FILE* f = std::fopen(fichier, "rb");
     if (f == nullptr)
         return;
-    char texte[16] = {};
+    char texte[1024] = {};
     const size_t lus = std::fread(texte, 1, sizeof texte - 1, f);
     std::fclose(f);
     texte[lus] = '\0';
-    const long ms = std::strtol(texte, nullptr, 10);
+    char* suite = nullptr;
+    const long ms = std::strtol(texte, &suite, 10);
+    // The part of a path, on the second line, without its line end.
+    char* partie = std::strchr(suite, '\n');
+    if (partie != nullptr) {
+        ++partie;
+        partie[std::strcspn(partie, "\r\n")] = '\0';
+        if (*partie == '\0')
+            partie = nullptr;
+    }
+    if (partie != nullptr && (fichierLu == nullptr || std::strstr(fichierLu, partie) == nullptr))
+        return;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms > 0 ? ms : 2000));
+}
+
+}  // namespace player
+
+namespace {
+
+// The file a demuxer reads, when it names one.
+const char* fichierDe(const AVFormatContext* s)
+{
+    return s != nullptr ? s->url : nullptr;
 }
 
 }  // namespace
@@ -58,12 +82,13 @@ void lenteurInjectee()
         return reelle arguments;                                                                  \
     }
 
-// The same for a call that reads or decodes a file: the injected fault comes first.
-#define KX7_RELAIS_LECTURE(Retour, nom, parametres, arguments)                                    \
+// The same for a call of a demuxer or a decoder, or a read: the injected fault comes first, for the
+// file `fichier` (nullptr: the call names none).
+#define KX7_RELAIS_LECTURE(Retour, nom, parametres, arguments, fichier)                           \
     Retour nom parametres                                                                         \
     {                                                                                             \
         static const auto reelle = reinterpret_cast<decltype(&nom)>(player::symboleFfmpeg(#nom)); \
-        lenteurInjectee();                                                                        \
+        player::lenteurInjectee(fichier);                                                         \
         return reelle arguments;                                                                  \
     }
 
@@ -100,6 +125,7 @@ KX7_RELAIS(int, av_find_best_stream,
             const AVCodec** decoder_ret, int flags),
            (ic, type, wanted_stream_nb, related_stream, decoder_ret, flags))
 KX7_RELAIS(const AVInputFormat*, av_find_input_format, (const char* short_name), (short_name))
+KX7_RELAIS(int, av_codec_is_decoder, (const AVCodec* codec), (codec))
 KX7_RELAIS(AVFrame*, av_frame_alloc, (), ())
 KX7_RELAIS(void, av_frame_free, (AVFrame** frame), (frame))
 KX7_RELAIS(int, av_frame_get_buffer, (AVFrame* frame, int align), (frame, align))
@@ -124,7 +150,7 @@ KX7_RELAIS(void, av_packet_rescale_ts,
            (AVPacket* pkt, AVRational tb_src, AVRational tb_dst),
            (pkt, tb_src, tb_dst))
 KX7_RELAIS(void, av_packet_unref, (AVPacket* pkt), (pkt))
-KX7_RELAIS_LECTURE(int, av_read_frame, (AVFormatContext* s, AVPacket* pkt), (s, pkt))
+KX7_RELAIS_LECTURE(int, av_read_frame, (AVFormatContext* s, AVPacket* pkt), (s, pkt), fichierDe(s))
 KX7_RELAIS(int64_t, av_rescale_rnd, (int64_t a, int64_t b, int64_t c, AVRounding rnd), (a, b, c, rnd))
 KX7_RELAIS(int, av_samples_alloc_array_and_samples,
            (uint8_t*** audio_data, int* linesize, int nb_channels, int nb_samples, AVSampleFormat sample_fmt,
@@ -135,7 +161,7 @@ KX7_RELAIS(int, av_samples_set_silence,
            (audio_data, offset, nb_samples, nb_channels, sample_fmt))
 KX7_RELAIS_LECTURE(int, av_seek_frame,
            (AVFormatContext* s, int stream_index, int64_t timestamp, int flags),
-           (s, stream_index, timestamp, flags))
+           (s, stream_index, timestamp, flags), fichierDe(s))
 KX7_RELAIS(int, av_tx_init,
            (AVTXContext** ctx, av_tx_fn* tx, AVTXType type, int inv, int len, const void* scale,
             uint64_t flags),
@@ -145,34 +171,32 @@ KX7_RELAIS(int, av_write_trailer, (AVFormatContext* s), (s))
 KX7_RELAIS(AVCodecContext*, avcodec_alloc_context3, (const AVCodec* codec), (codec))
 KX7_RELAIS(const AVCodec*, avcodec_find_decoder, (AVCodecID id), (id))
 KX7_RELAIS(const AVCodec*, avcodec_find_encoder_by_name, (const char* name), (name))
-KX7_RELAIS(void, avcodec_flush_buffers, (AVCodecContext* avctx), (avctx))
+KX7_RELAIS_LECTURE(void, avcodec_flush_buffers, (AVCodecContext* avctx), (avctx), nullptr)
 KX7_RELAIS(void, avcodec_free_context, (AVCodecContext** avctx), (avctx))
 KX7_RELAIS(const char*, avcodec_get_name, (AVCodecID id), (id))
-KX7_RELAIS(int, avcodec_open2,
-           (AVCodecContext* avctx, const AVCodec* codec, AVDictionary** options),
-           (avctx, codec, options))
 KX7_RELAIS(int, avcodec_parameters_from_context,
            (AVCodecParameters* par, const AVCodecContext* codec),
            (par, codec))
 KX7_RELAIS(int, avcodec_parameters_to_context,
            (AVCodecContext* codec, const AVCodecParameters* par),
            (codec, par))
-KX7_RELAIS(int, avcodec_receive_frame, (AVCodecContext* avctx, AVFrame* frame), (avctx, frame))
+KX7_RELAIS_LECTURE(int, avcodec_receive_frame, (AVCodecContext* avctx, AVFrame* frame), (avctx, frame), nullptr)
 KX7_RELAIS(int, avcodec_receive_packet, (AVCodecContext* avctx, AVPacket* avpkt), (avctx, avpkt))
 KX7_RELAIS(int, avcodec_send_frame, (AVCodecContext* avctx, const AVFrame* frame), (avctx, frame))
-KX7_RELAIS_LECTURE(int, avcodec_send_packet, (AVCodecContext* avctx, const AVPacket* avpkt), (avctx, avpkt))
+KX7_RELAIS_LECTURE(int, avcodec_send_packet, (AVCodecContext* avctx, const AVPacket* avpkt), (avctx, avpkt), nullptr)
 KX7_RELAIS(AVFormatContext*, avformat_alloc_context, (), ())
 KX7_RELAIS(int, avformat_alloc_output_context2,
            (AVFormatContext** ctx, const AVOutputFormat* oformat, const char* format_name,
             const char* filename),
            (ctx, oformat, format_name, filename))
-KX7_RELAIS(void, avformat_close_input, (AVFormatContext** s), (s))
-KX7_RELAIS_LECTURE(int, avformat_find_stream_info, (AVFormatContext* ic, AVDictionary** options), (ic, options))
+KX7_RELAIS_LECTURE(void, avformat_close_input, (AVFormatContext** s), (s), s != nullptr ? fichierDe(*s) : nullptr)
+KX7_RELAIS_LECTURE(int, avformat_find_stream_info, (AVFormatContext* ic, AVDictionary** options), (ic, options),
+                   fichierDe(ic))
 KX7_RELAIS(void, avformat_free_context, (AVFormatContext* s), (s))
 KX7_RELAIS(AVStream*, avformat_new_stream, (AVFormatContext* s, const AVCodec* c), (s, c))
 KX7_RELAIS_LECTURE(int, avformat_open_input,
            (AVFormatContext** ps, const char* url, const AVInputFormat* fmt, AVDictionary** options),
-           (ps, url, fmt, options))
+           (ps, url, fmt, options), url)
 KX7_RELAIS(unsigned, avformat_version, (), ())
 KX7_RELAIS(int, avformat_write_header, (AVFormatContext* s, AVDictionary** options), (s, options))
 KX7_RELAIS(AVIOContext*, avio_alloc_context,
@@ -184,12 +208,13 @@ KX7_RELAIS(AVIOContext*, avio_alloc_context,
 KX7_RELAIS(int, avio_closep, (AVIOContext** s), (s))
 KX7_RELAIS(void, avio_context_free, (AVIOContext** s), (s))
 KX7_RELAIS(void, avio_flush, (AVIOContext* s), (s))
-KX7_RELAIS(int, avio_open2,
+KX7_RELAIS_LECTURE(int, avio_open2,
            (AVIOContext** s, const char* url, int flags, const AVIOInterruptCB* int_cb,
             AVDictionary** options),
-           (s, url, flags, int_cb, options))
-KX7_RELAIS(int, avio_read, (AVIOContext* s, unsigned char* buf, int size), (s, buf, size))
-KX7_RELAIS(int, avio_read_partial, (AVIOContext* s, unsigned char* buf, int size), (s, buf, size))
+           (s, url, flags, int_cb, options), url)
+KX7_RELAIS_LECTURE(int, avio_read, (AVIOContext* s, unsigned char* buf, int size), (s, buf, size), nullptr)
+KX7_RELAIS_LECTURE(int, avio_read_partial, (AVIOContext* s, unsigned char* buf, int size), (s, buf, size),
+                   nullptr)
 KX7_RELAIS(int, swr_alloc_set_opts2,
            (SwrContext** ps, AVChannelLayout* out_ch_layout, AVSampleFormat out_sample_fmt,
             int out_sample_rate, AVChannelLayout* in_ch_layout, AVSampleFormat in_sample_fmt,
@@ -214,5 +239,16 @@ KX7_RELAIS(int, sws_scale,
             int srcSliceH, uint8_t* const dst[], const int dstStride[]),
            (c, srcSlice, srcStride, srcSliceY, srcSliceH, dst, dstStride))
 // clang-format on
+
+// A decoder's opening is a decoder's call; an encoder's (the sound editor's export) is not.
+int avcodec_open2(AVCodecContext* avctx, const AVCodec* codec, AVDictionary** options)
+{
+    static const auto reelle =
+        reinterpret_cast<decltype(&avcodec_open2)>(player::symboleFfmpeg("avcodec_open2"));
+    const AVCodec* ouvert = codec != nullptr ? codec : (avctx != nullptr ? avctx->codec : nullptr);
+    if (ouvert != nullptr && av_codec_is_decoder(ouvert))
+        player::lenteurInjectee(nullptr);
+    return reelle(avctx, codec, options);
+}
 
 }  // extern "C"

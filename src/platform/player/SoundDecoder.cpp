@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "platform/player/ChargementFfmpeg.h"
 #include "platform/player/FrameConverter.h"
 #include "platform/player/TramesJointes.h"
 
@@ -25,6 +26,7 @@ namespace player {
 
 // The bytes of one part of a chained file, given to the reader as a file of its own.
 struct PartView {
+    QByteArray url;  // the file's, for the fault tests inject (ChargementFfmpeg.h)
     int fd = -1;
     int64_t begin = 0;
     int64_t end = 0;
@@ -44,6 +46,7 @@ constexpr int kPartBuffer = 1 << 16;
 int readPart(void* opaque, uint8_t* buffer, int size)
 {
     auto* view = static_cast<PartView*>(opaque);
+    lenteurInjectee(view->url.constData());
     const int64_t left = view->end - view->begin - view->pos;
     if (left <= 0)
         return AVERROR_EOF;
@@ -189,6 +192,7 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
             std::any_of(parts.begin(), parts.end(), [](const PartieOgg& part) { return part.secondes > 0; });
         if (sound) {
             auto view = std::make_unique<PartView>();
+            view->url = d->url_;
             view->fd = ::open(QFile::encodeName(info.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC);
             if (view->fd >= 0) {
                 d->parts_ = std::move(parts);
