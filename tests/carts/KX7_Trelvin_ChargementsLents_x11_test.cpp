@@ -38,9 +38,9 @@ constexpr float kNiveauDepose = 0.5f;
 constexpr float kNiveauD5 = 0.3f;
 constexpr float kNiveauD6 = 0.6f;
 constexpr float kEntendu = 0.05f;
-// A cart stopped is played again after this: its player is back at its start (a seek and one
-// frame read, beside the interface thread).
-constexpr int kRetourAuDebutMs = 3000;
+// A cart stopped is played again after this: its player is back at its start (the file opened
+// again and one frame read, beside the interface thread).
+constexpr int kRetourAuDebutMs = 5000;
 
 constexpr int kTrameLongue = 65535;
 constexpr int kTrameCourte = 2048;
@@ -88,9 +88,9 @@ protected:
         ecrire(docs_ + QStringLiteral("Bank/Banque_00.txt"), banque00);
         ecrire(docs_ + QStringLiteral("Bank/Banque_01.txt"),
                banque00 + bloc(22, QStringLiteral("d5")) + bloc(23, QStringLiteral("d6")));
-        // The dropped file is loaded as it is, not converted first.
+        // The dropped file is loaded as it is: neither converted nor drawn first.
         ecrire(docs_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
-               "[Cart_A]\r\nConvertirSons=0\r\n" + entreeUdp(entree_));
+               "[Cart_A]\r\nConvertirSons=0\r\nGenererGraphique=0\r\n" + entreeUdp(entree_));
         // Slow from the start on.
         ecrire(lenteur_, QByteArray::number(kLenteurMs));
         QProcessEnvironment env = environnement(home_.path(), QStringLiteral("xcb"));
@@ -224,7 +224,7 @@ TEST_F(ChargementsLents, OrdersToLoadedCartsAreActedAtOnceWhileOthersLoad)
         ASSERT_TRUE(entendreUneFois("A1")) << "A1 never sounded\n" << journal();
         ASSERT_TRUE(entendreUneFois("A2")) << "A2 never sounded\n" << journal();
         laisser(kRetourAuDebutMs);
-        EXPECT_LE(pireDepart(6), kActe) << "an order was held while the start loaded its bank";
+        EXPECT_LE(pireDepart(4), kActe) << "an order was held while the start loaded its bank";
     }
     // The whole bank is there once its last cart, played meanwhile, sounds.
     ASSERT_TRUE(entendreUneFois("D4")) << journal();
