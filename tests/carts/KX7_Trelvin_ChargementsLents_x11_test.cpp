@@ -180,16 +180,7 @@ protected:
     }
 
     // The wall: the largest window of its caption.
-    QRect mur() const
-    {
-        QRect vu;
-        for (const qulonglong id : fenetresDe(programme_.processId(), kLegendeMur)) {
-            const QRect r = geometrie(id);
-            if (r.width() * r.height() > vu.width() * vu.height())
-                vu = r;
-        }
-        return vu;
-    }
+    QRect mur() const { return murDe(programme_.processId(), kLegendeMur); }
 
     std::string journal() const
     {
