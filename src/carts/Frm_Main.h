@@ -310,6 +310,26 @@ public:
     // load and the cart stays empty.
     void ChargerCartouche(int16_t nCartouche) override;
     static constexpr int32_t kDelaiChargementSonMs = 10000;
+    bool ChargementAttendu(int16_t nCartouche) const override;
+    // A Play for a cart whose sound is on its way: kept (true), or nothing to keep (false).
+    static bool GarderJeuPendantChargement(int16_t nCartouche);
+    // A Stop withdraws the Play kept for the cart, if any.
+    static void RetirerJeuGarde(int16_t nCartouche);
+    // True while a Play is kept for the cart.
+    static bool JeuGarde(int16_t nCartouche);
+    // Marks the cart's sound as on its way for the life of the object (the marks of a drop, a bank's
+    // load and a loader nest); at the last one's end, a Play kept meanwhile starts the cart, from the
+    // event loop, if its sound is loaded and no Stop came since.
+    class AttenteChargement {
+    public:
+        explicit AttenteChargement(int16_t nCartouche);
+        ~AttenteChargement();
+        AttenteChargement(const AttenteChargement&) = delete;
+        AttenteChargement& operator=(const AttenteChargement&) = delete;
+
+    private:
+        int16_t cartouche_;
+    };
     // Fills the record Cartouches(n) from the music database title sCode, reporting through the
     // caller's err; it neither shows nor loads the cart. A title or a sound file not found gives a
     // message and false, and the record stays as it was. bControlerFichier: the sound file must

@@ -37,6 +37,7 @@
 //   each title on its cart
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include <QAction>
@@ -461,6 +462,11 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
             if (!lue)
                 complet = false;
         }
+        // From here each cart's sound is on its way: a Play ordered for it is kept until it is
+        // loaded.
+        std::array<std::optional<AttenteChargement>, 24> attentes;
+        for (const int16_t c : aCharger)
+            attentes[static_cast<size_t>(c)].emplace(c);
         // The carts' files are opened side by side, ahead of the loads that follow one by one;
         // what a load did not take is closed once they are done.
         err.Pas(44, [&] {
@@ -472,15 +478,7 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
             }
         });
         // The quit ends the load between two carts.
-        for (const int16_t c : aCharger) {
-            if (PbBQuitterApplication) {
-                complet = false;
-                break;
-            }
-            err.Pas(45, [&] { ChargerCartouche(c); });
-        }
-        ::Amp3dj::ForgetPreparedLoads();
-        for (int16_t i = 0; i < 24 && !PbBQuitterApplication; ++i) {
+        const auto poserBoutons = [&](int16_t i) {
             err.Pas(47, [&] {
                 const auto n = static_cast<size_t>(i);
                 const FichierBanque::TypeBoutons& b = boutons[n];
@@ -495,7 +493,23 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                 if (b.PtxOff)
                     CheckPtxOff[n]->setValue(1);
             });
+        };
+        std::array<bool, 24> boutonsPoses{};
+        for (const int16_t c : aCharger) {
+            if (PbBQuitterApplication) {
+                complet = false;
+                break;
+            }
+            err.Pas(45, [&] { ChargerCartouche(c); });
+            // The cart's toggles, before a Play kept during its load starts it.
+            poserBoutons(c);
+            boutonsPoses[static_cast<size_t>(c)] = true;
+            attentes[static_cast<size_t>(c)].reset();
         }
+        ::Amp3dj::ForgetPreparedLoads();
+        for (int16_t i = 0; i < 24 && !PbBQuitterApplication; ++i)
+            if (!boutonsPoses[static_cast<size_t>(i)])
+                poserBoutons(i);
         for (CartoucheLaissee& l : g_laissees)
             l.boutons = boutons[static_cast<size_t>(l.cartouche)];
         if (verrouRencontre)

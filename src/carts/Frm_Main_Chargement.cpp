@@ -8,13 +8,19 @@
 //
 // The load waits for the cart's own player to report its sound loaded, handling window events
 // meanwhile (timers, network and device handlers, drops may run); the wait is bounded on the
-// millisecond clock and a cart already loading refuses a second load until the first ends.
+// millisecond clock and a cart already loading refuses a second load until the first ends. The
+// sound file is opened and measured beside the interface thread while it waits so (however slow
+// the file is to read, every order to another cart is acted at once), and an order to play a cart
+// whose sound is on its way is kept until it is loaded (AttenteChargement).
+#include <utility>
+
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QTabBar>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -53,13 +59,83 @@ namespace {
 // (a drop, a network command) is refused instead of mixing two sounds in one record.
 std::array<bool, 24> g_chargementEnCours{};
 
+// The marks of the carts whose sound is on its way (Frm_Main::AttenteChargement), and the Play kept
+// for each until its sound is loaded.
+std::array<int, 24> g_attentesChargement{};
+std::array<bool, 24> g_jouerUneFoisCharge{};
+
 QString statutTexte(int16_t nCartouche)
 {
     const StateLabel* statut = FrmDirectX::instance()->LabelCartStatus[static_cast<size_t>(nCartouche)];
     return statut ? statut->Caption() : QString();
 }
 
+bool cartoucheValide(int16_t nCartouche)
+{
+    return nCartouche >= 0 && nCartouche <= 23;
+}
+
 }  // namespace
+
+// ---- Sounds on their way -----------------------------------------------------------------------
+
+Frm_Main::AttenteChargement::AttenteChargement(int16_t nCartouche) : cartouche_(nCartouche)
+{
+    if (cartoucheValide(cartouche_))
+        ++g_attentesChargement[static_cast<size_t>(cartouche_)];
+}
+
+Frm_Main::AttenteChargement::~AttenteChargement()
+{
+    if (!cartoucheValide(cartouche_))
+        return;
+    const auto n = static_cast<size_t>(cartouche_);
+    if (--g_attentesChargement[n] > 0 || !g_jouerUneFoisCharge[n])
+        return;
+    // Started from the event loop, as the order itself would have been: the loader that ends here
+    // finishes its own steps first.
+    QTimer::singleShot(0, Frm_Main::instance(), [c = cartouche_, n] {
+        if (!g_jouerUneFoisCharge[n] || g_attentesChargement[n] > 0)
+            return;
+        g_jouerUneFoisCharge[n] = false;
+        Frm_Main* mur = Frm_Main::instance();
+        if (statutTexte(c) != QStringLiteral("1") || !mur->SftButtonPlay[n]->isEnabled()) {
+            Lib_Public::TraceLog(-1, c, 0,
+                                 QStringLiteral("Warning: Play kept for the load: the cart did not load"));
+            return;
+        }
+        Lib_Public::TraceLog(-1, c, 0, QStringLiteral("Play kept for the load: cart loaded"));
+        mur->SftButtonPlay[n]->setChecked(true);
+        mur->Btn_Play_Click(c);
+    });
+}
+
+bool Frm_Main::ChargementAttendu(int16_t nCartouche) const
+{
+    return cartoucheValide(nCartouche) && g_attentesChargement[static_cast<size_t>(nCartouche)] > 0;
+}
+
+bool Frm_Main::GarderJeuPendantChargement(int16_t nCartouche)
+{
+    if (!cartoucheValide(nCartouche) || g_attentesChargement[static_cast<size_t>(nCartouche)] <= 0)
+        return false;
+    g_jouerUneFoisCharge[static_cast<size_t>(nCartouche)] = true;
+    Lib_Public::TraceLog(-1, nCartouche, 0, QStringLiteral("Play kept until the cart's sound is loaded"));
+    return true;
+}
+
+void Frm_Main::RetirerJeuGarde(int16_t nCartouche)
+{
+    if (!cartoucheValide(nCartouche) || !g_jouerUneFoisCharge[static_cast<size_t>(nCartouche)])
+        return;
+    g_jouerUneFoisCharge[static_cast<size_t>(nCartouche)] = false;
+    Lib_Public::TraceLog(-1, nCartouche, 0, QStringLiteral("Play kept for the load: withdrawn by a Stop"));
+}
+
+bool Frm_Main::JeuGarde(int16_t nCartouche)
+{
+    return cartoucheValide(nCartouche) && g_jouerUneFoisCharge[static_cast<size_t>(nCartouche)];
+}
 
 // ---- Loading a database title ------------------------------------------------------------------
 
@@ -77,7 +153,8 @@ void Frm_Main::ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode
     // holds (the callers eject first, asking the user where their own command does).
     bool refuse = false;
     err.Pas(5, [&] {
-        if (Vb::Val(statutTexte(nCartouche)) != 0 || g_chargementEnCours[n]) {
+        if (Vb::Val(statutTexte(nCartouche)) != 0 || g_chargementEnCours[n] ||
+            ChargementAttendu(nCartouche)) {
             refuse = true;
             Lib_Public::TraceLog(-1, nCartouche, 0,
                                  QStringLiteral("Warning: Cart not empty: Load refused: ") + sCode +
@@ -86,6 +163,8 @@ void Frm_Main::ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode
     });
     if (refuse)
         return;
+    // The title's sound is measured beside the interface thread: a Play ordered meanwhile is kept.
+    const AttenteChargement attente(nCartouche);
 
     // 1. to 17. The record, rebuilt from the title.
     if (!RemplirCartoucheMorceau(err, nBase, nStation, sCode, nCartouche, true))
@@ -253,9 +332,15 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
                              QStringLiteral("Warning: Cart already loading: No Action |Sub: ") + tag);
         return;
     }
+    const AttenteChargement attente(nCartouche);
 
-    // 1. and 2. Only an empty cart is shown and loaded.
-    err.Pas(10, [&] { Btn_Stop_Click(nCartouche, tag + QStringLiteral(":A")); });
+    // 1. and 2. Only an empty cart is shown and loaded. The loader's own Stop is no operator's: a
+    // Play kept for this load stands.
+    err.Pas(10, [&] {
+        const bool garde = std::exchange(g_jouerUneFoisCharge[n], false);
+        Btn_Stop_Click(nCartouche, tag + QStringLiteral(":A"));
+        g_jouerUneFoisCharge[n] = garde;
+    });
     if (statutTexte(nCartouche) != QStringLiteral("0"))
         return;
     const TypeCartouche& cartouche = Cartouches[n];
@@ -307,6 +392,8 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
     // the orders for the carts already loaded are acted while it stands. A player that has no output
     // yet (an audio server that comes after the program) says nothing of the file: the cart is
     // loaded once the outputs come (Lib_DirectX::Out_InitDirectX), and only the trace tells it.
+    if (PbBQuitterApplication)
+        return;
     if (resultat != 0) {
         err.Pas(55, [&] {
             if (resultat != ::Amp3dj::ErrNotInitialised)
@@ -317,8 +404,6 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
         focus();
         return;
     }
-    if (PbBQuitterApplication)
-        return;
     if (!charge) {
         err.Pas(56,
                 [&] { Vb::Notice(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle()); });

@@ -182,8 +182,15 @@ void Frm_Main::GestionClavier(int16_t& KeyCode,
             }
             // The same key starts an idle cart, resumes a paused one and stops a playing one.
             const auto n = static_cast<int16_t>(i);
-            if (!SftButtonPlay[e]->isEnabled())
+            if (!SftButtonPlay[e]->isEnabled()) {
+                // A cart whose sound is on its way: the key keeps a Play for it, or withdraws the
+                // one it kept.
+                if (JeuGarde(n))
+                    Btn_Stop_Click(n, kTag);
+                else
+                    GarderJeuPendantChargement(n);
                 return;
+            }
             if (!SftButtonPlay[e]->isChecked()) {
                 SftButtonPlay[e]->setChecked(true);
                 SftButtonPlay_Click(n);

@@ -7,6 +7,8 @@
 // load, a direct call is refused and traced. Before the record is written the cart is checked
 // again: a cart that was filled during the waits is never overwritten.
 #include <deque>
+#include <memory>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -297,8 +299,9 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
     }
     GardeChargement garde;
     const auto n = static_cast<size_t>(nCartouche);
-    // The loader fills empty carts only; the callers empty a cart first (after their question).
-    if (statutCartouche(nCartouche) != QStringLiteral("0")) {
+    // The loader fills empty carts only; the callers empty a cart first (after their question). A
+    // cart whose sound is on its way is not empty.
+    if (statutCartouche(nCartouche) != QStringLiteral("0") || ChargementAttendu(nCartouche)) {
         trace(QStringLiteral("ChargerFichierSonExterne: refused, the cart holds a sound |Cartouche: ") +
               QString::number(nCartouche));
         return;
@@ -313,15 +316,23 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
     const int style = Vb::vbExclamation + Vb::vbMsgBoxSetForeground;
     ::Amp3dj* preEcoute = FrmDirectX::instance()->Amp3djPreEcoute;
 
-    // 1. Duration probe and limits.
+    // The cart's sound is on its way: a Play ordered for it meanwhile is kept until it is loaded.
+    const AttenteChargement attente(nCartouche);
+
+    // 1. Duration probe and limits. The file is opened and measured beside the interface thread,
+    // which serves the wall's orders meanwhile.
     int32_t D = 0;
     bool fin = true;
     err.Pas(10, [&] {
         if (!preEcoute)
             Lib_Public::Err_Raise(91);
-        D = preEcoute->GetSoundFileDuration(S);
+        const std::optional<int32_t> duree =
+            Lib_DirectX::AttendreACote<int32_t>([S] { return ::Amp3dj::FileDurationMs(S); });
+        if (!duree)
+            return;
+        D = *duree;
         if (D < 0) {
-            const int32_t E = preEcoute->LastError();
+            const int32_t E = D;
             if (E == ::Amp3dj::ErrInvalidSoundFile)
                 Vb::Notice(QStringLiteral("Fichier son non valide:\r\n\r\n") + S, style, caption,
                            SerieDepots());
@@ -345,7 +356,9 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
     // 2. Load check in the pre-listen player (the sound stays loaded there).
     fin = true;
     err.Pas(20, [&] {
-        const int32_t R = preEcoute->LoadSoundFast(0, S);
+        const int32_t R = Lib_DirectX::ChargerSansLireIci(preEcoute, 0, S);
+        if (PbBQuitterApplication)
+            return;
         trace(QStringLiteral("Amp3djPreEcoute.LoadSoundFast"));
         if (R != 0)
             Lib_DirectX::AfficherErreurVODeveve(R, 0, 0, QStringLiteral("LoadSoundFast: ") + S, kTag,
@@ -372,9 +385,22 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
     // 4. Tags: title and artist, then the cover (6).
     bool avecTag = false;
     err.Pas(40, [&] {
-        tags::TagReader lecteur;
-        int32_t K = 0;
-        const int32_t R = lecteur.IsTagAvailable(S, K);
+        // Read beside the interface thread too: a file whose tags tell no length is measured.
+        struct Lecture {
+            std::shared_ptr<tags::TagReader> lecteur = std::make_shared<tags::TagReader>();
+            int32_t K = 0;
+            int32_t R = 0;
+        };
+        const std::optional<Lecture> lu = Lib_DirectX::AttendreACote<Lecture>([S] {
+            Lecture l;
+            l.R = l.lecteur->IsTagAvailable(S, l.K);
+            return l;
+        });
+        if (!lu)
+            return;
+        const tags::TagReader& lecteur = *lu->lecteur;
+        const int32_t K = lu->K;
+        const int32_t R = lu->R;
         trace(QStringLiteral("Amp3djPreEcoute.IsTagAvailable"));
         if (R < 0) {
             Lib_DirectX::AfficherErreurVODeveve(R, 0, 0, QStringLiteral("IsTagAvailable: ") + S, kTag, true);

@@ -262,6 +262,8 @@ void Frm_Main::Btn_Play_Click(int16_t nCartouche)
         verifierCartouche(nCartouche);
         if (SftButtonPlay[static_cast<size_t>(nCartouche)]->isEnabled())
             SftButtonPlay_Click(nCartouche);
+        else
+            GarderJeuPendantChargement(nCartouche);
     });
 }
 
@@ -285,6 +287,7 @@ void Frm_Main::Btn_Stop_Click(int16_t nCartouche, const QString& sTag)
     GestionErreur err(sTag + QStringLiteral(">") + tag);
     err.Pas(10, [&] {
         verifierCartouche(nCartouche);
+        RetirerJeuGarde(nCartouche);
         QToolButton* stop = SftButtonStop[static_cast<size_t>(nCartouche)];
         if (stop->isEnabled()) {
             stop->setChecked(!stop->isChecked());

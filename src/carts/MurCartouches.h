@@ -102,6 +102,10 @@ public:
     // Shows the cart's record on the wall and loads its sound, as the bank's load does, when the
     // cart holds no sound (status "0"); its buttons then take every order.
     virtual void ChargerCartouche(int16_t nCartouche) = 0;
+    // True while the cart's sound is on its way (a drop, a bank's load, a loader waiting for its
+    // file): Btn_Play_Click then keeps the order and plays the cart once its sound is loaded, and
+    // Btn_Stop_Click withdraws it.
+    virtual bool ChargementAttendu(int16_t nCartouche) const = 0;
     // A text from outside (tag, file name) as a title or artist: control characters (CR, LF, tab
     // ...) become blanks, so a tag never adds a line to a bank file.
     static QString TexteSansControle(const QString& sTexte);

@@ -17,6 +17,7 @@
 #include "common/VbMsgBox.h"
 #include "database/Lib_Data_Pervasive.h"
 #include "engine/FrmDirectX.h"
+#include "engine/Lib_DirectX.h"
 #include "platform/player/Amp3dj.h"
 #include "settings/Reglages.h"
 #include "settings/VbControls.h"
@@ -139,12 +140,17 @@ Prechargement precharger(Amp3dj* joueur,
                 charge = true;
         });
     PbBSonCharge = false;
-    p.resultat = joueur->LoadSoundFast(0, PathMap::toLocal(sFichier.trimmed()));
-    Lib_Public::TraceLog(-1, nIndex, 0, QStringLiteral("LoadSoundFast"));
-    if (p.resultat != 0)
-        return p;
+    // The file is opened beside the interface thread, which serves its events meanwhile: the load
+    // is under way from here.
     if (enCours)
         *enCours = true;
+    p.resultat = Lib_DirectX::ChargerSansLireIci(joueur, 0, PathMap::toLocal(sFichier.trimmed()));
+    Lib_Public::TraceLog(-1, nIndex, 0, QStringLiteral("LoadSoundFast"));
+    if (p.resultat != 0) {
+        if (enCours)
+            *enCours = false;
+        return p;
+    }
     Lib_Public::SablierOn(sablier);
     const int64_t debut = Lib_Systeme::CompteurMilliSec();
     while (!charge && !PbBQuitterApplication && Lib_Systeme::CompteurMilliSec() - debut <= nDelaiMs) {

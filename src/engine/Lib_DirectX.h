@@ -11,9 +11,15 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include <QString>
+
+class Amp3dj;
 
 // The output of one cart.
 struct TypeSortieCartouche {
@@ -138,8 +144,28 @@ void Out_InitDirectXEditor();
 // ---- Duration probe -------------------------------------------------------------------------
 
 // Duration in ms of a sound file; 0 when it is missing, empty or cannot be measured. Never
-// negative. The flag has no effect.
+// negative. The flag has no effect. The file is opened and measured beside the interface thread,
+// which handles window events meanwhile (orders, timers, the network), as the loaders' other waits
+// do: the caller finds the world as any such wait leaves it.
 int32_t VerificationDureeSon(const QString& sFichier, const QString& sTag, bool& bFlag);
+
+// Runs `travail` on a thread of the pool (it must own what it reads: paths by value) and waits for
+// its end handling window events, with a short sleep between passes; its result, or none when the
+// quit came first (the thread finishes alone and its result is dropped).
+bool AttendreACoteBrut(std::function<void()> travail);
+template <class T>
+std::optional<T> AttendreACote(std::function<T()> travail)
+{
+    auto resultat = std::make_shared<std::optional<T>>();
+    if (!AttendreACoteBrut([resultat, travail = std::move(travail)] { *resultat = travail(); }))
+        return std::nullopt;
+    return *resultat;
+}
+
+// LoadSoundFast of a local sound file on a player, its file opened ahead beside the interface
+// thread while this waits handling window events: the load itself then reads nothing. The load's
+// result code; -1 (not initialised) when the quit came during the wait.
+int32_t ChargerSansLireIci(::Amp3dj* joueur, int16_t nPlayer, const QString& sLocal);
 // Forgets the probe's remembered answer (tests).
 void OublierDureeSon();
 

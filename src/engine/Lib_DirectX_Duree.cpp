@@ -1,8 +1,13 @@
 // The duration probe: the duration of a sound file before it is put on a cart, by the cheapest
 // means first (the size of a suite ".s48" file, the player layer's file duration, a full load into
 // the pre-listen player), with a one-entry cache of one second.
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
 
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -34,7 +39,44 @@ float versionControle()
     return static_cast<float>(Vb::Val(parties.value(0) + QStringLiteral(".") + parties.value(1)));
 }
 
+// Waits for the condition handling window events, with a short sleep between passes; false when
+// the quit came first.
+template <class Condition>
+bool attendreEnServant(Condition&& fait)
+{
+    while (!fait()) {
+        if (PbBQuitterApplication)
+            return false;
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!fait())
+            QThread::msleep(1);
+    }
+    return true;
+}
+
 }  // namespace
+
+bool AttendreACoteBrut(std::function<void()> travail)
+{
+    auto fini = std::make_shared<std::atomic<bool>>(false);
+    QThreadPool::globalInstance()->start([fini, travail = std::move(travail)] {
+        travail();
+        fini->store(true, std::memory_order_release);
+    });
+    return attendreEnServant([&fini] { return fini->load(std::memory_order_acquire); });
+}
+
+int32_t ChargerSansLireIci(::Amp3dj* joueur, int16_t nPlayer, const QString& sLocal)
+{
+    // A player that holds the file already asks nothing ahead: it loads it again from its buffer.
+    if (::Amp3dj::PreparedLoadState(sLocal) == ::Amp3dj::PreparedNone)
+        joueur->PrepareLoad(nPlayer, sLocal);
+    if (!attendreEnServant(
+            [&sLocal] { return ::Amp3dj::PreparedLoadState(sLocal) != ::Amp3dj::PreparedUnderWay; }))
+        return ::Amp3dj::ErrNotInitialised;
+    return joueur->LoadSoundFast(nPlayer, sLocal);
+}
 
 void OublierDureeSon()
 {
@@ -73,7 +115,8 @@ int32_t VerificationDureeSon(const QString& sFichier, const QString& sTag, bool&
     });
     if (!trouve && version >= 4) {
         err.Pas(20, [&] {
-            resultat = ::Amp3dj::FileDurationMs(local);
+            resultat =
+                AttendreACote<int32_t>([local] { return ::Amp3dj::FileDurationMs(local); }).value_or(0);
             trace(QStringLiteral("Amp3djPreEcoute.GetSoundFileDuration"));
             if (resultat < 0) {
                 // A file that is no readable sound is no incident.
@@ -90,7 +133,7 @@ int32_t VerificationDureeSon(const QString& sFichier, const QString& sTag, bool&
             HoteMoteur& hote = HoteMoteur::instance();
             HoteMoteur::Appeler(hote.Charger);
             ::Amp3dj* pre = hote.Amp3djPreEcoute;
-            const int32_t etat = pre->LoadSoundFast(0, local);
+            const int32_t etat = ChargerSansLireIci(pre, 0, local);
             trace(QStringLiteral("Amp3djPreEcoute.LoadSoundFast"));
             if (etat != 0) {
                 trace(QStringLiteral("Err: File: ") + sFichier + QStringLiteral(" |LoadSoundFast |Sub: ") +

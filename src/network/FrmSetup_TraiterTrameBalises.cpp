@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QLineEdit>
+#include <QTimer>
 
 #include "carts/MurCartouches.h"
 #include "carts/TypeCartouche.h"
@@ -228,9 +229,12 @@ void cartouche(const TrameBalises::ValeursTrame& v)
             mur->Btn_Play_Click(n);
         } else if (statut == 3 && mur->BoutonEnfonce(MurCartouches::Bouton::Play, n)) {
             mur->Btn_Pause_Click(n);
+        } else if (statut == 0 && mur->ChargementAttendu(n)) {
+            // Its sound is on its way: the cart plays once it is loaded.
+            mur->Btn_Play_Click(n);
         }
     } else if (mot == QStringLiteral("STOP")) {
-        if (ligneValide && statut == 3)
+        if (ligneValide && (statut == 3 || mur->ChargementAttendu(n)))
             mur->Btn_Stop_Click(n, kTagAppelantUDP + QStringLiteral(":F"));
     } else if (mot == QStringLiteral("UNLOAD") || mot == QStringLiteral("EJECT")) {
         viderCartouche(":G");
@@ -250,7 +254,16 @@ void cartouche(const TrameBalises::ValeursTrame& v)
                 true);
             return;
         }
-        mur->MnuBanqueLoad_Click(static_cast<int16_t>(banque));
+        // Run from the event loop once this datagram's handler has returned: the change waits for
+        // its carts' files handling window events, and the socket tells of no datagram while its
+        // own notification runs, so the orders the studio sends meanwhile would wait for the end.
+        QTimer::singleShot(0, mur->Fenetre(), [banque, origine = TrameBalises::OrigineCourante()] {
+            if (PbBQuitterApplication)
+                return;
+            // Still the network's order: no box is shown for it.
+            const TrameBalises::PorteeOrdre portee(origine);
+            MurCartouches::instance()->MnuBanqueLoad_Click(static_cast<int16_t>(banque));
+        });
     } else {
         trace(QStringLiteral("UDP: Unknow action: '") + TrameBalises::TexteLisible(action) +
               QStringLiteral("'"));

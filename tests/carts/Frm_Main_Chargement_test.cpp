@@ -141,6 +141,51 @@ TEST_F(ChargementTest, ChargerCartouche_WaitForThePlayerIsBoundedAndATimeOutIsAF
     EXPECT_EQ(moteur::statut(7), QStringLiteral("1"));
 }
 
+// A Play ordered while a cart's sound is on its way (a drop, a bank's load) is kept: the cart starts
+// once the last loader that waited for it ends, from the event loop; a Stop ordered after it, or a
+// sound that does not load, leaves the cart silent.
+TEST_F(ChargementTest, ChargerCartouche_APlayOrderedWhileTheSoundIsOnItsWayPlaysOnceItIsLoaded)
+{
+    BoxScript boxes;
+    struct Case {
+        const char* ordres;
+        bool stop;
+        bool sonValide;
+        const char* statut;  // once the load has ended
+    };
+    const Case cases[] = {
+        {"Play", false, true, "3"},
+        {"Play, then Stop", true, true, "1"},
+        {"Play, the file no sound", false, false, "0"},
+    };
+    int c = 8;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.ordres);
+        Frm_Main* m = fenetre();
+        TypeCartouche r = fiche(QStringLiteral("attendu%1.wav").arg(c), 2000);
+        if (!k.sonValide) {
+            QFile faux(r.File.Sound);
+            ASSERT_TRUE(faux.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            faux.write("ceci n'est pas un son");
+        }
+        {
+            const Frm_Main::AttenteChargement attente(static_cast<int16_t>(c));
+            EXPECT_TRUE(m->ChargementAttendu(static_cast<int16_t>(c)));
+            m->Btn_Play_Click(static_cast<int16_t>(c));
+            if (k.stop)
+                m->Btn_Stop_Click(static_cast<int16_t>(c), QStringLiteral("test"));
+            charger(c, r);
+            // The loader that waits longer (the drop's) has not ended: nothing plays yet.
+            EXPECT_NE(moteur::statut(c), QStringLiteral("3"));
+        }
+        EXPECT_FALSE(m->ChargementAttendu(static_cast<int16_t>(c)));
+        QCoreApplication::processEvents();
+        moteur::pomper();
+        EXPECT_EQ(moteur::statut(c), QString::fromLatin1(k.statut));
+        ++c;
+    }
+}
+
 TEST_F(ChargementTest, ChargerCartouche_CoverRule)
 {
     struct Cas {

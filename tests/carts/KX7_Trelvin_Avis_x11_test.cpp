@@ -97,16 +97,7 @@ protected:
     bool arreter(const QByteArray& cart) { return arreterCart(regie_, entree_, lecteur_, cart, kSilence); }
 
     // The wall: the largest window of its caption.
-    QRect mur() const
-    {
-        QRect vu;
-        for (const qulonglong id : fenetresDe(programme_.processId(), kLegendeMur)) {
-            const QRect r = geometrie(id);
-            if (r.width() * r.height() > vu.width() * vu.height())
-                vu = r;
-        }
-        return vu;
-    }
+    QRect mur() const { return murDe(programme_.processId(), kLegendeMur); }
 
     // The program's boxes on the display: every window of its own but the wall, the video players'
     // window (the largest of its caption), their screen and the playlist window.

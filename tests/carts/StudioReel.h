@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QRect>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QUrl>
@@ -89,6 +90,19 @@ inline bool arreterCart(QUdpSocket& regie,
 {
     return redire([&] { regie.writeDatagram("<Do:Stop><Cart:" + cart + ">", kProgramme, entree); },
                   [&] { return crete(lecteur) < niveau; }, ms);
+}
+
+// Where the program's wall lies on the screen: the largest of its windows whose caption the
+// pattern matches (its boxes bear the same caption); empty when none is shown.
+inline QRect murDe(qint64 pid, const QString& legende)
+{
+    QRect vu;
+    for (const qulonglong id : ProgrammeReel::fenetresDe(pid, legende)) {
+        const QRect r = ProgrammeReel::geometrie(id);
+        if (r.width() * r.height() > vu.width() * vu.height())
+            vu = r;
+    }
+    return vu;
 }
 
 // A file of this test program dragged with the pointer onto a point of the screen through the X

@@ -1099,6 +1099,19 @@ void Amp3dj::PrepareTrueLength(int16_t nPlayer)
     player::mesurerEnAvance(p->loaded->path, p->loaded->stamp, p->rate);
 }
 
+int32_t Amp3dj::PreparedLoadState(const QString& sPath)
+{
+    switch (player::etatPreouverture(sPath)) {
+        case player::EtatPreouverture::EnCours:
+            return PreparedUnderWay;
+        case player::EtatPreouverture::Prete:
+            return PreparedReady;
+        case player::EtatPreouverture::Aucune:
+            break;
+    }
+    return PreparedNone;
+}
+
 void Amp3dj::ForgetPreparedLoads()
 {
     player::oublierPreouvertures();

@@ -177,7 +177,13 @@ public:
     // file to come (any control's): that load then finds it opened, while the file is unchanged.
     // Nothing is loaded and no event follows.
     void PrepareLoad(int16_t nPlayer, const QString& sPath);
-    // Closes what was opened ahead and not loaded.
+    // Where the openings ahead of sPath (any control's) stand: 2 one is opened (a load of the file
+    // as it stands takes it without reading), else 1 one is still under way (a LoadSoundFast of the
+    // file now would wait for it), else 0. Any thread.
+    enum PreparedLoad : int32_t { PreparedNone = 0, PreparedUnderWay = 1, PreparedReady = 2 };
+    static int32_t PreparedLoadState(const QString& sPath);
+    // Closes what was opened ahead and not loaded (an opening under way once it ends), without
+    // waiting for a file.
     static void ForgetPreparedLoads();
     // A point beyond the duration the loaded sound announces is to come (a cue point of the
     // operator's): its file is decoded whole ahead, on a thread of its own, so that the check of

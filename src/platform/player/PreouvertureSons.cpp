@@ -22,6 +22,8 @@ struct Demande {
     Etat etat = Etat::EnAttente;
     std::optional<FileStamp> stamp;  // taken before the file was read
     std::unique_ptr<SoundDecoder> decoder;
+    // Forgotten while a worker opened it: nobody takes it, the worker closes it at its end.
+    bool oubliee = false;
 };
 
 // The workers leave as soon as nothing waits for them, and are joined when what was opened ahead
@@ -80,6 +82,13 @@ void travailler()
         if (stamp && SoundDecoder::open(path, decoder) == 0 && decoder->setOutputRate(rate))
             decoder->decodeAhead(kPrefillFrames);
         lock.lock();
+        if (demande->oubliee) {
+            p.demandes.erase(demande);
+            lock.unlock();
+            decoder.reset();
+            lock.lock();
+            continue;
+        }
         demande->stamp = stamp;
         demande->decoder = std::move(decoder);
         demande->etat = Demande::Etat::Prete;
@@ -106,6 +115,22 @@ void preouvrir(const QString& path, int rate)
     }
 }
 
+EtatPreouverture etatPreouverture(const QString& path)
+{
+    Preouvertures& p = preouvertures();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    EtatPreouverture etat = EtatPreouverture::Aucune;
+    for (const Demande& d : p.demandes) {
+        if (d.path != path || d.oubliee)
+            continue;
+        // One opened is enough for a load (prendrePreouvert takes it first).
+        if (d.etat == Demande::Etat::Prete)
+            return EtatPreouverture::Prete;
+        etat = EtatPreouverture::EnCours;
+    }
+    return etat;
+}
+
 std::unique_ptr<SoundDecoder> prendrePreouvert(const QString& path, const FileStamp& stamp)
 {
     Preouvertures& p = preouvertures();
@@ -116,7 +141,7 @@ std::unique_ptr<SoundDecoder> prendrePreouvert(const QString& path, const FileSt
     // The opening furthest on first: a file asked for twice may be ready once and under way once.
     auto trouver = [&](Demande::Etat etat) {
         return std::find_if(p.demandes.begin(), p.demandes.end(),
-                            [&](const Demande& d) { return d.etat == etat && d.path == path; });
+                            [&](const Demande& d) { return d.etat == etat && d.path == path && !d.oubliee; });
     };
     auto demande = trouver(Demande::Etat::Prete);
     if (demande == p.demandes.end())
@@ -140,16 +165,25 @@ std::unique_ptr<SoundDecoder> prendrePreouvert(const QString& path, const FileSt
 void oublierPreouvertures()
 {
     Preouvertures& p = preouvertures();
-    {
-        std::lock_guard<std::mutex> lock(p.mutex);
-        p.demandes.remove_if([](const Demande& d) { return d.etat == Demande::Etat::EnAttente; });
-    }
-    p.attendreOuvriers();
     std::list<Demande> restes;
+    bool ouvriersFinis = false;
     {
         std::lock_guard<std::mutex> lock(p.mutex);
-        restes.swap(p.demandes);
+        // An opening under way is left to its worker, which closes it: the caller (the interface
+        // thread) never waits for a file.
+        for (auto d = p.demandes.begin(); d != p.demandes.end();) {
+            const auto suivante = std::next(d);
+            if (d->etat == Demande::Etat::EnCours)
+                d->oubliee = true;
+            else
+                restes.splice(restes.end(), p.demandes, d);
+            d = suivante;
+        }
+        ouvriersFinis = p.actifs == 0;
     }
+    // Workers that have left are joined; one still opening is joined by a later call.
+    if (ouvriersFinis)
+        p.attendreOuvriers();
 }
 
 }  // namespace player

@@ -23,13 +23,19 @@ class SoundDecoder;
 // opened ahead once its loads are done (oublierPreouvertures), which also joins the workers.
 void preouvrir(const QString& path, int rate);
 
+// Where the openings asked for path stand: one opened (taken without a wait), else one still waiting
+// for a worker or being opened, else none (none asked, or all taken or forgotten).
+enum class EtatPreouverture { Aucune, EnCours, Prete };
+EtatPreouverture etatPreouverture(const QString& path);
+
 // The decoder opened ahead for path when its file still has stamp, waiting for its opening if it
 // is under way; null when none was asked for, its opening failed or the file has changed (the
 // caller opens it itself). A path still waiting for a worker is withdrawn, also returning null.
 std::unique_ptr<SoundDecoder> prendrePreouvert(const QString& path, const FileStamp& stamp);
 
-// Withdraws what no worker has started, waits for the workers, and closes every decoder not
-// taken.
+// Withdraws what no worker has started and closes every decoder not taken; an opening under way is
+// closed by its worker when it ends. Never waits for a file: the workers are joined once they have
+// all left (here, or at a later call).
 void oublierPreouvertures();
 
 }  // namespace player

@@ -1,0 +1,267 @@
+// The real program on the Xvfb display and the JACK fixture server, every call of its demuxers and
+// decoders made to take a long while by the fault the player layer lets tests inject
+// (KX7_TEST_FFMPEG_LENTEUR): the interface thread never opens, walks or measures a file itself, so
+// while a start loads its bank, a file dropped on a cart is measured and loaded, or another bank's
+// carts load, each order of the studio network to a cart already loaded sounds within 100 ms of its
+// order on the sound card. A Play ordered for a cart whose sound is still on its way is kept and
+// heard once it is loaded; a Stop ordered after it wins.
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include "platform/player/JackReader.h"
+#include "platform/player/PlayerMedia.h"
+#include "support/Attente.h"
+#include "support/ProgrammeReel.h"
+
+#include "StudioReel.h"
+
+using namespace ProgrammeReel;
+
+namespace {
+
+// What every demuxer or decoder call waits once the fault is on.
+constexpr int kLenteurMs = 400;
+constexpr int kPorts = 2;
+// An order is acted within this.
+constexpr size_t kActe = jack_test::kRate / 10;
+// The level of the cart the timed orders play; the others are told apart by theirs.
+constexpr float kNiveauA = 0.1f;
+constexpr float kNiveauDepose = 0.5f;
+constexpr float kNiveauD5 = 0.3f;
+constexpr float kNiveauD6 = 0.6f;
+constexpr float kEntendu = 0.05f;
+// A cart stopped is played again after this: its player is back at its start (the file opened
+// again and one frame read, beside the interface thread).
+constexpr int kRetourAuDebutMs = 5000;
+
+constexpr int kTrameLongue = 65535;
+constexpr int kTrameCourte = 2048;
+
+const QString kLegendeMur = QStringLiteral("^Veltaro: Trelvin");
+
+// The carts loaded after A1 and A2 that keep a bank's load going for seconds: A4 to D4.
+QList<int> remplissage()
+{
+    QList<int> carts;
+    for (int c = 3; c < 22; ++c)
+        carts << c;
+    return carts;
+}
+
+// The first frame from `from` on whose sample is above the level on the first port; the
+// recording's length when none.
+size_t premierAuDessus(const jack_test::JackReader& lecteur, size_t from, float niveau)
+{
+    for (size_t f = from; f < lecteur.frames(); ++f)
+        if (std::fabs(lecteur.at(f, 0)) > niveau)
+            return f;
+    return lecteur.frames();
+}
+
+class ChargementsLents : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home_.isValid());
+        ASSERT_TRUE(lecteur_.open("kx7chargements", kPorts, 8)) << "the JACK fixture server is not reachable";
+        ASSERT_TRUE(regie_.bind(kRegie, 0));
+        entree_ = portLibre();
+        ASSERT_TRUE(QDir().mkpath(home_.filePath(QStringLiteral("sons"))));
+        ASSERT_TRUE(son(QStringLiteral("a"), kNiveauA));
+        ASSERT_TRUE(son(QStringLiteral("remplissage"), kNiveauA, kTrameCourte));
+        ASSERT_TRUE(son(QStringLiteral("d5"), kNiveauD5));
+        ASSERT_TRUE(son(QStringLiteral("d6"), kNiveauD6));
+        ASSERT_TRUE(son(QStringLiteral("depose"), kNiveauDepose));
+        // Bank 00, loaded by the start: A1 and A2 first, then the carts that keep the load going; A3
+        // empty for the drop. Bank 01: the same, then D5 and D6, loaded last.
+        QByteArray banque00 = bloc(0, QStringLiteral("a")) + bloc(1, QStringLiteral("a"));
+        for (const int c : remplissage())
+            banque00 += bloc(c, QStringLiteral("remplissage"));
+        ecrire(docs_ + QStringLiteral("Bank/Banque_00.txt"), banque00);
+        ecrire(docs_ + QStringLiteral("Bank/Banque_01.txt"),
+               banque00 + bloc(22, QStringLiteral("d5")) + bloc(23, QStringLiteral("d6")));
+        // The dropped file is loaded as it is: neither converted nor drawn first.
+        ecrire(docs_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
+               "[Cart_A]\r\nConvertirSons=0\r\nGenererGraphique=0\r\n" + entreeUdp(entree_));
+        // Slow from the start on.
+        ecrire(lenteur_, QByteArray::number(kLenteurMs));
+        QProcessEnvironment env = environnement(home_.path(), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("KX7_AUDIO"));
+        env.insert(QStringLiteral("KX7_TEST_FFMPEG_LENTEUR"), lenteur_);
+        programme_.setProcessEnvironment(env);
+        programme_.setProcessChannelMode(QProcess::ForwardedChannels);
+        programme_.start(chemin(), {});
+        ASSERT_TRUE(programme_.waitForStarted(borne(10000)));
+    }
+
+    void TearDown() override
+    {
+        if (programme_.state() != QProcess::NotRunning) {
+            programme_.kill();
+            programme_.waitForFinished(borne(5000));
+        }
+    }
+
+    // A sound of a constant level, in FLAC, without tags. Frames of 1.4 s decode faster than they
+    // play even while each call is slowed: a cart once started is heard throughout. Short frames
+    // make an opening (which decodes the first 170 ms) slower.
+    bool son(const QString& nom, float niveau, int trame = kTrameLongue)
+    {
+        return player_test::makeMedia(
+            fichier(nom), QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=60").arg(niveau),
+            {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-frame_size"),
+             QString::number(trame), QStringLiteral("-map_metadata"), QStringLiteral("-1"),
+             QStringLiteral("-fflags"), QStringLiteral("+bitexact"), QStringLiteral("-flags:a"),
+             QStringLiteral("+bitexact")});
+    }
+    QString fichier(const QString& nom) const
+    {
+        return home_.filePath(QStringLiteral("sons/%1.flac").arg(nom));
+    }
+
+    QByteArray bloc(int cart, const QString& nom) const
+    {
+        const QByteArray n = QByteArray::number(cart).rightJustified(2, '0') + ":";
+        return n + "File.Sound=" + fichier(nom).toUtf8() + "\r\n" + n + "SongLib=" + nom.toUtf8() + "\r\n" +
+               n + "SoundDuration=60000\r\n" + n + "PlayDuration=60000\r\n" + n + "Fin=1\r\n";
+    }
+
+    void ordre(const QByteArray& texte) { regie_.writeDatagram(texte, kProgramme, entree_); }
+    void ordre(const char* faire, const char* cart)
+    {
+        ordre(QByteArray("<Do:") + faire + "><Cart:" + cart + ">");
+    }
+
+    // Lets ms pass, the test's events handled meanwhile.
+    static void laisser(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        attendre([&] { return t.elapsed() >= ms; }, ms + 1000);
+    }
+
+    // Plays the cart until it is heard (a Play kept while its sound is on its way sounds once it is
+    // loaded), then stops it.
+    bool entendreUneFois(const char* cart)
+    {
+        return redire([&] { ordre("Play", cart); }, [&] { return crete(lecteur_) > kEntendu; }, 60000) &&
+               arreterCart(regie_, entree_, lecteur_, cart, kEntendu);
+    }
+
+    // A1 and A2 played and stopped in turn, `fois` Plays in all, each timed on the card: the longest
+    // delay between a Play and its sound, in frames (the recording's length when one was never
+    // heard). A cart stopped goes back to its start beside the interface thread, which reads its
+    // file again: each is played again only once that is done.
+    size_t pireDepart(int fois)
+    {
+        size_t pire = 0;
+        for (int i = 0; i < fois; ++i) {
+            const char* cart = i % 2 == 0 ? "A1" : "A2";
+            lecteur_.start(jack_test::kRate * 6 / 10);
+            if (!attendre([&] { return lecteur_.started(); }, 5000))
+                return lecteur_.frames();
+            const size_t depart = lecteur_.frames();
+            ordre("Play", cart);
+            laisser(300);
+            ordre("Stop", cart);
+            lecteur_.finish();
+            pire = std::max(pire, premierAuDessus(lecteur_, depart, kEntendu) - depart);
+            laisser(kRetourAuDebutMs / 2 - 600);
+        }
+        return pire;
+    }
+
+    // The wall: the largest window of its caption.
+    QRect mur() const { return murDe(programme_.processId(), kLegendeMur); }
+
+    std::string journal() const
+    {
+        QFile f(journalDuJour(docs_));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().right(4000).toStdString() : std::string();
+    }
+
+    QTemporaryDir home_;
+    const QString docs_ = documents(home_.path());
+    const QString lenteur_ = home_.filePath(QStringLiteral("lenteur"));
+    jack_test::JackReader lecteur_;
+    QUdpSocket regie_;
+    quint16 entree_ = 0;
+    QProcess programme_;
+};
+
+}  // namespace
+
+// Slow files from the start on: once A1 and A2 have sounded, the wall acts each order to them at
+// once while the start still loads the carts after them. A file dropped on A3 is measured and loaded
+// meanwhile, as is bank 01 after a change of bank from the network: each time A1 and A2 are played
+// at once throughout, a Play ordered for the cart on its way sounds once it is loaded, and one
+// followed by a Stop never.
+TEST_F(ChargementsLents, OrdersToLoadedCartsAreActedAtOnceWhileOthersLoad)
+{
+    ASSERT_TRUE(attendre([&] { return lecteur_.listenToPlayback(); }, 60000))
+        << "the program never fed the sound card\n"
+        << journal();
+
+    {
+        SCOPED_TRACE("the start's bank");
+        ASSERT_TRUE(entendreUneFois("A1")) << "A1 never sounded\n" << journal();
+        ASSERT_TRUE(entendreUneFois("A2")) << "A2 never sounded\n" << journal();
+        laisser(kRetourAuDebutMs);
+        EXPECT_LE(pireDepart(4), kActe) << "an order was held while the start loaded its bank";
+    }
+    // The whole bank is there once its last cart, played meanwhile, sounds.
+    ASSERT_TRUE(entendreUneFois("D4")) << journal();
+    ASSERT_TRUE(attendreFinDemarrage(programme_));
+    laisser(kRetourAuDebutMs);
+
+    {
+        SCOPED_TRACE("a drop");
+        const QRect leMur = mur();
+        ASSERT_FALSE(leMur.isEmpty());
+        // A3: the first column, third row of the wall as it is laid out at start.
+        SourceDeFichier source(fichier(QStringLiteral("depose")),
+                               leMur.topLeft() + QPoint(188, 168 + 156 * 2));
+        ASSERT_TRUE(source.glisser()) << "the wall did not take the drop";
+        laisser(200);
+        EXPECT_LE(pireDepart(3), kActe) << "an order was held while the dropped file was read";
+        ordre("Play", "A3");
+        EXPECT_TRUE(attendre([&] { return crete(lecteur_) > kNiveauDepose - kEntendu; }, 30000))
+            << "the Play of the dropped cart was lost\n"
+            << journal();
+        ASSERT_TRUE(arreterCart(regie_, entree_, lecteur_, "A3", kEntendu));
+    }
+    {
+        SCOPED_TRACE("a change of bank");
+        laisser(kRetourAuDebutMs);
+        ordre("<Do:Change><Cart:A1><Bank:2>");
+        laisser(300);
+        // D6 and D5 load last: D6's Play is kept, D5's is withdrawn by its Stop.
+        ordre("Play", "D6");
+        ordre("Play", "D5");
+        ordre("Stop", "D5");
+        ASSERT_TRUE(entendreUneFois("A1")) << "A1 of bank 01 never sounded\n" << journal();
+        ASSERT_TRUE(entendreUneFois("A2")) << "A2 of bank 01 never sounded\n" << journal();
+        laisser(kRetourAuDebutMs);
+        EXPECT_LE(pireDepart(4), kActe) << "an order was held while bank 01 loaded";
+        EXPECT_TRUE(attendre([&] { return crete(lecteur_) > kNiveauD6 - kEntendu; }, 60000))
+            << "the Play of D6 was lost\n"
+            << journal();
+        ASSERT_TRUE(lecteur_.record(jack_test::kRate));
+        EXPECT_LT(lecteur_.peak(0), kNiveauD6 + kNiveauD5 / 2) << "D5 sounded after its Stop";
+        ASSERT_TRUE(arreterCart(regie_, entree_, lecteur_, "D6", kEntendu));
+    }
+
+    ASSERT_EQ(programme_.state(), QProcess::Running) << journal();
+    QFile::remove(lenteur_);
+    ::kill(static_cast<pid_t>(programme_.processId()), SIGTERM);
+    ASSERT_TRUE(programme_.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
+    EXPECT_EQ(programme_.exitCode(), 0);
+}
