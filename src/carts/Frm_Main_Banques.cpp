@@ -326,6 +326,12 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                     boite->setValue(0);
             });
         }
+        // While the file and the database are read (the database's answers are waited for beside
+        // the interface thread, which serves orders meanwhile), no cart of the new bank is known
+        // yet: a Play ordered then is kept for whatever the cart gets.
+        std::array<std::optional<AttenteChargement>, 24> lecture;
+        for (int16_t i = 0; i < 24; ++i)
+            lecture[static_cast<size_t>(i)].emplace(i);
         // The wall holds the whole bank only when every line of its file was read; otherwise the
         // file is kept from the next save.
         bool complet = true;
@@ -467,6 +473,9 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
         std::array<std::optional<AttenteChargement>, 24> attentes;
         for (const int16_t c : aCharger)
             attentes[static_cast<size_t>(c)].emplace(c);
+        // A cart the file leaves empty plays nothing of a Play kept for it.
+        for (auto& attente : lecture)
+            attente.reset();
         // The carts' files are opened side by side, ahead of the loads that follow one by one;
         // what a load did not take is closed once they are done.
         err.Pas(44, [&] {

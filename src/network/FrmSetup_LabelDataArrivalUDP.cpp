@@ -200,8 +200,9 @@ void FrmSetup::LabelDataArrivalUDP_Change(int Index)
         if (Index < 4)
             message.origine = remise.origine;
     });
-    if (etat.TraitementEnCours) {
-        // The running message ends first; this one waits its turn, unless the queue is full.
+    if (etat.TraitementEnCours || etat.ChangementEnAttente) {
+        // The running message (or the bank change ordered before) ends first; this one waits its
+        // turn, unless the queue is full.
         if (etat.FileAttente.size() >= TrameBalises::kTailleFileAttente) {
             tracerDe(message.origine, QStringLiteral("UDP: Receipt: ") + TrameBalises::TexteLisible(texte) +
                                           QStringLiteral(" |But already InProcess"));
@@ -214,8 +215,18 @@ void FrmSetup::LabelDataArrivalUDP_Change(int Index)
     }
     etat.TraitementEnCours = true;
     traiterMessage(message, base, station);
-    while (!etat.FileAttente.empty()) {
-        const TrameBalises::MessageRecu suivant = etat.FileAttente.front();
+    etat.TraitementEnCours = false;
+    TrameBalises::TraiterFileAttente();
+}
+
+void TrameBalises::TraiterFileAttente()
+{
+    EtatReceptionUDP& etat = Etat();
+    if (etat.TraitementEnCours)
+        return;
+    etat.TraitementEnCours = true;
+    while (!etat.FileAttente.empty() && !etat.ChangementEnAttente) {
+        const MessageRecu suivant = etat.FileAttente.front();
         etat.FileAttente.pop_front();
         traiterMessage(suivant, BaseCourante, StationCourante);
     }

@@ -257,12 +257,26 @@ void cartouche(const TrameBalises::ValeursTrame& v)
         // Run from the event loop once this datagram's handler has returned: the change waits for
         // its carts' files handling window events, and the socket tells of no datagram while its
         // own notification runs, so the orders the studio sends meanwhile would wait for the end.
+        // The messages that follow it wait until it has run; those that come while its carts load
+        // are acted at once.
+        TrameBalises::Etat().ChangementEnAttente = true;
         QTimer::singleShot(0, mur->Fenetre(), [banque, origine = TrameBalises::OrigineCourante()] {
-            if (PbBQuitterApplication)
-                return;
-            // Still the network's order: no box is shown for it.
-            const TrameBalises::PorteeOrdre portee(origine);
-            MurCartouches::instance()->MnuBanqueLoad_Click(static_cast<int16_t>(banque));
+            TrameBalises::EtatReceptionUDP& etat = TrameBalises::Etat();
+            // Those queued behind it wait for its end, as they would have waited for it had it run
+            // at once; those that come from now on act on the new bank, its carts keeping a Play
+            // until they load.
+            std::deque<TrameBalises::MessageRecu> avant;
+            avant.swap(etat.FileAttente);
+            etat.ChangementEnAttente = false;
+            if (!PbBQuitterApplication) {
+                // Still the network's order: no box is shown for it.
+                const TrameBalises::PorteeOrdre portee(origine);
+                MurCartouches::instance()->MnuBanqueLoad_Click(static_cast<int16_t>(banque));
+            }
+            // Then those queued meanwhile behind another change.
+            avant.insert(avant.end(), etat.FileAttente.begin(), etat.FileAttente.end());
+            etat.FileAttente.swap(avant);
+            TrameBalises::TraiterFileAttente();
         });
     } else {
         trace(QStringLiteral("UDP: Unknow action: '") + TrameBalises::TexteLisible(action) +

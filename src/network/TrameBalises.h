@@ -52,10 +52,17 @@ struct EtatReceptionUDP {
     QString DerniereTrame;
     int64_t InstantDerniereTrame = 0;
     bool TraitementEnCours = false;
+    // A bank change ordered and not run yet (it runs from the event loop): the messages that come
+    // after it wait in the queue until it has run, so that they act on the bank it brings.
+    bool ChangementEnAttente = false;
     std::deque<MessageRecu> FileAttente;
     std::array<RemiseUDP, kNbRemises> Remises{};
 };
 EtatReceptionUDP& Etat();
+
+// Runs the messages the queue holds, in their order, unless one is being handled or a bank change
+// waits to run (see ChangementEnAttente).
+void TraiterFileAttente();
 
 // Hands sTexte from origine over on item Index, as writing a hand-over label's caption did: a text
 // other than the item's is told at once (SignauxRemise::Change), so the parser has run when this
