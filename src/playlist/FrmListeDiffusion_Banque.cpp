@@ -10,8 +10,8 @@
 // leaves the file. A write is refused when the slots do not hold the whole playlist of that bank
 // (its read failed or has not ended), so that a file never receives another bank's slots or half
 // of its own.
+#include <map>
 #include <utility>
-#include <vector>
 
 #include <QStringList>
 
@@ -64,26 +64,17 @@ void garderCode(int16_t n, const QString& sCode)
 }
 
 // A title the last read kept as its code alone (the music database closed, or held locked by
-// another station): its slot, the bank read, its code, the lines of its block that follow it (in
-// file order) and whether the block had its "Fin" line. RemplirLDLaissees fills it as the read
-// would have once the database is open, unless the slot was used meanwhile.
+// another station): the bank read, its code, the lines of its block that follow it (in file
+// order) and whether the block had its "Fin" line. RemplirLDLaissees fills it as the read would
+// have once the database is open, unless the slot was used meanwhile.
 struct SlotLaisse {
-    int16_t slot = 0;
     int16_t banque = 0;
     QString code;
     QList<std::pair<QString, QString>> valeurs;
     bool fin = false;
 };
-// The titles left by the last read, in the order of their blocks.
-std::vector<SlotLaisse> g_laisses;
-
-SlotLaisse* laisse(int16_t n)
-{
-    for (SlotLaisse& l : g_laisses)
-        if (l.slot == n)
-            return &l;
-    return nullptr;
-}
+// The titles left by the last read, by slot.
+std::map<int16_t, SlotLaisse> g_laisses;
 
 }  // namespace
 
@@ -315,13 +306,13 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
             using FichierBanque::NatureCle;
             switch (FichierBanque::Nature(ligne.Cle)) {
                 case NatureCle::Fin:
-                    if (SlotLaisse* l = laisse(c))
-                        l->fin = true;
+                    if (const auto l = g_laisses.find(c); l != g_laisses.end())
+                        l->second.fin = true;
                     ChargerLD(c);
                     return;
                 case NatureCle::SongId:
                     // A second block of the slot replaces the first.
-                    std::erase_if(g_laisses, [c](const SlotLaisse& l) { return l.slot == c; });
+                    g_laisses.erase(c);
                     if (baseOuverte) {
                         bool inconnu = false;
                         if (RemplirLD(nBase, nStation, ligne.Valeur, c, false, tag, &inconnu))
@@ -342,7 +333,7 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
                                c);
                     }
                     garderCode(c, ligne.Valeur);
-                    g_laisses.push_back(SlotLaisse{c, nBanque, ligne.Valeur, {}, false});
+                    g_laisses[c] = SlotLaisse{nBanque, ligne.Valeur, {}, false};
                     return;
                 case NatureCle::Texte:
                 case NatureCle::Temps:
@@ -357,8 +348,8 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
                     if (!FichierBanque::AppliquerValeur(slot, ligne.Cle, valeur))
                         err.Signaler(6, QStringLiteral("Playlist ") + nn(nBanque) + QStringLiteral(": ") +
                                             ligne.Cle + QStringLiteral("=") + ligne.Valeur);
-                    else if (SlotLaisse* l = laisse(c))
-                        l->valeurs.append({ligne.Cle, valeur});
+                    else if (const auto l = g_laisses.find(c); l != g_laisses.end())
+                        l->second.valeurs.append({ligne.Cle, valeur});
                     return;
                 }
                 default:
@@ -400,13 +391,12 @@ void FrmListeDiffusion::RemplirLDLaissees()
             !baseMusicaleOuverte(nBase, nStation))
             return;
         Operation operation;
-        const std::vector<SlotLaisse> laisses = std::exchange(g_laisses, {});
-        for (const SlotLaisse& l : laisses) {
+        const std::map<int16_t, SlotLaisse> laisses = std::exchange(g_laisses, {});
+        for (const auto& [n, l] : laisses) {
             if (!PbBFrmListeDiffusionOuverte || PbBQuitterApplication) {
-                g_laisses.push_back(l);
+                g_laisses.emplace(n, l);
                 continue;
             }
-            const int16_t n = l.slot;
             const TypeCartouche& slot = CartouchesLD[static_cast<size_t>(n)];
             // A slot used meanwhile (a drop, a swap, another bank) keeps what the operator put there.
             if (valeurStatut(n) != 0 || !slot.File.Sound.trimmed().isEmpty() ||
@@ -421,7 +411,7 @@ void FrmListeDiffusion::RemplirLDLaissees()
                 if (inconnu)
                     reinitialiser(n);
                 else
-                    g_laisses.push_back(l);
+                    g_laisses.emplace(n, l);
                 err.Pas(20, [&] { InitAffichageButtonNoLD(n); });
                 continue;
             }

@@ -39,7 +39,6 @@ constexpr float kNiveau = 0.5f;
 constexpr float kSeuil = 0.35f;
 constexpr float kSilence = 0.05f;
 
-const QString kLegendeMur = QStringLiteral("^Veltaro: Trelvin");
 const QString kLegendeListe = QStringLiteral("^Liste de Diffusion$");
 // Where the settings put the playlist window: right of the wall's first column.
 const QPoint kOrigineListe(1000, 100);
@@ -186,29 +185,15 @@ protected:
             [&] { return son ? crete(lecteur_) > kSeuil : crete(lecteur_) < kSilence; }, 20000);
     }
 
-    // The wall: the largest window of its caption.
-    qulonglong mur() const
-    {
-        qulonglong vu = 0;
-        int aire = 0;
-        for (const qulonglong id : fenetresDe(programme_.processId(), kLegendeMur)) {
-            const QRect r = geometrie(id);
-            if (r.width() * r.height() > aire) {
-                aire = r.width() * r.height();
-                vu = id;
-            }
-        }
-        return vu;
-    }
+    qulonglong mur() const { return murDe(programme_); }
 
     // The program's windows besides the wall and the playlist, named.
     QStringList boites() const
     {
         QStringList vues;
-        const qulonglong leMur = mur();
         const QList<qulonglong> liste = fenetresDe(programme_.processId(), kLegendeListe);
-        for (const qulonglong id : fenetresDe(programme_.processId(), QStringLiteral(".")))
-            if (id != leMur && !liste.contains(id) && !geometrie(id).isEmpty())
+        for (const qulonglong id : fenetresHorsMur(programme_))
+            if (!liste.contains(id))
                 vues << QString::fromUtf8(
                     xdotool({QStringLiteral("getwindowname"), QString::number(id)}).trimmed());
         return vues;

@@ -33,8 +33,6 @@ constexpr float kNiveau = 0.5f;
 constexpr float kSeuil = 0.35f;
 constexpr float kSilence = 0.05f;
 
-const QString kLegendeMur = QStringLiteral("^Veltaro: Trelvin");
-
 class ControleurMidi : public testing::Test {
 protected:
     void SetUp() override
@@ -89,30 +87,8 @@ protected:
             [&] { return launchpad_ && launchpad_->recus().contains(QStringLiteral("b0 00 01")); }, ms);
     }
 
-    qulonglong mur() const
-    {
-        qulonglong vu = 0;
-        int aire = 0;
-        for (const qulonglong id : fenetresDe(programme_.processId(), kLegendeMur)) {
-            const QRect r = geometrie(id);
-            if (r.width() * r.height() > aire) {
-                aire = r.width() * r.height();
-                vu = id;
-            }
-        }
-        return vu;
-    }
-
     // The program's windows besides the wall: the boxes and notices it shows.
-    QList<qulonglong> boites() const
-    {
-        QList<qulonglong> vues;
-        const qulonglong leMur = mur();
-        for (const qulonglong id : fenetresDe(programme_.processId(), QStringLiteral(".")))
-            if (id != leMur && !geometrie(id).isEmpty())
-                vues << id;
-        return vues;
-    }
+    QList<qulonglong> boites() const { return fenetresHorsMur(programme_); }
 
     bool entendu(bool son)
     {
@@ -126,7 +102,8 @@ protected:
     {
         return redire(
             [&] {
-                xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(mur())});
+                xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                         QString::number(murDe(programme_))});
                 xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+a")});
             },
             [&] { return son ? crete(*lecteur_) > kSeuil : crete(*lecteur_) < kSilence; }, 10000);
