@@ -43,6 +43,7 @@
 #include "platform/btrieve/Btrieve.h"
 #include "platform/soundeditor/SoundBlocks.h"
 #include "platform/soundeditor/SoundExporter.h"
+#include "playlist/FrmListeDiffusion.h"
 #include "settings/FrmSetup.h"
 #include "settings/Reglages.h"
 #include "settings/VbControls.h"
@@ -826,6 +827,9 @@ void Frm_Main::FinBaseVerrouillee()
              QStringLiteral("Pervasive files free again: the titles left are loaded"));
     // What the notice told is no longer true.
     Vb::CloseBoxes(texteBaseVerrouillee());
+    // The playlist's titles the database could not fill then are read as well.
+    if (PbBFrmListeDiffusionOuverte)
+        FrmListeDiffusion::instance()->RemplirLDLaissees();
 }
 
 void Frm_Main::PervasiveFermetureFichiers(int16_t nBase, int16_t nPremiereStation, int16_t nDerniereStation)

@@ -1,5 +1,7 @@
 #include "devices/Frm05_MIDI.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -302,12 +304,16 @@ void Frm05_MIDI::ActiveMIDIConsole_MidiDevicesConfigChanged(int32_t nCode)
     if (PbBQuitterApplication || nCode != 2)
         return;
     Lib_Public::GestionErreur err(QStringLiteral("Frm05_MIDI:ActiveMIDIConsole_MidiDevicesConfigChanged"));
-    // The device set, come after the JACK server that brought MIDI back: connected as the server's
-    // coming would have, with no question.
-    if (attenteJack_ && FrmSetup::Charge()) {
-        attenteJack_ = !FrmSetup::instance()->MIDI_ServeurJackVenu();
-        if (!attenteJack_)
-            return;
+    // MIDI waits for its device set (a JACK server came without it, or it went away): the change is
+    // its coming, which connects it with no question, or one nobody needs to answer meanwhile (the
+    // device's going was told by its notice).
+    if (attente_ != Attente::Aucune && FrmSetup::Charge()) {
+        const QString cause = attente_ == Attente::ServeurJack
+                                  ? QStringLiteral("The JACK server is there")
+                                  : QStringLiteral("The MIDI device set is back");
+        if (FrmSetup::instance()->MIDI_JeuVenu(cause))
+            attente_ = Attente::Aucune;
+        return;
     }
     err.Pas(10, [&] {
         const int reponse = Vb::MsgBox(
@@ -329,14 +335,18 @@ void Frm05_MIDI::ActiveMIDIConsole_MidiDevicesOpenRemoved(int32_t nSens, int32_t
         PbBMIDIConnecte = false;
         ListeChaineOut.clear();
     });
+    // Nobody unticked MIDI: the device set is taken up again once it comes back by itself.
+    attente_ = Attente::Retrait;
     if (nSens != 1)
         return;
     tracer(QStringLiteral("MIDI: Device removed: ") + sNom);
     if (PbBQuitterApplication)
         return;
+    // A notice, which holds no order and leaves the keyboard with the wall; it goes once MIDI is
+    // back (TimerUI_Timer).
     err.Pas(20, [&] {
-        Vb::MsgBox(QStringLiteral("Contrôleur MIDI retiré: ") + sNom, Vb::vbInformation,
-                   QCoreApplication::applicationName());
+        avisRetrait_ = QStringLiteral("Contrôleur MIDI retiré: ") + sNom;
+        Vb::Notice(avisRetrait_, Vb::vbInformation, QCoreApplication::applicationName());
     });
 }
 
@@ -344,16 +354,26 @@ void Frm05_MIDI::ActiveMIDIConsole_JackServerCame()
 {
     if (PbBQuitterApplication || !FrmSetup::Charge())
         return;
-    attenteJack_ = !FrmSetup::instance()->MIDI_ServeurJackVenu();
+    attente_ = FrmSetup::instance()->MIDI_JeuVenu(QStringLiteral("The JACK server is there"))
+                   ? Attente::Aucune
+                   : Attente::ServeurJack;
 }
 
 void Frm05_MIDI::TimerUI_Timer()
 {
-    if (PbBQuitterApplication || !FrmSetup::Charge())
+    if (PbBQuitterApplication)
+        return;
+    const bool ouvert = ActiveMIDIConsole.IsOpen(NoDeviceMIDIIn);
+    // MIDI is back, by itself or at the operator's hand: the removal's notice no longer tells the
+    // truth.
+    if (ouvert && !avisRetrait_.isEmpty()) {
+        attente_ = Attente::Aucune;
+        Vb::CloseBoxes(std::exchange(avisRetrait_, QString()));
+    }
+    if (!FrmSetup::Charge())
         return;
     Lib_Public::GestionErreur err(QStringLiteral("Frm05_MIDI:TimerUI_Timer"));
     err.Pas(10, [&] {
-        const bool ouvert = ActiveMIDIConsole.IsOpen(NoDeviceMIDIIn);
         FrmSetup* setup = FrmSetup::instance();
         setup->CommandMIDI[1]->setEnabled(!ouvert);
         setup->CommandMIDI[2]->setEnabled(ouvert);

@@ -3,8 +3,9 @@
 // operations queue their messages in ListeChaineOut. Every received message fills the options
 // window's MIDI monitor, is traced and, for a Launchpad Mini, runs the pad mapping. It also answers
 // changes of the machine's MIDI devices and, every second and after each MIDI button, shows the
-// device state on the options window's buttons ("Connecter", "Déconnecter", "Reset"). Created when
-// MIDI is first switched on, then loaded for the whole run.
+// device state on the options window's buttons ("Connecter", "Déconnecter", "Reset") and takes
+// back the notice of a removed device once MIDI is connected again. Created when MIDI is first
+// switched on, then loaded for the whole run.
 #pragma once
 
 #include <cstdint>
@@ -83,8 +84,13 @@ private:
     ~Frm05_MIDI() override;
     // The pad mapping of a Launchpad Mini for one message (texts of two hexadecimal digits).
     void padsLaunchPad(const QString& sCommande, const QString& sData1, QString sData2);
-    // A JACK server came while the MIDI device set was not among its devices yet.
-    bool attenteJack_ = false;
+    // What MIDI waits for before its device set is connected again without anyone ticking it: the
+    // set to appear on a JACK server that came without it, or to come back after it went away.
+    // Set by JackServerCame and OpenRemoved, ended once the set is connected.
+    enum class Attente { Aucune, ServeurJack, Retrait };
+    Attente attente_ = Attente::Aucune;
+    // The text of the notice that told an open device went away, while it stands (empty: none).
+    QString avisRetrait_;
 };
 
 // True while the MIDI window is loaded.

@@ -102,6 +102,10 @@ public:
     // Shows again every slot whose record names a sound that its load could not put on the
     // pre-listen player (no output yet then), once outputs came.
     void RechargerLDSansLecteur();
+    // Fills every slot the last read kept as a title code alone, the music database being closed
+    // or held locked by another station then, once the database is open: as that read would have,
+    // with the lines its block holds. A slot used meanwhile keeps what the operator put there.
+    void RemplirLDLaissees();
     // The bound of the load check's wait for the pre-listen player.
     static constexpr int32_t kDelaiChargementSonMs = 10000;
     // The sound file sFichier (a local path) was found lDuree ms long by decoding, which is not

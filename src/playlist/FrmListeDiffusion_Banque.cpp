@@ -10,6 +10,9 @@
 // leaves the file. A write is refused when the slots do not hold the whole playlist of that bank
 // (its read failed or has not ended), so that a file never receives another bank's slots or half
 // of its own.
+#include <map>
+#include <utility>
+
 #include <QStringList>
 
 #include "carts/MurCartouches.h"
@@ -59,6 +62,19 @@ void garderCode(int16_t n, const QString& sCode)
     reinitialiser(n);
     CartouchesLD[static_cast<size_t>(n)].SongId = TexteLargeurFixe(sCode, 8);
 }
+
+// A title the last read kept as its code alone (the music database closed, or held locked by
+// another station): the bank read, its code, the lines of its block that follow it (in file
+// order) and whether the block had its "Fin" line. RemplirLDLaissees fills it as the read would
+// have once the database is open, unless the slot was used meanwhile.
+struct SlotLaisse {
+    int16_t banque = 0;
+    QString code;
+    QList<std::pair<QString, QString>> valeurs;
+    bool fin = false;
+};
+// The titles left by the last read, by slot.
+std::map<int16_t, SlotLaisse> g_laisses;
 
 }  // namespace
 
@@ -272,6 +288,7 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
     const int16_t nBase = BaseCourante;
     const int16_t nStation = StationCourante;
     const bool baseOuverte = complet && baseMusicaleOuverte(nBase, nStation);
+    g_laisses.clear();
     for (const QString& texte : lignes) {
         if (!complet)
             break;
@@ -289,9 +306,13 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
             using FichierBanque::NatureCle;
             switch (FichierBanque::Nature(ligne.Cle)) {
                 case NatureCle::Fin:
+                    if (const auto l = g_laisses.find(c); l != g_laisses.end())
+                        l->second.fin = true;
                     ChargerLD(c);
                     return;
                 case NatureCle::SongId:
+                    // A second block of the slot replaces the first.
+                    g_laisses.erase(c);
                     if (baseOuverte) {
                         bool inconnu = false;
                         if (RemplirLD(nBase, nStation, ligne.Valeur, c, false, tag, &inconnu))
@@ -301,18 +322,18 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
                             reinitialiser(c);
                             return;
                         }
-                        garderCode(c, ligne.Valeur);
                         tracer(QStringLiteral("Warning: Playlist ") + nn(nBanque) +
                                    QStringLiteral(": SongId ") + ligne.Valeur +
                                    QStringLiteral(": kept: the title could not be read |Sub: ") + tag,
                                c);
                     } else {
-                        garderCode(c, ligne.Valeur);
                         tracer(QStringLiteral("Warning: Playlist ") + nn(nBanque) +
                                    QStringLiteral(": SongId ") + ligne.Valeur +
                                    QStringLiteral(": kept: the music database is not open |Sub: ") + tag,
                                c);
                     }
+                    garderCode(c, ligne.Valeur);
+                    g_laisses[c] = SlotLaisse{nBanque, ligne.Valeur, {}, false};
                     return;
                 case NatureCle::Texte:
                 case NatureCle::Temps:
@@ -327,6 +348,8 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
                     if (!FichierBanque::AppliquerValeur(slot, ligne.Cle, valeur))
                         err.Signaler(6, QStringLiteral("Playlist ") + nn(nBanque) + QStringLiteral(": ") +
                                             ligne.Cle + QStringLiteral("=") + ligne.Valeur);
+                    else if (const auto l = g_laisses.find(c); l != g_laisses.end())
+                        l->second.valeurs.append({ligne.Cle, valeur});
                     return;
                 }
                 default:
@@ -353,5 +376,57 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
             tracer(QStringLiteral("Warning: Playlist ") + nn(nBanque) + QStringLiteral(": ") + texte +
                        QStringLiteral(" |Sub: ") + tag,
                    slot);
+    });
+}
+
+void FrmListeDiffusion::RemplirLDLaissees()
+{
+    // A slot is not changed in the middle of a fill, a swap or a read: after them.
+    ApresOperations([this] {
+        GestionErreur err(QStringLiteral("FrmListeDiffusion:RemplirLDLaissees"));
+        const QString tag = err.Tag();
+        const int16_t nBase = BaseCourante;
+        const int16_t nStation = StationCourante;
+        if (!PbBFrmListeDiffusionOuverte || PbBQuitterApplication || g_laisses.empty() ||
+            !baseMusicaleOuverte(nBase, nStation))
+            return;
+        Operation operation;
+        const std::map<int16_t, SlotLaisse> laisses = std::exchange(g_laisses, {});
+        for (const auto& [n, l] : laisses) {
+            if (!PbBFrmListeDiffusionOuverte || PbBQuitterApplication) {
+                g_laisses.emplace(n, l);
+                continue;
+            }
+            const TypeCartouche& slot = CartouchesLD[static_cast<size_t>(n)];
+            // A slot used meanwhile (a drop, a swap, another bank) keeps what the operator put there.
+            if (valeurStatut(n) != 0 || !slot.File.Sound.trimmed().isEmpty() ||
+                slot.SongId != TexteLargeurFixe(l.code, 8))
+                continue;
+            bool lu = false;
+            bool inconnu = false;
+            err.Pas(10, [&] { lu = RemplirLD(nBase, nStation, l.code, n, false, tag, &inconnu); });
+            if (!lu) {
+                // Gone from the database: the slot leaves the playlist, as at a read. A title that
+                // still cannot be read keeps its code, and waits for the next time.
+                if (inconnu)
+                    reinitialiser(n);
+                else
+                    g_laisses.emplace(n, l);
+                err.Pas(20, [&] { InitAffichageButtonNoLD(n); });
+                continue;
+            }
+            err.Pas(30, [&] {
+                for (const auto& [cle, valeur] : l.valeurs)
+                    FichierBanque::AppliquerValeur(CartouchesLD[static_cast<size_t>(n)], cle, valeur);
+            });
+            if (l.fin)
+                err.Pas(40, [&] { ChargerLD(n); });
+            err.Pas(50, [&] {
+                InitAffichageButtonNoLD(n);
+                tracer(QStringLiteral("Playlist ") + nn(l.banque) + QStringLiteral(": SongId ") + l.code +
+                           QStringLiteral(": read from the music database, open again |Sub: ") + tag,
+                       n);
+            });
+        }
     });
 }

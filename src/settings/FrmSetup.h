@@ -342,10 +342,12 @@ public:
     void SendP8R8(bool bEtatComplet = false);  // device control
     void CheckMIDI_Click(int Index);
     void CommandMIDI_Click(int Index);         // device control
-    // A JACK server that did not answer MIDI's start answers now (started after the program): the
-    // devices set in the settings are listed and connected as a tick of the MIDI box does. False
-    // while the device set is not among the devices yet (its bridge may come after the server).
-    bool MIDI_ServeurJackVenu();
+    // The MIDI device set in the settings may be there again by itself: a JACK server that did not
+    // answer MIDI's start answers now (started after the program) or came back, or the set device
+    // that went away came back. The devices set are listed and connected as a tick of the MIDI box
+    // does, the trace saying the cause given. False while the device set is not among the devices
+    // yet (its bridge may come after the server).
+    bool MIDI_JeuVenu(const QString& sCause);
     void ComboMIDIControler_Click(int Index);  // device control
 
     // ---- Audio outputs: 0..3 the columns A..D, 4 the video players, 5 the web-radio player ----

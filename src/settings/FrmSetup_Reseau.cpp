@@ -725,11 +725,11 @@ QString produitMidiInRegle()
 
 }  // namespace
 
-bool FrmSetup::MIDI_ServeurJackVenu()
+bool FrmSetup::MIDI_JeuVenu(const QString& sCause)
 {
     if (PbBQuitterApplication)
         return true;
-    GestionErreur err(QStringLiteral("FrmSetup:MIDI_ServeurJackVenu"));
+    GestionErreur err(QStringLiteral("FrmSetup:MIDI_JeuVenu"));
     // MIDI off in the settings, or the device set already open: nothing to take up. A box greyed
     // because no MIDI In device answered the start stands for MIDI set on; a device chosen in its
     // stead (the first of the list) gives way to the one set.
@@ -745,7 +745,7 @@ bool FrmSetup::MIDI_ServeurJackVenu()
     if (!present)
         return false;
     err.Pas(10, [&] {
-        trace(QStringLiteral("MIDI: The JACK server is there: the MIDI devices set are connected: ") +
+        trace(QStringLiteral("MIDI: ") + sCause + QStringLiteral(": the MIDI devices set are connected: ") +
               produit);
         Lib_MIDI::EnumMIDIDevices();
     });
@@ -801,8 +801,8 @@ void FrmSetup::CheckMIDI_Click(int Index)
     err.Pas(60, [&] {
         if (ComboMIDIControler[0]->ListIndex() < 0) {
             // The box greyed below stands for MIDI set on: a JACK server's coming (or return) brings
-            // the device set back without anyone ticking it (MIDI_ServeurJackVenu). The trace says
-            // what will happen, not more.
+            // the device set back without anyone ticking it (MIDI_JeuVenu). The trace says what
+            // will happen, not more.
             const QString produit = produitMidiInRegle();
             QString suite = QStringLiteral("MIDI stays off until it is ticked again");
             if (!produit.isEmpty() && Frm05_MIDI::instance()->ActiveMIDIConsole.Ports().AttendServeurJack())

@@ -3,15 +3,19 @@
 // random bytes, or every file held locked by another process (a station writing the shared
 // database at the moment of a night restart). The start reaches its end without anyone answering
 // anything, the file cart A2 plays at the studio's UDP order and at its key, the fault stands in
-// one notice, and a locked database's title on A1 comes onto its cart once the lock is let go.
+// one notice, and a locked database's titles come once the lock is let go: the one on A1 onto its
+// cart, the one in the playlist's slot A1 into that slot, which draws its sound.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
@@ -35,7 +39,9 @@ constexpr float kNiveau = 0.5f;
 constexpr float kSeuil = 0.35f;
 constexpr float kSilence = 0.05f;
 
-const QString kLegendeMur = QStringLiteral("^Veltaro: Trelvin");
+const QString kLegendeListe = QStringLiteral("^Liste de Diffusion$");
+// Where the settings put the playlist window: right of the wall's first column.
+const QPoint kOrigineListe(1000, 100);
 
 enum class Defaut { Tronque, Aleatoire, Verrouille };
 
@@ -65,7 +71,8 @@ protected:
     }
 
     // The demo suite in the folder, with the program beside it (suite mode), its cart A1 the
-    // database's first title (a loud tone) and A2 a loud file of its own.
+    // database's first title (a loud tone) and A2 a loud file of its own; the playlist window open
+    // at the start, its slot A1 the same title.
     void preparer(const QString& dossier)
     {
         QString erreur;
@@ -94,6 +101,10 @@ protected:
                               "\r\n01:SongLib=Deux\r\n01:ArtistLib=Essai\r\n01:SoundDuration=60000\r\n"
                               "01:PlayDuration=60000\r\n01:Fin=1\r\n";
         ecrire(suite_.dossierBanques + QStringLiteral("Banque_00.txt"), a1 + a2);
+        ecrire(suite_.dossierBanques + QStringLiteral("Banque_LD_00.txt"), a1);
+        // The playlist window stands right of the wall's first column (kOrigineListe, in twips).
+        ecrire(suite_.dossierSettings + QStringLiteral("KX7_Trelvin/KX7_Trelvin_Positions.ini"),
+               "[FrmPos]\r\nFrmListeDiffusion_Left=15000\r\nFrmListeDiffusion_Top=1500\r\n");
         entree_ = portLibre();
         const QString reglages = suite_.dossierSettings + QStringLiteral("KX7_Trelvin/KX7_Trelvin.ini");
         for (const auto& [section, cle, valeur] :
@@ -101,7 +112,8 @@ protected:
                                      QString::number(carte_)},
               {QStringLiteral("UDP_IN"), QStringLiteral("IP_0"), kProgramme.toString()},
               {QStringLiteral("UDP_IN"), QStringLiteral("Port_0"), QString::number(entree_)},
-              {QStringLiteral("UDP_IN"), QStringLiteral("Actif_0"), QStringLiteral("1")}})
+              {QStringLiteral("UDP_IN"), QStringLiteral("Actif_0"), QStringLiteral("1")},
+              {QStringLiteral("FrmListeDiffusion"), QStringLiteral("Status"), QStringLiteral("1")}})
             ASSERT_TRUE(Lib_Systeme::EcritureIni(reglages, section, cle, valeur));
     }
 
@@ -173,31 +185,47 @@ protected:
             [&] { return son ? crete(lecteur_) > kSeuil : crete(lecteur_) < kSilence; }, 20000);
     }
 
-    // The wall: the largest window of its caption.
-    qulonglong mur() const
-    {
-        qulonglong vu = 0;
-        int aire = 0;
-        for (const qulonglong id : fenetresDe(programme_.processId(), kLegendeMur)) {
-            const QRect r = geometrie(id);
-            if (r.width() * r.height() > aire) {
-                aire = r.width() * r.height();
-                vu = id;
-            }
-        }
-        return vu;
-    }
+    qulonglong mur() const { return murDe(programme_); }
 
-    // The program's windows besides the wall, named.
+    // The program's windows besides the wall and the playlist, named.
     QStringList boites() const
     {
         QStringList vues;
-        const qulonglong leMur = mur();
-        for (const qulonglong id : fenetresDe(programme_.processId(), QStringLiteral(".")))
-            if (id != leMur && !geometrie(id).isEmpty())
+        const QList<qulonglong> liste = fenetresDe(programme_.processId(), kLegendeListe);
+        for (const qulonglong id : fenetresHorsMur(programme_))
+            if (!liste.contains(id))
                 vues << QString::fromUtf8(
                     xdotool({QStringLiteral("getwindowname"), QString::number(id)}).trimmed());
         return vues;
+    }
+
+    // What slot A1 of the playlist window draws, as the screen shows it: the pixels of a sound's
+    // waveform (the playlist's red) in the slot, or -1 when the window is not in its place or its
+    // empty slot A2 shows such pixels too (the screen would show something else there).
+    int ondeListeA1() const
+    {
+        const QList<qulonglong> liste = fenetresDe(programme_.processId(), kLegendeListe);
+        if (liste.isEmpty())
+            return -1;
+        xdotool({QStringLiteral("windowraise"), QString::number(liste.first())});
+        const QPoint origine = geometrie(liste.first()).topLeft();
+        if (origine != kOrigineListe)
+            return -1;
+        // The slots' waveforms, one per panel under the tab strip, a panel every 104 pixels.
+        const auto rouges = [&](int slot) {
+            const QRect onde(origine + QPoint(40, 34 + 104 * slot), QSize(220, 28));
+            const QImage image = QGuiApplication::primaryScreen()
+                                     ->grabWindow(0, onde.x(), onde.y(), onde.width(), onde.height())
+                                     .toImage();
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    n += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+                }
+            return n;
+        };
+        return rouges(1) == 0 ? rouges(0) : -1;
     }
 
     QString journal() const
@@ -264,8 +292,8 @@ TEST_F(BaseEnDefaut, AnUnattendedStartGoesOnWithTheFileCartsAndTellsTheDatabaseF
         EXPECT_EQ(boites().size(), 1) << boites().join(u'\n').toStdString();
 
         if (c.defaut == Defaut::Verrouille) {
-            // The lock let go: the database's title comes onto A1 beside the wall, and the notice
-            // that said it would goes.
+            // The lock let go: the database's title comes onto A1 beside the wall and into the
+            // playlist's slot A1, and the notice that said it would goes; nothing is asked.
             verrou_.closeWriteChannel();
             ASSERT_TRUE(verrou_.waitForFinished(borne(10000)));
             EXPECT_TRUE(entendu("A1", 30000)) << "the title of the database never came onto A1\n"
@@ -273,6 +301,11 @@ TEST_F(BaseEnDefaut, AnUnattendedStartGoesOnWithTheFileCartsAndTellsTheDatabaseF
             EXPECT_TRUE(silence("A1"));
             EXPECT_TRUE(attendre([&] { return boites().isEmpty(); }, 10000))
                 << boites().join(u'\n').toStdString();
+            EXPECT_TRUE(attendre([&] { return ondeListeA1() > 200; }, 20000))
+                << "the playlist's slot A1 never showed the title's sound (" << ondeListeA1()
+                << " red pixels)\n"
+                << journal().toStdString();
+            EXPECT_TRUE(boites().isEmpty()) << boites().join(u'\n').toStdString();
         }
         arreter(programme_);
     }

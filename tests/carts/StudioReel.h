@@ -48,6 +48,35 @@ inline void lancerSurJack(QProcess& programme, const QString& maison)
     programme.start(ProgrammeReel::chemin(), {});
 }
 
+// The program's wall on the test display: the largest of its windows with the wall's caption (0
+// while none is shown).
+inline qulonglong murDe(const QProcess& programme)
+{
+    qulonglong vu = 0;
+    qint64 aire = 0;
+    for (const qulonglong id :
+         ProgrammeReel::fenetresDe(programme.processId(), QStringLiteral("^Veltaro: Trelvin"))) {
+        const QRect r = ProgrammeReel::geometrie(id);
+        if (qint64(r.width()) * r.height() > aire) {
+            aire = qint64(r.width()) * r.height();
+            vu = id;
+        }
+    }
+    return vu;
+}
+
+// The program's other windows shown on the test display: its boxes and notices, and the windows
+// it opened.
+inline QList<qulonglong> fenetresHorsMur(const QProcess& programme)
+{
+    QList<qulonglong> vues;
+    const qulonglong mur = murDe(programme);
+    for (const qulonglong id : ProgrammeReel::fenetresDe(programme.processId(), QStringLiteral(".")))
+        if (id != mur && !ProgrammeReel::geometrie(id).isEmpty())
+            vues << id;
+    return vues;
+}
+
 // Gives the order again each second until the card answers as awaited (an order that comes while
 // the program is still busy is dropped); false when it never did within ms.
 template <class Ordre, class Reponse>

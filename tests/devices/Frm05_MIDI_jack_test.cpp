@@ -1,7 +1,8 @@
 // MIDI through a real MIDI system: a JACK client named "Launchpad Mini" on the test JACK server
 // plays the device. The program lists it in both lists (its own ports never), connects and lights
 // the pads, a pad press plays a cart whose pads then turn amber, input survives a sysex cut short,
-// and the device going away ends the connection. A pad pressed while a box waits for the operator
+// the device going away ends the connection and is told by a notice, and its return connects it
+// again with nothing asked. A pad pressed while a box waits for the operator
 // is acted on at once, or dropped with a trace line, never run once the box is answered.
 #include <functional>
 #include <vector>
@@ -164,11 +165,9 @@ TEST_F(MidiJackTest, Launchpad_ConnectLightsThePadsAndAPadPlaysACart)
     EXPECT_GE(Frm05_MIDI::instance()->ActiveMIDIConsole.CountGet(1), 1);
 }
 
-TEST_F(MidiJackTest, DeviceRemoved_EndsTheConnection)
+TEST_F(MidiJackTest, DeviceRemoved_EndsTheConnectionAndItsReturnConnectsItAgainWithNoQuestion)
 {
     BoxScript boites;
-    boites.answer(Vb::vbOK);
-    boites.answer(Vb::vbNo);
     FrmSetup::instance()->CheckMIDI[0]->setValue(1);
     ASSERT_TRUE(PbBMIDIConnecte);
     const int16_t entree = NoDeviceMIDIIn;
@@ -177,11 +176,23 @@ TEST_F(MidiJackTest, DeviceRemoved_EndsTheConnection)
     EXPECT_FALSE(PbBMIDIConnecte);
     EXPECT_FALSE(Frm05_MIDI::instance()->ActiveMIDIConsole.IsOpen(entree));
     EXPECT_EQ(compterTraces(QStringLiteral("MIDI: Device removed: Launchpad Mini")), 1);
-    ASSERT_GE(boites.requests().size(), 2u);
+    // Told by a notice that waits for nobody, and nothing is asked.
+    ASSERT_EQ(boites.requests().size(), 1u) << boites.requests().back().prompt.toStdString();
     EXPECT_EQ(boites.requests()[0].prompt, QStringLiteral("Contrôleur MIDI retiré: Launchpad Mini"));
-    EXPECT_EQ(
-        boites.requests().back().prompt,
-        QStringLiteral("La configuration MIDI a changé: voulez-vous la réinitialiser dans le Trelvin ?"));
+    EXPECT_FALSE(boites.requests()[0].waits);
+
+    // The device back by itself: connected again, still with nothing asked.
+    ClientMidi retour("Launchpad Mini");
+    ASSERT_TRUE(retour.ouvert());
+    Frm05_MIDI::instance()->ActiveMIDIConsole.Ports().Scruter();
+    EXPECT_TRUE(PbBMIDIConnecte);
+    EXPECT_TRUE(Frm05_MIDI::instance()->ActiveMIDIConsole.IsOpen(NoDeviceMIDIIn));
+    EXPECT_EQ(boites.requests().size(), 1u) << boites.requests().back().prompt.toStdString();
+    EXPECT_EQ(compterTraces(QStringLiteral("MIDI: The MIDI device set is back: the MIDI devices set are "
+                                           "connected: Launchpad Mini")),
+              1);
+    EXPECT_TRUE(attendreQue([&] { return retour.recus().contains(QStringLiteral("b0 00 01")); }))
+        << retour.lots().toStdString();
     // A device index that does not exist is refused with the component's code.
     int16_t id = 0;
     EXPECT_EQ(Frm05_MIDI::instance()->ActiveMIDIConsole.Open(0, -1, id), -5);
