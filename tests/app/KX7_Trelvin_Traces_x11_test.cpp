@@ -15,6 +15,7 @@
 
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
+#include "support/Signal.h"
 
 using namespace ProgrammeReel;
 
@@ -91,7 +92,7 @@ TEST(KX7_Trelvin_Traces, AFullDiskAtTheQuitTracesEachFileNotWrittenWithItsReason
                                  depot, banques, reglages, chemin()});
     ASSERT_TRUE(p.waitForStarted(borne(10000)));
     const bool demarre = attendreFinDemarrage(p);
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    signaler(p.processId(), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
     ASSERT_TRUE(demarre) << "no end of the start-up within a minute";
     EXPECT_EQ(p.exitCode(), 0);
@@ -144,7 +145,7 @@ TEST(KX7_Trelvin_Traces, TheDecodersMessagesNeverReachTheTerminal)
     // The operator is told the file cannot be loaded.
     EXPECT_TRUE(repondreBoite(p, QStringLiteral("^Veltaro: Trelvin"), borne(20000)));
     const bool demarre = attendreFinDemarrage(p);
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    signaler(p.processId(), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
     ASSERT_TRUE(demarre);
     const QString sortie = QString::fromUtf8(p.readAll());

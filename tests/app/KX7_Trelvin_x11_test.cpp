@@ -18,6 +18,7 @@
 
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
+#include "support/Signal.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST(KX7_Trelvin, SigtermEndsTheProgramEvenDuringItsStartUpBoxes)
     // Give the program time to reach its event loop or its first box; either way it must end.
     program.waitForFinished(borne(3000));
     ASSERT_EQ(program.state(), QProcess::Running) << "the program ended on its own";
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    signaler(program.processId(), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
@@ -143,7 +144,7 @@ TEST(KX7_Trelvin, NewUserStartsWithAPreparedBankAndQuitsInOrder)
     const bool started = ProgrammeReel::attendreFinDemarrage(program);
     ASSERT_EQ(program.state(), QProcess::Running) << "the program ended on its own";
     ASSERT_TRUE(started) << "no end of the start-up within a minute";
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    signaler(program.processId(), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
     EXPECT_EQ(program.exitCode(), 0);
 

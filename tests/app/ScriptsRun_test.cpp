@@ -25,6 +25,7 @@
 
 #include "support/Attente.h"
 #include "support/Xdotool.h"
+#include "support/Signal.h"
 
 namespace {
 
@@ -268,7 +269,7 @@ struct RunScript {
     // SIGTERM to the script, as a kill or a closed terminal sends it; true when it ended in time.
     bool end()
     {
-        ::kill(static_cast<pid_t>(script.processId()), SIGTERM);
+        signaler(script.processId(), SIGTERM);
         const bool ended = script.waitForFinished(borne(60000));
         output += script.readAll();
         return ended;
@@ -280,7 +281,7 @@ struct RunScript {
     {
         if (script.state() == QProcess::NotRunning)
             return;
-        ::kill(static_cast<pid_t>(script.processId()), SIGTERM);
+        signaler(script.processId(), SIGTERM);
         if (!script.waitForFinished(borne(60000))) {
             script.kill();
             script.waitForFinished(borne(5000));

@@ -28,6 +28,7 @@
 #include "platform/soundeditor/ExportMedia.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
+#include "support/Signal.h"
 
 using namespace ProgrammeReel;
 
@@ -337,7 +338,7 @@ TEST(KX7_Trelvin_Banques, ANameTheFileCannotHoldIsKeptAndTheOperatorsChangesAreS
         EXPECT_TRUE(attendre([&] { return couleurEn(panneauA2).lightness() > 150; })) << "A2 not ejected";
 
         if (c.signal) {
-            ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+            signaler(p.processId(), SIGTERM);
         } else {
             QProcess::execute(
                 QStringLiteral("xdotool"),
@@ -418,7 +419,7 @@ TEST(KX7_Trelvin_Banques, TitlesInAnyScriptAndMixedFilesComeBackByteForByte)
         },
         20000))
         << "the wall and the playlist, and no other window";
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    signaler(p.processId(), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(borne(15000))) << "the program did not end";
     EXPECT_EQ(p.exitCode(), 0);
 

@@ -20,6 +20,7 @@
 #include "platform/player/PlayerMedia.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
+#include "support/Signal.h"
 
 #include "StudioReel.h"
 
@@ -261,7 +262,7 @@ TEST_F(ChargementsLents, OrdersToLoadedCartsAreActedAtOnceWhileOthersLoad)
 
     ASSERT_EQ(programme_.state(), QProcess::Running) << journal();
     QFile::remove(lenteur_);
-    ::kill(static_cast<pid_t>(programme_.processId()), SIGTERM);
+    signaler(programme_.processId(), SIGTERM);
     ASSERT_TRUE(programme_.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
     EXPECT_EQ(programme_.exitCode(), 0);
 }

@@ -24,6 +24,7 @@
 #include "platform/player/ServeurRadio.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
+#include "support/Signal.h"
 
 #include "StudioReel.h"
 
@@ -146,7 +147,7 @@ protected:
     {
         const QString fichier = docs_ + QStringLiteral("Bank/") + banque;
         const ino_t avant = inode(fichier);
-        ::kill(static_cast<pid_t>(programme_.processId()), SIGTERM);
+        signaler(programme_.processId(), SIGTERM);
         ASSERT_TRUE(programme_.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
         EXPECT_EQ(programme_.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(programme_.exitCode(), 0);

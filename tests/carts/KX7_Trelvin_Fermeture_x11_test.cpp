@@ -30,6 +30,7 @@
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 #include "support/Xdotool.h"
+#include "support/Signal.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ TEST(KX7_Trelvin_Fermeture, ABankNotReadWholeIsNeverWrittenWhateverEndsTheProgra
                 ASSERT_TRUE(attendre([&] { return (boite = run.boite()) != 0; }, 60000))
                     << "the start never stopped at its no-output box";
                 if (c.fin == Fin::Sigterm) {
-                    ::kill(static_cast<pid_t>(run.pid()), SIGTERM);
+                    signaler(run.pid(), SIGTERM);
                     break;
                 }
                 const QString legende = QString::fromUtf8(
@@ -298,7 +299,7 @@ TEST(KX7_Trelvin_Fermeture, ABankNotReadWholeIsNeverWrittenWhateverEndsTheProgra
         }
         if (!p.waitForFinished(borne(30000))) {
             // Its log is written at its end: a SIGTERM makes it tell where it was.
-            ::kill(static_cast<pid_t>(run.pid()), SIGTERM);
+            signaler(run.pid(), SIGTERM);
             p.waitForFinished(borne(15000));
             FAIL() << "the program did not end; its log:\n" << run.journal().toStdString();
         }

@@ -24,6 +24,7 @@
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 #include "support/Xdotool.h"
+#include "support/Signal.h"
 
 using namespace ProgrammeReel;
 
@@ -318,7 +319,7 @@ public:
     void terminer()
     {
         QFile::remove(lenteur);
-        ::kill(static_cast<pid_t>(programme.processId()), SIGTERM);
+        signaler(programme.processId(), SIGTERM);
         ASSERT_TRUE(programme.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
         EXPECT_EQ(programme.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(programme.exitCode(), 0);

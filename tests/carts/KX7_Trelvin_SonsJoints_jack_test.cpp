@@ -25,6 +25,7 @@
 #include "platform/player/PlayerMedia.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
+#include "support/Signal.h"
 
 using namespace ProgrammeReel;
 
@@ -125,7 +126,7 @@ public:
     // SIGTERM ends the program in order.
     void terminer()
     {
-        ::kill(static_cast<pid_t>(programme.processId()), SIGTERM);
+        signaler(programme.processId(), SIGTERM);
         ASSERT_TRUE(programme.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
         EXPECT_EQ(programme.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(programme.exitCode(), 0);
@@ -276,7 +277,7 @@ TEST(SonsJointsProgramme, CartsOfJoinedMp3FilesPlayToTheirEndOnANetworkOrder)
             << "after the change";
     }
 
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    signaler(p.processId(), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);

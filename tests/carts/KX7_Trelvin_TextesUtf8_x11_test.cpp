@@ -23,6 +23,7 @@
 #include "platform/player/PlayerMedia.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
+#include "support/Signal.h"
 
 #include "StudioReel.h"
 
@@ -189,7 +190,7 @@ protected:
     // SIGTERM ends the program in order; its trace log is then written whole.
     void terminer()
     {
-        ::kill(static_cast<pid_t>(programme_.processId()), SIGTERM);
+        signaler(programme_.processId(), SIGTERM);
         ASSERT_TRUE(programme_.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
         EXPECT_EQ(programme_.exitCode(), 0);
     }

@@ -55,7 +55,8 @@ struct TestWindow {
     // Ends a window the test left standing.
     void close()
     {
-        kill(process->pid(), SIGTERM);
+        if (process->pid() > 0)
+            kill(process->pid(), SIGTERM);
         report();
     }
 };

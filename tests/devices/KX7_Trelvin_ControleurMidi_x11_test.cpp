@@ -24,6 +24,7 @@
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 #include "support/Xdotool.h"
+#include "support/Signal.h"
 
 using namespace ProgrammeReel;
 
@@ -187,7 +188,7 @@ TEST_F(ControleurMidi, AControllerGoneIsToldByANoticeThatHoldsNoOrderAndGoesOnce
             << journal().right(4000).toStdString();
         EXPECT_TRUE(journal().contains(QStringLiteral("MIDI: Device removed: Launchpad Mini")));
 
-        ::kill(static_cast<pid_t>(programme_.processId()), SIGTERM);
+        signaler(programme_.processId(), SIGTERM);
         EXPECT_TRUE(programme_.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
         launchpad_.reset();
         lecteur_.reset();

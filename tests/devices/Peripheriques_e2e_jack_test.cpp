@@ -31,6 +31,7 @@
 #include "platform/player/ServeurFixture.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
+#include "support/Signal.h"
 
 using namespace ProgrammeReel;
 
@@ -81,7 +82,7 @@ protected:
         p_.start(programme_, {});
         ASSERT_TRUE(p_.waitForStarted(borne(10000)));
     }
-    void signaler() { ::kill(static_cast<pid_t>(p_.processId()), SIGTERM); }
+    void signaler() { ::signaler(p_.processId(), SIGTERM); }
     bool finir()
     {
         signaler();

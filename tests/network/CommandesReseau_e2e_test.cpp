@@ -23,6 +23,7 @@
 
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
+#include "support/Signal.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST(CommandesReseauProgramme, AKeyboardMessageFiresAChainedUdpAndTelnetCommand)
             });
         });
         const bool telnet = attendre(10000, [&] { return recuTelnet.contains("relay 1 on\r\n"); });
-        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        signaler(p.processId(), SIGTERM);
         ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
         ASSERT_TRUE(lance) << "command 0 was not sent";
         EXPECT_EQ(recus.first(), QStringLiteral("ON AIR"));
@@ -253,7 +254,7 @@ TEST(CommandesReseauProgramme, ACartOrderDuringATelnetWaitPlaysAtOnce)
         attendre([&] { return t.elapsed() >= 7000; }, 8000);
         lire();
     }
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    signaler(p.processId(), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
     QFile journal(journalDuJour(docs));
     ASSERT_TRUE(journal.open(QIODevice::ReadOnly));

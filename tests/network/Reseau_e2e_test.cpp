@@ -20,6 +20,7 @@
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 #include "support/UdpLie.h"
+#include "support/Signal.h"
 
 using namespace ProgrammeReel;
 
@@ -71,7 +72,7 @@ TEST(ReseauProgramme, APlayOrderStartsA1AndItsPlayCommandComesBack)
     // The line is bound once the program holds its port.
     const bool lie = attendre([&] { return udpLie(kProgramme, entree); }, 30000);
     if (!lie) {
-        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        signaler(p.processId(), SIGTERM);
         p.waitForFinished(borne(15000));
         QFile journal(journalDuJour(documents));
         journal.open(QIODevice::ReadOnly);
@@ -91,7 +92,7 @@ TEST(ReseauProgramme, APlayOrderStartsA1AndItsPlayCommandComesBack)
             return attendre(lire, 1000);
         },
         30000);
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    signaler(p.processId(), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
     ASSERT_TRUE(joue) << "no play command came back";
     EXPECT_EQ(recus.first(), QStringLiteral("<Do:Play><Cart:A1>"));

@@ -19,6 +19,7 @@
 #include "common/Lib_Systeme.h"
 #include "support/Attente.h"
 #include "support/Xdotool.h"
+#include "support/Signal.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST(ParcoursRecherche, SearchDoubleClickAndDragPutTitlesOnCartsKeptAfterSigterm
     xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
     QThread::msleep(1500);
 
-    ::kill(static_cast<pid_t>(programme.processId()), SIGTERM);
+    signaler(programme.processId(), SIGTERM);
     ASSERT_TRUE(programme.waitForFinished(borne(20000)));
 
     QFile banque(suite.dossierLocal + QStringLiteral("KX7_Trelvin/Bank/Banque_00.txt"));

@@ -20,6 +20,7 @@
 #include <QList>
 
 #include "support/Attente.h"
+#include "support/Signal.h"
 
 inline QString DossierLv2Essai()
 {
@@ -114,7 +115,7 @@ public:
               for (qint64 pid : enfants()) {
                   QFile f(QStringLiteral("/proc/%1/maps").arg(pid));
                   if (f.open(QIODevice::ReadOnly) && f.readAll().contains("kx7rendu.so"))
-                      ::kill(static_cast<pid_t>(pid), SIGKILL);
+                      signaler(pid, SIGKILL);
               }
           })
     {

@@ -14,6 +14,7 @@
 
 #include "support/Attente.h"
 #include "support/Xdotool.h"
+#include "support/Signal.h"
 
 namespace ProgrammeReel {
 
@@ -195,7 +196,7 @@ void lancerPuisTerminer(const QString& programme, const QProcessEnvironment& env
     p.start(programme, {});
     ASSERT_TRUE(p.waitForStarted(borne(10000)));
     const bool demarre = attendreFinDemarrage(p);
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    signaler(p.processId(), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
     ASSERT_TRUE(demarre) << "no end of the start-up within a minute";
     EXPECT_EQ(p.exitCode(), 0);

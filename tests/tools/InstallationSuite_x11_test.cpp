@@ -16,6 +16,7 @@
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 #include "support/Xdotool.h"
+#include "support/Signal.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST(InstallationSuite, TheReadmeRecipeStartsTheInstalledProgramInSuiteModeWithT
                   legendes(p).join(QStringLiteral(" | "));
     // Whatever the recipe started from the test's folders ends with the test.
     for (const qint64 p : processusSous(racine.path()))
-        ::kill(static_cast<pid_t>(p), SIGTERM);
+        signaler(p, SIGTERM);
     if (!shell.waitForFinished(borne(30000))) {
         shell.kill();
         shell.waitForFinished(borne(5000));

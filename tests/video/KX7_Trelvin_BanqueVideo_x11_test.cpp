@@ -25,6 +25,7 @@
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 #include "support/Xdotool.h"
+#include "support/Signal.h"
 
 using namespace ProgrammeReel;
 
@@ -120,7 +121,7 @@ public:
         fenetresVideo = fenetres(p.processId(), kLegendeVideo);
         if (demarre && pendant)
             pendant(p);
-        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        signaler(p.processId(), SIGTERM);
         ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
         ASSERT_TRUE(demarre) << "no end of the start-up within a minute";
         EXPECT_EQ(p.exitCode(), 0);

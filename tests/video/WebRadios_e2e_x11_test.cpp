@@ -20,6 +20,7 @@
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 #include "support/Xdotool.h"
+#include "support/Signal.h"
 
 using namespace ProgrammeReel;
 
@@ -109,7 +110,7 @@ TEST(WebRadiosProgramme, ReopensAtStartAndPlaysTheStreamTheNetworkOrders)
     p.start(programme, {});
     ASSERT_TRUE(p.waitForStarted(borne(10000)));
     const auto finir = [&] {
-        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        signaler(p.processId(), SIGTERM);
         return p.waitForFinished(borne(15000));
     };
 

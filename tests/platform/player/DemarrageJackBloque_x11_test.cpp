@@ -38,6 +38,7 @@
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 #include "support/UdpLie.h"
+#include "support/Signal.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ protected:
 
     bool finir()
     {
-        ::kill(static_cast<pid_t>(programme_.processId()), SIGTERM);
+        signaler(programme_.processId(), SIGTERM);
         return programme_.waitForFinished(borne(15000));
     }
 

@@ -24,6 +24,7 @@
 
 #include "platform/player/JackClient.h"
 #include "support/Attente.h"
+#include "support/Signal.h"
 
 extern char** environ;
 
@@ -87,7 +88,7 @@ TEST(JackClientHeritage, TheProcessDiesBeforeTheProgramItStarted_TheServerDropsI
     const pid_t programme = static_cast<pid_t>(ligne.mid(5).toLong());
     ASSERT_GT(programme, 0);
 
-    ::kill(static_cast<pid_t>(processus.processId()), SIGKILL);
+    signaler(processus.processId(), SIGKILL);
     processus.waitForFinished(borne(5000));
     const bool retire = attendre([] { return partis.load() > 0; }, 5000);
     ::kill(programme, SIGKILL);

@@ -31,6 +31,7 @@
 #include "platform/player/ServeurFixture.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
+#include "support/Signal.h"
 
 namespace {
 
@@ -245,7 +246,7 @@ TEST(PortAudioBackendProgramme, ServerKilledEarlyInAStart_TheProgramLivesOnAndTr
             };
             const bool tracee = !fini && c.aLaSortie && attendre(trace, 10000);
             if (!fini)
-                ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+                signaler(p.processId(), SIGTERM);
             const bool termine = fini || p.waitForFinished(borne(15000));
             if (!termine)
                 p.kill();
@@ -305,7 +306,7 @@ TEST(PortAudioBackendProgramme, AStudioClientStartedBeforeTheProgramGetsNoConnec
     for (const char* port : carteSon)
         for (const std::string& source : connectesA(studio.client(), port))
             versLaCarte.push_back(source + " -> " + port);
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    signaler(p.processId(), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
     EXPECT_TRUE(attendre([&] { return studio.programmesPartis() > 0; }, 10000))
         << "the server never told the program's client gone";

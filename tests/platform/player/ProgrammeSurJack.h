@@ -25,6 +25,7 @@
 #include "platform/player/PlayerMedia.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
+#include "support/Signal.h"
 
 namespace jack_test {
 
@@ -102,7 +103,7 @@ protected:
     // Ends the program as the desktop does; false when it did not end.
     bool finir()
     {
-        ::kill(static_cast<pid_t>(programme_.processId()), SIGTERM);
+        signaler(programme_.processId(), SIGTERM);
         return programme_.waitForFinished(borne(15000));
     }
 

@@ -28,6 +28,7 @@
 #include "platform/soundeditor/EditorMedia.h"
 #include "support/Attente.h"
 #include "support/PlugInsEssai.h"
+#include "support/Signal.h"
 
 using editor_test::EventLog;
 using editor_test::loadAndWait;
@@ -640,7 +641,7 @@ TEST_F(PluginsTest, Lv2_RenderEndsWithItsProcessWhateverThePluginDoesWithItsDesc
         if (pid.toLongLong() > 0 && !attendre([&] { return !vivant(pid.toLongLong()); })) {
             ADD_FAILURE() << "the plug-in's copy " << pid.toStdString() << " outlived its render";
             // It holds the test's output: it goes, so that the failure is read.
-            ::kill(static_cast<pid_t>(pid.toLongLong()), SIGKILL);
+            signaler(pid.toLongLong(), SIGKILL);
         }
     qunsetenv("KX7_ESSAI_FORK");
 }
