@@ -221,6 +221,22 @@ TEST_F(ReseauTest, Bank_ChangeNeedsACartValueAndABankInRange)
     EXPECT_TRUE(boites.requests().empty());
 }
 
+// A studio sends a bank change and, at once, an order for a cart: the order acts on the bank the
+// change brings, never on the one it leaves (the change runs from the event loop).
+TEST_F(ReseauTest, Bank_AnOrderSentRightAfterAChangeActsOnTheNewBank)
+{
+    BoxScript boites;
+    const int16_t cible = NoBanqueCourante == 1 ? 2 : 1;
+    ASSERT_TRUE(chargerMur(0, 5000));
+    recevoir(QStringLiteral("<Do:Change><Bank:%1><Cart:A1>").arg(cible + 1), 1);
+    recevoir(QStringLiteral("<Do:Play><Cart:A1>"), 2);
+    pomper();
+    EXPECT_EQ(NoBanqueCourante, cible) << "the old bank's A1 played first, and held the change";
+    EXPECT_EQ(compterTraces(QStringLiteral("Changement de banque impossible")), 0);
+    EXPECT_TRUE(boites.requests().empty());
+    arreter(0);
+}
+
 TEST_F(ReseauTest, Bank_NoBoxFromTheNetworkAndNoPasswordPrompt)
 {
     BoxScript boites;
