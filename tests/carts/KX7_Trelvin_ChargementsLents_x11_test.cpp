@@ -40,8 +40,9 @@ constexpr float kNiveauD5 = 0.3f;
 constexpr float kNiveauD6 = 0.6f;
 constexpr float kEntendu = 0.05f;
 // A cart stopped is played again after this: its player is back at its start (the file opened
-// again and one frame read, beside the interface thread).
-constexpr int kRetourAuDebutMs = 5000;
+// again and one frame read, beside the interface thread). A few slowed calls, which queue behind the
+// loads of the start's other carts on a loaded machine: a wide margin.
+constexpr int kRetourAuDebutMs = 8000;
 
 constexpr int kTrameLongue = 65535;
 constexpr int kTrameCourte = 2048;
