@@ -9,9 +9,11 @@
 #include "carts/Frm_Main.h"
 #include "common/Fonts.h"
 #include "support/BoxScript.h"
+#include "support/RapportBlocage.h"
 
 int main(int argc, char** argv)
 {
+    rapport_blocage::surveiller();
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
