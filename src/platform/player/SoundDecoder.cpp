@@ -586,7 +586,14 @@ bool SoundDecoder::convert(const AVFrame* frame)
         }
     }
     if (!positionKnown_ && frame) {
-        const int64_t pts = frame->best_effort_timestamp;
+        int64_t pts = frame->best_effort_timestamp;
+        // A frame that begins before the sound (a search that landed on the stream's first packet,
+        // whose time stamp counts the samples an Opus decoder drops there, its pre-skip) may come
+        // out without them, its time stamp left as it was: such a frame is placed by its end.
+        if (pts != AV_NOPTS_VALUE && pts < startTicks_ && frame->pkt_duration > 0 && frame->sample_rate > 0) {
+            const int64_t held = std::llround(frame->nb_samples / (frame->sample_rate * timeBase_));
+            pts += std::max<int64_t>(frame->pkt_duration - held, 0);
+        }
         if (pts != AV_NOPTS_VALUE)
             first = baseFrame_ +
                     static_cast<int64_t>(std::llround((pts - startTicks_) * timeBase_ * outputRate_));
