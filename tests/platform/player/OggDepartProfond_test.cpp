@@ -64,8 +64,8 @@ Place placeOf(const std::vector<float>& heard, const std::vector<float>& sound, 
 // In one part and in chains of five, each part its own noise; a page damaged as a disk leaves it
 // (a CRC byte flipped) in the middle of a part, before the points after it; or a part's last page
 // that tells no position (-1). The points: in each part, early, past its middle and on its last
-// page. Whether the decoder was just opened or has read elsewhere, a seek there gives the frames
-// decoded from the start there, to the frame.
+// page. Whether the decoder was just opened or has read the sound to its end, a seek there gives
+// the frames decoded from the start there, to the frame.
 TEST(OggDepartProfond, DeepStartLandsOnTheFrameAsked)
 {
     QTemporaryDir dir;
@@ -156,28 +156,32 @@ TEST(OggDepartProfond, DeepStartLandsOnTheFrameAsked)
 
         std::vector<int64_t> points;
         for (int i = 0; i < c.parts; ++i)
-            for (const double s : {0.9, 4.6, kPart - 0.06})
+            for (const double s : {0.9, 4.5, kPart - 0.06})
                 points.push_back(static_cast<int64_t>((i * kPart + s) * kRate));
         // The first point again, after the others.
         points.push_back(points.front());
         constexpr int kHeard = 2400;
-        // Opened anew for the first point, as a load that starts deep does; then sought from point
-        // to point.
-        ASSERT_EQ(player::SoundDecoder::open(file, decoder), 0);
-        ASSERT_TRUE(decoder->setOutputRate(kRate));
-        for (const int64_t point : points) {
-            SCOPED_TRACE(point);
-            if (point + kHeard > static_cast<int64_t>(sound.size()))
-                continue;
-            ASSERT_TRUE(decoder->seek(point));
-            std::vector<float> frames(static_cast<size_t>(kHeard) * decoder->channels());
-            ASSERT_EQ(decoder->read(frames.data(), kHeard), kHeard);
-            std::vector<float> heard(kHeard);
-            for (size_t f = 0; f < kHeard; ++f)
-                heard[f] = frames[f * decoder->channels()];
-            const Place place = placeOf(heard, sound, point);
-            EXPECT_GT(place.match, 0.9) << "the frames heard are nowhere near the point";
-            EXPECT_LE(std::abs(place.shift), 1) << "landed " << place.shift << " frames off";
+        // The decoder that read the sound to its end (a replay, a loop's next pass), and one opened
+        // anew for the first point (a load that starts deep); each then sought from point to point.
+        std::unique_ptr<player::SoundDecoder> fresh;
+        ASSERT_EQ(player::SoundDecoder::open(file, fresh), 0);
+        ASSERT_TRUE(fresh->setOutputRate(kRate));
+        for (player::SoundDecoder* d : {decoder.get(), fresh.get()}) {
+            SCOPED_TRACE(d == fresh.get() ? "opened anew" : "after the end");
+            for (const int64_t point : points) {
+                SCOPED_TRACE(point);
+                if (point + kHeard > static_cast<int64_t>(sound.size()))
+                    continue;
+                ASSERT_TRUE(d->seek(point));
+                std::vector<float> frames(static_cast<size_t>(kHeard) * d->channels());
+                ASSERT_EQ(d->read(frames.data(), kHeard), kHeard);
+                std::vector<float> heard(kHeard);
+                for (size_t f = 0; f < kHeard; ++f)
+                    heard[f] = frames[f * d->channels()];
+                const Place place = placeOf(heard, sound, point);
+                EXPECT_GT(place.match, 0.9) << "the frames heard are nowhere near the point";
+                EXPECT_LE(std::abs(place.shift), 1) << "landed " << place.shift << " frames off";
+            }
         }
     }
 }
