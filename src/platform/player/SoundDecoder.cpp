@@ -461,6 +461,7 @@ bool SoundDecoder::seek(int64_t frame)
     // Nothing was read since the open: the decoder stands at the start, with what it decoded ahead.
     if (frame == 0 && !touched_)
         return true;
+    const bool atEnd = demuxEnded_;
     pending_.clear();
     pendingFrom_ = 0;
     shapes_.clear();
@@ -489,6 +490,10 @@ bool SoundDecoder::seek(int64_t frame)
         if (!reopen())
             return false;
     } else {
+        // The Ogg reader that went to the end of the stream keeps what it learnt there (the last
+        // page's trimming): a search on its last page then lands off. It is opened again.
+        if (atEnd && fillsGaps_ && !reopen())
+            return false;
         const double from = fromStart ? 0.0 : seconds - kPreroll;
         const int64_t target = startTicks_ + static_cast<int64_t>(from / timeBase_);
         if (av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0 &&
@@ -586,7 +591,15 @@ bool SoundDecoder::convert(const AVFrame* frame)
         }
     }
     if (!positionKnown_ && frame) {
-        const int64_t pts = frame->best_effort_timestamp;
+        int64_t pts = frame->best_effort_timestamp;
+        // After a search the Opus decoder may drop the samples it drops at a stream's start (its
+        // pre-skip) from the first frame it gives, wherever that lies (on the stream's first packet,
+        // after the decoder was drained at an end), its time stamp left as it was: a frame that
+        // holds fewer samples than its packet lost them at its front, and is placed by its end.
+        if (pts != AV_NOPTS_VALUE && codec_->codec_id == AV_CODEC_ID_OPUS && frame->sample_rate > 0) {
+            const int64_t held = std::llround(frame->nb_samples / (frame->sample_rate * timeBase_));
+            pts += std::max<int64_t>(frame->pkt_duration - held, 0);
+        }
         if (pts != AV_NOPTS_VALUE)
             first = baseFrame_ +
                     static_cast<int64_t>(std::llround((pts - startTicks_) * timeBase_ * outputRate_));

@@ -223,9 +223,7 @@ TEST_F(PagesAbimeesTest, DamagedPagesAreSkippedAndKeepTheirTime)
             std::vector<float> left(kSpan);
             for (size_t f = 0; f < kSpan; ++f)
                 left[f] = frames[f * decoder->channels()];
-            // Vorbis to the frame; Opus within a packet (its reader times some pages a pre-skip
-            // off).
-            EXPECT_TRUE(sameSound(left, 0, fromStart[i], c.opus ? kMargin - 1 : 0))
+            EXPECT_TRUE(sameSound(left, 0, fromStart[i], 0))
                 << "sought: not the sound decoded from the start";
         }
 
