@@ -32,9 +32,9 @@
 //   start of a load --GestionDesBanques(0)--> g_banqueLueEntiere = -1 (the wall is emptied)
 //   end of a load --GestionDesBanques(0)--> g_banqueLueEntiere = the bank when every line was read;
 //   otherwise g_banqueNonLue = the bank (for the trace of the saves it refuses)
-//   a title another station's lock held back --GestionDesBanques(0)--> g_laissees (emptied by the
-//   next load); the lock gone --ReprendreBaseVerrouillee, run as a change (g_changementEnCours)-->
-//   each title on its cart
+//   a title another station's lock held back --GestionDesBanques(0), or LaisserCartouche for a
+//   network order's load--> g_laissees (emptied by the next load); the lock gone
+//   --ReprendreBaseVerrouillee, run as a change (g_changementEnCours)--> each title on its cart
 #include <algorithm>
 #include <array>
 #include <optional>

@@ -94,7 +94,7 @@ const QString& texteBaseVerrouillee()
 
 // The notice tells the wall's own state, not an answer to the order that met the lock: an order
 // from the network turns the boxes of what it runs into trace lines, so the notice waits for the
-// order's end (a bank change it asked included). Shown once while the base stays locked.
+// order's end (a bank change it asked included); one such wait at a time.
 constexpr int kAvisApresOrdreMs = 100;
 bool g_avisPrevu = false;
 
