@@ -22,6 +22,8 @@
 #include "engine/Lib_DirectX.h"
 #include "engine/SortiesAudio.h"
 #include "network/Lib_Trelvin.h"
+#include "network/TrameBalises.h"
+#include "playlist/FrmListeDiffusion.h"
 #include "settings/FrmSetup.h"
 #include "settings/VbControls.h"
 #include "video/FrmWebRadios.h"
@@ -97,10 +99,14 @@ void Frm_Main::InstallerHote()
                 garde.carts.emplace_back(panneau->mapToGlobal(QPoint(0, 0)), panneau->size());
         return garde;
     });
-    // Nobody attends a start or a bank load: the database neither waits on a lock nor asks then.
-    // An import is the operator's own action, and asks.
-    Lib_Data_Pervasive::SetSansOperateur(
-        [] { return !PbBImportBanquesEnCours && (g_demarrageEnCours || ChangementBanqueEnCours()); });
+    // Nobody attends a start, a bank load, an order from the network or the read of a playlist
+    // file: the database neither waits on a lock nor asks then. An import is the operator's own
+    // action, and asks; so does a search.
+    Lib_Data_Pervasive::SetSansOperateur([] {
+        return !PbBImportBanquesEnCours &&
+               (g_demarrageEnCours || ChangementBanqueEnCours() || TrameBalises::OrdreEnCours() ||
+                FrmListeDiffusion::LectureEnCours());
+    });
     Vb::SetNoticeRunOfTheMoment([] {
         if (PbBImportBanquesEnCours)
             return SerieDepots();

@@ -105,6 +105,7 @@ public:
     void Btn_Eject_Click(int16_t nCartouche) override;
     // Loads a database title, or a sound file with its title and artist, on a cart.
     void ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode, int16_t nCartouche) override;
+    void BaseVerrouilleeRencontree() override;
     void ChargerFichierSonExterne(int16_t nCartouche,
                                   const QString& sFichier,
                                   const QString& sTitre,
@@ -171,15 +172,19 @@ public:
     void PervasiveFermetureFichiers(int16_t nBase, int16_t nPremiereStation, int16_t nDerniereStation);
     // True while the file set of the base is open.
     static bool BaseOuverte(int16_t nBase);
-    // A base another station holds locked while nobody attends (a start, a bank load): its set is
-    // left closed (bAOuvrir) or its titles left off their carts, a notice tells it, and its files
-    // are checked every two seconds beside the wall, on a thread of their own. Once they are free,
-    // ReprendreBaseVerrouillee opens the set (OuvrirBaseVerrouillee) and loads the carts left
-    // (LaisserCartouche), then FinBaseVerrouillee takes the notice back.
+    // A base another station holds locked while nobody attends (a start, a bank load, a network
+    // order, a playlist read): its set is left closed (bAOuvrir) or its titles left off their
+    // carts, a notice tells it, and its files are checked every two seconds beside the wall, on a
+    // thread of their own. Once they are free, ReprendreBaseVerrouillee opens the set
+    // (OuvrirBaseVerrouillee) and loads the carts left (LaisserCartouche), then FinBaseVerrouillee
+    // takes the notice back.
     void LaisserBaseVerrouillee(int16_t nBase,
                                 int16_t nPremiereStation,
                                 int16_t nDerniereStation,
                                 bool bAOuvrir);
+    // A title a load nobody attends could not put on its cart for another station's lock: the cart
+    // keeps its code (a save keeps it in the bank) and gets the title once the base is free.
+    void LaisserCartouche(int16_t nCartouche, const QString& sCode);
     static bool BaseVerrouilleeEnAttente();
     void VerifierBaseVerrouillee();
     void ReprendreBaseVerrouillee();

@@ -32,9 +32,9 @@
 //   start of a load --GestionDesBanques(0)--> g_banqueLueEntiere = -1 (the wall is emptied)
 //   end of a load --GestionDesBanques(0)--> g_banqueLueEntiere = the bank when every line was read;
 //   otherwise g_banqueNonLue = the bank (for the trace of the saves it refuses)
-//   a title another station's lock held back --GestionDesBanques(0)--> g_laissees (emptied by the
-//   next load); the lock gone --ReprendreBaseVerrouillee, run as a change (g_changementEnCours)-->
-//   each title on its cart
+//   a title another station's lock held back --GestionDesBanques(0), or LaisserCartouche for a
+//   network order's load--> g_laissees (emptied by the next load); the lock gone
+//   --ReprendreBaseVerrouillee, run as a change (g_changementEnCours)--> each title on its cart
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -554,6 +554,28 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
 }
 
 // ---- The titles a locked database held back ---------------------------------------------------
+
+void Frm_Main::LaisserCartouche(int16_t nCartouche, const QString& sCode)
+{
+    GestionErreur err(QStringLiteral("Frm_Main:LaisserCartouche"));
+    if (nCartouche < 0 || nCartouche > 23) {
+        err.Signaler(9);
+        return;
+    }
+    err.Pas(10, [&] {
+        // As a bank load leaves it: the code alone on the cart, which the next save keeps.
+        int16_t vide = nCartouche;
+        FrmDirectX::instance()->InitCartouche(vide);
+        Cartouches[static_cast<size_t>(nCartouche)].SongId = TexteLargeurFixe(sCode, 8);
+        laisser(nCartouche, NoBanqueCourante, sCode);
+        laissee(nCartouche)->fin = true;
+        tracer(QStringLiteral("Warning: Bank ") + nn(NoBanqueCourante) + QStringLiteral(": SongId ") + sCode +
+                   QStringLiteral(": kept: the music database is locked"),
+               nCartouche);
+    });
+    err.Pas(20, [&] { InitAffichageButtonNoCartouche(nCartouche); });
+    err.Pas(30, [&] { LaisserBaseVerrouillee(BaseCourante, PbINoPremiereStation, PbINbStation, false); });
+}
 
 void Frm_Main::ReprendreBaseVerrouillee()
 {

@@ -167,8 +167,14 @@ void Frm_Main::ChargerSong(int16_t nBase, int16_t nStation, const QString& sCode
     const AttenteChargement attente(nCartouche);
 
     // 1. to 17. The record, rebuilt from the title.
-    if (!RemplirCartoucheMorceau(err, nBase, nStation, sCode, nCartouche, true))
+    bool inconnu = false;
+    if (!RemplirCartoucheMorceau(err, nBase, nStation, sCode, nCartouche, true, {}, &inconnu)) {
+        // Nobody attends this load (an order from the network): another station's lock passes,
+        // and the title comes onto its cart once the base is free.
+        if (!inconnu && Lib_Data_Pervasive::SansOperateur() && Lib_Data_Pervasive::EstStatutVerrou(BtrStatus))
+            err.Pas(175, [&] { LaisserCartouche(nCartouche, sCode); });
         return;
+    }
 
     // 18. Shown and loaded.
     err.Pas(180, [&] { ChargerCartouche(nCartouche); });

@@ -40,6 +40,7 @@
 #include "devices/Lib_MIDI.h"
 #include "engine/FrmDirectX.h"
 #include "network/Frm_MainBis.h"
+#include "network/TrameBalises.h"
 #include "platform/btrieve/Btrieve.h"
 #include "platform/soundeditor/SoundBlocks.h"
 #include "platform/soundeditor/SoundExporter.h"
@@ -89,6 +90,28 @@ const QString& texteBaseVerrouillee()
         "La base de données musicale est verrouillée par un autre poste.\n\n"
         "Les titres de la base seront chargés sur leurs cartouches dès qu'elle sera libre.");
     return texte;
+}
+
+// The notice tells the wall's own state, not an answer to the order that met the lock: an order
+// from the network turns the boxes of what it runs into trace lines, so the notice waits for the
+// order's end (a bank change it asked included); one such wait at a time.
+constexpr int kAvisApresOrdreMs = 100;
+bool g_avisPrevu = false;
+
+void avisBaseVerrouillee(Frm_Main* mur)
+{
+    if (!g_verrouillee.enAttente || PbBQuitterApplication) {
+        g_avisPrevu = false;
+        return;
+    }
+    if (TrameBalises::OrdreEnCours()) {
+        g_avisPrevu = true;
+        QTimer::singleShot(kAvisApresOrdreMs, mur, [mur] { avisBaseVerrouillee(mur); });
+        return;
+    }
+    g_avisPrevu = false;
+    Vb::Notice(texteBaseVerrouillee(), Vb::vbExclamation + Vb::vbMsgBoxSetForeground, mur->windowTitle(),
+               QString(), QStringLiteral("BaseVerrouillee"));
 }
 
 // Sections of the sound-folder table and the three-letter code of each nature.
@@ -750,8 +773,8 @@ void Frm_Main::LaisserBaseVerrouillee(int16_t nBase,
         g_verrouillee.derniere = nDerniereStation;
     });
     err.Pas(20, [&] {
-        Vb::Notice(texteBaseVerrouillee(), Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle(),
-                   QString(), QStringLiteral("BaseVerrouillee"));
+        if (!g_avisPrevu)
+            avisBaseVerrouillee(this);
     });
     err.Pas(30, [&] {
         if (!g_repriseBase) {
@@ -767,6 +790,11 @@ void Frm_Main::LaisserBaseVerrouillee(int16_t nBase,
 bool Frm_Main::BaseVerrouilleeEnAttente()
 {
     return g_verrouillee.enAttente;
+}
+
+void Frm_Main::BaseVerrouilleeRencontree()
+{
+    LaisserBaseVerrouillee(BaseCourante, PbINoPremiereStation, PbINbStation, false);
 }
 
 void Frm_Main::VerifierBaseVerrouillee()

@@ -106,6 +106,11 @@ public:
     // file): Btn_Play_Click then keeps the order and plays the cart once its sound is loaded, and
     // Btn_Stop_Click withdraws it.
     virtual bool ChargementAttendu(int16_t nCartouche) const = 0;
+    // Another station's lock on the music database held back a title while nobody attended (a
+    // playlist read): the wall tries the database again beside itself, tells it in a notice, and
+    // gives the titles held back once the database is free (FrmListeDiffusion::RemplirLDLaissees
+    // for the playlist's).
+    virtual void BaseVerrouilleeRencontree() = 0;
     // A text from outside (tag, file name) as a title or artist: control characters (CR, LF, tab
     // ...) become blanks, so a tag never adds a line to a bank file.
     static QString TexteSansControle(const QString& sTexte);

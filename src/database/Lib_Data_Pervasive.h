@@ -102,11 +102,12 @@ void BTrieveTestCle(int16_t nOP, const QString& sCle, int16_t nNoCle, int16_t nF
 // on a lock before it fails.
 constexpr int16_t kEssaisSilencieux = 10;
 
-// Whether nobody attends the database's work now: while the program runs a start or a bank load
-// (the hook the program installs says so), the entry and the opens wait for no lock or conflict
-// (the status is given back at once, for the caller to try again later) and a fault is told by a
-// notice, never asked (ErreurBTrieve). A lock is only traced there: the caller that will try again
-// knows what the file is for, and tells it. What the operator starts (a search, an import) asks.
+// Whether nobody attends the database's work now: while the program runs a start, a bank load, an
+// order from the network or a playlist read (the hook the program installs says so), the entry and
+// the opens wait for no lock or conflict (the status is given back at once, for the caller to try
+// again later) and a fault is told by a notice, never asked (ErreurBTrieve). A lock is only traced
+// there: the caller that will try again knows what the file is for, and tells it. What the operator
+// starts (a search, an import) asks.
 bool SansOperateur();
 void SetSansOperateur(std::function<bool()> hook);
 // The statuses of a lock another station holds (a file, a record, a transaction).

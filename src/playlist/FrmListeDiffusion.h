@@ -60,6 +60,9 @@ public:
     static void Afficher();
     // A read, fill, display or swap of the window is running.
     static bool Occupee();
+    // The window reads its playlist file or fills the titles that read held back: nobody attends
+    // the music database then, which waits on no lock and asks nothing.
+    static bool LectureEnCours();
     // Runs the action now when no operation runs, else once the running one has returned.
     static void ApresOperations(std::function<void()> action);
 

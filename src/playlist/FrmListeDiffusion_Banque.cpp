@@ -76,7 +76,27 @@ struct SlotLaisse {
 // The titles left by the last read, by slot.
 std::map<int16_t, SlotLaisse> g_laisses;
 
+// A read of the playlist file or a fill of the titles it held back runs (FrmListeDiffusion::LectureEnCours).
+int g_lectures = 0;
+struct Lecture {
+    Lecture() { ++g_lectures; }
+    ~Lecture() { --g_lectures; }
+    Lecture(const Lecture&) = delete;
+    Lecture& operator=(const Lecture&) = delete;
+};
+
+// Another station's lock held a title back: the wall tries the database again and gives it then.
+void verrouRencontre()
+{
+    MurCartouches::instance()->BaseVerrouilleeRencontree();
+}
+
 }  // namespace
+
+bool FrmListeDiffusion::LectureEnCours()
+{
+    return g_lectures > 0;
+}
 
 QString FrmListeDiffusion::NomFichierLD(int16_t nBanque)
 {
@@ -258,6 +278,8 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
 
     // Read.
     Operation operation;
+    const Lecture lecture;
+    bool verrou = false;
     banqueLue_ = -1;
     for (int16_t i = 0; i < 24; ++i) {
         err.Pas(20, [&] {
@@ -326,6 +348,7 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
                                    QStringLiteral(": SongId ") + ligne.Valeur +
                                    QStringLiteral(": kept: the title could not be read |Sub: ") + tag,
                                c);
+                        verrou = verrou || Lib_Data_Pervasive::EstStatutVerrou(BtrStatus);
                     } else {
                         tracer(QStringLiteral("Warning: Playlist ") + nn(nBanque) +
                                    QStringLiteral(": SongId ") + ligne.Valeur +
@@ -364,6 +387,8 @@ void FrmListeDiffusion::GestionDesBanquesLD(int16_t nIndex, int16_t nBanque)
         err.Pas(50, [&] { InitAffichageButtonNoLD(i); });
     if (complet)
         banqueLue_ = nBanque;
+    if (verrou)
+        err.Pas(55, [&] { verrouRencontre(); });
     // A name or a title the Windows-1252 file cannot hold (a UTF-8 playlist made by hand, a cart's
     // title dragged in) stays in its slot and in the file: the read traces which slots hold such
     // texts and shows nothing, so that no opening of this window and no change of bank waits for
@@ -391,6 +416,8 @@ void FrmListeDiffusion::RemplirLDLaissees()
             !baseMusicaleOuverte(nBase, nStation))
             return;
         Operation operation;
+        const Lecture lecture;
+        bool verrou = false;
         const std::map<int16_t, SlotLaisse> laisses = std::exchange(g_laisses, {});
         for (const auto& [n, l] : laisses) {
             if (!PbBFrmListeDiffusionOuverte || PbBQuitterApplication) {
@@ -408,10 +435,12 @@ void FrmListeDiffusion::RemplirLDLaissees()
             if (!lu) {
                 // Gone from the database: the slot leaves the playlist, as at a read. A title that
                 // still cannot be read keeps its code, and waits for the next time.
-                if (inconnu)
+                if (inconnu) {
                     reinitialiser(n);
-                else
+                } else {
                     g_laisses.emplace(n, l);
+                    verrou = verrou || Lib_Data_Pervasive::EstStatutVerrou(BtrStatus);
+                }
                 err.Pas(20, [&] { InitAffichageButtonNoLD(n); });
                 continue;
             }
@@ -428,5 +457,8 @@ void FrmListeDiffusion::RemplirLDLaissees()
                        n);
             });
         }
+        // Locked again since the wall found it free: the titles left wait for the next time.
+        if (verrou)
+            err.Pas(60, [&] { verrouRencontre(); });
     });
 }

@@ -4,7 +4,9 @@
 // database at the moment of a night restart). The start reaches its end without anyone answering
 // anything, the file cart A2 plays at the studio's UDP order and at its key, the fault stands in
 // one notice, and a locked database's titles come once the lock is let go: the one on A1 onto its
-// cart, the one in the playlist's slot A1 into that slot, which draws its sound.
+// cart, the one in the playlist's slot A1 into that slot, which draws its sound. The same holds for
+// a lock another process takes later on the database the program holds open, met by an order of
+// the studio that needs its titles.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -307,6 +309,79 @@ TEST_F(BaseEnDefaut, AnUnattendedStartGoesOnWithTheFileCartsAndTellsTheDatabaseF
                 << journal().toStdString();
             EXPECT_TRUE(boites().isEmpty()) << boites().join(u'\n').toStdString();
         }
+        arreter(programme_);
+    }
+}
+
+TEST_F(BaseEnDefaut, ALockMetOnTheOpenDatabaseHoldsItsTitlesBackBesideTheWallUntilItIsFree)
+{
+    struct Cas {
+        const char* nom;
+        const char* ordre;   // sent once the database is locked; %1 is the title's code
+        QByteArray fichier;  // a file cart heard while the database stays locked
+        bool liste;          // the order reads the playlist's slot A1 again
+    };
+    const Cas cas[] = {
+        {"the studio tells the title on A1 changed", "<Info:Changed><Song:%1>", "A2", false},
+        {"the studio changes to a bank of the title and a file", "<Do:Change><Bank:2><Cart:A1>", "A3", true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        QTemporaryDir dossier;
+        ASSERT_TRUE(dossier.isValid());
+        preparer(dossier.filePath(QStringLiteral("suite")));
+        // Bank 2: the database's title on A1 and in the playlist's slot A1, a file on A3 (bank 1
+        // leaves A3 empty: A3 heard tells the change is made).
+        const QString titre = suite_.titres.value(0);
+        const QString trois = dossier.filePath(QStringLiteral("trois.wav"));
+        ASSERT_TRUE(player_test::makeLevel(trois, kNiveau, 60));
+        ecrire(suite_.dossierBanques + QStringLiteral("Banque_01.txt"),
+               "00:SongId=" + titre.toLatin1() + "\r\n00:Fin=1\r\n02:File.Sound=" + trois.toUtf8() +
+                   "\r\n02:SongLib=Trois\r\n02:SoundDuration=60000\r\n02:PlayDuration=60000\r\n02:Fin=1\r\n");
+        ecrire(suite_.dossierBanques + QStringLiteral("Banque_LD_01.txt"),
+               "00:SongId=" + titre.toLatin1() + "\r\n00:Fin=1\r\n");
+        lancer();
+        ASSERT_TRUE(lecteur_.listenToPlayback() ||
+                    attendre([&] { return lecteur_.listenToPlayback(); }, 30000))
+            << "the program never fed the sound card";
+        ASSERT_TRUE(entendu("A1", 60000)) << "the database's title was not on A1 at the start\n"
+                                          << journal().toStdString();
+        ASSERT_TRUE(attendreFinDemarrage(programme_)) << "the start never ended";
+        ASSERT_TRUE(silence("A1"));
+        ASSERT_TRUE(boites().isEmpty()) << boites().join(u'\n').toStdString();
+
+        // Another station locks the database the program holds open, and the studio's order needs
+        // its titles: nobody answers anything, and the file carts play meanwhile.
+        abimer(Defaut::Verrouille);
+        regie_.writeDatagram(QString::fromLatin1(c.ordre).arg(titre).toLatin1(), kProgramme, entree_);
+        ASSERT_TRUE(entendu(c.fichier, 30000)) << "the order held the wall\n"
+                                               << boites().join(u'\n').toStdString() << "\n"
+                                               << journal().toStdString();
+        ASSERT_TRUE(silence(c.fichier));
+        // The lock stands in one notice, which waits for nobody.
+        ASSERT_TRUE(attendre([&] { return !boites().isEmpty(); }, 20000)) << "nothing told of the lock\n"
+                                                                          << journal().toStdString();
+        EXPECT_EQ(boites().size(), 1) << boites().join(u'\n').toStdString();
+        EXPECT_TRUE(entendu(c.fichier, 10000))
+            << c.fichier.toStdString() << " was not heard beside the notice";
+        EXPECT_TRUE(silence(c.fichier));
+
+        // The lock let go: the title comes onto A1 (and into the playlist's slot A1), and the
+        // notice goes.
+        // (A line rather than the end of its input: the next case starts the same process again.)
+        verrou_.write("libre\n");
+        ASSERT_TRUE(verrou_.waitForFinished(borne(10000)));
+        EXPECT_TRUE(entendu("A1", 30000)) << "the title of the database never came onto A1\n"
+                                          << journal().toStdString();
+        EXPECT_TRUE(silence("A1"));
+        if (c.liste) {
+            EXPECT_TRUE(attendre([&] { return ondeListeA1() > 200; }, 20000))
+                << "the playlist's slot A1 never showed the title's sound (" << ondeListeA1()
+                << " red pixels)\n"
+                << journal().toStdString();
+        }
+        EXPECT_TRUE(attendre([&] { return boites().isEmpty(); }, 10000))
+            << boites().join(u'\n').toStdString();
         arreter(programme_);
     }
 }
