@@ -46,9 +46,9 @@ constexpr float kNiveauA1 = 0.1f;
 constexpr float kNiveauB1 = 0.3f;
 constexpr float kNiveauC1 = 0.6f;
 constexpr float kEntendu = 0.05f;
-// A cart stopped is played again after this: its player is back at its start beside the interface
-// thread.
-constexpr int kRetourAuDebutMs = 3000;
+// A1 stopped, or made again at a new rate, is played after this: its player is back at its start
+// beside the interface thread (its file reads at once).
+constexpr int kRetourAuDebutMs = 1200;
 
 // The first frame from `from` on whose sample is above the level on the first port; the
 // recording's length when none.
@@ -231,7 +231,8 @@ TEST_F(RetourAutreTaux, OrdersAreActedAtOnceWhilePlayersAreMadeAgainAtTheServers
         SCOPED_TRACE("back at 44.1 kHz");
         ASSERT_TRUE(arreterServeur()) << finDuJournal();
         ASSERT_TRUE(demarrerServeur(44100)) << "the program's outputs never came back\n" << finDuJournal();
-        // B1 and C1 are still being made again at the new rate.
+        // A1 is made again at the new rate at once, B1 and C1 take seconds.
+        laisser(kRetourAuDebutMs);
         ordre("Play", "C1");
         ordre("Stop", "C1");
         ordre("Play", "B1");
@@ -255,7 +256,8 @@ TEST_F(RetourAutreTaux, OrdersAreActedAtOnceWhilePlayersAreMadeAgainAtTheServers
         laisser(500);
         ASSERT_TRUE(demarrerServeur(jack_test::kRate)) << "the program's outputs never came back\n"
                                                        << finDuJournal();
-        EXPECT_LE(pireDepartA1(4), 100.0) << "an order was held while bank 01 took its files opened ahead";
+        laisser(kRetourAuDebutMs);
+        EXPECT_LE(pireDepartA1(5), 100.0) << "an order was held while bank 01 took its files opened ahead";
         EXPECT_TRUE(entendreUneFois("B6", kNiveauB1 - kEntendu)) << "B6 of bank 01 never sounded\n"
                                                                  << finDuJournal();
     }
