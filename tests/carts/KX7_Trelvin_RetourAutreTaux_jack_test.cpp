@@ -17,22 +17,23 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
 #include "platform/player/JackReader.h"
-#include "platform/player/PlayerMedia.h"
 #include "platform/player/ServeurFixture.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 #include "support/Signal.h"
 
+#include "StudioLent.h"
 #include "StudioReel.h"
 
 using namespace ProgrammeReel;
+using studio_lent::laisser;
+using studio_lent::premierAuDessus;
 
 namespace {
 
@@ -49,16 +50,6 @@ constexpr float kEntendu = 0.05f;
 // A1 stopped, or made again at a new rate, is played after this: its player is back at its start
 // beside the interface thread (its file reads at once).
 constexpr int kRetourAuDebutMs = 1200;
-
-// The first frame from `from` on whose sample is above the level on the first port; the
-// recording's length when none.
-size_t premierAuDessus(const jack_test::JackReader& lecteur, size_t from, float niveau)
-{
-    for (size_t f = from; f < lecteur.frames(); ++f)
-        if (std::fabs(lecteur.at(f, 0)) > niveau)
-            return f;
-    return lecteur.frames();
-}
 
 class RetourAutreTaux : public testing::Test {
 protected:
@@ -82,13 +73,7 @@ protected:
                                                                  bloc(12, QStringLiteral("lent_c1")));
         ecrire(docs_ + QStringLiteral("Bank/Banque_01.txt"), banque01);
         ecrire(docs_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"), entreeUdp(entree_));
-        QProcessEnvironment env = environnement(home_.path(), QStringLiteral("offscreen"));
-        env.remove(QStringLiteral("KX7_AUDIO"));
-        env.insert(QStringLiteral("KX7_TEST_FFMPEG_LENTEUR"), lenteur_);
-        programme_.setProcessEnvironment(env);
-        programme_.setProcessChannelMode(QProcess::ForwardedChannels);
-        programme_.start(chemin(), {});
-        ASSERT_TRUE(programme_.waitForStarted(borne(10000)));
+        ASSERT_TRUE(studio_lent::lancer(programme_, home_.path(), QStringLiteral("offscreen"), lenteur_));
     }
 
     void TearDown() override
@@ -107,41 +92,18 @@ protected:
         return attendre([&] { return lecteur_->open("kx7taux", kPorts, 8); }, 10000);
     }
 
-    // A sound of a constant level, 60 s, in FLAC without tags, in frames of 1.4 s: a cart once
-    // started is heard throughout even while its file is slow.
-    bool son(const QString& nom, float niveau)
-    {
-        return player_test::makeMedia(
-            fichier(nom), QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=60").arg(niveau),
-            {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-frame_size"),
-             QStringLiteral("65535"), QStringLiteral("-map_metadata"), QStringLiteral("-1"),
-             QStringLiteral("-fflags"), QStringLiteral("+bitexact"), QStringLiteral("-flags:a"),
-             QStringLiteral("+bitexact")});
-    }
+    bool son(const QString& nom, float niveau) { return studio_lent::sonConstant(fichier(nom), niveau); }
     QString fichier(const QString& nom) const
     {
         return home_.filePath(QStringLiteral("sons/%1.flac").arg(nom));
     }
 
-    QByteArray bloc(int cart, const QString& nom) const
-    {
-        const QByteArray n = QByteArray::number(cart).rightJustified(2, '0') + ":";
-        return n + "File.Sound=" + fichier(nom).toUtf8() + "\r\n" + n + "SongLib=" + nom.toUtf8() + "\r\n" +
-               n + "SoundDuration=60000\r\n" + n + "PlayDuration=60000\r\n" + n + "Fin=1\r\n";
-    }
+    QByteArray bloc(int cart, const QString& nom) const { return studio_lent::bloc(cart, fichier(nom), nom); }
 
     void ordre(const QByteArray& texte) { regie_.writeDatagram(texte, kProgramme, entree_); }
     void ordre(const char* faire, const char* cart)
     {
         ordre(QByteArray("<Do:") + faire + "><Cart:" + cart + ">");
-    }
-
-    // Lets ms pass, the test's events handled meanwhile.
-    static void laisser(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        attendre([&] { return t.elapsed() >= ms; }, ms + 1000);
     }
 
     // Plays the cart until it is heard above the level, then stops it.
