@@ -10,21 +10,22 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
 #include "platform/player/JackReader.h"
-#include "platform/player/PlayerMedia.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 #include "support/Signal.h"
 
+#include "StudioLent.h"
 #include "StudioReel.h"
 
 using namespace ProgrammeReel;
+using studio_lent::laisser;
+using studio_lent::premierAuDessus;
 
 namespace {
 
@@ -44,7 +45,6 @@ constexpr float kEntendu = 0.05f;
 // loads of the start's other carts on a loaded machine: a wide margin.
 constexpr int kRetourAuDebutMs = 8000;
 
-constexpr int kTrameLongue = 65535;
 constexpr int kTrameCourte = 2048;
 
 const QString kLegendeMur = QStringLiteral("^Veltaro: Trelvin");
@@ -56,16 +56,6 @@ QList<int> remplissage()
     for (int c = 3; c < 22; ++c)
         carts << c;
     return carts;
-}
-
-// The first frame from `from` on whose sample is above the level on the first port; the
-// recording's length when none.
-size_t premierAuDessus(const jack_test::JackReader& lecteur, size_t from, float niveau)
-{
-    for (size_t f = from; f < lecteur.frames(); ++f)
-        if (std::fabs(lecteur.at(f, 0)) > niveau)
-            return f;
-    return lecteur.frames();
 }
 
 class ChargementsLents : public testing::Test {
@@ -95,13 +85,7 @@ protected:
                "[Cart_A]\r\nConvertirSons=0\r\nGenererGraphique=0\r\n" + entreeUdp(entree_));
         // Slow from the start on.
         ecrire(lenteur_, QByteArray::number(kLenteurMs));
-        QProcessEnvironment env = environnement(home_.path(), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("KX7_AUDIO"));
-        env.insert(QStringLiteral("KX7_TEST_FFMPEG_LENTEUR"), lenteur_);
-        programme_.setProcessEnvironment(env);
-        programme_.setProcessChannelMode(QProcess::ForwardedChannels);
-        programme_.start(chemin(), {});
-        ASSERT_TRUE(programme_.waitForStarted(borne(10000)));
+        ASSERT_TRUE(studio_lent::lancer(programme_, home_.path(), QStringLiteral("xcb"), lenteur_));
     }
 
     void TearDown() override
@@ -112,42 +96,21 @@ protected:
         }
     }
 
-    // A sound of a constant level, in FLAC, without tags. Frames of 1.4 s decode faster than they
-    // play even while each call is slowed: a cart once started is heard throughout. Short frames
-    // make an opening (which decodes the first 170 ms) slower.
-    bool son(const QString& nom, float niveau, int trame = kTrameLongue)
+    bool son(const QString& nom, float niveau, int trame = studio_lent::kTrameLongue)
     {
-        return player_test::makeMedia(
-            fichier(nom), QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=60").arg(niveau),
-            {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-frame_size"),
-             QString::number(trame), QStringLiteral("-map_metadata"), QStringLiteral("-1"),
-             QStringLiteral("-fflags"), QStringLiteral("+bitexact"), QStringLiteral("-flags:a"),
-             QStringLiteral("+bitexact")});
+        return studio_lent::sonConstant(fichier(nom), niveau, trame);
     }
     QString fichier(const QString& nom) const
     {
         return home_.filePath(QStringLiteral("sons/%1.flac").arg(nom));
     }
 
-    QByteArray bloc(int cart, const QString& nom) const
-    {
-        const QByteArray n = QByteArray::number(cart).rightJustified(2, '0') + ":";
-        return n + "File.Sound=" + fichier(nom).toUtf8() + "\r\n" + n + "SongLib=" + nom.toUtf8() + "\r\n" +
-               n + "SoundDuration=60000\r\n" + n + "PlayDuration=60000\r\n" + n + "Fin=1\r\n";
-    }
+    QByteArray bloc(int cart, const QString& nom) const { return studio_lent::bloc(cart, fichier(nom), nom); }
 
     void ordre(const QByteArray& texte) { regie_.writeDatagram(texte, kProgramme, entree_); }
     void ordre(const char* faire, const char* cart)
     {
         ordre(QByteArray("<Do:") + faire + "><Cart:" + cart + ">");
-    }
-
-    // Lets ms pass, the test's events handled meanwhile.
-    static void laisser(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        attendre([&] { return t.elapsed() >= ms; }, ms + 1000);
     }
 
     // Plays the cart until it is heard (a Play kept while its sound is on its way sounds once it is

@@ -408,6 +408,10 @@ void ControlCore::retarget(Player& p, int rate)
     const int64_t endMs = p.rangeEnd == INT64_MAX ? -1 : toMs(p, p.rangeEnd);
     const int32_t loops = p.loops;
     p.rate = rate;
+    // The player's decoder is made at the new rate by the placement: a later load of the same file
+    // takes it back from there, as it would at the former rate.
+    if (p.loaded)
+        p.loaded->rate = rate;
     // What decoding found was counted at the former rate.
     watchLength(p);
     if (p.status != Status::NoSound) {
@@ -1044,7 +1048,12 @@ int32_t Amp3dj::LoadSoundFast(int16_t nPlayer, const QString& sPath)
         return result(ErrInvalidSoundFile);
     if (p->status != PlayerStatus::NoSound)
         core_->closeSound(nPlayer, false);
-    decoder->setOutputRate(p->rate);
+    // A decoder opened ahead at another rate (the device's server came back at a new one since)
+    // holds the start decoded at that rate: it is made at the player's rate, from the start again,
+    // by the placement beside the interface thread. One opened here has decoded nothing yet.
+    const bool autreTaux = decoder->outputRate() > 0 && decoder->outputRate() != p->rate;
+    if (!autreTaux)
+        decoder->setOutputRate(p->rate);
     // A file that opens but yields no sound at all is no sound file.
     if (!decoder->holdsSound())
         return result(ErrInvalidSoundFile);
@@ -1060,7 +1069,7 @@ int32_t Amp3dj::LoadSoundFast(int16_t nPlayer, const QString& sPath)
     // The decoder stands at the start of the sound, with its first piece decoded: the player's
     // buffer is filled from there beside the interface thread.
     AudioEngine::park(*p->voice);
-    core_->place(*p, 0, 0, ControlCore::kToTheEnd, 0, &decoder, false);
+    core_->place(*p, 0, 0, ControlCore::kToTheEnd, 0, &decoder, autreTaux, autreTaux ? p->rate : 0);
     player::setEnvelope(*p->voice, 1.0f);
     p->heldOffline = false;
     if (stamp)

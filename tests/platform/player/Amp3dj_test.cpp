@@ -748,7 +748,9 @@ TEST_F(Amp3djTest, JoinedFiles_ATrueLengthFoundAheadSparesTheStartAnyDecoding)
     events.take();
 }
 
-TEST_F(Amp3djTest, Load_TheSameUnchangedFileAtTheSameRateReadsItNoMoreAndAnythingElseReadsIt)
+// A player moved to a device of another rate makes its own decoder at that rate: a load of the same
+// file takes it back from there as at the former rate, and reads the file no more.
+TEST_F(Amp3djTest, Load_TheSameUnchangedFileReadsItNoMoreAtAnyRateAndAnythingElseReadsIt)
 {
     ASSERT_EQ(QFileInfo(path("ramp1.wav")).size(), QFileInfo(path("half1.wav")).size());
     const QString son = path("change.wav");
@@ -789,7 +791,7 @@ TEST_F(Amp3djTest, Load_TheSameUnchangedFileAtTheSameRateReadsItNoMoreAndAnythin
          0, false, 0, 0.0f, ramp100},
         {"a seek", [&] { ASSERT_EQ(control.SeekSound(0, 500), 0); }, 0, false, 0, 0.0f, ramp100},
         {"a move to a device of another rate", [&] { ASSERT_EQ(control.StreamOutputDeviceSet(0, 2), 0); }, 0,
-         true, 2, 0.0f, ramp100},
+         false, 2, 0.0f, ramp100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.between);
