@@ -58,16 +58,6 @@ QList<int> remplissage()
     return carts;
 }
 
-// The first frame from `from` on whose sample is above the level on the first port; the
-// recording's length when none.
-size_t premierAuDessus(const jack_test::JackReader& lecteur, size_t from, float niveau)
-{
-    for (size_t f = from; f < lecteur.frames(); ++f)
-        if (std::fabs(lecteur.at(f, 0)) > niveau)
-            return f;
-    return lecteur.frames();
-}
-
 class ChargementsLents : public testing::Test {
 protected:
     void SetUp() override
@@ -142,20 +132,9 @@ protected:
         ordre(QByteArray("<Do:") + faire + "><Cart:" + cart + ">");
     }
 
-    // Lets ms pass, the test's events handled meanwhile.
-    static void laisser(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        attendre([&] { return t.elapsed() >= ms; }, ms + 1000);
-    }
-
-    // Plays the cart until it is heard (a Play kept while its sound is on its way sounds once it is
-    // loaded), then stops it.
     bool entendreUneFois(const char* cart)
     {
-        return redire([&] { ordre("Play", cart); }, [&] { return crete(lecteur_) > kEntendu; }, 60000) &&
-               arreterCart(regie_, entree_, lecteur_, cart, kEntendu);
+        return ::entendreUneFois(regie_, entree_, lecteur_, cart, kEntendu);
     }
 
     // A1 and A2 played and stopped in turn, `fois` Plays in all, each timed on the card: the longest

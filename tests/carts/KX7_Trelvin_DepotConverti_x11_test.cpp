@@ -40,16 +40,6 @@ constexpr float kEntendu = 0.05f;
 
 const QString kLegendeMur = QStringLiteral("^Veltaro: Trelvin");
 
-// The first frame from `from` on whose sample is above the level on the first port; the
-// recording's length when none.
-size_t premierAuDessus(const jack_test::JackReader& lecteur, size_t from, float niveau)
-{
-    for (size_t f = from; f < lecteur.frames(); ++f)
-        if (std::fabs(lecteur.at(f, 0)) > niveau)
-            return f;
-    return lecteur.frames();
-}
-
 // One way the first column takes a dropped file, and what its cart then holds.
 struct Colonne {
     const char* nom;
@@ -164,17 +154,9 @@ protected:
         regie_.writeDatagram(QByteArray("<Do:") + faire + "><Cart:" + cart + ">", kProgramme, entree_);
     }
 
-    static void laisser(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        attendre([&] { return t.elapsed() >= ms; }, ms + 1000);
-    }
-
     bool entendreUneFois(const char* cart)
     {
-        return redire([&] { ordre("Play", cart); }, [&] { return crete(lecteur_) > kEntendu; }, 60000) &&
-               arreterCart(regie_, entree_, lecteur_, cart, kEntendu);
+        return ::entendreUneFois(regie_, entree_, lecteur_, cart, kEntendu);
     }
 
     // A1 or A2 played and stopped, both orders timed on the card: the longer of the delays between
