@@ -1,6 +1,7 @@
 #include "carts/FrmMontage.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include <QCoreApplication>
 #include <QThread>
@@ -10,6 +11,7 @@
 #include "common/Lib_Systeme.h"
 #include "common/WinColor.h"
 #include "engine/Lib_DirectX.h"
+#include "platform/player/SoundDecoder.h"
 #include "platform/waveform/WaveformRenderer.h"
 
 bool PbBFrmMontageOuverte = false;
@@ -107,7 +109,16 @@ bool FrmMontage::ChargerFichierSon(QString sFichier)
     err.Pas(10, [&] {
         occupe_ = true;
         resultat = true;
-        const int32_t code = ActiveSoundEditorMix->loadSound(sFichier);
+        // The file is opened beside the interface thread, which serves its events meanwhile; the
+        // quit gives no picture.
+        auto ouvert = std::make_shared<std::unique_ptr<player::SoundDecoder>>();
+        if (!Lib_DirectX::AttendreACoteBrut(
+                [ouvert, sFichier] { *ouvert = waveform::WaveformRenderer::openSound(sFichier); })) {
+            occupe_ = false;
+            resultat = false;
+            return;
+        }
+        const int32_t code = ActiveSoundEditorMix->loadOpened(std::move(*ouvert));
         if (code != 0) {
             occupe_ = false;
             resultat = false;
@@ -144,7 +155,10 @@ bool FrmMontage::ExporterFichierBMP(QString sFichier, int32_t lLargeur, int32_t 
         const int largeur = Twips::toPixels(lLargeur);
         const int hauteur = Twips::toPixels(lHauteur);
         err.Etape(20);
-        const int32_t code = ActiveSoundEditorMix->exportBitmap(sFichier, largeur, hauteur);
+        // Drawn and written beside the interface thread.
+        const int32_t code =
+            Lib_DirectX::AttendreACote<int32_t>(ActiveSoundEditorMix->exportJob(sFichier, largeur, hauteur))
+                .value_or(waveform::kErrWrite);
         if (code != 0) {
             Lib_DirectX::AfficherErreurVODeveve(code, -1, -1, QStringLiteral("ExportToBitmap: ") + sFichier,
                                                 tag, true);

@@ -6,8 +6,9 @@
 // InitSettingEditeurMix(colour), ChargerFichierSon(path) and, when it answers True,
 // ExporterFichierBMP(path, width, height) in twips; then FrmMontage::Unload().
 //
-// Everything runs on the user-interface thread; ChargerFichierSon waits at most
-// kAttenteAnalyseMs on the millisecond clock while the window events go on.
+// Called on the user-interface thread; the sound is opened and read, and the picture drawn and
+// written, beside it while it serves the window events. ChargerFichierSon waits at most
+// kAttenteAnalyseMs on the millisecond clock for the analysis.
 #pragma once
 
 #include <cstdint>

@@ -63,6 +63,21 @@ bool typeAnalyse(int32_t type)
 
 }  // namespace
 
+uint16_t FrmTagExtractPicture::GenreImagesMontrees(const tags::TagReader& lecteur)
+{
+    if (!typeAnalyse(lecteur.soundType()))
+        return 0;
+    // The kind the list chooses first: its pictures are shown when it carries any.
+    for (const KindRow& k : kKinds) {
+        if (lecteur.kindMask() & k.bit) {
+            const bool avecImages =
+                k.bit == tags::Id3v2 || k.bit == tags::Wma || k.bit == tags::Mp4 || k.bit == tags::Flac;
+            return avecImages ? k.bit : 0;
+        }
+    }
+    return 0;
+}
+
 FrmTagExtractPicture* FrmTagExtractPicture::instance()
 {
     if (!g_instance)

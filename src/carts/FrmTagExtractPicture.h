@@ -1,12 +1,13 @@
-// FrmTagExtractPicture: the hidden tag window that the external-file loader uses to take a cover
-// picture out of a sound file's tags. It is loaded for one file, never shown, and unloaded right
+// FrmTagExtractPicture: the hidden tag window that takes a cover picture out of a sound file's
+// tags. It is loaded for one file, never shown, and unloaded right
 // after; its controls are those of a small tag viewer and hold the state its operations read
 // (the loader reads the enabled state of FramePictures as its sign that the file is open).
 //
 // Each file starts from a clean slate: the tag kind chosen for an earlier file is forgotten when
 // the next file is opened, so a file without tags never has another file's picture kind asked of
 // it. Everything runs on the user-interface thread; the player's events arrive through the event
-// loop (the loader's wait).
+// loop. A drop on a cart does not open the window: it takes the picture the window would show
+// first (GenreImagesMontrees) from tags read beside the interface thread.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,8 @@ class QTimer;
 
 namespace tags {
 class TagPlayer;
-}
+class TagReader;
+}  // namespace tags
 
 class FrmTagExtractPicture : public QWidget {
     Q_OBJECT
@@ -32,6 +34,10 @@ public:
     static FrmTagExtractPicture* instance();
     // Unloads the window when it is loaded.
     static void Unload();
+
+    // The tag kind whose first picture the window shows once it has analysed the tags this reader
+    // read (0: none), so that the picture can be taken from tags read beside the interface thread.
+    static uint16_t GenreImagesMontrees(const tags::TagReader& lecteur);
 
     // Opens the file for its tags: True when the player took it, False otherwise (also when the
     // load call itself failed).

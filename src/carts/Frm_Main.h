@@ -401,8 +401,6 @@ public:
     // The cover picture of a sound in DossierImages, named after the sound's base name and its
     // full path, so that sounds of the same name in other folders never share a cover.
     static QString NomPochetteImages(const QString& sFichierSon);
-    // The wait for the tag reader's analysis before its picture is taken.
-    static constexpr int32_t kAttenteTagsMs = 500;
     // True while an external file is being loaded.
     static bool ChargementFichierExterneEnCours();
 

@@ -1,16 +1,17 @@
 // External sound files on carts: the loader (a sound file dropped from the file manager or given
 // by the bank import) and the file drops on the cart panels.
 //
-// The loader's waits (tag reader, converter, waveform renderer) handle window events, so drops,
-// timers and network commands run in the middle of a load. The services it uses are single
+// The loader reads, measures, converts and draws its file beside the interface thread, whose waits
+// handle window events meanwhile, so drops, timers and network commands run in the middle of a
+// load. The services it uses are single
 // shared instances, so one load runs at a time: a drop that arrives meanwhile is run after the
 // load, a direct call is refused and traced. Before the record is written the cart is checked
 // again: a cart that was filled during the waits is never overwritten.
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -20,7 +21,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMimeData>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -80,22 +80,6 @@ SerieDeDepots& serieDeDepots()
 void trace(const QString& texte)
 {
     Lib_Public::TraceLog(-1, -1, 0, texte, false, -1, QString(), false);
-}
-
-// Waits until the condition holds or nMs have passed on the millisecond clock, handling window
-// events with a short sleep between passes; false on a time-out or a shutdown.
-template <class Condition>
-bool attendre(int32_t nMs, Condition&& fait)
-{
-    const int64_t debut = Lib_Systeme::CompteurMilliSec();
-    for (;;) {
-        if (fait())
-            return true;
-        if (PbBQuitterApplication || Lib_Systeme::CompteurMilliSec() - debut >= nMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::msleep(1);
-    }
 }
 
 // A base name as part of a file name we make: no control character, no separator, never "." or
@@ -384,6 +368,7 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
 
     // 4. Tags: title and artist, then the cover (6).
     bool avecTag = false;
+    std::shared_ptr<const tags::TagReader> lecteurTags;
     err.Pas(40, [&] {
         // Read beside the interface thread too: a file whose tags tell no length is measured.
         struct Lecture {
@@ -398,6 +383,7 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
         });
         if (!lu)
             return;
+        lecteurTags = lu->lecteur;
         const tags::TagReader& lecteur = *lu->lecteur;
         const int32_t K = lu->K;
         const int32_t R = lu->R;
@@ -432,21 +418,20 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
             else if (Lib_Systeme::File_Exist(J2, kTag))
                 C = J2;
         });
-        if (C.isEmpty()) {
+        if (C.isEmpty() && lecteurTags) {
             err.Pas(63, [&] {
-                FrmTagExtractPicture* tagsFenetre = FrmTagExtractPicture::instance();
-                if (tagsFenetre->ChargerFichierSon(S)) {
-                    // Bounded: a reader that has not answered in time gives no cover.
-                    const bool pret =
-                        attendre(kAttenteTagsMs, [tagsFenetre] { return tagsFenetre->TagsAnalyses(); });
-                    if (pret && tagsFenetre->FramePictures->isEnabled() &&
-                        tagsFenetre->ExtraireFichierImage(J1) && Lib_Systeme::File_Exist(J1, kTag)) {
-                        C = J1;
-                        extraite = true;
-                    }
+                // The picture the tag window would show first, taken from the tags read above and
+                // written beside the interface thread.
+                const uint16_t genre = FrmTagExtractPicture::GenreImagesMontrees(*lecteurTags);
+                if (genre == 0)
+                    return;
+                const std::optional<int32_t> ecrite = Lib_DirectX::AttendreACote<int32_t>(
+                    [lecteurTags, genre, J1] { return lecteurTags->writePictureJpeg(genre, 0, J1, 100); });
+                if (ecrite && *ecrite == 0 && Lib_Systeme::File_Exist(J1, kTag)) {
+                    C = J1;
+                    extraite = true;
                 }
             });
-            GestionErreur::Silencieux([] { FrmTagExtractPicture::Unload(); });
         }
         if (extraite) {
             // The picture beside the sound is deleted only once its copy holds the same bytes;
@@ -498,10 +483,18 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
                 S = V;
                 // The energy file takes the converted file's own name, as unique as it is.
                 E = DossierConvert + QFileInfo(V).completeBaseName() + QStringLiteral(".gpx");
-                int32_t nbPoints = 0;
-                std::vector<uint8_t> energie;
-                bool echec = false;
-                Lib_Trelvin::EnergieLit(nbPoints, S, E, D, energie, echec);
+                // The energy file is built beside the interface thread (it reads the whole sound);
+                // its points are then read here, as the cart's display reads them.
+                const std::function<bool()> preparer = Lib_Trelvin::EnergieAPreparer(S, E, D);
+                bool echec = !preparer || !Lib_DirectX::AttendreACote<bool>(preparer).value_or(false);
+                if (echec) {
+                    Lib_Public::TraceLog(-1, -1, -1, QStringLiteral("Err: Path: ") + S, false, -1, QString(),
+                                         true);
+                } else {
+                    int32_t nbPoints = 0;
+                    std::vector<uint8_t> energie;
+                    Lib_Trelvin::EnergieLit(nbPoints, S, E, D, energie, echec);
+                }
                 if (echec)
                     E.clear();
             }

@@ -1,9 +1,13 @@
 #include "carts/Lib_Convert.h"
 
+#include <atomic>
+#include <memory>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 
 #include "carts/FrmMsg.h"
 #include "carts/Frm_Main.h"
@@ -11,6 +15,7 @@
 #include "common/Lib_Systeme.h"
 #include "common/TextFile.h"
 #include "common/VbNumber.h"
+#include "engine/Lib_DirectX.h"
 #include "platform/converter/FfmpegConverter.h"
 
 QString Lib_Convert::ErreurConversion;
@@ -163,6 +168,11 @@ bool ConvertSonV13V14(const QString& sExecutable,
 
     converter::Result r;
     err.Pas(30, [&] {
+        // The converter runs and its output is opened beside the interface thread, which serves
+        // the wall's orders meanwhile; the quit abandons it.
+        auto abandon = std::make_shared<std::atomic<bool>>(false);
+        auto fini = std::make_shared<std::atomic<bool>>(false);
+        auto sortie = std::make_shared<converter::Result>();
         converter::Job job;
         job.program = sExecutable;
         job.source = sFichierSource;
@@ -170,8 +180,19 @@ bool ConvertSonV13V14(const QString& sExecutable,
         job.format = format;
         job.limitMs = kAttenteConvertisseurMs;
         job.clock = [] { return Lib_Systeme::CompteurMilliSec(); };
-        job.abandon = [] { return PbBQuitterApplication; };
-        r = converter::convert(job);
+        job.abandon = [abandon] { return abandon->load(std::memory_order_acquire); };
+        const bool attendu = Lib_DirectX::AttendreACoteBrut([job, sortie, fini] {
+            *sortie = converter::convert(job);
+            fini->store(true, std::memory_order_release);
+        });
+        if (!attendu) {
+            // The quit: the converter is ended and its output deleted before the conversion is
+            // told failed, which takes a pass of its wait and the end of a killed process.
+            abandon->store(true, std::memory_order_release);
+            while (!fini->load(std::memory_order_acquire))
+                QThread::msleep(1);
+        }
+        r = *sortie;
     });
 
     err.Pas(40, [&] {

@@ -5,8 +5,10 @@
 // The original's automation generation has no counterpart on this platform, so the detection
 // only ever answers the command-line generation.
 //
-// Everything runs on the user-interface thread. A conversion may wait up to 15 minutes; handlers
-// run during that wait, another conversion included, and each conversion keeps its own values.
+// Called on the user-interface thread: the converter is run, waited for and its output opened on
+// a worker thread while the interface thread serves its events. A conversion may wait up to 15
+// minutes; handlers run during that wait, another conversion included, and each conversion keeps
+// its own values.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -107,6 +108,13 @@ void EnergieLit(int32_t& lNbPoints,
                 int32_t lSoundDuration,
                 std::vector<uint8_t>& tEnergie,
                 bool& bEchec);
+// The building of EnergieLit as a job to run beside the interface thread: made on the calling
+// thread (which knows the energy folders), run on any (it reads the sound file and writes the
+// energy file only when its recorded duration is off, and touches nothing shared). True when the
+// energy file then holds the sound's points; no job for a path EnergieLit would refuse.
+std::function<bool()> EnergieAPreparer(const QString& sFichierSon,
+                                       const QString& sFichierEnergie,
+                                       int32_t lSoundDuration);
 // Forgets the run's caches (extension lists, energy cache, artist cache); tests.
 void OublierCaches();
 

@@ -115,6 +115,12 @@ bool reconstruire(const QString& sSonLocal, const QString& sEnergieLocal, int32_
     return TextFile::writeAtomic(sEnergieLocal, contenu);
 }
 
+// The energy file holds the points of a sound of that duration.
+bool aJour(const QString& sEnergieLocal, int32_t lSoundDuration)
+{
+    return std::abs(int64_t(dureeEnregistree(sEnergieLocal)) - lSoundDuration) <= kEcartDureeMax;
+}
+
 void charger(const QString& sEnergieLocal, int32_t& lNbPoints, std::vector<uint8_t>& tEnergie)
 {
     lNbPoints = 0;
@@ -164,6 +170,18 @@ void SetDossierEnergie(const QString& sDossier)
     g_dossierEnergie = sDossier;
 }
 
+std::function<bool()> EnergieAPreparer(const QString& sFichierSon,
+                                       const QString& sFichierEnergie,
+                                       int32_t lSoundDuration)
+{
+    const auto energie = cheminEnergieAutorise(sFichierEnergie);
+    if (!energie)
+        return {};
+    return [son = PathMap::toLocal(sFichierSon.trimmed()), energie = *energie, lSoundDuration] {
+        return aJour(energie, lSoundDuration) || reconstruire(son, energie, lSoundDuration);
+    };
+}
+
 void EnergieLit(int32_t& lNbPoints,
                 const QString& sFichierSon,
                 const QString& sFichierEnergie,
@@ -185,7 +203,7 @@ void EnergieLit(int32_t& lNbPoints,
     }
     bool fait = true;
     err.Pas(10, [&] {
-        if (std::abs(int64_t(dureeEnregistree(*energie)) - lSoundDuration) <= kEcartDureeMax)
+        if (aJour(*energie, lSoundDuration))
             return;
         fait = reconstruire(PathMap::toLocal(sFichierSon.trimmed()), *energie, lSoundDuration);
         // The points of a rebuilt file are read again from it.

@@ -24,8 +24,6 @@
 #include "StudioReel.h"
 
 using namespace ProgrammeReel;
-using studio_lent::laisser;
-using studio_lent::premierAuDessus;
 
 namespace {
 
@@ -117,8 +115,7 @@ protected:
     // loaded), then stops it.
     bool entendreUneFois(const char* cart)
     {
-        return redire([&] { ordre("Play", cart); }, [&] { return crete(lecteur_) > kEntendu; }, 60000) &&
-               arreterCart(regie_, entree_, lecteur_, cart, kEntendu);
+        return ::entendreUneFois(regie_, entree_, lecteur_, cart, kEntendu);
     }
 
     // A1 and A2 played and stopped in turn, `fois` Plays in all, each timed on the card: the longest

@@ -32,8 +32,6 @@
 #include "StudioReel.h"
 
 using namespace ProgrammeReel;
-using studio_lent::laisser;
-using studio_lent::premierAuDessus;
 
 namespace {
 

@@ -1,13 +1,11 @@
 // Shared by the real-program tests that slow the program's files down: sounds of a constant level
 // told apart on the sound card by their level, the bank lines that put them on carts, and the
-// moments a test lets pass or reads off its recording.
+// program started with its files slowed (the pause and the first frame heard are StudioReel.h's).
 #pragma once
 
-#include <cmath>
 #include <cstddef>
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -16,6 +14,8 @@
 #include "platform/player/PlayerMedia.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
+
+#include "StudioReel.h"
 
 namespace studio_lent {
 
@@ -58,24 +58,6 @@ inline bool lancer(QProcess& programme,
     programme.setProcessChannelMode(QProcess::ForwardedChannels);
     programme.start(ProgrammeReel::chemin(), {});
     return programme.waitForStarted(borne(10000));
-}
-
-// Lets ms pass, the test's events handled meanwhile.
-inline void laisser(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    attendre([&] { return t.elapsed() >= ms; }, ms + 1000);
-}
-
-// The first frame from `from` on whose sample is above the level on the first port; the
-// recording's length when none.
-inline size_t premierAuDessus(const jack_test::JackReader& lecteur, size_t from, float niveau)
-{
-    for (size_t f = from; f < lecteur.frames(); ++f)
-        if (std::fabs(lecteur.at(f, 0)) > niveau)
-            return f;
-    return lecteur.frames();
 }
 
 }  // namespace studio_lent

@@ -3,7 +3,10 @@
 // onto its windows as a file manager drags it.
 #pragma once
 
+#include <cmath>
+
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -96,6 +99,24 @@ inline float crete(jack_test::JackReader& lecteur)
     return lecteur.record(jack_test::kRate / 20) ? lecteur.peak(0) : 0.0f;
 }
 
+// Lets ms pass, the test's events handled meanwhile.
+inline void laisser(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    attendre([&] { return t.elapsed() >= ms; }, ms + 1000);
+}
+
+// The first frame from `from` on whose sample is above the level on the first port; the
+// recording's length when none.
+inline size_t premierAuDessus(const jack_test::JackReader& lecteur, size_t from, float niveau)
+{
+    for (size_t f = from; f < lecteur.frames(); ++f)
+        if (std::fabs(lecteur.at(f, 0)) > niveau)
+            return f;
+    return lecteur.frames();
+}
+
 // The studio's order to play a cart, sent from its socket to the program's input line again each
 // second until the card carries a sound above the level; false when it never did within ms.
 inline bool jouerCart(QUdpSocket& regie,
@@ -119,6 +140,18 @@ inline bool arreterCart(QUdpSocket& regie,
 {
     return redire([&] { regie.writeDatagram("<Do:Stop><Cart:" + cart + ">", kProgramme, entree); },
                   [&] { return crete(lecteur) < niveau; }, ms);
+}
+
+// Plays the cart until the card carries a sound above the level (a Play kept while its sound is on
+// its way sounds once it is loaded), then stops it; false when either never came.
+inline bool entendreUneFois(QUdpSocket& regie,
+                            quint16 entree,
+                            jack_test::JackReader& lecteur,
+                            const QByteArray& cart,
+                            float niveau)
+{
+    return jouerCart(regie, entree, lecteur, cart, niveau, 60000) &&
+           arreterCart(regie, entree, lecteur, cart, niveau);
 }
 
 // Where the program's wall lies on the screen: the largest of its windows whose caption the

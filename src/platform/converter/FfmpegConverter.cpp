@@ -3,7 +3,6 @@
 #include <chrono>
 #include <memory>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +23,8 @@ namespace {
 // What the error output is cut to: enough to tell why, never a whole log.
 constexpr int kMessagesMax = 20;
 constexpr qint64 kMessagesBytesMax = 64 * 1024;
+// How long one pass of the wait waits on the program before it looks at the abandon and the limit.
+constexpr int kPasseMs = 20;
 
 // A file descriptor closed at the end of its scope.
 struct Descripteur {
@@ -216,10 +217,8 @@ Result convert(const Job& job)
         const auto clock = job.clock ? job.clock : std::function<int64_t()>(steadyMs);
         const int64_t start = clock();
         for (;;) {
-            if (QCoreApplication::instance())
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
             // Waiting a moment on the process itself is the pause between passes.
-            if (process.state() == QProcess::NotRunning || process.waitForFinished(10))
+            if (process.state() == QProcess::NotRunning || process.waitForFinished(kPasseMs))
                 break;
             if (job.abandon && job.abandon()) {
                 killGroup(process);

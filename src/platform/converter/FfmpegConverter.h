@@ -6,9 +6,9 @@
 // the target only when the program ended with code 0 and the file it wrote is a sound whose
 // duration can be read. An existing target is never replaced.
 //
-// The wait runs on the calling (user-interface) thread and keeps handling its events, as the
-// original's wait for the converter did; a wait beyond the limit kills the program (its whole
-// process group) and deletes what it wrote.
+// A conversion waits for the program and then opens its output: it runs beside the user-interface
+// thread (any thread; it handles no events and touches no shared state). A wait beyond the limit,
+// or an abandon, kills the program (its whole process group) and deletes what it wrote.
 #pragma once
 
 #include <cstdint>
@@ -57,8 +57,9 @@ struct Job {
     QString target;
     Format format;
     int64_t limitMs = 900000;
-    std::function<int64_t()> clock;  // millisecond clock the limit is measured on
-    std::function<bool()> abandon;   // true: the wait stops and the program is killed
+    std::function<int64_t()> clock;  // millisecond clock the limit is measured on (called on the
+                                     // converting thread)
+    std::function<bool()> abandon;   // true: the wait stops and the program is killed (idem)
 };
 
 struct Result {

@@ -17,8 +17,8 @@ void chargerFfmpeg();
 // the program cannot run without its decoders.
 void* symboleFfmpeg(const char* nom);
 
-// The fault tests inject into every call of a demuxer or a decoder and every read of a file's bytes
-// (KX7_TEST_FFMPEG_LENTEUR, see RelaisFfmpeg.cpp): waits before the call on the file fichier (nullptr:
+// The fault tests inject into every call of a demuxer or a decoder and every read of a file's bytes,
+// its tags' included (KX7_TEST_FFMPEG_LENTEUR, see RelaisFfmpeg.cpp): waits before the call on the file fichier (nullptr:
 // the call names none). Nothing without the variable.
 void lenteurInjectee(const char* fichier);
 

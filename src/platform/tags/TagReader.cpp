@@ -25,6 +25,7 @@
 
 #include "common/TexteBorne.h"
 #include "platform/player/Amp3dj.h"
+#include "platform/player/ChargementFfmpeg.h"
 
 namespace tags {
 
@@ -83,6 +84,8 @@ bool TagReader::open(const QString& path)
     if (path.isEmpty() || !info.isFile() || !info.isReadable())
         return false;
     const QByteArray nom = QFile::encodeName(info.absoluteFilePath());
+    // The tests' fault on reads of a file's bytes covers the tags' reading too.
+    player::lenteurInjectee(nom.constData());
     TagLib::FileRef ref(nom.constData(), true, TagLib::AudioProperties::Average);
     if (ref.isNull() || !ref.file() || !ref.file()->isValid())
         return false;

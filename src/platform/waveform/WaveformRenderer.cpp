@@ -68,16 +68,27 @@ void WaveformRenderer::cancel()
     stopWorker();
 }
 
+std::unique_ptr<player::SoundDecoder> WaveformRenderer::openSound(const QString& path)
+{
+    std::unique_ptr<player::SoundDecoder> decoder;
+    if (player::SoundDecoder::open(path, decoder) != 0 || !decoder->setOutputRate(decoder->sourceRate()))
+        decoder.reset();
+    return decoder;
+}
+
 int32_t WaveformRenderer::loadSound(const QString& path)
 {
+    return loadOpened(openSound(path));
+}
+
+int32_t WaveformRenderer::loadOpened(std::unique_ptr<player::SoundDecoder> decoder)
+{
     stopWorker();
-    decoder_.reset();
+    decoder_ = std::move(decoder);
     peaks_ = Peaks();
     analysed_ = false;
-    if (player::SoundDecoder::open(path, decoder_) != 0 || !decoder_->setOutputRate(decoder_->sourceRate())) {
-        decoder_.reset();
+    if (!decoder_)
         return kErrInvalidFile;
-    }
     QMetaObject::invokeMethod(
         this, [this] { emit soundLoadingDone(true); }, Qt::QueuedConnection);
     return kOk;
@@ -193,14 +204,25 @@ QImage WaveformRenderer::draw(const Peaks& peaks, int width, int height, QRgb wa
 
 int32_t WaveformRenderer::exportBitmap(const QString& path, int width, int height) const
 {
+    return exportJob(path, width, height)();
+}
+
+std::function<int32_t()> WaveformRenderer::exportJob(const QString& path, int width, int height) const
+{
     if (width <= 0 || height <= 0 || path.trimmed().isEmpty())
-        return kErrBadParameter;
+        return [] { return kErrBadParameter; };
     if (!analysed_)
-        return kErrNoSound;
+        return [] { return kErrNoSound; };
+    return [path, width, height, peaks = peaks_, wave = wave_, background = background_] {
+        return writeBitmap(path, draw(peaks, width, height, wave, background));
+    };
+}
+
+int32_t WaveformRenderer::writeBitmap(const QString& path, const QImage& image)
+{
     const QFileInfo target(path);
     if (target.exists() || target.isSymLink())
         return kErrWrite;
-    const QImage image = draw(peaks_, width, height, wave_, background_);
 
     // The temporary file is made like every other file the program writes (0666 less the umask),
     // not private to its owner, and keeps that mode through the rename: stations that read the

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include <QImage>
 #include <QObject>
 #include <QRgb>
 #include <QString>
@@ -55,6 +56,11 @@ public:
     // Opens the file (probed by content, "file" protocol only): 0 and soundLoadingDone(true)
     // posted, or -6 at once. A running analysis of an earlier sound is abandoned.
     int32_t loadSound(const QString& path);
+    // The two halves of loadSound, so that the file is opened beside the user-interface thread:
+    // openSound on any thread (empty for a file that cannot be read), then loadOpened with what it
+    // gave, which answers as loadSound does.
+    static std::unique_ptr<player::SoundDecoder> openSound(const QString& path);
+    int32_t loadOpened(std::unique_ptr<player::SoundDecoder> decoder);
 
     // Reads the whole loaded sound on the worker; waveAnalysisDone() is posted at its end.
     int32_t analyze();
@@ -72,6 +78,9 @@ public:
     // picture is written beside its path first and then renamed into place, so a half-written
     // picture never has the name, and an existing file of that name is never replaced.
     int32_t exportBitmap(const QString& path, int width, int height) const;
+    // The same export as a job that holds its own copy of the peaks and colours, to run on any
+    // thread (the file is written beside the user-interface thread); it answers as exportBitmap.
+    std::function<int32_t()> exportJob(const QString& path, int width, int height) const;
 
     // Draws the peaks into a picture of that size (also used by the export).
     static QImage draw(const Peaks& peaks, int width, int height, QRgb wave, QRgb background);
@@ -89,6 +98,7 @@ private:
     struct Job;
     void stopWorker();
     void finishAnalysis(std::shared_ptr<Job> job);
+    static int32_t writeBitmap(const QString& path, const QImage& image);
 
     std::unique_ptr<player::SoundDecoder> decoder_;
     std::shared_ptr<Job> job_;
