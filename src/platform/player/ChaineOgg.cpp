@@ -771,12 +771,19 @@ std::vector<PartieOgg> chercherParties(const QString& path, bool pasAPas, bool& 
             const std::optional<int64_t> fin = finPartie(lecteur, t, finFichier, pasAPas);
             if (!fin)
                 return {};
-            // A file of one part: no chain (whose first part's end a few searches find).
-            if (debut == 0 && *fin == finFichier)
+            // A file of one part: no chain (whose first part's end a few searches find), unless
+            // its last page tells no position. The reader then times the part by the last page
+            // that does (a Vorbis file's length falls short of its sound) and drops the sound of an
+            // Opus page it cannot time: such a part is read as a chain of one, measured from its
+            // pages.
+            const bool seule = debut == 0 && *fin == finFichier;
+            if (seule && derniere.granule >= 0)
                 return {};
             const std::optional<PartieOgg> mesuree = mesurer(lecteur, t, debut, *fin);
             if (!mesuree)
                 return {};
+            if (seule)
+                return {*mesuree};
             partie = *mesuree;
         }
         if (!pasAPas && !series.insert(t.serie).second) {

@@ -184,7 +184,8 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
     d->s48_ = info.suffix().compare(QLatin1String("s48"), Qt::CaseInsensitive) == 0;
     d->tagBytes_ = tailleTagsId3(info.absoluteFilePath());
     g_filesOpened.fetch_add(1, std::memory_order_relaxed);
-    // A chained Ogg file is read part by part, when its pages tell its parts; otherwise as a whole.
+    // A chained Ogg file is read part by part, when its pages tell its parts, and so is one part
+    // whose last page tells no position (see partiesOgg); otherwise the file is read as a whole.
     if (d->tagBytes_ == 0 && debutOgg(info.absoluteFilePath())) {
         std::vector<PartieOgg> parts = partiesOgg(info.absoluteFilePath());
         // Parts of no length (headers alone) are skipped; a chain of nothing else holds no sound.

@@ -65,7 +65,9 @@ Place placeOf(const std::vector<float>& heard, const std::vector<float>& sound, 
 // (a CRC byte flipped) in the middle of a part, before the points after it; or a part's last page
 // that tells no position (-1). The points: in each part, early, past its middle and on its last
 // page. Whether the decoder was just opened or has read the sound to its end, a seek there gives
-// the frames decoded from the start there, to the frame.
+// the frames decoded from the start there, to the frame. Every file gives all the sound encoded,
+// and its length tells it: a last page without a position loses none of its sound, in one part
+// as in a chain.
 TEST(OggDepartProfond, DeepStartLandsOnTheFrameAsked)
 {
     QTemporaryDir dir;
@@ -153,6 +155,13 @@ TEST(OggDepartProfond, DeepStartLandsOnTheFrameAsked)
         ASSERT_EQ(player::SoundDecoder::open(file, decoder), 0);
         ASSERT_TRUE(decoder->setOutputRate(kRate));
         const std::vector<float> sound = fromStart(*decoder);
+        // An Opus file without its last position keeps the encoder's padding (under a frame), as
+        // every decoder that cannot tell where the sound ends.
+        const int64_t encoded = static_cast<int64_t>(c.parts * kPart * kRate);
+        const int64_t padding = c.damage == NoPosition && c.opus ? 960 : 0;
+        EXPECT_GE(static_cast<int64_t>(sound.size()), encoded - 1) << "sound lost";
+        EXPECT_LE(static_cast<int64_t>(sound.size()), encoded + padding + 1);
+        EXPECT_NEAR(static_cast<double>(decoder->durationMs()), c.parts * kPart * 1000, 21.0);
 
         std::vector<int64_t> points;
         for (int i = 0; i < c.parts; ++i)

@@ -60,6 +60,8 @@ TEST_F(PagesAbimeesTest, DamagedPagesAreSkippedAndKeepTheirTime)
         {"crc.ogg", false, 1, CrcByte},
         {"crc.opus", true, 1, CrcByte},
         {"bit.opus", true, 1, BodyBit},
+        {"sansposition.ogg", false, 1, NoPosition},
+        {"sansposition.opus", true, 1, NoPosition},
         {"crc5.ogg", false, 5, CrcByte},
         {"crc5.opus", true, 5, CrcByte},
         {"bit5.ogg", false, 5, BodyBit},
