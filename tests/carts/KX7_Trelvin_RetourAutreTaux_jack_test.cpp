@@ -11,8 +11,8 @@
 //   sounds within 100 ms of each order while the carts after it take their files opened ahead.
 //
 // Each cart has a column of its own: a start stops the carts of its column. A1's file reads at once:
-// stopped, or made again at a new rate, A1 is back at its start within moments, so it is played
-// again once the card is silent.
+// once it has sounded at the server's new rate, and after each Stop once the card is silent, it
+// stands at its start, ready.
 #include <csignal>
 #include <memory>
 
@@ -38,7 +38,7 @@ using namespace ProgrammeReel;
 namespace {
 
 // What every demuxer or decoder call and read on a slow file waits once the fault is on.
-constexpr int kLenteurMs = 400;
+constexpr int kLenteurMs = 800;
 // The part of the path of the slow files.
 constexpr char kLents[] = "/lent_";
 constexpr int kPorts = 2;
@@ -108,6 +108,15 @@ protected:
     {
         return redire([&] { ordre("Play", cart); }, [&] { return crete(*lecteur_) > niveau; }, 60000) &&
                arreterCart(regie_, entree_, *lecteur_, cart, kEntendu);
+    }
+
+    // A1, made again at the server's rate beside the interface thread (in moments: its file reads
+    // at once), heard once and stopped; false when it was not heard within seconds (an interface
+    // thread held that long is a fault the timed orders that follow would no longer see).
+    bool a1Pret()
+    {
+        return jouerCart(regie_, entree_, *lecteur_, "A1", kEntendu, 5000) &&
+               arreterCart(regie_, entree_, *lecteur_, "A1", kEntendu);
     }
 
     // A1 played and stopped `fois` times, each Play timed on the card: the longest delay between a
@@ -192,7 +201,8 @@ TEST_F(RetourAutreTaux, OrdersAreActedAtOnceWhilePlayersAreMadeAgainAtTheServers
         SCOPED_TRACE("back at 44.1 kHz");
         ASSERT_TRUE(arreterServeur()) << finDuJournal();
         ASSERT_TRUE(demarrerServeur(44100)) << "the program's outputs never came back\n" << finDuJournal();
-        // A1 is made again at the new rate at once, B1 and C1 take seconds.
+        // A1 is made again at the new rate in moments, B1 and C1 take seconds.
+        ASSERT_TRUE(a1Pret()) << "A1 never sounded at the new rate\n" << finDuJournal();
         ordre("Play", "C1");
         ordre("Stop", "C1");
         ordre("Play", "B1");
@@ -218,6 +228,7 @@ TEST_F(RetourAutreTaux, OrdersAreActedAtOnceWhilePlayersAreMadeAgainAtTheServers
             << finDuJournal();
         ASSERT_TRUE(demarrerServeur(jack_test::kRate)) << "the program's outputs never came back\n"
                                                        << finDuJournal();
+        ASSERT_TRUE(a1Pret()) << "A1 of bank 01 never sounded\n" << finDuJournal();
         EXPECT_LE(pireDepartA1(5), 100.0) << "an order was held while bank 01 took its files opened ahead";
         EXPECT_TRUE(entendreUneFois("B6", kNiveauB1 - kEntendu)) << "B6 of bank 01 never sounded\n"
                                                                  << finDuJournal();

@@ -23,10 +23,10 @@ void* symboleFfmpeg(const char* nom);
 // this thread works on, if any, see FichierEnTravail). Nothing without the variable.
 void lenteurInjectee(const char* fichier);
 
-// While it lives, the file a decoder works on for the calls of this thread that name none (a
-// decoder's, a resampler's, a read through the decoder's own reader): the injected fault takes them
-// for calls on that file, so that a test can slow some files down whole and let others read at
-// once. The decoder sets one in each of its methods; one set inside another counts until it goes.
+// While it lives, the file a sound decoder works on for the calls of this thread that name none (its
+// codec's, a read through its own reader): the injected fault takes them for calls on that file, so
+// that a test can slow some files down whole and let others read at once. SoundDecoder sets one in
+// each of its methods; one set inside another counts until it goes.
 class FichierEnTravail {
 public:
     explicit FichierEnTravail(const char* fichier);
