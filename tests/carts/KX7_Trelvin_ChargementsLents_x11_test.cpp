@@ -1,10 +1,13 @@
 // The real program on the Xvfb display and the JACK fixture server, every call of its demuxers and
-// decoders made to take a long while by the fault the player layer lets tests inject
-// (KX7_TEST_FFMPEG_LENTEUR): the interface thread never opens, walks or measures a file itself, so
-// while a start loads its bank, a file dropped on a cart is measured and loaded, or another bank's
-// carts load, each order of the studio network to a cart already loaded sounds within 100 ms of its
-// order on the sound card. A Play ordered for a cart whose sound is still on its way is kept and
-// heard once it is loaded; a Stop ordered after it wins.
+// decoders on the files of the carts that load made to take a long while by the fault the player
+// layer lets tests inject (KX7_TEST_FFMPEG_LENTEUR): the interface thread never opens, walks or
+// measures a file itself, so while a start loads its bank, a file dropped on a cart is measured and
+// loaded, or another bank's carts load, each order of the studio network to a cart already loaded
+// sounds within 100 ms of its order on the sound card. A Play ordered for a cart whose sound is still
+// on its way is kept and heard once it is loaded; a Stop ordered after it wins.
+//
+// The timed carts' file reads at once: a cart stopped goes back to its start beside the interface
+// thread within moments of its fade's end, so each is played again once the card is silent.
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -27,8 +30,10 @@ using namespace ProgrammeReel;
 
 namespace {
 
-// What every demuxer or decoder call waits once the fault is on.
+// What every demuxer or decoder call on a slow file waits once the fault is on.
 constexpr int kLenteurMs = 400;
+// The part of the path of the slow files: every one but the timed carts'.
+constexpr char kLents[] = "/lent_";
 constexpr int kPorts = 2;
 // An order is acted within this.
 constexpr size_t kActe = jack_test::kRate / 10;
@@ -38,10 +43,6 @@ constexpr float kNiveauDepose = 0.5f;
 constexpr float kNiveauD5 = 0.3f;
 constexpr float kNiveauD6 = 0.6f;
 constexpr float kEntendu = 0.05f;
-// A cart stopped is played again after this: its player is back at its start (the file opened
-// again and one frame read, beside the interface thread). A few slowed calls, which queue behind the
-// loads of the start's other carts on a loaded machine: a wide margin.
-constexpr int kRetourAuDebutMs = 8000;
 
 constexpr int kTrameCourte = 2048;
 
@@ -65,24 +66,24 @@ protected:
         ASSERT_TRUE(regie_.bind(kRegie, 0));
         entree_ = portLibre();
         ASSERT_TRUE(QDir().mkpath(home_.filePath(QStringLiteral("sons"))));
-        ASSERT_TRUE(son(QStringLiteral("a"), kNiveauA));
-        ASSERT_TRUE(son(QStringLiteral("remplissage"), kNiveauA, kTrameCourte));
-        ASSERT_TRUE(son(QStringLiteral("d5"), kNiveauD5));
-        ASSERT_TRUE(son(QStringLiteral("d6"), kNiveauD6));
-        ASSERT_TRUE(son(QStringLiteral("depose"), kNiveauDepose));
+        ASSERT_TRUE(son(QStringLiteral("vite_a"), kNiveauA));
+        ASSERT_TRUE(son(QStringLiteral("lent_remplissage"), kNiveauA, kTrameCourte));
+        ASSERT_TRUE(son(QStringLiteral("lent_d5"), kNiveauD5));
+        ASSERT_TRUE(son(QStringLiteral("lent_d6"), kNiveauD6));
+        ASSERT_TRUE(son(QStringLiteral("lent_depose"), kNiveauDepose));
         // Bank 00, loaded by the start: A1 and A2 first, then the carts that keep the load going; A3
         // empty for the drop. Bank 01: the same, then D5 and D6, loaded last.
-        QByteArray banque00 = bloc(0, QStringLiteral("a")) + bloc(1, QStringLiteral("a"));
+        QByteArray banque00 = bloc(0, QStringLiteral("vite_a")) + bloc(1, QStringLiteral("vite_a"));
         for (const int c : remplissage())
-            banque00 += bloc(c, QStringLiteral("remplissage"));
+            banque00 += bloc(c, QStringLiteral("lent_remplissage"));
         ecrire(docs_ + QStringLiteral("Bank/Banque_00.txt"), banque00);
         ecrire(docs_ + QStringLiteral("Bank/Banque_01.txt"),
-               banque00 + bloc(22, QStringLiteral("d5")) + bloc(23, QStringLiteral("d6")));
+               banque00 + bloc(22, QStringLiteral("lent_d5")) + bloc(23, QStringLiteral("lent_d6")));
         // The dropped file is loaded as it is: neither converted nor drawn first.
         ecrire(docs_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
                "[Cart_A]\r\nConvertirSons=0\r\nGenererGraphique=0\r\n" + entreeUdp(entree_));
         // Slow from the start on.
-        ecrire(lenteur_, QByteArray::number(kLenteurMs));
+        ecrire(lenteur_, QByteArray::number(kLenteurMs) + "\n" + kLents + "\n");
         ASSERT_TRUE(studio_lent::lancer(programme_, home_.path(), QStringLiteral("xcb"), lenteur_));
     }
 
@@ -120,13 +121,15 @@ protected:
 
     // A1 and A2 played and stopped in turn, `fois` Plays in all, each timed on the card: the longest
     // delay between a Play and its sound, in frames (the recording's length when one was never
-    // heard). A cart stopped goes back to its start beside the interface thread, which reads its
-    // file again: each is played again only once that is done.
+    // heard). Each Play comes once the card is silent: the Stop before it has faded out (its cart
+    // then goes back to its start at once, its file read at once).
     size_t pireDepart(int fois)
     {
         size_t pire = 0;
         for (int i = 0; i < fois; ++i) {
             const char* cart = i % 2 == 0 ? "A1" : "A2";
+            if (!attendreSilence(lecteur_))
+                return lecteur_.frames();
             lecteur_.start(jack_test::kRate * 6 / 10);
             if (!attendre([&] { return lecteur_.started(); }, 5000))
                 return lecteur_.frames();
@@ -136,13 +139,19 @@ protected:
             ordre("Stop", cart);
             lecteur_.finish();
             pire = std::max(pire, premierAuDessus(lecteur_, depart, kEntendu) - depart);
-            laisser(kRetourAuDebutMs / 2 - 600);
         }
         return pire;
     }
 
     // The wall: the largest window of its caption.
     QRect mur() const { return murDe(programme_.processId(), kLegendeMur); }
+
+    // True when the day's log holds the text.
+    bool journalTient(const char* texte) const
+    {
+        QFile f(journalDuJour(docs_));
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains(texte);
+    }
 
     std::string journal() const
     {
@@ -176,23 +185,20 @@ TEST_F(ChargementsLents, OrdersToLoadedCartsAreActedAtOnceWhileOthersLoad)
         SCOPED_TRACE("the start's bank");
         ASSERT_TRUE(entendreUneFois("A1")) << "A1 never sounded\n" << journal();
         ASSERT_TRUE(entendreUneFois("A2")) << "A2 never sounded\n" << journal();
-        laisser(kRetourAuDebutMs);
         EXPECT_LE(pireDepart(4), kActe) << "an order was held while the start loaded its bank";
     }
     // The whole bank is there once its last cart, played meanwhile, sounds.
     ASSERT_TRUE(entendreUneFois("D4")) << journal();
     ASSERT_TRUE(attendreFinDemarrage(programme_));
-    laisser(kRetourAuDebutMs);
 
     {
         SCOPED_TRACE("a drop");
         const QRect leMur = mur();
         ASSERT_FALSE(leMur.isEmpty());
         // A3: the first column, third row of the wall as it is laid out at start.
-        SourceDeFichier source(fichier(QStringLiteral("depose")),
+        SourceDeFichier source(fichier(QStringLiteral("lent_depose")),
                                leMur.topLeft() + QPoint(188, 168 + 156 * 2));
         ASSERT_TRUE(source.glisser()) << "the wall did not take the drop";
-        laisser(200);
         EXPECT_LE(pireDepart(3), kActe) << "an order was held while the dropped file was read";
         ordre("Play", "A3");
         EXPECT_TRUE(attendre([&] { return crete(lecteur_) > kNiveauDepose - kEntendu; }, 30000))
@@ -202,16 +208,16 @@ TEST_F(ChargementsLents, OrdersToLoadedCartsAreActedAtOnceWhileOthersLoad)
     }
     {
         SCOPED_TRACE("a change of bank");
-        laisser(kRetourAuDebutMs);
         ordre("<Do:Change><Cart:A1><Bank:2>");
-        laisser(300);
+        // The orders that come before the change has run wait for its end; those after it are
+        // acted while its carts load.
+        ASSERT_TRUE(attendre([&] { return journalTient("UDP: Receipt: <Do:Change>"); }, 10000)) << journal();
         // D6 and D5 load last: D6's Play is kept, D5's is withdrawn by its Stop.
         ordre("Play", "D6");
         ordre("Play", "D5");
         ordre("Stop", "D5");
         ASSERT_TRUE(entendreUneFois("A1")) << "A1 of bank 01 never sounded\n" << journal();
         ASSERT_TRUE(entendreUneFois("A2")) << "A2 of bank 01 never sounded\n" << journal();
-        laisser(kRetourAuDebutMs);
         EXPECT_LE(pireDepart(4), kActe) << "an order was held while bank 01 loaded";
         EXPECT_TRUE(attendre([&] { return crete(lecteur_) > kNiveauD6 - kEntendu; }, 60000))
             << "the Play of D6 was lost\n"

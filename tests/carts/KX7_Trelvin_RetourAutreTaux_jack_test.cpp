@@ -10,7 +10,9 @@
 // - Back at 48 kHz while bank 01 loads (its slow files opened ahead at 44.1 kHz): A1, loaded first,
 //   sounds within 100 ms of each order while the carts after it take their files opened ahead.
 //
-// Each cart has a column of its own: a start stops the carts of its column.
+// Each cart has a column of its own: a start stops the carts of its column. A1's file reads at once:
+// once it has sounded at the server's new rate, and after each Stop once the card is silent, it
+// stands at its start, ready.
 #include <csignal>
 #include <memory>
 
@@ -35,7 +37,7 @@ using namespace ProgrammeReel;
 
 namespace {
 
-// What every demuxer call and read on a slow file waits once the fault is on.
+// What every demuxer or decoder call and read on a slow file waits once the fault is on.
 constexpr int kLenteurMs = 800;
 // The part of the path of the slow files.
 constexpr char kLents[] = "/lent_";
@@ -45,9 +47,6 @@ constexpr float kNiveauA1 = 0.1f;
 constexpr float kNiveauB1 = 0.3f;
 constexpr float kNiveauC1 = 0.6f;
 constexpr float kEntendu = 0.05f;
-// A1 stopped, or made again at a new rate, is played after this: its player is back at its start
-// beside the interface thread (its file reads at once).
-constexpr int kRetourAuDebutMs = 1200;
 
 class RetourAutreTaux : public testing::Test {
 protected:
@@ -111,13 +110,25 @@ protected:
                arreterCart(regie_, entree_, *lecteur_, cart, kEntendu);
     }
 
+    // A1, made again at the server's rate beside the interface thread (in moments: its file reads
+    // at once), heard once and stopped; false when it was not heard within seconds (an interface
+    // thread held that long is a fault the timed orders that follow would no longer see).
+    bool a1Pret()
+    {
+        return jouerCart(regie_, entree_, *lecteur_, "A1", kEntendu, 5000) &&
+               arreterCart(regie_, entree_, *lecteur_, "A1", kEntendu);
+    }
+
     // A1 played and stopped `fois` times, each Play timed on the card: the longest delay between a
-    // Play and its sound, in milliseconds (the recording's length when one was never heard).
+    // Play and its sound, in milliseconds (the recording's length when one was never heard). Each
+    // Play comes once the card is silent (the Stop before it, or another cart's, has faded out).
     double pireDepartA1(int fois)
     {
         const size_t taux = static_cast<size_t>(lecteur_->rate());
         size_t pire = 0;
         for (int i = 0; i < fois; ++i) {
+            if (!attendreSilence(*lecteur_))
+                return 1e9;
             lecteur_->start(taux * 6 / 10);
             if (!attendre([&] { return lecteur_->started(); }, 5000))
                 return 1e9;
@@ -127,7 +138,6 @@ protected:
             ordre("Stop", "A1");
             lecteur_->finish();
             pire = std::max(pire, premierAuDessus(*lecteur_, depart, kEntendu) - depart);
-            laisser(kRetourAuDebutMs);
         }
         return static_cast<double>(pire) * 1000.0 / static_cast<double>(taux);
     }
@@ -191,8 +201,8 @@ TEST_F(RetourAutreTaux, OrdersAreActedAtOnceWhilePlayersAreMadeAgainAtTheServers
         SCOPED_TRACE("back at 44.1 kHz");
         ASSERT_TRUE(arreterServeur()) << finDuJournal();
         ASSERT_TRUE(demarrerServeur(44100)) << "the program's outputs never came back\n" << finDuJournal();
-        // A1 is made again at the new rate at once, B1 and C1 take seconds.
-        laisser(kRetourAuDebutMs);
+        // A1 is made again at the new rate in moments, B1 and C1 take seconds.
+        ASSERT_TRUE(a1Pret()) << "A1 never sounded at the new rate\n" << finDuJournal();
         ordre("Play", "C1");
         ordre("Stop", "C1");
         ordre("Play", "B1");
@@ -204,7 +214,6 @@ TEST_F(RetourAutreTaux, OrdersAreActedAtOnceWhilePlayersAreMadeAgainAtTheServers
         EXPECT_LT(lecteur_->peak(0), kNiveauC1 - kEntendu) << "C1 sounded after its Stop";
         // B1's Stop loads its file again.
         ordre("Stop", "B1");
-        laisser(300);
         EXPECT_LE(pireDepartA1(1), 100.0) << "an order was held while B1 loaded its file again";
         EXPECT_TRUE(entendreUneFois("B1", kNiveauB1 - kEntendu)) << "B1 never sounded again\n"
                                                                  << finDuJournal();
@@ -213,10 +222,13 @@ TEST_F(RetourAutreTaux, OrdersAreActedAtOnceWhilePlayersAreMadeAgainAtTheServers
         SCOPED_TRACE("back at 48 kHz while bank 01 loads");
         ASSERT_TRUE(arreterServeur()) << finDuJournal();
         ordre("<Do:Change><Cart:A1><Bank:2>");
-        laisser(500);
+        // The bank's files are opened ahead at 44.1 kHz: the change runs before the server is back.
+        ASSERT_TRUE(
+            attendre([&] { return journal().find("UDP: Receipt: <Do:Change>") != std::string::npos; }, 10000))
+            << finDuJournal();
         ASSERT_TRUE(demarrerServeur(jack_test::kRate)) << "the program's outputs never came back\n"
                                                        << finDuJournal();
-        laisser(kRetourAuDebutMs);
+        ASSERT_TRUE(a1Pret()) << "A1 of bank 01 never sounded\n" << finDuJournal();
         EXPECT_LE(pireDepartA1(5), 100.0) << "an order was held while bank 01 took its files opened ahead";
         EXPECT_TRUE(entendreUneFois("B6", kNiveauB1 - kEntendu)) << "B6 of bank 01 never sounded\n"
                                                                  << finDuJournal();

@@ -99,6 +99,13 @@ inline float crete(jack_test::JackReader& lecteur)
     return lecteur.record(jack_test::kRate / 20) ? lecteur.peak(0) : 0.0f;
 }
 
+// True once the card carries no sound on its first port for 50 ms (a Stop's fade is over); false
+// when it still did after ms.
+inline bool attendreSilence(jack_test::JackReader& lecteur, int ms = 10000)
+{
+    return attendre([&] { return crete(lecteur) < 0.001f; }, ms);
+}
+
 // Lets ms pass, the test's events handled meanwhile.
 inline void laisser(int ms)
 {

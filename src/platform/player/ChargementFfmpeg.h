@@ -18,8 +18,24 @@ void chargerFfmpeg();
 void* symboleFfmpeg(const char* nom);
 
 // The fault tests inject into every call of a demuxer or a decoder and every read of a file's bytes,
-// its tags' included (KX7_TEST_FFMPEG_LENTEUR, see RelaisFfmpeg.cpp): waits before the call on the file fichier (nullptr:
-// the call names none). Nothing without the variable.
+// its tags' included (KX7_TEST_FFMPEG_LENTEUR, see RelaisFfmpeg.cpp): waits before the call on the
+// file fichier (nullptr or empty: the call names none; it is then a call on the file a decoder of
+// this thread works on, if any, see FichierEnTravail). Nothing without the variable.
 void lenteurInjectee(const char* fichier);
+
+// While it lives, the file a sound decoder works on for the calls of this thread that name none (its
+// codec's, a read through its own reader): the injected fault takes them for calls on that file, so
+// that a test can slow some files down whole and let others read at once. SoundDecoder sets one in
+// each of its methods; one set inside another counts until it goes.
+class FichierEnTravail {
+public:
+    explicit FichierEnTravail(const char* fichier);
+    ~FichierEnTravail();
+    FichierEnTravail(const FichierEnTravail&) = delete;
+    FichierEnTravail& operator=(const FichierEnTravail&) = delete;
+
+private:
+    const char* avant_;
+};
 
 }  // namespace player

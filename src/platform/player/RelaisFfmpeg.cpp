@@ -28,17 +28,37 @@ extern "C" {
 
 namespace player {
 
+namespace {
+
+// The file a decoder of this thread works on (see FichierEnTravail); nullptr when none.
+thread_local const char* t_fichierEnTravail = nullptr;
+
+}  // namespace
+
+FichierEnTravail::FichierEnTravail(const char* fichier) : avant_(t_fichierEnTravail)
+{
+    t_fichierEnTravail = fichier;
+}
+
+FichierEnTravail::~FichierEnTravail()
+{
+    t_fichierEnTravail = avant_;
+}
+
 // A fault the tests inject: with KX7_TEST_FFMPEG_LENTEUR naming a file, every call of a demuxer or a
 // decoder, and every read of a file's or a stream's bytes, first waits, while that file exists, the
 // milliseconds its first line holds (2000 when it holds no number). A second line, when there is
-// one, names a part of a path: only the calls on a file whose path holds it wait then (a decoder's
-// calls, which name no file, do not), so that one slow file can be set beside files that read at
-// once. The variable is read once; without it nothing is looked at.
+// one, names a part of a path: only the calls on a file whose path holds it wait then, so that some
+// files can be made slow beside files that read at once. A call that names no file is one on the
+// file a decoder of this thread works on (FichierEnTravail); one made outside any decoder's work
+// waits for no part of a path. The variable is read once; without it nothing is looked at.
 void lenteurInjectee(const char* fichierLu)
 {
     static const char* const fichier = std::getenv("KX7_TEST_FFMPEG_LENTEUR");
     if (fichier == nullptr)
         return;
+    if (fichierLu == nullptr || *fichierLu == '\0')
+        fichierLu = t_fichierEnTravail;
     std::FILE* f = std::fopen(fichier, "rb");
     if (f == nullptr)
         return;

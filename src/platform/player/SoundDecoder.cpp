@@ -181,6 +181,7 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
     // protocol.
     std::unique_ptr<SoundDecoder> d(new SoundDecoder);
     d->url_ = "file:" + QFile::encodeName(info.absoluteFilePath());
+    const FichierEnTravail enTravail(d->url_.constData());
     d->s48_ = info.suffix().compare(QLatin1String("s48"), Qt::CaseInsensitive) == 0;
     d->tagBytes_ = tailleTagsId3(info.absoluteFilePath());
     g_filesOpened.fetch_add(1, std::memory_order_relaxed);
@@ -431,6 +432,7 @@ uint64_t SoundDecoder::filesOpened()
 
 SoundDecoder::~SoundDecoder()
 {
+    const FichierEnTravail enTravail(url_.constData());
     av_packet_free(&packet_);
     av_frame_free(&frame_);
     closeStreams();
@@ -438,6 +440,7 @@ SoundDecoder::~SoundDecoder()
 
 bool SoundDecoder::setOutputRate(int rate)
 {
+    const FichierEnTravail enTravail(url_.constData());
     if (rate <= 0)
         return false;
     if (rate == outputRate_ && converter_->ready())
@@ -455,6 +458,7 @@ bool SoundDecoder::setOutputRate(int rate)
 
 bool SoundDecoder::seek(int64_t frame)
 {
+    const FichierEnTravail enTravail(url_.constData());
     if (!converter_->ready())
         return false;
     if (frame < 0)
@@ -697,6 +701,7 @@ bool SoundDecoder::decodeMore()
 
 void SoundDecoder::decodeAhead(int frames)
 {
+    const FichierEnTravail enTravail(url_.constData());
     if (touched_ || !converter_->ready())
         return;
     while (pending_.size() / channels_ - pendingFrom_ < static_cast<size_t>(std::max(frames, 0))) {
@@ -709,6 +714,7 @@ void SoundDecoder::decodeAhead(int frames)
 
 bool SoundDecoder::holdsSound()
 {
+    const FichierEnTravail enTravail(url_.constData());
     if (!converter_->ready())
         return false;
     // What is decoded here is read first; a seek to the start must rewind for real.
@@ -724,6 +730,7 @@ bool SoundDecoder::holdsSound()
 
 int SoundDecoder::read(float* dst, int maxFrames, bool* mono)
 {
+    const FichierEnTravail enTravail(url_.constData());
     if (mono)
         *mono = false;
     if (!converter_->ready() || maxFrames <= 0)

@@ -16,7 +16,8 @@
 // MPEG audio or ADTS AAC file with a stereo frame (TramesJointes.h), is read in stereo from its
 // start, and the frames that come from mono ones are told apart (read's mono).
 //
-// One thread at a time uses a decoder (the player layer hands it over under its player lock).
+// One thread at a time uses a decoder (the player layer hands it over under its player lock). Each
+// of its methods names its file to the fault tests inject (FichierEnTravail, ChargementFfmpeg.h).
 #pragma once
 
 #include <cstdint>

@@ -1,17 +1,23 @@
 // FFmpeg opened at run time: the program's loader opens none of its libraries before main(), the
 // loading started in the background serves the first calls of any thread, and a library that
 // cannot be opened ends the process with the loader's status and a message, as a missing library
-// did before.
+// did before. The fault tests inject into the calls (KX7_TEST_FFMPEG_LENTEUR), limited to some
+// files, slows every call a decoder makes for them and none made for other files.
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "platform/player/ChargementFfmpeg.h"
+#include "platform/player/PlayerMedia.h"
+#include "platform/player/SoundDecoder.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 
@@ -21,6 +27,15 @@ extern "C" {
 }
 
 namespace {
+
+// The fault's file, named before any call of this program reads the variable (once); the fault is
+// on while the file exists.
+const QString kLenteur = [] {
+    const QString fichier =
+        QDir::temp().filePath(QStringLiteral("kx7-lenteur-%1").arg(QCoreApplication::applicationPid()));
+    qputenv("KX7_TEST_FFMPEG_LENTEUR", QFile::encodeName(fichier));
+    return fichier;
+}();
 
 TEST(ChargementFfmpeg, TheProgramsLoaderOpensNoFfmpegLibrary)
 {
@@ -73,6 +88,40 @@ TEST(ChargementFfmpegDeathTest, AnFfmpegLibraryThatCannotBeOpenedEndsTheProcessW
     EXPECT_EXIT(player::symboleFfmpeg("avformat_open_input"), testing::ExitedWithCode(127),
                 "KX7_Trelvin: FFmpeg: .*libavutil");
     qunsetenv("LD_LIBRARY_PATH");
+}
+
+// A decoder of a slow file waits at each of its calls, those that name no file included (its
+// decoder's): its first frame, which takes one read of the file and three calls of its decoder,
+// waits four times. A decoder of another file, used next on the same thread, and a call made
+// outside any decoder's work wait at none.
+TEST(ChargementFfmpeg, TheFaultOnSomeFilesSlowsEveryCallOfTheirDecodersAndNoOther)
+{
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    const QString lent = dossier.filePath(QStringLiteral("lent_son.flac"));
+    const QString vite = dossier.filePath(QStringLiteral("vite_son.flac"));
+    for (const QString& f : {lent, vite})
+        ASSERT_TRUE(player_test::makeSine(f, 1, {QStringLiteral("-c:a"), QStringLiteral("flac")}));
+    std::unique_ptr<player::SoundDecoder> decodeurLent;
+    std::unique_ptr<player::SoundDecoder> decodeurVite;
+    ASSERT_EQ(player::SoundDecoder::open(lent, decodeurLent), 0);
+    ASSERT_EQ(player::SoundDecoder::open(vite, decodeurVite), 0);
+    ASSERT_TRUE(decodeurLent->setOutputRate(48000));
+    ASSERT_TRUE(decodeurVite->setOutputRate(48000));
+
+    constexpr int kMs = 500;
+    ProgrammeReel::ecrire(kLenteur, QByteArray::number(kMs) + "\n/lent_\n");
+    float trame[2] = {};
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(decodeurLent->read(trame, 1), 1);
+    EXPECT_GE(t.elapsed(), 3 * kMs) << "calls of the slow file's decoder did not wait";
+    t.restart();
+    player::lenteurInjectee(nullptr);
+    EXPECT_EQ(decodeurVite->read(trame, 1), 1);
+    // Any wait would take kMs; the work alone takes a few milliseconds.
+    EXPECT_LT(t.elapsed(), kMs) << "a call for another file, or for none, waited";
+    QFile::remove(kLenteur);
 }
 
 }  // namespace
