@@ -35,8 +35,10 @@ bool PbBResizeDemande = false;
 namespace {
 // The load step has run to its end (the last bank is on the wall).
 bool g_demarrageTermine = false;
-// The load step is running: the wall is not ready for input yet.
+// The load step is running.
 bool g_demarrageEnCours = false;
+// The load step has built the wall and loads the last bank: input acts.
+bool g_entreesOuvertes = false;
 // The wall, once made (the notices keep off it).
 Frm_Main* g_murFait = nullptr;
 }  // namespace
@@ -169,6 +171,7 @@ void Frm_Main::Demarrer()
     // The first code of the run, then the load step that brings everything up. The load step lets
     // events run at each stage: input that comes meanwhile finds the wall half-built and is dropped.
     g_demarrageEnCours = true;
+    g_entreesOuvertes = false;
     Form_Initialize();
     Form_Load();
     g_demarrageEnCours = false;
@@ -177,13 +180,20 @@ void Frm_Main::Demarrer()
 
 bool Frm_Main::EntreeRefusee(const QString& sEntree)
 {
-    if (!g_demarrageEnCours && !QuitterEnCours())
+    const bool murEnConstruction = g_demarrageEnCours && !g_entreesOuvertes;
+    if (!murEnConstruction && !QuitterEnCours())
         return false;
     Lib_Public::TraceLog(-1, -1, -1,
                          QStringLiteral("Warning: Input dropped: ") + sEntree +
-                             (g_demarrageEnCours ? QStringLiteral(" |The start-up is not finished")
-                                                 : QStringLiteral(" |The program is closing")));
+                             (murEnConstruction ? QStringLiteral(" |The start-up is not finished")
+                                                : QStringLiteral(" |The program is closing")));
     return true;
+}
+
+void Frm_Main::OuvrirEntreesAuDemarrage()
+{
+    if (g_demarrageEnCours)
+        g_entreesOuvertes = true;
 }
 
 bool Frm_Main::DemarrageTermine()

@@ -215,9 +215,12 @@ public:
     // options window's save question. See the head of Frm_Main_Fermeture.cpp.
     static bool QuitterEnCours();
     // Input from the devices and the network (MIDI pads, console keys, GPIO inputs, UDP orders)
-    // acts only on a wall that is up: during the start-up and once a quit is under way it is
-    // dropped, traced with sEntree (what came in), and the answer is true.
+    // acts only on a wall that is up: while the start-up builds the wall and once a quit is under
+    // way it is dropped, traced with sEntree (what came in), and the answer is true.
     static bool EntreeRefusee(const QString& sEntree);
+    // The start-up has built the wall and loads its last bank: input acts from now on, as during
+    // any change of bank (a cart already loaded plays at once, a Play for one on its way is kept).
+    static void OuvrirEntreesAuDemarrage();
     // Forgets the state of a shutdown run, as a new run would (tests run several in one process).
     static void ReinitialiserFermeture();
     // Set once the load step has loaded the last bank: a signal before that abandons the start

@@ -527,6 +527,9 @@ void Frm_Main::Form_Load()
             item->setCheckable(true);
             item->setChecked(true);
         }
+        // The wall is whole: an order to a cart its load has put on it plays at once, while the
+        // carts after it load (a slow share can take the whole bank many seconds).
+        OuvrirEntreesAuDemarrage();
         bool abandon = false;
         GestionDesBanques(0, NoBanqueCourante, abandon, -1, -1);
     });

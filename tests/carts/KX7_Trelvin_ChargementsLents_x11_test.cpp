@@ -170,10 +170,10 @@ protected:
 
 }  // namespace
 
-// Slow files from the start on: once A1 and A2 have sounded, the wall acts each order to them at
-// once while the start still loads the carts after them. A file dropped on A3 is measured and loaded
-// meanwhile, as is bank 01 after a change of bank from the network: each time A1 and A2 are played
-// at once throughout, a Play ordered for the cart on its way sounds once it is loaded, and one
+// Slow files from the start on: A1 sounds on an order of the network while the start still loads
+// the carts after it, and the wall then acts each order to A1 and A2 at once. A file dropped on A3 is
+// measured and loaded meanwhile, as is bank 01 after a change of bank from the network: each time A1 and A2
+// are played at once throughout, a Play ordered for the cart on its way sounds once it is loaded, and one
 // followed by a Stop never.
 TEST_F(ChargementsLents, OrdersToLoadedCartsAreActedAtOnceWhileOthersLoad)
 {
@@ -184,6 +184,11 @@ TEST_F(ChargementsLents, OrdersToLoadedCartsAreActedAtOnceWhileOthersLoad)
     {
         SCOPED_TRACE("the start's bank");
         ASSERT_TRUE(entendreUneFois("A1")) << "A1 never sounded\n" << journal();
+        // The fillers' slowed calls keep the start's load going for many seconds after A1's: an
+        // order to a loaded cart is acted then, not dropped until the whole bank is there.
+        EXPECT_TRUE(montreFenetre(programme_.processId(), QStringLiteral("^Veltaro$")))
+            << "A1 was heard only once the start had loaded its whole bank\n"
+            << journal();
         ASSERT_TRUE(entendreUneFois("A2")) << "A2 never sounded\n" << journal();
         EXPECT_LE(pireDepart(4), kActe) << "an order was held while the start loaded its bank";
     }
