@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <initializer_list>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -89,12 +90,38 @@ constexpr size_t kFenetre = 960;  // 20 ms: tones 100 Hz apart are told apart
 constexpr size_t kPas = kFenetre / 4;
 constexpr double kEntendu = 0.01;
 
-// The first frame from `from` on at which the tone at hz is heard; the recording's length when never.
-size_t entendu(const jack_test::JackReader& lecteur, size_t from, double hz)
+// The frames of the recording that do not follow the frame before them in the server's time. On a
+// busy machine the server runs without real-time scheduling, and the reader may take a cycle late:
+// it then reads its ports once the program has written the next cycle into them, or skips one. Its
+// recording joins there two stretches of sound that do not follow each other, a click whose energy
+// spreads over every pitch and reads, in a window that holds it, as a faint tone of any cart.
+std::vector<size_t> ruptures(const jack_test::JackReader& lecteur)
 {
-    for (size_t f = from; f + kFenetre <= lecteur.frames(); f += kPas)
+    std::vector<size_t> r;
+    for (size_t f = 1; f < lecteur.frames(); ++f)
+        if (!lecteur.continuous(f))
+            r.push_back(f);
+    return r;
+}
+
+// The first frame from `from` on at which the tone at hz is heard; the recording's length when never.
+// Given the recording's breaks, only the windows that run through none of them count.
+size_t entendu(const jack_test::JackReader& lecteur,
+               size_t from,
+               double hz,
+               const std::vector<size_t>* sauts = nullptr)
+{
+    auto saut = sauts ? sauts->begin() : std::vector<size_t>::const_iterator();
+    for (size_t f = from; f + kFenetre <= lecteur.frames(); f += kPas) {
+        if (sauts) {
+            while (saut != sauts->end() && *saut <= f)
+                ++saut;
+            if (saut != sauts->end() && *saut < f + kFenetre)
+                continue;
+        }
         if (amplitude(lecteur, f, kFenetre, hz) > kEntendu)
             return f;
+    }
     return lecteur.frames();
 }
 
@@ -436,8 +463,13 @@ TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
                     << c.coupe << " played on: its file did not stall";
             }
             if (c.muet) {
-                EXPECT_EQ(entendu(lecteur, moments.front() + c.muetMarge, cart(c.muet).hz), lecteur.frames())
-                    << c.muet << " heard after its Stop";
+                // Silent means no tone of the cart: a click where the recording breaks is none.
+                const std::vector<size_t> sauts = ruptures(lecteur);
+                const size_t muet = entendu(lecteur, moments.front() + c.muetMarge, cart(c.muet).hz, &sauts);
+                EXPECT_EQ(muet, lecteur.frames())
+                    << c.muet << " heard after its Stop, "
+                    << (muet - moments.front()) * 1000 / jack_test::kRate << " ms after its first order\n"
+                    << studio.journal();
             }
         }
         ASSERT_EQ(studio.programme.state(), QProcess::Running) << studio.journal();
