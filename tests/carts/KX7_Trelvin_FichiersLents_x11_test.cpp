@@ -407,7 +407,9 @@ TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
          .secondes = 1,
          .ordres = {{"Play", "A3", 100}, {"Play", "A4", 0}}},
         {.nom = "a Stop during a start at an intro, then another cart",
-         .secondes = 6,
+         // Every call on the file waits, and the seek to the intro makes many: a start the Stop
+         // failed to withdraw sounds only once the seek ends, seconds later.
+         .secondes = 10,
          .ordres = {{"Play", "A5", 100}, {"Stop", "A5", 100}, {"Play", "A6", 0}},
          .muet = "A5"},
     };
@@ -419,7 +421,7 @@ TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
     for (const auto& voie : voies) {
         SCOPED_TRACE(voie.nom);
         jack_test::JackReader lecteur;
-        ASSERT_TRUE(lecteur.open("kx7lents", kPorts, 8)) << "the JACK fixture server is not reachable";
+        ASSERT_TRUE(lecteur.open("kx7lents", kPorts, 10)) << "the JACK fixture server is not reachable";
         Studio studio(voie.voie);
         ASSERT_TRUE(studio.clavier.pret()) << "no XTEST on the test display";
         studio.preparer();
