@@ -109,21 +109,28 @@ std::vector<size_t> ruptures(const jack_test::JackReader& lecteur)
 size_t entendu(const jack_test::JackReader& lecteur,
                size_t from,
                double hz,
-               const std::vector<size_t>* sauts = nullptr)
+               const std::vector<size_t>* sauts = nullptr,
+               size_t fenetre = kFenetre)
 {
     auto saut = sauts ? sauts->begin() : std::vector<size_t>::const_iterator();
-    for (size_t f = from; f + kFenetre <= lecteur.frames(); f += kPas) {
+    for (size_t f = from; f + fenetre <= lecteur.frames(); f += fenetre / 4) {
         if (sauts) {
             while (saut != sauts->end() && *saut <= f)
                 ++saut;
-            if (saut != sauts->end() && *saut < f + kFenetre)
+            if (saut != sauts->end() && *saut < f + fenetre)
                 continue;
         }
-        if (amplitude(lecteur, f, kFenetre, hz) > kEntendu)
+        if (amplitude(lecteur, f, fenetre, hz) > kEntendu)
             return f;
     }
     return lecteur.frames();
 }
+
+// Where a cart must stay silent, the carts that play meanwhile read from files that stall: their
+// sound stops and starts again abruptly, and each such edge is a click that reads faintly at every
+// pitch in a short window, the fainter the longer the window. Over 50 ms a click reads below
+// kEntendu, while a cart that sounds for a single cycle of the server (5 ms) reads above it.
+constexpr size_t kFenetreMuet = jack_test::kRate / 20;
 
 // The longest stretch, in frames, from `from` to the end of the recording in which the tone at hz is
 // not heard.
@@ -465,9 +472,11 @@ TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
                     << c.coupe << " played on: its file did not stall";
             }
             if (c.muet) {
-                // Silent means no tone of the cart: a click where the recording breaks is none.
+                // Silent means no tone of the cart: a click, where a cart's file stalls or where the
+                // recording breaks, is none.
                 const std::vector<size_t> sauts = ruptures(lecteur);
-                const size_t muet = entendu(lecteur, moments.front() + c.muetMarge, cart(c.muet).hz, &sauts);
+                const size_t muet =
+                    entendu(lecteur, moments.front() + c.muetMarge, cart(c.muet).hz, &sauts, kFenetreMuet);
                 EXPECT_EQ(muet, lecteur.frames())
                     << c.muet << " heard after its Stop, "
                     << (muet - moments.front()) * 1000 / jack_test::kRate << " ms after its first order\n"
