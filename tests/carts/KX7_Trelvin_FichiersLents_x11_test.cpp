@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <initializer_list>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -89,14 +90,47 @@ constexpr size_t kFenetre = 960;  // 20 ms: tones 100 Hz apart are told apart
 constexpr size_t kPas = kFenetre / 4;
 constexpr double kEntendu = 0.01;
 
-// The first frame from `from` on at which the tone at hz is heard; the recording's length when never.
-size_t entendu(const jack_test::JackReader& lecteur, size_t from, double hz)
+// The frames of the recording that do not follow the frame before them in the server's time. On a
+// busy machine the server runs without real-time scheduling, and the reader may take a cycle late:
+// it then reads its ports once the program has written the next cycle into them, or skips one. Its
+// recording joins there two stretches of sound that do not follow each other, a click whose energy
+// spreads over every pitch and reads, in a window that holds it, as a faint tone of any cart.
+std::vector<size_t> ruptures(const jack_test::JackReader& lecteur)
 {
-    for (size_t f = from; f + kFenetre <= lecteur.frames(); f += kPas)
-        if (amplitude(lecteur, f, kFenetre, hz) > kEntendu)
+    std::vector<size_t> r;
+    for (size_t f = 1; f < lecteur.frames(); ++f)
+        if (!lecteur.continuous(f))
+            r.push_back(f);
+    return r;
+}
+
+// The first frame from `from` on at which the tone at hz is heard; the recording's length when never.
+// Given the recording's breaks, only the windows that run through none of them count.
+size_t entendu(const jack_test::JackReader& lecteur,
+               size_t from,
+               double hz,
+               const std::vector<size_t>* sauts = nullptr,
+               size_t fenetre = kFenetre)
+{
+    auto saut = sauts ? sauts->begin() : std::vector<size_t>::const_iterator();
+    for (size_t f = from; f + fenetre <= lecteur.frames(); f += fenetre / 4) {
+        if (sauts) {
+            while (saut != sauts->end() && *saut <= f)
+                ++saut;
+            if (saut != sauts->end() && *saut < f + fenetre)
+                continue;
+        }
+        if (amplitude(lecteur, f, fenetre, hz) > kEntendu)
             return f;
+    }
     return lecteur.frames();
 }
+
+// Where a cart must stay silent, the carts that play meanwhile read from files that stall: their
+// sound stops and starts again abruptly, and each such edge is a click that reads faintly at every
+// pitch in a short window, the fainter the longer the window. Over 50 ms a click reads below
+// kEntendu, while a cart that sounds for a single cycle of the server (5 ms) reads above it.
+constexpr size_t kFenetreMuet = jack_test::kRate / 20;
 
 // The longest stretch, in frames, from `from` to the end of the recording in which the tone at hz is
 // not heard.
@@ -380,7 +414,9 @@ TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
          .secondes = 1,
          .ordres = {{"Play", "A3", 100}, {"Play", "A4", 0}}},
         {.nom = "a Stop during a start at an intro, then another cart",
-         .secondes = 6,
+         // Every call on the file waits, and the seek to the intro makes many: a start the Stop
+         // failed to withdraw sounds only once the seek ends, seconds later.
+         .secondes = 10,
          .ordres = {{"Play", "A5", 100}, {"Stop", "A5", 100}, {"Play", "A6", 0}},
          .muet = "A5"},
     };
@@ -392,7 +428,7 @@ TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
     for (const auto& voie : voies) {
         SCOPED_TRACE(voie.nom);
         jack_test::JackReader lecteur;
-        ASSERT_TRUE(lecteur.open("kx7lents", kPorts, 8)) << "the JACK fixture server is not reachable";
+        ASSERT_TRUE(lecteur.open("kx7lents", kPorts, 10)) << "the JACK fixture server is not reachable";
         Studio studio(voie.voie);
         ASSERT_TRUE(studio.clavier.pret()) << "no XTEST on the test display";
         studio.preparer();
@@ -436,8 +472,15 @@ TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
                     << c.coupe << " played on: its file did not stall";
             }
             if (c.muet) {
-                EXPECT_EQ(entendu(lecteur, moments.front() + c.muetMarge, cart(c.muet).hz), lecteur.frames())
-                    << c.muet << " heard after its Stop";
+                // Silent means no tone of the cart: a click, where a cart's file stalls or where the
+                // recording breaks, is none.
+                const std::vector<size_t> sauts = ruptures(lecteur);
+                const size_t muet =
+                    entendu(lecteur, moments.front() + c.muetMarge, cart(c.muet).hz, &sauts, kFenetreMuet);
+                EXPECT_EQ(muet, lecteur.frames())
+                    << c.muet << " heard after its Stop, "
+                    << (muet - moments.front()) * 1000 / jack_test::kRate << " ms after its first order\n"
+                    << studio.journal();
             }
         }
         ASSERT_EQ(studio.programme.state(), QProcess::Running) << studio.journal();

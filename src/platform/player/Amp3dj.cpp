@@ -759,7 +759,10 @@ void ControlCore::start(int16_t index, Player& p, bool fromStop)
 bool ControlCore::silenceUnheardStart(Player& p)
 {
     Voice& v = *p.voice;
-    if (v.state.load(std::memory_order_seq_cst) == Playing || !AudioEngine::placing(v))
+    // A start still armed is taken back in one step: a look at its state, then a park, would let
+    // the placement end in between, and that start play.
+    if (!AudioEngine::withdrawStart(v) &&
+        (v.state.load(std::memory_order_seq_cst) == Playing || !AudioEngine::placing(v)))
         return false;
     AudioEngine::park(v);
     setEnvelope(v, 0.0f);

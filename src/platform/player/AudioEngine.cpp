@@ -828,6 +828,19 @@ void AudioEngine::playWhenPlaced(Voice& v)
     }
 }
 
+bool AudioEngine::withdrawStart(Voice& v)
+{
+    // Only the placer turns an armed player into a playing one, by one exchange from its armed
+    // state, after telling the placement made: whichever exchange comes first wins, and a player
+    // parked here stays silent whatever the placer has done or is about to do.
+    int state = v.state.load(std::memory_order_seq_cst);
+    while (state >= Armed && (state - Armed) % 4 == 0) {
+        if (v.state.compare_exchange_weak(state, Parked, std::memory_order_seq_cst))
+            return true;
+    }
+    return false;
+}
+
 int AudioEngine::placementsUnderWay()
 {
     return g_placements.load();

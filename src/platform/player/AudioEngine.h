@@ -325,6 +325,10 @@ public:
     // Parked player: plays as soon as the decoding side has made every placement asked of it (at
     // once when none waits). A park before then cancels it: nothing of it is heard.
     static void playWhenPlaced(Voice& v);
+    // Takes back the start of a player armed by playWhenPlaced: true when it was still armed and is
+    // parked now, so that nothing of that start is ever heard, even when its placement was made
+    // meanwhile; false when it plays already, or no start waits.
+    static bool withdrawStart(Voice& v);
     // True while a placement asked of the player is not made yet.
     static bool placing(const Voice& v)
     {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -1098,6 +1099,34 @@ TEST_F(Amp3djTest, DeepStart_AStopWhileItSeeksWins)
         EXPECT_NE(control.GetPlayerStatus(0), Amp3dj::Playing);
         control.CloseSound(0);
         events.take();
+    }
+}
+
+// The Stop's fade asked of a player whose start waits for its placement, a placement made on a
+// thread of the decoding side: whether that thread is still placing, or has told the placement made
+// and not yet switched the player on, the start is silenced for good and never switched on after.
+TEST_F(Amp3djTest, FadeOut_AStartThatWaitsForItsPlacementIsSilencedForGood)
+{
+    const struct {
+        const char* name;
+        bool placementMade;
+    } cases[] = {{"the placement under way", false}, {"the placement just made", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        player::ControlCore core(control);
+        player::ControlCore::Player p;
+        p.voice = std::make_shared<player::Voice>();
+        p.status = player::ControlCore::Status::Playing;
+        player::Voice& v = *p.voice;
+        v.placementsAsked.store(1);
+        player::AudioEngine::playWhenPlaced(v);
+        if (c.placementMade)
+            v.placementsMade.store(1);
+        EXPECT_TRUE(core.silenceUnheardStart(p)) << "the start was left to play, and then fade";
+        // The placing thread's switch, from the armed state of its placement (Armed + 4 * n).
+        int armed = player::Armed + 4 * 1;
+        EXPECT_FALSE(v.state.compare_exchange_strong(armed, player::Playing)) << "the start played";
+        EXPECT_EQ(v.state.load(), player::Parked);
     }
 }
 
