@@ -482,7 +482,7 @@ TEST_F(PeripheriquesProgramme, StartUp_PadsPressedFromTheProcessStartAreDroppedA
 {
     // A1's Play pad, A1's console key and a UDP order to play A1, every 10 ms from the process
     // start: until the wall is up each is traced and dropped (no "load a sound" box stops the
-    // start-up), and every cart of the bank loads.
+    // start-up), none once the start loads its bank onto it, and every cart of the bank loads.
     lancer();
     QElapsedTimer t;
     t.start();
@@ -502,13 +502,16 @@ TEST_F(PeripheriquesProgramme, StartUp_PadsPressedFromTheProcessStartAreDroppedA
     for (const char* cart : {"A1", "A2", "B1", "D6"})
         EXPECT_GE(ligne(lignes, QStringLiteral("SoundLoaded: End : ") + QString::fromLatin1(cart)), 0)
             << cart;
-    EXPECT_GE(ligne(lignes, QStringLiteral(
-                                "Warning: Input dropped: MIDI: 90 00 01 7F |The start-up is not finished")),
-              0)
-        << texteJournal();
+    // The pads come with the MIDI layer, which may connect them only once the wall is up: a press
+    // then acts. The console and the network are open before the wall is built.
     EXPECT_GE(
         ligne(lignes, QStringLiteral("Warning: Input dropped: RAMI: Key 1.1 |The start-up is not finished")),
         0);
+    const qsizetype chargement = ligne(lignes, QStringLiteral("SoundLoaded: Start: A1"));
+    ASSERT_GE(chargement, 0);
+    for (qsizetype i = chargement; i < lignes.size(); ++i)
+        EXPECT_FALSE(lignes[i].contains(QStringLiteral("Warning: Input dropped:")))
+            << "dropped while the start loaded its bank onto the wall: " << lignes[i].toStdString();
     EXPECT_GE(
         ligne(lignes, QStringLiteral("Warning: Input dropped: UDP: Line 0: <Do:Play><Cart:A1> |The start-up "
                                      "is not finished")),
