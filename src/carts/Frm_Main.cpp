@@ -169,7 +169,8 @@ Frm_Main::Frm_Main()
 void Frm_Main::Demarrer()
 {
     // The first code of the run, then the load step that brings everything up. The load step lets
-    // events run at each stage: input that comes meanwhile finds the wall half-built and is dropped.
+    // events run at each stage: input that comes while it builds the wall is dropped; once it loads
+    // its last bank onto the wall, input acts (OuvrirEntreesAuDemarrage).
     g_demarrageEnCours = true;
     g_entreesOuvertes = false;
     Form_Initialize();
