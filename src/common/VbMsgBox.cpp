@@ -216,9 +216,12 @@ constexpr int kGap = 8;
 // screen), and is narrowed below the width of its longest line only to find a place.
 constexpr int kWidestText = 500;
 // Narrower than this, a text wraps into a column that reads badly: a place that gives the text this
-// width is taken before a narrower one, and none narrower than kNarrowestText is taken at all.
+// width is taken before a narrower one, and one narrower than kNarrowestText only when the screen
+// has no wider room off the carts (a narrow room beside the wall is better than a cart covered).
+// Its text never gets narrower than kNarrowestColumn beside its scroll bar.
 constexpr int kNarrowText = 280;
 constexpr int kNarrowestText = 120;
+constexpr int kNarrowestColumn = 48;
 // A notice whose whole text has no room shows at least this many lines of it, the rest scrolled.
 constexpr int kFewestLines = 2;
 
@@ -308,18 +311,32 @@ protected:
         place();
     }
 
-    // The message box sizes itself again on some changes (its text, its style, its screen): the
-    // notice takes back the size and place it chose, once the message box is done.
+    // The message box sizes itself to its own idea of the text on every layout request, and the
+    // notice's own measures post one: answering both would size the notice back and forth for ever
+    // (and the window manager with it). The notice's size is the one its place gave it.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            return QDialog::event(event);
+        return QMessageBox::event(event);
+    }
+
+    // The message box still sizes itself when its text, icon or style changes: the notice takes
+    // back the size it chose for its place, without measuring anything again (its text and its room
+    // did not change). A window manager that will not give that size is not asked again and again.
     void resizeEvent(QResizeEvent* event) override
     {
         QMessageBox::resizeEvent(event);
-        if (placing_ || !isVisible() || size() == chosen_ || again_)
+        if (placing_ || !isVisible() || chosen_.isEmpty() || size() == chosen_ || again_ ||
+            retours_ >= kRetoursAuxMesures)
             return;
         again_ = true;
         QTimer::singleShot(0, this, [this] {
             again_ = false;
-            if (isVisible() && size() != chosen_)
-                place();
+            if (isVisible() && size() != chosen_) {
+                ++retours_;
+                setFixedSize(chosen_);
+            }
         });
     }
 
@@ -373,7 +390,24 @@ private:
     std::vector<std::pair<QString, QString>> parts_;
     QLabel* texte_ = nullptr;
     QScrollArea* defilement_ = nullptr;
+    // What the last place was chosen from: the text, the icon, and the room (the screen, the wall,
+    // what the notice keeps off). The same room gives the same place, which is not measured again.
+    struct Room {
+        QString text;
+        int style = 0;
+        QRect area;
+        QRect wall;
+        QRect inner;
+        std::vector<QRect> kept;
+        bool operator==(const Room&) const = default;
+    };
+    static constexpr int kRetoursAuxMesures = 3;
+
     QSize chosen_;
+    QPoint chosenAt_;
+    Room room_;
+    bool found_ = true;
+    int retours_ = 0;
     bool placing_ = false;
     bool again_ = false;
 };
@@ -441,10 +475,28 @@ bool NoticeBox::place()
     if (!screen)
         return true;
     const QRect area = screen->availableGeometry();
+    const QRect inner = keep.window->geometry();
+
+    // What the notice must not cover: the carts, and the other notices (each with a margin).
+    std::vector<QRect> kept;
+    for (const QRect& cart : keep.carts)
+        kept.push_back(cart.adjusted(-kGap, -kGap, kGap, kGap));
+    for (NoticeBox* other : openNotices())
+        if (other != this)
+            kept.push_back(other->frameGeometry().adjusted(-kGap, -kGap, kGap, kGap));
+
+    // A text in the room it was placed in keeps its place: nothing is measured again.
+    Room room{texte_->text(), style_, area, wall, inner, kept};
+    if (!chosen_.isEmpty() && room == room_) {
+        if (size() != chosen_)
+            setFixedSize(chosen_);
+        if (pos() != chosenAt_)
+            move(chosenAt_);
+        return found_;
+    }
     placing_ = true;
 
     // The frame the window manager adds, as it adds it to the main window.
-    const QRect inner = keep.window->geometry();
     const QSize frame(std::max(0, inner.left() - wall.left()) + std::max(0, wall.right() - inner.right()),
                       std::max(0, inner.top() - wall.top()) + std::max(0, wall.bottom() - inner.bottom()));
 
@@ -473,14 +525,6 @@ bool NoticeBox::place()
     const int fewest = kFewestLines * metrics.lineSpacing();
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, defilement_);
 
-    // What the notice must not cover: the carts, and the other notices (each with a margin).
-    std::vector<QRect> kept;
-    for (const QRect& cart : keep.carts)
-        kept.push_back(cart.adjusted(-kGap, -kGap, kGap, kGap));
-    for (NoticeBox* other : openNotices())
-        if (other != this)
-            kept.push_back(other->frameGeometry().adjusted(-kGap, -kGap, kGap, kGap));
-
     // The free rectangles of the area: between the edges of what is kept and of the window, every
     // rectangle that meets nothing kept.
     std::vector<int> xs{area.left(), area.right() + 1, wall.left() - kGap, wall.right() + 1 + kGap};
@@ -504,8 +548,9 @@ bool NoticeBox::place()
     // free where the screen allows), then by rank, then by score.
     struct Choice {
         bool overWall = true;
-        int rank = std::numeric_limits<int>::max();  // 0 whole text, readable width; 1 whole; 2 scrolled
-        long long score = 0;                         // the lower the better, within a rank
+        // 0 whole text, readable width; 1 whole; 2 scrolled; 3 whole in a narrow column; 4 scrolled there
+        int rank = std::numeric_limits<int>::max();
+        long long score = 0;  // the lower the better, within a rank
         QRect frame;
         NoticeSize size;
         bool before(const Choice& other) const
@@ -517,7 +562,7 @@ bool NoticeBox::place()
     for (std::size_t i = 0; i < xs.size(); ++i)
         for (std::size_t j = i + 1; j < xs.size(); ++j) {
             const int width = xs[j] - xs[i] - frame.width();
-            if (width - aroundWidth < kNarrowestText)
+            if (width - aroundWidth < kNarrowestColumn + scrollBar)
                 continue;
             for (std::size_t k = 0; k < ys.size(); ++k)
                 for (std::size_t l = k + 1; l < ys.size(); ++l) {
@@ -534,13 +579,16 @@ bool NoticeBox::place()
                     int rank = 0;
                     if (innerOf(size.textWidth, whole).height() <= height) {
                         size.textHeight = whole;
-                        rank = size.textWidth >= std::min(natural, kNarrowText) ? 0 : 1;
+                        if (size.textWidth < kNarrowestText)
+                            rank = 3;
+                        else
+                            rank = size.textWidth >= std::min(natural, kNarrowText) ? 0 : 1;
                     } else {
                         // The text scrolls beside its scroll bar, which takes some of its width.
                         size.textHeight = height - aroundHeight;
-                        if (size.textHeight < fewest || size.textWidth - scrollBar < kNarrowestText)
+                        if (size.textHeight < fewest || size.textWidth - scrollBar < kNarrowestColumn)
                             continue;
-                        rank = 2;
+                        rank = size.textWidth - scrollBar >= kNarrowestText ? 2 : 4;
                     }
                     size.inner = innerOf(size.textWidth, size.textHeight);
                     const QSize outer = size.inner + frame;
@@ -552,7 +600,7 @@ bool NoticeBox::place()
                     // The nearest to the first place; a scrolled text shows as much of itself as
                     // it can.
                     long long score = std::abs(at.x() - wanted.x()) + std::abs(at.y() - wanted.y());
-                    if (rank == 2)
+                    if (rank == 2 || rank == 4)
                         score = -static_cast<long long>(size.textHeight) * (size.textWidth - scrollBar);
                     const Choice choice{where.intersects(wall), rank, score, where, size};
                     if (choice.before(best))
@@ -572,8 +620,12 @@ bool NoticeBox::place()
     }
     defilement_->setMinimumSize(best.size.textWidth, best.size.textHeight);
     chosen_ = best.size.inner;
+    chosenAt_ = best.frame.topLeft();
+    room_ = std::move(room);
+    found_ = found;
+    retours_ = 0;
     setFixedSize(chosen_);
-    move(best.frame.topLeft());
+    move(chosenAt_);
     placing_ = false;
     return found;
 }
@@ -702,6 +754,13 @@ void Notice(const QString& prompt, int style, const QString& title, const QStrin
     if (suppressed)
         return;
     const std::vector<NoticeBox*> open = openNotices();
+    // One fault, one notice: a text a notice tells already (of this run, another or none) is not
+    // told again beside it.
+    for (NoticeBox* notice : open)
+        if (notice->holds(prompt)) {
+            notice->raise();
+            return;
+        }
     for (NoticeBox* notice : open) {
         if (!ofRun.isEmpty() && notice->tells(ofRun)) {
             notice->add(ofRun, part, prompt, style);

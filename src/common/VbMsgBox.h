@@ -69,7 +69,8 @@ int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = Q
 // A notice that holds nothing: the box is shown beside the windows and the call returns at once,
 // before any answer. The keyboard stays with the window the operator works in (the box does not take
 // the focus), so keys, pads and network orders keep acting while it stands; the operator closes it
-// when they have read it. A notice with the same text still open is not shown a second time. Used
+// when they have read it. A notice with the same text still open (of whatever run) is not shown a
+// second time: one fault, one notice. Used
 // for what the program tells of its own accord at an operator's action, never for a question.
 //
 // A notice of a run (a run of drops, an import, a start or a bank load) goes into the run's notice
@@ -91,8 +92,10 @@ bool NoticeStands(const QString& run);
 // text wrapped to its width and its close button on the screen. It never covers a cart nor another
 // notice: beside the window where the screen has room for it (narrowed to the room if need be), else
 // where no cart is (an edge of the screen, a part of the window without carts), shrunk with its text
-// scrolled when that place is small. A notice that finds no such place joins a notice already open
-// (the one of no run first), which then lists its texts too and takes the texts of its run.
+// scrolled when that place is small (in a narrow column beside the wall rather than over a cart). A
+// notice that finds no such place joins a notice already open (the one of no run first), which then
+// lists its texts too and takes the texts of its run. A notice is laid out once for its text and its
+// room: it keeps its size and place until its text changes or the wall or the screen moves.
 struct NoticeKeepOff {
     QWidget* window = nullptr;
     std::vector<QRect> carts;

@@ -240,6 +240,16 @@ TEST(VbNotice, TheNoticesOfARunStandInOneBox)
     Vb::Notice(QStringLiteral("A5 : trois"), Vb::vbInformation, QString(), run, QStringLiteral("textes"));
     ASSERT_EQ(boitesOuvertes().size(), 1u);
     EXPECT_EQ(boitesOuvertes()[0]->text(), QStringLiteral("A5 : trois"));
+
+    // One fault, one notice: a text told by a notice of no run is not told again by another run's.
+    const QString verrou = QStringLiteral("La base de données musicale est verrouillée par un autre poste.");
+    Vb::Notice(verrou, Vb::vbExclamation);
+    Vb::Notice(verrou, Vb::vbExclamation, QString(), QStringLiteral("chargements"), QStringLiteral("Verrou"));
+    Vb::Notice(verrou, Vb::vbExclamation, QString(), run, QStringLiteral("Verrou"));
+    const std::vector<QMessageBox*> avecVerrou = boitesOuvertes();
+    EXPECT_EQ(std::count_if(avecVerrou.begin(), avecVerrou.end(),
+                            [&](QMessageBox* b) { return b->text().contains(verrou); }),
+              1);
 }
 
 namespace {

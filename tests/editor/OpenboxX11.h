@@ -49,6 +49,7 @@ public:
             p_.kill();
         p_.waitForFinished(borne(5000));
     }
+    qint64 pid() const { return p_.processId(); }
     // Running and managing the display. openbox sets its check early in its start, and a window
     // shown between then and the end of its start was never managed nor shown on a loaded machine;
     // its list of windows, set once it took in those already there, says it is started.

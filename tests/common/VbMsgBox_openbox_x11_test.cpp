@@ -1,0 +1,246 @@
+// Notices under a real window manager (openbox, started on the test's display for this test alone),
+// beside a wall of carts drawn on the screen: a notice is laid out once for its text and stays as it
+// is (no size it gives itself again, no core taken, no work for the window manager), and wherever it
+// stands the carts it leaves free are still what the screen shows.
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <ctime>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGridLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include "common/VbMsgBox.h"
+#include "editor/OpenboxX11.h"
+#include "support/Attente.h"
+
+namespace {
+
+using openbox_x11::Openbox;
+
+// The CPU time the program used so far, in seconds.
+double tempsProcesseur()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The CPU time a process used so far (its user and system ticks), in seconds; -1 when unknown.
+double tempsProcesseurDe(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    // The fields after the command's name, which ends with the last ')'.
+    const QList<QByteArray> champs = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (champs.size() < 13)
+        return -1;
+    return static_cast<double>(champs[11].toLongLong() + champs[12].toLongLong()) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A wall as the program lays it out: four columns of six carts, each cart painted in one colour
+// the test finds again on the screen.
+const QColor kCouleurCart(20, 160, 60);
+
+class Mur : public QWidget {
+public:
+    Mur()
+    {
+        setWindowTitle(QStringLiteral("Mur"));
+        auto* grille = new QGridLayout(this);
+        grille->setContentsMargins(0, 90, 0, 0);
+        grille->setSpacing(1);
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 6; ++r) {
+                auto* cart = new QLabel(this);
+                cart->setFixedSize(375, 155);
+                cart->setAutoFillBackground(true);
+                QPalette p = cart->palette();
+                p.setColor(QPalette::Window, kCouleurCart);
+                cart->setPalette(p);
+                grille->addWidget(cart, r, c);
+                carts_[6 * c + r] = cart;
+            }
+    }
+    // Its carts on the screen, A1..D6.
+    std::vector<QRect> carts() const
+    {
+        std::vector<QRect> r;
+        for (QLabel* cart : carts_)
+            r.emplace_back(cart->mapToGlobal(QPoint(0, 0)), cart->size());
+        return r;
+    }
+
+private:
+    std::array<QLabel*, 24> carts_{};
+};
+
+QMessageBox* laNotice()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+// Counts the sizes a window is given.
+class CompteTailles : public QObject {
+public:
+    int tailles = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            ++tailles;
+        return false;
+    }
+};
+
+// The start's notice of damaged files, one paragraph a file, its path as long as given: as a drop or
+// a start tells a file it cannot read, or as a cart's load tells the sound it could not load.
+enum class Forme { FichierNonValide, ChargementImpossible };
+QString avisDeFichiers(Forme forme, int fichiers, int longueurChemin)
+{
+    QStringList paragraphes;
+    for (int k = 0; k < fichiers; ++k) {
+        const QString chemin = QStringLiteral("/srv/sons/%1%2.wav")
+                                   .arg(QString(longueurChemin, QLatin1Char('a' + k % 26)))
+                                   .arg(k);
+        paragraphes << (forme == Forme::FichierNonValide
+                            ? QStringLiteral("Fichier son non valide:\r\n\r\n") + chemin
+                            : QStringLiteral("Essai - Titre %1\n\nImpossible de charger le fichier son :\n\n")
+                                      .arg(k) +
+                                  chemin);
+    }
+    return paragraphes.join(QStringLiteral("\r\n\r\n"));
+}
+
+}  // namespace
+
+// For texts of many widths and lengths, beside a wall with room on its right or with a narrow room
+// each side: once shown, a notice keeps its size (over two seconds, no size given to it again), the
+// program and the window manager stay idle, and the carts it does not cover are still on the screen
+// as the wall draws them; a text too long for its room scrolls inside it.
+TEST(NoticeSousGestionnaire, ANoticeIsLaidOutOnceAndLeavesTheCartsDrawn)
+{
+    Openbox gestionnaire;
+    ASSERT_TRUE(gestionnaire.pret()) << "openbox did not start on the display";
+    const Vb::BoxHook crochet = Vb::SetBoxHook({});
+    Mur mur;
+    Vb::SetNoticeKeepOff([&] { return Vb::NoticeKeepOff{&mur, mur.carts()}; });
+
+    struct Cas {
+        const char* nom;
+        int gauche;  // the wall's left edge on the screen
+        Forme forme;
+        int fichiers;
+        int longueurChemin;
+    };
+    constexpr Forme kNonValide = Forme::FichierNonValide;
+    constexpr Forme kChargement = Forme::ChargementImpossible;
+    const Cas cas[] = {
+        {"a short path, room on the right", 0, kNonValide, 1, 4},
+        {"a path of 20 letters", 0, kNonValide, 1, 20},
+        {"a path of 30 letters", 0, kNonValide, 1, 30},
+        {"a path of 45 letters", 0, kNonValide, 1, 45},
+        {"a path of 70 letters", 0, kNonValide, 1, 70},
+        {"a path of 140 letters", 0, kNonValide, 1, 140},
+        {"a sound that did not load", 0, kChargement, 1, 30},
+        {"three files", 0, kNonValide, 3, 40},
+        {"a short path, the wall 204 px from the left", 204, kNonValide, 1, 8},
+        {"a path of 60 letters, the wall 204 px from the left", 204, kNonValide, 1, 60},
+        {"20 files (60 lines), the wall 204 px from the left", 204, kNonValide, 20, 40},
+        {"20 sounds (100 lines), the wall 204 px from the left", 204, kChargement, 20, 40},
+        {"20 files (60 lines), room on the right", 0, kNonValide, 20, 40},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        mur.move(c.gauche, 0);
+        mur.show();
+        ASSERT_TRUE(attendre([&] { return mur.windowHandle() && mur.windowHandle()->isExposed(); }, 20000));
+        ASSERT_TRUE(attendre([&] { return std::abs(mur.frameGeometry().left() - c.gauche) <= 2; }, 10000))
+            << "the window manager left the wall at " << mur.frameGeometry().left();
+
+        Vb::Notice(avisDeFichiers(c.forme, c.fichiers, c.longueurChemin),
+                   Vb::vbCritical + Vb::vbMsgBoxSetForeground, QStringLiteral("Veltaro: Trelvin"),
+                   QStringLiteral("chargements"));
+        QMessageBox* notice = nullptr;
+        ASSERT_TRUE(attendre(
+            [&] {
+                notice = laNotice();
+                return notice && notice->windowHandle() && notice->windowHandle()->isExposed();
+            },
+            20000));
+        // Framed and placed by the window manager.
+        attendre([] { return false; }, 1000);
+
+        CompteTailles compte;
+        notice->installEventFilter(&compte);
+        const QSize taille = notice->size();
+        const double programme = tempsProcesseur();
+        const double wm = tempsProcesseurDe(gestionnaire.pid());
+        QElapsedTimer montre;
+        montre.start();
+        // The event loop waits for what comes (it spins nothing of its own).
+        QEventLoop boucle;
+        QTimer::singleShot(2000, &boucle, &QEventLoop::quit);
+        boucle.exec();
+        const double duree = static_cast<double>(montre.elapsed()) / 1000.0;
+        const double partProgramme = (tempsProcesseur() - programme) / duree;
+        const double partWm = (tempsProcesseurDe(gestionnaire.pid()) - wm) / duree;
+        notice->removeEventFilter(&compte);
+        const QRect r = notice->frameGeometry();
+        const std::string ou = std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+                               std::to_string(r.width()) + "x" + std::to_string(r.height());
+
+        EXPECT_EQ(compte.tailles, 0) << "the notice was sized again and again: " << ou;
+        EXPECT_EQ(notice->size(), taille) << ou;
+        EXPECT_LT(partProgramme, 0.25) << "the program kept a core busy: " << ou;
+        EXPECT_LT(partWm, 0.25) << "the window manager kept a core busy: " << ou;
+
+        // Every cart it does not cover is on the screen as the wall draws it (D5 and D6 too).
+        const std::vector<QRect> carts = mur.carts();
+        const QImage ecran = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QRect surEcran = QGuiApplication::primaryScreen()->geometry();
+        for (std::size_t k = 0; k < carts.size(); ++k) {
+            const QRect cart = carts[k] & surEcran;
+            EXPECT_FALSE(r.intersects(carts[k])) << "the notice covers cart " << k << ": " << ou;
+            int autres = 0;
+            for (int y = cart.top(); y <= cart.bottom(); y += 4)
+                for (int x = cart.left(); x <= cart.right(); x += 4)
+                    if (ecran.pixelColor(x, y) != kCouleurCart)
+                        ++autres;
+            EXPECT_EQ(autres, 0) << "cart " << k << " is not what the screen shows: " << ou;
+        }
+        // Its button is inside it, on the screen.
+        ASSERT_EQ(notice->buttons().size(), 1);
+        const QAbstractButton* ok = notice->buttons().front();
+        const QRect bouton(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+        EXPECT_TRUE(r.contains(bouton) && surEcran.contains(bouton)) << ou;
+
+        notice->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(attendre([] { return laNotice() == nullptr; }, 5000));
+    }
+    Vb::SetNoticeKeepOff({});
+    Vb::SetBoxHook(crochet);
+}
