@@ -318,6 +318,10 @@ public:
     // load and the cart stays empty.
     void ChargerCartouche(int16_t nCartouche) override;
     static constexpr int32_t kDelaiChargementSonMs = 10000;
+    // The notices that tell why a cart's title or sound did not load speak of that cart's content:
+    // once the wall leaves the bank it came from, they are taken back (a text another cart still
+    // tells stays).
+    static void RetirerAvisCartouche(int16_t nCartouche);
     bool ChargementAttendu(int16_t nCartouche) const override;
     // A Play for a cart whose sound is on its way: kept (true), or nothing to keep (false).
     static bool GarderJeuPendantChargement(int16_t nCartouche);

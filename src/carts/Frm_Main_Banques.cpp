@@ -326,6 +326,9 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
                     boite->setValue(0);
             });
         }
+        // What the notices told of the old bank's carts is no longer on the wall.
+        for (int16_t i = 0; i < 24; ++i)
+            err.Pas(27, [&] { RetirerAvisCartouche(i); });
         // While the file and the database are read (the database's answers are waited for beside
         // the interface thread, which serves orders meanwhile), no cart of the new bank is known
         // yet: a Play ordered then is kept for whatever the cart gets.

@@ -12,6 +12,7 @@
 // sound file is opened and measured beside the interface thread while it waits so (however slow
 // the file is to read, every order to another cart is acted at once), and an order to play a cart
 // whose sound is on its way is kept until it is loaded (AttenteChargement).
+#include <algorithm>
 #include <utility>
 
 #include <QCoreApplication>
@@ -63,6 +64,17 @@ std::array<bool, 24> g_chargementEnCours{};
 // for each until its sound is loaded.
 std::array<int, 24> g_attentesChargement{};
 std::array<bool, 24> g_jouerUneFoisCharge{};
+
+// The notices told about each cart's content (Frm_Main::RetirerAvisCartouche).
+std::array<QStringList, 24> g_avisCartouches{};
+
+void avisCartouche(int16_t nCartouche, const QString& texte, int style, const QString& titre)
+{
+    QStringList& avis = g_avisCartouches[static_cast<size_t>(nCartouche)];
+    if (!avis.contains(texte))
+        avis << texte;
+    Vb::Notice(texte, style, titre);
+}
 
 QString statutTexte(int16_t nCartouche)
 {
@@ -208,8 +220,8 @@ bool Frm_Main::RemplirCartoucheMorceau(GestionErreur& err,
         } else if (status == 4) {
             if (pbTitreInconnu)
                 *pbTitreInconnu = true;
-            Vb::Notice(QStringLiteral("Morceau non trouvé: ") + sCode,
-                       Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
+            avisCartouche(nCartouche, QStringLiteral("Morceau non trouvé: ") + sCode,
+                          Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
         } else if (status != Btrieve::Status::RecordManagerInactive) {
             // A closed file (stand-alone mode) was already reported by the call itself.
             Lib_Data_Pervasive_2::ErreurBTrieve(nBase, 22, BtrCle, tag);
@@ -224,15 +236,16 @@ bool Frm_Main::RemplirCartoucheMorceau(GestionErreur& err,
     err.Pas(pas(20), [&] {
         int32_t duree = 0;
         if (!Lib_Trelvin::ChargerDonneesSonMorceau(nBase, nStation, sCode, fichier, duree)) {
-            Vb::Notice(QStringLiteral("Impossible de charger le fichier son pour le Morceau: ") + sCode,
-                       Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
+            avisCartouche(nCartouche,
+                          QStringLiteral("Impossible de charger le fichier son pour le Morceau: ") + sCode,
+                          Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
             return;
         }
         err.Etape(pas(30));
         if (bControlerFichier && !Lib_Systeme::File_Exist(fichier, tag, true)) {
             if (!PbBImportBanquesEnCours)
-                Vb::Notice(QStringLiteral("Fichier son non trouvé:\n\n") + fichier,
-                           Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
+                avisCartouche(nCartouche, QStringLiteral("Fichier son non trouvé:\n\n") + fichier,
+                              Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
             return;
         }
         sonPresent = true;
@@ -324,6 +337,17 @@ bool Frm_Main::RemplirCartoucheMorceau(GestionErreur& err,
 
 // ---- Showing and loading a cart ------------------------------------------------------------------
 
+void Frm_Main::RetirerAvisCartouche(int16_t nCartouche)
+{
+    if (nCartouche < 0 || nCartouche > 23)
+        return;
+    const QStringList avis = std::exchange(g_avisCartouches[static_cast<size_t>(nCartouche)], {});
+    for (const QString& texte : avis)
+        if (std::none_of(g_avisCartouches.begin(), g_avisCartouches.end(),
+                         [&](const QStringList& autres) { return autres.contains(texte); }))
+            Vb::CloseBoxes(texte);
+}
+
 void Frm_Main::ChargerCartouche(int16_t nCartouche)
 {
     GestionErreur err(QStringLiteral("Frm_Main:ChargerCartouche"));
@@ -403,7 +427,8 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
     if (resultat != 0) {
         err.Pas(55, [&] {
             if (resultat != ::Amp3dj::ErrNotInitialised)
-                Vb::Notice(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle());
+                avisCartouche(nCartouche, description, Vb::vbCritical + Vb::vbMsgBoxSetForeground,
+                              windowTitle());
             Lib_DirectX::AfficherErreurVODeveve(resultat, nCartouche, 0, QStringLiteral("LoadSoundFast"), tag,
                                                 true);
         });
@@ -411,13 +436,17 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
         return;
     }
     if (!charge) {
-        err.Pas(56,
-                [&] { Vb::Notice(description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle()); });
+        err.Pas(56, [&] {
+            avisCartouche(nCartouche, description, Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle());
+        });
         focus();
         return;
     }
     // A notice that still says this sound could not load is no longer true.
-    err.Pas(57, [&] { Vb::CloseBoxes(description); });
+    err.Pas(57, [&] {
+        RetirerAvisCartouche(nCartouche);
+        Vb::CloseBoxes(description);
+    });
     // Something that ran during the wait may have filled the cart meanwhile: it is not
     // shown twice.
     if (statutTexte(nCartouche) != QStringLiteral("0"))

@@ -1,18 +1,23 @@
 // The real program on the Xvfb display and the JACK fixture server, told things nobody answers.
 // A start that meets a damaged sound file on A1 or in the playlist, or a damaged video in the video
 // bank, goes on to its end unattended: the studio's order for A2 is heard, and what the start met stands in a
-// notice beside the wall. A run of drops of files whose tags Windows-1252 cannot hold is told in one notice,
-// which never covers the carts: a drop aimed at a cart lands on that cart.
+// notice beside the wall; under a window manager that notice is laid out once and goes once the
+// wall leaves the bank it speaks of. A run of drops of files whose tags Windows-1252 cannot hold is told in
+// one notice, which never covers the carts: a drop aimed at a cart lands on that cart.
+#include <unistd.h>
+
 #include <csignal>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QList>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUdpSocket>
@@ -26,6 +31,7 @@
 #include "support/Xdotool.h"
 
 #include "StudioReel.h"
+#include "editor/OpenboxX11.h"
 
 using namespace ProgrammeReel;
 
@@ -365,6 +371,84 @@ TEST_F(Avis, TheStartsNoticeLiesOnTheScreenOffTheCartsWhereverTheWallStands)
             },
             10000))
             << "the notice's button did not close it: " << ou << "\n"
+            << lesFenetres();
+        arreterProgramme();
+    }
+}
+
+// The CPU time a process used so far (user and system), in seconds; -1 when unknown.
+double tempsProcesseur(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> champs = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (champs.size() < 13)
+        return -1;
+    return static_cast<double>(champs[11].toLongLong() + champs[12].toLongLong()) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Under openbox, as the program's own start script runs it: the notice of a start that met a
+// damaged file on A1, whatever the length of its path, keeps the size and place it was given while
+// the program and the window manager stay idle; a change to another bank takes it away, and A1 then
+// plays that bank's sound.
+TEST_F(Avis, UnderAWindowManagerTheStartsNoticeStaysStillAndGoesWithItsBank)
+{
+    openbox_x11::Openbox gestionnaire;
+    ASSERT_TRUE(gestionnaire.pret()) << "openbox did not start on the display";
+    for (const int longueur : {6, 24, 41, 77, 160}) {
+        SCOPED_TRACE("a path of " + std::to_string(longueur) + " letters");
+        QTemporaryDir maison;
+        ASSERT_TRUE(maison.isValid());
+        const QString sons = maison.filePath(QStringLiteral("sons"));
+        ASSERT_TRUE(QDir().mkpath(sons));
+        const QString abime =
+            sons + QLatin1Char('/') + QString(longueur, QLatin1Char('m')) + QStringLiteral(".wav");
+        ASSERT_TRUE(abimer(abime, Degat::WavVide));
+        const QString bon = sons + QStringLiteral("/bon.wav");
+        ASSERT_TRUE(player_test::makeLevel(bon, kNiveau, 60));
+        ecrire(documents(maison.path()) + QStringLiteral("Bank/Banque_05.txt"),
+               bloc(0, bon, QStringLiteral("Cinq")));
+        lancer(maison, bloc(0, abime, QStringLiteral("Un")) + bloc(1, bon, QStringLiteral("Deux")));
+        ASSERT_TRUE(lecteur_.listenToPlayback() ||
+                    attendre([&] { return lecteur_.listenToPlayback(); }, 30000))
+            << "the program never fed the sound card";
+        if (!attendreFinDemarrage(programme_) || !attendre([&] { return !boites().isEmpty(); }, 30000)) {
+            ADD_FAILURE() << "no notice of the damaged file\n"
+                          << lesFenetres() << journal().right(3000).toStdString();
+            arreterProgramme();
+            continue;
+        }
+        boitesPosees();
+        const QList<QRect> avant = boites();
+        ASSERT_EQ(avant.size(), 1) << lesFenetres();
+        // Three seconds of the notice's geometry, as the window manager has it.
+        const double programme = tempsProcesseur(programme_.processId());
+        const double wm = tempsProcesseur(gestionnaire.pid());
+        QElapsedTimer montre;
+        montre.start();
+        QSet<QString> vues;
+        while (montre.elapsed() < 3000) {
+            for (const QRect& r : boites())
+                vues << QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            QThread::msleep(100);
+        }
+        const double duree = static_cast<double>(montre.elapsed()) / 1000.0;
+        const double partProgramme = (tempsProcesseur(programme_.processId()) - programme) / duree;
+        const double partWm = (tempsProcesseur(gestionnaire.pid()) - wm) / duree;
+        EXPECT_EQ(vues.size(), 1)
+            << "the notice took " << vues.size() << " geometries: "
+            << QStringList(vues.begin(), vues.end()).join(QStringLiteral("; ")).toStdString();
+        EXPECT_LT(partProgramme, 0.3) << "the program kept a core busy";
+        EXPECT_LT(partWm, 0.3) << "the window manager kept a core busy";
+
+        // Bank 5 on the wall: what the notice told of bank 0's A1 is no longer there to read.
+        regie_.writeDatagram("<Do:Change><Bank:6><Cart:A1>", kProgramme, entree_);
+        EXPECT_TRUE(jouer("A1", 30000)) << "bank 5's A1 never played";
+        EXPECT_TRUE(attendre([&] { return boites().isEmpty(); }, 10000))
+            << "the notice of bank 0 stands over bank 5\n"
             << lesFenetres();
         arreterProgramme();
     }
