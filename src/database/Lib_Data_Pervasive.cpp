@@ -787,8 +787,21 @@ int16_t FichierPervasiveOuvrir(int16_t nBase,
             CreationStructureVide(chemin);
             present = existe();
         });
-        if (!present)
+        if (!present) {
+            // A file that is missing (its folder too, maybe) or empty is a fault of the database as
+            // much as one the open meets: nobody attends the start that meets it, and its titles
+            // would stay silent on their carts with nothing said. It is told as the open's fault.
+            if (SansOperateur())
+                err.Pas(45, [&] {
+                    BtrStatus = QFileInfo::exists(PathMap::toLocal(chemin)) ? Btrieve::Status::NotABtrieveFile
+                                                                            : Btrieve::Status::FileNotFound;
+                    AjouterHistorique(nBase, debutHistorique(nFichier) + QStringLiteral(" (") + chemin +
+                                                 QStringLiteral(")") +
+                                                 finHistorique(static_cast<int32_t>(s), 0, 0, chemin));
+                    Lib_Data_Pervasive_2::ErreurBTrieve(nBase, nFichier, chemin, tag);
+                });
             continue;
+        }
         err.Pas(50, [&] {
             int32_t longueur = SpecCreationBTR[0] | (SpecCreationBTR[1] << 8);
             if (OuvertureFichierBTrieve(nBase, nFichier, chemin, longueur, s, nModeOuverture)) {

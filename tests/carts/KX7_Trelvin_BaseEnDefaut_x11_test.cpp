@@ -1,12 +1,12 @@
 // The real program in suite mode on the Xvfb display and the JACK fixture server, started with
-// nobody at the station on a music database it cannot use: a titles file truncated or made of
-// random bytes, or every file held locked by another process (a station writing the shared
-// database at the moment of a night restart). The start reaches its end without anyone answering
-// anything, the file cart A2 plays at the studio's UDP order and at its key, the fault stands in
-// one notice, and a locked database's titles come once the lock is let go: the one on A1 onto its
-// cart, the one in the playlist's slot A1 into that slot, which draws its sound. The same holds for
-// a lock another process takes later on the database the program holds open, met by an order of
-// the studio that needs its titles.
+// nobody at the station on a music database it cannot use: a titles file truncated, made of random
+// bytes or of none, the database's folder gone, or every file held locked by another process (a
+// station writing the shared database at the moment of a night restart). The start reaches its end
+// without anyone answering anything, the file cart A2 plays at the studio's UDP order and at its
+// key, the fault stands in one notice, and a locked database's titles come once the lock is let go: the one
+// on A1 onto its cart, the one in the playlist's slot A1 into that slot, which draws its sound. The same
+// holds for a lock another process takes later on the database the program holds open, met by an order of the
+// studio that needs its titles.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -45,7 +45,7 @@ const QString kLegendeListe = QStringLiteral("^Liste de Diffusion$");
 // Where the settings put the playlist window: right of the wall's first column.
 const QPoint kOrigineListe(1000, 100);
 
-enum class Defaut { Tronque, Aleatoire, Verrouille };
+enum class Defaut { Tronque, Aleatoire, Vide, SansDossier, Verrouille };
 
 class BaseEnDefaut : public testing::Test {
 protected:
@@ -139,6 +139,12 @@ protected:
                 ASSERT_EQ(f.write(octets), octets.size());
                 break;
             }
+            case Defaut::Vide:
+                ASSERT_TRUE(f.resize(0));
+                break;
+            case Defaut::SansDossier:
+                ASSERT_TRUE(QDir(suite_.dossierData).removeRecursively());
+                break;
             case Defaut::Verrouille: {
                 QStringList fichiers;
                 for (const QFileInfo& i :
@@ -261,6 +267,8 @@ TEST_F(BaseEnDefaut, AnUnattendedStartGoesOnWithTheFileCartsAndTellsTheDatabaseF
     const Cas cas[] = {
         {"the titles file truncated to 5,000 bytes", Defaut::Tronque},
         {"the titles file made of random bytes", Defaut::Aleatoire},
+        {"the titles file of 0 bytes", Defaut::Vide},
+        {"the database's folder gone", Defaut::SansDossier},
         {"every file locked by another process, then let go", Defaut::Verrouille},
     };
     for (const Cas& c : cas) {
