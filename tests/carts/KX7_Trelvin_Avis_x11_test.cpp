@@ -26,6 +26,7 @@
 #include "platform/player/CarteSonJack.h"
 #include "platform/player/JackReader.h"
 #include "platform/player/PlayerMedia.h"
+#include "platform/player/ServeurFixture.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 #include "support/Xdotool.h"
@@ -452,6 +453,35 @@ TEST_F(Avis, UnderAWindowManagerTheStartsNoticeStaysStillAndGoesWithItsBank)
             << lesFenetres();
         arreterProgramme();
     }
+}
+
+// A station whose audio server starts after the program: the start tells that no output exists, and
+// once the server comes and A1 plays, that notice is gone.
+TEST_F(Avis, TheNoticeThatNoOutputExistsGoesOnceALateServerComes)
+{
+    jack_test::ServeurFixture serveur;
+    ASSERT_FALSE(qEnvironmentVariable("KX7_JACK_FIXTURE_SCRIPT").isEmpty()) << "run through CTest";
+    lecteur_.close();
+    ASSERT_TRUE(serveur.arreter());
+    QTemporaryDir maison;
+    ASSERT_TRUE(maison.isValid());
+    const QString bon = maison.filePath(QStringLiteral("bon.wav"));
+    ASSERT_TRUE(player_test::makeLevel(bon, kNiveau, 60));
+    lancer(maison, bloc(0, bon, QStringLiteral("Un")));
+    ASSERT_TRUE(attendre([&] { return !boites().isEmpty(); }, 60000))
+        << "nothing told that no output exists\n"
+        << lesFenetres() << journal().right(3000).toStdString();
+
+    ASSERT_TRUE(serveur.demarrer());
+    ASSERT_TRUE(attendre([&] { return lecteur_.open("kx7avis", 1); }, 10000))
+        << "the server did not come back";
+    ASSERT_TRUE(attendre([&] { return lecteur_.listenToPlayback(); }, 30000))
+        << "the program never fed the sound card\n"
+        << journal().right(3000).toStdString();
+    EXPECT_TRUE(jouer("A1", 30000)) << "A1 was not heard once the server came";
+    EXPECT_TRUE(attendre([&] { return boites().isEmpty(); }, 10000))
+        << "the notice that no output exists stands while A1 plays\n"
+        << lesFenetres();
 }
 
 // Drops of files whose tags give titles Windows-1252 cannot hold, one after another on empty carts:

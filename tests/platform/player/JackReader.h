@@ -29,6 +29,16 @@ public:
             jack_client_close(client_);
     }
 
+    // Closed before its server is stopped: a client whose server went is freed by the next open of
+    // the process.
+    void close()
+    {
+        if (client_)
+            jack_client_close(client_);
+        client_ = nullptr;
+        ports_.clear();
+    }
+
     // Opens the client with count input ports, room for `seconds` of recording.
     bool open(const char* name, int count, int seconds = 4)
     {
