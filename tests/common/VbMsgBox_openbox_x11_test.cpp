@@ -117,9 +117,13 @@ protected:
 
 // The start's notice of damaged files, one paragraph a file, its path as long as given: as a drop or
 // a start tells a file it cannot read, or as a cart's load tells the sound it could not load.
-enum class Forme { FichierNonValide, ChargementImpossible };
+enum class Forme { FichierNonValide, ChargementImpossible, BaseVerrouillee };
 QString avisDeFichiers(Forme forme, int fichiers, int longueurChemin)
 {
+    if (forme == Forme::BaseVerrouillee)
+        return QStringLiteral(
+            "La base de données musicale est verrouillée par un autre poste.\n\n"
+            "Les titres de la base seront chargés sur leurs cartouches dès qu'elle sera libre.");
     QStringList paragraphes;
     for (int k = 0; k < fichiers; ++k) {
         const QString chemin = QStringLiteral("/srv/sons/%1%2.wav")
@@ -165,6 +169,8 @@ TEST(NoticeSousGestionnaire, ANoticeIsLaidOutOnceAndLeavesTheCartsDrawn)
         {"a path of 70 letters", 0, kNonValide, 1, 70},
         {"a path of 140 letters", 0, kNonValide, 1, 140},
         {"a sound that did not load", 0, kChargement, 1, 30},
+        {"the database locked by another station", 0, Forme::BaseVerrouillee, 1, 0},
+        {"the database locked, the wall 204 px from the left", 204, Forme::BaseVerrouillee, 1, 0},
         {"three files", 0, kNonValide, 3, 40},
         {"a short path, the wall 204 px from the left", 204, kNonValide, 1, 8},
         {"a path of 60 letters, the wall 204 px from the left", 204, kNonValide, 1, 60},
