@@ -65,8 +65,9 @@ protected:
             {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-metadata"),
              QStringLiteral("title=Lent"), QStringLiteral("-id3v2_version"), QStringLiteral("3")}));
         const QString partie = home_.filePath(QStringLiteral("partie.opus"));
-        ASSERT_TRUE(player_test::makeMedia(partie, QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=1").arg(kNiveauLent),
-                                           {QStringLiteral("-c:a"), QStringLiteral("libopus")}));
+        ASSERT_TRUE(player_test::makeMedia(
+            partie, QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=1").arg(kNiveauLent),
+            {QStringLiteral("-c:a"), QStringLiteral("libopus")}));
         ASSERT_TRUE(player_test::makeLongChain(son(QStringLiteral("lent_chaine.opus")), partie, kParties));
 
         // A1, A2: the timed carts; A3 the slow chain, for the editor; B1 a slow sound, B2 the same
@@ -74,17 +75,18 @@ protected:
         // holds the same; the playlist of bank 00 holds the slow sounds.
         QByteArray profond = bloc(7, QStringLiteral("lent_son.flac"));
         profond.insert(profond.indexOf("07:Fin=1"), "07:IntroPosition=40000\r\n07:BtnIntro=1\r\n");
-        const QByteArray banque = bloc(0, QStringLiteral("vite_a.flac")) + bloc(1, QStringLiteral("vite_a.flac")) +
-                                  bloc(2, QStringLiteral("lent_chaine.opus")) +
-                                  bloc(6, QStringLiteral("lent_son.flac")) + profond +
-                                  bloc(8, QStringLiteral("lent_chaine.opus")) + bloc(9, QStringLiteral("lent_tags.mp3"));
+        const QByteArray banque =
+            bloc(0, QStringLiteral("vite_a.flac")) + bloc(1, QStringLiteral("vite_a.flac")) +
+            bloc(2, QStringLiteral("lent_chaine.opus")) + bloc(6, QStringLiteral("lent_son.flac")) + profond +
+            bloc(8, QStringLiteral("lent_chaine.opus")) + bloc(9, QStringLiteral("lent_tags.mp3"));
         ecrire(banques() + QStringLiteral("Banque_00.txt"), banque);
         ecrire(banques() + QStringLiteral("Banque_01.txt"), banque);
         ecrire(banques() + QStringLiteral("Banque_LD_00.txt"),
                bloc(0, QStringLiteral("lent_son.flac")) + bloc(1, QStringLiteral("lent_tags.mp3")));
         // The playlist open, a left click on a cart's number opens the editor on its sound.
-        ecrire(reglages(), "[FrmListeDiffusion]\r\nStatus=1\r\n[BtnNoCartouche]\r\nAction_0=0\r\n[Banque]\r\nLast=0\r\n" +
-                               entreeUdp(entree_));
+        ecrire(reglages(),
+               "[FrmListeDiffusion]\r\nStatus=1\r\n[BtnNoCartouche]\r\nAction_0=0\r\n[Banque]\r\nLast=0\r\n" +
+                   entreeUdp(entree_));
         ASSERT_TRUE(studio_lent::lancer(programme_, home_.path(), QStringLiteral("xcb"), lenteur_));
         ASSERT_TRUE(attendre([&] { return lecteur_.listenToPlayback(); }, 60000))
             << "the program never fed the sound card\n"
@@ -111,9 +113,15 @@ protected:
     QByteArray bloc(int cart, const QString& nom) const { return studio_lent::bloc(cart, son(nom), nom); }
 
     void ordre(const QByteArray& texte) { regie_.writeDatagram(texte, kProgramme, entree_); }
-    void ordre(const char* faire, const char* cart) { ordre(QByteArray("<Do:") + faire + "><Cart:" + cart + ">"); }
+    void ordre(const char* faire, const char* cart)
+    {
+        ordre(QByteArray("<Do:") + faire + "><Cart:" + cart + ">");
+    }
 
-    bool entendreUneFois(const char* cart) { return ::entendreUneFois(regie_, entree_, lecteur_, cart, kEntendu); }
+    bool entendreUneFois(const char* cart)
+    {
+        return ::entendreUneFois(regie_, entree_, lecteur_, cart, kEntendu);
+    }
 
     // A1 and A2 played and stopped in turn, `fois` Plays in all, each timed on the card: the longest
     // delay between a Play and its sound, in frames (the recording's length when one was never
@@ -215,10 +223,15 @@ TEST_F(ToucheFichiers, OrdersAreActedAtOnceWhateverPathTouchesASlowFile)
     const Chemin chemins[] = {
         {"a start", [&] { ordre("Play", "B1"); }},
         {"a start deep into the sound", [&] { ordre("Play", "B2"); }},
-        {"a Stop and the Play after it", [&] { ordre("Stop", "B1"); ordre("Play", "B1"); }},
+        {"a Stop and the Play after it",
+         [&] {
+             ordre("Stop", "B1");
+             ordre("Play", "B1");
+         }},
         {"a chain of 300 parts", [&] { ordre("Play", "B3"); }},
         {"an MP3 behind its tags", [&] { ordre("Play", "B4"); }},
-        {"the editor opening on the chain", [&] { EXPECT_TRUE(ouvrirEditeur(2)) << "the editor never opened"; }},
+        {"the editor opening on the chain",
+         [&] { EXPECT_TRUE(ouvrirEditeur(2)) << "the editor never opened"; }},
         {"the editor closing",
          [&] {
              for (const qulonglong id : editeurs())

@@ -19,7 +19,7 @@ void chargerFfmpeg();
 // the program cannot run without its decoders.
 void* symboleFfmpeg(const char* nom);
 
-// The fault tests inject into every touch of a sound, video or picture file: every call of a demuxer
+// The fault tests inject into every touch of a sound or video file: every call of a demuxer
 // or a decoder, and every open, stat, seek and read of a file's bytes, its tags' and its pages'
 // included (KX7_TEST_FFMPEG_LENTEUR, see RelaisFfmpeg.cpp): waits before the touch of the file
 // fichier (nullptr or empty: the call names none; it is then a call on the file a decoder of this

@@ -48,13 +48,6 @@ FichierEnTravail::~FichierEnTravail()
     t_fichierEnTravail = avant_;
 }
 
-// A fault the tests inject: with KX7_TEST_FFMPEG_LENTEUR naming a file, every call of a demuxer or a
-// decoder, and every open, stat, seek or read of a sound's, a video's or a picture's bytes, first waits, while that file exists, the
-// milliseconds its first line holds (2000 when it holds no number). A second line, when there is
-// one, names a part of a path: only the calls on a file whose path holds it wait then, so that some
-// files can be made slow beside files that read at once. A call that names no file is one on the
-// file a decoder of this thread works on (FichierEnTravail); one made outside any decoder's work
-// waits for no part of a path. The variable is read once; without it nothing is looked at.
 namespace {
 
 // The variable, read at the first touch of a file (a test sets it before it).
@@ -66,6 +59,14 @@ const char* variableLenteur()
 
 }  // namespace
 
+// A fault the tests inject: with KX7_TEST_FFMPEG_LENTEUR naming a file, every call of a demuxer or a
+// decoder, and every open, stat, seek or read of a sound's or a video's bytes, first
+// waits, while that file exists, the milliseconds its first line holds (2000 when it holds no
+// number). A second line, when there is one, names a part of a path: only the calls on a file whose
+// path holds it wait then, so that some files can be made slow beside files that read at once. A
+// call that names no file is one on the file a decoder of this thread works on (FichierEnTravail);
+// one made outside any decoder's work waits for no part of a path. The variable is read once;
+// without it nothing is looked at, and no name is made.
 void lenteurInjectee(const QString& fichierLu)
 {
     if (variableLenteur() != nullptr)
