@@ -24,6 +24,14 @@
 //     v
 //   Ended: the process ends itself (finReelle), or the tests' replacement runs
 //
+// A quit ends within moments whatever the sound, video and picture files do (a share that hangs, a
+// disk that takes seconds for a read): from Closing on, a guard thread ends the process
+// kDelaiFermetureMs later if the orderly steps have not (gardeFermeture). What the run read whole
+// is written first, before any step that closes players, decoders or windows that may wait on a
+// file: the settings (the options window's unload), the bank, the last bank, the playlist, the
+// video bank, the search columns and the network commands' table. A file is replaced whole or not
+// at all, so the guard never leaves one half written.
+//
 // Frm_Main::QuitterEnCours() is the quit flag as everyone asks it: true from Asked to Ended. From
 // Asked on, input from the devices and the network (MIDI pads, console keys, GPIO inputs, UDP
 // orders) is dropped (Frm_Main::EntreeRefusee), so nothing plays or loads a window while the
@@ -35,7 +43,9 @@
 // Once the shutdown flag is up the error reporter and the trace log stay silent for every other
 // handler; the shutdown's own steps still trace their progress and their failures.
 #include <unistd.h>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include <QApplication>
 #include <QLabel>
@@ -75,6 +85,23 @@ Frm_Main::FinProcessus& finProcessus()
 {
     static Frm_Main::FinProcessus fin;
     return fin;
+}
+
+// The most a quit takes from its Closing state on, whatever the files do.
+constexpr int kDelaiFermetureMs = 2500;
+
+// The guard of the real end: a thread that ends the process once the bound has passed, when the
+// orderly steps are still held by a player, a decoder or a window waiting on a file. The process's
+// end takes it with it when they are not. Tests that replace the end run their quits unguarded.
+void gardeFermeture()
+{
+    if (PbBModeIDE || finProcessus())
+        return;
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kDelaiFermetureMs));
+        std::fflush(nullptr);
+        ::_exit(0);
+    }).detach();
 }
 
 // The real end: nothing that still runs (player threads, sockets, outside libraries) may keep the
@@ -189,6 +216,7 @@ void Frm_Main::Form_Unload(int& Cancel)
     // handler acts on a device or loads that window again.
     g_fermetureEnCours = true;
     PbBQuitterApplication = true;
+    gardeFermeture();
     pas(50, [&] {
         Lib_Public::AfficherFrmMsg(-1, kTag);
         if (PbBFrmMsgOuverte != 0) {
@@ -252,19 +280,29 @@ void Frm_Main::Form_Unload(int& Cancel)
             if (Frm_MainVideo::existe())
                 Frm_MainVideo::Decharger(1);
         });
-        pas(140, [&] {
-            dechargees.insert(QStringLiteral("FrmDirectX"));
-            if (!PbBFrmDirectXOuverte)
-                return;
-            progression(QStringLiteral("Trelvin: Fermeture en cours: FrmDirectX"));
-            FrmDirectX::Unload();
-        });
         pas(145, [&] {
             // Closing the search window only hides it: it is unloaded, so that it records whether
             // it was shown and saves its columns, before the database it reads closes.
             dechargees.insert(QStringLiteral("FrmRecherche"));
             if (FrmRecherche::existe())
                 FrmRecherche::Decharger(1);
+        });
+        pas(155, [&] {
+            // The network commands window, also when hidden: it records whether it was shown and
+            // saves its table.
+            dechargees.insert(QStringLiteral("FrmCommandesReseau"));
+            if (FrmCommandesReseau::Charge()) {
+                progression(QStringLiteral("Trelvin: Fermeture en cours: FrmCommandesReseau"));
+                FrmCommandesReseau::Unload();
+            }
+        });
+        // Everything read whole is written by now: the steps after close what may wait on a file.
+        pas(140, [&] {
+            dechargees.insert(QStringLiteral("FrmDirectX"));
+            if (!PbBFrmDirectXOuverte)
+                return;
+            progression(QStringLiteral("Trelvin: Fermeture en cours: FrmDirectX"));
+            FrmDirectX::Unload();
         });
         pas(150, [&] {
             if (!Environnement_KX)
@@ -274,13 +312,6 @@ void Frm_Main::Form_Unload(int& Cancel)
         });
         pas(160, [&] {
             progression(QStringLiteral("Trelvin: Fermeture en cours"));
-            // The network commands window, also when hidden: it records whether it was shown and
-            // saves its table.
-            dechargees.insert(QStringLiteral("FrmCommandesReseau"));
-            if (FrmCommandesReseau::Charge()) {
-                progression(QStringLiteral("Trelvin: Fermeture en cours: FrmCommandesReseau"));
-                FrmCommandesReseau::Unload();
-            }
             // A window closed here may unload others with it (the sound editor takes its
             // dialogs): those already gone are skipped.
             QList<QPointer<QWidget>> fenetres;

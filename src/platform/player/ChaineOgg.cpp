@@ -1,5 +1,7 @@
 #include "platform/player/ChaineOgg.h"
 
+#include "platform/player/ChargementFfmpeg.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -71,10 +73,11 @@ struct Page {
 // The file read page by page, within a bound on the bytes read that each part found raises.
 class Lecteur {
 public:
-    explicit Lecteur(const QString& path) : fichier_(path) {}
+    explicit Lecteur(const QString& path) : nom_(QFile::encodeName(path)), fichier_(path) {}
 
     bool ouvrir()
     {
+        lenteurInjectee(nom_.constData());
         if (!fichier_.open(QIODevice::ReadOnly))
             return false;
         taille_ = fichier_.size();
@@ -86,7 +89,10 @@ public:
 
     QByteArray lire(int64_t at, int64_t n)
     {
-        if (at < 0 || at >= taille_ || n <= 0 || lus_ + n > permis_ || !fichier_.seek(at))
+        if (at < 0 || at >= taille_ || n <= 0 || lus_ + n > permis_)
+            return {};
+        lenteurInjectee(nom_.constData());
+        if (!fichier_.seek(at))
             return {};
         const QByteArray octets = fichier_.read(n);
         lus_ += octets.size();
@@ -216,6 +222,7 @@ public:
     }
 
 private:
+    QByteArray nom_;  // for the fault tests inject
     QFile fichier_;
     int64_t taille_ = 0;
     int64_t lus_ = 0;

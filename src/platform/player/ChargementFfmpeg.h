@@ -6,6 +6,8 @@
 // them on the thread that reads the audio devices, once they are read, and the first FFmpeg call
 // waits for it (RelaisFfmpeg.cpp relays each function the program calls to the loaded library).
 
+class QString;
+
 namespace player {
 
 // Loads FFmpeg now, or waits for a load under way on another thread; later calls do nothing.
@@ -17,11 +19,14 @@ void chargerFfmpeg();
 // the program cannot run without its decoders.
 void* symboleFfmpeg(const char* nom);
 
-// The fault tests inject into every call of a demuxer or a decoder and every read of a file's bytes,
-// its tags' included (KX7_TEST_FFMPEG_LENTEUR, see RelaisFfmpeg.cpp): waits before the call on the
-// file fichier (nullptr or empty: the call names none; it is then a call on the file a decoder of
-// this thread works on, if any, see FichierEnTravail). Nothing without the variable.
+// The fault tests inject into every touch of a sound or video file: every call of a demuxer
+// or a decoder, and every open, stat, seek and read of a file's bytes, its tags' and its pages'
+// included (KX7_TEST_FFMPEG_LENTEUR, see RelaisFfmpeg.cpp): waits before the touch of the file
+// fichier (nullptr or empty: the call names none; it is then a call on the file a decoder of this
+// thread works on, if any, see FichierEnTravail). Nothing without the variable: the first test is
+// the variable's, read once, before any name is made.
 void lenteurInjectee(const char* fichier);
+void lenteurInjectee(const QString& fichier);
 
 // While it lives, the file a sound decoder works on for the calls of this thread that name none (its
 // codec's, a read through its own reader): the injected fault takes them for calls on that file, so

@@ -26,6 +26,9 @@ extern "C" {
 #include <cstring>
 #include <thread>
 
+#include <QFile>
+#include <QString>
+
 namespace player {
 
 namespace {
@@ -45,16 +48,34 @@ FichierEnTravail::~FichierEnTravail()
     t_fichierEnTravail = avant_;
 }
 
-// A fault the tests inject: with KX7_TEST_FFMPEG_LENTEUR naming a file, every call of a demuxer or a
-// decoder, and every read of a file's or a stream's bytes, first waits, while that file exists, the
-// milliseconds its first line holds (2000 when it holds no number). A second line, when there is
-// one, names a part of a path: only the calls on a file whose path holds it wait then, so that some
-// files can be made slow beside files that read at once. A call that names no file is one on the
-// file a decoder of this thread works on (FichierEnTravail); one made outside any decoder's work
-// waits for no part of a path. The variable is read once; without it nothing is looked at.
-void lenteurInjectee(const char* fichierLu)
+namespace {
+
+// The variable, read at the first touch of a file (a test sets it before it).
+const char* variableLenteur()
 {
     static const char* const fichier = std::getenv("KX7_TEST_FFMPEG_LENTEUR");
+    return fichier;
+}
+
+}  // namespace
+
+// A fault the tests inject: with KX7_TEST_FFMPEG_LENTEUR naming a file, every call of a demuxer or a
+// decoder, and every open, stat, seek or read of a sound's or a video's bytes, first
+// waits, while that file exists, the milliseconds its first line holds (2000 when it holds no
+// number). A second line, when there is one, names a part of a path: only the calls on a file whose
+// path holds it wait then, so that some files can be made slow beside files that read at once. A
+// call that names no file is one on the file a decoder of this thread works on (FichierEnTravail);
+// one made outside any decoder's work waits for no part of a path. The variable is read once;
+// without it nothing is looked at, and no name is made.
+void lenteurInjectee(const QString& fichierLu)
+{
+    if (variableLenteur() != nullptr)
+        lenteurInjectee(QFile::encodeName(fichierLu).constData());
+}
+
+void lenteurInjectee(const char* fichierLu)
+{
+    const char* const fichier = variableLenteur();
     if (fichier == nullptr)
         return;
     if (fichierLu == nullptr || *fichierLu == '\0')

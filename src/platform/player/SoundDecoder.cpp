@@ -102,6 +102,7 @@ int64_t seekPart(void* opaque, int64_t offset, int whence)
 // True when the file begins as an Ogg file does.
 bool debutOgg(const QString& path)
 {
+    lenteurInjectee(path);
     QFile fichier(path);
     return fichier.open(QIODevice::ReadOnly) && fichier.read(4) == "OggS";
 }
@@ -125,12 +126,14 @@ std::atomic<uint64_t> g_filesOpened{0};
 // more than the file holds is left to the library.
 int64_t tailleTagsId3(const QString& path)
 {
+    lenteurInjectee(path);
     QFile fichier(path);
     if (!fichier.open(QIODevice::ReadOnly))
         return 0;
     const int64_t total = fichier.size();
     int64_t debut = 0;
     for (;;) {
+        lenteurInjectee(path);
         if (!fichier.seek(debut))
             break;
         const QByteArray entete = fichier.read(10);
@@ -173,6 +176,8 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
         return true;
     }();
     (void)quiet;
+    if (!path.isEmpty())
+        lenteurInjectee(path);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || !info.isReadable())
         return -6;
@@ -195,6 +200,7 @@ int32_t SoundDecoder::open(const QString& path, std::unique_ptr<SoundDecoder>& d
         if (sound) {
             auto view = std::make_unique<PartView>();
             view->url = d->url_;
+            lenteurInjectee(d->url_.constData());
             view->fd = ::open(QFile::encodeName(info.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC);
             if (view->fd >= 0) {
                 d->parts_ = std::move(parts);
@@ -380,6 +386,7 @@ bool SoundDecoder::chained()
     // An Ogg file is a run of pages, each of one stream (its serial number); the streams of a part
     // begin together at its start (their pages flagged 2). A last page of none of the first part's
     // streams belongs to a part chained after it. Only the start and the end of the file are read.
+    lenteurInjectee(url_.constData());
     QFile file(QFile::decodeName(url_.mid(5)));
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -388,6 +395,7 @@ bool SoundDecoder::chained()
     };
     std::vector<quint32> firstPart;
     for (qint64 at = 0; firstPart.size() < 16;) {
+        lenteurInjectee(url_.constData());
         if (!file.seek(at))
             return false;
         const QByteArray header = file.read(27);
@@ -405,7 +413,10 @@ bool SoundDecoder::chained()
     }
     // A page is at most 27 + 255 + 255 * 255 bytes long.
     const qint64 tail = std::min<qint64>(file.size(), 27 + 255 + 255 * 255);
-    if (firstPart.empty() || !file.seek(file.size() - tail))
+    if (firstPart.empty())
+        return false;
+    lenteurInjectee(url_.constData());
+    if (!file.seek(file.size() - tail))
         return false;
     // The last page: the one whose header (read as such) ends it at the end of the file.
     const QByteArray end = file.read(tail);

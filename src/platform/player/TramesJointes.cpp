@@ -1,5 +1,7 @@
 #include "platform/player/TramesJointes.h"
 
+#include "platform/player/ChargementFfmpeg.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -68,7 +70,7 @@ std::optional<Entete> enteteAdts(const uchar* b)
 // The file read a large block at a time (mapping it would cost a page fault per 4 kB).
 class Fenetre {
 public:
-    explicit Fenetre(QFile& fichier) : fichier_(fichier) {}
+    Fenetre(QFile& fichier, const QString& path) : fichier_(fichier), nom_(QFile::encodeName(path)) {}
     // The n bytes at `at`, null past what the file holds. A block read for them starts at depuis
     // (at most `at`: where the walk stands, so that a look at the next frame keeps the bytes the
     // walk goes on with).
@@ -78,6 +80,7 @@ public:
             if (depuis > at || at + n > depuis + kBloc)
                 depuis = at;
             bloc_.resize(kBloc);
+            lenteurInjectee(nom_.constData());
             if (!fichier_.seek(depuis))
                 return nullptr;
             lus_ = std::max<int64_t>(fichier_.read(bloc_.data(), kBloc), 0);
@@ -91,6 +94,7 @@ public:
 private:
     static constexpr int64_t kBloc = 1 << 20;
     QFile& fichier_;
+    QByteArray nom_;  // for the fault tests inject
     QByteArray bloc_;
     int64_t debut_ = 0;
     int64_t lus_ = 0;
@@ -100,6 +104,7 @@ private:
 
 bool trameAPlusieursCanaux(const QString& path, int64_t debut, SorteTrames sorte)
 {
+    lenteurInjectee(path);
     QFile fichier(path);
     if (!fichier.open(QIODevice::ReadOnly))
         return false;
@@ -107,7 +112,7 @@ bool trameAPlusieursCanaux(const QString& path, int64_t debut, SorteTrames sorte
     const int64_t taille = std::min<int64_t>(total, debut + kOctetsMax);
     if (debut < 0 || taille - debut < 10)
         return false;
-    Fenetre fenetre(fichier);
+    Fenetre fenetre(fichier, path);
     const auto lire = [sorte, &fenetre](int64_t at, int64_t depuis) -> std::optional<Entete> {
         const uchar* b = fenetre.octets(at, 6, depuis);
         if (!b)

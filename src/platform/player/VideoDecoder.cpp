@@ -1,5 +1,7 @@
 #include "platform/player/VideoDecoder.h"
 
+#include "platform/player/ChargementFfmpeg.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,6 +42,8 @@ int32_t VideoDecoder::open(const QString& path, std::unique_ptr<VideoDecoder>& d
 {
     decoder.reset();
     av_log_set_level(AV_LOG_ERROR);
+    if (!path.isEmpty())
+        lenteurInjectee(path);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || !info.isReadable())
         return -6;

@@ -11,6 +11,7 @@
 
 #include <QFile>
 
+#include "platform/player/ChargementFfmpeg.h"
 #include "platform/player/SoundDecoder.h"
 
 namespace soundeditor {
@@ -43,6 +44,7 @@ int64_t systemAvailableMemory()
 // that could not write the length (a stream, an RF64 file) and announces nothing.
 bool wavDataIsCut(const QString& path)
 {
+    player::lenteurInjectee(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
@@ -54,6 +56,7 @@ bool wavDataIsCut(const QString& path)
     // Chunks are walked by their headers; a file of thousands of chunks before its data is no
     // sound file worth the walk.
     for (int chunk = 0; chunk < 4096 && at + 8 <= size; ++chunk) {
+        player::lenteurInjectee(path);
         if (!f.seek(at))
             return false;
         const QByteArray header = f.read(8);

@@ -80,6 +80,8 @@ void TagReader::close()
 bool TagReader::open(const QString& path)
 {
     close();
+    if (!path.isEmpty())
+        player::lenteurInjectee(path);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || !info.isReadable())
         return false;

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "platform/player/ChargementFfmpeg.h"
 #include "platform/player/PlayerMedia.h"
 #include "platform/player/SoundDecoder.h"
+#include "platform/soundeditor/SoundLoader.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 
@@ -121,6 +124,65 @@ TEST(ChargementFfmpeg, TheFaultOnSomeFilesSlowsEveryCallOfTheirDecodersAndNoOthe
     EXPECT_EQ(decodeurVite->read(trame, 1), 1);
     // Any wait would take kMs; the work alone takes a few milliseconds.
     EXPECT_LT(t.elapsed(), kMs) << "a call for another file, or for none, waited";
+    QFile::remove(kLenteur);
+}
+
+// The fault reaches the touches of a file an opening makes before any demuxer: the walk of a chain's
+// pages, the reads of the ID3 tags at a file's head, the walk of a WAV file's chunks (the editor's
+// check of a cut recording). Each file holds many of what its walk reads, so that an opening that
+// waits once for each takes far longer than its few demuxer and decoder calls.
+TEST(ChargementFfmpeg, TheFaultReachesEveryReadOfAnOpeningBeforeTheDemuxer)
+{
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    constexpr int kMs = 20;
+    constexpr int kNombre = 100;
+    const QString partie = dossier.filePath(QStringLiteral("partie.opus"));
+    ASSERT_TRUE(player_test::makeSine(partie, 0.2, {QStringLiteral("-c:a"), QStringLiteral("libopus")}));
+    const QString mp3 = dossier.filePath(QStringLiteral("son.mp3"));
+    ASSERT_TRUE(player_test::makeSine(mp3, 1, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}));
+    const QString wav = dossier.filePath(QStringLiteral("son.wav"));
+    ASSERT_TRUE(player_test::makeSine(wav, 0.05, {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}));
+
+    // kNombre empty ID3 tags one after the other before the MP3; kNombre empty chunks before the
+    // WAV file's format chunk.
+    QByteArray tags;
+    for (int i = 0; i < kNombre; ++i)
+        tags += QByteArray("ID3\x03\x00\x00\x00\x00\x00\x00", 10);
+    ProgrammeReel::ecrire(dossier.filePath(QStringLiteral("lent_tags.mp3")),
+                          tags + player_test::fileBytes(mp3));
+    QByteArray octets = player_test::fileBytes(wav);
+    ASSERT_TRUE(octets.startsWith("RIFF"));
+    QByteArray vides;
+    for (int i = 0; i < kNombre; ++i)
+        vides += QByteArray("JUNK\x00\x00\x00\x00", 8);
+    octets.insert(12, vides);
+    qToLittleEndian<quint32>(static_cast<quint32>(octets.size() - 8), octets.data() + 4);
+    ProgrammeReel::ecrire(dossier.filePath(QStringLiteral("lent_chunks.wav")), octets);
+    ASSERT_TRUE(
+        player_test::makeLongChain(dossier.filePath(QStringLiteral("lent_chaine.opus")), partie, kNombre));
+
+    const auto ouvrir = [](const QString& f) {
+        std::unique_ptr<player::SoundDecoder> decodeur;
+        return player::SoundDecoder::open(f, decodeur) == 0;
+    };
+    const auto editer = [](const QString& f) { return soundeditor::decodeSound(f, {}).code == 0; };
+    const struct {
+        const char* fichier;
+        std::function<bool(const QString&)> lire;
+    } cas[] = {
+        {"lent_chaine.opus", ouvrir},
+        {"lent_tags.mp3", ouvrir},
+        {"lent_chunks.wav", editer},
+    };
+    ProgrammeReel::ecrire(kLenteur, QByteArray::number(kMs) + "\n/lent_\n");
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.fichier);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_TRUE(c.lire(dossier.filePath(QLatin1String(c.fichier))));
+        EXPECT_GE(t.elapsed(), kNombre * kMs) << "reads of the opening did not wait";
+    }
     QFile::remove(kLenteur);
 }
 

@@ -1,0 +1,269 @@
+// The real program on the Xvfb display and the JACK fixture server, every touch of the files of some
+// carts, playlist slots and of the editor's sound (open, stat, seek, read, every demuxer and decoder
+// call, the Ogg page walk of a chain, the reads of an MP3's tags) made to take a long while by the
+// fault the player layer lets tests inject (KX7_TEST_FFMPEG_LENTEUR). Whatever path touches those
+// files (a start, a start deep into a sound, a Stop and the Play after it, a chain of 300 parts, a
+// change of bank, the playlist, the editor opening on a slow chain and closing), each order of the
+// studio network to the carts whose files read at once sounds within 100 ms on the sound card. And a
+// quit ends within moments whatever the files do, with the last bank written.
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include "platform/player/JackReader.h"
+#include "platform/player/PlayerMedia.h"
+#include "support/Attente.h"
+#include "support/ProgrammeReel.h"
+#include "support/Signal.h"
+#include "support/Xdotool.h"
+
+#include "StudioLent.h"
+#include "StudioReel.h"
+
+using namespace ProgrammeReel;
+
+namespace {
+
+// What every touch of a slow file waits once the fault is on.
+constexpr int kLenteurMs = 400;
+// The part of the path of the slow files.
+constexpr char kLents[] = "/lent_";
+constexpr int kPorts = 2;
+// An order is acted within this.
+constexpr size_t kActe = jack_test::kRate / 10;
+// The level of the carts the timed orders play (A1, A2); the slow carts play lower.
+constexpr float kNiveauA = 0.1f;
+constexpr float kNiveauLent = 0.02f;
+constexpr float kEntendu = 0.05f;
+// The parts of the slow chain.
+constexpr int kParties = 300;
+
+const QString kLegendeMur = QStringLiteral("^Veltaro: Trelvin");
+
+class ToucheFichiers : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home_.isValid());
+        ASSERT_TRUE(lecteur_.open("kx7touches", kPorts, 8)) << "the JACK fixture server is not reachable";
+        ASSERT_TRUE(regie_.bind(kRegie, 0));
+        entree_ = portLibre();
+        ASSERT_TRUE(QDir().mkpath(home_.filePath(QStringLiteral("sons"))));
+        ASSERT_TRUE(studio_lent::sonConstant(son(QStringLiteral("vite_a.flac")), kNiveauA));
+        ASSERT_TRUE(studio_lent::sonConstant(son(QStringLiteral("lent_son.flac")), kNiveauLent));
+        // An MP3 behind an ID3 tag, whose size the opening reads.
+        ASSERT_TRUE(player_test::makeMedia(
+            son(QStringLiteral("lent_tags.mp3")),
+            QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=60").arg(kNiveauLent),
+            {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-metadata"),
+             QStringLiteral("title=Lent"), QStringLiteral("-id3v2_version"), QStringLiteral("3")}));
+        const QString partie = home_.filePath(QStringLiteral("partie.opus"));
+        ASSERT_TRUE(player_test::makeMedia(
+            partie, QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=1").arg(kNiveauLent),
+            {QStringLiteral("-c:a"), QStringLiteral("libopus")}));
+        ASSERT_TRUE(player_test::makeLongChain(son(QStringLiteral("lent_chaine.opus")), partie, kParties));
+
+        // A1, A2: the timed carts; A3 the slow chain, for the editor; B1 a slow sound, B2 the same
+        // started deep into it at its intro, B3 the slow chain, B4 the MP3 behind its tags. Bank 01
+        // holds the same; the playlist of bank 00 holds the slow sounds.
+        QByteArray profond = bloc(7, QStringLiteral("lent_son.flac"));
+        profond.insert(profond.indexOf("07:Fin=1"), "07:IntroPosition=40000\r\n07:BtnIntro=1\r\n");
+        const QByteArray banque =
+            bloc(0, QStringLiteral("vite_a.flac")) + bloc(1, QStringLiteral("vite_a.flac")) +
+            bloc(2, QStringLiteral("lent_chaine.opus")) + bloc(6, QStringLiteral("lent_son.flac")) + profond +
+            bloc(8, QStringLiteral("lent_chaine.opus")) + bloc(9, QStringLiteral("lent_tags.mp3"));
+        ecrire(banques() + QStringLiteral("Banque_00.txt"), banque);
+        ecrire(banques() + QStringLiteral("Banque_01.txt"), banque);
+        ecrire(banques() + QStringLiteral("Banque_LD_00.txt"),
+               bloc(0, QStringLiteral("lent_son.flac")) + bloc(1, QStringLiteral("lent_tags.mp3")));
+        // The playlist open, a left click on a cart's number opens the editor on its sound.
+        ecrire(reglages(),
+               "[FrmListeDiffusion]\r\nStatus=1\r\n[BtnNoCartouche]\r\nAction_0=0\r\n[Banque]\r\nLast=0\r\n" +
+                   entreeUdp(entree_));
+        ASSERT_TRUE(studio_lent::lancer(programme_, home_.path(), QStringLiteral("xcb"), lenteur_));
+        ASSERT_TRUE(attendre([&] { return lecteur_.listenToPlayback(); }, 60000))
+            << "the program never fed the sound card\n"
+            << journal();
+        ASSERT_TRUE(entendreUneFois("A1")) << "A1 never sounded\n" << journal();
+        ASSERT_TRUE(attendreFinDemarrage(programme_)) << journal();
+    }
+
+    // The fault on from now on. Not before the start's end: a start that walked the whole chain at
+    // that pace would take minutes.
+    void ralentir() { ecrire(lenteur_, QByteArray::number(kLenteurMs) + "\n" + kLents + "\n"); }
+
+    void TearDown() override
+    {
+        if (programme_.state() != QProcess::NotRunning) {
+            programme_.kill();
+            programme_.waitForFinished(borne(5000));
+        }
+    }
+
+    QString son(const QString& nom) const { return home_.filePath(QStringLiteral("sons/") + nom); }
+    QString banques() const { return docs_ + QStringLiteral("Bank/"); }
+    QString reglages() const { return docs_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"); }
+    QByteArray bloc(int cart, const QString& nom) const { return studio_lent::bloc(cart, son(nom), nom); }
+
+    void ordre(const QByteArray& texte) { regie_.writeDatagram(texte, kProgramme, entree_); }
+    void ordre(const char* faire, const char* cart)
+    {
+        ordre(QByteArray("<Do:") + faire + "><Cart:" + cart + ">");
+    }
+
+    bool entendreUneFois(const char* cart)
+    {
+        return ::entendreUneFois(regie_, entree_, lecteur_, cart, kEntendu);
+    }
+
+    // A1 and A2 played and stopped in turn, `fois` Plays in all, each timed on the card: the longest
+    // delay between a Play and its sound, in frames (the recording's length when one was never
+    // heard). The slow carts play below the level heard.
+    size_t pireDepart(int fois)
+    {
+        size_t pire = 0;
+        for (int i = 0; i < fois; ++i) {
+            const char* cart = i % 2 == 0 ? "A1" : "A2";
+            if (!attendre([&] { return crete(lecteur_) < kEntendu; }, 10000))
+                return lecteur_.frames();
+            lecteur_.start(jack_test::kRate * 6 / 10);
+            if (!attendre([&] { return lecteur_.started(); }, 5000))
+                return lecteur_.frames();
+            const size_t depart = lecteur_.frames();
+            ordre("Play", cart);
+            laisser(300);
+            ordre("Stop", cart);
+            lecteur_.finish();
+            pire = std::max(pire, premierAuDessus(lecteur_, depart, kEntendu) - depart);
+        }
+        return pire;
+    }
+
+    // Left clicks on the number of a cart of the first column (0 for A1) as the wall is laid out at
+    // start, until the editor opens on its sound (a click that only gives the wall the focus is
+    // given again); false when it never did.
+    bool ouvrirEditeur(int cart)
+    {
+        // The program's other windows (the playlist stands over the wall) are moved aside.
+        for (const qulonglong id : fenetresHorsMur(programme_))
+            xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), QString::number(id),
+                     QStringLiteral("1200"), QStringLiteral("0")});
+        return redire(
+            [&] {
+                xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                         QString::number(ProgrammeReel::murDe(programme_.processId()))});
+                cliquer(murDe(programme_.processId(), kLegendeMur).topLeft() + QPoint(30, 98 + 156 * cart));
+            },
+            [&] { return journalTient("Editor: LoadSound: "); }, 20000);
+    }
+
+    QList<qulonglong> editeurs() const
+    {
+        return fenetresDe(programme_.processId(), QStringLiteral("^Cartouche "));
+    }
+
+    // Ends the program by SIGTERM; the milliseconds it took to end (-1: it did not within bound).
+    qint64 terminer(int bound)
+    {
+        QElapsedTimer t;
+        t.start();
+        signaler(programme_.processId(), SIGTERM);
+        return programme_.waitForFinished(bound) ? t.elapsed() : -1;
+    }
+
+    QString derniereBanque() const
+    {
+        QFile f(reglages());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        for (const QByteArray& ligne : f.readAll().split('\n'))
+            if (ligne.startsWith("Last="))
+                return QString::fromLatin1(ligne.mid(5).trimmed());
+        return {};
+    }
+
+    // True when the day's log holds the text.
+    bool journalTient(const char* texte) const
+    {
+        QFile f(journalDuJour(docs_));
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains(texte);
+    }
+
+    std::string journal() const
+    {
+        QFile f(journalDuJour(docs_));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().right(12000).toStdString() : std::string();
+    }
+
+    QTemporaryDir home_;
+    const QString docs_ = documents(home_.path());
+    const QString lenteur_ = home_.filePath(QStringLiteral("lenteur"));
+    jack_test::JackReader lecteur_;
+    QUdpSocket regie_;
+    quint16 entree_ = 0;
+    QProcess programme_;
+};
+
+}  // namespace
+
+// Each path that touches a slow file, then A1 and A2 timed: every Play sounds within 100 ms.
+TEST_F(ToucheFichiers, OrdersAreActedAtOnceWhateverPathTouchesASlowFile)
+{
+    struct Chemin {
+        const char* nom;
+        std::function<void()> faire;
+    };
+    const Chemin chemins[] = {
+        {"a start", [&] { ordre("Play", "B1"); }},
+        {"a start deep into the sound", [&] { ordre("Play", "B2"); }},
+        {"a Stop and the Play after it",
+         [&] {
+             ordre("Stop", "B1");
+             ordre("Play", "B1");
+         }},
+        {"a chain of 300 parts", [&] { ordre("Play", "B3"); }},
+        {"an MP3 behind its tags", [&] { ordre("Play", "B4"); }},
+        {"the editor opening on the chain",
+         [&] { EXPECT_TRUE(ouvrirEditeur(2)) << "the editor never opened"; }},
+        {"the editor closing",
+         [&] {
+             for (const qulonglong id : editeurs())
+                 xdotool({QStringLiteral("windowclose"), QString::number(id)});
+         }},
+        {"a change of bank", [&] { ordre("<Do:Change><Cart:A1><Bank:2>"); }},
+    };
+    ralentir();
+    for (const Chemin& c : chemins) {
+        SCOPED_TRACE(c.nom);
+        c.faire();
+        EXPECT_LE(pireDepart(4), kActe) << "an order was held\n" << journal();
+        ASSERT_EQ(programme_.state(), QProcess::Running) << journal();
+    }
+}
+
+// A quit by SIGTERM while slow files are read (carts playing from them, the playlist and the editor
+// on them): the program ends within 3 s, the bank changed to written as the last one.
+TEST_F(ToucheFichiers, AQuitEndsWithinMomentsWhateverTheFilesDo)
+{
+    ordre("<Do:Change><Cart:A1><Bank:2>");
+    ASSERT_TRUE(attendre([&] { return journalTient("UDP: Receipt: <Do:Change>"); }, 10000)) << journal();
+    ASSERT_TRUE(entendreUneFois("A2")) << "bank 01 never answered\n" << journal();
+    // Its carts loaded (the files still read at once), the files turn slow.
+    laisser(3000);
+    ralentir();
+    ASSERT_TRUE(ouvrirEditeur(2)) << "the editor never opened\n" << journal();
+    for (const char* cart : {"B1", "B2", "B3", "B4"})
+        ordre("Play", cart);
+    laisser(1000);
+    const qint64 ms = terminer(borne(15000));
+    ASSERT_GE(ms, 0) << "the quit never ended\n" << journal();
+    EXPECT_LE(ms, borne(3000)) << "the quit took " << ms << " ms\n" << journal();
+    EXPECT_EQ(derniereBanque(), QStringLiteral("1")) << journal();
+}
