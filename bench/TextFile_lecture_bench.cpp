@@ -10,11 +10,19 @@
 //   one word;
 // - Windows-1252 banks to which a few UTF-8 lines were added;
 // - constructed ambiguous lines, both of whose readings are text ("OCH SÅ…" / "OCH SŅ",
-//   "MÄ™" / "Mę"), alone in a file of ASCII lines, in either encoding.
+//   "MÄ™" / "Mę"), alone in a file of ASCII lines, in either encoding;
+// - every pair a station's typing makes of an accented capital (or "ß") and a sign 0x80-0xBF of
+//   the code page, at a word's end ("TROMSØ½") and glued to the next word ("CAFÉ–LIVE"), in a bank
+//   beside Windows-1252 lines and in a bank beside UTF-8 lines;
+// - every Latin letter of two UTF-8 bytes at a word's end ("SENİ", "Mę") in a bank beside
+//   Windows-1252 lines, as its bytes come (a tool wrote them) and as this program writes the line.
 // Counters: "lignes" (non-ASCII lines), "mal_lues" (read as another text), "mal_lues_pct"; for the
-// Windows-1252 corpus also the banks whose other lines lost their bytes when a "Gdańsk" file is
-// dropped on them ("reecrites") and those given a byte-order mark ("marques"). The time is the
-// reading's.
+// corpora also, when a "Gdańsk" file titled "JEŻ" by "SENİ" is dropped on each bank, the banks
+// whose other lines lost their bytes ("reecrites") or read as another text ("gardees_autres"),
+// those given a byte-order mark ("marques"), and the new lines that do not read back as written
+// ("nouvelles_autres"). For the letters written by the program, "relues_decomposees" counts the
+// lines that read back in their decomposed form (the same text) and "relues_autres" those that
+// read as another text. The time is the reading's.
 //
 //   build/bench/TextFile_lecture_bench --benchmark_counters_tabular=true
 //
@@ -147,9 +155,10 @@ QString titre(QRandomGenerator& hasard, const QStringList& mots, bool windows125
             m = QStringLiteral("l’") + m;
         t += (i ? QStringLiteral(" ") : QString()) + m;
     }
-    static const QStringList kSignesMajuscules = {QStringLiteral("…"), QStringLiteral("’"),
-                                                  QStringLiteral("™"), QStringLiteral("»"),
-                                                  QStringLiteral("\u00A0»")};
+    static const QStringList kSignesMajuscules = {
+        QStringLiteral("…"),       QStringLiteral("’"),      QStringLiteral("™"), QStringLiteral("»"),
+        QStringLiteral("\u00A0»"), QStringLiteral("–"),      QStringLiteral("—"), QStringLiteral("½"),
+        QStringLiteral("–LIVE"),   QStringLiteral("—REMIX"), QStringLiteral("”"), QStringLiteral("€")};
     if (chance(hasard, 200)) {
         t = t.toUpper();
         if (chance(hasard, 600))
@@ -187,6 +196,7 @@ QStringList banque(QRandomGenerator& hasard, const QStringList& mots, bool windo
 struct Banque {
     QStringList lignes;
     QByteArray octets;
+    qsizetype mesuree = -1;  // the one line counted, or every non-ASCII line
 };
 
 QByteArray encoder(const QStringList& lignes, bool windows1252)
@@ -281,7 +291,7 @@ void compter(benchmark::State& state, const std::vector<Banque>& banques)
     for (const Banque& b : banques) {
         const QStringList lues = TextFile::decodeLines(b.octets);
         for (qsizetype n = 0; n < b.lignes.size(); ++n) {
-            if (!nonAscii(b.lignes[n]))
+            if (!nonAscii(b.lignes[n]) || (b.mesuree >= 0 && n != b.mesuree))
                 continue;
             ++lignes;
             if (lues.value(n) != b.lignes[n]) {
@@ -297,21 +307,101 @@ void compter(benchmark::State& state, const std::vector<Banque>& banques)
     state.counters["mal_lues_pct"] = lignes > 0 ? 100.0 * malLues / lignes : 0.0;
 }
 
-// A "Gdańsk" file dropped on each bank as read, and the bank saved: the banks whose other lines do
-// not keep their bytes, and those given a byte-order mark.
+// A "Gdańsk" file titled "JEŻ" by "SENİ" dropped on each bank as read, and the bank saved: the
+// banks whose other lines do not keep their bytes or read as another text, those given a
+// byte-order mark, and the new lines that do not read back as written.
 void sauver(benchmark::State& state, const std::vector<Banque>& banques)
 {
     double reecrites = 0;
+    double gardeesAutres = 0;
     double marques = 0;
+    double nouvellesAutres = 0;
+    const QStringList ajout = {QStringLiteral("24:File.Sound=C:\\Sons\\Gdańsk.wav"),
+                               QStringLiteral("24:SongLib=JEŻ"), QStringLiteral("24:ArtistLib=SENİ")};
     for (const Banque& b : banques) {
         const QStringList lues = TextFile::decodeLines(b.octets);
-        const QString ajout = QStringLiteral("24:File.Sound=C:\\Sons\\Gdańsk.wav");
-        const QByteArray ecrit = TextFile::encodeFileLines(lues + QStringList{ajout}, b.octets);
-        reecrites += ecrit == b.octets + ajout.toUtf8() + "\r\n" ? 0 : 1;
+        const QByteArray ecrit = TextFile::encodeFileLines(lues + ajout, b.octets);
+        const QStringList relues = TextFile::decodeLines(ecrit);
+        reecrites += ecrit.startsWith(b.octets) ? 0 : 1;
+        gardeesAutres += relues.mid(0, lues.size()) == lues ? 0 : 1;
         marques += ecrit.startsWith("\xEF\xBB\xBF") ? 1 : 0;
+        for (qsizetype k = 0; k < ajout.size(); ++k)
+            nouvellesAutres +=
+                relues.value(lues.size() + k).normalized(QString::NormalizationForm_C) == ajout[k] ? 0 : 1;
     }
     state.counters["reecrites"] = reecrites;
+    state.counters["gardees_autres"] = gardeesAutres;
     state.counters["marques"] = marques;
+    state.counters["nouvelles_autres"] = nouvellesAutres;
+}
+
+// The lines of a bank beside which a measured line stands: lines only Windows-1252 can be, or
+// lines only UTF-8 can be.
+QByteArray contexte(bool windows1252)
+{
+    const QStringList lignes = {
+        QStringLiteral("00:File.Sound=C:\\Sons\\") +
+            (windows1252 ? QStringLiteral("Café – Live.wav") : QStringLiteral("Gdańsk.wav")),
+        windows1252 ? QStringLiteral("00:ArtistLib=Zoé") : QStringLiteral("00:ArtistLib=Łódź")};
+    return encoder(lignes, windows1252);
+}
+
+QStringList lignesDe(const QByteArray& octets, bool windows1252)
+{
+    return TextFile::splitLines(windows1252 ? Win1252::decode(octets) : QString::fromUtf8(octets));
+}
+
+// Every accented capital of the code page (0xC0-0xDE but "×") and "ß", followed by every sign
+// 0x80-0xBF of the code page, at a word's end and glued to the next word, in Windows-1252.
+std::vector<Banque> banquesPaires(bool besideWindows1252)
+{
+    std::vector<Banque> banques;
+    const QByteArray autour = contexte(besideWindows1252);
+    for (int tete = 0xC0; tete <= 0xDF; ++tete) {
+        if (tete == 0xD7)
+            continue;
+        for (int signe = 0x80; signe <= 0xBF; ++signe) {
+            if (signe == 0x81 || signe == 0x8D || signe == 0x8F || signe == 0x90 || signe == 0x9D ||
+                Win1252::decode(QByteArray(1, static_cast<char>(signe)))[0].isLetter())
+                continue;
+            const QByteArray paire = QByteArray(1, static_cast<char>(tete)) + static_cast<char>(signe);
+            for (const QByteArray& ligne : {"00:SongLib=TROMS" + paire, "00:SongLib=CAF" + paire + "LIVE"}) {
+                Banque b{{}, autour + ligne + "\r\n", 2};
+                b.lignes = lignesDe(autour, besideWindows1252);
+                b.lignes << Win1252::decode(ligne);
+                banques.push_back(b);
+            }
+        }
+    }
+    return banques;
+}
+
+// Every Latin letter of two UTF-8 bytes ending a word: a capital after capitals ("SENİ"), a small
+// letter after one capital ("Mę").
+QStringList lettresLatinesFinDeMot()
+{
+    QStringList mots;
+    for (char32_t c = 0x80; c < 0x800; ++c) {
+        if (!QChar::isLetter(c) || QChar::script(c) != QChar::Script_Latin)
+            continue;
+        const QString lettre = QString::fromUcs4(&c, 1);
+        mots << (QChar::isUpper(c) ? QStringLiteral("SEN") : QStringLiteral("M")) + lettre;
+    }
+    return mots;
+}
+
+// Each letter's line, its UTF-8 bytes, beside Windows-1252 lines.
+std::vector<Banque> banquesLettresUtf8()
+{
+    std::vector<Banque> banques;
+    const QByteArray autour = contexte(true);
+    for (const QString& m : lettresLatinesFinDeMot()) {
+        const QString ligne = QStringLiteral("00:SongLib=") + m;
+        Banque b{lignesDe(autour, true), autour + ligne.toUtf8() + "\r\n", 2};
+        b.lignes << ligne;
+        banques.push_back(b);
+    }
+    return banques;
 }
 
 }  // namespace
@@ -345,5 +435,54 @@ static void BM_LectureLignesAmbigues(benchmark::State& state)
     compter(state, banquesAmbigues());
 }
 BENCHMARK(BM_LectureLignesAmbigues)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_PairesWindows1252AupresDeWindows1252(benchmark::State& state)
+{
+    compter(state, banquesPaires(true));
+}
+BENCHMARK(BM_PairesWindows1252AupresDeWindows1252)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_PairesWindows1252AupresDUtf8(benchmark::State& state)
+{
+    compter(state, banquesPaires(false));
+}
+BENCHMARK(BM_PairesWindows1252AupresDUtf8)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_LettresUtf8FinDeMotAupresDeWindows1252(benchmark::State& state)
+{
+    compter(state, banquesLettresUtf8());
+}
+BENCHMARK(BM_LettresUtf8FinDeMotAupresDeWindows1252)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Each letter's line as this program writes it into the bank beside Windows-1252 lines, read back.
+static void BM_LettresEcritesAupresDeWindows1252(benchmark::State& state)
+{
+    const QByteArray autour = contexte(true);
+    const QStringList lues = TextFile::decodeLines(autour);
+    const QStringList mots = lettresLatinesFinDeMot();
+    double identiques = 0;
+    double decomposees = 0;
+    double autres = 0;
+    for (auto _ : state) {
+        identiques = decomposees = autres = 0;
+        for (const QString& m : mots) {
+            const QString ligne = QStringLiteral("00:SongLib=") + m;
+            const QString relue =
+                TextFile::decodeLines(TextFile::encodeFileLines(lues + QStringList{ligne}, autour))
+                    .value(lues.size());
+            if (relue == ligne)
+                ++identiques;
+            else if (relue == ligne.normalized(QString::NormalizationForm_D))
+                ++decomposees;
+            else
+                ++autres;
+        }
+    }
+    state.counters["lignes"] = static_cast<double>(mots.size());
+    state.counters["relues_identiques"] = identiques;
+    state.counters["relues_decomposees"] = decomposees;
+    state.counters["relues_autres"] = autres;
+}
+BENCHMARK(BM_LettresEcritesAupresDeWindows1252)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

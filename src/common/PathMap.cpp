@@ -97,10 +97,13 @@ QString resolveCase(const QString& path)
         if (QFileInfo::exists(direct)) {
             found = part;
         } else {
+            // A name written with its letters decomposed (a Mac's names, a bank line that reads
+            // back only so) is the same name as the composed one.
+            const QString compose = part.normalized(QString::NormalizationForm_C);
             const QStringList entries = QDir(current).entryList(QDir::AllEntries | QDir::Hidden |
                                                                 QDir::System | QDir::NoDotAndDotDot);
             for (const QString& e : entries) {
-                if (e.compare(part, Qt::CaseInsensitive) == 0) {
+                if (e.normalized(QString::NormalizationForm_C).compare(compose, Qt::CaseInsensitive) == 0) {
                     found = e;
                     break;
                 }

@@ -27,7 +27,8 @@ QString translate(const QString& path);
 
 // The path of an existing file or folder for a path that may differ from it in case: the path
 // itself when it exists, otherwise each missing component is looked for without regard to case
-// in its folder. The path unchanged when nothing matches.
+// or to the composition of its letters ("Ż" or "Z" and its dot above) in its folder. The path
+// unchanged when nothing matches.
 QString resolveCase(const QString& path);
 
 // translate, then resolveCase.

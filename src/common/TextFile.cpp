@@ -323,6 +323,11 @@ bool motDUneLettre(QChar c)
     return QStringLiteral("ÉÈÓÒÔÖÅØ").contains(c);
 }
 
+bool tiret(QChar c)
+{
+    return c == u'\u2013' || c == u'\u2014';
+}
+
 // The signs that close a word in station titles, which a small accented letter may carry.
 bool fermant(QChar c)
 {
@@ -330,14 +335,22 @@ bool fermant(QChar c)
     return kFermants.contains(c);
 }
 
+// How a line's Windows-1252 reading looks.
+enum class Vraisemblance {
+    Texte,     // a station's typing
+    Douteuse,  // a station's letters and signs, glued as its rules do not expect ("CAFÉ°")
+    Jamais,    // bytes no station types: runs in a row ("Î£â€™"), an undefined byte, a lone "Ð²"
+};
+
 // For a line valid as UTF-8 whose bytes are not all ASCII.
-bool lectureWindows1252Vraisemblable(QByteArrayView ligne)
+Vraisemblance lectureWindows1252(QByteArrayView ligne)
 {
     for (const char c : ligne)
         if (octetIndefini(static_cast<unsigned char>(c)))
-            return false;
+            return Vraisemblance::Jamais;
     const QString w = Win1252::decode(ligne.toByteArray());
     const qsizetype n = ligne.size();
+    Vraisemblance lecture = Vraisemblance::Texte;
     for (qsizetype k = 0; k < n;) {
         const auto tete = static_cast<unsigned char>(ligne[k]);
         if (tete < 0x80) {
@@ -349,32 +362,37 @@ bool lectureWindows1252Vraisemblable(QByteArrayView ligne)
         const QChar apres = fin < n ? w[fin] : QChar(u' ');
         // Two runs in a row: the letters of another script, or a word of accents, in UTF-8.
         if (fin < n && static_cast<unsigned char>(ligne[fin]) >= 0x80)
-            return false;
+            return Vraisemblance::Jamais;
+        bool texte = true;
         if (fin - k == 2) {
-            // "ß" ends German words before any sign ("weiß…"). A capital does not follow a small
-            // letter, is followed by a closing sign (not by a letter) with no letter glued after
-            // it but after an apostrophe ending a longer word ("OÙ’S", "CAFÉ’s"), and stands alone
-            // only as a word ("É");
-            // no word ends in "Â" (UTF-8 gives it before every Latin-1 sign: "Â»", "Â°").
+            // "ß" ends German words before any sign ("weiß…"). A capital with an accent follows no
+            // small letter, stands alone only as a word ("É"), and is followed by a sign, never by
+            // a letter: any sign of the code page at a word's end ("OCH SÅ…", "MALMÖ—", "TROMSØ½"),
+            // and a dash or an apostrophe glued to the next word ("CAFÉ–LIVE", "OÙ’S", "CAFÉ’s").
+            // "°" follows digits and "n" ("20°", "n°"), never a capital: "SENÄ°" is "SENİ". After
+            // a letter, "Ì" or "Í" before a sign is the accent of a letter decomposed in UTF-8
+            // ("ZÌ‡" is "Ż" as a Mac names it), but the grave a station's "€" makes ("COSÌ€").
             const QChar suite = w[k + 1];
             const bool seule = !avant.isLetter() && !apres.isLetter();
-            const bool texte =
-                tete == 0xDF ||
-                (tete != 0xC2 && !avant.isLower() && (avant.isLetter() || !seule || motDUneLettre(w[k])) &&
-                 !suite.isLetter() && (fermant(suite) || apostrophe(suite)) &&
-                 (!apres.isLetter() || (apostrophe(suite) && avant.isLetter() && suite != u'\u00B4')));
-            if (!texte)
-                return false;
+            const auto point = static_cast<char32_t>(((tete & 0x1F) << 6) |
+                                                     (static_cast<unsigned char>(ligne[k + 1]) & 0x3F));
+            if ((seule && !motDUneLettre(w[k])) ||
+                (avant.isLetter() && point != 0x0300 && diacritiqueCourant(point)))
+                return Vraisemblance::Jamais;
+            texte = tete == 0xDF ||
+                    (!avant.isLower() && !suite.isLetter() && suite != u'\u00B0' &&
+                     (!apres.isLetter() ||
+                      (avant.isLetter() && (tiret(suite) || (apostrophe(suite) && suite != u'\u00B4')))));
         } else {
-            if (!avant.isLetter() || apres.isLetter())
-                return false;
+            texte = avant.isLetter() && !apres.isLetter();
             for (qsizetype j = k + 1; j < fin; ++j)
-                if (!fermant(w[j]))
-                    return false;
+                texte = texte && fermant(w[j]);
         }
+        if (!texte)
+            lecture = Vraisemblance::Douteuse;
         k = fin;
     }
-    return true;
+    return lecture;
 }
 
 // How a line's own bytes read.
@@ -382,14 +400,17 @@ enum class Lu {
     Windows1252,  // only Windows-1252 text: not valid UTF-8, or its UTF-8 reading is no text
     Utf8,         // only UTF-8 text
     LesDeux,      // both readings are text ("SÅ…" or "SŅ"): the file's other lines decide
-    Aucune,       // neither reading is text: UTF-8, as the bytes are valid UTF-8
+    Aucune,       // neither reading is text ("CAFÉ°" or "CAFɰ"): the file's other lines decide
+    Octets,       // no text either way, bytes no station types ("Î£â€™" or "Σ’"): UTF-8
 };
 
 Lu lectureDe(QByteArrayView ligne, const QString& utf8)
 {
     const bool u = texteVraisemblable(utf8);
-    const bool w = lectureWindows1252Vraisemblable(ligne);
-    return u ? (w ? Lu::LesDeux : Lu::Utf8) : (w ? Lu::Windows1252 : Lu::Aucune);
+    const Vraisemblance w = lectureWindows1252(ligne);
+    if (w == Vraisemblance::Texte)
+        return u ? Lu::LesDeux : Lu::Windows1252;
+    return u ? Lu::Utf8 : w == Vraisemblance::Douteuse ? Lu::Aucune : Lu::Octets;
 }
 
 // A file read line by line: each line's text and the bytes it was read from.
@@ -411,6 +432,8 @@ Lecture lire(QByteArrayView tout)
     lecture.octets = lignesOctets(sansMarqueUtf8(tout));
     lecture.lignes.reserve(lecture.octets.size());
     QList<qsizetype> lesDeux;
+    QList<qsizetype> aucune;
+    bool pasUtf8 = false;  // a line is no UTF-8 at all: a station wrote the file
     int windows1252 = 0;
     int utf8 = 0;
     for (qsizetype i = 0; i < lecture.octets.size(); ++i) {
@@ -422,6 +445,7 @@ Lecture lire(QByteArrayView tout)
         if (!QUtf8StringView(ligne).isValidUtf8()) {
             lecture.lignes.append(Win1252::decode(ligne.toByteArray()));
             ++windows1252;
+            pasUtf8 = true;
             continue;
         }
         const QString texte = QString::fromUtf8(ligne);
@@ -437,15 +461,22 @@ Lecture lire(QByteArrayView tout)
                 lesDeux.append(i);
                 break;
             case Lu::Aucune:
+                aucune.append(i);
+                break;
+            case Lu::Octets:
                 break;
         }
         lecture.lignes.append(texte);
     }
-    // Beside more lines only Windows-1252 can be than lines only UTF-8 can be, a line both read as
-    // text is the station's; otherwise it is UTF-8, as this program writes what the code page lacks.
-    if (windows1252 > utf8)
-        for (const qsizetype i : std::as_const(lesDeux))
-            lecture.lignes[i] = Win1252::decode(lecture.octets[i].toByteArray());
+    // In a station's file (a line in it is no UTF-8 at all), or beside more lines only Windows-1252
+    // can be than lines only UTF-8 can be, a line both or neither read as text is the station's;
+    // otherwise it is UTF-8, as this program writes what the code page lacks. The lines this
+    // program adds in UTF-8 never turn the station's lines of a station's file.
+    if (pasUtf8 || windows1252 > utf8) {
+        for (const QList<qsizetype>& lignes : {lesDeux, aucune})
+            for (const qsizetype i : lignes)
+                lecture.lignes[i] = Win1252::decode(lecture.octets[i].toByteArray());
+    }
     return lecture;
 }
 
@@ -547,7 +578,7 @@ QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous)
         octetsDe[avant.lignes[i]].append(avant.octets[i]);
     // Each line: its bytes kept, or written anew in Windows-1252 when the code page holds it (a
     // file marked UTF-8 takes UTF-8), or in UTF-8.
-    enum class Forme { Gardee, Windows1252, Utf8 };
+    enum class Forme { Gardee, Windows1252, Utf8, Decomposee };
     QList<Forme> formes(lines.size(), Forme::Utf8);
     QList<QByteArrayView> gardees(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -559,25 +590,67 @@ QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous)
             formes[i] = Forme::Windows1252;
         }
     }
+    const auto decomposee = [&lines](qsizetype i) {
+        return lines[i].normalized(QString::NormalizationForm_D);
+    };
+    // The lines no form reads back in this file (none known): they stay in UTF-8.
+    QList<bool> sansIssue(lines.size(), false);
     for (;;) {
         QByteArray out = avant.marqueUtf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            out += formes[i] == Forme::Gardee        ? gardees[i].toByteArray()
-                   : formes[i] == Forme::Windows1252 ? Win1252::encode(lines[i])
-                                                     : lines[i].toUtf8();
+            switch (formes[i]) {
+                case Forme::Gardee:
+                    out.append(gardees[i]);
+                    break;
+                case Forme::Windows1252:
+                    out += Win1252::encode(lines[i]);
+                    break;
+                case Forme::Utf8:
+                    out += lines[i].toUtf8();
+                    break;
+                case Forme::Decomposee:
+                    out += decomposee(i).toUtf8();
+                    break;
+            }
             out += "\r\n";
         }
-        // A new line in the code page whose bytes read as UTF-8 text here ("OCH SÅ…" beside no
-        // line of the code page) is written in UTF-8, which reads back. A kept line keeps its
-        // bytes whatever they read beside the new lines: rewritten from its reading, a line read
-        // as another text than its writer's would be encoded twice and lost for good.
+        // The save is read as the next start will read it, and a new line that reads as another
+        // text goes to its next form. In the code page, its bytes may read as UTF-8 text here
+        // ("OCH SÅ…" beside no line of the code page): UTF-8. In UTF-8, they may read as the
+        // code page's text beside its lines ("JEŻ" is "JEÅ»", as a Swedish "PÅ»"): the letters
+        // decomposed, the same text ("Z" and its dot above), whose bytes no station types ("JEZÌ‡").
+        // A kept line keeps its bytes whatever they read beside the new lines: rewritten from its
+        // reading, a line read as another text than its writer's would be encoded twice and lost.
         const QStringList relues = lire(out).lignes;
         bool reecrite = false;
+        // A kept line that read as UTF-8 and would read in the code page beside the new lines of
+        // the code page (a file without a line that is no UTF-8 at all, which one of them would
+        // be): those lines go in UTF-8, which keeps it as it was.
+        bool gardeeTournee = false;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            gardeeTournee = gardeeTournee || (formes[i] == Forme::Gardee && relues.value(i) != lines[i] &&
+                                              relues.value(i) == Win1252::decode(gardees[i].toByteArray()));
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (formes[i] == Forme::Windows1252 && relues.value(i) != lines[i]) {
+            if (gardeeTournee && formes[i] == Forme::Windows1252) {
                 formes[i] = Forme::Utf8;
                 reecrite = true;
             }
+        }
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (formes[i] == Forme::Gardee || sansIssue[i])
+                continue;
+            const QString ecrite = formes[i] == Forme::Decomposee ? decomposee(i) : lines[i];
+            if (relues.value(i) == ecrite)
+                continue;
+            if (formes[i] == Forme::Windows1252) {
+                formes[i] = Forme::Utf8;
+            } else if (formes[i] == Forme::Utf8 && decomposee(i) != lines[i]) {
+                formes[i] = Forme::Decomposee;
+            } else {
+                formes[i] = Forme::Utf8;
+                sansIssue[i] = true;
+            }
+            reecrite = true;
         }
         if (!reecrite)
             return out;

@@ -23,9 +23,11 @@ QStringList splitLines(const QString& text);
 // The lines of a file's content, each read by its own bytes: UTF-16 behind its mark; a line that is
 // not valid UTF-8 in Windows-1252; a valid UTF-8 line with non-ASCII bytes in UTF-8 unless only its
 // Windows-1252 reading is text ("Gdańsk" is text, "GdaÅ„sk" is not: an accented capital and a
-// sign inside a word of small letters). Where both readings are text ("SÅ…" or "SŅ" at a word's
-// end) the file's other lines decide: Windows-1252 beside more lines only Windows-1252 can be than
-// lines only UTF-8 can be, UTF-8 otherwise. Behind a UTF-8 mark every valid line is UTF-8.
+// sign inside a word of small letters; "CAFÉ–LIVE" is, "CAFɖLIVE" is not). Where both readings
+// are text ("SÅ…" or "SŅ" at a word's end), or neither is but its bytes are a station's letters
+// and signs ("CAFÉ°" or "CAFɰ"), the file's other lines decide: Windows-1252 in a file with a line
+// that is no UTF-8 at all or beside more lines only Windows-1252 can be than lines only UTF-8 can
+// be, UTF-8 otherwise. Behind a UTF-8 mark every valid line is UTF-8.
 QStringList decodeLines(const QByteArray& bytes);
 
 // True when the content decodeLines reads holds both a UTF-8 line and a Windows-1252 line with
@@ -40,10 +42,14 @@ bool needsUtf8(const QString& line);
 
 // The content of a file of lines, each line followed by CR LF. A line whose text is that of a line
 // of the file's current content (previous) keeps the bytes it was read from; another line is
-// written in Windows-1252 when the code page holds it and its bytes read back as written, in UTF-8
-// otherwise (that line alone). No content is re-encoded as a whole and none gains a byte-order mark;
-// the UTF-8 or UTF-16 mark previous has is kept (a UTF-16 file stays UTF-16, a file marked UTF-8
-// takes its new lines in UTF-8).
+// written in Windows-1252 when the code page holds it and its bytes read back as written in that
+// content, in UTF-8 otherwise (that line alone), and where its UTF-8 bytes would read as the code
+// page's text there ("JEŻ" is "JEÅ»" beside Windows-1252 lines), with its letters decomposed
+// (NFD: the same text, "Z" and its dot above, in bytes no station types). Only a line no form reads
+// back (a letter with no decomposition whose bytes are a station's text there, "Mł") stays in
+// UTF-8 as it is. No content is re-encoded as a whole and none gains a byte-order mark; the UTF-8
+// or UTF-16 mark previous has is kept (a UTF-16 file stays UTF-16, a file marked UTF-8 takes its
+// new lines in UTF-8).
 QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous = {});
 
 // True when something other than a regular file (a folder, a pipe, a device) stands at the path.

@@ -79,6 +79,12 @@ protected:
     void demarrer(const QByteArray& banque)
     {
         ecrire(docs_ + QStringLiteral("Bank/Banque_00.txt"), banque);
+        relancer();
+    }
+
+    // Starts the program on the bank its last run saved.
+    void relancer()
+    {
         lancerSurJack(programme_, home_.path());
         ASSERT_TRUE(programme_.waitForStarted(borne(10000)));
         ASSERT_TRUE(lecteur_.listenToPlayback() ||
@@ -86,8 +92,14 @@ protected:
             << "the program never fed the sound card";
     }
 
-    bool jouer(const QByteArray& cart, int ms) { return jouerCart(regie_, entree_, lecteur_, cart, kSeuil, ms); }
-    bool arreter(const QByteArray& cart) { return arreterCart(regie_, entree_, lecteur_, cart, kSeuilEntendu); }
+    bool jouer(const QByteArray& cart, int ms)
+    {
+        return jouerCart(regie_, entree_, lecteur_, cart, kSeuil, ms);
+    }
+    bool arreter(const QByteArray& cart)
+    {
+        return arreterCart(regie_, entree_, lecteur_, cart, kSeuilEntendu);
+    }
 
     QString journal() const
     {
@@ -170,6 +182,61 @@ TEST_F(Codages, ADropOnAWindows1252BankKeepsTheBytesOfTheOtherLines)
     ASSERT_TRUE(TextFile::readLines(docs_ + QStringLiteral("Bank/Banque_00.txt"), lignes));
     EXPECT_TRUE(lignes.contains(QStringLiteral("01:SongLib=OCH SÅ…")));
     EXPECT_TRUE(lignes.contains(QStringLiteral("02:SongLib=Gdańsk")));
+}
+
+// A Windows-1252 bank whose A1 names "CAFÉ–LIVE.wav" (the dash glued to É: C9 96, "CAFɖLIVE" in
+// UTF-8) and is titled "MALMÖ—": A1 is heard. A file whose tags give the title "SENİ", dropped on
+// A3, is saved at the quit; at the next start A3 still plays it, its title reads "SENİ" (C4 B0,
+// never "SENÄ°"), and the station's lines keep their bytes and their reading ("PÅ»").
+TEST_F(Codages, AStationsSignsAndTheProgramsOwnTitlesReadBackInAWindows1252Bank)
+{
+    const QString cafe = home_.filePath(QStringLiteral("sons/CAFÉ–LIVE.wav"));
+    ASSERT_TRUE(player_test::makeLevel(cafe, kNiveau, 60));
+    const QByteArray a1 = bloc(0, cafe, QStringLiteral("MALMÖ—"), QStringLiteral("TROMSØ½"), true);
+    const QByteArray a2 = bloc(1, cafe, QStringLiteral("Café – Live"), QStringLiteral("PÅ»"), true);
+    ASSERT_TRUE(a1.contains("CAF\xC9\x96LIVE"));
+    demarrer(a1 + a2);
+    ASSERT_TRUE(jouer("A1", 60000)) << "A1 (CAFÉ–LIVE.wav) was never heard\n"
+                                    << journal().right(3000).toStdString();
+    ASSERT_TRUE(attendreFinDemarrage(programme_));
+    ASSERT_TRUE(arreter("A1"));
+
+    const QString jez = home_.filePath(QStringLiteral("sons/Chanson.flac"));
+    ASSERT_TRUE(player_test::makeMedia(
+        jez, QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=60").arg(kNiveau),
+        {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-metadata"),
+         QStringLiteral("title=SENİ"), QStringLiteral("-metadata"), QStringLiteral("artist=JEŻ")}));
+    QRect murVu;
+    for (const qulonglong id : fenetresDe(programme_.processId(), kLegendeMur)) {
+        const QRect r = geometrie(id);
+        if (r.width() * r.height() > murVu.width() * murVu.height())
+            murVu = r;
+    }
+    ASSERT_FALSE(murVu.isEmpty());
+    SourceDeFichier source(jez, murVu.topLeft() + QPoint(150, 444));
+    ASSERT_TRUE(source.glisser()) << "the wall did not take the drop";
+    ASSERT_TRUE(jouer("A3", 20000)) << "the dropped file was not heard on A3";
+    ASSERT_TRUE(arreter("A3"));
+    terminer();
+
+    relancer();
+    ASSERT_TRUE(attendreFinDemarrage(programme_));
+    ASSERT_TRUE(jouer("A3", 30000)) << "A3 was not heard after the restart\n"
+                                    << journal().right(3000).toStdString();
+    ASSERT_TRUE(arreter("A3"));
+    terminer();
+
+    QFile f(docs_ + QStringLiteral("Bank/Banque_00.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray sauvee = f.readAll();
+    EXPECT_TRUE(sauvee.startsWith(a1 + a2)) << sauvee.left(400).toStdString();
+    EXPECT_TRUE(sauvee.contains("\r\n02:SongLib=SEN\xC4\xB0\r\n")) << sauvee.toStdString();
+    EXPECT_FALSE(sauvee.startsWith("\xEF\xBB\xBF"));
+    QStringList lignes;
+    ASSERT_TRUE(TextFile::readLines(docs_ + QStringLiteral("Bank/Banque_00.txt"), lignes));
+    EXPECT_TRUE(lignes.contains(QStringLiteral("00:SongLib=MALMÖ—")));
+    EXPECT_TRUE(lignes.contains(QStringLiteral("01:ArtistLib=PÅ»")));
+    EXPECT_TRUE(lignes.contains(QStringLiteral("02:SongLib=SENİ")));
 }
 
 }  // namespace

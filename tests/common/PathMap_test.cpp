@@ -62,6 +62,18 @@ TEST_F(PathMapTest, FindsAFileWhoseNameDiffersInCase)
 
     PathMap::setMappings({{QStringLiteral("S:"), dir.path()}});
     EXPECT_EQ(PathMap::toLocal(QStringLiteral("s:\\sons\\JINGLES\\intro.mp3")), expected);
+
+    // A name with its letters decomposed finds the file named with them composed, and the reverse.
+    for (const QString& name : {QStringLiteral("JEŻ.mp3"), QStringLiteral("Sie\u0328.mp3")}) {
+        QFile n(dir.filePath(QStringLiteral("Sons/") + name));
+        ASSERT_TRUE(n.open(QIODevice::WriteOnly));
+        const QString other = name.normalized(name == name.normalized(QString::NormalizationForm_C)
+                                                  ? QString::NormalizationForm_D
+                                                  : QString::NormalizationForm_C);
+        ASSERT_NE(other, name);
+        EXPECT_EQ(PathMap::resolveCase(dir.filePath(QStringLiteral("sons/") + other.toLower())),
+                  dir.filePath(QStringLiteral("Sons/") + name));
+    }
 }
 
 TEST_F(PathMapTest, OutsideNamesStayInsideTheirFolder)

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -228,6 +229,67 @@ TEST(TextFileReading, WhereBothReadingsAreTextTheFilesOtherLinesDecide)
     }
 }
 
+// Every accented capital of the code page and "ß" glued to every sign of its 0x80-0xBF bytes, as a
+// station types them, at a word's end ("TROMSØ½") and before the next word with a dash
+// ("CAFÉ–LIVE"). Beside Windows-1252 lines each reads as the station wrote it, but "°" after a
+// capital ("SENÄ°" is "SENİ") and the accent bytes of a letter decomposed in UTF-8 ("ZÌ‡" is
+// "Ż"). Beside UTF-8 lines a pair whose UTF-8 reading is a letter of a right-to-left script glued
+// to Latin letters ("MALMÖ—" is "MALM֖") still reads as the station's. In both, the file saved
+// unchanged keeps its bytes.
+TEST(TextFileReading, AnAccentedCapitalGluedToAnySignOfTheCodePage)
+{
+    const QByteArray besideWindows1252 = "01:SongLib=No\xEBl\r\n02:SongLib=Gar\xE7on\r\n";
+    const QByteArray besideUtf8 =
+        "01:SongLib=Gda\xC5\x84sk\r\n02:SongLib=\xC5\x81\xC3\xB3"
+        "d\xC5\xBA\r\n";
+    // The accents Latin letters decompose into ("ą" is "a" and U+0328).
+    QSet<char32_t> accents;
+    for (char32_t c = 0xC0; c < 0x1F00; ++c)
+        if (QChar::script(c) == QChar::Script_Latin)
+            for (const char32_t d :
+                 QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_D).toUcs4())
+                if (QChar::isMark(d))
+                    accents.insert(d);
+    int pairs = 0;
+    for (int capital = 0xC0; capital <= 0xDF; ++capital) {
+        if (capital == 0xD7)
+            continue;
+        for (int sign = 0x80; sign <= 0xBF; ++sign) {
+            const QByteArray pair = QByteArray(1, static_cast<char>(capital)) + static_cast<char>(sign);
+            const QString station = Win1252::decode(pair);
+            if (station[1].isLetter() || station[1].category() == QChar::Other_Control)
+                continue;
+            ++pairs;
+            QList<QByteArray> words = {"TROMS" + pair};
+            if (station[1] == u'\u2013' || station[1] == u'\u2014')
+                words << "CAF" + pair + "LIVE";
+            for (const QByteArray& word : words) {
+                const QByteArray line = "00:SongLib=" + word + "\r\n";
+                const QString written = QStringLiteral("00:SongLib=") + Win1252::decode(word);
+                const char32_t utf8 = QString::fromUtf8(pair).toUcs4().value(0);
+                const bool either = (accents.contains(utf8) && utf8 != 0x0300) || sign == 0xB0;
+                SCOPED_TRACE(written.toStdString());
+                const QStringList nearWindows = TextFile::decodeLines(line + besideWindows1252);
+                if (either) {
+                    EXPECT_TRUE(nearWindows.value(0) == written ||
+                                nearWindows.value(0) ==
+                                    QStringLiteral("00:SongLib=") + QString::fromUtf8(word));
+                } else {
+                    EXPECT_EQ(nearWindows.value(0), written);
+                }
+                EXPECT_EQ(TextFile::encodeFileLines(nearWindows, line + besideWindows1252),
+                          line + besideWindows1252);
+                const QStringList nearUtf8 = TextFile::decodeLines(line + besideUtf8);
+                if (capital >= 0xD6 && !either) {
+                    EXPECT_EQ(nearUtf8.value(0), written);
+                }
+                EXPECT_EQ(TextFile::encodeFileLines(nearUtf8, line + besideUtf8), line + besideUtf8);
+            }
+        }
+    }
+    EXPECT_EQ(pairs, 31 * 47);
+}
+
 // A Windows-1252 bank takes a dropped "Gdańsk" file: that line alone is UTF-8, every other line
 // keeps its bytes ("Café – Live" stays E9 96), no mark is added, and the bank reads back as
 // written; once the line goes, the bank is the one it was, byte for byte. A UTF-8 bank that takes
@@ -277,9 +339,7 @@ TEST(TextFileEncoding, ASaveKeepsTheBytesOfEveryUntouchedLine)
 
 // A line the program writes reads back as written, in a new file, beside Windows-1252 lines and
 // beside UTF-8 lines, and no content gains a byte-order mark: a text of the code page whose bytes
-// would read as UTF-8 text there ("OCH SÅ…" among ASCII lines) goes in UTF-8 instead. (A text only
-// UTF-8 holds whose bytes are also a station's text, "SŅ", reads as the station's beside lines of
-// the code page: nothing in its own bytes can say otherwise.)
+// would read as UTF-8 text there ("OCH SÅ…" among ASCII lines) goes in UTF-8 instead.
 TEST(TextFileEncoding, ALineTheProgramWritesReadsBackAsWritten)
 {
     const QString texts[] = {
@@ -304,6 +364,50 @@ TEST(TextFileEncoding, ALineTheProgramWritesReadsBackAsWritten)
             EXPECT_FALSE(written.startsWith("\xEF\xBB\xBF"));
         }
     }
+}
+
+// A title only UTF-8 holds, saved in a bank of either kind or in a new one, reads back as written:
+// in its UTF-8 bytes where they read so ("SENİ" is C4 B0 beside Windows-1252 lines too), or else
+// with its letters decomposed, the same text ("JEŻ" would read "JEÅ»" beside a Swedish "PÅ»": it is
+// written "JEZ" and U+0307, bytes no station types). So is every letter of the Latin Extended-A
+// block that decomposes, ending a word of capitals or after one capital. The other lines keep
+// their bytes and their reading, and no mark is added.
+TEST(TextFileEncoding, ATitleOnlyUtf8HoldsReadsBackInEveryBank)
+{
+    QStringList titles = {
+        QStringLiteral("SENİ"), QStringLiteral("JEŻ"),        QStringLiteral("OCH SŅ"),
+        QStringLiteral("CIĘ"),  QStringLiteral("Mę"),         QStringLiteral("Są"),
+        QStringLiteral("TEŻ…"), QStringLiteral("BENİ ŞİMDİ"), QStringLiteral("ŘEKA – Ř"),
+        QStringLiteral("ȘI Ț"), QStringLiteral("Fű"),         QStringLiteral("Tŷ"),
+    };
+    for (char32_t c = 0x0100; c <= 0x017F; ++c) {
+        const QString letter = QString::fromUcs4(&c, 1);
+        if (letter.normalized(QString::NormalizationForm_D) != letter)
+            titles << (QChar::isUpper(c) ? QStringLiteral("SEN") : QStringLiteral("M")) + letter;
+    }
+    const QByteArray banks[] = {
+        "00:Fin=1\r\n",
+        "00:SongLib=No\xEBl\r\n00:ArtistLib=P\xC5\xBB\r\n",
+        "00:SongLib=Gda\xC5\x84sk\r\n00:ArtistLib=\xD0\x9D\xD0\xBE\xD1\x87\xD1\x8C\r\n",
+    };
+    for (const QByteArray& bank : banks) {
+        const QStringList before = TextFile::decodeLines(bank);
+        for (const QString& title : titles) {
+            SCOPED_TRACE(title.toStdString() + " | " + bank.toStdString());
+            const QString line = QStringLiteral("01:SongLib=") + title;
+            const QByteArray written = TextFile::encodeFileLines(before + QStringList{line}, bank);
+            const QStringList read = TextFile::decodeLines(written);
+            EXPECT_TRUE(written.startsWith(bank));
+            EXPECT_EQ(read.mid(0, before.size()), before);
+            EXPECT_TRUE(read.value(before.size()) == line ||
+                        read.value(before.size()) == line.normalized(QString::NormalizationForm_D))
+                << read.value(before.size()).toStdString();
+        }
+    }
+    const QByteArray windows = banks[1];
+    const QByteArray seni = TextFile::encodeFileLines(
+        TextFile::decodeLines(windows) + QStringList{QStringLiteral("01:SongLib=SENİ")}, windows);
+    EXPECT_EQ(seni, windows + "01:SongLib=SEN\xC4\xB0\r\n");
 }
 
 // A line whose bytes read as another text than its writer's (a UTF-8 "Mę" beside Windows-1252
