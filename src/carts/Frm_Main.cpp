@@ -3,11 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QToolButton>
 
 #include "carts/FrmMsg.h"
@@ -233,6 +235,33 @@ void Frm_Main::closeEvent(QCloseEvent* event)
         event->accept();
 }
 
+namespace {
+
+// A signal's quit runs inside whatever event loop turns when it comes: a modal dialog's own, when
+// one is open. The quit then unloads windows under that loop (the editor, its dialogs, the options
+// window), and each deletes the windows it owns, the dialog among them: a dialog whose code made it
+// on its stack around its loop (a file chooser, the plug-in list, a message box) would be freed a
+// second time. Every modal dialog is ended first, as its Cancel ends it, and taken from its owner:
+// it goes with the code that made it, never with the windows the quit unloads.
+void TerminerDialoguesModaux()
+{
+    QList<QPointer<QDialog>> dialogues;
+    for (QWidget* fenetre : QApplication::topLevelWidgets())
+        if (auto* dialogue = qobject_cast<QDialog*>(fenetre);
+            dialogue && dialogue->isModal() && dialogue->isVisible())
+            dialogues.append(dialogue);
+    for (const QPointer<QDialog>& dialogue : dialogues) {
+        // Its Cancel may unload another of them.
+        if (dialogue.isNull())
+            continue;
+        dialogue->reject();
+        if (!dialogue.isNull() && dialogue->parentWidget() != nullptr)
+            dialogue->setParent(nullptr, dialogue->windowFlags());
+    }
+}
+
+}  // namespace
+
 void Frm_Main::QuitterSurSignal()
 {
     // SIGTERM or SIGINT: the same shutdown, without questions. A box open at this moment is closed
@@ -242,6 +271,7 @@ void Frm_Main::QuitterSurSignal()
         return;
     PbBQuitterSurSignal = true;
     Vb::SuppressBoxes();
+    TerminerDialoguesModaux();
     if (!g_demarrageTermine)
         Abandon_Au_Lancement = true;
     PbBQuitterDemande = true;

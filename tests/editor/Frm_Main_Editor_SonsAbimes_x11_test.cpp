@@ -1,9 +1,10 @@
 // The whole program on the X display opens in the sound editor, from the carts' number buttons
 // clicked with xdotool, sound files as they come from the field: MP3 files joined from pieces (A1
-// turns from stereo to mono, A2 from 44.1 kHz to 48 kHz) load whole and are drawn to their end; a
-// 16-bit WAV cut short (A3) and a FLAC header announcing days of sound followed by garbage (A4)
-// are refused as invalid sound files, never as a lack of memory. The program lives through them
-// and quits in order.
+// turns from stereo to mono, A2 from 44.1 kHz to 48 kHz) load whole and are drawn to their end;
+// files cut short, a 16-bit WAV (A3), an MP3 (A5) and a FLAC (A6), open with the sound they hold,
+// as the wall plays them, drawn to their end; a FLAC header announcing days of sound followed by
+// garbage (A4) is refused as an invalid sound file, never as a lack of memory. The program lives
+// through them and quits in order.
 #include <cstring>
 
 #include <QApplication>
@@ -56,7 +57,7 @@ int colonnesDessinees(const QImage& image, bool droite)
 
 }  // namespace
 
-TEST(ParcoursSonsAbimes, JoinedMp3LoadWholeAndCutOrGarbledFilesAreRefusedAsInvalid)
+TEST(ParcoursSonsAbimes, JoinedAndCutFilesLoadAsTheWallPlaysThemAndGarbledOnesAreRefused)
 {
     QTemporaryDir maison;
     ASSERT_TRUE(maison.isValid());
@@ -81,10 +82,26 @@ TEST(ParcoursSonsAbimes, JoinedMp3LoadWholeAndCutOrGarbledFilesAreRefusedAsInval
         ASSERT_TRUE(cut.resize(cut.size() / 2));
     }
     ProgrammeReel::ecrire(sons + QStringLiteral("a4.flac"), player_test::garbledFlac());
+    // 6 s of MP3 and of FLAC, cut at two thirds of their bytes.
+    const QString ton = QStringLiteral("sine=frequency=440:sample_rate=44100:duration=6");
+    ASSERT_TRUE(player_test::makeMedia(
+        sons + QStringLiteral("a5.mp3"), ton,
+        {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}));
+    ASSERT_TRUE(player_test::makeMedia(
+        sons + QStringLiteral("a6.flac"), ton,
+        {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("flac")}));
+    for (const char* nom : {"a5.mp3", "a6.flac"}) {
+        QFile cut(sons + QLatin1String(nom));
+        ASSERT_TRUE(cut.resize(cut.size() * 2 / 3));
+    }
+    // What the wall's decoder makes of them, in ms.
+    const auto dureeJouee = [&](const char* nom) {
+        return static_cast<int32_t>(player_test::decodedSeconds(sons + QLatin1String(nom)) * 1000);
+    };
 
     QByteArray banque;
-    for (const char* n : {"00", "01", "02", "03"}) {
-        const char* fichiers[] = {"a1.mp3", "a2.mp3", "a3.wav", "a4.flac"};
+    for (const char* n : {"00", "01", "02", "03", "04", "05"}) {
+        const char* fichiers[] = {"a1.mp3", "a2.mp3", "a3.wav", "a4.flac", "a5.mp3", "a6.flac"};
         const QByteArray son = (sons + QLatin1String(fichiers[QByteArray(n).toInt()])).toUtf8();
         banque += QByteArray(n) + ":File.Sound=" + son + "\r\n" + n + ":SongLib=Son " + n + "\r\n" + n +
                   ":SoundDuration=3000\r\n" + n + ":PlayDuration=3000\r\n" + n + ":Fin=1\r\n";
@@ -96,8 +113,12 @@ TEST(ParcoursSonsAbimes, JoinedMp3LoadWholeAndCutOrGarbledFilesAreRefusedAsInval
     Frm_Main* mur = Frm_Main::instance();
     mur->Demarrer();
     ASSERT_TRUE(attendre([&] { return mur->windowHandle() && mur->windowHandle()->isExposed(); }, 30000));
-    ASSERT_TRUE(
-        attendre([] { return Cartouches[0].SoundDuration > 0 && Cartouches[1].SoundDuration > 0; }, 20000));
+    ASSERT_TRUE(attendre(
+        [] {
+            return Cartouches[0].SoundDuration > 0 && Cartouches[1].SoundDuration > 0 &&
+                   Cartouches[4].SoundDuration > 0 && Cartouches[5].SoundDuration > 0;
+        },
+        20000));
     pomper(500);
     boites.clear();
 
@@ -111,14 +132,17 @@ TEST(ParcoursSonsAbimes, JoinedMp3LoadWholeAndCutOrGarbledFilesAreRefusedAsInval
         int32_t erreur;      // the editor's last error after the load: -6 refused
         int32_t duree;       // the sound in the editor after it
         const char* choisi;  // a file chosen in the editor's own open dialog rather than a cart's
+        bool question;       // the sound in the editor is marked as changed: its replacement asks
     };
     // The player refuses the FLAC file and A4 stays empty: it is appended to A2's sound from
     // "Zodid" > "Ajouter un fichier...", which leaves the sound as it was when it fails. A3 then replaces
     // the sound so marked as changed, once the question is answered Yes.
-    const Cas cas[] = {{"A1", 0, 0, 3000, nullptr},
-                       {"A2", 1, 0, 3000, nullptr},
-                       {"A4", 3, -6, 3000, "a4.flac"},
-                       {"A3", 2, -6, 0, nullptr}};
+    const Cas cas[] = {{"A1", 0, 0, 3000, nullptr, false},
+                       {"A2", 1, 0, 3000, nullptr, false},
+                       {"A4", 3, -6, 3000, "a4.flac", false},
+                       {"A3", 2, 0, 2000, nullptr, true},
+                       {"A5", 4, 0, dureeJouee("a5.mp3"), nullptr, false},
+                       {"A6", 5, 0, dureeJouee("a6.flac"), nullptr, false}};
     for (const Cas& c : cas) {
         const size_t i = c.numero;
         SCOPED_TRACE(c.cart);
@@ -152,7 +176,7 @@ TEST(ParcoursSonsAbimes, JoinedMp3LoadWholeAndCutOrGarbledFilesAreRefusedAsInval
             ASSERT_TRUE(attendre([&] { return tape; }));
         } else {
             ASSERT_TRUE(mur->SftButtonNoCartouche[i]->isEnabled());
-            if (c.erreur != 0)
+            if (c.question)
                 boites.answer(Vb::vbYes);  // the sound left changed by the failed append is replaced
             cliquer(centre(mur->SftButtonNoCartouche[i]));
         }
@@ -193,7 +217,7 @@ TEST(ParcoursSonsAbimes, JoinedMp3LoadWholeAndCutOrGarbledFilesAreRefusedAsInval
     mur->close();
     EXPECT_EQ(fins, 1);
     const QString log = journal();
-    EXPECT_EQ(log.count(QStringLiteral("Err: Invalid sound file |SoundLoadingDone")), 2) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Err: Invalid sound file |SoundLoadingDone")), 1) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("Not enough memory")), 0);
     Frm_Main::SetFinProcessus({});
 }

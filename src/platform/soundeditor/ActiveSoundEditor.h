@@ -650,8 +650,9 @@ public:
                                      int32_t nValue5);
     virtual int32_t SetOverwriteRange(int32_t nBegin, int32_t nEnd);
     // Starts loading the file (path through the path map, "file" protocol only): 0 and
-    // SoundLoadingStarted / Perc / Done(1 or 0) follow; -110 busy. A missing, empty, truncated
-    // or undecodable file, or one that is not a regular file (never opened), ends in
+    // SoundLoadingStarted / Perc / Done(1 or 0) follow; -110 busy. A file cut short or with a
+    // damaged header loads the sound the player plays of it (samples bounded to full scale). A
+    // missing, empty or undecodable file, or one that is not a regular file (never opened), ends in
     // SoundLoadingDone(0) with LastErrorCode set; a sound larger than the available memory in
     // memory mode in SoundLoadingDone(0) with -2. In mode 0 the sound in place goes first; in
     // modes 1..4 the file, made to the sound's rate and channels, is combined with it whole

@@ -9,9 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include <QFile>
-
-#include "platform/player/ChargementFfmpeg.h"
+#include "platform/player/PleineEchelle.h"
 #include "platform/player/SoundDecoder.h"
 
 namespace soundeditor {
@@ -22,6 +20,10 @@ namespace {
 constexpr int64_t kMemoryReserve = 128LL << 20;
 // Shorter sounds are decoded in one stretch: the decoders' openings would cost more than they save.
 constexpr int64_t kMinStretchedMs = 20000;
+// Frames a stretch decodes before its start, to be checked against the end of the stretch before
+// it: a file whose header and frames disagree (a rate or a length a bit gone bad changed) is
+// searched elsewhere than one decoder reading it through would be.
+constexpr int64_t kJoinFrames = 4096;
 
 std::mutex g_probeMutex;
 std::function<int64_t()> g_probe;
@@ -38,45 +40,16 @@ int64_t systemAvailableMemory()
     return INT64_MAX;
 }
 
-// True when a RIFF WAVE file's data chunk announces more bytes than the file holds: a copy or a
-// recording cut short. The decoder reads such a file to its cut and tells the length it found,
-// so only the header says what is missing. A size of 0 or 0xFFFFFFFF is the mark of a recorder
-// that could not write the length (a stream, an RF64 file) and announces nothing.
-bool wavDataIsCut(const QString& path)
-{
-    player::lenteurInjectee(path);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(12);
-    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
-        return false;
-    const qint64 size = f.size();
-    qint64 at = 12;
-    // Chunks are walked by their headers; a file of thousands of chunks before its data is no
-    // sound file worth the walk.
-    for (int chunk = 0; chunk < 4096 && at + 8 <= size; ++chunk) {
-        player::lenteurInjectee(path);
-        if (!f.seek(at))
-            return false;
-        const QByteArray header = f.read(8);
-        if (header.size() < 8)
-            return false;
-        const auto* b = reinterpret_cast<const uint8_t*>(header.constData()) + 4;
-        const uint32_t length = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-        if (header.startsWith("data"))
-            return length != 0 && length != 0xFFFFFFFFu && at + 8 + static_cast<qint64>(length) > size;
-        at += 8 + static_cast<qint64>(length) + (length & 1);
-    }
-    return false;
-}
-
 struct Stretch {
     int64_t from = 0;
     int64_t to = INT64_MAX;  // frames, the last one to the end
     std::vector<std::shared_ptr<const Block>> blocks;
     int32_t code = 0;
+    // The decoder could not reach the stretch's start: the file cannot be read in stretches.
+    bool unreached = false;
+    // The frames just before the stretch, as its decoder made them, and the last ones it made.
+    std::vector<float> before;
+    std::vector<float> last;
 };
 
 struct Shared {
@@ -99,11 +72,30 @@ struct Shared {
 
 void decodeStretchUnguarded(std::unique_ptr<player::SoundDecoder> decoder, Stretch& stretch, Shared& shared)
 {
-    if (!decoder->setOutputRate(shared.rate) || (stretch.from > 0 && !decoder->seek(stretch.from))) {
+    if (!decoder->setOutputRate(shared.rate)) {
         shared.fail(-6);
         return;
     }
     const int ch = decoder->channels();
+    if (stretch.from > 0) {
+        if (!decoder->seek(stretch.from - kJoinFrames)) {
+            stretch.unreached = true;
+            return;
+        }
+        stretch.before.resize(static_cast<size_t>(kJoinFrames * ch));
+        int64_t got = 0;
+        while (got < kJoinFrames) {
+            const int n =
+                decoder->read(stretch.before.data() + got * ch, static_cast<int>(kJoinFrames - got));
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        stretch.before.resize(static_cast<size_t>(got * ch));
+        player::ramenerAPleineEchelle(stretch.before.data(), stretch.before.size());
+        if (got < kJoinFrames)
+            return;
+    }
     // Memory mode decodes straight into the blocks' room; file mode into a buffer that goes to
     // the temporary file.
     BlockRoom room;
@@ -124,10 +116,15 @@ void decodeStretchUnguarded(std::unique_ptr<player::SoundDecoder> decoder, Stret
             const int n = decoder->read(samples + got * ch, static_cast<int>(want - got));
             if (n <= 0)
                 break;
+            // What the wall would never hand its mix (a damaged file's samples that are not
+            // numbers or lie beyond full scale) never enters the editor's sound either.
+            player::ramenerAPleineEchelle(samples + got * ch, static_cast<size_t>(n) * ch);
             got += n;
         }
         if (got == 0)
             break;
+        const size_t keep = static_cast<size_t>(std::min(got, kJoinFrames) * ch);
+        stretch.last.assign(samples + got * ch - keep, samples + got * ch);
         std::shared_ptr<Block> block;
         if (shared.store) {
             buffer.resize(static_cast<size_t>(got * ch));
@@ -179,7 +176,21 @@ bool memoryCanHold(int64_t bytes)
     return bytes + kMemoryReserve <= availableMemoryBytes();
 }
 
-LoadResult decodeSound(const QString& path, const LoadOptions& options)
+namespace {
+
+// True when the decoder, sent to frame at, still finds sound there.
+bool holdsSoundAt(const QString& path, int rate, int64_t at)
+{
+    std::unique_ptr<player::SoundDecoder> decoder;
+    if (player::SoundDecoder::open(path, decoder) != 0 || !decoder->setOutputRate(rate) || !decoder->seek(at))
+        return false;
+    std::vector<float> frame(static_cast<size_t>(decoder->channels()));
+    return decoder->read(frame.data(), 1) == 1;
+}
+
+// One load; whole tells it to decode the file in one stretch. unreached turns true when a
+// stretch's start could not be reached, and the file is to be read again in one stretch.
+LoadResult decodeOnce(const QString& path, const LoadOptions& options, bool whole, bool& unreached)
 {
     LoadResult result;
     std::unique_ptr<player::SoundDecoder> first;
@@ -192,15 +203,16 @@ LoadResult decodeSound(const QString& path, const LoadOptions& options)
     shared.rate = options.rate > 0 ? options.rate : first->sourceRate();
     // A header may announce any length (a garbled one, hours of sound): before the memory is
     // weighed against it, the file must show it holds sound at all.
-    if (wavDataIsCut(path) || !first->setOutputRate(shared.rate) || !first->holdsSound()) {
+    if (!first->setOutputRate(shared.rate) || !first->holdsSound()) {
         result.code = -6;
         return result;
     }
     const int ch = first->channels();
     const int64_t durationMs = first->durationMs();
-    const bool estimated = first->durationIsEstimate();
-    const int64_t expectedFrames = durationMs * shared.rate / 1000;
-    shared.expectedFrames = expectedFrames;
+    // The length told by the header is only a hint: a file cut short, or whose header lost a bit,
+    // holds less or more. The sound is what the decoder gives, as the wall plays it.
+    bool estimated = first->durationIsEstimate();
+    int64_t expectedFrames = durationMs * shared.rate / 1000;
 
     if (options.storeMode == 1) {
         shared.store = options.store ? options.store : TempStore::create();
@@ -209,16 +221,25 @@ LoadResult decodeSound(const QString& path, const LoadOptions& options)
             return result;
         }
     } else {
-        const int64_t bytes = expectedFrames * ch * static_cast<int64_t>(sizeof(float));
-        if (bytes + kMemoryReserve > availableMemoryBytes()) {
-            result.code = -2;
-            return result;
+        const int64_t frameBytes = ch * static_cast<int64_t>(sizeof(float));
+        const int64_t available = availableMemoryBytes();
+        if (expectedFrames * frameBytes + kMemoryReserve > available) {
+            // Too large only when the file holds sound where the memory would run out; otherwise
+            // its header announces more than it holds, and the decoder tells the true end.
+            const int64_t fits = std::max<int64_t>(0, available - kMemoryReserve) / frameBytes;
+            if (holdsSoundAt(path, shared.rate, fits)) {
+                result.code = -2;
+                return result;
+            }
+            estimated = true;
+            expectedFrames = fits;
         }
     }
+    shared.expectedFrames = expectedFrames;
 
     // Stretches over the duration the file tells; the last one runs to the end whatever it is.
     int count = 1;
-    if (durationMs >= kMinStretchedMs && !estimated) {
+    if (!whole && durationMs >= kMinStretchedMs && !estimated) {
         count = options.stretches > 0
                     ? options.stretches
                     : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
@@ -294,6 +315,24 @@ LoadResult decodeSound(const QString& path, const LoadOptions& options)
     std::vector<Piece> pieces;
     int64_t frames = 0;
     for (size_t i = 0; i < stretches.size(); ++i) {
+        // After a stretch that ran to its bound, the sound goes on: a start the decoder could not
+        // reach, or frames before it that are not the ones the stretch before ended with, tell a
+        // file only a decode from the start reads right.
+        if (i > 0) {
+            int64_t before = 0;
+            for (auto& block : stretches[i - 1].blocks)
+                before += block->frames();
+            const bool goesOn = stretches[i - 1].from + before >= stretches[i - 1].to;
+            const std::vector<float>& end = stretches[i - 1].last;
+            const std::vector<float>& start = stretches[i].before;
+            const bool joins =
+                start.size() <= end.size() &&
+                std::equal(start.begin(), start.end(), end.end() - static_cast<std::ptrdiff_t>(start.size()));
+            if (goesOn && (stretches[i].unreached || start.size() != end.size() || !joins)) {
+                unreached = true;
+                return result;
+            }
+        }
         for (auto& block : stretches[i].blocks) {
             frames += block->frames();
             pieces.push_back(Piece{block, 0, block->frames()});
@@ -305,9 +344,9 @@ LoadResult decodeSound(const QString& path, const LoadOptions& options)
         if (i + 1 < stretches.size() && stretches[i].from + made < stretches[i].to)
             break;
     }
-    // Nothing decoded, or far less than the file announces: an empty, damaged or cut file.
-    const int64_t decodedMs = frames * 1000 / std::max(1, shared.rate);
-    if (frames == 0 || (!estimated && durationMs > 0 && decodedMs + 200 < durationMs * 98 / 100)) {
+    // Nothing decoded: no sound the wall would play either. A file cut short, or holding less
+    // than it announces, is what it holds.
+    if (frames == 0) {
         result.code = -6;
         return result;
     }
@@ -315,6 +354,19 @@ LoadResult decodeSound(const QString& path, const LoadOptions& options)
         options.progress(100);
     result.sound = std::make_shared<const Sound>(shared.rate, ch, std::move(pieces));
     result.store = shared.store;
+    return result;
+}
+
+}  // namespace
+
+LoadResult decodeSound(const QString& path, const LoadOptions& options)
+{
+    bool unreached = false;
+    LoadResult result = decodeOnce(path, options, false, unreached);
+    if (unreached) {
+        bool again = false;
+        result = decodeOnce(path, options, true, again);
+    }
     return result;
 }
 

@@ -36,7 +36,10 @@ struct LoadOptions {
 };
 
 struct LoadResult {
-    int32_t code = 0;  // 0, -2 memory, -6 not a sound (missing, empty, truncated), -100 cancelled or failed
+    // 0, -2 memory, -6 not a sound (missing, empty, nothing the player's decoder can play), -100
+    // cancelled or failed. A file cut short, or whose header announces another length, is the sound
+    // the player's decoder gives of it, as the wall plays it.
+    int32_t code = 0;
     std::shared_ptr<const Sound> sound;
     std::shared_ptr<TempStore> store;
 };

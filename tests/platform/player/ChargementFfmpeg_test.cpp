@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <functional>
 #include <memory>
@@ -20,7 +19,6 @@
 #include "platform/player/ChargementFfmpeg.h"
 #include "platform/player/PlayerMedia.h"
 #include "platform/player/SoundDecoder.h"
-#include "platform/soundeditor/SoundLoader.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
 
@@ -128,9 +126,8 @@ TEST(ChargementFfmpeg, TheFaultOnSomeFilesSlowsEveryCallOfTheirDecodersAndNoOthe
 }
 
 // The fault reaches the touches of a file an opening makes before any demuxer: the walk of a chain's
-// pages, the reads of the ID3 tags at a file's head, the walk of a WAV file's chunks (the editor's
-// check of a cut recording). Each file holds many of what its walk reads, so that an opening that
-// waits once for each takes far longer than its few demuxer and decoder calls.
+// pages and the reads of the ID3 tags at a file's head. Each file holds many of what its walk reads, so
+// that an opening that waits once for each takes far longer than its few demuxer and decoder calls.
 TEST(ChargementFfmpeg, TheFaultReachesEveryReadOfAnOpeningBeforeTheDemuxer)
 {
     QTemporaryDir dossier;
@@ -141,24 +138,13 @@ TEST(ChargementFfmpeg, TheFaultReachesEveryReadOfAnOpeningBeforeTheDemuxer)
     ASSERT_TRUE(player_test::makeSine(partie, 0.2, {QStringLiteral("-c:a"), QStringLiteral("libopus")}));
     const QString mp3 = dossier.filePath(QStringLiteral("son.mp3"));
     ASSERT_TRUE(player_test::makeSine(mp3, 1, {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}));
-    const QString wav = dossier.filePath(QStringLiteral("son.wav"));
-    ASSERT_TRUE(player_test::makeSine(wav, 0.05, {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}));
 
-    // kNombre empty ID3 tags one after the other before the MP3; kNombre empty chunks before the
-    // WAV file's format chunk.
+    // kNombre empty ID3 tags one after the other before the MP3.
     QByteArray tags;
     for (int i = 0; i < kNombre; ++i)
         tags += QByteArray("ID3\x03\x00\x00\x00\x00\x00\x00", 10);
     ProgrammeReel::ecrire(dossier.filePath(QStringLiteral("lent_tags.mp3")),
                           tags + player_test::fileBytes(mp3));
-    QByteArray octets = player_test::fileBytes(wav);
-    ASSERT_TRUE(octets.startsWith("RIFF"));
-    QByteArray vides;
-    for (int i = 0; i < kNombre; ++i)
-        vides += QByteArray("JUNK\x00\x00\x00\x00", 8);
-    octets.insert(12, vides);
-    qToLittleEndian<quint32>(static_cast<quint32>(octets.size() - 8), octets.data() + 4);
-    ProgrammeReel::ecrire(dossier.filePath(QStringLiteral("lent_chunks.wav")), octets);
     ASSERT_TRUE(
         player_test::makeLongChain(dossier.filePath(QStringLiteral("lent_chaine.opus")), partie, kNombre));
 
@@ -166,14 +152,12 @@ TEST(ChargementFfmpeg, TheFaultReachesEveryReadOfAnOpeningBeforeTheDemuxer)
         std::unique_ptr<player::SoundDecoder> decodeur;
         return player::SoundDecoder::open(f, decodeur) == 0;
     };
-    const auto editer = [](const QString& f) { return soundeditor::decodeSound(f, {}).code == 0; };
     const struct {
         const char* fichier;
         std::function<bool(const QString&)> lire;
     } cas[] = {
         {"lent_chaine.opus", ouvrir},
         {"lent_tags.mp3", ouvrir},
-        {"lent_chunks.wav", editer},
     };
     ProgrammeReel::ecrire(kLenteur, QByteArray::number(kMs) + "\n/lent_\n");
     for (const auto& c : cas) {

@@ -2,7 +2,11 @@
 // per operation), one long operation at a time, the storage modes and the memory check, the
 // view's selection, lines, items and drawing, the edits and their undo, the mouse on the view,
 // and the playback on the null backend with its clock driven by the test.
+#include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <map>
+#include <memory>
 
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
@@ -20,6 +24,8 @@
 #include <QWidget>
 
 #include "platform/player/AudioOutput.h"
+#include "platform/player/PleineEchelle.h"
+#include "platform/player/SoundDecoder.h"
 #include "platform/soundeditor/EditorMedia.h"
 #include "platform/soundeditor/SoundLoader.h"
 
@@ -117,7 +123,7 @@ TEST_F(SoundEditorTest, Load_EndsInOneDoneEventForEveryKindOfFile)
         {"song.mp3", 1, 2, 44100, 3000, 0},
         {"text.mp3", 0, 0, 0, 0, -6},
         {"empty.wav", 0, 0, 0, 0, -6},
-        {"cut.wav", 0, 0, 0, 0, -6},
+        {"cut.wav", 1, 1, 48000, 2000, 0},
         {"missing.wav", 0, 0, 0, 0, -6},
     };
     for (const Case& c : cases) {
@@ -137,11 +143,11 @@ TEST_F(SoundEditorTest, Load_EndsInOneDoneEventForEveryKindOfFile)
     }
 }
 
-// A WAV whose data chunk announces more than the file holds is a cut file, wherever the cut falls;
-// one that announces no length (0 or 0xFFFFFFFF, a recorder that could not write it) or holds a
-// chunk after its data is whole. A FLAC header announcing days of sound before noise is no sound,
-// not a sound too large for the memory.
-TEST_F(SoundEditorTest, Load_RefusesCutWavAndGarbledFlacAsInvalid)
+// A WAV whose data chunk announces more than the file holds was cut short: it opens with what it
+// holds, wherever the cut falls, as the wall plays it; one that announces no length (0 or
+// 0xFFFFFFFF, a recorder that could not write it) or holds a chunk after its data is whole. A FLAC
+// header announcing days of sound before noise is no sound, not a sound too large for the memory.
+TEST_F(SoundEditorTest, Load_TakesWhatACutWavHoldsAndRefusesGarbledFlac)
 {
     const QString whole = media("whole16.wav");
     ASSERT_TRUE(makeMedia(whole, "sine=frequency=440:sample_rate=48000:duration=4",
@@ -155,18 +161,23 @@ TEST_F(SoundEditorTest, Load_RefusesCutWavAndGarbledFlacAsInvalid)
         QFile out(path);
         return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
     };
-    const auto load = [](const QString& path) {
+    const auto load = [](const QString& path, int32_t* durationMs = nullptr) {
         ActiveSoundEditor e;
         EventLog log(e);
         const int done = loadAndWait(e, log, path);
+        if (durationMs)
+            *durationMs = e.SoundDuration();
         return std::make_pair(done, e.LastErrorCode());
     };
 
     for (int percent = 5; percent <= 97; percent += 92 / 19) {
         SCOPED_TRACE(percent);
         const QString cut = media("cut16.wav");
-        ASSERT_TRUE(write(cut, wav.left(data + (wav.size() - data) * percent / 100)));
-        EXPECT_EQ(load(cut), std::make_pair(0, -6));
+        const qsizetype kept = (wav.size() - data) * percent / 100 / 4 * 4;
+        ASSERT_TRUE(write(cut, wav.left(data + kept)));
+        int32_t ms = 0;
+        EXPECT_EQ(load(cut, &ms), std::make_pair(1, 0));
+        EXPECT_NEAR(ms, kept / 4 * 1000 / 48000, 1);
     }
     QByteArray unknown = wav;
     for (const QByteArray& size : {QByteArray::fromHex("ffffffff"), QByteArray::fromHex("00000000")}) {
@@ -183,6 +194,129 @@ TEST_F(SoundEditorTest, Load_RefusesCutWavAndGarbledFlacAsInvalid)
         ASSERT_TRUE(write(media("garbled.flac"), editor_test::garbledFlac(seed)));
         EXPECT_EQ(load(media("garbled.flac")), std::make_pair(0, -6));
     }
+}
+
+namespace {
+
+// The sound the wall plays of a file: the player's decoder read from its start to its last sample
+// at the file's own rate, each sample bounded as the wall's mix takes it; no frames when the wall
+// refuses the file.
+struct SonDuMur {
+    int rate = 0;
+    int channels = 0;
+    std::vector<float> samples;
+    size_t frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
+};
+
+SonDuMur sonDuMur(const QString& path)
+{
+    SonDuMur son;
+    std::unique_ptr<player::SoundDecoder> d;
+    if (player::SoundDecoder::open(path, d) != 0 || !d->setOutputRate(d->sourceRate()) || !d->holdsSound())
+        return son;
+    son.rate = d->sourceRate();
+    son.channels = d->channels();
+    std::vector<float> piece(4096 * static_cast<size_t>(son.channels));
+    while (const int n = d->read(piece.data(), 4096))
+        son.samples.insert(son.samples.end(), piece.begin(), piece.begin() + n * son.channels);
+    player::ramenerAPleineEchelle(son.samples.data(), son.samples.size());
+    return son;
+}
+
+}  // namespace
+
+// Damaged files as a disk or a copy leaves them, each opened in the editor as the wall plays it: a
+// file cut short anywhere (MP3, FLAC, WAV, short ones decoded in one stretch and long ones in
+// several), and a bit flipped in each byte of a FLAC or WAV header (the length, the rate, the
+// sizes the header announces). What the wall refuses, the editor refuses; what it plays, the editor
+// opens with the same length, rate and samples, none of them beyond full scale.
+TEST_F(SoundEditorTest, Load_OpensDamagedFilesAsTheWallPlaysThem)
+{
+    struct Base {
+        const char* file;
+        const char* source;
+        QStringList codec;
+    };
+    const QString ton =
+        QStringLiteral("aevalsrc=exprs='0.9*sin(2*PI*t*(300+10*t))|0.9*sin(2*PI*t*(500+10*t))'");
+    const Base bases[] = {
+        {"abime_court.mp3", ":s=44100:d=3", {"-c:a", "libmp3lame", "-b:a", "192k"}},
+        {"abime_long.mp3", ":s=44100:d=30", {"-c:a", "libmp3lame", "-b:a", "128k"}},
+        {"abime_court.flac", ":s=48000:d=3", {"-c:a", "flac"}},
+        {"abime_long.flac", ":s=48000:d=30", {"-c:a", "flac"}},
+        {"abime_court.wav", ":s=48000:d=3", {"-c:a", "pcm_s16le"}},
+        {"abime_long.wav", ":s=44100:d=30", {"-c:a", "pcm_s24le"}},
+    };
+    std::map<QString, QByteArray> octets;
+    for (const Base& b : bases) {
+        ASSERT_TRUE(makeMedia(media(b.file), ton + b.source, b.codec)) << b.file;
+        octets[b.file] = player_test::fileBytes(media(b.file));
+        ASSERT_FALSE(octets[b.file].isEmpty());
+    }
+    struct Abime {
+        QString nom;
+        QByteArray octets;
+        bool coupe;  // cut short, which the wall always plays
+    };
+    std::vector<Abime> abimes;
+    for (const Base& b : bases)
+        for (const int pourMille : {100, 500, 903, 998})
+            abimes.push_back({QStringLiteral("%1 cut at %2/1000").arg(b.file).arg(pourMille),
+                              octets[b.file].left(octets[b.file].size() * pourMille / 1000), true});
+    // Every byte of the FLAC files' stream information, and of the WAV files' chunks before their
+    // data, one bit of each flipped.
+    for (const char* file : {"abime_court.flac", "abime_long.flac"})
+        for (qsizetype at = 8; at < 42; ++at) {
+            QByteArray b = octets[file];
+            b[at] = static_cast<char>(b[at] ^ (1 << (at % 8)));
+            abimes.push_back({QStringLiteral("%1 bit %2 of byte %3").arg(file).arg(at % 8).arg(at), b, false});
+        }
+    for (const char* file : {"abime_court.wav", "abime_long.wav"}) {
+        const qsizetype data = octets[file].indexOf("data") + 8;
+        ASSERT_GT(data, 8);
+        for (qsizetype at = 4; at < data; ++at) {
+            QByteArray b = octets[file];
+            b[at] = static_cast<char>(b[at] ^ (1 << ((at * 3) % 8)));
+            abimes.push_back(
+                {QStringLiteral("%1 bit %2 of byte %3").arg(file).arg((at * 3) % 8).arg(at), b, false});
+        }
+    }
+
+    int joues = 0;
+    for (const Abime& a : abimes) {
+        SCOPED_TRACE(a.nom.toStdString());
+        const QString chemin = media("abime");
+        {
+            QFile out(chemin);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(out.write(a.octets), a.octets.size());
+        }
+        const SonDuMur mur = sonDuMur(chemin);
+        EXPECT_TRUE(!a.coupe || mur.frames() > 0) << "the wall refuses a cut file";
+        ActiveSoundEditor e;
+        EventLog log(e);
+        const int fait = loadAndWait(e, log, chemin);
+        if (mur.frames() == 0) {
+            EXPECT_EQ(fait, 0) << "the wall refuses this file";
+            continue;
+        }
+        ++joues;
+        ASSERT_EQ(fait, 1) << "the wall plays " << mur.frames() << " frames; the editor's error "
+                           << e.LastErrorCode();
+        EXPECT_EQ(e.GetSampleRate(), mur.rate);
+        EXPECT_EQ(e.GetChannelCount(), mur.channels);
+        EXPECT_NEAR(e.SoundDuration(), static_cast<double>(mur.frames()) * 1000 / mur.rate, 1);
+        // The same sound, sample for sample, as the loader makes it for the control.
+        const soundeditor::LoadResult r = soundeditor::decodeSound(chemin, {});
+        ASSERT_TRUE(r.sound);
+        ASSERT_EQ(static_cast<size_t>(r.sound->frames()), mur.frames());
+        std::vector<float> editeur(mur.samples.size());
+        r.sound->read(0, r.sound->frames(), editeur.data());
+        const auto ecart = std::mismatch(editeur.begin(), editeur.end(), mur.samples.begin());
+        EXPECT_TRUE(ecart.first == editeur.end())
+            << "first differing sample " << (ecart.first - editeur.begin()) << " of " << editeur.size();
+    }
+    std::cout << joues << " of " << abimes.size() << " damaged files played by the wall and the editor\n";
 }
 
 TEST_F(SoundEditorTest, LongOperations_RunOneAtATimeAndEachEndsOnce)

@@ -255,7 +255,6 @@ TEST_F(LoadModesTest, UnreadableFile_EndsInAFailedDoneAndLeavesTheSoundAsItWas)
         {"FIFO", media("fifo.wav"), -6},
         {"folder", media("folder.wav"), -6},
         {"device", QStringLiteral("/dev/zero"), -6},
-        {"truncated", media("cut.wav"), -6},
         {"not audio", media("text.wav"), -6},
     };
     for (int mode : {1, 2, 3, 4}) {
@@ -274,6 +273,11 @@ TEST_F(LoadModesTest, UnreadableFile_EndsInAFailedDoneAndLeavesTheSoundAsItWas)
     soundeditor::setAvailableMemoryProbe(nullptr);
     EXPECT_FALSE(e.UndoAvailable());
     EXPECT_EQ(soundSamples(e), base);
+
+    // A file cut short is no unreadable file: it adds the sound it holds, as the wall plays it.
+    ASSERT_EQ(e.SetLoadingMode(1), 0);
+    EXPECT_EQ(loadIn(e, log, media("cut.wav")).last(), "SoundLoadingDone(1)");
+    EXPECT_NEAR(e.SoundDuration(), 4000, 2);
 }
 
 TEST_F(LoadModesTest, FileModeAddsTheFileToTheSoundsTemporaryFile)
