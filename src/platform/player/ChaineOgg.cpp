@@ -598,6 +598,8 @@ std::optional<int64_t> finPartie(Lecteur& lecteur, const Tete& t, int64_t finFic
         if (q.granule >= 0)
             granuleLo = q.granule;
     };
+    // The page before lo, when lo is not a page that reads.
+    Page avantLo = t.premiereAudio;
     if (!pasAPas) {
         // A short part: its pages walked first (every page before lo is of this part).
         Page courte;
@@ -610,6 +612,7 @@ std::optional<int64_t> finPartie(Lecteur& lecteur, const Tete& t, int64_t finFic
             if (courte.at + courte.taille >= hi)
                 break;
             lo = courte.at + courte.taille;
+            avantLo = courte;
         }
         for (int64_t pas = kPas; hi - lo > kPas; pas *= 2) {
             Page q;
@@ -636,7 +639,7 @@ std::optional<int64_t> finPartie(Lecteur& lecteur, const Tete& t, int64_t finFic
     }
     // Then page after page, to the first page of the next part.
     // A damaged page is skipped, as the reader skips it.
-    Page q;
+    Page q = avantLo;
     bool sautee = false;
     for (int64_t at = lo; at < finFichier; at = q.at + q.taille) {
         const bool lue = pasAPas ? lecteur.entete(at, q) : lecteur.page(at, q);

@@ -331,7 +331,11 @@ TEST_F(PagesAbimeesTest, ADamagedPageAnywhereInAChainKeepsItsLengthAndItsDeepSta
                 bytes[audio[i] + 22] = static_cast<char>(bytes[audio[i] + 22] ^ 0x5A);
                 const int64_t part = static_cast<int64_t>(d.part * kPart * kRate);
                 const int64_t from = i == 0 ? 0 : granule(audio[i - 1]) - preskip;
-                silent.emplace_back(part + from, part + granule(audio[i]) - preskip + kRate / 4);
+                // A Vorbis part's last page after a damaged one is read as the reader times it
+                // alone: its sound is left out of the places compared.
+                const int64_t to = d.place == SecondToLast && !opus ? granule(audio.back())
+                                                                    : granule(audio[i]) - preskip;
+                silent.emplace_back(part + from, part + to + kRate / 4);
                 name += " part " + std::to_string(d.part) + " page " + std::to_string(i) + "/" +
                         std::to_string(audio.size());
             }
