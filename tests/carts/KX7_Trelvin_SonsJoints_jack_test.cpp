@@ -7,6 +7,8 @@
 // it in order.
 #include <cmath>
 #include <csignal>
+#include <iterator>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUdpSocket>
+#include <QtEndian>
 
 #include "platform/player/Amp3dj.h"
 #include "platform/player/JackReader.h"
@@ -922,4 +925,124 @@ TEST(SonsJointsProgramme, AStartSeekingItsPointHoldsNoOrderAndItsStopWins)
     EXPECT_LT(plusFort, 0.001f) << "the stopped start was heard\n" << studio.journal();
     ASSERT_EQ(studio.programme.state(), QProcess::Running) << "the program ended\n" << studio.journal();
     studio.terminer();
+}
+
+// A chained recording of twenty parts of ten seconds of noise, Opus and Vorbis, whose third part
+// ends on a damaged page (its CRC byte flipped, a bit gone bad on a disk), in a bank that remembers
+// a length of one second and a start at 1:45, deep in an undamaged part: from the start of the
+// program each cart takes the chain's length (the bank read back after the quit holds it), and the
+// studio's order is heard at the sound card from its point, the recording's own sound there as the
+// ffmpeg program decodes that part, to the frame.
+TEST(SonsJointsProgramme, AChainWhosePartEndsOnADamagedPageKeepsItsLengthAndItsDeepStart)
+{
+    jack_test::JackReader lecteur;
+    ASSERT_TRUE(lecteur.open("kx7abimee", 1, 8)) << "the JACK fixture server is not reachable";
+    Studio studio;
+    const QString dossier = studio.home.filePath(QStringLiteral("sons"));
+    QDir().mkpath(dossier);
+    constexpr int kParties = 20;
+    constexpr int kPartie = 10;  // seconds
+    constexpr int32_t kDepart = 105000;
+    struct Chaine {
+        const char* codec;
+        const char* suffixe;
+        QString fichier;
+        std::vector<float> partie;  // the part the start lands in, as the ffmpeg program decodes it
+    };
+    Chaine chaines[] = {{"libopus", "opus", {}, {}}, {"libvorbis", "ogg", {}, {}}};
+    QByteArray banque;
+    for (size_t c = 0; c < std::size(chaines); ++c) {
+        Chaine& chaine = chaines[c];
+        std::vector<QByteArray> parties;
+        std::vector<uint32_t> series;
+        for (int i = 0; i < kParties; ++i) {
+            const QString partie = dossier + QStringLiteral("/bruit%1.%2").arg(i % 3).arg(chaine.suffixe);
+            if (i < 3) {
+                ASSERT_TRUE(player_test::makeMedia(
+                    partie,
+                    QStringLiteral("anoisesrc=color=white:amplitude=0.3:seed=%1:sample_rate=48000:duration=%2")
+                        .arg(7 + i)
+                        .arg(kPartie),
+                    {QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-c:a"),
+                     QLatin1String(chaine.codec)}));
+            }
+            if (i == kDepart / 1000 / kPartie) {
+                QByteArray son;
+                ASSERT_TRUE(player_test::decodedSound(partie, son, 1));
+                const auto* echantillons = reinterpret_cast<const float*>(son.constData());
+                chaine.partie.assign(echantillons, echantillons + son.size() / sizeof(float));
+            }
+            parties.push_back(player_test::fileBytes(partie));
+            series.push_back(0x4B583900u + static_cast<uint32_t>(i));
+        }
+        chaine.fichier = dossier + QStringLiteral("/abimee.") + QLatin1String(chaine.suffixe);
+        ASSERT_TRUE(player_test::makeChain(chaine.fichier, parties, series));
+        // The third part's last page.
+        QByteArray octets = player_test::fileBytes(chaine.fichier);
+        qsizetype derniere = -1;
+        for (const qsizetype at : player_test::oggPages(octets))
+            if (qFromLittleEndian<quint32>(octets.constData() + at + 14) == series[2])
+                derniere = at;
+        ASSERT_GT(derniere, 0);
+        octets[derniere + 22] = static_cast<char>(octets[derniere + 22] ^ 0x5A);
+        ecrire(chaine.fichier, octets);
+        const QByteArray n = "0" + QByteArray::number(c);
+        banque += n + ":File.Sound=" + chaine.fichier.toUtf8() + "\r\n" + n + ":SongLib=Abimee\r\n" + n +
+                  ":SoundDuration=1000\r\n" + n + ":PlayDuration=1000\r\n" + n +
+                  ":IntroPosition=" + QByteArray::number(kDepart) + "\r\n" + n + ":Fin=1\r\n" + n +
+                  ":BtnIntro=1\r\n";
+    }
+    ecrire(studio.docs + QStringLiteral("Bank/Banque_00.txt"), banque);
+    studio.reglages({});
+    studio.demarrer(lecteur);
+    if (HasFatalFailure())
+        return;
+
+    for (size_t c = 0; c < std::size(chaines); ++c) {
+        const Chaine& chaine = chaines[c];
+        SCOPED_TRACE(chaine.suffixe);
+        const QByteArray cart = "A" + QByteArray::number(c + 1);
+        ASSERT_TRUE(studio.jouer(lecteur, cart, 3.0)) << "the cart never played\n" << studio.journal();
+        studio.arreter(cart);
+        // The first frame of the sound, and where the frames after it lie in the part.
+        size_t premier = 0;
+        while (premier < lecteur.frames() && lecteur.at(premier, 0) == 0.0f)
+            ++premier;
+        constexpr size_t kEntendu = 4800;
+        ASSERT_LT(premier + kEntendu, lecteur.frames()) << "the deep start was not heard\n" << studio.journal();
+        const int64_t point = static_cast<int64_t>(kDepart % (kPartie * 1000)) * jack_test::kRate / 1000;
+        int meilleur = 0;
+        double accord = -2;
+        for (int decalage = -jack_test::kRate / 2; decalage <= jack_test::kRate / 2; ++decalage) {
+            const int64_t de = point + decalage;
+            if (de < 0 || de + static_cast<int64_t>(kEntendu) > static_cast<int64_t>(chaine.partie.size()))
+                continue;
+            double he = 0, hh = 0, ee = 0;
+            for (size_t i = 0; i < kEntendu; ++i) {
+                const double h = lecteur.at(premier + i, 0);
+                const double e = chaine.partie[static_cast<size_t>(de) + i];
+                he += h * e;
+                hh += h * h;
+                ee += e * e;
+            }
+            const double a = hh > 0 && ee > 0 ? he / std::sqrt(hh * ee) : 0;
+            if (a > accord) {
+                accord = a;
+                meilleur = decalage;
+            }
+        }
+        EXPECT_GT(accord, 0.99) << "not the recording's sound";
+        EXPECT_EQ(meilleur, 0) << "heard " << meilleur << " frames from the point asked";
+        ASSERT_TRUE(attendre(
+            [&] { return lecteur.record(jack_test::kRate / 10) && lecteur.peak(0) < 0.001f; }, 5000));
+    }
+    studio.terminer();
+
+    const QByteArray sauvee = studio.lire(QStringLiteral("Bank/Banque_00.txt"));
+    for (size_t c = 0; c < std::size(chaines); ++c) {
+        SCOPED_TRACE(chaines[c].suffixe);
+        const QByteArray n = "0" + QByteArray::number(c);
+        EXPECT_NEAR(valeurBanque(sauvee, n.constData(), "SoundDuration"), kParties * kPartie * 1000, 5)
+            << "the chain's length was not measured";
+    }
 }

@@ -99,8 +99,8 @@ public:
         return octets;
     }
 
-    // The page that starts at `at`, whole and checked by its CRC.
-    bool page(int64_t at, Page& p)
+    // The page that starts at `at`, whole and checked by its CRC (unless controle is false).
+    bool page(int64_t at, Page& p, bool controle = true)
     {
         const QByteArray tete = lire(at, 27);
         if (tete.size() < 27 || !tete.startsWith("OggS") || tete[4] != 0)
@@ -121,7 +121,7 @@ public:
         uint32_t c = crc(0, entete.constData(), entete.size());
         c = crc(c, p.lacets.constData(), p.lacets.size());
         c = crc(c, p.corps.constData(), p.corps.size());
-        if (c != attendu)
+        if (controle && c != attendu)
             return false;
         p.at = at;
         p.taille = 27 + segments + corps;
@@ -141,7 +141,24 @@ public:
         return !sautee || pageApres(at + 1, limite, p);
     }
 
-    // The part's page p, whose position is -1, to be read with the position granule instead.
+    // The pages of the stream serie that follow one another from `at`, numbered on after sequence,
+    // read whole but unchecked, up to limite: pages a reader drops for their CRC whose headers still
+    // tell them (a bit gone bad in a body or a CRC leaves the header whole), so that their packets
+    // tell the time the reader leaves silent. A stream's first page ends them.
+    std::vector<Page> pagesNonControlees(int64_t at, int64_t limite, uint32_t serie, uint32_t sequence)
+    {
+        std::vector<Page> pages;
+        for (Page p; at < limite && page(at, p, false) && p.serie == serie && !(p.drapeaux & kDebut) &&
+                     p.sequence == sequence + 1 && at + p.taille <= limite;
+             at += p.taille) {
+            sequence = p.sequence;
+            pages.push_back(p);
+        }
+        return pages;
+    }
+
+    // The part's page p to be read with the position granule (its own, or one for a page that
+    // tells none) and its CRC made anew.
     bool retoucher(const Page& p, int64_t granule, PartieOgg& partie)
     {
         QByteArray octets = lire(p.at, p.taille);
@@ -149,7 +166,7 @@ public:
             return false;
         qToLittleEndian<qint64>(granule, octets.data() + 6);
         octets.replace(22, 4, QByteArray(4, '\0'));
-        partie.retouche = {p.at - partie.debut, granule, crc(0, octets.constData(), octets.size())};
+        partie.retouches.push_back({p.at - partie.debut, granule, crc(0, octets.constData(), octets.size())});
         return true;
     }
 
@@ -477,14 +494,33 @@ struct Tete {
     bool son = false;
     Page premiereAudio;
     int64_t finEntetes = 0;
+    // Where the pages after the headers begin, and the last header page's sequence number: pages
+    // there that do not read come before premiereAudio.
+    int64_t apresEntetes = 0;
+    uint32_t sequenceEntetes = 0;
+    // Header pages that fail their CRC alone, read as they stand.
+    std::vector<Page> reparees;
 };
 
 // The headers of the part whose first page is at `at`: its one stream and its codec, up to its
 // first audio page, or to the next part or the end of the file (finFichier) when none follows.
 bool lireTete(Lecteur& lecteur, int64_t at, int64_t finFichier, Tete& t)
 {
+    // A header page whole and checked; or, when it fails its CRC, whole and followed by the next
+    // page of its stream, which reads: a bit gone bad in a tag or in the CRC, which the codec's
+    // checks below find when it is in what they read. The reader gets it with its CRC made anew.
+    const auto enTete = [&lecteur, &t](int64_t where, Page& p) {
+        if (lecteur.page(where, p))
+            return true;
+        Page suivante;
+        if (!lecteur.page(where, p, false) || !lecteur.page(where + p.taille, suivante) ||
+            suivante.serie != p.serie || suivante.sequence != p.sequence + 1 || (suivante.drapeaux & kDebut))
+            return false;
+        t.reparees.push_back(p);
+        return true;
+    };
     Page p;
-    if (!lecteur.page(at, p) || !(p.drapeaux & kDebut) || (p.drapeaux & kSuite))
+    if (!enTete(at, p) || !(p.drapeaux & kDebut) || (p.drapeaux & kSuite))
         return false;
     const std::vector<Paquet> premiers = paquetsFinis(p);
     if (premiers.empty() || !identifier(p.corps.mid(premiers[0].debut, premiers[0].taille), t.codec))
@@ -502,8 +538,12 @@ bool lireTete(Lecteur& lecteur, int64_t at, int64_t finFichier, Tete& t)
                 t.finEntetes = at;
                 return true;
             }
+            if (finis >= entetes) {
+                t.apresEntetes = at;
+                t.sequenceEntetes = p.sequence;
+            }
             // A damaged page after the headers is skipped; one among them leaves the part unread.
-            if (finis >= entetes ? !lecteur.pageOuSuivante(at, finFichier, p, sautee) : !lecteur.page(at, p))
+            if (finis >= entetes ? !lecteur.pageOuSuivante(at, finFichier, p, sautee) : !enTete(at, p))
                 return false;
             at = p.at;
             if (finis >= entetes && (p.drapeaux & kDebut)) {
@@ -565,6 +605,8 @@ std::optional<int64_t> finPartie(Lecteur& lecteur, const Tete& t, int64_t finFic
         if (q.granule >= 0)
             granuleLo = q.granule;
     };
+    // The page before lo, when lo is not a page that reads.
+    Page avantLo = t.premiereAudio;
     if (!pasAPas) {
         // A short part: its pages walked first (every page before lo is of this part).
         Page courte;
@@ -577,6 +619,7 @@ std::optional<int64_t> finPartie(Lecteur& lecteur, const Tete& t, int64_t finFic
             if (courte.at + courte.taille >= hi)
                 break;
             lo = courte.at + courte.taille;
+            avantLo = courte;
         }
         for (int64_t pas = kPas; hi - lo > kPas; pas *= 2) {
             Page q;
@@ -603,14 +646,25 @@ std::optional<int64_t> finPartie(Lecteur& lecteur, const Tete& t, int64_t finFic
     }
     // Then page after page, to the first page of the next part.
     // A damaged page is skipped, as the reader skips it.
-    Page q;
+    Page q = avantLo;
     bool sautee = false;
     for (int64_t at = lo; at < finFichier; at = q.at + q.taille) {
-        if (!(pasAPas ? lecteur.entete(at, q) : lecteur.page(at, q)) &&
-            !lecteur.pageOuSuivante(at, finFichier, q, sautee))
-            return std::nullopt;
-        if (q.drapeaux & kDebut)
+        const bool lue = pasAPas ? lecteur.entete(at, q) : lecteur.page(at, q);
+        // The next part's first page damaged: its headers tell whether they read (see lireTete).
+        Page brute;
+        if (!lue && lecteur.page(at, brute, false) && (brute.drapeaux & kDebut))
             return at > t.premiereAudio.at ? std::optional<int64_t>(at) : std::nullopt;
+        if (!lue && !lecteur.pageOuSuivante(at, finFichier, q, sautee)) {
+            // Damaged pages of the part that end the file (see chercherParties).
+            const std::vector<Page> abimees = lecteur.pagesNonControlees(at, finFichier, t.serie, q.sequence);
+            if (!abimees.empty() && abimees.back().at + abimees.back().taille == finFichier)
+                return finFichier;
+            return std::nullopt;
+        }
+        // The part holds the damaged bytes before the next part's first page: its last page
+        // may be one (see mesurer).
+        if (q.drapeaux & kDebut)
+            return q.at > t.premiereAudio.at ? std::optional<int64_t>(q.at) : std::nullopt;
         // A page of another stream inside a part: not a chain of plain sound parts.
         if (q.serie != t.serie)
             return std::nullopt;
@@ -624,6 +678,10 @@ struct Suite {
     std::vector<Entame> apres;
     std::optional<Entame> dernierSurP;
     std::optional<Page> derniere;  // the part's last page, when after p
+    // The pages at the part's end that do not pass their CRC, which the reader drops, and the
+    // packets that end on them, when their headers tell them up to the part's end.
+    std::vector<Page> abimees;
+    std::vector<Entame> surAbimees;
 };
 std::optional<Suite> paquetsApres(Lecteur& lecteur, const Page& p, int64_t fin, uint32_t serie)
 {
@@ -632,10 +690,24 @@ std::optional<Suite> paquetsApres(Lecteur& lecteur, const Page& p, int64_t fin, 
     for (const Entame& e : paquets.page(p))
         if (e.taille > 0)
             s.dernierSurP = e;
-    Page q;
+    Page q = p;
     bool sautee = false;
     for (int64_t at = p.at + p.taille; at < fin; at = q.at + q.taille) {
-        if (!lecteur.pageOuSuivante(at, fin, q, sautee) || q.serie != serie)
+        if (!lecteur.pageOuSuivante(at, fin, q, sautee)) {
+            // No page reads up to the next part (its last page damaged): the time of the pages
+            // there is what their packets tell, when their headers follow each other to the end.
+            // Otherwise it is unknown, and the part ends with the pages that read.
+            std::vector<Page> abimees = lecteur.pagesNonControlees(at, fin, serie, q.sequence);
+            if (!abimees.empty() && abimees.back().at + abimees.back().taille == fin) {
+                for (const Page& a : abimees) {
+                    const std::vector<Entame> finis = paquets.page(a);
+                    s.surAbimees.insert(s.surAbimees.end(), finis.begin(), finis.end());
+                }
+                s.abimees = std::move(abimees);
+            }
+            return s;
+        }
+        if (q.serie != serie)
             return std::nullopt;
         // After a damaged page, the packet begun on it is lost: the reader goes on with the next.
         if (sautee)
@@ -662,7 +734,21 @@ std::optional<PartieOgg> mesurer(Lecteur& lecteur, const Tete& t, int64_t debut,
     Paquets paquets(false);
     std::vector<Entame> jusque;
     Page f = t.premiereAudio;
-    bool sautee = (f.drapeaux & kSuite) != 0;
+    // Damaged pages before it, which the reader drops, when their headers follow each other up to
+    // it: their packets count, and the part keeps their time (as silence) from where its sound
+    // starts.
+    std::vector<Page> abimees;
+    if (f.at > t.apresEntetes) {
+        abimees = lecteur.pagesNonControlees(t.apresEntetes, f.at, serie, t.sequenceEntetes);
+        if (abimees.empty() || abimees.back().at + abimees.back().taille != f.at ||
+            f.sequence != abimees.back().sequence + 1)
+            abimees.clear();
+    }
+    for (const Page& a : abimees) {
+        const std::vector<Entame> finis = paquets.page(a);
+        jusque.insert(jusque.end(), finis.begin(), finis.end());
+    }
+    bool sautee = abimees.empty() && (f.drapeaux & kSuite) != 0;
     for (;;) {
         if (sautee)
             paquets = Paquets(false);
@@ -682,7 +768,7 @@ std::optional<PartieOgg> mesurer(Lecteur& lecteur, const Tete& t, int64_t debut,
                 return std::nullopt;
             const int64_t longueur = std::max<int64_t>(*tous - codec.preskip, 0);
             const double secondes = static_cast<double>(longueur) / rate;
-            PartieOgg partie{debut, fin, secondes, secondes, 0, codec.canaux, {}};
+            PartieOgg partie{debut, fin, secondes, secondes, 0, codec.canaux, false, -1, {}};
             if (codec.opus && !lecteur.retoucher(f, *tous, partie))
                 return std::nullopt;
             return partie;
@@ -733,6 +819,32 @@ std::optional<PartieOgg> mesurer(Lecteur& lecteur, const Tete& t, int64_t debut,
             return std::nullopt;
         finGranule += *plus;
     }
+    // Damaged pages at the end, which the reader drops: the part keeps their time (as silence), up
+    // to the position of the last one when their packets tell as much, or past their packets.
+    if (!suite->abimees.empty()) {
+        std::vector<Entame> tous = suite->apres;
+        tous.insert(tous.end(), suite->surAbimees.begin(), suite->surAbimees.end());
+        while (!tous.empty() && tous.back().taille == 0)
+            tous.pop_back();
+        int64_t blocAvant = 0;
+        if (suite->dernierSurP)
+            blocAvant = blocVorbis(*suite->dernierSurP, codec).value_or(0);
+        const std::optional<int64_t> avantEux = echantillons(suite->apres, codec, blocAvant);
+        const std::optional<int64_t> avecEux = echantillons(tous, codec, blocAvant);
+        std::optional<int64_t> sansDernier;
+        if (!tous.empty() && tous.size() > suite->apres.size()) {
+            tous.pop_back();
+            sansDernier = echantillons(tous, codec, blocAvant);
+        }
+        if (avantEux && avecEux && sansDernier) {
+            const int64_t apresPaquets = finGranule + *avecEux - *avantEux;
+            const int64_t annoncee = suite->abimees.back().granule;
+            const int64_t dernier = *avecEux - *sansDernier;
+            finGranule = annoncee >= 0 && annoncee <= apresPaquets && annoncee >= apresPaquets - dernier
+                             ? annoncee
+                             : apresPaquets;
+        }
+    }
     const int64_t longueur = std::max<int64_t>(finGranule - depart - codec.preskip, 0);
     const int64_t queue =
         pageAvant ? std::clamp<int64_t>(avant.granule - depart - codec.preskip, 0, longueur) : 0;
@@ -743,6 +855,8 @@ std::optional<PartieOgg> mesurer(Lecteur& lecteur, const Tete& t, int64_t debut,
                      static_cast<double>(tete) / rate,
                      static_cast<double>(queue) / rate,
                      codec.canaux,
+                     !suite->abimees.empty(),
+                     abimees.empty() ? -1.0 : static_cast<double>(depart) / rate,
                      {}};
     if (codec.opus && suite->derniere && suite->derniere->granule < 0 &&
         !lecteur.retoucher(*suite->derniere, finGranule, partie))
@@ -764,7 +878,13 @@ std::vector<PartieOgg> chercherParties(const QString& path, bool pasAPas, bool& 
     Page derniere;
     if (!lecteur.dernierePage(0, lecteur.taille(), derniere, [](const Page&) { return true; }))
         return {};
-    const int64_t finFichier = derniere.at + derniere.taille;
+    // Pages after it that fail their CRC, whose headers follow on from it (the last part's last page
+    // damaged), end the file too: the last part keeps their time (see mesurer).
+    const std::vector<Page> abimees =
+        lecteur.pagesNonControlees(derniere.at + derniere.taille, lecteur.taille(), derniere.serie,
+                                   derniere.sequence);
+    const int64_t finFichier =
+        abimees.empty() ? derniere.at + derniere.taille : abimees.back().at + abimees.back().taille;
 
     std::vector<PartieOgg> parties;
     for (int64_t debut = 0; debut < finFichier;) {
@@ -773,7 +893,7 @@ std::vector<PartieOgg> chercherParties(const QString& path, bool pasAPas, bool& 
         Tete t;
         if (!lireTete(lecteur, debut, finFichier, t))
             return {};
-        PartieOgg partie{debut, t.finEntetes, 0, 0, 0, t.codec.canaux, {}};
+        PartieOgg partie{debut, t.finEntetes, 0, 0, 0, t.codec.canaux, false, -1, {}};
         if (t.son) {
             const std::optional<int64_t> fin = finPartie(lecteur, t, finFichier, pasAPas);
             if (!fin)
@@ -793,6 +913,9 @@ std::vector<PartieOgg> chercherParties(const QString& path, bool pasAPas, bool& 
                 return {*mesuree};
             partie = *mesuree;
         }
+        for (const Page& reparee : t.reparees)
+            if (!lecteur.retoucher(reparee, reparee.granule, partie))
+                return {};
         if (!pasAPas && !series.insert(t.serie).second) {
             reprise = true;
             return {};

@@ -17,9 +17,13 @@
 // Every page read is checked by its CRC. A page that fails it, is cut short or lost (a bit gone bad
 // on a disk, a copy cut) is skipped as the reader skips it, and the walk goes on with the next
 // page that reads: the part keeps the time its pages tell (its player keeps the time of the
-// skipped pages as silence). A part's header pages must read. An Opus part whose last page tells
+// skipped pages as silence). Skipped pages at a part's start or end, where no page that reads
+// tells their time, tell it by their own headers and packets when their headers follow each other
+// (a bit gone bad in a body or a CRC leaves them whole); otherwise the part keeps the time of the
+// pages that read. A part's header pages must read, or fail their CRC alone: the reader then gets
+// them with their CRC made anew (PartieOgg::retouches). An Opus part whose last page tells
 // no position keeps that page's sound: the player reads the page with the position its packets
-// tell (PartieOgg::retouche). The reading is bounded, by bytes read that grow with the parts found
+// tell (PartieOgg::retouches). The reading is bounded, by bytes read that grow with the parts found
 // and by the number of parts: a file whose pages do not tell its parts or cost more, or that holds
 // another codec than Vorbis or Opus, or streams side by side, gives no parts, and the caller reads
 // the file as a whole, as it would any file.
@@ -45,15 +49,24 @@ struct PartieOgg {
     double premiereSeconde = 0;
     double derniereSeconde = 0;
     int canaux = 0;  // its channels
-    // An Opus part's last page that tells no position (-1): the reader drops the sound of a last
-    // page it cannot time, so the part is read with that page's position set to what its packets
-    // tell (and its CRC made anew). at: from the part's start; -1 for none.
+    // Its last pages fail their CRC: the reader drops them, and the part ends with their time as
+    // silence.
+    bool finAbimee = false;
+    // Its first audio pages fail their CRC: the reader starts its time at the first page that
+    // reads, the part where its sound starts (the time of the stream, in seconds), with the time of
+    // the pages dropped as silence. -1: where the reader starts it.
+    double origine = -1;
+    // Pages the reader is given with bytes of their header made anew (at: from the part's start):
+    // an Opus part's last page that tells no position (-1), as the reader drops the sound of a
+    // last page it cannot time, with the position its packets tell; a header page whose CRC alone
+    // fails (a bit gone bad in a tag or in the CRC), without which the reader would lose the part,
+    // with its CRC made anew.
     struct Retouche {
         int64_t at = -1;
         int64_t granule = 0;
         uint32_t crc = 0;
     };
-    Retouche retouche;
+    std::vector<Retouche> retouches;
 };
 
 // The parts of the chained Ogg file at path, in order; empty when the file is no chain of Vorbis

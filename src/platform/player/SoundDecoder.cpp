@@ -31,7 +31,7 @@ struct PartView {
     int64_t begin = 0;
     int64_t end = 0;
     int64_t pos = 0;               // from begin
-    PartieOgg::Retouche retouche;  // a page read with another position (see PartieOgg)
+    std::vector<PartieOgg::Retouche> retouches;  // pages read with bytes made anew (see PartieOgg)
     ~PartView()
     {
         if (fd >= 0)
@@ -59,7 +59,7 @@ int readPart(void* opaque, uint8_t* buffer, int size)
         return AVERROR(errno);
     if (n == 0)
         return AVERROR_EOF;
-    if (const PartieOgg::Retouche& r = view->retouche; r.at >= 0) {
+    for (const PartieOgg::Retouche& r : view->retouches) {
         // The position's bytes (6 to 13 of the page) and the CRC's (22 to 25), little-endian.
         uint8_t octets[26] = {};
         qToLittleEndian<qint64>(r.granule, octets + 6);
@@ -271,7 +271,7 @@ bool SoundDecoder::openStreams()
         view_->begin = parts_[part_].debut;
         view_->end = parts_[part_].fin;
         view_->pos = 0;
-        view_->retouche = parts_[part_].retouche;
+        view_->retouches = parts_[part_].retouches;
         auto* buffer = static_cast<unsigned char*>(av_malloc(kPartBuffer));
         if (!buffer)
             return false;
@@ -316,6 +316,8 @@ bool SoundDecoder::openStreams()
     channels_ = sourceChannels_ == 1 ? 1 : 2;
     timeBase_ = av_q2d(stream->time_base);
     startTicks_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    if (view_ && parts_[part_].origine >= 0)
+        startTicks_ = std::llround(parts_[part_].origine / timeBase_);
     if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0)
         durationMs_ = format_->duration / 1000;
     else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
@@ -589,15 +591,28 @@ bool SoundDecoder::convert(const AVFrame* frame)
     if (produced < 0)
         return false;
 
+    // The frame's time stamp. The Opus decoder may drop the samples it drops at a stream's start
+    // (its pre-skip) from the first frame it gives, wherever that lies (on the stream's first
+    // packet, after a search, after the decoder was drained at an end, on the first packet that
+    // reads after damaged pages), its time stamp left as it was: a frame that holds fewer samples
+    // than its packet lost them at its front, and is placed by its end.
+    const auto placement = [this](const AVFrame* decoded) {
+        int64_t pts = decoded->best_effort_timestamp;
+        if (pts != AV_NOPTS_VALUE && codec_->codec_id == AV_CODEC_ID_OPUS && decoded->sample_rate > 0) {
+            const int64_t samples = std::llround(decoded->nb_samples / (decoded->sample_rate * timeBase_));
+            pts += std::max<int64_t>(decoded->pkt_duration - samples, 0);
+        }
+        return pts;
+    };
     int64_t first = nextFrame_;
     if (positionKnown_ && frame && fillsGaps_ && frame->best_effort_timestamp != AV_NOPTS_VALUE) {
         // The pages the reader skipped (damaged, cut short or lost) keep their time, as silence:
         // the sound lasts what its pages tell, and a point after them is where a search by time
         // lands. The decoder's own offsets (an Opus pre-skip) stay below the threshold; the
         // silence never runs past the end of the part or of the sound.
-        const int64_t at = baseFrame_ + partLag_ +
-                           static_cast<int64_t>(std::llround((frame->best_effort_timestamp - startTicks_) *
-                                                             timeBase_ * outputRate_));
+        const int64_t at =
+            baseFrame_ + partLag_ +
+            static_cast<int64_t>(std::llround((placement(frame) - startTicks_) * timeBase_ * outputRate_));
         const int64_t gap =
             std::min({at, soundEnd().value_or(at), nextFrame_ + outputRate_ * kGapMost}) - nextFrame_;
         if (gap > outputRate_ * kGapThreshold) {
@@ -607,15 +622,8 @@ bool SoundDecoder::convert(const AVFrame* frame)
         }
     }
     if (!positionKnown_ && frame) {
-        int64_t pts = frame->best_effort_timestamp;
-        // After a search the Opus decoder may drop the samples it drops at a stream's start (its
-        // pre-skip) from the first frame it gives, wherever that lies (on the stream's first packet,
-        // after the decoder was drained at an end), its time stamp left as it was: a frame that
-        // holds fewer samples than its packet lost them at its front, and is placed by its end.
-        if (pts != AV_NOPTS_VALUE && codec_->codec_id == AV_CODEC_ID_OPUS && frame->sample_rate > 0) {
-            const int64_t held = std::llround(frame->nb_samples / (frame->sample_rate * timeBase_));
-            pts += std::max<int64_t>(frame->pkt_duration - held, 0);
-        }
+        // After a search, the first frame tells where the decoder stands.
+        const int64_t pts = placement(frame);
         if (pts != AV_NOPTS_VALUE)
             first = baseFrame_ +
                     static_cast<int64_t>(std::llround((pts - startTicks_) * timeBase_ * outputRate_));
@@ -655,9 +663,13 @@ bool SoundDecoder::decodeMore()
         }
         if (received == AVERROR_EOF) {
             // Pages skipped just before the end of a part, whose time no later frame told: their
-            // silence ends the part at the time its pages tell (checked against its packets).
+            // silence ends the part at the time its pages tell (checked against its packets). A
+            // part whose last pages the reader drops ends so however short they were (an Opus
+            // stream's last page may hold a few milliseconds): the parts after it keep their time.
+            const double threshold =
+                !parts_.empty() && parts_[part_].finAbimee ? 0.0 : outputRate_ * kGapThreshold;
             if (const std::optional<int64_t> end = soundEnd();
-                !parts_.empty() && positionKnown_ && end && *end - nextFrame_ > outputRate_ * kGapThreshold) {
+                !parts_.empty() && positionKnown_ && end && *end - nextFrame_ > threshold) {
                 if (pendingFrom_ > 0) {
                     pending_.erase(pending_.begin(),
                                    pending_.begin() + static_cast<std::ptrdiff_t>(pendingFrom_ * channels_));

@@ -339,17 +339,17 @@ inline bool breakFirstPart(const QString& path)
     return f.seek(0) && f.write(bytes) == bytes.size();
 }
 
-// The sound of a file as the ffmpeg program decodes it: float samples, stereo at 48 kHz, as they
-// come out of its decoder (nothing is bounded on the way); false on failure.
-inline bool decodedSound(const QString& path, QByteArray& samples)
+// The sound of a file as the ffmpeg program decodes it: float samples, stereo (or `channels`) at
+// 48 kHz, as they come out of its decoder (nothing is bounded on the way); false on failure.
+inline bool decodedSound(const QString& path, QByteArray& samples, int channels = 2)
 {
     samples.clear();
     QProcess ffmpeg;
-    ffmpeg.start(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("quiet"),
-         QStringLiteral("-i"), path, QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-ar"),
-         QStringLiteral("48000"), QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("quiet"),
+                  QStringLiteral("-i"), path, QStringLiteral("-ac"), QString::number(channels),
+                  QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-f"), QStringLiteral("f32le"),
+                  QStringLiteral("-")});
     if (!ffmpeg.waitForStarted(borne(10000)))
         return false;
     while (ffmpeg.state() != QProcess::NotRunning || ffmpeg.bytesAvailable() > 0) {
