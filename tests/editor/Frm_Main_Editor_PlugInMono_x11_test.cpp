@@ -63,7 +63,7 @@ bool choisirSansReglages(Frm_Main_Editor* w, const QString& nom)
     };
     QTimer::singleShot(200, *choix);
     EXPECT_TRUE(choisirChargerVst(w));
-    return attendre([&] { return *choisi && QApplication::activeModalWidget() == nullptr; }, 60000);
+    return attendre([&] { return *choisi && QApplication::activeModalWidget() == nullptr; }, 300000);
 }
 
 }  // namespace
@@ -75,12 +75,9 @@ TEST(ParcoursPlugInMono, DcOffsetRemoverOnAStereoSoundRemovesBothChannelsOffsets
         GTEST_SKIP() << "swh-lv2 is not installed";
     MurEnRegie plateau;
     ASSERT_NO_FATAL_FAILURE(plateau.preparer());
-    // The plug-in's bundle and the LV2 vocabularies, alone: the list is made at once.
-    const QString lv2 = plateau.maison.filePath(QStringLiteral("lv2"));
-    ASSERT_TRUE(QDir().mkpath(lv2));
-    for (const char* bundle : {"dc_remove-swh.lv2", "core.lv2", "port-props.lv2", "units.lv2"})
-        QFile::link(systeme.filePath(QString::fromLatin1(bundle)),
-                    lv2 + QLatin1Char('/') + QLatin1String(bundle));
+    // Every plug-in the machine holds: the render process reads that world before it makes the
+    // instances.
+    const QString lv2 = systeme.path();
     qputenv("LV2_PATH", lv2.toLocal8Bit());
     qputenv("XDG_CACHE_HOME", plateau.maison.filePath(QStringLiteral("cache")).toUtf8());
     ASSERT_TRUE(
