@@ -8,8 +8,9 @@
 // - BM_PlugIn/0: the same on one second of sound: what loading the plug-in's world and starting
 //   its render process cost, whatever the sound's length.
 // Each prints apply_ms, sound_mb (the sound's samples), peak_mb (this process's peak resident
-// memory during the application, VmHWM reset once the sound is loaded) and child_peak_mb (the
-// largest VmHWM of a child process during the application, the render process for a plug-in,
+// memory during the application, VmHWM reset once the sound is loaded; the program holds the sound
+// once, at most 1.2 times sound_mb) and child_peak_mb (the
+// largest VmHWM of a process below this one during the application, the render process for a plug-in,
 // read every 10 ms once it runs as one: the rusage of children would count this process's own
 // memory, which a child shares until it starts its program). The peak is the process's: run one benchmark per
 // invocation (--benchmark_filter), e.g.
@@ -72,19 +73,28 @@ bool programmeEnfant(const QByteArray& pid)
     return environnement.contains("KX7_RENDU_LV2=") || environnement.contains("KX7_ESSAIS_LV2=");
 }
 
-// The largest VmHWM of this process's children, read every 10 ms until stop turns true.
+// The largest VmHWM of the processes below this one (the render process runs below the guard the
+// program starts), read every 10 ms until stop turns true.
 class PicEnfants {
 public:
     PicEnfants()
         : thread_([this] {
               while (!stop_) {
-                  for (const QFileInfo& tache : QDir(QStringLiteral("/proc/self/task"))
-                                                    .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                      QFile f(tache.filePath() + QStringLiteral("/children"));
-                      if (f.open(QIODevice::ReadOnly))
-                          for (const QByteArray& pid : f.readAll().split(' '))
-                              if (pid.trimmed().toLongLong() > 0 && programmeEnfant(pid.trimmed()))
-                                  pic_ = std::max(pic_.load(), statusMb("VmHWM", pid.trimmed().toStdString()));
+                  QList<QByteArray> parents{"self"};
+                  while (!parents.isEmpty()) {
+                      const QByteArray parent = parents.takeFirst();
+                      for (const QFileInfo& tache :
+                           QDir(QStringLiteral("/proc/%1/task").arg(QString::fromLatin1(parent)))
+                               .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                          QFile f(tache.filePath() + QStringLiteral("/children"));
+                          if (f.open(QIODevice::ReadOnly))
+                              for (const QByteArray& pid : f.readAll().split(' '))
+                                  if (pid.trimmed().toLongLong() > 0 && programmeEnfant(pid.trimmed())) {
+                                      parents << pid.trimmed();
+                                      pic_ = std::max(pic_.load(),
+                                                      statusMb("VmHWM", pid.trimmed().toStdString()));
+                                  }
+                      }
                   }
                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
               }

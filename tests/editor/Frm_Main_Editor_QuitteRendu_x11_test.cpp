@@ -1,8 +1,9 @@
 // A user's wall on the X display and the JACK fixture server, the sound editor open on A1, a 44.1 kHz
 // sound, a plug-in picked in Effets > VST > "Charger un effet VST..." and applied from its host
-// dialog: a plug-in that closes every descriptor it did not open and then never comes back from its
-// run. SIGTERM meanwhile (a station's shutdown): the program's orderly end goes through at once,
-// the bank saved, the render process and whatever it started ended with it, never waited for.
+// dialog: a plug-in that starts a copy of its process in a session of its own (a daemon), closes
+// every descriptor it did not open and then never comes back from its run. SIGTERM meanwhile (a
+// station's shutdown): the program's orderly end goes through at once, the bank saved, the render
+// process and whatever it started, in any session, ended with it, never waited for.
 #include <sys/stat.h>
 
 #include <csignal>
@@ -34,6 +35,8 @@ TEST(ParcoursQuitteRendu, SigtermWhileARenderHangsEndsTheProgramAtOnceWithTheBan
     ASSERT_NO_FATAL_FAILURE(plateau.preparer());
     qputenv("LV2_PATH", (DossierLv2Essai() + QLatin1Char(':') + DossierLv2Rendu()).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", plateau.maison.filePath(QStringLiteral("cache")).toUtf8());
+    const QString copies = plateau.maison.filePath(QStringLiteral("copies.txt"));
+    qputenv("KX7_ESSAI_FORK", copies.toLocal8Bit());
     ASSERT_TRUE(player_test::makeMedia(
         plateau.ton,
         QStringLiteral("aevalsrc=exprs='%1*sin(2*PI*440*t)|%1*sin(2*PI*440*t)':s=44100:d=8").arg(kTon),
@@ -51,9 +54,12 @@ TEST(ParcoursQuitteRendu, SigtermWhileARenderHangsEndsTheProgramAtOnceWithTheBan
     int fins = 0;
     Frm_Main::SetFinProcessus([&fins] { ++fins; });
 
-    ASSERT_TRUE(choisirEtAppliquer(plateau.w, QStringLiteral("KX7 Gain Descripteurs Fermes 44100")));
+    ASSERT_TRUE(choisirEtAppliquer(plateau.w, QStringLiteral("KX7 Gain Session Bloque 44100")));
     ASSERT_TRUE(attendre([] { return enfantAvec(QStringLiteral("kx7rendu.so")); }, 30000))
         << "the render never started";
+    QFile fichierCopies(copies);
+    ASSERT_TRUE(attendre([&] { return fichierCopies.size() > 0; }, 30000))
+        << "the plug-in never started its copy";
     struct stat avant {};
     ASSERT_EQ(::stat(fichierBanque.toLocal8Bit().constData(), &avant), 0);
     {
@@ -69,6 +75,14 @@ TEST(ParcoursQuitteRendu, SigtermWhileARenderHangsEndsTheProgramAtOnceWithTheBan
     ASSERT_EQ(::stat(fichierBanque.toLocal8Bit().constData(), &apres), 0);
     EXPECT_NE(apres.st_ino, avant.st_ino) << "the bank was not saved at the quit";
     EXPECT_TRUE(attendre([] { return !enfantAvec(QStringLiteral("kx7rendu.so")); }));
+    ASSERT_TRUE(fichierCopies.open(QIODevice::ReadOnly));
+    for (const QByteArray& pid : fichierCopies.readAll().split('\n'))
+        if (pid.toLongLong() > 0 && !attendre([&] { return !vivant(pid.toLongLong()); })) {
+            ADD_FAILURE() << "the plug-in's copy " << pid.toStdString() << " outlived the program's quit";
+            // It holds the test's output: it goes, so that the failure is read.
+            signaler(pid.toLongLong(), SIGKILL);
+        }
+    qunsetenv("KX7_ESSAI_FORK");
     Frm_Main::SetFinProcessus({});
     player::useBackend(player::Backend::Null);
 }

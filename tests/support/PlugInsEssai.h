@@ -64,17 +64,24 @@ inline QString DossierLv2Rendu()
     return lv2.isEmpty() ? lv2 : lv2 + QStringLiteral("-rendu");
 }
 
-// The processes this one started that still run (their threads' children).
+// The processes below this one that still run: its threads' children, theirs, and so on (a
+// plug-in's process runs below the guard the program starts).
 inline QList<qint64> enfants()
 {
     QList<qint64> pids;
-    for (const QFileInfo& tache :
-         QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(tache.filePath() + QStringLiteral("/children"));
-        if (f.open(QIODevice::ReadOnly))
-            for (const QByteArray& pid : f.readAll().split(' '))
-                if (pid.trimmed().toLongLong() > 0)
-                    pids << pid.trimmed().toLongLong();
+    QStringList parents{QStringLiteral("self")};
+    while (!parents.isEmpty()) {
+        const QString parent = parents.takeFirst();
+        for (const QFileInfo& tache : QDir(QStringLiteral("/proc/%1/task").arg(parent))
+                                          .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile f(tache.filePath() + QStringLiteral("/children"));
+            if (f.open(QIODevice::ReadOnly))
+                for (const QByteArray& pid : f.readAll().split(' '))
+                    if (pid.trimmed().toLongLong() > 0 && !pids.contains(pid.trimmed().toLongLong())) {
+                        pids << pid.trimmed().toLongLong();
+                        parents << QString::fromLatin1(pid.trimmed());
+                    }
+        }
     }
     return pids;
 }

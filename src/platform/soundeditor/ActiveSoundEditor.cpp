@@ -1190,7 +1190,8 @@ int32_t SoundEffects::runStreamedRange(int32_t nCommand,
                                        int32_t nBegin,
                                        int32_t nEnd,
                                        StreamTransform transform,
-                                       double copies)
+                                       double copies,
+                                       bool resultInFile)
 {
     EditorCore& core = *owner_.core_;
     if (core.busy())
@@ -1209,10 +1210,20 @@ int32_t SoundEffects::runStreamedRange(int32_t nCommand,
     std::shared_ptr<TempStore> store = core.store;
     return owner_.runEditWork(
         nCommand,
-        [source, from, to, channels, store, transform = std::move(transform)](
+        [source, from, to, channels, store, resultInFile, transform = std::move(transform)](
             const std::atomic<bool>& cancel, const std::function<void(int)>& progress,
             std::shared_ptr<const Sound>& result) -> int32_t {
-            PieceWriter writer(channels, store);
+            // A result in a file of its own, made here (a file is never made on the interface
+            // thread); where none can be made, in memory when memory can hold it. Its blocks are
+            // mapped, not made resident: the sound it replaces stays whole in memory for the undo,
+            // and a result made resident at once would be held beside it.
+            std::shared_ptr<TempStore> target = store;
+            if (resultInFile && !target) {
+                target = TempStore::create();
+                if (!target && !memoryCanHold((to - from) * channels * static_cast<int64_t>(sizeof(float))))
+                    return ErrNotEnoughMemory;
+            }
+            PieceWriter writer(channels, target, !resultInFile);
             const int32_t code = transform(*source, from, to, writer, cancel, progress);
             if (code != Ok)
                 return code;

@@ -533,12 +533,15 @@ protected:
                                                   const std::atomic<bool>& cancel,
                                                   const std::function<void(int)>& progress)>;
     // runRange() for such a work, memory being needed for copies times the range's samples (the
-    // result alone by default).
+    // result alone by default). With resultInFile, the result goes into a temporary file as it
+    // comes (the sound's own in file mode, one of its own else), never held in memory beside the
+    // sound it replaces: its pages are read from the file as they are used (see runStreamedRange).
     int32_t runStreamedRange(int32_t nCommand,
                              int32_t nBegin,
                              int32_t nEnd,
                              StreamTransform transform,
-                             double copies = 1.0);
+                             double copies = 1.0,
+                             bool resultInFile = false);
     // The loaded sound (nullptr when none).
     std::shared_ptr<const Sound> sound() const;
 

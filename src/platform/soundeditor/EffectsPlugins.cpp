@@ -605,7 +605,8 @@ int32_t SoundEffects::VstApply(int32_t nBegin, int32_t nEnd, int32_t nId)
         return code;
     };
     // The range goes through the plug-in a stretch at a time, its result cut into blocks as it
-    // comes: no copy of the whole range is held beside the sound and its result.
+    // comes, into a temporary file: the program holds the sound once, whatever its length, neither
+    // a copy of the range nor the result beside it.
     StreamTransform work = [run = p->processor(), refused](
                                const Sound& sound, int64_t from, int64_t to, PieceWriter& result,
                                const std::atomic<bool>& cancel,
@@ -657,7 +658,7 @@ int32_t SoundEffects::VstApply(int32_t nBegin, int32_t nEnd, int32_t nId)
             return refused(code, why.isEmpty() ? QStringLiteral("il ne démarre pas à %1 Hz").arg(rate) : why);
         return result.frames() == to - from ? int32_t{Ok} : int32_t{ErrUnknown};
     };
-    return runStreamedRange(CmdVst, nBegin, nEnd, std::move(work));
+    return runStreamedRange(CmdVst, nBegin, nEnd, std::move(work), 0.0, true);
 }
 
 }  // namespace soundeditor

@@ -891,15 +891,15 @@ int progressChannel()
 // The render's end is the child's own exit, seen by a wait that never blocks, and the parent's
 // clock, never a pipe or a descriptor, which a plug-in may close, or hand to a process of its own
 // that outlives the render. The parent keeps the result only from a child that ended with status 0
-// after its done mark, every frame taken. The child leads a process group of its own: whatever the
-// plug-in started in it is ended with it, when the render ends, fails, hangs (no step on either
-// side within the bound) or is cancelled (a cancel, the sound closed, the program's quit); the
-// waiting thread checks the cancel between short waits, so nobody who joins it waits long.
+// after its done mark, every frame taken. The child guards whatever the plug-in started (see
+// spawnChild): all of it ends with the render, when the render ends, fails, hangs (no step on
+// either side within the bound) or is cancelled (a cancel, the sound closed, the program's quit);
+// the waiting thread checks the cancel between short waits, so nobody who joins it waits long.
 //
-// The memory file: the header, text lines "KX7R <offset>", the rate, the frames, the parent's
-// process id, the URI, the number of values, then "<port> <bits>" per value (the float's bits in
-// hexadecimal, which no locale changes); at offset the shared positions (one page), then the input
-// ring and the output ring, kRingFrames interleaved stereo frames each.
+// The memory file: the header, text lines "KX7R <offset>", the rate, the frames, the URI, the
+// number of values, then "<port> <bits>" per value (the float's bits in hexadecimal, which no
+// locale changes); at offset the shared positions (one page), then the input ring and the output
+// ring, kRingFrames interleaved stereo frames each.
 
 constexpr const char* kRenderProcess = "KX7_RENDU_LV2";
 // The bound on a render in which nothing moves any more: generous for a plug-in that builds big
@@ -1086,22 +1086,17 @@ size_t renderFileBytes(size_t offset)
     std::vector<std::string> lines;
     for (size_t end, at = 0; (end = header.find('\n', at)) != std::string::npos; at = end + 1)
         lines.push_back(header.substr(at, end - at));
-    if (lines.size() < 6)
+    if (lines.size() < 5)
         ::_exit(1);
     const int rate = static_cast<int>(std::strtol(lines[1].c_str(), nullptr, 10));
     const uint64_t frames = std::strtoull(lines[2].c_str(), nullptr, 10);
-    const auto parent = static_cast<pid_t>(std::strtol(lines[3].c_str(), nullptr, 10));
-    const std::string& uriText = lines[4];
-    const size_t count = std::strtoull(lines[5].c_str(), nullptr, 10);
-    if (rate <= 0 || count > lines.size() - 6)
-        ::_exit(1);
-    // A render nobody waits for any more ends: the parent gone, the child is killed.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent)
+    const std::string& uriText = lines[3];
+    const size_t count = std::strtoull(lines[4].c_str(), nullptr, 10);
+    if (rate <= 0 || count > lines.size() - 5)
         ::_exit(1);
     std::map<uint32_t, float> given;
     for (size_t i = 0; i < count; ++i) {
-        const std::string& line = lines[6 + i];
+        const std::string& line = lines[5 + i];
         char* rest = nullptr;
         const auto port = static_cast<uint32_t>(std::strtoul(line.c_str(), &rest, 10));
         const auto bits = static_cast<uint32_t>(std::strtoul(rest, nullptr, 16));
@@ -1148,17 +1143,141 @@ size_t renderFileBytes(size_t offset)
     ::_exit(0);
 }
 
-// A start of the program made as a trial or a render process is one, and ends there: nothing else
-// of the program runs in it, not even main. The marker goes, so that a process a plug-in starts is
-// none.
-[[maybe_unused]] const bool kChildProcessStarted = [] {
-    if (std::getenv(kRenderProcess) != nullptr) {
-        ::unsetenv(kRenderProcess);
-        renderProcess();
+// ---- The guard of a child ----------------------------------------------------------------------
+//
+// A plug-in may start processes of its own, and one of them may leave the child's process group
+// and session (setsid) and outlive its parent: no kill of a group reaches it, and the system, not
+// the child, inherits it. So the process the program starts is a guard that runs no plug-in code:
+// it makes itself the reaper of every process started below it (PR_SET_CHILD_SUBREAPER: an orphan
+// below it becomes its child, whatever group or session it moved to), then forks the trial or
+// render process proper, which runs the plug-ins. Once that process ends, or the parent asks
+// (SIGTERM: a cancel, a hang, the quit) or ends itself (its death signal is SIGTERM), the guard
+// kills every process left below it, one generation at a time as each orphan comes back to it,
+// and ends as the process proper ended: its exit status, or its signal raised again. The parent
+// sees the guard alone, and its end means that nothing the plug-in started is left.
+
+// The processes below this one: its children, killed, then theirs as they come back to it, until
+// none is left. Every one of them dies by SIGKILL and is reaped here.
+void endDescendants()
+{
+    const std::string children = "/proc/self/task/" + std::to_string(::getpid()) + "/children";
+    for (;;) {
+        int status = 0;
+        while (::waitpid(-1, &status, WNOHANG) > 0) {
+        }
+        std::string list;
+        if (FILE* f = std::fopen(children.c_str(), "re")) {
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+                list.append(buffer, n);
+            std::fclose(f);
+        }
+        bool killed = false;
+        for (const char* at = list.c_str(); *at != '\0';) {
+            char* next = nullptr;
+            const long pid = std::strtol(at, &next, 10);
+            if (next == at)
+                break;
+            if (pid > 0) {
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+                killed = true;
+            }
+            at = next;
+        }
+        // One ended (and its children, if any, come back to this process), or none is left.
+        const pid_t r = ::waitpid(-1, &status, killed ? 0 : WNOHANG);
+        if (r < 0 && errno == ECHILD)
+            return;
+        if (r == 0)
+            ::usleep(1000);
     }
-    if (std::getenv(kTrialProcess) == nullptr)
+}
+
+// Makes this start the guard described above; returns only in the process proper, forked from it.
+// parent is the program's process id, as its marker gives it: a guard whose program is gone
+// already ends. Runs before main, with one thread.
+void guardDescendants(pid_t parent)
+{
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent)
+        ::_exit(1);
+    sigset_t watched;
+    sigset_t before;
+    sigemptyset(&watched);
+    sigaddset(&watched, SIGTERM);
+    sigaddset(&watched, SIGCHLD);
+    // Its children's ends are its to reap, whatever the program did with the signal.
+    struct sigaction childEnds {};
+    struct sigaction childEndsBefore {};
+    childEnds.sa_handler = SIG_DFL;
+    ::sigaction(SIGCHLD, &childEnds, &childEndsBefore);
+    ::sigprocmask(SIG_BLOCK, &watched, &before);
+    const pid_t guard = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0)
+        ::_exit(1);
+    if (child == 0) {
+        ::sigaction(SIGCHLD, &childEndsBefore, nullptr);
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+        // Nobody waits for it any more once its guard is gone.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != guard)
+            ::_exit(1);
+        return;
+    }
+    // The channels to the parent are the process proper's alone: their ends tell the parent of its
+    // end.
+    const int nowhere = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nowhere >= 0) {
+        ::dup2(nowhere, STDIN_FILENO);
+        ::dup2(nowhere, STDOUT_FILENO);
+        ::close(nowhere);
+    }
+    int status = 0;
+    bool ended = false;
+    while (!ended) {
+        int caught = 0;
+        if (::sigwait(&watched, &caught) != 0 || caught == SIGTERM)
+            break;
+        // An orphan that came back to the guard and ended is reaped with the process proper.
+        for (int s = 0;;) {
+            const pid_t r = ::waitpid(-1, &s, WNOHANG);
+            if (r <= 0)
+                break;
+            if (r == child) {
+                status = s;
+                ended = true;
+            }
+        }
+    }
+    endDescendants();
+    if (ended && WIFSIGNALED(status)) {
+        ::signal(WTERMSIG(status), SIG_DFL);
+        sigset_t raised;
+        sigemptyset(&raised);
+        sigaddset(&raised, WTERMSIG(status));
+        ::sigprocmask(SIG_UNBLOCK, &raised, nullptr);
+        ::raise(WTERMSIG(status));
+    }
+    ::_exit(ended && WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}
+
+// A start of the program made as a trial or a render process is one, and ends there: nothing else
+// of the program runs in it, not even main. Its marker, which gives the parent's process id, goes,
+// so that a process a plug-in starts is none.
+[[maybe_unused]] const bool kChildProcessStarted = [] {
+    const char* render = std::getenv(kRenderProcess);
+    const char* trial = std::getenv(kTrialProcess);
+    if (render == nullptr && trial == nullptr)
         return false;
+    const auto parent = static_cast<pid_t>(std::strtol(render != nullptr ? render : trial, nullptr, 10));
+    const bool isRender = render != nullptr;
+    ::unsetenv(kRenderProcess);
     ::unsetenv(kTrialProcess);
+    guardDescendants(parent);
+    if (isRender)
+        renderProcess();
     trialProcess();
 }();
 
@@ -1172,9 +1291,11 @@ bool marks(const char* entry, const char* name)
 // On the build checked by the address checker: its options for a child. A plug-in's fault must end
 // its child by the signal itself, which is what the parent tells the operator; the checker's own
 // handler would turn it into an exit code. Its reports on our code still stop the child.
+// Its allocator gives zeroed memory too, as the system's allocator does there (see below).
 #if defined(__SANITIZE_ADDRESS__)
 constexpr const char* kChildCheckerSignals =
-    "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+    "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
+    "malloc_fill_byte=0:max_malloc_fill_size=2147483647";
 #else
 constexpr const char* kChildCheckerSignals = nullptr;
 #endif
@@ -1183,8 +1304,16 @@ constexpr const char* kChildCheckerSignals = nullptr;
 // standard input, and, when output is given, its standard output a pipe whose reading end is put in
 // output (else the standard error); answers its process id, or -1 when it could not be made. The
 // child's environment is ours, with the marker, and the search path the parent's world was read
-// from. The child leads a process group of its own, which its parent ends with it: whatever a
-// plug-in starts in it goes too.
+// from. The child leads a process group of its own and guards every process started below it (see
+// above): its parent ends it, and whatever a plug-in started goes with it.
+//
+// Its allocator hands out zeroed memory (glibc's tunables: every block filled with the complement
+// of the perturb byte, and no per-thread cache, which would hand a freed block back as it was). A
+// few plug-ins read state they never set, memory of their own instance that only their
+// activation was meant to clear: a block fresh from the system holds zeros, but one freed
+// earlier in the process holds whatever it held, and the second instance of a mono plug-in would
+// start its channel from that. Zeroed, every instance starts as one made in a fresh process does,
+// and the same sound and settings always render the same.
 pid_t spawnChild(const char* markerName, int input, int* output)
 {
     int fds[2] = {-1, -1};
@@ -1194,10 +1323,18 @@ pid_t spawnChild(const char* markerName, int input, int* output)
     const std::string marker = std::string(markerName) + '=';
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "LV2_PATH=", 9) != 0 && !marks(*e, kTrialProcess) && !marks(*e, kRenderProcess)
-            && !(kChildCheckerSignals && marks(*e, "ASAN_OPTIONS")))
+        if (std::strncmp(*e, "LV2_PATH=", 9) != 0 && !marks(*e, kTrialProcess) &&
+            !marks(*e, kRenderProcess) && !marks(*e, "GLIBC_TUNABLES") &&
+            !(kChildCheckerSignals && marks(*e, "ASAN_OPTIONS")))
             environment.emplace_back(*e);
-    environment.push_back(marker + '1');
+    environment.push_back(marker + std::to_string(::getpid()));
+    {
+        const char* tunables = std::getenv("GLIBC_TUNABLES");
+        std::string value = "GLIBC_TUNABLES=";
+        if (tunables != nullptr && *tunables != '\0')
+            value += std::string(tunables) + ':';
+        environment.push_back(value + "glibc.malloc.perturb=255:glibc.malloc.tcache_count=0");
+    }
     if (kChildCheckerSignals) {
         const char* options = std::getenv("ASAN_OPTIONS");
         std::string value = "ASAN_OPTIONS=";
@@ -1271,11 +1408,21 @@ pid_t startTrialProcess(const std::vector<TrialItem>& items, size_t first, int& 
     return pid;
 }
 
-// Ends the child's process group, the child among them, and reaps the child; a child already ended
-// (and not reaped yet, so that its number still names its group) is reaped at once. Never waits
-// long: a process the kill does not end at once is left to the system.
+// Ends the child, a guard (see above), with whatever it guards, and reaps it: asked, it kills every
+// process below it, in any group or session, then ends. A guard that does not end within a second
+// is killed with its process group, which is all the kill can reach then. A child already ended (and
+// not reaped yet, so that its number still names its group) is reaped at once. Never waits long: a
+// process the kill does not end at once is left to the system.
 void endChildGroup(pid_t pid)
 {
+    ::kill(pid, SIGTERM);
+    for (int tries = 0; tries < 200; ++tries) {
+        siginfo_t info{};
+        const int r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if ((r != 0 && errno != EINTR) || (r == 0 && info.si_pid == pid))
+            break;
+        ::usleep(5000);
+    }
     ::kill(-pid, SIGKILL);
     for (int tries = 0; tries < 400; ++tries) {
         int status = 0;
@@ -1289,9 +1436,9 @@ void endChildGroup(pid_t pid)
 // Runs the plug-in of uri over the frames of the source at rate, with the control values given by
 // port, in a render process (see above), each rendered frame handed to the sink in order. Runs on
 // the control's worker and waits there for the child between short looks at the cancel, never
-// longer than the bounds while nothing moves; a cancel ends the child's process group. Answers 0
-// (every frame taken, or a cancel), -100 with why told in the user's words, or -100 with why empty
-// when the sink stopped the render.
+// longer than the bounds while nothing moves; a cancel ends the child and whatever it started.
+// Answers 0 (every frame taken, or a cancel), -100 with why told in the user's words, or -100 with
+// why empty when the sink stopped the render.
 int32_t renderInChild(const std::string& uri,
                       int rate,
                       const std::vector<std::pair<uint32_t, float>>& values,
@@ -1303,9 +1450,8 @@ int32_t renderInChild(const std::string& uri,
                       QString& why)
 {
     constexpr int32_t kFailed = -100;
-    std::string header = std::to_string(rate) + '\n' + std::to_string(frames) + '\n' +
-                         std::to_string(::getpid()) + '\n' + uri + '\n' + std::to_string(values.size()) +
-                         '\n';
+    std::string header = std::to_string(rate) + '\n' + std::to_string(frames) + '\n' + uri + '\n' +
+                         std::to_string(values.size()) + '\n';
     for (const auto& [port, value] : values) {
         uint32_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
@@ -1543,9 +1689,9 @@ void runTrials(const std::vector<TrialItem>& items, int stopFd, const TrialFound
             }
         }
         ::close(progress);
-        // Its channel closed or silent, the child has nothing more to tell: it ends with its group
-        // (a plug-in that closed the channel and hangs, or left a process holding it, among them),
-        // so the wait for it is short.
+        // Its channel closed or silent, the child has nothing more to tell: it ends with whatever it
+        // started (a plug-in that closed the channel and hangs, or left a process holding it, among
+        // them), so the wait for it is short.
         endChildGroup(pid);
         if (abandoned)
             break;

@@ -131,7 +131,11 @@ TempStore::~TempStore()
         QFile::remove(path_);
 }
 
-const float* TempStore::append(const float* samples, int64_t count, void*& mapping, int64_t& mappedBytes)
+const float* TempStore::append(const float* samples,
+                               int64_t count,
+                               void*& mapping,
+                               int64_t& mappedBytes,
+                               bool populate)
 {
     const int64_t bytes = count * static_cast<int64_t>(sizeof(float));
     const int64_t page = pageSize();
@@ -145,7 +149,8 @@ const float* TempStore::append(const float* samples, int64_t count, void*& mappi
             return nullptr;
         done += n;
     }
-    void* m = ::mmap(nullptr, static_cast<size_t>(bytes), PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, at);
+    void* m = ::mmap(nullptr, static_cast<size_t>(bytes), PROT_READ,
+                     MAP_SHARED | (populate ? MAP_POPULATE : 0), fd_, at);
     if (m == MAP_FAILED)
         return nullptr;
     mapping = m;
@@ -180,13 +185,14 @@ Block::~Block()
         ::munmap(mapping_, static_cast<size_t>(mappedBytes_));
 }
 
-bool Block::moveTo(const std::shared_ptr<TempStore>& store)
+bool Block::moveTo(const std::shared_ptr<TempStore>& store, bool populate)
 {
     if (!store || memory_.empty())
         return store != nullptr;
     void* mapping = nullptr;
     int64_t bytes = 0;
-    const float* mapped = store->append(memory_.data(), static_cast<int64_t>(memory_.size()), mapping, bytes);
+    const float* mapped =
+        store->append(memory_.data(), static_cast<int64_t>(memory_.size()), mapping, bytes, populate);
     if (!mapped)
         return false;
     store_ = store;
@@ -446,8 +452,8 @@ int64_t Sound::memoryBytes() const
     return total;
 }
 
-PieceWriter::PieceWriter(int channels, std::shared_ptr<TempStore> store)
-    : channels_(channels), store_(std::move(store))
+PieceWriter::PieceWriter(int channels, std::shared_ptr<TempStore> store, bool populate)
+    : channels_(channels), store_(std::move(store)), populate_(populate)
 {
 }
 
@@ -475,7 +481,7 @@ bool PieceWriter::flush()
         return true;
     auto block = std::make_shared<Block>(channels_, std::move(pending_));
     pending_ = std::vector<float>();
-    if (store_ && !block->moveTo(store_))
+    if (store_ && !block->moveTo(store_, populate_))
         return false;
     pieces_.push_back(Piece{std::move(block), 0, n});
     return true;

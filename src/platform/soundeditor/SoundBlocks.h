@@ -44,9 +44,13 @@ public:
     ~TempStore();
     const QString& path() const { return path_; }
     int64_t size() const { return size_.load(); }
-    // Writes samples and maps them: the mapped copy, or nullptr on a failure (disk full).
-    // Any thread.
-    const float* append(const float* samples, int64_t count, void*& mapping, int64_t& mappedBytes);
+    // Writes samples and maps them: the mapped copy, or nullptr on a failure (disk full). Mapped
+    // resident at once (populate), or page by page as they are read. Any thread.
+    const float* append(const float* samples,
+                        int64_t count,
+                        void*& mapping,
+                        int64_t& mappedBytes,
+                        bool populate = true);
 
 private:
     TempStore() = default;
@@ -90,8 +94,9 @@ public:
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
 
-    // Moves the samples into store (file mode); false when the store failed.
-    bool moveTo(const std::shared_ptr<TempStore>& store);
+    // Moves the samples into store (file mode); false when the store failed. populate as for
+    // TempStore::append.
+    bool moveTo(const std::shared_ptr<TempStore>& store, bool populate = true);
 
     int channels() const { return channels_; }
     int64_t frames() const { return frames_; }
@@ -174,10 +179,11 @@ std::vector<Piece> piecesFromSamples(int channels,
 
 // Cuts interleaved samples handed a stretch at a time into blocks, each made as soon as it is full
 // (and moved into store when one is given, file mode), so that a work that makes a long result
-// never holds it twice. Any thread, one at a time.
+// never holds it twice. Its blocks in store are mapped resident at once when populate is true, else
+// page by page as they are read. Any thread, one at a time.
 class PieceWriter {
 public:
-    PieceWriter(int channels, std::shared_ptr<TempStore> store);
+    PieceWriter(int channels, std::shared_ptr<TempStore> store, bool populate = true);
     // Adds frames frames; false when the store failed (disk full).
     bool append(const float* samples, int64_t frames);
     // The pieces of every frame added; ok turns false when the store failed.
@@ -189,6 +195,7 @@ private:
 
     int channels_;
     std::shared_ptr<TempStore> store_;
+    bool populate_;
     std::vector<float> pending_;
     std::vector<Piece> pieces_;
     int64_t frames_ = 0;

@@ -571,11 +571,13 @@ TEST_F(PluginsTest, Lv2_RenderThatHangsEndsWithItsProcessWhenTheSoundIsClosed)
 }
 
 // Plug-ins whose run at 44.1 kHz does with its process what no pipe or descriptor of the render
-// can show: one starts a copy of its process that sleeps holding every descriptor, one closes its
-// standard input, output and error, both then rendering right; one closes every descriptor it did
-// not open and never comes back. The render's end is its process's own exit: the first two are
-// applied and nothing they started is left; the third ends at once, with whatever it started, when
-// the sound is closed or the control destroyed (the program's quit), the sound as it was.
+// can show: one starts a copy of its process that sleeps holding every descriptor, one starts such
+// a copy in a session of its own as a daemon does, one closes its standard input, output and
+// error, all then rendering right; one closes every descriptor it did not open and never comes
+// back, one starts a daemon and never comes back. The render's end is its process's own exit: the
+// first three are applied and nothing they started is left; the others end at once, with whatever
+// they started in any session, when the sound is closed or the control destroyed (the program's
+// quit), the sound as it was.
 TEST_F(PluginsTest, Lv2_RenderEndsWithItsProcessWhateverThePluginDoesWithItsDescriptors)
 {
     QTemporaryDir dossier;
@@ -587,9 +589,12 @@ TEST_F(PluginsTest, Lv2_RenderEndsWithItsProcessWhateverThePluginDoesWithItsDesc
         Fin fin;
     } cases[] = {
         {"urn:kx7:test:fork-44100", Fin::Rendu},
+        {"urn:kx7:test:setsid-44100", Fin::Rendu},
         {"urn:kx7:test:closepipes-44100", Fin::Rendu},
         {"urn:kx7:test:closefds-hang-44100", Fin::Fermeture},
         {"urn:kx7:test:closefds-hang-44100", Fin::Destruction},
+        {"urn:kx7:test:setsid-hang-44100", Fin::Fermeture},
+        {"urn:kx7:test:setsid-hang-44100", Fin::Destruction},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.uri);
