@@ -8,9 +8,11 @@
 // beside a playing cart whose file stalls sounds without a break.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -383,6 +385,9 @@ struct Cas {
     size_t muetMarge = 0;         // frames after the first order
     bool sansCoupure = false;     // the last cart heard without a break to the end of the recording
     const char* coupe = nullptr;  // a cart whose own file stalls: heard with a break (the fault holds)
+    // The last cart sounds within this of its order (frames): a start that must read its file
+    // first is kept and plays as soon as the file is read.
+    size_t delai = kActe;
 };
 
 }  // namespace
@@ -390,6 +395,8 @@ struct Cas {
 // By the studio network and by the wall's keys, while files are slow to read:
 // - a playing cart whose file alone stalls, and another cart ordered beside it, which sounds within
 //   100 ms of its order and then without a break;
+// - every file slow: a cart stopped, then played again during the fade of its Stop, which it ends:
+//   the cart plays from its start as soon as its player stands there again;
 // - every file slow: a cart stopped (whose stop places its player back at the start and loads it
 //   again), then a cart started at its intro (whose start seeks its point), each with a cart ordered
 //   meanwhile, which sounds within 100 ms of its order; a cart started at its intro and stopped 100 ms
@@ -404,6 +411,13 @@ TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
          .ordres = {{"Play", "C1", 0}},
          .sansCoupure = true,
          .coupe = "B1"},
+        {.nom = "a Stop, then a Play of the same cart during its fade",
+         // The Stop's fade ends only once the slow file gives it sound: the Play ends it at once,
+         // and the cart plays from its start as soon as its player is back there (its file read
+         // again).
+         .secondes = 10,
+         .ordres = {{"Stop", "A1", 600}, {"Play", "A1", 0}},
+         .delai = jack_test::kRate * 8},
         {.nom = "a Stop, then another cart",
          .secondes = 3,
          .ordres = {{"Stop", "A1", 600}, {"Play", "A2", 0}},
@@ -462,7 +476,10 @@ TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
             const Cart& ordonne = cart(c.ordres.back().cart);
             const size_t depart = moments.back();
             const size_t debut = entendu(lecteur, depart, ordonne.hz);
-            EXPECT_LE(debut, depart + kActe) << ordonne.nom << " heard late, or never";
+            EXPECT_LE(debut, depart + c.delai)
+                << ordonne.nom << " heard late, or never: "
+                << (std::min(debut, lecteur.frames()) - depart) * 1000 / jack_test::kRate << " ms\n"
+                << (debut < lecteur.frames() ? std::string() : studio.journal());
             if (c.sansCoupure && debut < lecteur.frames()) {
                 EXPECT_LT(plusLongSilence(lecteur, debut, ordonne.hz), kActe)
                     << ordonne.nom << "'s sound broke off while another cart's file stalled";
