@@ -395,13 +395,12 @@ struct Cas {
 // By the studio network and by the wall's keys, while files are slow to read:
 // - a playing cart whose file alone stalls, and another cart ordered beside it, which sounds within
 //   100 ms of its order and then without a break;
-// - every file slow: a cart stopped, then played again during the fade of its Stop, which it ends:
-//   the cart plays from its start as soon as its player stands there again;
 // - every file slow: a cart stopped (whose stop places its player back at the start and loads it
 //   again), then a cart started at its intro (whose start seeks its point), each with a cart ordered
 //   meanwhile, which sounds within 100 ms of its order; a cart started at its intro and stopped 100 ms
 //   later, before its point was reached, is never heard, and the cart ordered after the Stop sounds
-//   within 100 ms.
+//   within 100 ms; a cart stopped, then played again during the fade of its Stop, which the Play
+//   ends: the cart plays from its start as soon as its player stands there again.
 TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
 {
     const Cas cas[] = {
@@ -411,13 +410,6 @@ TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
          .ordres = {{"Play", "C1", 0}},
          .sansCoupure = true,
          .coupe = "B1"},
-        {.nom = "a Stop, then a Play of the same cart during its fade",
-         // The Stop's fade ends only once the slow file gives it sound: the Play ends it at once,
-         // and the cart plays from its start as soon as its player is back there (its file read
-         // again).
-         .secondes = 10,
-         .ordres = {{"Stop", "A1", 600}, {"Play", "A1", 0}},
-         .delai = jack_test::kRate * 8},
         {.nom = "a Stop, then another cart",
          .secondes = 3,
          .ordres = {{"Stop", "A1", 600}, {"Play", "A2", 0}},
@@ -433,6 +425,13 @@ TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
          .secondes = 10,
          .ordres = {{"Play", "A5", 100}, {"Stop", "A5", 100}, {"Play", "A6", 0}},
          .muet = "A5"},
+        {.nom = "a Stop, then a Play of the same cart during its fade",
+         // The Stop's fade ends only once the slow file gives it sound: the Play ends it at once,
+         // and the cart plays from its start as soon as its player is back there (its file read
+         // again).
+         .secondes = 12,
+         .ordres = {{"Play", "A1", 1500}, {"Stop", "A1", 600}, {"Play", "A1", 0}},
+         .delai = jack_test::kRate * 8},
     };
     const struct {
         const char* nom;
