@@ -229,9 +229,17 @@ void cartouche(const TrameBalises::ValeursTrame& v)
             mur->Btn_Play_Click(n);
         } else if (statut == 3 && mur->BoutonEnfonce(MurCartouches::Bouton::Play, n)) {
             mur->Btn_Pause_Click(n);
+        } else if (statut == 3) {
+            // Stopped, its sound still fading out (however long a slow file makes the fade): the
+            // Play starts it again, as the cart's key does; the fade ends at once.
+            mur->SetBoutonEnfonce(MurCartouches::Bouton::Play, n, true);
+            mur->Btn_Play_Click(n);
         } else if (statut == 0 && mur->ChargementAttendu(n)) {
             // Its sound is on its way: the cart plays once it is loaded.
             mur->Btn_Play_Click(n);
+        } else {
+            Lib_Public::TraceLog(-1, n, 0,
+                                 QStringLiteral("Warning: UDP: Play: the cart holds no sound: no action"));
         }
     } else if (mot == QStringLiteral("STOP")) {
         if (ligneValide && (statut == 3 || mur->ChargementAttendu(n)))

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -128,6 +129,16 @@ int32_t secondesPleines(int32_t dureeMs)
 QString captionCartWall()
 {
     return PbBFrmMainOuverte ? MurCartouches::instance()->Caption() : QString();
+}
+
+QString lettre(int16_t i)
+{
+    return i == 0 ? QStringLiteral("A") : QStringLiteral("B");
+}
+
+void trace(const QString& texte)
+{
+    Lib_Public::TraceLog(-1, -1, -1, texte);
 }
 
 constexpr std::array<int, 6> kTaillesArtiste = {14, 12, 11, 10, 9, 8};
@@ -694,11 +705,27 @@ void Frm_MainVideo::AfficherLibelles(int16_t i, const QString& sArtiste, const Q
 void Frm_MainVideo::Amp3djVideo_SoundSyncLoaded(int16_t p, int32_t r)
 {
     GestionErreur err(QStringLiteral("Frm_MainVideo:Amp3djVideo_SoundSyncLoaded"));
+    const auto n = static_cast<size_t>(p);
+    // The bank's next player loads once this one has.
+    struct Suite {
+        Frm_MainVideo* f;
+        int16_t p;
+        ~Suite()
+        {
+            if (f->joueurBanque_ == p)
+                f->ChargerSuiteBanque();
+        }
+    } suite{this, p};
     if (r != 0) {
-        PbBVideoDepuisBase = false;
+        depuisBase_[n] = false;
+        trace(QStringLiteral("Err: Video player %1: not loaded: ").arg(lettre(p)) +
+              MurCartouches::TexteSansControle(enChargement_[n]));
+        RetirerJeuGarde(p, QStringLiteral("the video did not load"));
+        err.Pas(5, [&] { MessageChargement(enChargement_[n]); });
         return;
     }
-    const auto n = static_cast<size_t>(p);
+    trace(QStringLiteral("Video player %1: loaded: ").arg(lettre(p)) +
+          MurCartouches::TexteSansControle(enChargement_[n]));
     const int32_t id = PbLVideoMixerUniqueId;
     err.Pas(10, [&] {
         if (MnuKeepProportions->isChecked()) {
@@ -716,8 +743,7 @@ void Frm_MainVideo::Amp3djVideo_SoundSyncLoaded(int16_t p, int32_t r)
     QString artiste;
     QString titre;
     err.Pas(30, [&] {
-        if (PbBVideoDepuisBase) {
-            PbBVideoDepuisBase = false;
+        if (std::exchange(depuisBase_[n], false)) {
             artiste = CartouchesVideo[n].ArtistLib;
             titre = CartouchesVideo[n].SongLib;
         } else {
@@ -743,7 +769,15 @@ void Frm_MainVideo::Amp3djVideo_SoundSyncLoaded(int16_t p, int32_t r)
     err.Pas(80, [&] { AfficherChrono(p, secondesPleines(DureeVideo[n])); });
     err.Pas(90, [&] { AfficherSpectre(p); });
     err.Pas(100, [&] { statut(p)->setCaption(QStringLiteral("1")); });
-    PbBVideoDepuisBase = false;
+    // A Play ordered while the file opened starts the video now, at the level its slider shows.
+    err.Pas(110, [&] {
+        if (!std::exchange(jeuGarde_[n], false))
+            return;
+        trace(QStringLiteral("Video player %1: Play kept for the load: video loaded").arg(lettre(p)));
+        Amp3djVideo_->StreamVolumeSet(p, static_cast<float>(100 - SliderLevel[n]->value()), 0);
+        SftButtonPlay[n]->setChecked(true);
+        SftButtonPlay_Click(p);
+    });
 }
 
 void Frm_MainVideo::Amp3djVideo_SoundDone(int16_t p)
@@ -831,16 +865,41 @@ bool Frm_MainVideo::NomEnregistrable(const QString& sChemin)
 
 void Frm_MainVideo::ChargerVideo(int16_t i, const QString& sChemin, const QString& sTag)
 {
-    const int32_t r = Amp3djVideo_->VideoPlayerLoadSync(i, sChemin);
+    const auto n = static_cast<size_t>(i);
+    // This load takes the place of the bank's load still to come for the player.
+    std::erase(banqueEnsuite_, i);
+    RetirerJeuGarde(i, QStringLiteral("another video loads"));
+    // The captions of a database title go with this load alone.
+    depuisBase_[n] = std::exchange(PbBVideoDepuisBase, false);
+    enChargement_[n] = sChemin;
+    trace(QStringLiteral("Video player %1: loading: ").arg(lettre(i)) +
+          MurCartouches::TexteSansControle(sChemin) + QStringLiteral(" |Sub: ") + sTag);
+    // The file is opened beside: SoundSyncLoaded tells the end.
+    const int32_t r = Amp3djVideo_->VideoPlayerLoad(i, sChemin);
     if (r >= 0)
         return;
-    // The next load must not take this failed one's captions.
-    PbBVideoDepuisBase = false;
-    if (r == -22)
+    depuisBase_[n] = false;
+    Lib_DirectX::AfficherErreurVODeveve(r, i, i, QStringLiteral("VideoPlayer.Load"), sTag, true);
+}
+
+void Frm_MainVideo::RetirerJeuGarde(int16_t i, const QString& sRaison)
+{
+    if (!std::exchange(jeuGarde_[static_cast<size_t>(i)], false))
         return;
-    if (r != -6)
-        Lib_DirectX::AfficherErreurVODeveve(r, i, i, QStringLiteral("VideoPlayer.LoadSync"), sTag, true);
-    MessageChargement(sChemin);
+    trace(QStringLiteral("Warning: Video player %1: Play kept for the load: withdrawn: ").arg(lettre(i)) +
+          sRaison);
+}
+
+void Frm_MainVideo::ChargerSuiteBanque()
+{
+    joueurBanque_ = -1;
+    if (banqueEnsuite_.empty() || PbBQuitterApplication)
+        return;
+    const int16_t joueur = banqueEnsuite_.front();
+    banqueEnsuite_.erase(banqueEnsuite_.begin());
+    joueurBanque_ = joueur;
+    ChargerVideo(joueur, FichierVideo[static_cast<size_t>(joueur)],
+                 QStringLiteral("Frm_MainVideo:GestionBanques"));
 }
 
 void Frm_MainVideo::LoadInPlayer(int16_t p)
@@ -1075,19 +1134,10 @@ void Frm_MainVideo::GestionBanques(int16_t nMode)
                 // The quit ends the read: the path stays for the save, unloaded.
                 if (PbBQuitterApplication)
                     return;
-                Lib_Public::AfficherFrmMsg(true, err.Tag());
-                const int32_t r = Amp3djVideo_->VideoPlayerLoadSync(joueur, FichierVideo[n]);
-                const QString message = MessageCodecAbsent(FichierVideo[n]);
-                if (r == -6) {
-                    Vb::Notice(message, Vb::vbExclamation | Vb::vbMsgBoxSetForeground, windowTitle());
-                } else if (r < 0 && r != -22) {
-                    Lib_DirectX::AfficherErreurVODeveve(
-                        r, joueur, joueur, QStringLiteral("VideoPlayer.LoadSync"), err.Tag(), true);
-                    Vb::Notice(message);
-                }
-                Lib_Public::AfficherFrmMsg(false, err.Tag());
+                banqueEnsuite_.push_back(joueur);
             });
         }
+        ChargerSuiteBanque();
         return;
     }
     if (nMode != 1)
@@ -1165,6 +1215,13 @@ void Frm_MainVideo::SftButtonPlay_Click(int16_t i)
             Aspect(i, true);
         });
         err.Pas(20, [&] {
+            // Its video is on its way: the Play is kept until it is loaded.
+            if (Amp3djVideo_->Loading(i)) {
+                if (!std::exchange(jeuGarde_[n], true))
+                    trace(QStringLiteral("Video player %1: Play kept until its video is loaded")
+                              .arg(lettre(i)));
+                return;
+            }
             const int32_t r = Amp3djVideo_->VideoPlayerPlay(i);
             if (r < 0 && r != -22 && r != -20)
                 Lib_DirectX::AfficherErreurVODeveve(r, i, i, QStringLiteral("VideoPlayer.Play"), err.Tag(),
@@ -1196,6 +1253,7 @@ void Frm_MainVideo::SftButtonStop_Click(int16_t i)
 {
     GestionErreur err(QStringLiteral("Frm_MainVideo:SftButtonStop_Click"));
     const auto n = static_cast<size_t>(i);
+    RetirerJeuGarde(i, QStringLiteral("Stop"));
     if (!SftButtonPlay[n]->isChecked()) {
         SftButtonStop[n]->setChecked(false);
         return;
@@ -1238,7 +1296,16 @@ void Frm_MainVideo::SftButtonEject_Click(int16_t i)
     });
     // The video leaves the player (its path stays for the bank file): neither a crossfade nor the
     // position timer can bring an ejected video back on air.
-    err.Pas(25, [&] { Amp3djVideo_->VideoPlayerClose(i); });
+    err.Pas(25, [&] {
+        // A load under way is dropped with the video, and so is the bank's load still to come.
+        const bool chargeait = Amp3djVideo_->Loading(i);
+        Amp3djVideo_->VideoPlayerClose(i);
+        std::erase(banqueEnsuite_, i);
+        if (chargeait)
+            trace(QStringLiteral("Video player %1: load dropped by an eject").arg(lettre(i)));
+        if (joueurBanque_ == i)
+            ChargerSuiteBanque();
+    });
     err.Pas(30, [&] {
         SftButtonStop[n]->setEnabled(false);
         for (QToolButton* b : {SftButtonPlay[n], SftButtonPause[n], SftButtonLink[n]}) {

@@ -159,6 +159,20 @@ private:
 
     std::array<bool, 2> MixageEnCours{};
     bool MixageDepuisCommande = false;
+
+    // A video's file is opened beside the interface thread (ChargerVideo); its player shows it
+    // loaded at SoundSyncLoaded. Meanwhile a Play ordered for the player (its button, the
+    // crossfade) is kept and acted once the video is loaded; a Stop, an eject or another load
+    // withdraws it, and a load that fails says so; the trace tells each.
+    std::array<QString, 2> enChargement_;
+    std::array<bool, 2> depuisBase_{};
+    std::array<bool, 2> jeuGarde_{};
+    void RetirerJeuGarde(int16_t i, const QString& sRaison);
+    // The video bank's players load one after the other, in the file's order, so that the one it
+    // names last is in front: the player loading for the bank (-1 none) and those still to load.
+    int16_t joueurBanque_ = -1;
+    std::vector<int16_t> banqueEnsuite_;
+    void ChargerSuiteBanque();
 };
 
 // True while the video players window is loaded.

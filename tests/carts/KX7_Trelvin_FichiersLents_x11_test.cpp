@@ -8,9 +8,11 @@
 // beside a playing cart whose file stalls sounds without a break.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -383,6 +385,9 @@ struct Cas {
     size_t muetMarge = 0;         // frames after the first order
     bool sansCoupure = false;     // the last cart heard without a break to the end of the recording
     const char* coupe = nullptr;  // a cart whose own file stalls: heard with a break (the fault holds)
+    // The last cart sounds within this of its order (frames): a start that must read its file
+    // first is kept and plays as soon as the file is read.
+    size_t delai = kActe;
 };
 
 }  // namespace
@@ -394,7 +399,8 @@ struct Cas {
 //   again), then a cart started at its intro (whose start seeks its point), each with a cart ordered
 //   meanwhile, which sounds within 100 ms of its order; a cart started at its intro and stopped 100 ms
 //   later, before its point was reached, is never heard, and the cart ordered after the Stop sounds
-//   within 100 ms.
+//   within 100 ms; a cart stopped, then played again during the fade of its Stop, which the Play
+//   ends: the cart plays from its start as soon as its player stands there again.
 TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
 {
     const Cas cas[] = {
@@ -419,6 +425,13 @@ TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
          .secondes = 10,
          .ordres = {{"Play", "A5", 100}, {"Stop", "A5", 100}, {"Play", "A6", 0}},
          .muet = "A5"},
+        {.nom = "a Stop, then a Play of the same cart during its fade",
+         // The Stop's fade ends only once the slow file gives it sound: the Play ends it at once,
+         // and the cart plays from its start as soon as its player is back there (its file read
+         // again).
+         .secondes = 12,
+         .ordres = {{"Play", "A1", 1500}, {"Stop", "A1", 600}, {"Play", "A1", 0}},
+         .delai = jack_test::kRate * 8},
     };
     const struct {
         const char* nom;
@@ -462,7 +475,10 @@ TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
             const Cart& ordonne = cart(c.ordres.back().cart);
             const size_t depart = moments.back();
             const size_t debut = entendu(lecteur, depart, ordonne.hz);
-            EXPECT_LE(debut, depart + kActe) << ordonne.nom << " heard late, or never";
+            EXPECT_LE(debut, depart + c.delai)
+                << ordonne.nom << " heard late, or never: "
+                << (std::min(debut, lecteur.frames()) - depart) * 1000 / jack_test::kRate << " ms\n"
+                << (debut < lecteur.frames() ? std::string() : studio.journal());
             if (c.sansCoupure && debut < lecteur.frames()) {
                 EXPECT_LT(plusLongSilence(lecteur, debut, ordonne.hz), kActe)
                     << ordonne.nom << "'s sound broke off while another cart's file stalled";

@@ -245,7 +245,8 @@ TEST_F(VideoTest, BankFileEdgeCases)
     BoxScript boites;
     ecrire(banque(), "File_Video_01:" + media(QStringLiteral("texte.mkv")).toUtf8() + "\r\n");
     fenetre();
-    ASSERT_EQ(boites.requests().size(), 1u);
+    // The file is opened beside the interface thread: the notice comes once that fails.
+    ASSERT_TRUE(attendre([&] { return boites.requests().size() == 1u; }));
     EXPECT_TRUE(
         boites.requests()[0].prompt.startsWith(QStringLiteral("Impossible de lire le fichier:\r\n\r\n")));
     EXPECT_EQ(boites.requests()[0].title, QStringLiteral("Veltaro Trelvin : Players Vidéo"));
@@ -318,7 +319,8 @@ TEST_F(VideoTest, BankLinesAreKeptWhateverThePlayerMakesOfThem)
         BoxScript boites;
         fenetre();
         EXPECT_TRUE(attendre([&] { return statut(0) == QLatin1String(c.statut); }));
-        EXPECT_EQ(boites.requests().size(), c.boites);
+        EXPECT_TRUE(attendre([&] { return boites.requests().size() == c.boites; }))
+            << boites.requests().size() << " boxes";
         Frm_MainVideo::Decharger(1);
         EXPECT_EQ(lire(banque()), octets);
     }

@@ -1049,6 +1049,27 @@ int32_t Amp3dj::LoadSoundFast(int16_t nPlayer, const QString& sPath)
         decoder = player::prendrePreouvert(sPath, *stamp);
     if (!decoder && player::SoundDecoder::open(sPath, decoder) != 0)
         return result(ErrInvalidSoundFile);
+    return result(loadDecoder(nPlayer, sPath, stamp, std::move(decoder)));
+}
+
+int32_t Amp3dj::LoadSoundOpened(int16_t nPlayer,
+                                const QString& sPath,
+                                const FileStamp& stamp,
+                                std::unique_ptr<player::SoundDecoder> decoder)
+{
+    if (!core_->player(nPlayer))
+        return result(ErrNotInitialised);
+    if (!decoder)
+        return result(ErrInvalidSoundFile);
+    return result(loadDecoder(nPlayer, sPath, stamp, std::move(decoder)));
+}
+
+int32_t Amp3dj::loadDecoder(int16_t nPlayer,
+                            const QString& sPath,
+                            const std::optional<FileStamp>& stamp,
+                            std::unique_ptr<player::SoundDecoder> decoder)
+{
+    ControlCore::Player* p = core_->player(nPlayer);
     if (p->status != PlayerStatus::NoSound)
         core_->closeSound(nPlayer, false);
     // A decoder opened ahead at another rate (the device's server came back at a new one since)
@@ -1059,7 +1080,7 @@ int32_t Amp3dj::LoadSoundFast(int16_t nPlayer, const QString& sPath)
         decoder->setOutputRate(p->rate);
     // A file that opens but yields no sound at all is no sound file.
     if (!decoder->holdsSound())
-        return result(ErrInvalidSoundFile);
+        return ErrInvalidSoundFile;
 
     p->durationMs = p->fileMs = decoder->durationMs();
     p->lengthExact = decoder->durationIsExact();
@@ -1080,7 +1101,13 @@ int32_t Amp3dj::LoadSoundFast(int16_t nPlayer, const QString& sPath)
     player::engine().wakeWorker();
     const int32_t duration = static_cast<int32_t>(p->durationMs);
     core_->post([this, nPlayer, duration] { emit SoundLoaded(nPlayer, duration); });
-    return result(0);
+    return Ok;
+}
+
+int32_t Amp3dj::PlayerRate(int16_t nPlayer) const
+{
+    const ControlCore::Player* p = core_->player(nPlayer);
+    return p ? p->rate : 0;
 }
 
 void Amp3dj::PrepareLoad(int16_t nPlayer, const QString& sPath)

@@ -39,13 +39,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <QObject>
 #include <QString>
 
+#include "common/FileStamp.h"
+
 namespace player {
 class ControlCore;
-}
+class SoundDecoder;
+}  // namespace player
 
 class Amp3dj;
 
@@ -173,6 +177,16 @@ public:
     // file the player holds, unchanged on disk, is not opened again: the player goes back to its
     // start.
     int32_t LoadSoundFast(int16_t nPlayer, const QString& sPath);
+    // Loads the sound of sPath from a decoder opened beside the interface thread (its stamp taken
+    // before it read the file, its rate PlayerRate's, its start decoded ahead): what LoadSoundFast
+    // does once it holds a decoder, without reading the file here. -6 when it holds no sound.
+    int32_t LoadSoundOpened(int16_t nPlayer,
+                            const QString& sPath,
+                            const FileStamp& stamp,
+                            std::unique_ptr<player::SoundDecoder> decoder);
+    // The rate the player's sound is made at (frames per second), for a decoder opened elsewhere;
+    // 0 for a bad player.
+    int32_t PlayerRate(int16_t nPlayer) const;
     // Opens sPath ahead on a worker thread, at this player's rate, for a LoadSoundFast of the same
     // file to come (any control's): that load then finds it opened, while the file is unchanged.
     // Nothing is loaded and no event follows.
@@ -342,6 +356,11 @@ private:
     friend class Amp3djAsio;
     friend class player::ControlCore;
     int32_t result(int32_t code);
+    // The end of a load that holds its decoder: the result code.
+    int32_t loadDecoder(int16_t nPlayer,
+                        const QString& sPath,
+                        const std::optional<FileStamp>& stamp,
+                        std::unique_ptr<player::SoundDecoder> decoder);
 
     std::unique_ptr<player::ControlCore> core_;
     Amp3djAsio asio_;

@@ -2,21 +2,54 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMetaObject>
 
+#include "common/FileStamp.h"
 #include "common/PathMap.h"
 #include "common/WinColor.h"
+#include "platform/player/AudioEngine.h"
 #include "platform/player/AudioOutput.h"
+#include "platform/player/SoundDecoder.h"
 #include "platform/player/VideoWidgets.h"
 
 using player::VideoMixerWidget;
 
-Amp3djVideo::Amp3djVideo(QObject* parent) : QObject(parent)
+// The control as the openings of its loads see it from their threads: gone (nullptr) once it is
+// destroyed, after which nothing is posted to it.
+struct Amp3djVideo::Porte {
+    std::mutex mutex;
+    Amp3djVideo* owner = nullptr;
+};
+
+// What the opening of a load found beside the interface thread: the video's picture decoder, and
+// its sound's decoder when it has a sound. What nobody takes (a newer load or a close of the
+// player came first, or the control is gone) is closed beside the interface thread too.
+struct Amp3djVideo::Opened {
+    int32_t result = -6;
+    QString path;
+    std::optional<FileStamp> stamp;  // taken before the file was read
+    std::unique_ptr<player::VideoDecoder> video;
+    std::unique_ptr<player::SoundDecoder> sound;
+
+    ~Opened()
+    {
+        player::VideoDecoder::closeBeside(std::move(video));
+        if (sound)
+            std::thread([s = std::move(sound)]() mutable { s.reset(); }).detach();
+    }
+};
+
+Amp3djVideo::Amp3djVideo(QObject* parent) : QObject(parent), porte_(std::make_shared<Porte>())
 {
+    porte_->owner = this;
     connect(&sound_, &Amp3dj::SoundDone, this, [this](int16_t p) { soundEnded(p); });
     connect(&sound_, &Amp3dj::SoundStopped, this, [this](int16_t p) {
         if (Player* pl = at(p); pl && pl->hasSound)
@@ -38,10 +71,22 @@ Amp3djVideo::Amp3djVideo(QObject* parent) : QObject(parent)
 
 Amp3djVideo::~Amp3djVideo()
 {
+    {
+        std::lock_guard<std::mutex> lock(porte_->mutex);
+        porte_->owner = nullptr;
+    }
     timer_.stop();
     delete mixer_.data();
-    for (Player& p : players_)
+    for (Player& p : players_) {
         delete p.preview.data();
+        closeDecoder(p);
+    }
+}
+
+void Amp3djVideo::closeDecoder(Player& p)
+{
+    // Its worker may be inside a call on a file slow to read.
+    player::VideoDecoder::closeBeside(std::move(p.decoder));
 }
 
 int32_t Amp3djVideo::InitDJSystem(int16_t nPlayers,
@@ -103,6 +148,71 @@ int32_t Amp3djVideo::VideoPlayerLoadSync(int16_t nPlayer, const QString& sPath)
     p->clockStartMs = -1;
     post([this, nPlayer] { emit SoundSyncLoaded(nPlayer, 0); });
     return result(0);
+}
+
+int32_t Amp3djVideo::VideoPlayerLoad(int16_t nPlayer, const QString& sPath)
+{
+    Player* p = at(nPlayer);
+    if (!p)
+        return result(-1);
+    VideoPlayerClose(nPlayer);
+    const uint32_t serial = ++p->serial;
+    p->loading = true;
+    const QString local = PathMap::toLocal(sPath.trimmed());
+    const QSize target = mixer_ ? mixer_->size() : QSize();
+    const int rate = sound_.PlayerRate(nPlayer);
+    std::thread([porte = porte_, nPlayer, serial, local, target, rate] {
+        auto o = std::make_shared<Opened>();
+        o->path = local;
+        o->stamp = FileStamp::of(local);
+        o->result = player::VideoDecoder::open(local, o->video, target);
+        // The sound opened as a load ahead opens it: its start decoded, so that the player takes
+        // it without reading the file.
+        if (o->result == 0 && o->stamp && rate > 0 && player::SoundDecoder::open(local, o->sound) == 0) {
+            if (!o->sound->setOutputRate(rate))
+                o->sound.reset();
+            else
+                o->sound->decodeAhead(player::kPrefillFrames);
+            if (o->sound && !o->sound->holdsSound())
+                o->sound.reset();
+        }
+        std::lock_guard<std::mutex> lock(porte->mutex);
+        if (Amp3djVideo* owner = porte->owner)
+            QMetaObject::invokeMethod(
+                owner, [owner, nPlayer, serial, o] { owner->opened(nPlayer, serial, *o); },
+                Qt::QueuedConnection);
+    }).detach();
+    return result(0);
+}
+
+void Amp3djVideo::opened(int16_t nPlayer, uint32_t serial, Opened& o)
+{
+    Player* p = at(nPlayer);
+    if (!p || !p->loading || p->serial != serial)
+        return;
+    p->loading = false;
+    if (o.result < 0 || !o.video) {
+        emit SoundSyncLoaded(nPlayer, -6);
+        return;
+    }
+    p->hasSound =
+        o.sound && o.stamp && sound_.LoadSoundOpened(nPlayer, o.path, *o.stamp, std::move(o.sound)) >= 0;
+    // The screen may have moved while the file opened.
+    if (mixer_)
+        o.video->setTargetSize(mixer_->size());
+    p->durationMs = o.video->durationMs();
+    if (p->hasSound)
+        p->durationMs = std::max<int64_t>(p->durationMs, sound_.GetSoundDuration(nPlayer));
+    p->decoder = std::move(o.video);
+    p->status = Stopped;
+    p->clockBaseMs = 0;
+    p->clockStartMs = -1;
+    emit SoundSyncLoaded(nPlayer, 0);
+}
+
+bool Amp3djVideo::Loading(int16_t nPlayer) const
+{
+    return nPlayer >= 0 && nPlayer < kPlayers && players_[static_cast<size_t>(nPlayer)].loading;
 }
 
 int64_t Amp3djVideo::position(Player& p, int16_t nPlayer)
@@ -197,11 +307,15 @@ int32_t Amp3djVideo::VideoPlayerClose(int16_t nPlayer)
     Player* p = at(nPlayer);
     if (!p)
         return result(-1);
+    // A load under way is dropped: what its opening finds is closed beside.
+    const bool loading = std::exchange(p->loading, false);
+    if (loading)
+        ++p->serial;
     if (p->status == NoVideo)
-        return result(-20);
+        return result(loading ? 0 : -20);
     if (p->hasSound)
         sound_.CloseSound(nPlayer);
-    p->decoder.reset();
+    closeDecoder(*p);
     p->hasSound = false;
     p->status = NoVideo;
     p->durationMs = 0;

@@ -11,7 +11,9 @@
 //
 // Threads: every member runs on the interface thread. Events are posted, never raised inside the
 // call that caused them. tick() (run by a 10 ms timer, and by tests after moving the null clock)
-// takes the due pictures, ends the videos without sound and sends the VU values.
+// takes the due pictures, ends the videos without sound and sends the VU values. VideoPlayerLoad
+// opens its file, pictures and sound, on a thread of its own, and a video is closed on one: the
+// interface thread never waits for a video file, however slow it is to read.
 //
 // The JACK server of a player's device may go away while it plays: the sound then waits where it
 // stands, and so does the picture it clocks, until the server is back (OutputLost, OutputBack).
@@ -59,8 +61,15 @@ public:
     // --- Videos -------------------------------------------------------------------------------
     // Opens the video (the path is translated through the path map): 0 when loaded, the
     // SoundSyncLoaded event follows; -6 missing file or no picture. A video already there is
-    // closed first.
+    // closed first. The file is read on the calling thread.
     int32_t VideoPlayerLoadSync(int16_t nPlayer, const QString& sPath);
+    // The same load, its file opened beside the interface thread: 0 at once, and SoundSyncLoaded
+    // follows with 0 once the video is loaded, or -6 (missing file or no picture). Until then the
+    // player holds no video (GetPlayerStatus NoVideo, Loading true). A close, or another load, of
+    // the player meanwhile drops it: no event of it follows.
+    int32_t VideoPlayerLoad(int16_t nPlayer, const QString& sPath);
+    // True while a VideoPlayerLoad of the player is under way.
+    bool Loading(int16_t nPlayer) const;
     int32_t VideoPlayerPlay(int16_t nPlayer);
     int32_t VideoPlayerPause(int16_t nPlayer);
     int32_t VideoPlayerResume(int16_t nPlayer);
@@ -173,7 +182,15 @@ private:
         bool attached = false;
         int16_t device = 0;
         QPointer<player::VideoPreview> preview;
+        // Moved on by every load and close: the opening of an earlier load is told from the
+        // current one's.
+        uint32_t serial = 0;
+        bool loading = false;
     };
+    struct Opened;
+    // The end of VideoPlayerLoad's opening, on the interface thread.
+    void opened(int16_t nPlayer, uint32_t serial, Opened& o);
+    void closeDecoder(Player& p);
     int32_t result(int32_t code) { return lastError_ = code; }
     Player* at(int16_t nPlayer);
     int64_t position(Player& p, int16_t nPlayer);
@@ -182,6 +199,8 @@ private:
     void repaint(int16_t nPlayer);
     void soundEnded(int16_t nPlayer);
 
+    struct Porte;
+    std::shared_ptr<Porte> porte_;
     Amp3dj sound_;
     std::array<Player, kPlayers> players_;
     QPointer<player::VideoMixerWidget> mixer_;

@@ -111,6 +111,15 @@ VideoDecoder::~VideoDecoder()
         worker_.join();
 }
 
+void VideoDecoder::closeBeside(std::unique_ptr<VideoDecoder> decoder)
+{
+    if (!decoder)
+        return;
+    // Nothing but the decoder's own state is touched there: a closing that outlives the program's
+    // end is cut short with the process.
+    std::thread([d = std::move(decoder)]() mutable { d.reset(); }).detach();
+}
+
 void VideoDecoder::setTargetSize(QSize size)
 {
     targetW_.store(std::max(0, size.width()));

@@ -4,9 +4,10 @@
 // thread takes, for the position its clock gives, the latest picture due and drops the pictures
 // that came too late to be shown.
 //
-// Threads: open, the destructor, setTargetSize, restart and frameAt run on the interface thread;
-// the worker only decodes, scales and queues (under the queue's mutex, which the interface thread
-// holds only to move a picture out).
+// Threads: open reads the file and runs beside the interface thread; setTargetSize, restart and
+// frameAt run on the interface thread, which closes a decoder through closeBeside; the worker only
+// decodes, scales and queues (under the queue's mutex, which the interface thread holds only to
+// move a picture out).
 #pragma once
 
 #include <atomic>
@@ -28,7 +29,11 @@ public:
     // 0, or -6 when the file is missing or holds no decodable picture. The pictures come at
     // target size (the source size when it is empty).
     static int32_t open(const QString& path, std::unique_ptr<VideoDecoder>& decoder, QSize target = {});
+    // The destructor waits for the worker, which may be inside a call on a file slow to read.
     ~VideoDecoder();
+    // Closes the decoder on a thread of its own, so that the caller (the interface thread) never
+    // waits for its file.
+    static void closeBeside(std::unique_ptr<VideoDecoder> decoder);
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
 
