@@ -4,7 +4,8 @@
 // in turn; the pad's client goes with it and opens again, in turn before the program's client is
 // back and once the program's outputs are back on the card. After every return the program
 // connects the pad within seconds, its A1 Play pad is heard at the program's output on the sound
-// card, and the radio is heard there again.
+// card, and the radio is heard there again. A radio ordered while the program has no output yet is
+// heard once the output comes.
 //
 // A1 is a steady level and the radio a 440 Hz sine, both on the sound card: A1 shows in the mean of
 // what the card carries, the radio in its swing.
@@ -261,4 +262,32 @@ TEST_F(RetoursServeur, AfterEveryReturnAtAnyRateThePadPlaysA1AndTheRadioOrderedA
     EXPECT_TRUE(programme_.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
     pad_.reset();
     lecteur_.reset();
+}
+
+// The same radio ordered while the program has no output yet (its server comes after the start, as a
+// start whose device list comes late): the order waits for the output and the radio is heard once
+// the server is there.
+TEST_F(RetoursServeur, ARadioOrderedBeforeItsOutputExistsIsHeardOnceTheServerComes)
+{
+    ASSERT_FALSE(qEnvironmentVariable("KX7_JACK_FIXTURE_SCRIPT").isEmpty()) << "run through CTest";
+    jack_test::ServeurFixture serveur;
+    ASSERT_TRUE(serveur.arreter());
+    lancer();
+    ASSERT_TRUE(programme_.waitForStarted(borne(10000)));
+    ASSERT_TRUE(attendre(
+        [&] {
+            regie_.writeDatagram("<Do:Play><Cart:Web><Flux:1>", kProgramme, entree_);
+            return attendre([&] { return journal().contains(QStringLiteral("UDP: Web Play: Start")); }, 250);
+        },
+        60000))
+        << "the radio's order was never acted on" << finDuJournal();
+    ASSERT_TRUE(serveur.demarrer());
+    ASSERT_TRUE(ecouter()) << "the program's outputs never came with the server" << finDuJournal();
+    EXPECT_TRUE(attendre([&] { return radioEntendue(); }, 30000))
+        << "the radio was not heard; the stream's server saw " << radio_.connexions() << " connection(s)"
+        << finDuJournal();
+
+    ASSERT_EQ(programme_.state(), QProcess::Running) << finDuJournal();
+    signaler(programme_.processId(), SIGTERM);
+    EXPECT_TRUE(programme_.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
 }
