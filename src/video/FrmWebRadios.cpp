@@ -1,6 +1,7 @@
 #include "video/FrmWebRadios.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -209,6 +210,8 @@ FrmWebRadios::FrmWebRadios()
     connect(&Amp3djWebRadios, &Amp3djStream::SoundStopped, this, &FrmWebRadios::Amp3djWebRadios_SoundStopped);
     connect(&Amp3djWebRadios, &Amp3djStream::VUMeterValueChange, this,
             &FrmWebRadios::Amp3djWebRadios_VUMeterValueChange);
+    attenteSortie_.setInterval(500);
+    connect(&attenteSortie_, &QTimer::timeout, this, &FrmWebRadios::sortieAttendue);
 }
 
 FrmWebRadios::~FrmWebRadios()
@@ -222,11 +225,7 @@ void FrmWebRadios::Form_Load()
 {
     GestionErreur err(QStringLiteral("FrmWebRadio:Form_Load"));
     err.Pas(10, [&] { Lib_Public::PositionFeuille(this); });
-    err.Pas(20, [&] {
-        // Without a chosen sixth output the player takes the first device.
-        const int32_t device = std::max(0, Reglages::Courants().cart[5].device);
-        Amp3djWebRadios.InitDJSystem(1, winId(), device, 0, 0, 0);
-    });
+    err.Pas(20, [&] { initialiserLecteur(); });
     nPlayer_ = 0;
     err.Pas(40, [&] { Amp3djWebRadios.VUMeterStart(nPlayer_, 0); });
     err.Pas(50, [&] {
@@ -272,6 +271,7 @@ void FrmWebRadios::Form_Unload()
     if (!PbBFrmWebRadiosOuverte || g_instance != this)
         return;
     GestionErreur err(QStringLiteral("FrmWebRadio:Form_Unload"));
+    attenteSortie_.stop();
     err.Pas(10, [&] {
         Lib_Systeme::EcritureIni(fichierSettings(), QStringLiteral("Stream_1"), QStringLiteral("Level"),
                                  QString::number(SliderLevelWebRadio->value()));
@@ -342,6 +342,23 @@ void FrmWebRadios::StopperFlux()
     SftButtonStop_Click();
 }
 
+bool FrmWebRadios::initialiserLecteur()
+{
+    if (Amp3djWebRadios.GetPlayerStatus(nPlayer_) >= 0)
+        return true;
+    // Without a chosen sixth output the player takes the first device.
+    const int32_t device = std::max(0, Reglages::Courants().cart[5].device);
+    return Amp3djWebRadios.InitDJSystem(1, winId(), device, 0, 0, 0) == 1;
+}
+
+void FrmWebRadios::sortieAttendue()
+{
+    if (fluxEnAttente_ < 0 || !initialiserLecteur())
+        return;
+    attenteSortie_.stop();
+    lancer(std::exchange(fluxEnAttente_, int16_t{-1}), fluxReseau_);
+}
+
 void FrmWebRadios::lancer(int16_t Index, bool bDepuisReseau)
 {
     GestionErreur err(QStringLiteral("FrmWebRadio:CommandStream_Click"));
@@ -353,6 +370,21 @@ void FrmWebRadios::lancer(int16_t Index, bool bDepuisReseau)
         avertir(QStringLiteral("Aucune adresse paramétrée"), err.Tag());
         return;
     }
+    // The devices of a start whose audio server or device list comes late are not there yet: the
+    // order waits for the sixth output instead of reaching a player that has none.
+    fluxEnAttente_ = -1;
+    if (!initialiserLecteur()) {
+        fluxReseau_ = bDepuisReseau;
+        fluxEnAttente_ = Index;
+        if (!attenteSortie_.isActive()) {
+            TraceLog(-1, -1, -1,
+                     QStringLiteral("Warning: ") + err.Tag() +
+                         QStringLiteral(": No output device yet: the stream opens once it comes"));
+            attenteSortie_.start();
+        }
+        return;
+    }
+    attenteSortie_.stop();
     err.Pas(20, [&] {
         fluxReseau_ = bDepuisReseau;
         // Another station: the title of the last one is no longer on the air.
@@ -388,6 +420,8 @@ void FrmWebRadios::relacherBoutons()
 
 void FrmWebRadios::arreter()
 {
+    fluxEnAttente_ = -1;
+    attenteSortie_.stop();
     Amp3djWebRadios.StopSound(nPlayer_);
     relacherBoutons();
 }

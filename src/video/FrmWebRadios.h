@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/player/Amp3djStream.h"
@@ -86,6 +87,11 @@ private:
     void Form_QueryUnload(int& Cancel, int UnloadMode);
     void Form_Unload();
     void lancer(int16_t Index, bool bDepuisReseau);
+    // The player on the sixth output; false while that output is not among the devices yet (a
+    // start whose audio server or device list comes late).
+    bool initialiserLecteur();
+    // A stream ordered while its output did not exist yet is opened once it does.
+    void sortieAttendue();
     // A failure the operator must see; for a network order, a trace and incident line instead.
     void avertir(const QString& sTexte, const QString& sTag);
     // Shows the stream title of an ICY metadata text ("StreamTitle='...';"): true when it held one.
@@ -109,4 +115,7 @@ private:
     int32_t VuMeterRight = -1;
     // The stream being opened was ordered by the network: its failure opens no box.
     bool fluxReseau_ = false;
+    // The stream ordered before its output existed (-1 none), and the check for that output.
+    int16_t fluxEnAttente_ = -1;
+    QTimer attenteSortie_;
 };

@@ -34,6 +34,10 @@ public:
     ~ClientMidi() { fermer(); }
 
     bool ouvert() const { return client_ != nullptr; }
+    // Its server went away with it, as a device's bridge goes with a server that stops: the JACK
+    // library frees such a client at the process's next client open, so it is never closed here.
+    // The object is kept until then (the library's threads may still hold it).
+    void abandonner() { client_ = nullptr; }
     void fermer()
     {
         if (client_ == nullptr)

@@ -609,6 +609,16 @@ bool MidiPorts::ouvrirJack(Ouvert& o)
     return true;
 }
 
+void MidiPorts::rebrancherJack(Ouvert& o)
+{
+    // The connection is read from the client's own copy of the graph: no request to the server
+    // unless it is missing.
+    if (!jack_ || o.portJack == nullptr || player::JackClient::serverGone() ||
+        jack_port_connected_to(o.portJack, o.nom.c_str()))
+        return;
+    connecterJack(jack_->client, o);
+}
+
 void MidiPorts::retirer(Ouvert& o)
 {
     if (!jack_ || o.place >= ClientJack::kPlaces)
@@ -851,6 +861,8 @@ void MidiPorts::Scruter()
             std::any_of(ports.begin(), ports.end(), [&](const Port& p) { return p.nom == o->nom; });
         if (!present)
             partis.emplace_back(o->sens, o->produit);
+        else
+            rebrancherJack(*o);
     }
     for (const auto& [sens, nom] : partis)
         emit OpenRemoved(sens, 0, nom);

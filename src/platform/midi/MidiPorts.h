@@ -147,6 +147,11 @@ private:
     // A JACK MIDI device joins the shared client, or leaves it (which stops running when none is left).
     bool ouvrirJack(Ouvert& o);
     void retirer(Ouvert& o);
+    // An open JACK MIDI device that is listed and no longer connected to its port is connected
+    // again, at each poll: a device whose client comes back after the program's client connected
+    // its ports on a server's return, or opens again between two polls, stays in the lists as it
+    // was and would otherwise stay deaf until it leaves them.
+    void rebrancherJack(Ouvert& o);
     // The name of the JACK listing client.
     std::string nomSonde() const;
     // While no JACK server answered the lists: a listing client is opened on a thread of its own
