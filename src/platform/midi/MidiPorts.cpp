@@ -480,11 +480,21 @@ bool MidiPorts::Sonde::ouvrir(RtMidi::Api nApi, const std::string& sClient)
 std::vector<std::string> MidiPorts::Sonde::noms(int nSens) const
 {
     std::vector<std::string> liste;
-    if (jack && reouvertures != player::JackClient::reopenings()) {
-        // The server went away and came back since the probe opened: it is opened again with it.
-        reouvertures = player::JackClient::reopenings();
-        // The old probe went with its server: the library freed it at the first open since.
-        jack = ouvrirSonde(nomJack);
+    if (api == RtMidi::UNIX_JACK) {
+        // The server went away and came back since the probe opened: it is opened again with it
+        // (the old probe went with its server: the library freed it at the first open since). An
+        // open the server turned away, or that did not end within its bound, is made again at the
+        // next poll while the server is there (never while the library lets no client open: the
+        // poll would wait for it each time).
+        if (reouvertures != player::JackClient::reopenings() ||
+            (!jack && !player::JackClient::serverGone() && !player::JackClient::libraryBlocked())) {
+            reouvertures = player::JackClient::reopenings();
+            jack = ouvrirSonde(nomJack);
+        }
+        // No probe meanwhile: the devices last read stay listed, so that the open ones are not
+        // taken for gone; a JACK probe has no RtMidi object to ask instead.
+        if (!jack)
+            return lues[nSens == kEntree ? 0 : 1].noms;
     }
     if (jack) {
         // Read before the list: a change during the reading moves it, and the next poll reads again.
