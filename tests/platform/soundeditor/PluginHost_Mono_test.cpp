@@ -114,7 +114,15 @@ std::vector<float> renderInProcess(const std::string& uri,
                                    const std::vector<float>& input,
                                    const std::map<uint32_t, float>& values)
 {
-    LilvWorld* world = lilv_world_new();
+    // Everything the world holds goes with it, on every return: the process's leak checker counts
+    // what is left.
+    const std::unique_ptr<LilvWorld, void (*)(LilvWorld*)> owner(lilv_world_new(), lilv_world_free);
+    LilvWorld* world = owner.get();
+    std::vector<std::unique_ptr<LilvNode, void (*)(LilvNode*)>> nodes;
+    const auto node = [&](const char* u) {
+        nodes.emplace_back(lilv_new_uri(world, u), lilv_node_free);
+        return nodes.back().get();
+    };
     LilvNode* no = lilv_new_bool(world, false);
     lilv_world_set_option(world, LILV_OPTION_DYN_MANIFEST, no);
     lilv_node_free(no);
@@ -148,14 +156,14 @@ std::vector<float> renderInProcess(const std::string& uri,
     const LV2_URID sequence = id(LV2_ATOM__Sequence);
     const LV2_URID chunk = id(LV2_ATOM__Chunk);
 
-    LilvNode* audio = lilv_new_uri(world, LV2_CORE__AudioPort);
-    LilvNode* control = lilv_new_uri(world, LV2_CORE__ControlPort);
-    LilvNode* atom = lilv_new_uri(world, LV2_ATOM__AtomPort);
-    LilvNode* inputClass = lilv_new_uri(world, LV2_CORE__InputPort);
-    LilvNode* minimumSize = lilv_new_uri(world, LV2_RESIZE_PORT__minimumSize);
-    LilvNode* reportsLatency = lilv_new_uri(world, LV2_CORE__reportsLatency);
-    LilvNode* latencyDesignation = lilv_new_uri(world, LV2_CORE__latency);
-    LilvNode* outputClass = lilv_new_uri(world, LV2_CORE__OutputPort);
+    LilvNode* audio = node(LV2_CORE__AudioPort);
+    LilvNode* control = node(LV2_CORE__ControlPort);
+    LilvNode* atom = node(LV2_ATOM__AtomPort);
+    LilvNode* inputClass = node(LV2_CORE__InputPort);
+    LilvNode* minimumSize = node(LV2_RESIZE_PORT__minimumSize);
+    LilvNode* reportsLatency = node(LV2_CORE__reportsLatency);
+    LilvNode* latencyDesignation = node(LV2_CORE__latency);
+    LilvNode* outputClass = node(LV2_CORE__OutputPort);
     const LilvPort* designated = lilv_plugin_get_port_by_designation(plugin, outputClass, latencyDesignation);
     const uint32_t ports = lilv_plugin_get_num_ports(plugin);
     std::vector<float> defaults(ports);
@@ -172,8 +180,11 @@ std::vector<float> renderInProcess(const std::string& uri,
     Run runs[2];
     for (Run& r : runs) {
         r.instance = lilv_plugin_instantiate(plugin, rate, features);
-        if (r.instance == nullptr)
+        if (r.instance == nullptr) {
+            if (&r != &runs[0])
+                lilv_instance_free(runs[0].instance);
             return {};
+        }
         r.controls.resize(ports);
         r.controlsOut.resize(ports);
         for (uint32_t i = 0; i < ports; ++i) {
