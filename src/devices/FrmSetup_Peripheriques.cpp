@@ -577,8 +577,9 @@ void FrmSetup::CommandMIDI_Click(int Index)
                 err.Pas(40, [&] {
                     tracer(QStringLiteral("Err: MIDI: Unable to Open ") + ComboMIDIControler[0]->Text() +
                            QStringLiteral(" |Error: ") + Lib_MIDI::LibErr(r));
-                    Vb::MsgBox(QStringLiteral("Echec à l'ouverture du contrôleur MIDI In."),
-                               Vb::vbCritical + Vb::vbMsgBoxSetForeground, titre);
+                    if (!midiRepriseAuto_)
+                        Vb::MsgBox(QStringLiteral("Echec à l'ouverture du contrôleur MIDI In."),
+                                   Vb::vbCritical + Vb::vbMsgBoxSetForeground, titre);
                 });
             }
             if (ProduitMIDIIn != QStringLiteral("Launchpad Mini"))
@@ -588,8 +589,9 @@ void FrmSetup::CommandMIDI_Click(int Index)
                 err.Pas(60, [&] {
                     tracer(QStringLiteral("Err: MIDI: Unable to Open ") + ComboMIDIControler[5]->Text() +
                            QStringLiteral(" |Error: ") + Lib_MIDI::LibErr(r));
-                    Vb::MsgBox(QStringLiteral("Echec à l'ouverture du contrôleur MIDI Out."),
-                               Vb::vbCritical + Vb::vbMsgBoxSetForeground, titre);
+                    if (!midiRepriseAuto_)
+                        Vb::MsgBox(QStringLiteral("Echec à l'ouverture du contrôleur MIDI Out."),
+                                   Vb::vbCritical + Vb::vbMsgBoxSetForeground, titre);
                 });
                 break;
             }

@@ -345,8 +345,9 @@ public:
     // The MIDI device set in the settings may be there again by itself: a JACK server that did not
     // answer MIDI's start answers now (started after the program) or came back, or the set device
     // that went away came back. The devices set are listed and connected as a tick of the MIDI box
-    // does, the trace saying the cause given. False while the device set is not among the devices
-    // yet (its bridge may come after the server).
+    // does, the trace saying the cause given, a failure with no box. False while the devices set are
+    // not all among the devices yet (a pad's ports may come one after the other, its bridge after the
+    // server) or could not be opened: the next change of the lists tries again.
     bool MIDI_JeuVenu(const QString& sCause);
     void ComboMIDIControler_Click(int Index);  // device control
 
@@ -468,6 +469,9 @@ private:
     bool gardeCheckColonnes_ = false;
     bool gardeInterval_ = false;
     bool midiSansPeripherique_ = false;
+    // The MIDI devices are being connected again by themselves (MIDI_JeuVenu): a failure is traced
+    // and waits for the next change of the device lists, with no box nobody may be there to answer.
+    bool midiRepriseAuto_ = false;
     // Console link: the connect time-out, the bytes of a frame not complete yet, the receive loop
     // running, the clock of our last discovery broadcast (-1: none pending).
     QTimer TimerRAMIConnexion;

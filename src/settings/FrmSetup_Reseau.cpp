@@ -714,13 +714,23 @@ void FrmSetup::TexteUDPPortCorvaneP8R8_Change()
 
 namespace {
 
-// The MIDI In device of the settings (its product name); empty when none is set.
-QString produitMidiInRegle()
+// The MIDI device of the settings of a direction, "MIDI_In" or "MIDI_Out" (its product name);
+// empty when none is set.
+QString produitMidiRegle(const QString& section)
 {
     return FrmSetup::FichierSettings().isEmpty()
                ? QString()
-               : Lib_Systeme::LectureIni(FrmSetup::FichierSettings(), QStringLiteral("MIDI_In"),
-                                         QStringLiteral("ProductLib"), QString());
+               : Lib_Systeme::LectureIni(FrmSetup::FichierSettings(), section, QStringLiteral("ProductLib"),
+                                         QString());
+}
+
+// Whether the component lists a device of that product in a direction (1: In, 0: Out).
+bool listeProduit(ActiveDjConsole& console, int32_t sens, const QString& produit)
+{
+    for (int32_t i = 0; i < console.CountGet(sens); ++i)
+        if (console.Description(sens, i) == produit)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -733,16 +743,21 @@ bool FrmSetup::MIDI_JeuVenu(const QString& sCause)
     // MIDI off in the settings, or the device set already open: nothing to take up. A box greyed
     // because no MIDI In device answered the start stands for MIDI set on; a device chosen in its
     // stead (the first of the list) gives way to the one set.
-    const QString produit = produitMidiInRegle();
+    const QString produit = produitMidiRegle(QStringLiteral("MIDI_In"));
     Frm05_MIDI* fenetre = Frm05_MIDI::instance();
     ActiveDjConsole& console = fenetre->ActiveMIDIConsole;
-    if (CheckMIDI[0]->Value() == 0 || produit.isEmpty() ||
-        (console.IsOpen(NoDeviceMIDIIn) && ProduitMIDIIn == produit))
+    // A Launchpad is connected once its Out is open too (its pads' lights).
+    const bool avecSortie = produit == QStringLiteral("Launchpad Mini");
+    const auto connecte = [&] {
+        return console.IsOpen(NoDeviceMIDIIn) && ProduitMIDIIn == produit && (!avecSortie || PbBMIDIConnecte);
+    };
+    if (CheckMIDI[0]->Value() == 0 || produit.isEmpty() || connecte())
         return true;
-    bool present = false;
-    for (int32_t i = 0; i < console.CountGet(1) && !present; ++i)
-        present = console.Description(1, i) == produit;
-    if (!present)
+    // A device's ports come one after the other: the Out set is waited for as well, so that it is
+    // neither missed nor stood in for by the first Out of the list.
+    const QString produitSortie = produitMidiRegle(QStringLiteral("MIDI_Out"));
+    if (!listeProduit(console, 1, produit) ||
+        (avecSortie && !produitSortie.isEmpty() && !listeProduit(console, 0, produitSortie)))
         return false;
     err.Pas(10, [&] {
         trace(QStringLiteral("MIDI: ") + sCause + QStringLiteral(": the MIDI devices set are connected: ") +
@@ -757,8 +772,17 @@ bool FrmSetup::MIDI_JeuVenu(const QString& sCause)
         CheckMIDI[0]->setValue(1);
         fenetre->TimerUI.start();
     });
-    err.Pas(30, [&] { CommandMIDI_Click(1); });
-    return true;
+    err.Pas(30, [&] {
+        midiRepriseAuto_ = true;
+        CommandMIDI_Click(1);
+        midiRepriseAuto_ = false;
+    });
+    if (connecte())
+        return true;
+    trace(QStringLiteral("MIDI: ") + sCause +
+          QStringLiteral(": the MIDI devices set could not be connected; tried again at the next change "
+                         "of the devices"));
+    return false;
 }
 
 void FrmSetup::CheckMIDI_Click(int Index)
@@ -803,7 +827,7 @@ void FrmSetup::CheckMIDI_Click(int Index)
             // The box greyed below stands for MIDI set on: a JACK server's coming (or return) brings
             // the device set back without anyone ticking it (MIDI_JeuVenu). The trace says what
             // will happen, not more.
-            const QString produit = produitMidiInRegle();
+            const QString produit = produitMidiRegle(QStringLiteral("MIDI_In"));
             QString suite = QStringLiteral("MIDI stays off until it is ticked again");
             if (!produit.isEmpty() && Frm05_MIDI::instance()->ActiveMIDIConsole.Ports().AttendServeurJack())
                 suite = QStringLiteral(

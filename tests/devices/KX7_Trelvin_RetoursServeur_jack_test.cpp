@@ -192,10 +192,7 @@ protected:
 
 }  // namespace
 
-// Off in the suite: at some returns the reopening of the pad's Out port still fails and leaves a
-// question box open that nobody answers, so the pad stays unconnected. Run it by hand with
-// --gtest_also_run_disabled_tests.
-TEST_F(RetoursServeur, DISABLED_AfterEveryReturnAtAnyRateThePadPlaysA1AndTheRadioOrderedAtTheStartIsHeard)
+TEST_F(RetoursServeur, AfterEveryReturnAtAnyRateThePadPlaysA1AndTheRadioOrderedAtTheStartIsHeard)
 {
     ASSERT_FALSE(qEnvironmentVariable("KX7_JACK_FIXTURE_SCRIPT").isEmpty()) << "run through CTest";
     ASSERT_TRUE(brancher()) << "the pad's client did not open";
