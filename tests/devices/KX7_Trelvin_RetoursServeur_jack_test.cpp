@@ -39,7 +39,13 @@ using namespace ProgrammeReel;
 
 namespace {
 
+// On the build checked by the address checker, every step runs about three times slower: fewer
+// returns still pass each rate with the pad first and after the program twice.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRetours = 12;
+#else
 constexpr int kRetours = 50;
+#endif
 constexpr int kTaux[] = {44100, 96000, 48000};
 constexpr float kNiveauA1 = 0.5f;
 // A1 sounds when the card's mean is above this; the radio when its swing is.
