@@ -518,8 +518,7 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
 
     // 12. Cover picture: the song's (or its artist's), else the program's default picture.
     err.Pas(120, [&] {
-        if (const QString image = pochette(cartouche, tag); !image.isEmpty())
-            montrerPochette(ImagePochette[n], image, cartouche.File.SoundImage, windowTitle());
+        montrerPochette(ImagePochette[n], cartouche, windowTitle());
     });
 
     // 13. Colours of the loaded cart.
@@ -627,7 +626,7 @@ void Frm_Main::SftButtonEject_Click(int16_t Index)
         LabelCartouchePtxOff[n]->hide();
         PictureBMPCartouche[n]->hide();
         PictureBMPIntro[n]->hide();
-        ImagePochette[n]->hide();
+        oublierPochette(ImagePochette[n]);
         PictureBoutons[n]->hide();
     });
     err.Pas(120, [&] { PictureCartouche[n]->setProperty("OLEDropMode", 1); });

@@ -19,6 +19,7 @@
 #include "engine/FrmDirectX.h"
 #include "engine/Lib_DirectX.h"
 #include "platform/player/Amp3dj.h"
+#include "platform/tags/ImageDisque.h"
 #include "settings/Reglages.h"
 #include "settings/VbControls.h"
 
@@ -38,24 +39,24 @@ QString imagePartagee(const QString& sSousDossier, const QString& sCode)
     return chemin ? *chemin : QString();
 }
 
-// The picture at a local path. The last one read is kept while its file stays the same: the carts
-// of a bank mostly show the program's one default picture. User-interface thread only.
-QImage lireImage(const QString& sChemin)
+// The name of the property that numbers a box's latest cover request or emptying, and their count.
+constexpr const char* kDemandePochette = "kx7DemandePochette";
+quint64 g_demandesPochette = 0;
+
+// The paths a stored file name may stand for, as Lib_Systeme::File_Exist tries them: " ." glued
+// back first, then the name as stored.
+QStringList cheminsPossibles(const QString& sFichier)
 {
-    static QString dernierChemin;
-    static std::optional<FileStamp> dernierTampon;
-    static QImage derniere;
-    // Stamped before the read: a change made meanwhile shows at the next read.
-    const std::optional<FileStamp> tampon = FileStamp::of(sChemin);
-    if (tampon && tampon == dernierTampon && sChemin == dernierChemin)
-        return derniere;
-    const QImage image(sChemin);
-    if (tampon) {
-        dernierChemin = sChemin;
-        dernierTampon = tampon;
-        derniere = image;
-    }
-    return image;
+    const QString garde = sFichier.trimmed();
+    if (garde.isEmpty())
+        return {};
+    QString chemin = garde;
+    while (chemin.contains(QLatin1String(" .")))
+        chemin.replace(QLatin1String(" ."), QLatin1String("."));
+    QStringList chemins{PathMap::translate(chemin)};
+    if (chemin != garde)
+        chemins << PathMap::translate(garde);
+    return chemins;
 }
 
 // Disconnects a temporary connection however the procedure leaves.
@@ -183,32 +184,34 @@ void afficherTextes(AutoSizeLabel* artiste, AutoSizeLabel* titre, const TypeCart
     Vb::SetLabelCaption(titre, texteTitre);
 }
 
-QString pochette(const TypeCartouche& cartouche, const QString& sTag)
+void montrerPochette(PictureBox* box, const TypeCartouche& cartouche, const QString& sTitreFenetre)
 {
+    const quint64 demande = ++g_demandesPochette;
+    box->setProperty(kDemandePochette, demande);
     if (sansPochette(cartouche.SongId) || Reglages::Courants().cartouches.pochette != 1)
-        return QString();
-    if (Lib_Systeme::File_Exist(cartouche.File.SoundImage, sTag, false))
-        return cartouche.File.SoundImage;
-    if (const QString defaut = DossierApplication + QStringLiteral("KX7_Trelvin_Cartouche.bmp");
-        Lib_Systeme::File_Exist(defaut, sTag, false))
-        return defaut;
-    return QString();
+        return;
+    QStringList candidats = cheminsPossibles(cartouche.File.SoundImage);
+    candidats << cheminsPossibles(DossierApplication + QStringLiteral("KX7_Trelvin_Cartouche.bmp"));
+    const QString imageTitre = cartouche.File.SoundImage;
+    tags::lireAcote(candidats, box, [box, demande, imageTitre, sTitreFenetre](const tags::ImageLue& lue) {
+        if (PbBQuitterApplication || box->property(kDemandePochette).toULongLong() != demande ||
+            lue.chemin.isEmpty())
+            return;
+        if (lue.image.isNull()) {
+            Vb::Notice(QStringLiteral("Image non valide pour le fichier:\n\n") + imageTitre,
+                       Vb::vbCritical + Vb::vbMsgBoxSetForeground, sTitreFenetre);
+            box->hide();
+            return;
+        }
+        box->setPicture(lue.image);
+        box->show();
+    });
 }
 
-void montrerPochette(PictureBox* pochette,
-                     const QString& sImage,
-                     const QString& sImageTitre,
-                     const QString& sTitreFenetre)
+void oublierPochette(PictureBox* box)
 {
-    const QImage picture = lireImage(PathMap::toLocal(sImage));
-    if (picture.isNull()) {
-        Vb::Notice(QStringLiteral("Image non valide pour le fichier:\n\n") + sImageTitre,
-                   Vb::vbCritical + Vb::vbMsgBoxSetForeground, sTitreFenetre);
-        pochette->hide();
-        return;
-    }
-    pochette->setPicture(picture);
-    pochette->show();
+    box->setProperty(kDemandePochette, ++g_demandesPochette);
+    box->hide();
 }
 
 }  // namespace TitreCartouche

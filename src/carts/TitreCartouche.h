@@ -61,15 +61,13 @@ Prechargement precharger(Amp3dj* joueur,
 // takes the size of its text and its window fits the text to the room it has.
 void afficherTextes(AutoSizeLabel* artiste, AutoSizeLabel* titre, const TypeCartouche& cartouche);
 
-// The cover to show for a loaded title (its picture, else the program's default picture); empty
-// when the title kind never shows one, covers are not shown, or neither file is there.
-QString pochette(const TypeCartouche& cartouche, const QString& sTag);
-
-// Shows a cover picture file; an unreadable one is reported (naming the title's picture) and
-// hides the cover.
-void montrerPochette(PictureBox* pochette,
-                     const QString& sImage,
-                     const QString& sImageTitre,
-                     const QString& sTitreFenetre);
+// The cover of a loaded title shown in its box (its picture, else the program's default picture),
+// once read beside the interface thread; nothing when the title kind never shows one, covers are
+// not shown, or neither file is there. An unreadable picture is reported (naming the title's
+// picture) and hides the box. A box emptied meanwhile (oublierPochette) or given another cover is
+// left as it is.
+void montrerPochette(PictureBox* box, const TypeCartouche& cartouche, const QString& sTitreFenetre);
+// The box's cover hidden; a read under way for it is dropped.
+void oublierPochette(PictureBox* box);
 
 }  // namespace TitreCartouche

@@ -20,6 +20,7 @@
 #include "carts/LabelChrono.h"
 #include "carts/MurCartouches.h"
 #include "carts/ProprietesControles.h"
+#include "carts/TitreCartouche.h"
 #include "carts/TypeCartouche.h"
 #include "common/ApercuClavier.h"
 #include "common/Lib_Look.h"
@@ -428,7 +429,7 @@ void FrmListeDiffusion::EjectLD(int16_t n)
         LabelCartoucheTitre[k]->hide();
         LabelCartoucheChrono[k]->hide();
         PictureBMPCartouche[k]->hide();
-        ImagePochette[k]->hide();
+        TitreCartouche::oublierPochette(ImagePochette[k]);
     });
     err.Pas(40, [&] { PictureCartouche[k]->setProperty("OLEDropMode", 1); });
     err.Pas(50, [&] { SftButtonNoCartouche[k]->setEnabled(false); });

@@ -250,8 +250,7 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
     // A " & " of the text shows as an ampersand; a lone "&" is a label's access-key mark.
     err.Pas(80, [&] { afficherTextes(LabelCartoucheArtiste[k], LabelCartoucheTitre[k], slot); });
     err.Pas(100, [&] {
-        if (const QString image = pochette(slot, tag); !image.isEmpty())
-            montrerPochette(ImagePochette[k], image.trimmed(), slot.File.SoundImage, mur->Caption());
+        montrerPochette(ImagePochette[k], slot, mur->Caption());
     });
     err.Pas(110, [&] {
         ChargerLDAfficherSpectre(n);

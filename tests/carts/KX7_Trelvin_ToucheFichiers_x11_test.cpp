@@ -1,11 +1,12 @@
 // The real program on the Xvfb display and the JACK fixture server, every touch of the files of some
 // carts, playlist slots and of the editor's sound (open, stat, seek, read, every demuxer and decoder
-// call, the Ogg page walk of a chain, the reads of an MP3's tags) made to take a long while by the
-// fault the player layer lets tests inject (KX7_TEST_FFMPEG_LENTEUR). Whatever path touches those
-// files (a start, a start deep into a sound, a Stop and the Play after it, a chain of 300 parts, a
-// change of bank, the playlist, the editor opening on a slow chain and closing), each order of the
-// studio network to the carts whose files read at once sounds within 100 ms on the sound card. And a
-// quit ends within moments whatever the files do, with the last bank written.
+// call, the Ogg page walk of a chain, the reads of an MP3's tags, the reads of a cover picture) made
+// to take a long while by the fault the player layer lets tests inject (KX7_TEST_FFMPEG_LENTEUR).
+// Whatever path touches those files (a start, a start deep into a sound, a Stop and the Play after
+// it, a chain of 300 parts, a change of bank to carts with covers, the playlist, the editor opening
+// on a slow chain and closing), each order of the studio network to the carts whose files read at
+// once sounds within 100 ms on the sound card. And a quit ends within moments whatever the files do,
+// with the last bank written.
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -80,7 +82,18 @@ protected:
             bloc(2, QStringLiteral("lent_chaine.opus")) + bloc(6, QStringLiteral("lent_son.flac")) + profond +
             bloc(8, QStringLiteral("lent_chaine.opus")) + bloc(9, QStringLiteral("lent_tags.mp3"));
         ecrire(banques() + QStringLiteral("Banque_00.txt"), banque);
-        ecrire(banques() + QStringLiteral("Banque_01.txt"), banque);
+        // Bank 01's carts show covers whose files are slow as well, one each.
+        QByteArray avecPochettes = banque;
+        for (const int cart : {0, 1, 2, 6, 7, 8, 9}) {
+            const QString pochette = son(QStringLiteral("lent_pochette%1.jpg").arg(cart));
+            QImage image(64, 64, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            ASSERT_TRUE(image.save(pochette, "JPG"));
+            const QByteArray n = QByteArray::number(cart).rightJustified(2, '0') + ":";
+            avecPochettes.insert(avecPochettes.indexOf(n + "Fin=1"),
+                                 n + "File.SoundImage=" + pochette.toUtf8() + "\r\n");
+        }
+        ecrire(banques() + QStringLiteral("Banque_01.txt"), avecPochettes);
         ecrire(banques() + QStringLiteral("Banque_LD_00.txt"),
                bloc(0, QStringLiteral("lent_son.flac")) + bloc(1, QStringLiteral("lent_tags.mp3")));
         // The playlist open, a left click on a cart's number opens the editor on its sound.

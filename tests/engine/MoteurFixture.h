@@ -30,7 +30,9 @@
 #include "network/Frm_MainBis.h"
 #include "platform/player/Amp3dj.h"
 #include "platform/player/AudioOutput.h"
+#include "platform/tags/ImageDisque.h"
 #include "settings/FrmSetup.h"
+#include "support/Attente.h"
 #include "support/BoxScript.h"
 
 inline void PrintTo(const QString& texte, std::ostream* os)
@@ -72,9 +74,11 @@ inline bool ecrireWav(const QString& chemin,
     return true;
 }
 
-// Delivers the events the player layer posted, and those their handlers posted in turn.
+// Delivers the events the player layer posted, and those their handlers posted in turn; the
+// pictures being read beside the interface thread are read first.
 inline void pomper()
 {
+    tags::attendreLectures(borne(10000));
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
 }

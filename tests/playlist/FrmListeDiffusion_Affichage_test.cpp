@@ -145,6 +145,7 @@ TEST_F(ListeTest, Display_CoverByTitleKindAndOption)
         r.File.SoundImage = c.imagePropre ? image : QString();
         CartouchesLD[static_cast<size_t>(n)] = r;
         liste()->ChargerLD(static_cast<int16_t>(n));
+        moteur::pomper();
         EXPECT_EQ(statutLD(n), QStringLiteral("1"));
         EXPECT_EQ(!liste()->ImagePochette[static_cast<size_t>(n)]->isHidden(), c.visible);
         ++n;
@@ -190,6 +191,7 @@ TEST_F(ListeTest, Display_FailuresLeaveTheSlotEmptyOrTheCoverHidden)
     CartouchesLD[3] = fiche(QStringLiteral("w.wav"), 1000);
     CartouchesLD[3].File.SoundImage = image;
     liste()->ChargerLD(3);
+    moteur::pomper();
     EXPECT_EQ(statutLD(3), QStringLiteral("1"));
     EXPECT_TRUE(liste()->ImagePochette[3]->isHidden());
     ASSERT_EQ(boites.requests().size(), 1u);
