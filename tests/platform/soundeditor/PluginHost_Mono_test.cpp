@@ -349,6 +349,12 @@ TEST(RenduMono, EveryMonoPluginOnAStereoSoundAppliesAsAnInProcessRender)
             env.insert(QStringLiteral("KX7_REFERENCE_RATE"), QString::number(rate));
             env.insert(QStringLiteral("GLIBC_TUNABLES"),
                        QStringLiteral("glibc.malloc.perturb=255:glibc.malloc.tcache_count=0"));
+            // On the address-checked build: its allocator zeroes what it hands out as well, and
+            // the plug-ins run inside this process, several never freeing what they take (in
+            // blocks the leak checker cannot trace to them): their leaks are no finding of ours.
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       env.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":malloc_fill_byte=0:max_malloc_fill_size=2147483647:detect_leaks=0"));
             reference.setProcessEnvironment(env);
             reference.setProcessChannelMode(QProcess::MergedChannels);
             reference.start(QCoreApplication::applicationFilePath(),
