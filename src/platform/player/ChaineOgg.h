@@ -60,13 +60,20 @@ struct PartieOgg {
     // an Opus part's last page that tells no position (-1), as the reader drops the sound of a
     // last page it cannot time, with the position its packets tell; a header page whose CRC alone
     // fails (a bit gone bad in a tag or in the CRC), without which the reader would lose the part,
-    // with its CRC made anew.
+    // with its CRC made anew; a last page that comes right after pages the reader drops (see
+    // dernierPaquetEntier).
     struct Retouche {
         int64_t at = -1;
+        uint8_t drapeaux = 0;
         int64_t granule = 0;
         uint32_t crc = 0;
     };
     std::vector<Retouche> retouches;
+    // Its last page comes right after pages the reader drops, and the reader would time that page's
+    // sound from the page before them (a stream's last page is timed from the packets before it):
+    // the page is read as a page of the stream's middle, timed by its own packets, with the
+    // position where its last packet ends whole. Its sound past the part's length is dropped.
+    bool dernierPaquetEntier = false;
 };
 
 // The parts of the chained Ogg file at path, in order; empty when the file is no chain of Vorbis
