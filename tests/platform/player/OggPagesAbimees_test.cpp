@@ -256,9 +256,6 @@ TEST_F(PagesAbimeesTest, ADamagedPageAnywhereInAChainKeepsItsLengthAndItsDeepSta
 {
     constexpr int kRate = 48000;
     constexpr int kChain = 5;
-    // Seconds: an Opus part's last page then holds half a second of sound, not only the encoder's
-    // padding.
-    constexpr double kPart = 5.5;
     enum Place { Header, FirstAudio, Middle, SecondToLast, Last };
     struct Damage {
         int part;
@@ -277,9 +274,12 @@ TEST_F(PagesAbimeesTest, ADamagedPageAnywhereInAChainKeepsItsLengthAndItsDeepSta
     for (const Place place : {Header, FirstAudio, SecondToLast, Last})
         damagesOf[1].push_back({{0, place}});
 
-    for (const bool opus : {true, false}) {
+    // Parts of six seconds, whose Opus last page holds only the encoder's padding, and of five and
+    // a half, whose last page holds half a second of sound in both codecs.
+    const std::pair<double, bool> kinds[] = {{6.0, true}, {6.0, false}, {5.5, true}, {5.5, false}};
+    for (const auto& [partSeconds, opus] : kinds) {
         const QString suffix = opus ? QStringLiteral("opus") : QStringLiteral("ogg");
-        SCOPED_TRACE(suffix.toStdString());
+        SCOPED_TRACE(suffix.toStdString() + " " + std::to_string(partSeconds));
         // The parts, and the sound of each as the ffmpeg program decodes it.
         std::vector<QByteArray> noises;
         std::vector<std::vector<float>> sounds;
@@ -289,12 +289,12 @@ TEST_F(PagesAbimeesTest, ADamagedPageAnywhereInAChainKeepsItsLengthAndItsDeepSta
                 file,
                 QStringLiteral("anoisesrc=color=white:amplitude=0.5:seed=%1:sample_rate=48000:duration=%2")
                     .arg(40 + i)
-                    .arg(kPart),
+                    .arg(partSeconds),
                 {QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-c:a"),
                  opus ? QStringLiteral("libopus") : QStringLiteral("libvorbis")}));
             QByteArray decoded;
             ASSERT_TRUE(player_test::decodedSound(file, decoded, 1));
-            ASSERT_EQ(decoded.size(), static_cast<qsizetype>(kPart * kRate * sizeof(float)));
+            ASSERT_EQ(decoded.size(), static_cast<qsizetype>(partSeconds * kRate * sizeof(float)));
             const auto* samples = reinterpret_cast<const float*>(decoded.constData());
             sounds.emplace_back(samples, samples + decoded.size() / sizeof(float));
             noises.push_back(player_test::fileBytes(file));
@@ -348,7 +348,7 @@ TEST_F(PagesAbimeesTest, ADamagedPageAnywhereInAChainKeepsItsLengthAndItsDeepSta
                                      : d.place == Last     ? audio.size() - 1
                                                            : audio.size() - 2;
                     bytes[audio[i] + 22] = static_cast<char>(bytes[audio[i] + 22] ^ 0x5A);
-                    const int64_t part = static_cast<int64_t>(d.part * kPart * kRate);
+                    const int64_t part = static_cast<int64_t>(d.part * partSeconds * kRate);
                     const int64_t from = i == 0 ? 0 : granule(audio[i - 1]) - preskip;
                     const int64_t to = granule(audio[i]) - preskip;
                     silent.emplace_back(part + from, part + to + kRate / 4);
@@ -365,8 +365,8 @@ TEST_F(PagesAbimeesTest, ADamagedPageAnywhereInAChainKeepsItsLengthAndItsDeepSta
                 constexpr int kHeard = 2400;
                 std::vector<int64_t> points;
                 for (int i = 0; i < partCount; ++i)
-                    for (const double s : {0.3, kPart / 2 + 0.25, kPart - 0.08}) {
-                        const auto point = static_cast<int64_t>((i * kPart + s) * kRate);
+                    for (const double s : {0.3, partSeconds / 2 + 0.25, partSeconds - 0.08}) {
+                        const auto point = static_cast<int64_t>((i * partSeconds + s) * kRate);
                         if (std::none_of(silent.begin(), silent.end(), [&](const auto& span) {
                                 return point + kHeard + 960 > span.first && point - 960 < span.second;
                             }))
@@ -383,11 +383,12 @@ TEST_F(PagesAbimeesTest, ADamagedPageAnywhereInAChainKeepsItsLengthAndItsDeepSta
                     return error(0) < 0.01 && error(0) < 0.5 * std::min(error(-1), error(1));
                 };
 
-                EXPECT_NEAR(Amp3dj::FileDurationMs(file), partCount * kPart * 1000, 1)
+                EXPECT_NEAR(Amp3dj::FileDurationMs(file), partCount * partSeconds * 1000, 1)
                     << "the length at the drop";
                 std::unique_ptr<player::SoundDecoder> decoder;
                 ASSERT_EQ(player::SoundDecoder::open(file, decoder), 0);
-                EXPECT_NEAR(decoder->durationMs(), partCount * kPart * 1000, 1) << "the length from the open";
+                EXPECT_NEAR(decoder->durationMs(), partCount * partSeconds * 1000, 1)
+                    << "the length from the open";
                 ASSERT_TRUE(decoder->setOutputRate(kRate));
                 ASSERT_EQ(decoder->channels(), 1);
                 std::vector<float> fromStart(recording.size() + kRate);
