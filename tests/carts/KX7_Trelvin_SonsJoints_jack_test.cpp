@@ -927,12 +927,14 @@ TEST(SonsJointsProgramme, AStartSeekingItsPointHoldsNoOrderAndItsStopWins)
     studio.terminer();
 }
 
-// A chained recording of twenty parts of ten seconds of noise, Opus and Vorbis, whose third part
-// ends on a damaged page (its CRC byte flipped, a bit gone bad on a disk), in a bank that remembers
-// a length of one second and a start at 1:45, deep in an undamaged part: from the start of the
-// program each cart takes the chain's length (the bank read back after the quit holds it), and the
-// studio's order is heard at the sound card from its point, the recording's own sound there as the
-// ffmpeg program decodes that part, to the frame.
+// Recordings of ten-second parts of noise with a damaged page (its CRC byte flipped, a bit gone bad
+// on a disk), in a bank that remembers a length of one second and a start: chains of twenty parts,
+// Opus and Vorbis, whose third part ends on a damaged page, started at 1:45, deep in an undamaged
+// part; a Vorbis chain whose eleventh part has its second-to-last page damaged, started at 1:49.5,
+// in the sound of that part's last page; and a Vorbis file of one part damaged so, started at 9.5 s.
+// From the start of the program each cart takes the recording's length (the bank read back after
+// the quit holds it), and the studio's order is heard at the sound card from its point, the
+// recording's own sound there as the ffmpeg program decodes that part, to the frame.
 TEST(SonsJointsProgramme, AChainWhosePartEndsOnADamagedPageKeepsItsLengthAndItsDeepStart)
 {
     jack_test::JackReader lecteur;
@@ -940,22 +942,27 @@ TEST(SonsJointsProgramme, AChainWhosePartEndsOnADamagedPageKeepsItsLengthAndItsD
     Studio studio;
     const QString dossier = studio.home.filePath(QStringLiteral("sons"));
     QDir().mkpath(dossier);
-    constexpr int kParties = 20;
     constexpr int kPartie = 10;  // seconds
-    constexpr int32_t kDepart = 105000;
     struct Chaine {
         const char* codec;
         const char* suffixe;
+        int parties;
+        int abimee;          // the part with the damaged page
+        bool avantDerniere;  // its second-to-last page, otherwise its last one
+        int32_t depart;      // ms
         QString fichier;
         std::vector<float> partie;  // the part the start lands in, as the ffmpeg program decodes it
     };
-    Chaine chaines[] = {{"libopus", "opus", {}, {}}, {"libvorbis", "ogg", {}, {}}};
+    Chaine chaines[] = {{"libopus", "opus", 20, 2, false, 105000, {}, {}},
+                        {"libvorbis", "ogg", 20, 2, false, 105000, {}, {}},
+                        {"libvorbis", "ogg", 20, 10, true, 109500, {}, {}},
+                        {"libvorbis", "ogg", 1, 0, true, 9500, {}, {}}};
     QByteArray banque;
     for (size_t c = 0; c < std::size(chaines); ++c) {
         Chaine& chaine = chaines[c];
         std::vector<QByteArray> parties;
         std::vector<uint32_t> series;
-        for (int i = 0; i < kParties; ++i) {
+        for (int i = 0; i < chaine.parties; ++i) {
             const QString partie = dossier + QStringLiteral("/bruit%1.%2").arg(i % 3).arg(chaine.suffixe);
             if (i < 3) {
                 ASSERT_TRUE(player_test::makeMedia(
@@ -966,7 +973,7 @@ TEST(SonsJointsProgramme, AChainWhosePartEndsOnADamagedPageKeepsItsLengthAndItsD
                     {QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-c:a"),
                      QLatin1String(chaine.codec)}));
             }
-            if (i == kDepart / 1000 / kPartie) {
+            if (i == chaine.depart / 1000 / kPartie) {
                 QByteArray son;
                 ASSERT_TRUE(player_test::decodedSound(partie, son, 1));
                 const auto* echantillons = reinterpret_cast<const float*>(son.constData());
@@ -975,21 +982,23 @@ TEST(SonsJointsProgramme, AChainWhosePartEndsOnADamagedPageKeepsItsLengthAndItsD
             parties.push_back(player_test::fileBytes(partie));
             series.push_back(0x4B583900u + static_cast<uint32_t>(i));
         }
-        chaine.fichier = dossier + QStringLiteral("/abimee.") + QLatin1String(chaine.suffixe);
+        chaine.fichier = dossier + QStringLiteral("/abimee%1.").arg(c) + QLatin1String(chaine.suffixe);
         ASSERT_TRUE(player_test::makeChain(chaine.fichier, parties, series));
-        // The third part's last page.
+        // The damaged part's last or second-to-last page.
         QByteArray octets = player_test::fileBytes(chaine.fichier);
-        qsizetype derniere = -1;
+        std::vector<qsizetype> pages;
         for (const qsizetype at : player_test::oggPages(octets))
-            if (qFromLittleEndian<quint32>(octets.constData() + at + 14) == series[2])
-                derniere = at;
-        ASSERT_GT(derniere, 0);
+            if (qFromLittleEndian<quint32>(octets.constData() + at + 14) ==
+                series[static_cast<size_t>(chaine.abimee)])
+                pages.push_back(at);
+        ASSERT_GT(pages.size(), 4u);
+        const qsizetype derniere = pages[pages.size() - (chaine.avantDerniere ? 2 : 1)];
         octets[derniere + 22] = static_cast<char>(octets[derniere + 22] ^ 0x5A);
         ecrire(chaine.fichier, octets);
         const QByteArray n = "0" + QByteArray::number(c);
         banque += n + ":File.Sound=" + chaine.fichier.toUtf8() + "\r\n" + n + ":SongLib=Abimee\r\n" + n +
                   ":SoundDuration=1000\r\n" + n + ":PlayDuration=1000\r\n" + n +
-                  ":IntroPosition=" + QByteArray::number(kDepart) + "\r\n" + n + ":Fin=1\r\n" + n +
+                  ":IntroPosition=" + QByteArray::number(chaine.depart) + "\r\n" + n + ":Fin=1\r\n" + n +
                   ":BtnIntro=1\r\n";
     }
     ecrire(studio.docs + QStringLiteral("Bank/Banque_00.txt"), banque);
@@ -1000,7 +1009,7 @@ TEST(SonsJointsProgramme, AChainWhosePartEndsOnADamagedPageKeepsItsLengthAndItsD
 
     for (size_t c = 0; c < std::size(chaines); ++c) {
         const Chaine& chaine = chaines[c];
-        SCOPED_TRACE(chaine.suffixe);
+        SCOPED_TRACE(chaine.fichier.toStdString());
         const QByteArray cart = "A" + QByteArray::number(c + 1);
         ASSERT_TRUE(studio.jouer(lecteur, cart, 3.0)) << "the cart never played\n" << studio.journal();
         studio.arreter(cart);
@@ -1010,7 +1019,8 @@ TEST(SonsJointsProgramme, AChainWhosePartEndsOnADamagedPageKeepsItsLengthAndItsD
             ++premier;
         constexpr size_t kEntendu = 4800;
         ASSERT_LT(premier + kEntendu, lecteur.frames()) << "the deep start was not heard\n" << studio.journal();
-        const int64_t point = static_cast<int64_t>(kDepart % (kPartie * 1000)) * jack_test::kRate / 1000;
+        const int64_t point =
+            static_cast<int64_t>(chaine.depart % (kPartie * 1000)) * jack_test::kRate / 1000;
         int meilleur = 0;
         double accord = -2;
         for (int decalage = -jack_test::kRate / 2; decalage <= jack_test::kRate / 2; ++decalage) {
@@ -1040,9 +1050,10 @@ TEST(SonsJointsProgramme, AChainWhosePartEndsOnADamagedPageKeepsItsLengthAndItsD
 
     const QByteArray sauvee = studio.lire(QStringLiteral("Bank/Banque_00.txt"));
     for (size_t c = 0; c < std::size(chaines); ++c) {
-        SCOPED_TRACE(chaines[c].suffixe);
+        SCOPED_TRACE(chaines[c].fichier.toStdString());
         const QByteArray n = "0" + QByteArray::number(c);
-        EXPECT_NEAR(valeurBanque(sauvee, n.constData(), "SoundDuration"), kParties * kPartie * 1000, 5)
+        EXPECT_NEAR(valeurBanque(sauvee, n.constData(), "SoundDuration"),
+                    chaines[c].parties * kPartie * 1000, 5)
             << "the chain's length was not measured";
     }
 }

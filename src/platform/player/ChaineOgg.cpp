@@ -34,6 +34,7 @@ constexpr int kPagesCourtes = 8;
 
 constexpr uint8_t kSuite = 0x01;  // the page goes on with a packet begun on the page before
 constexpr uint8_t kDebut = 0x02;  // first page of a stream
+constexpr uint8_t kFin = 0x04;    // last page of a stream
 
 // The Ogg CRC: polynomial 0x04C11DB7, no reflection, initial value 0.
 const std::array<uint32_t, 256>& tableCrc()
@@ -157,16 +158,19 @@ public:
         return pages;
     }
 
-    // The part's page p to be read with the position granule (its own, or one for a page that
-    // tells none) and its CRC made anew.
-    bool retoucher(const Page& p, int64_t granule, PartieOgg& partie)
+    // The part's page p to be read with the flags drapeaux (its own unless told), the position
+    // granule (its own, or one for a page that tells none) and its CRC made anew.
+    bool retoucher(const Page& p, int64_t granule, PartieOgg& partie, std::optional<uint8_t> drapeaux = {})
     {
         QByteArray octets = lire(p.at, p.taille);
         if (octets.size() != p.taille)
             return false;
+        const uint8_t nouveaux = drapeaux.value_or(static_cast<uint8_t>(octets[5]));
+        octets[5] = static_cast<char>(nouveaux);
         qToLittleEndian<qint64>(granule, octets.data() + 6);
         octets.replace(22, 4, QByteArray(4, '\0'));
-        partie.retouches.push_back({p.at - partie.debut, granule, crc(0, octets.constData(), octets.size())});
+        partie.retouches.push_back(
+            {p.at - partie.debut, nouveaux, granule, crc(0, octets.constData(), octets.size())});
         return true;
     }
 
@@ -721,6 +725,66 @@ std::optional<Suite> paquetsApres(Lecteur& lecteur, const Page& p, int64_t fin, 
     return s;
 }
 
+// The position where the last packet of the page p ends whole (before the part's end cuts it),
+// when p comes right after pages that fail their CRC, up from the page avant, which reads: the
+// pages between read whole but unchecked, their headers following each other up to p. nullopt
+// when no page before p fails, or when they do not tell it.
+std::optional<int64_t> finApresSaut(Lecteur& lecteur, const Page& avant, const Page& p, const Codec& c)
+{
+    Paquets paquets((avant.drapeaux & kSuite) != 0);
+    // The last packet that ends before p, and the position where it ends.
+    std::optional<Entame> dernier;
+    int64_t granule = -1;
+    const auto suivre = [&](const Page& q) {
+        for (const Entame& e : paquets.page(q))
+            if (e.taille > 0)
+                dernier = e;
+        if (q.granule >= 0)
+            granule = q.granule;
+    };
+    suivre(avant);
+    Page q = avant;
+    std::vector<Page> sautees;
+    for (int64_t at = avant.at + avant.taille; at < p.at; at = q.at + q.taille) {
+        Page lue;
+        if (!lecteur.page(at, lue)) {
+            sautees = lecteur.pagesNonControlees(at, p.at, p.serie, q.sequence);
+            break;
+        }
+        if (lue.serie != p.serie)
+            return std::nullopt;
+        suivre(lue);
+        q = lue;
+    }
+    if (sautees.empty() || sautees.back().at + sautees.back().taille != p.at ||
+        p.sequence != sautees.back().sequence + 1)
+        return std::nullopt;
+    for (const Page& s : sautees)
+        suivre(s);
+    if (!dernier || granule < 0)
+        return std::nullopt;
+    int64_t blocAvant = 0;
+    if (!c.opus) {
+        const std::optional<int64_t> bloc = blocVorbis(*dernier, c);
+        if (!bloc)
+            return std::nullopt;
+        blocAvant = *bloc;
+    }
+    std::vector<Entame> finis = paquets.page(p);
+    const std::optional<int64_t> tous = echantillons(finis, c, blocAvant);
+    while (!finis.empty() && finis.back().taille == 0)
+        finis.pop_back();
+    if (!tous || finis.empty())
+        return std::nullopt;
+    finis.pop_back();
+    const std::optional<int64_t> sansDernier = echantillons(finis, c, blocAvant);
+    // The page's own position ends its sound within its last packet.
+    const int64_t entier = granule + *tous;
+    if (!sansDernier || entier < p.granule || p.granule < granule + *sansDernier)
+        return std::nullopt;
+    return entier;
+}
+
 // The part [debut, fin) whose headers are t, measured from its pages; nullopt when they do not
 // tell its length.
 std::optional<PartieOgg> mesurer(Lecteur& lecteur, const Tete& t, int64_t debut, int64_t fin)
@@ -768,7 +832,7 @@ std::optional<PartieOgg> mesurer(Lecteur& lecteur, const Tete& t, int64_t debut,
                 return std::nullopt;
             const int64_t longueur = std::max<int64_t>(*tous - codec.preskip, 0);
             const double secondes = static_cast<double>(longueur) / rate;
-            PartieOgg partie{debut, fin, secondes, secondes, 0, codec.canaux, false, -1, {}};
+            PartieOgg partie{debut, fin, secondes, secondes, 0, codec.canaux, false, -1, {}, false};
             if (codec.opus && !lecteur.retoucher(f, *tous, partie))
                 return std::nullopt;
             return partie;
@@ -857,10 +921,20 @@ std::optional<PartieOgg> mesurer(Lecteur& lecteur, const Tete& t, int64_t debut,
                      codec.canaux,
                      !suite->abimees.empty(),
                      abimees.empty() ? -1.0 : static_cast<double>(depart) / rate,
-                     {}};
+                     {},
+                     false};
     if (codec.opus && suite->derniere && suite->derniere->granule < 0 &&
         !lecteur.retoucher(*suite->derniere, finGranule, partie))
         return std::nullopt;
+    // The last page read right after pages the reader drops: read as a page of the stream's
+    // middle, whose position is where its last packet ends whole.
+    if (!suite->derniere && suite->abimees.empty() && pageAvant && (p.drapeaux & kFin)) {
+        if (const std::optional<int64_t> entier = finApresSaut(lecteur, avant, p, codec)) {
+            if (!lecteur.retoucher(p, *entier, partie, static_cast<uint8_t>(p.drapeaux & ~kFin)))
+                return std::nullopt;
+            partie.dernierPaquetEntier = true;
+        }
+    }
     return partie;
 }
 
@@ -893,29 +967,32 @@ std::vector<PartieOgg> chercherParties(const QString& path, bool pasAPas, bool& 
         Tete t;
         if (!lireTete(lecteur, debut, finFichier, t))
             return {};
-        PartieOgg partie{debut, t.finEntetes, 0, 0, 0, t.codec.canaux, false, -1, {}};
+        PartieOgg partie{debut, t.finEntetes, 0, 0, 0, t.codec.canaux, false, -1, {}, false};
         if (t.son) {
             const std::optional<int64_t> fin = finPartie(lecteur, t, finFichier, pasAPas);
             if (!fin)
                 return {};
-            // A file of one part: no chain (whose first part's end a few searches find), unless
-            // its last page tells no position. The reader then times the part by the last page
-            // that does (a Vorbis file's length falls short of its sound) and drops the sound of an
-            // Opus page it cannot time: such a part is read as a chain of one, measured from its
-            // pages.
-            const bool seule = debut == 0 && *fin == finFichier;
-            if (seule && derniere.granule >= 0)
-                return {};
             const std::optional<PartieOgg> mesuree = mesurer(lecteur, t, debut, *fin);
             if (!mesuree)
                 return {};
-            if (seule)
-                return {*mesuree};
             partie = *mesuree;
         }
         for (const Page& reparee : t.reparees)
             if (!lecteur.retoucher(reparee, reparee.granule, partie))
                 return {};
+        // A file of one part: no chain (whose first part's end a few searches find), unless the
+        // reader would lose time or sound at its start or its end: its last page tells no position
+        // (the reader times the part by the last page that does, so a Vorbis file's length falls
+        // short of its sound, and drops the sound of an Opus page it cannot time), its first or
+        // last audio pages fail their CRC (their time is lost), or a page it reads is given anew
+        // (see PartieOgg::retouches). Such a part is read as a chain of one, measured from its
+        // pages.
+        if (debut == 0 && partie.fin == finFichier) {
+            if (!t.son || (derniere.granule >= 0 && !partie.finAbimee && partie.origine < 0 &&
+                           partie.retouches.empty()))
+                return {};
+            return {partie};
+        }
         if (!pasAPas && !series.insert(t.serie).second) {
             reprise = true;
             return {};

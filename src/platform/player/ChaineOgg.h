@@ -23,10 +23,11 @@
 // pages that read. A part's header pages must read, or fail their CRC alone: the reader then gets
 // them with their CRC made anew (PartieOgg::retouches). An Opus part whose last page tells
 // no position keeps that page's sound: the player reads the page with the position its packets
-// tell (PartieOgg::retouches). The reading is bounded, by bytes read that grow with the parts found
-// and by the number of parts: a file whose pages do not tell its parts or cost more, or that holds
-// another codec than Vorbis or Opus, or streams side by side, gives no parts, and the caller reads
-// the file as a whole, as it would any file.
+// tell (PartieOgg::retouches). A part whose last page comes right after pages that fail their CRC
+// keeps that page's sound at its place (PartieOgg::dernierPaquetEntier). The reading is bounded,
+// by bytes read that grow with the parts found and by the number of parts: a file whose pages do
+// not tell its parts or cost more, or that holds another codec than Vorbis or Opus, or streams side
+// by side, gives no parts, and the caller reads the file as a whole, as it would any file.
 //
 // Any thread; nothing is shared.
 #pragma once
@@ -60,17 +61,26 @@ struct PartieOgg {
     // an Opus part's last page that tells no position (-1), as the reader drops the sound of a
     // last page it cannot time, with the position its packets tell; a header page whose CRC alone
     // fails (a bit gone bad in a tag or in the CRC), without which the reader would lose the part,
-    // with its CRC made anew.
+    // with its CRC made anew; a last page that comes right after pages the reader drops (see
+    // dernierPaquetEntier).
     struct Retouche {
         int64_t at = -1;
+        uint8_t drapeaux = 0;
         int64_t granule = 0;
         uint32_t crc = 0;
     };
     std::vector<Retouche> retouches;
+    // Its last page comes right after pages the reader drops, and the reader would time that page's
+    // sound from the page before them (a stream's last page is timed from the packets before it):
+    // the page is read as a page of the stream's middle, timed by its own packets, with the
+    // position where its last packet ends whole. Its sound past the part's length is dropped.
+    bool dernierPaquetEntier = false;
 };
 
 // The parts of the chained Ogg file at path, in order; empty when the file is no chain of Vorbis
-// or Opus parts that its pages tell, and for a file of one part (whose end a search finds).
+// or Opus parts that its pages tell, and for a file of one part (whose end a search finds) unless
+// the reader would lose time or sound at its start or its end (a last page without a position,
+// damaged first or last pages, a page given anew): that file is then one part.
 std::vector<PartieOgg> partiesOgg(const QString& path);
 
 }  // namespace player

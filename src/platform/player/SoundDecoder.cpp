@@ -60,11 +60,13 @@ int readPart(void* opaque, uint8_t* buffer, int size)
     if (n == 0)
         return AVERROR_EOF;
     for (const PartieOgg::Retouche& r : view->retouches) {
-        // The position's bytes (6 to 13 of the page) and the CRC's (22 to 25), little-endian.
+        // The flags' byte (5 of the page), the position's bytes (6 to 13) and the CRC's (22 to
+        // 25), little-endian.
         uint8_t octets[26] = {};
+        octets[5] = r.drapeaux;
         qToLittleEndian<qint64>(r.granule, octets + 6);
         qToLittleEndian<quint32>(r.crc, octets + 22);
-        for (int i = 6; i < 26; ++i) {
+        for (int i = 5; i < 26; ++i) {
             const int64_t at = r.at + i - view->pos;
             if ((i < 14 || i >= 22) && at >= 0 && at < n)
                 buffer[at] = octets[i];
@@ -628,6 +630,16 @@ bool SoundDecoder::convert(const AVFrame* frame)
             first = baseFrame_ +
                     static_cast<int64_t>(std::llround((pts - startTicks_) * timeBase_ * outputRate_));
         positionKnown_ = true;
+    }
+    // A part whose last packet the reader decodes whole (PartieOgg::dernierPaquetEntier) ends at
+    // its length, as its last page's position ends it.
+    if (!parts_.empty() && parts_[part_].dernierPaquetEntier) {
+        const int64_t past =
+            std::min<int64_t>(first + produced - partStartFrame(part_ + 1) - partLag_, produced);
+        if (past > 0) {
+            pending_.resize(pending_.size() - static_cast<size_t>(past) * channels_);
+            produced -= static_cast<int>(past);
+        }
     }
     nextFrame_ = first + produced;
     if (mixedParts_) {

@@ -242,155 +242,174 @@ TEST_F(PagesAbimeesTest, DamagedPagesAreSkippedAndKeepTheirTime)
     }
 }
 
-// Chains of five parts, each its own noise, with a page damaged as a disk leaves it (its CRC byte
-// flipped) anywhere: a part's first page (its codec's header), its first audio page, a page in its
-// middle, its second-to-last or its last page, in the first, a middle or the last part, and two
-// damages at once, Vorbis and Opus. The reader drops a damaged audio page; the chain keeps its time
-// as silence. A header whose CRC alone fails keeps its part. Its length, at the drop
-// and from the open, is the undamaged recording's, and so is the length of the sound decoded from
-// its start; at points early, in the middle and near the end of every part (none in the time of a
-// damaged page), the frames heard after a deep start there, and those decoded from the start, are
-// the recording's own at that place as the ffmpeg program decodes its undamaged parts, to the
-// frame.
+// Chains of five parts, each its own noise, and files of one part, with a page damaged as a disk
+// leaves it (its CRC byte flipped) anywhere: a part's first page (its codec's header), its first
+// audio page, a page in its middle, its second-to-last or its last page, in the first, a middle or
+// the last part, and two damages at once, Vorbis and Opus. Each part's last page holds sound of its
+// own. The reader drops a damaged audio page; the chain keeps its time as silence. A header whose
+// CRC alone fails keeps its part. Its length, at the drop and from the open, is the undamaged
+// recording's, and so is the length of the sound decoded from its start; at points early, in the
+// middle and near the end of every part (none in the time of a damaged page), the frames heard
+// after a deep start there, and those decoded from the start, are the recording's own at that
+// place as the ffmpeg program decodes its undamaged parts, to the frame.
 TEST_F(PagesAbimeesTest, ADamagedPageAnywhereInAChainKeepsItsLengthAndItsDeepStarts)
 {
     constexpr int kRate = 48000;
-    constexpr int kParts = 5;
-    constexpr double kPart = 6.0;  // seconds
+    constexpr int kChain = 5;
     enum Place { Header, FirstAudio, Middle, SecondToLast, Last };
     struct Damage {
         int part;
         Place place;
     };
-    std::vector<std::vector<Damage>> damages;
-    for (const int part : {0, kParts / 2, kParts - 1})
-        for (const Place place : {Header, FirstAudio, Middle, SecondToLast, Last})
-            damages.push_back({{part, place}});
-    damages.push_back({{1, Last}, {2, FirstAudio}});
-    damages.push_back({{1, Last}, {3, Middle}});
-    damages.push_back({{2, Header}, {2, Last}});
+    const Place places[] = {Header, FirstAudio, Middle, SecondToLast, Last};
+    // The damages of a chain of that many parts.
+    std::map<int, std::vector<std::vector<Damage>>> damagesOf;
+    for (const int part : {0, kChain / 2, kChain - 1})
+        for (const Place place : places)
+            damagesOf[kChain].push_back({{part, place}});
+    damagesOf[kChain].push_back({{1, Last}, {2, FirstAudio}});
+    damagesOf[kChain].push_back({{1, Last}, {3, Middle}});
+    damagesOf[kChain].push_back({{2, Header}, {2, Last}});
+    // A file of one part damaged in its middle is left to the reader (see the test above).
+    for (const Place place : {Header, FirstAudio, SecondToLast, Last})
+        damagesOf[1].push_back({{0, place}});
 
-    for (const bool opus : {true, false}) {
+    // Parts of six seconds, whose Opus last page holds only the encoder's padding, and of five and
+    // a half, whose last page holds half a second of sound in both codecs.
+    const std::pair<double, bool> kinds[] = {{6.0, true}, {6.0, false}, {5.5, true}, {5.5, false}};
+    for (const auto& [partSeconds, opus] : kinds) {
         const QString suffix = opus ? QStringLiteral("opus") : QStringLiteral("ogg");
-        SCOPED_TRACE(suffix.toStdString());
-        // The parts, and the recording's sound as the ffmpeg program decodes each of them.
-        std::vector<QByteArray> parts;
-        std::vector<uint32_t> serials;
-        std::vector<float> recording;
-        for (int i = 0; i < kParts; ++i) {
+        SCOPED_TRACE(suffix.toStdString() + " " + std::to_string(partSeconds));
+        // The parts, and the sound of each as the ffmpeg program decodes it.
+        std::vector<QByteArray> noises;
+        std::vector<std::vector<float>> sounds;
+        for (int i = 0; i < kChain; ++i) {
             const QString file = path("bruit") + QString::number(i) + QLatin1Char('.') + suffix;
             ASSERT_TRUE(player_test::makeMedia(
                 file,
                 QStringLiteral("anoisesrc=color=white:amplitude=0.5:seed=%1:sample_rate=48000:duration=%2")
                     .arg(40 + i)
-                    .arg(kPart),
+                    .arg(partSeconds),
                 {QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-c:a"),
                  opus ? QStringLiteral("libopus") : QStringLiteral("libvorbis")}));
             QByteArray decoded;
             ASSERT_TRUE(player_test::decodedSound(file, decoded, 1));
-            ASSERT_EQ(decoded.size(), static_cast<qsizetype>(kPart * kRate * sizeof(float)));
+            ASSERT_EQ(decoded.size(), static_cast<qsizetype>(partSeconds * kRate * sizeof(float)));
             const auto* samples = reinterpret_cast<const float*>(decoded.constData());
-            recording.insert(recording.end(), samples, samples + decoded.size() / sizeof(float));
-            parts.push_back(player_test::fileBytes(file));
-            serials.push_back(0x4B583800u + static_cast<uint32_t>(i));
+            sounds.emplace_back(samples, samples + decoded.size() / sizeof(float));
+            noises.push_back(player_test::fileBytes(file));
         }
-        const QString whole = path("entiere.") + suffix;
-        ASSERT_TRUE(player_test::makeChain(whole, parts, serials));
-        const QByteArray intact = player_test::fileBytes(whole);
-        const std::vector<qsizetype> pages = player_test::oggPages(intact);
-        const auto granule = [&intact](qsizetype at) { return qFromLittleEndian<qint64>(intact.constData() + at + 6); };
-        const int64_t preskip = opus ? qFromLittleEndian<quint16>(intact.constData() + pages[0] + 28 + 10) : 0;
-
-        for (const std::vector<Damage>& damage : damages) {
-            QByteArray bytes = intact;
-            std::string name;
-            // The time of the damaged pages in the recording, with what the decoder needs after them
-            // to give the recording's frames again (frames: from, to).
-            std::vector<std::pair<int64_t, int64_t>> silent;
-            for (const Damage& d : damage) {
-                std::vector<qsizetype> audio;
-                qsizetype header = -1;
-                for (const qsizetype at : pages) {
-                    if (qFromLittleEndian<quint32>(intact.constData() + at + 14) != serials[d.part])
-                        continue;
-                    if (header < 0)
-                        header = at;
-                    if (granule(at) > 0 || !audio.empty())
-                        audio.push_back(at);
-                }
-                ASSERT_GE(audio.size(), 5u);
-                if (d.place == Header) {
-                    bytes[header + 22] = static_cast<char>(bytes[header + 22] ^ 0x5A);
-                    name += " part " + std::to_string(d.part) + " header";
-                    continue;
-                }
-                const size_t i = d.place == FirstAudio ? 0
-                                 : d.place == Middle   ? audio.size() / 2
-                                 : d.place == Last     ? audio.size() - 1
-                                                       : audio.size() - 2;
-                bytes[audio[i] + 22] = static_cast<char>(bytes[audio[i] + 22] ^ 0x5A);
-                const int64_t part = static_cast<int64_t>(d.part * kPart * kRate);
-                const int64_t from = i == 0 ? 0 : granule(audio[i - 1]) - preskip;
-                // A Vorbis part's last page after a damaged one is read as the reader times it
-                // alone: its sound is left out of the places compared.
-                const int64_t to = d.place == SecondToLast && !opus ? granule(audio.back())
-                                                                    : granule(audio[i]) - preskip;
-                silent.emplace_back(part + from, part + to + kRate / 4);
-                name += " part " + std::to_string(d.part) + " page " + std::to_string(i) + "/" +
-                        std::to_string(audio.size());
+        for (const auto& [partCount, damages] : damagesOf) {
+            SCOPED_TRACE(partCount);
+            std::vector<QByteArray> parts;
+            std::vector<uint32_t> serials;
+            std::vector<float> recording;
+            for (int i = 0; i < partCount; ++i) {
+                parts.push_back(noises[static_cast<size_t>(i)]);
+                serials.push_back(0x4B583800u + static_cast<uint32_t>(i));
+                recording.insert(recording.end(), sounds[static_cast<size_t>(i)].begin(),
+                                 sounds[static_cast<size_t>(i)].end());
             }
-            SCOPED_TRACE(name);
-            const QString file = path("abimee.") + suffix;
-            {
-                QFile out(file);
-                ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
-            }
-
-            constexpr int kHeard = 2400;
-            std::vector<int64_t> points;
-            for (int i = 0; i < kParts; ++i)
-                for (const double s : {0.3, kPart / 2 + 0.25, kPart - 0.08}) {
-                    const auto point = static_cast<int64_t>((i * kPart + s) * kRate);
-                    if (std::none_of(silent.begin(), silent.end(), [&](const auto& span) {
-                            return point + kHeard + 960 > span.first && point - 960 < span.second;
-                        }))
-                        points.push_back(point);
-                }
-            // The frames heard from `at` on are the recording's there, not one frame off.
-            const auto atPlace = [&recording](const float* heard, int64_t at) {
-                const auto error = [&](int64_t shift) {
-                    double sum = 0;
-                    for (int i = 0; i < kHeard; ++i)
-                        sum += std::fabs(heard[i] - recording[static_cast<size_t>(at + shift + i)]);
-                    return sum / kHeard;
-                };
-                return error(0) < 0.01 && error(0) < 0.5 * std::min(error(-1), error(1));
+            const QString whole = path("entiere.") + suffix;
+            ASSERT_TRUE(player_test::makeChain(whole, parts, serials));
+            const QByteArray intact = player_test::fileBytes(whole);
+            const std::vector<qsizetype> pages = player_test::oggPages(intact);
+            const auto granule = [&intact](qsizetype at) {
+                return qFromLittleEndian<qint64>(intact.constData() + at + 6);
             };
+            const int64_t preskip =
+                opus ? qFromLittleEndian<quint16>(intact.constData() + pages[0] + 28 + 10) : 0;
 
-            EXPECT_NEAR(Amp3dj::FileDurationMs(file), kParts * kPart * 1000, 1) << "the length at the drop";
-            std::unique_ptr<player::SoundDecoder> decoder;
-            ASSERT_EQ(player::SoundDecoder::open(file, decoder), 0);
-            EXPECT_NEAR(decoder->durationMs(), kParts * kPart * 1000, 1) << "the length from the open";
-            ASSERT_TRUE(decoder->setOutputRate(kRate));
-            ASSERT_EQ(decoder->channels(), 1);
-            std::vector<float> fromStart(recording.size() + kRate);
-            int64_t decoded = 0;
-            for (int got = 0; (got = decoder->read(fromStart.data() + decoded, kRate)) > 0;)
-                decoded += got;
-            EXPECT_EQ(decoded, static_cast<int64_t>(recording.size())) << "the sound decoded to its end";
-            for (const int64_t point : points) {
-                SCOPED_TRACE(point);
-                EXPECT_TRUE(atPlace(fromStart.data() + point, point)) << "decoded from the start";
-            }
-            // A decoder opened anew, sought from point to point as a start there does.
-            ASSERT_EQ(player::SoundDecoder::open(file, decoder), 0);
-            ASSERT_TRUE(decoder->setOutputRate(kRate));
-            for (const int64_t point : points) {
-                SCOPED_TRACE(point);
-                ASSERT_TRUE(decoder->seek(point));
-                std::vector<float> heard(kHeard);
-                ASSERT_EQ(decoder->read(heard.data(), kHeard), kHeard);
-                EXPECT_TRUE(atPlace(heard.data(), point)) << "a deep start";
+            for (const std::vector<Damage>& damage : damages) {
+                QByteArray bytes = intact;
+                std::string name;
+                // The time of the damaged pages in the recording, with what the decoder needs after them
+                // to give the recording's frames again (frames: from, to).
+                std::vector<std::pair<int64_t, int64_t>> silent;
+                for (const Damage& d : damage) {
+                    std::vector<qsizetype> audio;
+                    qsizetype header = -1;
+                    for (const qsizetype at : pages) {
+                        if (qFromLittleEndian<quint32>(intact.constData() + at + 14) != serials[d.part])
+                            continue;
+                        if (header < 0)
+                            header = at;
+                        if (granule(at) > 0 || !audio.empty())
+                            audio.push_back(at);
+                    }
+                    ASSERT_GE(audio.size(), 5u);
+                    if (d.place == Header) {
+                        bytes[header + 22] = static_cast<char>(bytes[header + 22] ^ 0x5A);
+                        name += " part " + std::to_string(d.part) + " header";
+                        continue;
+                    }
+                    const size_t i = d.place == FirstAudio ? 0
+                                     : d.place == Middle   ? audio.size() / 2
+                                     : d.place == Last     ? audio.size() - 1
+                                                           : audio.size() - 2;
+                    bytes[audio[i] + 22] = static_cast<char>(bytes[audio[i] + 22] ^ 0x5A);
+                    const int64_t part = static_cast<int64_t>(d.part * partSeconds * kRate);
+                    const int64_t from = i == 0 ? 0 : granule(audio[i - 1]) - preskip;
+                    const int64_t to = granule(audio[i]) - preskip;
+                    silent.emplace_back(part + from, part + to + kRate / 4);
+                    name += " part " + std::to_string(d.part) + " page " + std::to_string(i) + "/" +
+                            std::to_string(audio.size());
+                }
+                SCOPED_TRACE(name);
+                const QString file = path("abimee.") + suffix;
+                {
+                    QFile out(file);
+                    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+                }
+
+                constexpr int kHeard = 2400;
+                std::vector<int64_t> points;
+                for (int i = 0; i < partCount; ++i)
+                    for (const double s : {0.3, partSeconds / 2 + 0.25, partSeconds - 0.08}) {
+                        const auto point = static_cast<int64_t>((i * partSeconds + s) * kRate);
+                        if (std::none_of(silent.begin(), silent.end(), [&](const auto& span) {
+                                return point + kHeard + 960 > span.first && point - 960 < span.second;
+                            }))
+                            points.push_back(point);
+                    }
+                // The frames heard from `at` on are the recording's there, not one frame off.
+                const auto atPlace = [&recording](const float* heard, int64_t at) {
+                    const auto error = [&](int64_t shift) {
+                        double sum = 0;
+                        for (int i = 0; i < kHeard; ++i)
+                            sum += std::fabs(heard[i] - recording[static_cast<size_t>(at + shift + i)]);
+                        return sum / kHeard;
+                    };
+                    return error(0) < 0.01 && error(0) < 0.5 * std::min(error(-1), error(1));
+                };
+
+                EXPECT_NEAR(Amp3dj::FileDurationMs(file), partCount * partSeconds * 1000, 1)
+                    << "the length at the drop";
+                std::unique_ptr<player::SoundDecoder> decoder;
+                ASSERT_EQ(player::SoundDecoder::open(file, decoder), 0);
+                EXPECT_NEAR(decoder->durationMs(), partCount * partSeconds * 1000, 1)
+                    << "the length from the open";
+                ASSERT_TRUE(decoder->setOutputRate(kRate));
+                ASSERT_EQ(decoder->channels(), 1);
+                std::vector<float> fromStart(recording.size() + kRate);
+                int64_t decoded = 0;
+                for (int got = 0; (got = decoder->read(fromStart.data() + decoded, kRate)) > 0;)
+                    decoded += got;
+                EXPECT_EQ(decoded, static_cast<int64_t>(recording.size())) << "the sound decoded to its end";
+                for (const int64_t point : points) {
+                    SCOPED_TRACE(point);
+                    EXPECT_TRUE(atPlace(fromStart.data() + point, point)) << "decoded from the start";
+                }
+                // A decoder opened anew, sought from point to point as a start there does.
+                ASSERT_EQ(player::SoundDecoder::open(file, decoder), 0);
+                ASSERT_TRUE(decoder->setOutputRate(kRate));
+                for (const int64_t point : points) {
+                    SCOPED_TRACE(point);
+                    ASSERT_TRUE(decoder->seek(point));
+                    std::vector<float> heard(kHeard);
+                    ASSERT_EQ(decoder->read(heard.data(), kHeard), kHeard);
+                    EXPECT_TRUE(atPlace(heard.data(), point)) << "a deep start";
+                }
             }
         }
     }
