@@ -1,6 +1,6 @@
 // Shared by the tests that run the real program on the X display: orders given again until the card
-// answers (the studio's addresses are LigneUdp.h's), and a file dragged onto its windows as a file
-// manager drags it.
+// answers (the studio's addresses are LigneUdp.h's), sounds whose tags give a title, and a file
+// dragged onto its windows as a file manager drags it.
 #pragma once
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRect>
+#include <QStringList>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QUrl>
@@ -18,6 +19,7 @@
 #include <QWindow>
 
 #include "platform/player/JackReader.h"
+#include "platform/player/PlayerMedia.h"
 #include "support/Attente.h"
 #include "support/LigneUdp.h"
 #include "support/ProgrammeReel.h"
@@ -141,6 +143,16 @@ inline bool entendreUneFois(QUdpSocket& regie,
 {
     return jouerCart(regie, entree, lecteur, cart, niveau, 60000) &&
            arreterCart(regie, entree, lecteur, cart, niveau);
+}
+
+// A 60 s FLAC of a constant level whose tags give that title and artist, as a file dropped from
+// outside brings them; false when ffmpeg failed.
+inline bool sonTague(const QString& fichier, float niveau, const QString& titre, const QString& artiste)
+{
+    return player_test::makeMedia(
+        fichier, QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=60").arg(niveau),
+        {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-metadata"),
+         QStringLiteral("title=") + titre, QStringLiteral("-metadata"), QStringLiteral("artist=") + artiste});
 }
 
 // Where the program's wall lies on the screen: the largest of its windows whose caption the
