@@ -4,8 +4,6 @@
 // notice beside the wall; under a window manager that notice is laid out once and goes once the
 // wall leaves the bank it speaks of. A run of drops of files whose tags Windows-1252 cannot hold is told in
 // one notice, which never covers the carts: a drop aimed at a cart lands on that cart.
-#include <unistd.h>
-
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -29,6 +27,7 @@
 #include "platform/player/ServeurFixture.h"
 #include "support/Attente.h"
 #include "support/ProgrammeReel.h"
+#include "support/TempsProcesseur.h"
 #include "support/Xdotool.h"
 
 #include "StudioReel.h"
@@ -377,20 +376,6 @@ TEST_F(Avis, TheStartsNoticeLiesOnTheScreenOffTheCartsWhereverTheWallStands)
     }
 }
 
-// The CPU time a process used so far (user and system), in seconds; -1 when unknown.
-double tempsProcesseur(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = f.readAll();
-    const QList<QByteArray> champs = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (champs.size() < 13)
-        return -1;
-    return static_cast<double>(champs[11].toLongLong() + champs[12].toLongLong()) /
-           static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // Under openbox, as the program's own start script runs it: the notice of a start that met a
 // damaged file on A1, whatever the length of its path, keeps the size and place it was given while
 // the program and the window manager stay idle; a change to another bank takes it away, and A1 then
@@ -426,8 +411,8 @@ TEST_F(Avis, UnderAWindowManagerTheStartsNoticeStaysStillAndGoesWithItsBank)
         const QList<QRect> avant = boites();
         ASSERT_EQ(avant.size(), 1) << lesFenetres();
         // Three seconds of the notice's geometry, as the window manager has it.
-        const double programme = tempsProcesseur(programme_.processId());
-        const double wm = tempsProcesseur(gestionnaire.pid());
+        const double programme = tempsProcesseurDe(programme_.processId());
+        const double wm = tempsProcesseurDe(gestionnaire.pid());
         QElapsedTimer montre;
         montre.start();
         QSet<QString> vues;
@@ -437,8 +422,8 @@ TEST_F(Avis, UnderAWindowManagerTheStartsNoticeStaysStillAndGoesWithItsBank)
             QThread::msleep(100);
         }
         const double duree = static_cast<double>(montre.elapsed()) / 1000.0;
-        const double partProgramme = (tempsProcesseur(programme_.processId()) - programme) / duree;
-        const double partWm = (tempsProcesseur(gestionnaire.pid()) - wm) / duree;
+        const double partProgramme = (tempsProcesseurDe(programme_.processId()) - programme) / duree;
+        const double partWm = (tempsProcesseurDe(gestionnaire.pid()) - wm) / duree;
         EXPECT_EQ(vues.size(), 1)
             << "the notice took " << vues.size() << " geometries: "
             << QStringList(vues.begin(), vues.end()).join(QStringLiteral("; ")).toStdString();

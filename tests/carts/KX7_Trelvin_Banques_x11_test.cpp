@@ -30,6 +30,8 @@
 #include "support/ProgrammeReel.h"
 #include "support/Signal.h"
 
+#include "BlocCart.h"
+
 using namespace ProgrammeReel;
 
 namespace {
@@ -383,17 +385,7 @@ TEST(KX7_Trelvin_Banques, TitlesInAnyScriptAndMixedFilesComeBackByteForByte)
     const QString japonais = run.maison.path() + QStringLiteral("/sons/せポ.wav");
     ASSERT_TRUE(ton(japonais, 660, 2));
     const auto bloc = [](int n, const QString& son, const QString& titre, const QString& artiste,
-                         bool boutons) {
-        const QString p = QStringLiteral("%1:").arg(n, 2, 10, QChar(u'0'));
-        QStringList lignes = {
-            p + QStringLiteral("File.Sound=") + son,    p + QStringLiteral("SongLib=") + titre,
-            p + QStringLiteral("ArtistLib=") + artiste, p + QStringLiteral("SoundDuration=2000"),
-            p + QStringLiteral("PlayDuration=2000"),    p + QStringLiteral("Fin=1")};
-        if (boutons)
-            for (const char* cle : {"BtnLink", "BtnLoop", "BtnHook", "BtnIntro", "BtnPtxOff"})
-                lignes << p + QLatin1String(cle) + QStringLiteral("=0");
-        return (lignes.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
-    };
+                         bool boutons) { return texteCart(n, son, titre, artiste, boutons, 2000).toUtf8(); };
     const QByteArray banque =
         bloc(0, run.son, QStringLiteral("Привет мир"), QStringLiteral("Łódź nocą"), true) +
         bloc(1, run.son, QStringLiteral("Ελληνικά"), QStringLiteral("Žluťoučký kůň"), true);

@@ -12,11 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QUdpSocket>
 
 #include "platform/player/JackReader.h"
 #include "support/Attente.h"
@@ -34,15 +31,11 @@ namespace {
 constexpr int kLenteurMs = 400;
 // The part of the path of the slow files: every one but the timed carts'.
 constexpr char kLents[] = "/lent_";
-constexpr int kPorts = 2;
-// An order is acted within this.
-constexpr size_t kActe = jack_test::kRate / 10;
 // The level of the cart the timed orders play; the others are told apart by theirs.
 constexpr float kNiveauA = 0.1f;
 constexpr float kNiveauDepose = 0.5f;
 constexpr float kNiveauD5 = 0.3f;
 constexpr float kNiveauD6 = 0.6f;
-constexpr float kEntendu = 0.05f;
 
 constexpr int kTrameCourte = 2048;
 
@@ -57,15 +50,11 @@ QList<int> remplissage()
     return carts;
 }
 
-class ChargementsLents : public testing::Test {
+class ChargementsLents : public studio_lent::Studio {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home_.isValid());
-        ASSERT_TRUE(lecteur_.open("kx7chargements", kPorts, 8)) << "the JACK fixture server is not reachable";
-        ASSERT_TRUE(regie_.bind(kRegie, 0));
-        entree_ = portLibre();
-        ASSERT_TRUE(QDir().mkpath(home_.filePath(QStringLiteral("sons"))));
+        ASSERT_NO_FATAL_FAILURE(preparer("kx7chargements"));
         ASSERT_TRUE(son(QStringLiteral("vite_a"), kNiveauA));
         ASSERT_TRUE(son(QStringLiteral("lent_remplissage"), kNiveauA, kTrameCourte));
         ASSERT_TRUE(son(QStringLiteral("lent_d5"), kNiveauD5));
@@ -83,16 +72,8 @@ protected:
         ecrire(docs_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
                "[Cart_A]\r\nConvertirSons=0\r\nGenererGraphique=0\r\n" + entreeUdp(entree_));
         // Slow from the start on.
-        ecrire(lenteur_, QByteArray::number(kLenteurMs) + "\n" + kLents + "\n");
+        ralentir(kLenteurMs, kLents);
         ASSERT_TRUE(studio_lent::lancer(programme_, home_.path(), QStringLiteral("xcb"), lenteur_));
-    }
-
-    void TearDown() override
-    {
-        if (programme_.state() != QProcess::NotRunning) {
-            programme_.kill();
-            programme_.waitForFinished(borne(5000));
-        }
     }
 
     bool son(const QString& nom, float niveau, int trame = studio_lent::kTrameLongue)
@@ -106,66 +87,8 @@ protected:
 
     QByteArray bloc(int cart, const QString& nom) const { return studio_lent::bloc(cart, fichier(nom), nom); }
 
-    void ordre(const QByteArray& texte) { regie_.writeDatagram(texte, kProgramme, entree_); }
-    void ordre(const char* faire, const char* cart)
-    {
-        ordre(QByteArray("<Do:") + faire + "><Cart:" + cart + ">");
-    }
-
-    // Plays the cart until it is heard (a Play kept while its sound is on its way sounds once it is
-    // loaded), then stops it.
-    bool entendreUneFois(const char* cart)
-    {
-        return ::entendreUneFois(regie_, entree_, lecteur_, cart, kEntendu);
-    }
-
-    // A1 and A2 played and stopped in turn, `fois` Plays in all, each timed on the card: the longest
-    // delay between a Play and its sound, in frames (the recording's length when one was never
-    // heard). Each Play comes once the card is silent: the Stop before it has faded out (its cart
-    // then goes back to its start at once, its file read at once).
-    size_t pireDepart(int fois)
-    {
-        size_t pire = 0;
-        for (int i = 0; i < fois; ++i) {
-            const char* cart = i % 2 == 0 ? "A1" : "A2";
-            if (!attendreSilence(lecteur_))
-                return lecteur_.frames();
-            lecteur_.start(jack_test::kRate * 6 / 10);
-            if (!attendre([&] { return lecteur_.started(); }, 5000))
-                return lecteur_.frames();
-            const size_t depart = lecteur_.frames();
-            ordre("Play", cart);
-            laisser(300);
-            ordre("Stop", cart);
-            lecteur_.finish();
-            pire = std::max(pire, premierAuDessus(lecteur_, depart, kEntendu) - depart);
-        }
-        return pire;
-    }
-
     // The wall: the largest window of its caption.
     QRect mur() const { return murDe(programme_.processId(), kLegendeMur); }
-
-    // True when the day's log holds the text.
-    bool journalTient(const char* texte) const
-    {
-        QFile f(journalDuJour(docs_));
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains(texte);
-    }
-
-    std::string journal() const
-    {
-        QFile f(journalDuJour(docs_));
-        return f.open(QIODevice::ReadOnly) ? f.readAll().right(4000).toStdString() : std::string();
-    }
-
-    QTemporaryDir home_;
-    const QString docs_ = documents(home_.path());
-    const QString lenteur_ = home_.filePath(QStringLiteral("lenteur"));
-    jack_test::JackReader lecteur_;
-    QUdpSocket regie_;
-    quint16 entree_ = 0;
-    QProcess programme_;
 };
 
 }  // namespace

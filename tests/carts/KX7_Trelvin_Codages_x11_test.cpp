@@ -22,6 +22,7 @@
 #include "support/ProgrammeReel.h"
 #include "support/Signal.h"
 
+#include "BlocCart.h"
 #include "StudioReel.h"
 
 using namespace ProgrammeReel;
@@ -41,14 +42,7 @@ QByteArray bloc(int numero,
                 const QString& artiste,
                 bool windows1252)
 {
-    const QString n = QStringLiteral("%1:").arg(numero, 2, 10, QChar(u'0'));
-    QStringList lignes = {
-        n + QStringLiteral("File.Sound=") + son,    n + QStringLiteral("SongLib=") + titre,
-        n + QStringLiteral("ArtistLib=") + artiste, n + QStringLiteral("SoundDuration=60000"),
-        n + QStringLiteral("PlayDuration=60000"),   n + QStringLiteral("Fin=1")};
-    for (const char* cle : {"BtnLink", "BtnLoop", "BtnHook", "BtnIntro", "BtnPtxOff"})
-        lignes << n + QLatin1String(cle) + QStringLiteral("=0");
-    const QString texte = lignes.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    const QString texte = texteCart(numero, son, titre, artiste, true);
     return windows1252 ? Win1252::encode(texte) : texte.toUtf8();
 }
 
@@ -101,17 +95,38 @@ protected:
         return arreterCart(regie_, entree_, lecteur_, cart, kSeuilEntendu);
     }
 
-    QString journal() const
-    {
-        QFile f(journalDuJour(docs_));
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-    }
+    QString journal() const { return QString::fromLatin1(lireJournal(docs_)); }
 
     void terminer()
     {
         signaler(programme_.processId(), SIGTERM);
         ASSERT_TRUE(programme_.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
         EXPECT_EQ(programme_.exitCode(), 0);
+    }
+
+    // Starts the program on the bank and hears its A1 (the file that names it in the message), then
+    // a file whose tags give that title and artist is dropped on the empty A3 and heard there, and
+    // the program quits.
+    void deposerPuisQuitter(const QByteArray& banque,
+                            const char* a1,
+                            const QString& titre,
+                            const QString& artiste)
+    {
+        demarrer(banque);
+        ASSERT_TRUE(jouer("A1", 60000)) << "A1 (" << a1 << ") was never heard\n"
+                                        << journal().right(3000).toStdString();
+        ASSERT_TRUE(attendreFinDemarrage(programme_));
+        ASSERT_TRUE(arreter("A1"));
+
+        const QString tags = home_.filePath(QStringLiteral("sons/Chanson.flac"));
+        ASSERT_TRUE(sonTague(tags, kNiveau, titre, artiste));
+        const QRect mur = murDe(programme_.processId(), kLegendeMur);
+        ASSERT_FALSE(mur.isEmpty());
+        SourceDeFichier source(tags, mur.topLeft() + QPoint(150, 444));
+        ASSERT_TRUE(source.glisser()) << "the wall did not take the drop";
+        ASSERT_TRUE(jouer("A3", 20000)) << "the dropped file was not heard on A3";
+        ASSERT_TRUE(arreter("A3"));
+        terminer();
     }
 
     QTemporaryDir home_;
@@ -150,28 +165,8 @@ TEST_F(Codages, ADropOnAWindows1252BankKeepsTheBytesOfTheOtherLines)
     const QByteArray a1 = bloc(0, niveau, QStringLiteral("Café – Live"), QStringLiteral("Zoé"), true);
     const QByteArray a2 = bloc(1, niveau, QStringLiteral("OCH SÅ…"), QStringLiteral("BJÖRN™"), true);
     ASSERT_TRUE(a1.contains("Caf\xE9 \x96 Live"));
-    demarrer(a1 + a2);
-    ASSERT_TRUE(jouer("A1", 60000)) << "A1 was never heard";
-    ASSERT_TRUE(attendreFinDemarrage(programme_));
-    ASSERT_TRUE(arreter("A1"));
-
-    const QString tags = home_.filePath(QStringLiteral("sons/Chanson.flac"));
-    ASSERT_TRUE(player_test::makeMedia(
-        tags, QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=60").arg(kNiveau),
-        {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-metadata"),
-         QStringLiteral("title=Gdańsk"), QStringLiteral("-metadata"), QStringLiteral("artist=Zbigniew")}));
-    QRect murVu;
-    for (const qulonglong id : fenetresDe(programme_.processId(), kLegendeMur)) {
-        const QRect r = geometrie(id);
-        if (r.width() * r.height() > murVu.width() * murVu.height())
-            murVu = r;
-    }
-    ASSERT_FALSE(murVu.isEmpty());
-    SourceDeFichier source(tags, murVu.topLeft() + QPoint(150, 444));
-    ASSERT_TRUE(source.glisser()) << "the wall did not take the drop";
-    ASSERT_TRUE(jouer("A3", 20000)) << "the dropped file was not heard on A3";
-    ASSERT_TRUE(arreter("A3"));
-    terminer();
+    ASSERT_NO_FATAL_FAILURE(
+        deposerPuisQuitter(a1 + a2, "Café – Live.wav", QStringLiteral("Gdańsk"), QStringLiteral("Zbigniew")));
 
     QFile f(docs_ + QStringLiteral("Bank/Banque_00.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -195,29 +190,8 @@ TEST_F(Codages, AStationsSignsAndTheProgramsOwnTitlesReadBackInAWindows1252Bank)
     const QByteArray a1 = bloc(0, cafe, QStringLiteral("MALMÖ—"), QStringLiteral("TROMSØ½"), true);
     const QByteArray a2 = bloc(1, cafe, QStringLiteral("Café – Live"), QStringLiteral("PÅ»"), true);
     ASSERT_TRUE(a1.contains("CAF\xC9\x96LIVE"));
-    demarrer(a1 + a2);
-    ASSERT_TRUE(jouer("A1", 60000)) << "A1 (CAFÉ–LIVE.wav) was never heard\n"
-                                    << journal().right(3000).toStdString();
-    ASSERT_TRUE(attendreFinDemarrage(programme_));
-    ASSERT_TRUE(arreter("A1"));
-
-    const QString jez = home_.filePath(QStringLiteral("sons/Chanson.flac"));
-    ASSERT_TRUE(player_test::makeMedia(
-        jez, QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=60").arg(kNiveau),
-        {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-metadata"),
-         QStringLiteral("title=SENİ"), QStringLiteral("-metadata"), QStringLiteral("artist=JEŻ")}));
-    QRect murVu;
-    for (const qulonglong id : fenetresDe(programme_.processId(), kLegendeMur)) {
-        const QRect r = geometrie(id);
-        if (r.width() * r.height() > murVu.width() * murVu.height())
-            murVu = r;
-    }
-    ASSERT_FALSE(murVu.isEmpty());
-    SourceDeFichier source(jez, murVu.topLeft() + QPoint(150, 444));
-    ASSERT_TRUE(source.glisser()) << "the wall did not take the drop";
-    ASSERT_TRUE(jouer("A3", 20000)) << "the dropped file was not heard on A3";
-    ASSERT_TRUE(arreter("A3"));
-    terminer();
+    ASSERT_NO_FATAL_FAILURE(
+        deposerPuisQuitter(a1 + a2, "CAFÉ–LIVE.wav", QStringLiteral("SENİ"), QStringLiteral("JEŻ")));
 
     relancer();
     ASSERT_TRUE(attendreFinDemarrage(programme_));

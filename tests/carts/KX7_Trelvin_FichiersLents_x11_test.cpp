@@ -25,16 +25,14 @@
 
 #include "platform/player/JackReader.h"
 #include "support/Attente.h"
+#include "support/LigneUdp.h"
 #include "support/ProgrammeReel.h"
-#include "support/Xdotool.h"
 #include "support/Signal.h"
+#include "support/Xdotool.h"
 
 using namespace ProgrammeReel;
 
 namespace {
-
-const QHostAddress kProgramme(QStringLiteral("127.0.0.2"));
-const QHostAddress kRegie(QStringLiteral("127.0.0.3"));
 
 // Each cart's tone, told apart on the sound card by its pitch.
 struct Cart {
@@ -235,11 +233,7 @@ public:
     {
         ASSERT_TRUE(home.isValid());
         ASSERT_TRUE(regie.bind(kRegie, 0));
-        {
-            QUdpSocket s;
-            s.bind(kProgramme, 0);
-            entree = s.localPort();
-        }
+        entree = portLibre();
         QByteArray banque;
         for (const Cart& c : kCarts) {
             ASSERT_TRUE(ton(son(c), c.hz, c.secondes));
@@ -253,8 +247,7 @@ public:
             banque += n + ":Fin=1\r\n";
         }
         ecrire(docs + QStringLiteral("Bank/Banque_00.txt"), banque);
-        ecrire(docs + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
-               "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(entree) + "\r\nActif_0=1\r\n");
+        ecrire(docs + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"), entreeUdp(entree));
     }
 
     void demarrer(jack_test::JackReader& lecteur)

@@ -27,16 +27,13 @@
 #include "platform/player/JackReader.h"
 #include "platform/player/PlayerMedia.h"
 #include "support/Attente.h"
+#include "support/LigneUdp.h"
 #include "support/ProgrammeReel.h"
 #include "support/Signal.h"
 
 using namespace ProgrammeReel;
 
 namespace {
-
-const QHostAddress kProgramme(QStringLiteral("127.0.0.2"));
-const QHostAddress kRegie(QStringLiteral("127.0.0.3"));
-const QHostAddress kAntenne(QStringLiteral("127.0.0.4"));
 
 // The value of a cart's key in a bank's text ("00:SoundDuration=4502" gives 4502), -1 without it.
 int valeurBanque(const QByteArray& banque, const char* numero, const char* cle)
@@ -66,14 +63,9 @@ public:
         ASSERT_TRUE(home.isValid());
         ASSERT_TRUE(regie.bind(kRegie, 0));
         ASSERT_TRUE(antenne.bind(kAntenne, 0));
-        {
-            QUdpSocket s;
-            s.bind(kProgramme, 0);
-            entree = s.localPort();
-        }
+        entree = portLibre();
         ecrire(docs + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
-               "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(entree) +
-                   "\r\nActif_0=1\r\n[UDP_OUT]\r\nIP_0=127.0.0.4\r\nPort_0=" +
+               entreeUdp(entree) + "[UDP_OUT]\r\nIP_0=127.0.0.4\r\nPort_0=" +
                    QByteArray::number(antenne.localPort()) + "\r\nActif_0=1\r\n" + sections);
     }
 
@@ -93,10 +85,14 @@ public:
         }
     }
 
-    std::string journal() const
+    std::string journal() const { return lireJournal(docs).toStdString(); }
+
+    // The folder of the studio's sounds, made first.
+    QString sons() const
     {
-        QFile f(journalDuJour(docs));
-        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+        const QString dossier = home.filePath(QStringLiteral("sons"));
+        QDir().mkpath(dossier);
+        return dossier;
     }
 
     // Gives the order to play the cart (given again each second until the cart is seen on air: a
@@ -183,9 +179,7 @@ TEST(SonsJointsProgramme, CartsOfJoinedMp3FilesPlayToTheirEndOnANetworkOrder)
 {
     jack_test::JackReader lecteur;
     ASSERT_TRUE(lecteur.open("kx7joints", 2)) << "the JACK fixture server is not reachable";
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const QString docs = documents(home.path());
+    Studio studio;
     struct Cart {
         const char* nom;
         const char* numero;
@@ -197,63 +191,32 @@ TEST(SonsJointsProgramme, CartsOfJoinedMp3FilesPlayToTheirEndOnANetworkOrder)
     };
     QByteArray banque;
     for (const Cart& c : carts) {
-        const QString son = home.filePath(QStringLiteral("sons/%1.mp3").arg(QLatin1String(c.nom)));
-        QDir().mkpath(QFileInfo(son).absolutePath());
+        const QString son = studio.sons() + QStringLiteral("/%1.mp3").arg(QLatin1String(c.nom));
         ASSERT_TRUE(player_test::makeJoinedMp3(son, c.pieces));
         const QByteArray n(c.numero);
         banque += n + ":File.Sound=" + son.toUtf8() + "\r\n" + n + ":SongLib=Joint " + c.nom + "\r\n" + n +
                   ":SoundDuration=3000\r\n" + n + ":PlayDuration=3000\r\n" + n + ":Fin=1\r\n";
     }
-    ecrire(docs + QStringLiteral("Bank/Banque_00.txt"), banque);
-
-    QUdpSocket regie;    // gives the orders
-    QUdpSocket antenne;  // follows the carts
-    ASSERT_TRUE(regie.bind(kRegie, 0));
-    ASSERT_TRUE(antenne.bind(kAntenne, 0));
-    quint16 entree = 0;
-    {
-        QUdpSocket s;
-        s.bind(kProgramme, 0);
-        entree = s.localPort();
-    }
-    ecrire(docs + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
-           "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(entree) +
-               "\r\nActif_0=1\r\n[UDP_OUT]\r\nIP_0=127.0.0.4\r\nPort_0=" +
-               QByteArray::number(antenne.localPort()) + "\r\nActif_0=1\r\n");
-
-    QProcess p;
-    QProcessEnvironment env = environnement(home.path(), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("KX7_AUDIO"));  // the program's own output: the sound card of the server
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(chemin(), {});
-    ASSERT_TRUE(p.waitForStarted(borne(10000)));
-    const auto journal = [&] {
-        QFile f(journalDuJour(docs));
-        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
-    };
-    const bool carte = attendre([&] { return lecteur.listenToPlayback(); }, 30000);
-    if (!carte) {
-        p.kill();
-        p.waitForFinished(borne(5000));
-        FAIL() << "the program never fed the sound card\n" << journal();
-    }
+    ecrire(studio.docs + QStringLiteral("Bank/Banque_00.txt"), banque);
+    ASSERT_NO_FATAL_FAILURE(studio.reglages({}));
+    ASSERT_NO_FATAL_FAILURE(studio.demarrer(lecteur));
 
     for (const Cart& c : carts) {
         SCOPED_TRACE(c.nom);
         const QByteArray ordre = QByteArray("<Do:Play><Cart:") + c.nom + ">";
         // Given again each second until the cart is seen playing (its bank loaded, the line bound).
         bool joue = false;
-        for (int essai = 0; essai < 30 && !joue && p.state() == QProcess::Running; ++essai) {
-            while (antenne.hasPendingDatagrams())
-                antenne.receiveDatagram();
-            regie.writeDatagram(ordre, kProgramme, entree);
-            joue = attendre([&] { return antenne.hasPendingDatagrams(); }, 1000);
+        for (int essai = 0; essai < 30 && !joue && studio.programme.state() == QProcess::Running; ++essai) {
+            while (studio.antenne.hasPendingDatagrams())
+                studio.antenne.receiveDatagram();
+            studio.regie.writeDatagram(ordre, kProgramme, studio.entree);
+            joue = attendre([&] { return studio.antenne.hasPendingDatagrams(); }, 1000);
         }
-        ASSERT_TRUE(joue) << "the cart never played\n" << journal();
+        ASSERT_TRUE(joue) << "the cart never played\n" << studio.journal();
         // What follows of its three seconds, and a little silence after.
         ASSERT_TRUE(lecteur.record(jack_test::kRate * 7 / 2));
-        ASSERT_EQ(p.state(), QProcess::Running) << "the program ended while playing\n" << journal();
+        ASSERT_EQ(studio.programme.state(), QProcess::Running) << "the program ended while playing\n"
+                                                               << studio.journal();
 
         const float haut = lecteur.peak(0);
         ASSERT_GT(haut, 0.005f) << "nothing was heard";
@@ -280,10 +243,7 @@ TEST(SonsJointsProgramme, CartsOfJoinedMp3FilesPlayToTheirEndOnANetworkOrder)
             << "after the change";
     }
 
-    signaler(p.processId(), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(borne(15000))) << "SIGTERM did not end the program";
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0);
+    studio.terminer();
 }
 
 // An MP3 with an 8 kHz part, ADTS AAC that turns mono and MP2 joined at another bit rate each
@@ -301,8 +261,7 @@ TEST(SonsJointsProgramme, CartsOfFilesThatAnnounceLessThanTheyHoldPlayToWhereThe
     QByteArray banque;
     for (size_t i = 0; i < sortes.size(); ++i) {
         SCOPED_TRACE(sortes[i].name);
-        const QString son = studio.home.filePath(QStringLiteral("sons/") + QLatin1String(sortes[i].name));
-        QDir().mkpath(QFileInfo(son).absolutePath());
+        const QString son = studio.sons() + QLatin1Char('/') + QLatin1String(sortes[i].name);
         ASSERT_TRUE(player_test::makeJoinedKind(son, sortes[i]));
         decodes.push_back(player_test::decodedSeconds(son));
         // The length a drop of the file on a cart takes: the one the file announces.
@@ -364,8 +323,7 @@ TEST(SonsJointsProgramme, CuePointsBeyondTheLengthAnnouncedPlayFromTheFirstPlay)
     ASSERT_TRUE(lecteur.open("kx7crochet", 1, 8)) << "the JACK fixture server is not reachable";
     Studio studio;
     const player_test::JoinedKind joint = player_test::joinedKinds()[0];
-    const QString son = studio.home.filePath(QStringLiteral("sons/") + QLatin1String(joint.name));
-    QDir().mkpath(QFileInfo(son).absolutePath());
+    const QString son = studio.sons() + QLatin1Char('/') + QLatin1String(joint.name);
     ASSERT_TRUE(player_test::makeJoinedKind(son, joint));
     const double decode = player_test::decodedSeconds(son);
     const int32_t annonce = ::Amp3dj::FileDurationMs(son);
@@ -431,8 +389,7 @@ TEST(SonsJointsProgramme, ALoopBeyondTheLengthAnnouncedPlaysOnAndTheBankKeepsThe
     QByteArray banque;
     for (size_t i = 0; i < sortes.size(); ++i) {
         SCOPED_TRACE(sortes[i].name);
-        const QString son = studio.home.filePath(QStringLiteral("sons/") + QLatin1String(sortes[i].name));
-        QDir().mkpath(QFileInfo(son).absolutePath());
+        const QString son = studio.sons() + QLatin1Char('/') + QLatin1String(sortes[i].name);
         ASSERT_TRUE(player_test::makeJoinedKind(son, sortes[i]));
         decodes.push_back(player_test::decodedSeconds(son));
         const int32_t annonce = ::Amp3dj::FileDurationMs(son);
@@ -518,8 +475,7 @@ TEST(SonsJointsProgramme, ALengthTheBankRemembersFollowsTheFileAsItStandsNow)
     jack_test::JackReader lecteur;
     ASSERT_TRUE(lecteur.open("kx7remplace", 1, 8)) << "the JACK fixture server is not reachable";
     Studio studio;
-    const QString dossier = studio.home.filePath(QStringLiteral("sons"));
-    QDir().mkpath(dossier);
+    const QString dossier = studio.sons();
     const player_test::JoinedKind joint = player_test::joinedKinds()[0];
     const player_test::JoinedKind court{"court.mp3", {{2, 44100, 2.0}}, joint.codec};
     const auto fichier = [&](const char* nom, const player_test::JoinedKind& sorte) {
@@ -594,8 +550,7 @@ QString longueChaine(const Studio& studio,
                      const QStringList& codec,
                      int secondes = 600)
 {
-    const QString dossier = studio.home.filePath(QStringLiteral("sons"));
-    QDir().mkpath(dossier);
+    const QString dossier = studio.sons();
     const QString suffixe = QLatin1Char('.') + QFileInfo(nom).suffix();
     const QString partie = dossier + QStringLiteral("/partie%1").arg(secondes) + suffixe;
     const QString derniere = dossier + QStringLiteral("/derniere%1").arg(secondes) + suffixe;
@@ -780,8 +735,7 @@ TEST(SonsJointsProgramme, CartsOfFilesThatTurnStereoPlayTheirStereoPieceOnBothPo
     QByteArray banque;
     for (size_t i = 0; i < std::size(sortes); ++i) {
         SCOPED_TRACE(sortes[i].nom);
-        const QString son = studio.home.filePath(QStringLiteral("sons/") + QLatin1String(sortes[i].nom));
-        QDir().mkpath(QFileInfo(son).absolutePath());
+        const QString son = studio.sons() + QLatin1Char('/') + QLatin1String(sortes[i].nom);
         const QString suffixe = QLatin1Char('.') + QFileInfo(son).suffix();
         const QString mono = son + QStringLiteral(".1") + suffixe;
         const QString stereo = son + QStringLiteral(".2") + suffixe;
@@ -940,8 +894,7 @@ TEST(SonsJointsProgramme, AChainWhosePartEndsOnADamagedPageKeepsItsLengthAndItsD
     jack_test::JackReader lecteur;
     ASSERT_TRUE(lecteur.open("kx7abimee", 1, 8)) << "the JACK fixture server is not reachable";
     Studio studio;
-    const QString dossier = studio.home.filePath(QStringLiteral("sons"));
-    QDir().mkpath(dossier);
+    const QString dossier = studio.sons();
     constexpr int kPartie = 10;  // seconds
     struct Chaine {
         const char* codec;

@@ -25,6 +25,7 @@
 #include "support/ProgrammeReel.h"
 #include "support/Signal.h"
 
+#include "BlocCart.h"
 #include "StudioReel.h"
 
 using namespace ProgrammeReel;
@@ -44,15 +45,7 @@ const QString kLegendeListe = QStringLiteral("^Liste de Diffusion$");
 // A cart block (with its toggles) or a playlist block, as the program writes it, in UTF-8.
 QByteArray bloc(int numero, const QString& son, const QString& titre, const QString& artiste, bool boutons)
 {
-    const QString n = QStringLiteral("%1:").arg(numero, 2, 10, QChar(u'0'));
-    QStringList lignes = {
-        n + QStringLiteral("File.Sound=") + son,    n + QStringLiteral("SongLib=") + titre,
-        n + QStringLiteral("ArtistLib=") + artiste, n + QStringLiteral("SoundDuration=60000"),
-        n + QStringLiteral("PlayDuration=60000"),   n + QStringLiteral("Fin=1")};
-    if (boutons)
-        for (const char* cle : {"BtnLink", "BtnLoop", "BtnHook", "BtnIntro", "BtnPtxOff"})
-            lignes << n + QLatin1String(cle) + QStringLiteral("=0");
-    return (lignes.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    return texteCart(numero, son, titre, artiste, boutons).toUtf8();
 }
 
 class TextesUtf8 : public testing::Test {
@@ -180,11 +173,7 @@ protected:
         return f.mur == 1 && f.liste == 1 && f.toutes == 2;
     }
 
-    QString journal() const
-    {
-        QFile f(journalDuJour(docs_));
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-    }
+    QString journal() const { return QString::fromLatin1(lireJournal(docs_)); }
     int compter(const QString& morceau) const { return static_cast<int>(journal().count(morceau)); }
 
     // SIGTERM ends the program in order; its trace log is then written whole.
@@ -253,19 +242,10 @@ TEST_F(TextesUtf8, ADropOfATitleWindowsCannotShowIsToldOnceAndHoldsNoOrder)
     ASSERT_TRUE(attendreFinDemarrage(programme_));
     ASSERT_TRUE(arreter("A1"));
     const QString tags = home_.filePath(QStringLiteral("sons/Chanson.flac"));
-    ASSERT_TRUE(player_test::makeMedia(
-        tags, QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=60").arg(kNiveauBanque00),
-        {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-metadata"),
-         QStringLiteral("title=Песня дня"), QStringLiteral("-metadata"), QStringLiteral("artist=Łucja")}));
+    ASSERT_TRUE(sonTague(tags, kNiveauBanque00, QStringLiteral("Песня дня"), QStringLiteral("Łucja")));
 
     ASSERT_EQ(fenetres().mur, 1);
-    // The wall: the largest window of its caption.
-    QRect murVu;
-    for (const qulonglong id : fenetresDe(programme_.processId(), kLegendeMur)) {
-        const QRect r = geometrie(id);
-        if (r.width() * r.height() > murVu.width() * murVu.height())
-            murVu = r;
-    }
+    const QRect murVu = murDe(programme_.processId(), kLegendeMur);
     ASSERT_FALSE(murVu.isEmpty());
     SourceDeFichier source(tags, murVu.topLeft() + QPoint(150, 444));
     ASSERT_TRUE(source.glisser()) << "the wall did not take the drop";

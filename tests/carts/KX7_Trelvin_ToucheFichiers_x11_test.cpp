@@ -11,13 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QUdpSocket>
 
 #include "platform/player/JackReader.h"
 #include "platform/player/PlayerMedia.h"
@@ -37,27 +34,20 @@ namespace {
 constexpr int kLenteurMs = 400;
 // The part of the path of the slow files.
 constexpr char kLents[] = "/lent_";
-constexpr int kPorts = 2;
-// An order is acted within this.
-constexpr size_t kActe = jack_test::kRate / 10;
-// The level of the carts the timed orders play (A1, A2); the slow carts play lower.
+// The level of the carts the timed orders play (A1, A2); the slow carts play lower, below the level
+// heard.
 constexpr float kNiveauA = 0.1f;
 constexpr float kNiveauLent = 0.02f;
-constexpr float kEntendu = 0.05f;
 // The parts of the slow chain.
 constexpr int kParties = 300;
 
 const QString kLegendeMur = QStringLiteral("^Veltaro: Trelvin");
 
-class ToucheFichiers : public testing::Test {
+class ToucheFichiers : public studio_lent::Studio {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home_.isValid());
-        ASSERT_TRUE(lecteur_.open("kx7touches", kPorts, 8)) << "the JACK fixture server is not reachable";
-        ASSERT_TRUE(regie_.bind(kRegie, 0));
-        entree_ = portLibre();
-        ASSERT_TRUE(QDir().mkpath(home_.filePath(QStringLiteral("sons"))));
+        ASSERT_NO_FATAL_FAILURE(preparer("kx7touches"));
         ASSERT_TRUE(studio_lent::sonConstant(son(QStringLiteral("vite_a.flac")), kNiveauA));
         ASSERT_TRUE(studio_lent::sonConstant(son(QStringLiteral("lent_son.flac")), kNiveauLent));
         // An MP3 behind an ID3 tag, whose size the opening reads.
@@ -110,54 +100,12 @@ protected:
 
     // The fault on from now on. Not before the start's end: a start that walked the whole chain at
     // that pace would take minutes.
-    void ralentir() { ecrire(lenteur_, QByteArray::number(kLenteurMs) + "\n" + kLents + "\n"); }
-
-    void TearDown() override
-    {
-        if (programme_.state() != QProcess::NotRunning) {
-            programme_.kill();
-            programme_.waitForFinished(borne(5000));
-        }
-    }
+    void ralentir() { Studio::ralentir(kLenteurMs, kLents); }
 
     QString son(const QString& nom) const { return home_.filePath(QStringLiteral("sons/") + nom); }
     QString banques() const { return docs_ + QStringLiteral("Bank/"); }
     QString reglages() const { return docs_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"); }
     QByteArray bloc(int cart, const QString& nom) const { return studio_lent::bloc(cart, son(nom), nom); }
-
-    void ordre(const QByteArray& texte) { regie_.writeDatagram(texte, kProgramme, entree_); }
-    void ordre(const char* faire, const char* cart)
-    {
-        ordre(QByteArray("<Do:") + faire + "><Cart:" + cart + ">");
-    }
-
-    bool entendreUneFois(const char* cart)
-    {
-        return ::entendreUneFois(regie_, entree_, lecteur_, cart, kEntendu);
-    }
-
-    // A1 and A2 played and stopped in turn, `fois` Plays in all, each timed on the card: the longest
-    // delay between a Play and its sound, in frames (the recording's length when one was never
-    // heard). The slow carts play below the level heard.
-    size_t pireDepart(int fois)
-    {
-        size_t pire = 0;
-        for (int i = 0; i < fois; ++i) {
-            const char* cart = i % 2 == 0 ? "A1" : "A2";
-            if (!attendre([&] { return crete(lecteur_) < kEntendu; }, 10000))
-                return lecteur_.frames();
-            lecteur_.start(jack_test::kRate * 6 / 10);
-            if (!attendre([&] { return lecteur_.started(); }, 5000))
-                return lecteur_.frames();
-            const size_t depart = lecteur_.frames();
-            ordre("Play", cart);
-            laisser(300);
-            ordre("Stop", cart);
-            lecteur_.finish();
-            pire = std::max(pire, premierAuDessus(lecteur_, depart, kEntendu) - depart);
-        }
-        return pire;
-    }
 
     // Left clicks on the number of a cart of the first column (0 for A1) as the wall is laid out at
     // start, until the editor opens on its sound (a click that only gives the wall the focus is
@@ -201,27 +149,6 @@ protected:
                 return QString::fromLatin1(ligne.mid(5).trimmed());
         return {};
     }
-
-    // True when the day's log holds the text.
-    bool journalTient(const char* texte) const
-    {
-        QFile f(journalDuJour(docs_));
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains(texte);
-    }
-
-    std::string journal() const
-    {
-        QFile f(journalDuJour(docs_));
-        return f.open(QIODevice::ReadOnly) ? f.readAll().right(12000).toStdString() : std::string();
-    }
-
-    QTemporaryDir home_;
-    const QString docs_ = documents(home_.path());
-    const QString lenteur_ = home_.filePath(QStringLiteral("lenteur"));
-    jack_test::JackReader lecteur_;
-    QUdpSocket regie_;
-    quint16 entree_ = 0;
-    QProcess programme_;
 };
 
 }  // namespace
@@ -256,7 +183,8 @@ TEST_F(ToucheFichiers, OrdersAreActedAtOnceWhateverPathTouchesASlowFile)
     for (const Chemin& c : chemins) {
         SCOPED_TRACE(c.nom);
         c.faire();
-        EXPECT_LE(pireDepart(4), kActe) << "an order was held\n" << journal();
+        // The slow carts still sound below the level heard.
+        EXPECT_LE(pireDepart(4, kEntendu), kActe) << "an order was held\n" << journal();
         ASSERT_EQ(programme_.state(), QProcess::Running) << journal();
     }
 }

@@ -1,17 +1,17 @@
-// Shared by the tests that run the real program on the X display: the addresses of its UDP line
-// and of the studio that orders it, orders given again until the card answers, and a file dragged
-// onto its windows as a file manager drags it.
+// Shared by the tests that run the real program on the X display: orders given again until the card
+// answers (the studio's addresses are LigneUdp.h's), sounds whose tags give a title, and a file
+// dragged onto its windows as a file manager drags it.
 #pragma once
 
 #include <cmath>
 
 #include <QDrag>
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRect>
+#include <QStringList>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QUrl>
@@ -19,26 +19,10 @@
 #include <QWindow>
 
 #include "platform/player/JackReader.h"
+#include "platform/player/PlayerMedia.h"
 #include "support/Attente.h"
+#include "support/LigneUdp.h"
 #include "support/ProgrammeReel.h"
-
-// The program listens on one loopback address, the studio sends from another.
-inline const QHostAddress kProgramme(QStringLiteral("127.0.0.2"));
-inline const QHostAddress kRegie(QStringLiteral("127.0.0.3"));
-
-// A UDP port free on the program's address, for its input line.
-inline quint16 portLibre()
-{
-    QUdpSocket s;
-    s.bind(kProgramme, 0);
-    return s.localPort();
-}
-
-// The settings section that opens the program's UDP input line on that port.
-inline QByteArray entreeUdp(quint16 port)
-{
-    return "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(port) + "\r\nActif_0=1\r\n";
-}
 
 // Starts the program of the private home on the X display, its sound through its own output
 // (PortAudio on the JACK server), its output in the test's.
@@ -159,6 +143,16 @@ inline bool entendreUneFois(QUdpSocket& regie,
 {
     return jouerCart(regie, entree, lecteur, cart, niveau, 60000) &&
            arreterCart(regie, entree, lecteur, cart, niveau);
+}
+
+// A 60 s FLAC of a constant level whose tags give that title and artist, as a file dropped from
+// outside brings them; false when ffmpeg failed.
+inline bool sonTague(const QString& fichier, float niveau, const QString& titre, const QString& artiste)
+{
+    return player_test::makeMedia(
+        fichier, QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=60").arg(niveau),
+        {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-metadata"),
+         QStringLiteral("title=") + titre, QStringLiteral("-metadata"), QStringLiteral("artist=") + artiste});
 }
 
 // Where the program's wall lies on the screen: the largest of its windows whose caption the

@@ -2,7 +2,6 @@
 // beside a wall of carts drawn on the screen: a notice is laid out once for its text and stays as it
 // is (no size it gives itself again, no core taken, no work for the window manager), and wherever it
 // stands the carts it leaves free are still what the screen shows.
-#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -28,6 +27,7 @@
 #include "common/VbMsgBox.h"
 #include "editor/OpenboxX11.h"
 #include "support/Attente.h"
+#include "support/TempsProcesseur.h"
 
 namespace {
 
@@ -39,21 +39,6 @@ double tempsProcesseur()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-// The CPU time a process used so far (its user and system ticks), in seconds; -1 when unknown.
-double tempsProcesseurDe(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = f.readAll();
-    // The fields after the command's name, which ends with the last ')'.
-    const QList<QByteArray> champs = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (champs.size() < 13)
-        return -1;
-    return static_cast<double>(champs[11].toLongLong() + champs[12].toLongLong()) /
-           static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // A wall as the program lays it out: four columns of six carts, each cart painted in one colour

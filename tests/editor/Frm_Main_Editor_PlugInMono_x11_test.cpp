@@ -5,17 +5,10 @@
 // channels lose their offset and are heard as the bare tone, the edit applied, no notice. The
 // plug-in never sets the state its activation was meant to clear, so a second instance made from
 // memory its process used before would start its channel from whatever that memory held.
-#include <functional>
-#include <memory>
-
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -35,35 +28,13 @@ constexpr float kDecalage = 0.2f;
 constexpr float kNiveau = 0.5f;
 
 // Effets > VST > "Charger un effet VST...", the plug-in of that name double-clicked in the list: a
-// plug-in without controls is applied at once, without a host dialog. False when it is not offered
-// or the list never came.
+// plug-in without controls is applied at once, without a host dialog. False when the list never
+// came or never went (a name it does not offer fails the test).
 bool choisirSansReglages(Frm_Main_Editor* w, const QString& nom)
 {
-    const auto choisi = std::make_shared<bool>(false);
-    const auto choix = std::make_shared<std::function<void()>>();
-    *choix = [choisi, nom, suite = std::weak_ptr<std::function<void()>>(choix)] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        auto* liste = d != nullptr ? d->findChild<QListWidget*>(QStringLiteral("ListePlugIns")) : nullptr;
-        auto* ok = d != nullptr ? d->findChild<QPushButton*>(QStringLiteral("CommandOK")) : nullptr;
-        if (liste == nullptr || ok == nullptr || !ok->isEnabled() || !d->windowHandle()->isExposed()) {
-            if (const auto encore = suite.lock())
-                QTimer::singleShot(100, *encore);
-            return;
-        }
-        const auto trouves = liste->findItems(nom, Qt::MatchExactly);
-        if (trouves.isEmpty()) {
-            ADD_FAILURE() << nom.toStdString() << " is not offered";
-            d->reject();
-            return;
-        }
-        *choisi = true;
-        liste->scrollToItem(trouves[0]);
-        entree_x11::pomper(100);
-        doubleCliquer(liste, trouves[0]);
-    };
-    QTimer::singleShot(200, *choix);
+    const ChoixDansLaListe choix(nom);
     EXPECT_TRUE(choisirChargerVst(w));
-    return attendre([&] { return *choisi && QApplication::activeModalWidget() == nullptr; }, 300000);
+    return attendre([&] { return choix.vue() && QApplication::activeModalWidget() == nullptr; }, 300000);
 }
 
 }  // namespace

@@ -281,49 +281,66 @@ inline void doubleCliquer(QListWidget* liste, QListWidgetItem* rang)
                          QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
 }
 
+// The plug-in of that name picked by a double click in the list of "Charger un effet VST...", once
+// the list is up and ready (looked for every 100 ms from 200 ms on, while this object lives), then
+// `ensuite` called. A name the list does not offer fails the test and closes the list.
+class ChoixDansLaListe {
+public:
+    explicit ChoixDansLaListe(const QString& nom, std::function<void()> ensuite = {})
+    {
+        *essai_ = [vue = vue_, nom, ensuite = std::move(ensuite),
+                   suite = std::weak_ptr<std::function<void()>>(essai_)] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* liste = d != nullptr ? d->findChild<QListWidget*>(QStringLiteral("ListePlugIns")) : nullptr;
+            auto* ok = d != nullptr ? d->findChild<QPushButton*>(QStringLiteral("CommandOK")) : nullptr;
+            if (liste == nullptr || ok == nullptr || !ok->isEnabled() || !d->windowHandle()->isExposed()) {
+                if (const auto encore = suite.lock())
+                    QTimer::singleShot(100, *encore);
+                return;
+            }
+            *vue = true;
+            const auto trouves = liste->findItems(nom, Qt::MatchExactly);
+            if (trouves.isEmpty()) {
+                ADD_FAILURE() << nom.toStdString() << " is not offered";
+                d->reject();
+                return;
+            }
+            liste->scrollToItem(trouves[0]);
+            entree_x11::pomper(100);
+            doubleCliquer(liste, trouves[0]);
+            if (ensuite)
+                ensuite();
+        };
+        QTimer::singleShot(200, *essai_);
+    }
+
+    // True once the list was seen.
+    bool vue() const { return *vue_; }
+
+private:
+    // Shared with the timers that look for the list, which may outlive a wait that failed.
+    std::shared_ptr<bool> vue_ = std::make_shared<bool>(false);
+    std::shared_ptr<std::function<void()>> essai_ = std::make_shared<std::function<void()>>();
+};
+
 // Picks the plug-in in the list of "Charger un effet VST..." by a double click and clicks "Appliquer
 // le VST" in its host dialog; true once the dialogs are gone, the edit started.
 inline bool choisirEtAppliquer(Frm_Main_Editor* w, const QString& nom)
 {
-    // Shared with the timers that look for the dialogs, which may outlive a wait that failed.
-    struct Etat {
-        bool choisi = false;
-        bool hoteVu = false;
-    };
-    const auto etat = std::make_shared<Etat>();
-    const auto hote = [etat](FrmEditorHostVstEditor* d) {
-        etat->hoteVu = true;
-        entree_x11::pomper(200);
-        entree_x11::cliquer(entree_x11::centre(d->CommandApply));
-    };
-    const auto choix = std::make_shared<std::function<void()>>();
-    *choix = [etat, hote, nom, suite = std::weak_ptr<std::function<void()>>(choix)] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        auto* liste = d != nullptr ? d->findChild<QListWidget*>(QStringLiteral("ListePlugIns")) : nullptr;
-        auto* ok = d != nullptr ? d->findChild<QPushButton*>(QStringLiteral("CommandOK")) : nullptr;
-        if (liste == nullptr || ok == nullptr || !ok->isEnabled() || !d->windowHandle()->isExposed()) {
-            if (const auto encore = suite.lock())
-                QTimer::singleShot(100, *encore);
-            return;
-        }
-        etat->choisi = true;
-        const auto trouves = liste->findItems(nom, Qt::MatchExactly);
-        if (trouves.isEmpty()) {
-            ADD_FAILURE() << nom.toStdString() << " is not offered";
-            d->reject();
-            return;
-        }
-        liste->scrollToItem(trouves[0]);
-        entree_x11::pomper(100);
-        doubleCliquer(liste, trouves[0]);
-        quandHoteVst(hote);
-    };
-    QTimer::singleShot(200, *choix);
+    // Shared with the timers that look for the host dialog, which may outlive a wait that failed.
+    const auto hoteVu = std::make_shared<bool>(false);
+    const ChoixDansLaListe choix(nom, [hoteVu] {
+        quandHoteVst([hoteVu](FrmEditorHostVstEditor* d) {
+            *hoteVu = true;
+            entree_x11::pomper(200);
+            entree_x11::cliquer(entree_x11::centre(d->CommandApply));
+        });
+    });
     EXPECT_TRUE(choisirChargerVst(w));
-    if (!attendre([&] { return etat->choisi && etat->hoteVu && FrmEditorHostVstEditor::Charge() == nullptr; },
+    if (!attendre([&] { return choix.vue() && *hoteVu && FrmEditorHostVstEditor::Charge() == nullptr; },
                   60000)) {
-        ADD_FAILURE() << nom.toStdString() << ": list seen " << etat->choisi << ", host dialog seen "
-                      << etat->hoteVu;
+        ADD_FAILURE() << nom.toStdString() << ": list seen " << choix.vue() << ", host dialog seen "
+                      << *hoteVu;
         return false;
     }
     return true;

@@ -22,13 +22,11 @@
 #include <QUdpSocket>
 
 #include "support/Attente.h"
+#include "support/LigneUdp.h"
 #include "support/ProgrammeReel.h"
 #include "support/Signal.h"
 
 namespace {
-
-const QHostAddress kProgramme(QStringLiteral("127.0.0.2"));
-const QHostAddress kRegie(QStringLiteral("127.0.0.3"));
 
 QString cheminProgramme()
 {
@@ -75,17 +73,11 @@ TEST(CommandesReseauProgramme, AKeyboardMessageFiresAChainedUdpAndTelnetCommand)
             QTcpSocket* s = serveur.nextPendingConnection();
             QObject::connect(s, &QTcpSocket::readyRead, [&recuTelnet, s] { recuTelnet += s->readAll(); });
         });
-        quint16 entree = 0;
-        {
-            QUdpSocket s;
-            s.bind(kProgramme, 0);
-            entree = s.localPort();
-        }
+        const quint16 entree = portLibre();
         {
             QFile f(ini);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(entree) +
-                    "\r\nActif_0=1\r\n"
+            f.write(entreeUdp(entree) +
                     "[Msg_00]\r\nActif=1\r\nLib=Studio\r\nMessage=ON "
                     "AIR\r\nTypeEnvoi=0\r\nLinked=1\r\nIP_0=127.0.0.3\r\n"
                     "Port_0=" +
@@ -168,7 +160,6 @@ int64_t instantDeLigne(const QString& log, const QString& texte)
 TEST(CommandesReseauProgramme, ACartOrderDuringATelnetWaitPlaysAtOnce)
 {
     using namespace ProgrammeReel;
-    const QHostAddress kAntenne(QStringLiteral("127.0.0.4"));
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString docs = documents(home.path());
@@ -193,17 +184,11 @@ TEST(CommandesReseauProgramme, ACartOrderDuringATelnetWaitPlaysAtOnce)
     QUdpSocket antenne;  // follows the carts and receives the chained command
     ASSERT_TRUE(regie.bind(kRegie, 0));
     ASSERT_TRUE(antenne.bind(kAntenne, 0));
-    quint16 entree = 0;
-    {
-        QUdpSocket s;
-        s.bind(kProgramme, 0);
-        entree = s.localPort();
-    }
+    const quint16 entree = portLibre();
     const QByteArray portAntenne = QByteArray::number(antenne.localPort());
     // Command 0 (Ctrl+Shift+A) goes by TELNET to the silent server and chains command 1 (UDP).
     ecrire(docs + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
-           "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(entree) +
-               "\r\nActif_0=1\r\n[UDP_OUT]\r\nIP_0=127.0.0.4\r\nPort_0=" + portAntenne +
+           entreeUdp(entree) + "[UDP_OUT]\r\nIP_0=127.0.0.4\r\nPort_0=" + portAntenne +
                "\r\nActif_0=1\r\n[Msg_00]\r\nActif=1\r\nLib=Relais\r\nMessage=relay on\r\nTypeEnvoi=1\r\n"
                "Linked=1\r\nIP_0=127.0.0.2\r\nPort_0=" +
                QByteArray::number(muet.serverPort()) +

@@ -18,26 +18,12 @@
 #include <QtEndian>
 
 #include "support/Attente.h"
+#include "support/LigneUdp.h"
 #include "support/ProgrammeReel.h"
-#include "support/UdpLie.h"
 #include "support/Signal.h"
+#include "support/UdpLie.h"
 
 using namespace ProgrammeReel;
-
-namespace {
-
-const QHostAddress kProgramme(QStringLiteral("127.0.0.2"));
-const QHostAddress kRegie(QStringLiteral("127.0.0.3"));
-const QHostAddress kAntenne(QStringLiteral("127.0.0.4"));
-
-quint16 portLibre()
-{
-    QUdpSocket s;
-    s.bind(kProgramme, 0);
-    return s.localPort();
-}
-
-}  // namespace
 
 TEST(ReseauProgramme, APlayOrderStartsA1AndItsPlayCommandComesBack)
 {
@@ -56,10 +42,10 @@ TEST(ReseauProgramme, APlayOrderStartsA1AndItsPlayCommandComesBack)
     ASSERT_TRUE(antenne.bind(kAntenne, 0));
     const quint16 entree = portLibre();
     ecrire(documents + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
-           "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(entree) +
-               "\r\nActif_0=1\r\n[UDP_OUT]\r\nIP_0=127.0.0.4\r\nPort_0=" +
-               QByteArray::number(antenne.localPort()) + "\r\nActif_0=1\r\nIP_1=127.0.0.3\r\nPort_1=" +
-               QByteArray::number(regie.localPort()) + "\r\nActif_1=1\r\n");
+           entreeUdp(entree) +
+               "[UDP_OUT]\r\nIP_0=127.0.0.4\r\nPort_0=" + QByteArray::number(antenne.localPort()) +
+               "\r\nActif_0=1\r\nIP_1=127.0.0.3\r\nPort_1=" + QByteArray::number(regie.localPort()) +
+               "\r\nActif_1=1\r\n");
 
     const QString programme = ProgrammeReel::chemin();
     ASSERT_FALSE(programme.isEmpty());

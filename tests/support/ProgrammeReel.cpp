@@ -40,6 +40,12 @@ QString journalDuJour(const QString& documents)
            QStringLiteral(".log");
 }
 
+QByteArray lireJournal(const QString& documents)
+{
+    QFile f(journalDuJour(documents));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 void ecrire(const QString& fichier, const QByteArray& contenu)
 {
     QDir().mkpath(QFileInfo(fichier).absolutePath());

@@ -22,6 +22,9 @@ QString documents(const QString& home);
 // The day's trace log under the user's files.
 QString journalDuJour(const QString& documents);
 
+// The day's trace log under the user's files as it stands (empty while there is none).
+QByteArray lireJournal(const QString& documents);
+
 // Writes a file whole, making its folder first (a failure to open it fails the test).
 void ecrire(const QString& fichier, const QByteArray& contenu);
 

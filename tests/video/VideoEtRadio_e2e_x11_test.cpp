@@ -6,7 +6,6 @@
 // one tone to the other; a play order of the studio's control program for stream 1 then plays
 // the web radio served on the loopback network, its title drawn; the end writes the bank back.
 #include <unistd.h>
-#include <cmath>
 #include <csignal>
 
 #include <QDir>
@@ -26,45 +25,29 @@
 #include "carts/Frm_Main.h"
 #include "common/UnixSignals.h"
 #include "editor/EntreeX11.h"
-#include "platform/player/AudioEngine.h"
 #include "platform/player/Amp3djVideo.h"
+#include "platform/player/AudioEngine.h"
 #include "platform/player/AudioOutput.h"
 #include "platform/player/CarteSonJack.h"
 #include "platform/player/JackReader.h"
 #include "platform/player/ServeurRadio.h"
-#include "platform/player/VideoMedia.h"
 #include "support/Attente.h"
 #include "support/BoxScript.h"
+#include "support/LigneUdp.h"
 #include "support/MaisonPrivee.h"
 #include "support/ProgrammeReel.h"
 #include "video/FrmVideoMixer.h"
 #include "video/FrmWebRadios.h"
 #include "video/Frm_MainVideo.h"
 
+#include "ProgrammeVideo.h"
+
 using jack_test::JackReader;
 using namespace entree_x11;
 
 namespace {
 
-const QHostAddress kProgramme(QStringLiteral("127.0.0.2"));
-const QHostAddress kRegie(QStringLiteral("127.0.0.3"));
-
-// Strength of one frequency in the left channel of a recording (Goertzel, per sample).
-double force(const JackReader& r, double frequence)
-{
-    const size_t n = r.frames();
-    if (n == 0)
-        return 0;
-    const double w = 2 * M_PI * frequence / jack_test::kRate;
-    const double c = 2 * std::cos(w);
-    double s1 = 0, s2 = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double s0 = r.at(i, 0) + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / static_cast<double>(n);
-}
+using programme_video::force;
 
 // The middle of a widget as the display shows it.
 QColor couleurAffichee(QWidget* w)
@@ -117,13 +100,6 @@ void glisser(QSlider* s, int x)
     pomper(200);
 }
 
-quint16 portLibre()
-{
-    QUdpSocket s;
-    s.bind(kProgramme, 0);
-    return s.localPort();
-}
-
 }  // namespace
 
 TEST(VideoEtRadioProgramme, BothWindowsReturnTheCrossfadeMovesPictureAndSoundAndTheNetworkPlaysAStream)
@@ -135,15 +111,10 @@ TEST(VideoEtRadioProgramme, BothWindowsReturnTheCrossfadeMovesPictureAndSoundAnd
     ASSERT_TRUE(QDir().mkpath(maison.filePath(QStringLiteral("videos"))));
     const QString rouge = maison.filePath(QStringLiteral("videos/Clip - Rouge.mkv"));
     const QString vert = maison.filePath(QStringLiteral("videos/Clip - Vert.mkv"));
-    const QStringList codecs{QStringLiteral("-c:a"),  QStringLiteral("pcm_s16le"), QStringLiteral("-c:v"),
-                             QStringLiteral("mpeg4"), QStringLiteral("-q:v"),      QStringLiteral("2"),
-                             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
-    ASSERT_TRUE(player_test::makeVideoFrom(rouge, QStringLiteral("color=c=0xFF0000:s=64x48:r=25:d=60"), 60, true,
-                                           codecs, 120000, 440));
-    ASSERT_TRUE(player_test::makeVideoFrom(vert, QStringLiteral("color=c=0x00FF00:s=64x48:r=25:d=60"), 60, true,
-                                           codecs, 120000, 1000));
+    ASSERT_TRUE(programme_video::clip(rouge, "0xFF0000", 440));
+    ASSERT_TRUE(programme_video::clip(vert, "0x00FF00", 1000));
     const QString banque = documents + QStringLiteral("Bank/Banque_Videos.txt");
-    ProgrammeReel::ecrire(banque, "File_Video_00:" + rouge.toUtf8() + "\r\nFile_Video_01:" + vert.toUtf8() + "\r\n");
+    ProgrammeReel::ecrire(banque, programme_video::banqueVideos({rouge, vert}));
 
     const QString mp3 = maison.filePath(QStringLiteral("radio.mp3"));
     ASSERT_TRUE(player_test::makeRadioMp3(mp3, 4));
@@ -160,20 +131,18 @@ TEST(VideoEtRadioProgramme, BothWindowsReturnTheCrossfadeMovesPictureAndSoundAnd
     QUdpSocket regie;
     ASSERT_TRUE(regie.bind(kRegie, 0));
     const quint16 entree = portLibre();
-    const QByteArray c = QByteArray::number(carte);
-    ProgrammeReel::ecrire(documents + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
-                          "[Devices]\r\nOutputDeviceSet=" + c + "\r\n[Cart_A]\r\nLevelASIO=0\r\n[Cart_B]\r\nLevelASIO=0\r\n"
-                              "[Cart_C]\r\nLevelASIO=0\r\n[Cart_D]\r\nLevelASIO=0\r\n[Cart_E]\r\nDevice=" + c + "\r\n[Cart_F]\r\nDevice=" +
-                              c + "\r\n[Frm_MainVideo]\r\nStatus=1\r\n[FrmWebRadios]\r\nStatus=1\r\n[UDP_IN]\r\nIP_0=127.0.0.2\r\n"
-                              "Port_0=" + QByteArray::number(entree) + "\r\nActif_0=1\r\n[Stream_1]\r\nTitre=Radio Test\r\n"
-                              "Adresse=" + serveur.url(QStringLiteral("/radio")).toLatin1() + "\r\nLevel=0\r\n");
+    ProgrammeReel::ecrire(
+        documents + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
+        programme_video::surLaCarte(carte) +
+            "[Cart_A]\r\nLevelASIO=0\r\n[Cart_B]\r\nLevelASIO=0\r\n[Cart_C]\r\nLevelASIO=0\r\n"
+            "[Cart_D]\r\nLevelASIO=0\r\n[FrmWebRadios]\r\nStatus=1\r\n" +
+            entreeUdp(entree) + "[Stream_1]\r\nTitre=Radio Test\r\nAdresse=" +
+            serveur.url(QStringLiteral("/radio")).toLatin1() + "\r\nLevel=0\r\n");
 
     BoxScript boites;
-    Frm_Main::SetFinProcessus([] {});
     UnixSignalWatcher signaux;
-    QObject::connect(&signaux, &UnixSignalWatcher::quitRequested, [] { Frm_Main::instance()->QuitterSurSignal(); });
+    programme_video::demarrer(signaux);
     Frm_Main* mur = Frm_Main::instance();
-    mur->Demarrer();
 
     // Both windows are back, with the bank's videos in the players.
     ASSERT_TRUE(attendre([&] { return PbBFrmMainVideoOuverte && PbBFrmWebRadiosOuverte; }, 30000));

@@ -24,20 +24,19 @@
 #include "platform/player/AudioOutput.h"
 #include "platform/player/CarteSonJack.h"
 #include "platform/player/JackReader.h"
-#include "platform/player/VideoMedia.h"
 #include "support/Attente.h"
 #include "support/BoxScript.h"
+#include "support/LigneUdp.h"
 #include "support/MaisonPrivee.h"
 #include "support/ProgrammeReel.h"
 #include "video/Frm_MainVideo.h"
+
+#include "ProgrammeVideo.h"
 
 using jack_test::JackReader;
 using namespace entree_x11;
 
 namespace {
-
-const QHostAddress kProgramme(QStringLiteral("127.0.0.2"));
-const QHostAddress kRegie(QStringLiteral("127.0.0.3"));
 
 // An order is acted within this.
 constexpr size_t kActe = jack_test::kRate / 10;
@@ -66,13 +65,6 @@ size_t entendu(const JackReader& r, size_t from, double hz)
     return r.frames();
 }
 
-quint16 portLibre()
-{
-    QUdpSocket s;
-    s.bind(kProgramme, 0);
-    return s.localPort();
-}
-
 }  // namespace
 
 TEST(VideoLenteProgramme, TheWallActsOrdersAtOnceWhileAVideoLoadsAndAPlayOrderedMeanwhileFollowsTheLoad)
@@ -88,13 +80,9 @@ TEST(VideoLenteProgramme, TheWallActsOrdersAtOnceWhileAVideoLoadsAndAPlayOrdered
     const QString documents = ProgrammeReel::documents(maison.path());
     ASSERT_TRUE(QDir().mkpath(maison.filePath(QStringLiteral("videos"))));
     const QString video = maison.filePath(QStringLiteral("videos/Lente - Bleue.mkv"));
-    const QStringList codecs{QStringLiteral("-c:a"),     QStringLiteral("pcm_s16le"), QStringLiteral("-c:v"),
-                             QStringLiteral("mpeg4"),    QStringLiteral("-q:v"),      QStringLiteral("2"),
-                             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
-    ASSERT_TRUE(player_test::makeVideoFrom(video, QStringLiteral("color=c=0x0000FF:s=64x48:r=25:d=60"), 60,
-                                           true, codecs, 120000, 440));
+    ASSERT_TRUE(programme_video::clip(video, "0x0000FF", 440));
     ProgrammeReel::ecrire(documents + QStringLiteral("Bank/Banque_Videos.txt"),
-                          "File_Video_00:" + video.toUtf8() + "\r\n");
+                          programme_video::banqueVideos({video}));
     const QString a1 = maison.filePath(QStringLiteral("sons/A1.flac"));
     ASSERT_TRUE(QDir().mkpath(maison.filePath(QStringLiteral("sons"))));
     ASSERT_TRUE(ProgrammeReel::ton(a1, 1000, 8));
@@ -110,27 +98,17 @@ TEST(VideoLenteProgramme, TheWallActsOrdersAtOnceWhileAVideoLoadsAndAPlayOrdered
     QUdpSocket regie;
     ASSERT_TRUE(regie.bind(kRegie, 0));
     const quint16 entree = portLibre();
-    const QByteArray c = QByteArray::number(carte);
-    ProgrammeReel::ecrire(documents + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
-                          "[Devices]\r\nOutputDeviceSet=" + c +
-                              "\r\n[Cart_A]\r\nLevelASIO=0\r\n[Cart_E]\r\nDevice=" + c +
-                              "\r\n[Cart_F]\r\nDevice=" + c +
-                              "\r\n[Frm_MainVideo]\r\nStatus=1\r\n[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" +
-                              QByteArray::number(entree) + "\r\nActif_0=1\r\n");
+    ProgrammeReel::ecrire(
+        documents + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
+        programme_video::surLaCarte(carte) + "[Cart_A]\r\nLevelASIO=0\r\n" + entreeUdp(entree));
     const auto udp = [&](const char* faire) {
         regie.writeDatagram(QByteArray("<Do:") + faire + "><Cart:A1>", kProgramme, entree);
     };
-    const auto journal = [&] {
-        QFile f(ProgrammeReel::journalDuJour(documents));
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-    };
+    const auto journal = [&] { return programme_video::journal(documents); };
 
     BoxScript boites;
-    Frm_Main::SetFinProcessus([] {});
     UnixSignalWatcher signaux;
-    QObject::connect(&signaux, &UnixSignalWatcher::quitRequested,
-                     [] { Frm_Main::instance()->QuitterSurSignal(); });
-    Frm_Main::instance()->Demarrer();
+    programme_video::demarrer(signaux);
 
     ASSERT_TRUE(attendre([&] { return PbBFrmMainVideoOuverte; }, 60000));
     Frm_MainVideo* f = Frm_MainVideo::instance();

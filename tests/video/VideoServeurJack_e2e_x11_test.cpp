@@ -5,11 +5,9 @@
 // once it is back, the video goes on from there, heard again on the sound card, and the trace
 // says that too.
 #include <unistd.h>
-#include <cmath>
 #include <csignal>
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUdpSocket>
@@ -25,40 +23,27 @@
 #include "platform/player/CarteSonJack.h"
 #include "platform/player/JackReader.h"
 #include "platform/player/ServeurFixture.h"
-#include "platform/player/VideoMedia.h"
 #include "support/Attente.h"
 #include "support/BoxScript.h"
 #include "support/MaisonPrivee.h"
 #include "support/ProgrammeReel.h"
 #include "video/Frm_MainVideo.h"
 
+#include "ProgrammeVideo.h"
+
 using jack_test::JackReader;
 using namespace entree_x11;
 
 namespace {
 
-// Strength of one frequency in the left channel of a recording (Goertzel, per sample).
-double force(const JackReader& r, double frequence)
-{
-    const size_t n = r.frames();
-    if (n == 0)
-        return 0;
-    const double w = 2 * M_PI * frequence / r.rate();
-    const double c = 2 * std::cos(w);
-    double s1 = 0, s2 = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double s0 = r.at(i, 0) + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / static_cast<double>(n);
-}
-
 // A's tone on the sound card, within the bound.
 bool entendu(JackReader& lecteur, int ms)
 {
     return attendre(
-        [&] { return lecteur.record(static_cast<size_t>(lecteur.rate()) / 4) && force(lecteur, 440) > 0.03; },
+        [&] {
+            return lecteur.record(static_cast<size_t>(lecteur.rate()) / 4) &&
+                   programme_video::force(lecteur, 440) > 0.03;
+        },
         ms);
 }
 
@@ -73,33 +58,21 @@ TEST(VideoServeurJackProgramme, AVideoPlayingWhenTheServerRestartsWaitsThenGoesO
     const QString documents = ProgrammeReel::documents(maison.path());
     ASSERT_TRUE(QDir().mkpath(maison.filePath(QStringLiteral("videos"))));
     const QString rouge = maison.filePath(QStringLiteral("videos/Clip - Rouge.mkv"));
-    const QStringList codecs{QStringLiteral("-c:a"),     QStringLiteral("pcm_s16le"), QStringLiteral("-c:v"),
-                             QStringLiteral("mpeg4"),    QStringLiteral("-q:v"),      QStringLiteral("2"),
-                             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
-    ASSERT_TRUE(player_test::makeVideoFrom(rouge, QStringLiteral("color=c=0xFF0000:s=64x48:r=25:d=60"), 60,
-                                           true, codecs, 120000, 440));
+    ASSERT_TRUE(programme_video::clip(rouge, "0xFF0000", 440));
     ProgrammeReel::ecrire(documents + QStringLiteral("Bank/Banque_Videos.txt"),
-                          "File_Video_00:" + rouge.toUtf8() + "\r\n");
+                          programme_video::banqueVideos({rouge}));
 
     auto lecteur = std::make_unique<JackReader>();
     ASSERT_TRUE(lecteur->open("kx7video", 2)) << "the JACK fixture server is not reachable";
     const int carte = jack_test::carteSon();
     ASSERT_GE(carte, 0) << "no sound card among the output devices";
-    const QByteArray c = QByteArray::number(carte);
     ProgrammeReel::ecrire(documents + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"),
-                          "[Devices]\r\nOutputDeviceSet=" + c + "\r\n[Cart_E]\r\nDevice=" + c +
-                              "\r\n[Cart_F]\r\nDevice=" + c + "\r\n[Frm_MainVideo]\r\nStatus=1\r\n");
+                          programme_video::surLaCarte(carte));
 
     BoxScript boites;
-    Frm_Main::SetFinProcessus([] {});
     UnixSignalWatcher signaux;
-    QObject::connect(&signaux, &UnixSignalWatcher::quitRequested,
-                     [] { Frm_Main::instance()->QuitterSurSignal(); });
-    Frm_Main::instance()->Demarrer();
-    const auto journal = [&] {
-        QFile f(ProgrammeReel::journalDuJour(documents));
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-    };
+    programme_video::demarrer(signaux);
+    const auto journal = [&] { return programme_video::journal(documents); };
 
     ASSERT_TRUE(attendre([&] { return PbBFrmMainVideoOuverte; }, 30000));
     Frm_MainVideo* f = Frm_MainVideo::instance();

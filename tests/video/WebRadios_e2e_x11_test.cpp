@@ -18,23 +18,14 @@
 
 #include "platform/player/ServeurRadio.h"
 #include "support/Attente.h"
+#include "support/LigneUdp.h"
 #include "support/ProgrammeReel.h"
-#include "support/Xdotool.h"
 #include "support/Signal.h"
+#include "support/Xdotool.h"
 
 using namespace ProgrammeReel;
 
 namespace {
-
-const QHostAddress kProgramme(QStringLiteral("127.0.0.2"));
-const QHostAddress kRegie(QStringLiteral("127.0.0.3"));
-
-quint16 portLibre()
-{
-    QUdpSocket s;
-    s.bind(kProgramme, 0);
-    return s.localPort();
-}
 
 QString xdo(const QStringList& arguments)
 {
@@ -98,8 +89,8 @@ TEST(WebRadiosProgramme, ReopensAtStartAndPlaysTheStreamTheNetworkOrders)
     QUdpSocket regie;
     ASSERT_TRUE(regie.bind(kRegie, 0));
     const quint16 entree = portLibre();
-    ecrire(ini, "[UDP_IN]\r\nIP_0=127.0.0.2\r\nPort_0=" + QByteArray::number(entree) +
-                    "\r\nActif_0=1\r\n[FrmWebRadios]\r\nStatus=1\r\n[Stream_1]\r\nTitre=Radio Test\r\nAdresse=" +
+    ecrire(ini, entreeUdp(entree) +
+                    "[FrmWebRadios]\r\nStatus=1\r\n[Stream_1]\r\nTitre=Radio Test\r\nAdresse=" +
                     serveur.url(QStringLiteral("/radio")).toLatin1() + "\r\nLevel=30\r\n");
 
     const QString programme = ProgrammeReel::chemin();
