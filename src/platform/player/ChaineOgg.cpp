@@ -445,6 +445,26 @@ std::optional<int64_t> echantillons(const std::vector<Entame>& paquets, const Co
     return total;
 }
 
+// The samples a page's ending packets decode to, all of them and without its last one (Vorbis:
+// blocAvant as for echantillons); nullopt when the page ends no packet or they cannot be told.
+struct EchantillonsDePage {
+    int64_t tous = 0;
+    int64_t sansDernier = 0;
+};
+std::optional<EchantillonsDePage> echantillonsDePage(std::vector<Entame> finis, const Codec& c, int64_t blocAvant)
+{
+    const std::optional<int64_t> tous = echantillons(finis, c, blocAvant);
+    while (!finis.empty() && finis.back().taille == 0)
+        finis.pop_back();
+    if (!tous || finis.empty())
+        return std::nullopt;
+    finis.pop_back();
+    const std::optional<int64_t> sansDernier = echantillons(finis, c, blocAvant);
+    if (!sansDernier)
+        return std::nullopt;
+    return EchantillonsDePage{*tous, *sansDernier};
+}
+
 // The samples the packets ending on the page p decode to, p being a later page of the part than
 // avant, the last page before it where packets end, and those of its last packet; nullopt when
 // the pages do not tell them.
@@ -476,17 +496,10 @@ std::optional<Fin> echantillonsApres(Lecteur& lecteur, const Page& avant, const 
             return std::nullopt;
         blocAvant = *bloc;
     }
-    std::vector<Entame> finis = paquets.page(p);
-    const std::optional<int64_t> tous = echantillons(finis, c, blocAvant);
-    while (!finis.empty() && finis.back().taille == 0)
-        finis.pop_back();
-    if (!tous || finis.empty())
+    const std::optional<EchantillonsDePage> n = echantillonsDePage(paquets.page(p), c, blocAvant);
+    if (!n)
         return std::nullopt;
-    finis.pop_back();
-    const std::optional<int64_t> avantDernier = echantillons(finis, c, blocAvant);
-    if (!avantDernier)
-        return std::nullopt;
-    return Fin{*tous, *tous - *avantDernier};
+    return Fin{n->tous, n->tous - n->sansDernier};
 }
 
 struct Tete {
@@ -770,17 +783,10 @@ std::optional<int64_t> finApresSaut(Lecteur& lecteur, const Page& avant, const P
             return std::nullopt;
         blocAvant = *bloc;
     }
-    std::vector<Entame> finis = paquets.page(p);
-    const std::optional<int64_t> tous = echantillons(finis, c, blocAvant);
-    while (!finis.empty() && finis.back().taille == 0)
-        finis.pop_back();
-    if (!tous || finis.empty())
-        return std::nullopt;
-    finis.pop_back();
-    const std::optional<int64_t> sansDernier = echantillons(finis, c, blocAvant);
+    const std::optional<EchantillonsDePage> n = echantillonsDePage(paquets.page(p), c, blocAvant);
     // The page's own position ends its sound within its last packet.
-    const int64_t entier = granule + *tous;
-    if (!sansDernier || entier < p.granule || p.granule < granule + *sansDernier)
+    const int64_t entier = n ? granule + n->tous : 0;
+    if (!n || entier < p.granule || p.granule < granule + n->sansDernier)
         return std::nullopt;
     return entier;
 }
