@@ -759,11 +759,7 @@ bool FrmSetup::MIDI_JeuVenu(const QString& sCause)
     if (!listeProduit(console, 1, produit) ||
         (avecSortie && !produitSortie.isEmpty() && !listeProduit(console, 0, produitSortie)))
         return false;
-    err.Pas(10, [&] {
-        trace(QStringLiteral("MIDI: ") + sCause + QStringLiteral(": the MIDI devices set are connected: ") +
-              produit);
-        Lib_MIDI::EnumMIDIDevices();
-    });
+    err.Pas(10, [&] { Lib_MIDI::EnumMIDIDevices(); });
     if (ComboMIDIControler[0]->ListIndex() < 0)
         return true;
     err.Pas(20, [&] {
@@ -777,8 +773,11 @@ bool FrmSetup::MIDI_JeuVenu(const QString& sCause)
         CommandMIDI_Click(1);
         midiRepriseAuto_ = false;
     });
-    if (connecte())
+    if (connecte()) {
+        trace(QStringLiteral("MIDI: ") + sCause + QStringLiteral(": the MIDI devices set are connected: ") +
+              produit);
         return true;
+    }
     trace(QStringLiteral("MIDI: ") + sCause +
           QStringLiteral(": the MIDI devices set could not be connected; tried again at the next change "
                          "of the devices"));
