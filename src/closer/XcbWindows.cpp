@@ -60,7 +60,11 @@ std::vector<uint32_t> Cardinals(const Property& property)
         return values;
     }
     values.resize(property.bytes.size() / sizeof(uint32_t));
-    std::memcpy(values.data(), property.bytes.data(), values.size() * sizeof(uint32_t));
+    // An empty list (a window manager with no client yet) leaves values.data() null, which
+    // memcpy must never be given, even for zero bytes.
+    if (!values.empty()) {
+        std::memcpy(values.data(), property.bytes.data(), values.size() * sizeof(uint32_t));
+    }
     return values;
 }
 

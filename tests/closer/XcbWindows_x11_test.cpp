@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -200,6 +201,34 @@ TEST(XcbWindows, FindWindowA_FindsEveryKindOfTopLevelWindowByItsExactCaption)
         EXPECT_EQ(display->FindWindowA(" " + caption), std::nullopt);
         window.close();
     }
+}
+
+// A window manager that has no client yet lists none: the root's client list is there, empty.
+TEST(XcbWindows, FindWindowA_ReadsAnEmptyClientListAndStillFindsUnlistedWindows)
+{
+    xcb_connection_t* connection = ConnectWithRetry();
+    ASSERT_NE(connection, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const char name[] = "_NET_CLIENT_LIST";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    const xcb_atom_t clientList = atom->atom;
+    std::free(atom);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, clientList, XCB_ATOM_WINDOW, 32, 0, nullptr);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+
+    const std::unique_ptr<XcbWindows> display = OpenDisplay();
+    ASSERT_TRUE(display);
+    const std::string caption = UniqueCaption("liste vide");
+    TestWindow window(caption);
+    ASSERT_NE(window.id, 0u);
+    EXPECT_EQ(display->FindWindowA(caption), std::optional<WindowId>(window.id));
+    window.close();
+
+    xcb_delete_property(connection, root, clientList);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
 }
 
 TEST(XcbWindows, PostMessageA_SignalsALocalProcessAndAsksOtherWindowsToClose)
