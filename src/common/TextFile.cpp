@@ -395,6 +395,68 @@ Vraisemblance lectureWindows1252(QByteArrayView ligne)
     return lecture;
 }
 
+// ---- A line only UTF-8 can be ----------------------------------------------------------------
+// Some UTF-8 lines are a station's text in the code page too, and their letters have no other form
+// ("Mł" is "MÅ‚" as a Swedish "MÅ‚" would be). Such a line is written with one combining grapheme
+// joiner (U+034F) after a character: its bytes CD 8F hold 0x8F, a byte the code page leaves
+// undefined, so no reading takes the line for the code page's. Between a character and anything but
+// a combining mark the joiner does nothing (it only keeps marks apart), is not drawn, and the reading
+// takes it away, so the line reads back as it was written.
+constexpr char32_t kJointure = 0x034F;
+
+bool marqueCombinante(char32_t c)
+{
+    return c != kJointure && QChar::isMark(c);
+}
+
+// Whether a joiner between these two characters (0 where there is none) does nothing.
+bool jointureVaine(char32_t avant, char32_t apres)
+{
+    return avant != 0 && avant != kJointure && !marqueCombinante(avant) && !marqueCombinante(apres);
+}
+
+// The line with a joiner where it does nothing, after its first character the code page lacks
+// where there is such a place, else after its first character; empty where there is no such place.
+QString avecJointure(const QString& ligne)
+{
+    const QList<uint> points = ligne.toUcs4();
+    qsizetype place = -1;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const char32_t suivant = i + 1 < points.size() ? points[i + 1] : 0;
+        if (!jointureVaine(points[i], suivant))
+            continue;
+        if (!Win1252::canEncode(QString::fromUcs4(reinterpret_cast<const char32_t*>(&points[i]), 1))) {
+            place = i;
+            break;
+        }
+        if (place < 0)
+            place = i;
+    }
+    if (place < 0)
+        return {};
+    QList<uint> avec = points;
+    avec.insert(place + 1, kJointure);
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(avec.constData()), avec.size());
+}
+
+// A UTF-8 line without the joiners that do nothing in it.
+QString sansJointuresVaines(const QString& ligne)
+{
+    if (!ligne.contains(QChar(static_cast<char16_t>(kJointure))))
+        return ligne;
+    const QList<uint> points = ligne.toUcs4();
+    QList<uint> gardes;
+    gardes.reserve(points.size());
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const char32_t avant = gardes.isEmpty() ? 0 : gardes.constLast();
+        const char32_t apres = i + 1 < points.size() ? points[i + 1] : 0;
+        if (points[i] == kJointure && jointureVaine(avant, apres))
+            continue;
+        gardes.append(points[i]);
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(gardes.constData()), gardes.size());
+}
+
 // How a line's own bytes read.
 enum class Lu {
     Windows1252,  // only Windows-1252 text: not valid UTF-8, or its UTF-8 reading is no text
@@ -466,7 +528,7 @@ Lecture lire(QByteArrayView tout)
             case Lu::Octets:
                 break;
         }
-        lecture.lignes.append(texte);
+        lecture.lignes.append(sansJointuresVaines(texte));
     }
     // In a station's file (a line in it is no UTF-8 at all), or beside more lines only Windows-1252
     // can be than lines only UTF-8 can be, a line both or neither read as text is the station's;
@@ -578,7 +640,7 @@ QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous)
         octetsDe[avant.lignes[i]].append(avant.octets[i]);
     // Each line: its bytes kept, or written anew in Windows-1252 when the code page holds it (a
     // file marked UTF-8 takes UTF-8), or in UTF-8.
-    enum class Forme { Gardee, Windows1252, Utf8, Decomposee };
+    enum class Forme { Gardee, Windows1252, Utf8, Jointe };
     QList<Forme> formes(lines.size(), Forme::Utf8);
     QList<QByteArrayView> gardees(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -590,9 +652,7 @@ QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous)
             formes[i] = Forme::Windows1252;
         }
     }
-    const auto decomposee = [&lines](qsizetype i) {
-        return lines[i].normalized(QString::NormalizationForm_D);
-    };
+    QStringList jointes(lines.size());
     // The lines no form reads back in this file (none known): they stay in UTF-8.
     QList<bool> sansIssue(lines.size(), false);
     for (;;) {
@@ -608,8 +668,8 @@ QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous)
                 case Forme::Utf8:
                     out += lines[i].toUtf8();
                     break;
-                case Forme::Decomposee:
-                    out += decomposee(i).toUtf8();
+                case Forme::Jointe:
+                    out += jointes[i].toUtf8();
                     break;
             }
             out += "\r\n";
@@ -617,8 +677,8 @@ QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous)
         // The save is read as the next start will read it, and a new line that reads as another
         // text goes to its next form. In the code page, its bytes may read as UTF-8 text here
         // ("OCH SÅ…" beside no line of the code page): UTF-8. In UTF-8, they may read as the
-        // code page's text beside its lines ("JEŻ" is "JEÅ»", as a Swedish "PÅ»"): the letters
-        // decomposed, the same text ("Z" and its dot above), whose bytes no station types ("JEZÌ‡").
+        // code page's text beside its lines ("JEŻ" is "JEÅ»", as a Swedish "PÅ»"): UTF-8 with a
+        // joiner that does nothing, whose bytes no reading takes for the code page's.
         // A kept line keeps its bytes whatever they read beside the new lines: rewritten from its
         // reading, a line read as another text than its writer's would be encoded twice and lost.
         const QStringList relues = lire(out).lignes;
@@ -639,13 +699,12 @@ QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous)
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (formes[i] == Forme::Gardee || sansIssue[i])
                 continue;
-            const QString ecrite = formes[i] == Forme::Decomposee ? decomposee(i) : lines[i];
-            if (relues.value(i) == ecrite)
+            if (relues.value(i) == lines[i])
                 continue;
             if (formes[i] == Forme::Windows1252) {
                 formes[i] = Forme::Utf8;
-            } else if (formes[i] == Forme::Utf8 && decomposee(i) != lines[i]) {
-                formes[i] = Forme::Decomposee;
+            } else if (formes[i] == Forme::Utf8 && !(jointes[i] = avecJointure(lines[i])).isEmpty()) {
+                formes[i] = Forme::Jointe;
             } else {
                 formes[i] = Forme::Utf8;
                 sansIssue[i] = true;

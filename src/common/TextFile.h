@@ -28,6 +28,8 @@ QStringList splitLines(const QString& text);
 // and signs ("CAFÉ°" or "CAFɰ"), the file's other lines decide: Windows-1252 in a file with a line
 // that is no UTF-8 at all or beside more lines only Windows-1252 can be than lines only UTF-8 can
 // be, UTF-8 otherwise. Behind a UTF-8 mark every valid line is UTF-8.
+// A combining grapheme joiner that does nothing in a UTF-8 line (after a character, before anything
+// but a combining mark) is taken away: this program writes one to keep such a line UTF-8.
 QStringList decodeLines(const QByteArray& bytes);
 
 // True when the content decodeLines reads holds both a UTF-8 line and a Windows-1252 line with
@@ -44,10 +46,9 @@ bool needsUtf8(const QString& line);
 // of the file's current content (previous) keeps the bytes it was read from; another line is
 // written in Windows-1252 when the code page holds it and its bytes read back as written in that
 // content, in UTF-8 otherwise (that line alone), and where its UTF-8 bytes would read as the code
-// page's text there ("JEŻ" is "JEÅ»" beside Windows-1252 lines), with its letters decomposed
-// (NFD: the same text, "Z" and its dot above, in bytes no station types). Only a line no form reads
-// back (a letter with no decomposition whose bytes are a station's text there, "Mł") stays in
-// UTF-8 as it is. No content is re-encoded as a whole and none gains a byte-order mark; the UTF-8
+// page's text there ("JEŻ" is "JEÅ»", "Mł" is "MÅ‚" beside Windows-1252 lines), with a combining
+// grapheme joiner (U+034F) where it does nothing: it is not drawn, its byte 0x8F is undefined in
+// the code page, and decodeLines takes it away, so the line reads back as it was written. No content is re-encoded as a whole and none gains a byte-order mark; the UTF-8
 // or UTF-16 mark previous has is kept (a UTF-16 file stays UTF-16, a file marked UTF-8 takes its
 // new lines in UTF-8).
 QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous = {});

@@ -182,7 +182,8 @@ TEST_F(Codages, ADropOnAWindows1252BankKeepsTheBytesOfTheOtherLines)
 // A Windows-1252 bank whose A1 names "CAFÉ–LIVE.wav" (the dash glued to É: C9 96, "CAFɖLIVE" in
 // UTF-8) and is titled "MALMÖ—": A1 is heard. A file whose tags give the title "SENİ", dropped on
 // A3, is saved at the quit; at the next start A3 still plays it, its title reads "SENİ" (C4 B0,
-// never "SENÄ°"), and the station's lines keep their bytes and their reading ("PÅ»").
+// never "SENÄ°"), so does its artist "JEŻ", and the station's lines keep their bytes and their
+// reading ("PÅ»").
 TEST_F(Codages, AStationsSignsAndTheProgramsOwnTitlesReadBackInAWindows1252Bank)
 {
     const QString cafe = home_.filePath(QStringLiteral("sons/CAFÉ–LIVE.wav"));
@@ -211,6 +212,10 @@ TEST_F(Codages, AStationsSignsAndTheProgramsOwnTitlesReadBackInAWindows1252Bank)
     EXPECT_TRUE(lignes.contains(QStringLiteral("00:SongLib=MALMÖ—")));
     EXPECT_TRUE(lignes.contains(QStringLiteral("01:ArtistLib=PÅ»")));
     EXPECT_TRUE(lignes.contains(QStringLiteral("02:SongLib=SENİ")));
+    // "JEŻ" in UTF-8 would read "JEÅ»" here: a joiner that does nothing keeps it UTF-8, and the
+    // name reads back as it was written, letter for letter.
+    EXPECT_TRUE(sauvee.contains("\r\n02:ArtistLib=JE\xC5\xBB\xCD\x8F\r\n")) << sauvee.toStdString();
+    EXPECT_TRUE(lignes.contains(QStringLiteral("02:ArtistLib=JEŻ")));
 }
 
 }  // namespace

@@ -368,10 +368,10 @@ TEST(TextFileEncoding, ALineTheProgramWritesReadsBackAsWritten)
 
 // A title only UTF-8 holds, saved in a bank of either kind or in a new one, reads back as written:
 // in its UTF-8 bytes where they read so ("SENİ" is C4 B0 beside Windows-1252 lines too), or else
-// with its letters decomposed, the same text ("JEŻ" would read "JEÅ»" beside a Swedish "PÅ»": it is
-// written "JEZ" and U+0307, bytes no station types). So is every letter of the Latin Extended-A
-// block that decomposes, ending a word of capitals or after one capital. The other lines keep
-// their bytes and their reading, and no mark is added.
+// with a joiner that does nothing ("JEŻ" would read "JEÅ»" beside a Swedish "PÅ»", "Mł" "MÅ‚"),
+// whose byte 0x8F the code page leaves undefined. So does every Latin letter of two UTF-8 bytes
+// (Latin-1, Extended-A and -B, the phonetic letters) ending a word of capitals or after one
+// capital. The other lines keep their bytes and their reading, and no mark is added.
 TEST(TextFileEncoding, ATitleOnlyUtf8HoldsReadsBackInEveryBank)
 {
     QStringList titles = {
@@ -379,16 +379,17 @@ TEST(TextFileEncoding, ATitleOnlyUtf8HoldsReadsBackInEveryBank)
         QStringLiteral("CIĘ"),  QStringLiteral("Mę"),         QStringLiteral("Są"),
         QStringLiteral("TEŻ…"), QStringLiteral("BENİ ŞİMDİ"), QStringLiteral("ŘEKA – Ř"),
         QStringLiteral("ȘI Ț"), QStringLiteral("Fű"),         QStringLiteral("Tŷ"),
+        QStringLiteral("Mł Ł"), QStringLiteral("ĐURĐA"),      QStringLiteral("Zəfər"),
     };
-    for (char32_t c = 0x0100; c <= 0x017F; ++c) {
-        const QString letter = QString::fromUcs4(&c, 1);
-        if (letter.normalized(QString::NormalizationForm_D) != letter)
-            titles << (QChar::isUpper(c) ? QStringLiteral("SEN") : QStringLiteral("M")) + letter;
+    for (char32_t c = 0x0080; c < 0x0800; ++c) {
+        if (QChar::isLetter(c) && QChar::script(c) == QChar::Script_Latin)
+            titles << (QChar::isUpper(c) ? QStringLiteral("SEN") : QStringLiteral("M")) + QString::fromUcs4(&c, 1);
     }
     const QByteArray banks[] = {
         "00:Fin=1\r\n",
         "00:SongLib=No\xEBl\r\n00:ArtistLib=P\xC5\xBB\r\n",
         "00:SongLib=Gda\xC5\x84sk\r\n00:ArtistLib=\xD0\x9D\xD0\xBE\xD1\x87\xD1\x8C\r\n",
+        "00:SongLib=CAF\xC9\x96LIVE\r\n00:ArtistLib=MALM\xD6\x97\r\n",
     };
     for (const QByteArray& bank : banks) {
         const QStringList before = TextFile::decodeLines(bank);
@@ -399,15 +400,40 @@ TEST(TextFileEncoding, ATitleOnlyUtf8HoldsReadsBackInEveryBank)
             const QStringList read = TextFile::decodeLines(written);
             EXPECT_TRUE(written.startsWith(bank));
             EXPECT_EQ(read.mid(0, before.size()), before);
-            EXPECT_TRUE(read.value(before.size()) == line ||
-                        read.value(before.size()) == line.normalized(QString::NormalizationForm_D))
-                << read.value(before.size()).toStdString();
+            EXPECT_EQ(read.value(before.size()).toStdString(), line.toStdString());
+            // Saved again untouched, the file keeps its bytes.
+            EXPECT_EQ(TextFile::encodeFileLines(read, written), written);
         }
     }
     const QByteArray windows = banks[1];
-    const QByteArray seni = TextFile::encodeFileLines(
-        TextFile::decodeLines(windows) + QStringList{QStringLiteral("01:SongLib=SENİ")}, windows);
-    EXPECT_EQ(seni, windows + "01:SongLib=SEN\xC4\xB0\r\n");
+    const auto ajoute = [&windows](const QString& title) {
+        return TextFile::encodeFileLines(TextFile::decodeLines(windows) + QStringList{title}, windows)
+            .mid(windows.size());
+    };
+    EXPECT_EQ(ajoute(QStringLiteral("01:SongLib=SENİ")), "01:SongLib=SEN\xC4\xB0\r\n");
+    EXPECT_EQ(ajoute(QStringLiteral("01:SongLib=JEŻ")), "01:SongLib=JE\xC5\xBB\xCD\x8F\r\n");
+    EXPECT_EQ(ajoute(QStringLiteral("01:SongLib=Mł")), "01:SongLib=M\xC5\x82\xCD\x8F\r\n");
+}
+
+// A joiner that keeps two marks apart, or stands before one, is text and is kept; only the one
+// that does nothing goes.
+TEST(TextFileEncoding, OnlyAJoinerThatDoesNothingIsTakenAway)
+{
+    const struct {
+        const char* bytes;
+        const char16_t* read;
+    } cases[] = {
+        {"M\xC5\x82\xCD\x8F", u"M\u0142"},
+        {"\xCD\x8F\xC5\x82", u"\u0142"},
+        {"u\xCD\x8F\xCC\x88", u"u\u034F\u0308"},
+        {"a\xCC\x81\xCD\x8F\xCC\xA3", u"a\u0301\u034F\u0323"},
+        {"\xC5\x82\xCD\x8F\xCD\x8F", u"\u0142"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const QByteArray file = QByteArray("00:SongLib=No\xEBl\r\n01:SongLib=") + c.bytes + "\r\n";
+        EXPECT_EQ(TextFile::decodeLines(file).value(1), QStringLiteral("01:SongLib=") + QString::fromUtf16(c.read));
+    }
 }
 
 // A line whose bytes read as another text than its writer's (a UTF-8 "Mę" beside Windows-1252
