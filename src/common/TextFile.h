@@ -48,9 +48,10 @@ bool needsUtf8(const QString& line);
 // content, in UTF-8 otherwise (that line alone), and where its UTF-8 bytes would read as the code
 // page's text there ("JEŻ" is "JEÅ»", "Mł" is "MÅ‚" beside Windows-1252 lines), with a combining
 // grapheme joiner (U+034F) where it does nothing: it is not drawn, its byte 0x8F is undefined in
-// the code page, and decodeLines takes it away, so the line reads back as it was written. No content is re-encoded as a whole and none gains a byte-order mark; the UTF-8
-// or UTF-16 mark previous has is kept (a UTF-16 file stays UTF-16, a file marked UTF-8 takes its
-// new lines in UTF-8).
+// the code page, and decodeLines takes it away, so the line reads back as it was written. No
+// content is re-encoded as a whole and none gains a byte-order mark; the UTF-8 or UTF-16 mark
+// previous has is kept (a UTF-16 file stays UTF-16, a file marked UTF-8 takes its new lines in
+// UTF-8).
 QByteArray encodeFileLines(const QStringList& lines, const QByteArray& previous = {});
 
 // True when something other than a regular file (a folder, a pipe, a device) stands at the path.
