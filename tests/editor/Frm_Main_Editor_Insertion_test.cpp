@@ -2,11 +2,14 @@
 // position or range each one sets from the selection, the loading mode, the trace and the
 // modified mark; a cancelled dialog or a refusal leaves nothing behind but one incident line;
 // and the loading done of a combining load marks the sound and never closes it.
+#include <chrono>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
+#include <QTimer>
 
 #include "editor/FrmEditorChooseBackgroundFile.h"
 
@@ -215,6 +218,9 @@ TEST_F(InsertionTest, LoadingDoneOfACombiningLoadMarksTheSoundAndNeverClosesIt)
     };
     const Cas cas[] = {{1, 1, "*", 0}, {4, 1, "*", 0}, {2, 0, "", 0}, {0, 1, "", 0}, {0, 0, "", 1}};
     f().forceResult(QStringLiteral("LastErrorCode"), -6);
+    // Only the reload's arming is looked at: its tick has its own tests, and on a loaded machine
+    // the pumping below can outlast its interval.
+    w_->TimerReload->setInterval(std::chrono::hours(1));
     for (const Cas& c : cas) {
         SCOPED_TRACE(QString("mode %1, result %2").arg(c.mode).arg(c.resultat).toStdString());
         f().forceResult(QStringLiteral("GetLoadingMode"), c.mode);

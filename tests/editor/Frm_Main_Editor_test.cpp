@@ -329,6 +329,9 @@ TEST_F(EditeurTest, EditEventsLockShowProgressAndEndAsTheResultSays)
         SCOPED_TRACE(c.nom);
         Frm_Main_Editor* w = ouvrir();
         w->show();
+        // Only the reload's arming is looked at: its tick has its own tests, and on a loaded
+        // machine the pumping below can outlast its interval.
+        w->TimerReload->setInterval(std::chrono::hours(1));
         editeur::effacerTraces();
         f().forceResult(QStringLiteral("LastErrorCode"), -100);
         f().forceSelection(1, 1000, 1000);
