@@ -259,12 +259,16 @@ TEST(NoticeSousGestionnaire, ANoticeToldBeforeItsWallIsShownStaysOverIt)
     ASSERT_TRUE(attendre(
         [&] {
             notice = laNotice();
-            return notice && notice->windowHandle() && notice->windowHandle()->isExposed();
+            return notice != nullptr;
         },
         20000));
+    // Taken in by the window manager before the wall comes.
+    attendre([] { return false; }, 1000);
     mur.show();
     mur.activateWindow();
     ASSERT_TRUE(attendre([&] { return mur.windowHandle() && mur.windowHandle()->isExposed(); }, 20000));
+    ASSERT_TRUE(attendre([&] { return notice->windowHandle() && notice->windowHandle()->isExposed(); }, 20000))
+        << "the notice is not on the screen";
 
     // The share of the notice's pixels the screen does not show as the notice draws them.
     const auto recouverte = [&] {
