@@ -96,7 +96,8 @@ public:
         return k < ports_.size() ? jack_port_get_all_connections(client_, ports_[k]) : nullptr;
     }
 
-    // Records the next frames frames; false when they did not come within the bound.
+    // Records the next frames frames; false when they did not come within the bound: the time
+    // they play for, and 10 s more.
     bool record(size_t frames)
     {
         start(frames);
@@ -111,7 +112,9 @@ public:
     bool started() const { return written_.load() > 0; }
     bool finish()
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(borne(10000));
+        const auto reste = wanted_.load() - std::min(written_.load(), wanted_.load());
+        const auto limit = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(reste * 1000 / kRate + static_cast<size_t>(borne(10000)));
         while (written_.load() < wanted_.load()) {
             if (std::chrono::steady_clock::now() > limit)
                 return false;
