@@ -1,0 +1,133 @@
+// The real program on the Xvfb display and the JACK fixture server, the file of a playing cart made
+// slow to read (every touch of it waits, as on a share that stalls) by the fault the player layer
+// lets tests inject (KX7_TEST_FFMPEG_LENTEUR): the operator stops the cart, then plays it again. The
+// Play sounds within 100 ms, from the start of the sound, and the sound then goes on from there
+// without a frame of its start played twice or left out; a cart that starts at its intro starts
+// there, never at the start of its sound.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+
+#include "platform/player/JackReader.h"
+#include "platform/player/PlayerMedia.h"
+#include "support/Attente.h"
+#include "support/ProgrammeReel.h"
+
+#include "StudioLent.h"
+#include "StudioReel.h"
+
+using namespace ProgrammeReel;
+
+namespace {
+
+// What every touch of the slow file waits once the fault is on.
+constexpr int kLenteurMs = 400;
+// The sound: its first second at kDebut, the rest at kSuite; the intro lies in the rest.
+constexpr float kDebut = 0.1f;
+constexpr float kSuite = 0.3f;
+constexpr int kIntroMs = 2000;
+
+class ArretPuisJeu : public studio_lent::Studio {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(preparer("kx7arretjeu"));
+        ASSERT_TRUE(studio_lent::sonConstant(son(QStringLiteral("vite.flac")), 0.1f));
+        // In the long FLAC frames whose decoding outruns the slowed calls: once started, the cart
+        // is heard throughout (see StudioLent.h).
+        ASSERT_TRUE(player_test::makeMedia(
+            son(QStringLiteral("lent_marches.flac")),
+            QStringLiteral("aevalsrc=exprs='if(lt(t,1),%1,%2)|if(lt(t,1),%1,%2)':s=48000:d=60")
+                .arg(kDebut)
+                .arg(kSuite),
+            {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-frame_size"),
+             QString::number(studio_lent::kTrameLongue), QStringLiteral("-map_metadata"), QStringLiteral("-1")}));
+        // A1 answers the studio; B1 plays the slow sound from its start, B2 from its intro.
+        QByteArray intro = bloc(7, QStringLiteral("lent_marches.flac"));
+        intro.insert(intro.indexOf("07:Fin=1"),
+                     "07:IntroPosition=" + QByteArray::number(kIntroMs) + "\r\n07:BtnIntro=1\r\n");
+        ecrire(docs_ + QStringLiteral("Bank/Banque_00.txt"),
+               bloc(0, QStringLiteral("vite.flac")) + bloc(6, QStringLiteral("lent_marches.flac")) + intro);
+        ecrire(docs_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"), entreeUdp(entree_));
+        ASSERT_TRUE(studio_lent::lancer(programme_, home_.path(), QStringLiteral("xcb"), lenteur_));
+        ASSERT_TRUE(attendre([&] { return lecteur_.listenToPlayback(); }, 60000))
+            << "the program never fed the sound card\n"
+            << journal();
+        ASSERT_TRUE(entendreUneFois("A1")) << "A1 never sounded\n" << journal();
+        ASSERT_TRUE(attendreFinDemarrage(programme_)) << journal();
+    }
+
+    QString son(const QString& nom) const { return home_.filePath(QStringLiteral("sons/") + nom); }
+    QByteArray bloc(int cart, const QString& nom) const { return studio_lent::bloc(cart, son(nom), nom); }
+
+    // The frames of the recording from `from` on whose sample, on the first port, stands at the level.
+    size_t aNiveau(size_t from, float niveau) const
+    {
+        size_t n = 0;
+        for (size_t f = from; f < lecteur_.frames(); ++f)
+            n += std::fabs(std::fabs(lecteur_.at(f, 0)) - niveau) < 0.02f ? 1 : 0;
+        return n;
+    }
+};
+
+}  // namespace
+
+// The cart plays (past the first second of its sound), its file turns slow, and it is stopped then
+// played again after each delay: heard within 100 ms of the Play, at the level of the start of its
+// sound, whose first second then sounds whole, once. The cart with an intro, stopped and played
+// again, never sounds the start of its sound.
+TEST_F(ArretPuisJeu, APlayAfterAStopSoundsAtOnceFromTheStartOfASlowFile)
+{
+    const struct {
+        const char* nom;
+        const char* cart;
+        int apresArretMs;
+        bool intro;
+    } cas[] = {
+        {"played again during the Stop's fade", "B1", 100, false},
+        {"played again 1 s after the Stop", "B1", 1000, false},
+        {"played again 4 s after the Stop", "B1", 4000, false},
+        {"a cart that starts at its intro", "B2", 1000, true},
+    };
+    const size_t seconde = jack_test::kRate;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        // The cart plays, beyond the start of its sound, before its file turns slow.
+        QFile::remove(lenteur_);
+        ordre("Play", c.cart);
+        laisser(1500);
+        ASSERT_GT(crete(lecteur_), kEntendu) << c.cart << " never played\n" << journal();
+        ralentir(kLenteurMs, "/lent_");
+        laisser(500);
+
+        ordre("Stop", c.cart);
+        laisser(c.apresArretMs);
+        lecteur_.start(seconde * 10);
+        ASSERT_TRUE(attendre([&] { return lecteur_.started(); }, 5000));
+        const size_t depart = lecteur_.frames();
+        ordre("Play", c.cart);
+        lecteur_.finish();
+        const size_t debut = premierAuDessus(lecteur_, depart, kEntendu);
+        if (c.intro) {
+            EXPECT_LT(debut, lecteur_.frames()) << c.cart << " never played again\n" << journal();
+            EXPECT_EQ(aNiveau(depart, kDebut), 0u) << c.cart << " sounded the start of its sound\n" << journal();
+        } else {
+            ASSERT_LE(debut - depart, kActe)
+                << c.cart << " heard " << (debut - depart) * 1000 / seconde << " ms after its Play\n"
+                << journal();
+            EXPECT_NEAR(std::fabs(lecteur_.at(debut + 100, 0)), kDebut, 0.02f)
+                << c.cart << " did not start at the start of its sound";
+            // Its first second, whole and once (give or take a few periods).
+            const double premiereSeconde = static_cast<double>(aNiveau(depart, kDebut));
+            EXPECT_NEAR(premiereSeconde, static_cast<double>(seconde), seconde / 20.0)
+                << c.cart << "'s start was cut or played twice\n"
+                << journal();
+        }
+        ordre("Stop", c.cart);
+        ASSERT_TRUE(attendreSilence(lecteur_)) << journal();
+        ASSERT_EQ(programme_.state(), QProcess::Running) << journal();
+    }
+}
