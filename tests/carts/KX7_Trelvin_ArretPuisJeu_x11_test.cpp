@@ -3,8 +3,9 @@
 // lets tests inject (KX7_TEST_FFMPEG_LENTEUR): the operator stops the cart, then plays it again. The
 // Play sounds within 100 ms, from the start of the sound, and the sound then goes on from there
 // without a frame of its start played twice or left out; a cart that starts at its intro starts
-// there, never at the start of its sound.
+// there, never at the start of its sound; a cart that loops plays its start whole at each pass.
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,15 @@ constexpr int kLenteurMs = 400;
 constexpr float kDebut = 0.1f;
 constexpr float kSuite = 0.3f;
 constexpr int kIntroMs = 2000;
+// The loop: from 1 ms (a loop starts beyond 0) to the end of the second second.
+constexpr int kBoucleDebutMs = 1;
+constexpr int kBoucleFinMs = 2000;
 
 class ArretPuisJeu : public studio_lent::Studio {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(preparer("kx7arretjeu"));
+        ASSERT_NO_FATAL_FAILURE(preparer("kx7arretjeu", 20));
         ASSERT_TRUE(studio_lent::sonConstant(son(QStringLiteral("vite.flac")), 0.1f));
         // In the long FLAC frames whose decoding outruns the slowed calls: once started, the cart
         // is heard throughout (see StudioLent.h).
@@ -44,13 +48,21 @@ protected:
                 .arg(kDebut)
                 .arg(kSuite),
             {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-frame_size"),
-             QString::number(studio_lent::kTrameLongue), QStringLiteral("-map_metadata"), QStringLiteral("-1")}));
-        // A1 answers the studio; B1 plays the slow sound from its start, B2 from its intro.
+             QString::number(studio_lent::kTrameLongue), QStringLiteral("-map_metadata"),
+             QStringLiteral("-1")}));
+        // A1 answers the studio; B1 plays the slow sound from its start, B2 from its intro, B3 loops
+        // over its first two seconds.
         QByteArray intro = bloc(7, QStringLiteral("lent_marches.flac"));
         intro.insert(intro.indexOf("07:Fin=1"),
                      "07:IntroPosition=" + QByteArray::number(kIntroMs) + "\r\n07:BtnIntro=1\r\n");
+        QByteArray boucle = bloc(8, QStringLiteral("lent_marches.flac"));
+        boucle.insert(boucle.indexOf("08:Fin=1"),
+                      "08:LoopStartPosition=" + QByteArray::number(kBoucleDebutMs) +
+                          "\r\n08:LoopEndPosition=" + QByteArray::number(kBoucleFinMs) +
+                          "\r\n08:BtnLoop=1\r\n");
         ecrire(docs_ + QStringLiteral("Bank/Banque_00.txt"),
-               bloc(0, QStringLiteral("vite.flac")) + bloc(6, QStringLiteral("lent_marches.flac")) + intro);
+               bloc(0, QStringLiteral("vite.flac")) + bloc(6, QStringLiteral("lent_marches.flac")) + intro +
+                   boucle);
         ecrire(docs_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"), entreeUdp(entree_));
         ASSERT_TRUE(studio_lent::lancer(programme_, home_.path(), QStringLiteral("xcb"), lenteur_));
         ASSERT_TRUE(attendre([&] { return lecteur_.listenToPlayback(); }, 60000))
@@ -71,6 +83,25 @@ protected:
             n += std::fabs(std::fabs(lecteur_.at(f, 0)) - niveau) < 0.02f ? 1 : 0;
         return n;
     }
+
+    // The frames at the level of the start in each pass over the start of the sound heard from
+    // `from` on: the passes are told apart by the rest of the sound heard between them, and the
+    // silences where the slow file holds the sound back are left aside.
+    std::vector<size_t> passesDuDebut(size_t from) const
+    {
+        std::vector<size_t> passes;
+        size_t n = 0;
+        for (size_t f = from; f < lecteur_.frames(); ++f) {
+            const float x = std::fabs(lecteur_.at(f, 0));
+            if (std::fabs(x - kDebut) < 0.02f) {
+                ++n;
+            } else if (std::fabs(x - kSuite) < 0.02f && n > 0) {
+                passes.push_back(n);
+                n = 0;
+            }
+        }
+        return passes;
+    }
 };
 
 }  // namespace
@@ -86,11 +117,13 @@ TEST_F(ArretPuisJeu, APlayAfterAStopSoundsAtOnceFromTheStartOfASlowFile)
         const char* cart;
         int apresArretMs;
         bool intro;
+        bool boucle = false;
     } cas[] = {
         {"played again during the Stop's fade", "B1", 100, false},
         {"played again 1 s after the Stop", "B1", 1000, false},
         {"played again 4 s after the Stop", "B1", 4000, false},
         {"a cart that starts at its intro", "B2", 1000, true},
+        {"a cart that loops", "B3", 1000, false, true},
     };
     const size_t seconde = jack_test::kRate;
     for (const auto& c : cas) {
@@ -105,7 +138,8 @@ TEST_F(ArretPuisJeu, APlayAfterAStopSoundsAtOnceFromTheStartOfASlowFile)
 
         ordre("Stop", c.cart);
         laisser(c.apresArretMs);
-        lecteur_.start(seconde * 10);
+        // A loop seeks its start again at each pass, seconds on the slow file: two passes heard.
+        lecteur_.start(seconde * (c.boucle ? 20 : 10));
         ASSERT_TRUE(attendre([&] { return lecteur_.started(); }, 5000));
         const size_t depart = lecteur_.frames();
         ordre("Play", c.cart);
@@ -113,18 +147,24 @@ TEST_F(ArretPuisJeu, APlayAfterAStopSoundsAtOnceFromTheStartOfASlowFile)
         const size_t debut = premierAuDessus(lecteur_, depart, kEntendu);
         if (c.intro) {
             EXPECT_LT(debut, lecteur_.frames()) << c.cart << " never played again\n" << journal();
-            EXPECT_EQ(aNiveau(depart, kDebut), 0u) << c.cart << " sounded the start of its sound\n" << journal();
+            EXPECT_EQ(aNiveau(depart, kDebut), 0u) << c.cart << " sounded the start of its sound\n"
+                                                   << journal();
         } else {
             ASSERT_LE(debut - depart, kActe)
                 << c.cart << " heard " << (debut - depart) * 1000 / seconde << " ms after its Play\n"
                 << journal();
             EXPECT_NEAR(std::fabs(lecteur_.at(debut + 100, 0)), kDebut, 0.02f)
                 << c.cart << " did not start at the start of its sound";
-            // Its first second, whole and once (give or take a few periods).
-            const double premiereSeconde = static_cast<double>(aNiveau(depart, kDebut));
-            EXPECT_NEAR(premiereSeconde, static_cast<double>(seconde), seconde / 20.0)
-                << c.cart << "'s start was cut or played twice\n"
-                << journal();
+            // Its first second, whole and once (give or take a few periods); a loop's from its start
+            // on, at the first pass and the next.
+            const std::vector<size_t> passes = passesDuDebut(depart);
+            const double attendu =
+                static_cast<double>(seconde) * (1000 - (c.boucle ? kBoucleDebutMs : 0)) / 1000;
+            ASSERT_GE(passes.size(), c.boucle ? 2u : 1u) << c.cart << " never played on\n" << journal();
+            for (size_t i = 0; i < (c.boucle ? 2u : 1u); ++i)
+                EXPECT_NEAR(static_cast<double>(passes[i]), attendu, seconde / 20.0)
+                    << c.cart << "'s start was cut or played twice at pass " << i + 1 << "\n"
+                    << journal();
         }
         ordre("Stop", c.cart);
         ASSERT_TRUE(attendreSilence(lecteur_)) << journal();

@@ -267,7 +267,10 @@ void DeviceMixer::mixVoice(Voice& v, float* out, int frames)
             size_t limit = v.samples.readable() / static_cast<size_t>(ch);
             if (v.markers.readable() > 0)
                 limit = std::min<size_t>(limit, static_cast<size_t>(v.markers.peek().at - v.readCount));
-            // What the pre-roll played already is passed over.
+            // What the pre-roll played already is passed over, once: a later pass of a repeated
+            // range plays it.
+            if (v.skipTo > 0 && v.source >= v.skipTo)
+                v.skipTo = 0;
             if (v.source < v.skipTo) {
                 const size_t skip = std::min<size_t>(limit, static_cast<size_t>(v.skipTo - v.source));
                 if (skip == 0) {
@@ -377,8 +380,8 @@ void DeviceMixer::mixVoice(Voice& v, float* out, int frames)
     v.position.store(v.prerollAt >= 0 ? v.prerollAt : v.source, std::memory_order_release);
     v.envelopeNow.store(v.envelope, std::memory_order_release);
 
-    bool wakeNeeded = v.events.readable() > 0 ||
-                      (v.prerollAt < 0 && v.samples.readable() < v.samples.capacity() / 2);
+    bool wakeNeeded =
+        v.events.readable() > 0 || (v.prerollAt < 0 && v.samples.readable() < v.samples.capacity() / 2);
     if (ended) {
         int playing = Playing;
         if (v.state.compare_exchange_strong(playing, Ended, std::memory_order_seq_cst))
