@@ -829,7 +829,11 @@ void makePlacement(Voice& v, Voice::Placement& placement)
             // placement was asked, and its key is no longer the player's.
             v.prerollKey.store(0, std::memory_order_relaxed);
             v.preroll.clear();
-            v.preroll.reserve(static_cast<size_t>(kPrerollFrames) * static_cast<size_t>(v.channels));
+            // A closed sound keeps nothing.
+            if (v.decoder)
+                v.preroll.reserve(static_cast<size_t>(kPrerollFrames) * static_cast<size_t>(v.channels));
+            else
+                v.preroll.shrink_to_fit();
             v.prerollBuilding = v.decoder ? placement.decoderKey : 0;
         }
     }
