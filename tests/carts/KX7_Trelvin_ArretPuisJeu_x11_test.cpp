@@ -3,7 +3,8 @@
 // lets tests inject (KX7_TEST_FFMPEG_LENTEUR): the operator stops the cart, then plays it again. The
 // Play sounds within 100 ms, from the start of the sound, and the sound then goes on from there
 // without a frame of its start played twice or left out; a cart that starts at its intro starts
-// there, never at the start of its sound; a cart that loops plays its start whole at each pass.
+// there, never at the start of its sound; a cart that loops plays its start whole at each pass; a
+// cart paused meanwhile plays on from where it stood.
 #include <cmath>
 #include <vector>
 
@@ -108,8 +109,9 @@ protected:
 
 // The cart plays (past the first second of its sound), its file turns slow, and it is stopped then
 // played again after each delay: heard within 100 ms of the Play, at the level of the start of its
-// sound, whose first second then sounds whole, once. The cart with an intro, stopped and played
-// again, never sounds the start of its sound.
+// sound, whose first second then sounds whole, once, also when a pause and a Play again came before
+// the file was read again. The cart with an intro, stopped and played again, never sounds the start
+// of its sound.
 TEST_F(ArretPuisJeu, APlayAfterAStopSoundsAtOnceFromTheStartOfASlowFile)
 {
     const struct {
@@ -118,12 +120,15 @@ TEST_F(ArretPuisJeu, APlayAfterAStopSoundsAtOnceFromTheStartOfASlowFile)
         int apresArretMs;
         bool intro;
         bool boucle = false;
+        // Paused 300 ms after the Play and played on 300 ms later, while the file is read again.
+        bool pause = false;
     } cas[] = {
         {"played again during the Stop's fade", "B1", 100, false},
         {"played again 1 s after the Stop", "B1", 1000, false},
         {"played again 4 s after the Stop", "B1", 4000, false},
         {"a cart that starts at its intro", "B2", 1000, true},
         {"a cart that loops", "B3", 1000, false, true},
+        {"paused and played on before its file is read again", "B1", 100, false, false, true},
     };
     const size_t seconde = jack_test::kRate;
     for (const auto& c : cas) {
@@ -143,6 +148,13 @@ TEST_F(ArretPuisJeu, APlayAfterAStopSoundsAtOnceFromTheStartOfASlowFile)
         ASSERT_TRUE(attendre([&] { return lecteur_.started(); }, 5000));
         const size_t depart = lecteur_.frames();
         ordre("Play", c.cart);
+        if (c.pause) {
+            // A Play of a playing cart pauses it, the next one plays it on from where it stood.
+            laisser(300);
+            ordre("Play", c.cart);
+            laisser(300);
+            ordre("Play", c.cart);
+        }
         lecteur_.finish();
         const size_t debut = premierAuDessus(lecteur_, depart, kEntendu);
         if (c.intro) {

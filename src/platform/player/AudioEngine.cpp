@@ -937,6 +937,10 @@ bool AudioEngine::playFromPreroll(Voice& v, uint32_t key, int64_t from, int64_t 
     // Made already: the rings hold the start, as after a load.
     if (v.placementsMade.load(std::memory_order_seq_cst) == asked)
         return false;
+    // A start from the pre-roll that waits for this same placement (paused meanwhile, or moved to
+    // another device): it plays on from where it stood, never from its point again.
+    if (v.prerollAt >= 0 && v.prerollWaits == asked)
+        return false;
     if (from < 0 || from >= v.prerollFrames || end < v.prerollFrames)
         return false;
     v.prerollAt = from;

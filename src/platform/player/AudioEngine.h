@@ -352,8 +352,9 @@ public:
     // Parked player whose latest placement asked stands at source frame from, within the pre-roll of
     // its decoder (key) and before the end of its range: it plays now, from the pre-roll, while the
     // decoding side makes the placement, and goes on from the rings once it is made. False (nothing
-    // done) when the pre-roll does not serve: the caller then waits for the placement
-    // (playWhenPlaced). generation is the placement's.
+    // done) when the pre-roll does not serve, or when a start from it already waits for that
+    // placement (paused since): the caller then waits for the placement, or plays on, by
+    // playWhenPlaced. generation is the placement's.
     static bool playFromPreroll(Voice& v, uint32_t key, int64_t from, int64_t end, uint32_t generation);
     // Takes back the start of a player armed by playWhenPlaced: true when it was still armed and is
     // parked now, so that nothing of that start is ever heard, even when its placement was made
