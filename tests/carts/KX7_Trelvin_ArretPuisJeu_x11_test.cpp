@@ -85,6 +85,20 @@ protected:
         return n;
     }
 
+    // The first frame from `from` on that begins 50 ms at the level (the recording's length when
+    // none does): a sound that stands there, not the Stop's fade (100 ms from kSuite down) passing
+    // through it.
+    size_t premierTenu(size_t from, float niveau) const
+    {
+        const size_t tenue = jack_test::kRate / 20;
+        for (size_t f = from, n = 0; f < lecteur_.frames(); ++f) {
+            n = std::fabs(std::fabs(lecteur_.at(f, 0)) - niveau) < 0.02f ? n + 1 : 0;
+            if (n == tenue)
+                return f + 1 - tenue;
+        }
+        return lecteur_.frames();
+    }
+
     // The frames at the level of the start in each pass over the start of the sound heard from
     // `from` on: the passes are told apart by the rest of the sound heard between them, and the
     // silences where the slow file holds the sound back are left aside.
@@ -149,24 +163,28 @@ TEST_F(ArretPuisJeu, APlayAfterAStopSoundsAtOnceFromTheStartOfASlowFile)
         const size_t depart = lecteur_.frames();
         ordre("Play", c.cart);
         if (c.pause) {
-            // A Play of a playing cart pauses it, the next one plays it on from where it stood.
+            // A Play of a playing cart pauses it, the next one plays it on from where it stood. The
+            // program drops a datagram that repeats the one before within 250 ms, which a busy
+            // program may read so close together: the pause is written with its tags the other
+            // way round.
             laisser(300);
-            ordre("Play", c.cart);
+            ordre(QByteArray("<Cart:") + c.cart + "><Do:Play>");
             laisser(300);
             ordre("Play", c.cart);
         }
         lecteur_.finish();
-        const size_t debut = premierAuDessus(lecteur_, depart, kEntendu);
         if (c.intro) {
-            EXPECT_LT(debut, lecteur_.frames()) << c.cart << " never played again\n" << journal();
+            EXPECT_LT(premierAuDessus(lecteur_, depart, kEntendu), lecteur_.frames())
+                << c.cart << " never played again\n"
+                << journal();
             EXPECT_EQ(aNiveau(depart, kDebut), 0u) << c.cart << " sounded the start of its sound\n"
                                                    << journal();
         } else {
-            ASSERT_LE(debut - depart, kActe)
-                << c.cart << " heard " << (debut - depart) * 1000 / seconde << " ms after its Play\n"
-                << journal();
-            EXPECT_NEAR(std::fabs(lecteur_.at(debut + 100, 0)), kDebut, 0.02f)
-                << c.cart << " did not start at the start of its sound";
+            // The recording may begin in the fade of the Stop, which the Play ends.
+            const size_t debut = premierTenu(depart, kDebut);
+            ASSERT_LE(debut - depart, kActe) << c.cart << " sounded the start of its sound "
+                                             << (debut - depart) * 1000 / seconde << " ms after its Play\n"
+                                             << journal();
             // Its first second, whole and once (give or take a few periods); a loop's from its start
             // on, at the first pass and the next.
             const std::vector<size_t> passes = passesDuDebut(depart);
