@@ -393,7 +393,7 @@ struct Cas {
 //   meanwhile, which sounds within 100 ms of its order; a cart started at its intro and stopped 100 ms
 //   later, before its point was reached, is never heard, and the cart ordered after the Stop sounds
 //   within 100 ms; a cart stopped, then played again during the fade of its Stop, which the Play
-//   ends: the cart plays from its start as soon as its player stands there again.
+//   ends: the cart sounds within 100 ms, from its start.
 TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
 {
     const Cas cas[] = {
@@ -420,11 +420,10 @@ TEST(FichiersLentsProgramme, OrdersAreActedAtOnceWhileFilesAreSlowToRead)
          .muet = "A5"},
         {.nom = "a Stop, then a Play of the same cart during its fade",
          // The Stop's fade ends only once the slow file gives it sound: the Play ends it at once,
-         // and the cart plays from its start as soon as its player is back there (its file read
-         // again).
+         // and the cart sounds at once from the start of its sound kept since its load, while its
+         // file is read again.
          .secondes = 12,
-         .ordres = {{"Play", "A1", 1500}, {"Stop", "A1", 600}, {"Play", "A1", 0}},
-         .delai = jack_test::kRate * 8},
+         .ordres = {{"Play", "A1", 1500}, {"Stop", "A1", 600}, {"Play", "A1", 0}}},
     };
     const struct {
         const char* nom;

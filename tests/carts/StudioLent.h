@@ -81,12 +81,12 @@ protected:
     // Below this the card is silent.
     static constexpr float kSilence = 0.001f;
 
-    // The home and its folder of sounds, the card's reader under that JACK client's name, the
-    // control room's socket and the port of the program's input line.
-    void preparer(const char* client)
+    // The home and its folder of sounds, the card's reader under that JACK client's name (room for
+    // `secondes` of recording), the control room's socket and the port of the program's input line.
+    void preparer(const char* client, int secondes = 8)
     {
         ASSERT_TRUE(home_.isValid());
-        ASSERT_TRUE(lecteur_.open(client, 2, 8)) << "the JACK fixture server is not reachable";
+        ASSERT_TRUE(lecteur_.open(client, 2, secondes)) << "the JACK fixture server is not reachable";
         ASSERT_TRUE(regie_.bind(kRegie, 0));
         entree_ = portLibre();
         ASSERT_TRUE(QDir().mkpath(home_.filePath(QStringLiteral("sons"))));

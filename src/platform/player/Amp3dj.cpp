@@ -751,7 +751,12 @@ void ControlCore::start(int16_t index, Player& p, bool fromStop)
     v.seenSeq = v.requestSeq.load();
     v.appliedGain = v.gain.load();
     p.status = Status::Playing;
-    AudioEngine::playWhenPlaced(v);
+    // The decoder still on its way back to a point within the start of the sound (a stop, or a
+    // load of the same file, took it back there; on a file slow to read that takes seconds): the
+    // start sounds at once from the start kept, as the first start after the load does from what
+    // the load decoded.
+    if (!AudioEngine::playFromPreroll(v, p.decoderKey, p.placedFrom, p.rangeEnd, p.generation))
+        AudioEngine::playWhenPlaced(v);
     engine().wakeWorker();
     post([self, index] { emit self->SoundPlaying(index); });
 }
@@ -791,6 +796,13 @@ void ControlCore::place(Player& p,
         placement.channels = *decoder ? (*decoder)->channels() : 2;
         placement.decoder = std::move(*decoder);
     }
+    if (decoder || rate > 0) {
+        // Never 0, which keeps the decoder's key.
+        if (++p.decoderKey == 0)
+            ++p.decoderKey;
+        placement.decoderKey = p.decoderKey;
+    }
+    p.placedFrom = from;
     p.rangeStart = start;
     p.rangeEnd = end;
     p.loops = loops;

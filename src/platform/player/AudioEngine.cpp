@@ -226,46 +226,83 @@ void DeviceMixer::mixVoice(Voice& v, float* out, int frames)
     float peakL = 0.0f;
     float peakR = 0.0f;
     while (done < frames) {
-        while (v.markers.readable() > 0) {
-            const Marker& m = v.markers.peek();
-            if (m.at != v.readCount)
-                break;
-            const bool end = m.end;
-            v.source = m.source;
-            v.monoRun = m.mono;
-            v.markers.consume(1);
-            if (end) {
-                ended = true;
+        // A start served from the pre-roll reads it until its end, then the rings once the
+        // placement that fills them is made.
+        bool fromPreroll = false;
+        if (v.prerollAt >= 0) {
+            if (v.prerollAt < v.prerollFrames) {
+                fromPreroll = true;
+            } else if (v.placementsMade.load(std::memory_order_seq_cst) == v.prerollWaits) {
+                v.skipTo = v.prerollAt;
+                v.prerollAt = -1;
+            } else {
+                underruns.fetch_add(1, std::memory_order_relaxed);
                 break;
             }
         }
-        if (ended)
-            break;
-        size_t limit = v.samples.readable() / static_cast<size_t>(ch);
-        if (v.markers.readable() > 0)
-            limit = std::min<size_t>(limit, static_cast<size_t>(v.markers.peek().at - v.readCount));
-        const int n = static_cast<int>(std::min<size_t>(limit, static_cast<size_t>(frames - done)));
-        if (n <= 0) {
-            underruns.fetch_add(1, std::memory_order_relaxed);
-            break;
+        const float* a = nullptr;
+        const float* b = nullptr;
+        size_t aCount = 0;
+        int n = 0;
+        if (fromPreroll) {
+            n = static_cast<int>(std::min<int64_t>(v.prerollFrames - v.prerollAt, frames - done));
+            a = v.preroll.data() + static_cast<size_t>(v.prerollAt) * ch;
+            aCount = static_cast<size_t>(n) * ch;
+        } else {
+            while (v.markers.readable() > 0) {
+                const Marker& m = v.markers.peek();
+                if (m.at != v.readCount)
+                    break;
+                const bool end = m.end;
+                v.source = m.source;
+                v.monoRun = m.mono;
+                v.markers.consume(1);
+                if (end) {
+                    ended = true;
+                    break;
+                }
+            }
+            if (ended)
+                break;
+            size_t limit = v.samples.readable() / static_cast<size_t>(ch);
+            if (v.markers.readable() > 0)
+                limit = std::min<size_t>(limit, static_cast<size_t>(v.markers.peek().at - v.readCount));
+            // What the pre-roll played already is passed over, once: a later pass of a repeated
+            // range plays it.
+            if (v.skipTo > 0 && v.source >= v.skipTo)
+                v.skipTo = 0;
+            if (v.source < v.skipTo) {
+                const size_t skip = std::min<size_t>(limit, static_cast<size_t>(v.skipTo - v.source));
+                if (skip == 0) {
+                    underruns.fetch_add(1, std::memory_order_relaxed);
+                    break;
+                }
+                v.samples.consume(skip * static_cast<size_t>(ch));
+                v.readCount += skip;
+                v.source += static_cast<int64_t>(skip);
+                continue;
+            }
+            n = static_cast<int>(std::min<size_t>(limit, static_cast<size_t>(frames - done)));
+            if (n <= 0) {
+                underruns.fetch_add(1, std::memory_order_relaxed);
+                break;
+            }
+            v.samples.readSpans(a, aCount, b);
         }
+        const uint32_t generation = fromPreroll ? v.prerollGeneration : v.generation;
 
         // Triggers whose position this stretch plays over.
-        const int64_t from = v.source;
-        const int64_t to = v.source + n;
+        const int64_t from = fromPreroll ? v.prerollAt : v.source;
+        const int64_t to = from + n;
         for (auto& trigger : v.triggers) {
             const uint64_t packed = trigger.load(std::memory_order_acquire);
             if (packed == 0)
                 continue;
             const int64_t at = static_cast<int64_t>(packed >> 24) - 1;
             if (at >= from && at < to)
-                v.events.push({VoiceEvent::Trigger, static_cast<int32_t>(packed & 0xFFFFFF), v.generation});
+                v.events.push({VoiceEvent::Trigger, static_cast<int32_t>(packed & 0xFFFFFF), generation});
         }
 
-        const float* a = nullptr;
-        const float* b = nullptr;
-        size_t aCount = 0;
-        v.samples.readSpans(a, aCount, b);
         // The ring holds whole frames and its size is a power of two: no frame straddles the two
         // spans, which are mixed one after the other.
         const int inA =
@@ -321,14 +358,18 @@ void DeviceMixer::mixVoice(Voice& v, float* out, int frames)
                         o[right] += frame[0] * g;
                 }
                 if (slideEnded) {
-                    v.events.push({VoiceEvent::Slide, v.slideDirection, v.generation});
+                    v.events.push({VoiceEvent::Slide, v.slideDirection, generation});
                     slideEnded = false;
                 }
             }
         }
-        v.samples.consume(static_cast<size_t>(n) * ch);
-        v.readCount += static_cast<uint64_t>(n);
-        v.source += n;
+        if (fromPreroll) {
+            v.prerollAt += n;
+        } else {
+            v.samples.consume(static_cast<size_t>(n) * ch);
+            v.readCount += static_cast<uint64_t>(n);
+            v.source += n;
+        }
         done += n;
     }
     v.appliedGain = targetGain;
@@ -336,10 +377,11 @@ void DeviceMixer::mixVoice(Voice& v, float* out, int frames)
         v.peakLeft.store(peakL, std::memory_order_relaxed);
     if (peakR > v.peakRight.load(std::memory_order_relaxed))
         v.peakRight.store(peakR, std::memory_order_relaxed);
-    v.position.store(v.source, std::memory_order_release);
+    v.position.store(v.prerollAt >= 0 ? v.prerollAt : v.source, std::memory_order_release);
     v.envelopeNow.store(v.envelope, std::memory_order_release);
 
-    bool wakeNeeded = v.events.readable() > 0 || v.samples.readable() < v.samples.capacity() / 2;
+    bool wakeNeeded =
+        v.events.readable() > 0 || (v.prerollAt < 0 && v.samples.readable() < v.samples.capacity() / 2);
     if (ended) {
         int playing = Playing;
         if (v.state.compare_exchange_strong(playing, Ended, std::memory_order_seq_cst))
@@ -630,6 +672,37 @@ void AudioEngine::park(Voice& v)
         std::this_thread::yield();
 }
 
+namespace {
+
+void publishPreroll(Voice& v)
+{
+    v.prerollFrames = static_cast<int64_t>(v.preroll.size()) / v.channels;
+    v.prerollKey.store(v.prerollBuilding, std::memory_order_release);
+    v.prerollBuilding = 0;
+}
+
+// Keeps the frames [at, at + got) the decoder just gave (in v.scratch, bounded already) that
+// continue the pre-roll being built. Frames of a mono part read in stereo would need their marker:
+// a start that holds some is not kept.
+void keepPreroll(Voice& v, int64_t at, int got, bool mono)
+{
+    const int ch = v.channels;
+    const int64_t have = static_cast<int64_t>(v.preroll.size()) / ch;
+    if (at > have || at + got <= have)
+        return;
+    if (mono) {
+        v.prerollBuilding = 0;
+        return;
+    }
+    const int64_t n = std::min<int64_t>(at + got, kPrerollFrames) - have;
+    const float* from = v.scratch.data() + static_cast<size_t>(have - at) * ch;
+    v.preroll.insert(v.preroll.end(), from, from + static_cast<size_t>(n) * ch);
+    if (have + n >= kPrerollFrames)
+        publishPreroll(v);
+}
+
+}  // namespace
+
 void AudioEngine::fill(Voice& v, int64_t maxFrames)
 {
     if (!v.decoder || v.endWritten)
@@ -654,6 +727,8 @@ void AudioEngine::fill(Voice& v, int64_t maxFrames)
                 }
                 // A damaged file's samples stop here, before the ring the callback reads.
                 ramenerAPleineEchelle(v.scratch.data(), static_cast<size_t>(got) * ch);
+                if (v.prerollBuilding != 0)
+                    keepPreroll(v, v.nextSource, got, mono);
                 v.samples.write(v.scratch.data(), static_cast<size_t>(got) * ch);
                 v.nextSource += got;
                 produced += got;
@@ -671,6 +746,10 @@ void AudioEngine::fill(Voice& v, int64_t maxFrames)
             if (v.passProduced) {
                 v.soundEnd.store(v.nextSource, std::memory_order_relaxed);
                 v.lengthNews.store(true, std::memory_order_release);
+                // A sound shorter than the pre-roll is kept whole.
+                if (v.prerollBuilding != 0 && !v.preroll.empty() &&
+                    static_cast<int64_t>(v.preroll.size()) / ch == v.nextSource)
+                    publishPreroll(v);
             }
         }
         // End of the range or of the sound: another pass, or the end.
@@ -745,6 +824,18 @@ void makePlacement(Voice& v, Voice::Placement& placement)
         }
         if (placement.rate > 0 && v.decoder)
             v.decoder->setOutputRate(placement.rate);
+        if (placement.decoderKey != 0) {
+            // No start reads the former pre-roll any more: the player was parked before this
+            // placement was asked, and its key is no longer the player's.
+            v.prerollKey.store(0, std::memory_order_relaxed);
+            v.preroll.clear();
+            // A closed sound keeps nothing.
+            if (v.decoder)
+                v.preroll.reserve(static_cast<size_t>(kPrerollFrames) * static_cast<size_t>(v.channels));
+            else
+                v.preroll.shrink_to_fit();
+            v.prerollBuilding = v.decoder ? placement.decoderKey : 0;
+        }
     }
     AudioEngine::reposition(v, placement.from, placement.start, placement.end, placement.loops,
                             placement.seekDecoder);
@@ -790,6 +881,8 @@ void AudioEngine::place(const std::shared_ptr<Voice>& v, Voice::Placement placem
             }
             if (placement.rate <= 0)
                 placement.rate = v->placement->rate;
+            if (placement.decoderKey == 0)
+                placement.decoderKey = v->placement->decoderKey;
         }
         placement.number = v->placementsAsked.load(std::memory_order_relaxed) + 1;
         v->placementsAsked.store(placement.number, std::memory_order_seq_cst);
@@ -816,6 +909,14 @@ void AudioEngine::place(const std::shared_ptr<Voice>& v, Voice::Placement placem
 void AudioEngine::playWhenPlaced(Voice& v)
 {
     const uint32_t asked = v.placementsAsked.load(std::memory_order_seq_cst);
+    // A start served from the pre-roll, parked meanwhile (a route) with no other placement asked
+    // since: it plays on from where it stood in the pre-roll.
+    if (v.prerollAt >= 0 && v.prerollWaits == asked) {
+        v.state.store(Playing, std::memory_order_seq_cst);
+        return;
+    }
+    v.prerollAt = -1;
+    v.skipTo = 0;
     if (v.placementsMade.load(std::memory_order_seq_cst) == asked) {
         v.state.store(Playing, std::memory_order_seq_cst);
         return;
@@ -826,6 +927,29 @@ void AudioEngine::playWhenPlaced(Voice& v)
         int armed = armedState(asked);
         v.state.compare_exchange_strong(armed, Playing, std::memory_order_seq_cst);
     }
+}
+
+bool AudioEngine::playFromPreroll(Voice& v, uint32_t key, int64_t from, int64_t end, uint32_t generation)
+{
+    if (key == 0 || v.prerollKey.load(std::memory_order_acquire) != key)
+        return false;
+    const uint32_t asked = v.placementsAsked.load(std::memory_order_seq_cst);
+    // Made already: the rings hold the start, as after a load.
+    if (v.placementsMade.load(std::memory_order_seq_cst) == asked)
+        return false;
+    // A start from the pre-roll that waits for this same placement (paused meanwhile, or moved to
+    // another device): it plays on from where it stood, never from its point again.
+    if (v.prerollAt >= 0 && v.prerollWaits == asked)
+        return false;
+    if (from < 0 || from >= v.prerollFrames || end < v.prerollFrames)
+        return false;
+    v.prerollAt = from;
+    v.skipTo = 0;
+    v.prerollWaits = asked;
+    v.prerollGeneration = generation;
+    v.monoRun = false;
+    v.state.store(Playing, std::memory_order_seq_cst);
+    return true;
 }
 
 bool AudioEngine::withdrawStart(Voice& v)

@@ -71,6 +71,8 @@ constexpr int kRingFrames = 1 << 16;     // about 1.4 s at 48 kHz
 constexpr int kDecodeChunk = 4096;       // frames decoded per step of the worker
 constexpr int kPrefillFrames = 1 << 13;  // decoded at once on a load or a seek
 constexpr int kServiceFrames = 1 << 14;  // decoded per player and pass of the worker
+// The start of a sound kept beside its decoder: what a load decodes at once for the first start.
+constexpr int kPrerollFrames = kPrefillFrames;
 
 struct Voice {
     // --- Decoding side: the interface thread and the workers, under mutex.
@@ -94,6 +96,17 @@ struct Voice {
     std::atomic<int64_t> soundEnd{-1};
     std::atomic<int64_t> lengthWatch{INT64_MAX};
     std::atomic<bool> lengthNews{false};
+
+    // --- The pre-roll: the start of the sound as the player's decoder gave it, kept so that a start
+    // from there after a stop sounds at once, as the first start after the load does, while the
+    // decoder goes back there beside the interface thread (on a file slow to read, seconds). Built by
+    // the decoding side (under mutex) for the decoder of key prerollBuilding; once whole it is
+    // published by prerollKey and stays unchanged until a placement brings another decoder or rate
+    // (which the interface thread asks only of a parked player).
+    std::vector<float> preroll;
+    uint32_t prerollBuilding = 0;
+    int64_t prerollFrames = 0;  // written before prerollKey
+    std::atomic<uint32_t> prerollKey{0};
 
     // --- Rings.
     // Producer: the decoding side, which bounds each sample to full scale (PleineEchelle.h);
@@ -129,6 +142,15 @@ struct Voice {
     // Counts the repositionings: an end of sound raised before the player was moved elsewhere
     // (a seek or a new start racing the end) is recognised as stale.
     uint32_t generation = 0;
+    // A start served from the pre-roll (AudioEngine::playFromPreroll): the next frame of the
+    // pre-roll to play, -1 when the rings are read. Meanwhile the decoding side may still be making
+    // placement prerollWaits, which writes source, readCount and generation: the callback reads
+    // none of them, nor the rings, until that placement is made; then it passes over in the rings
+    // what the pre-roll played (up to skipTo) and goes on from there.
+    int64_t prerollAt = -1;
+    uint32_t prerollWaits = 0;
+    uint32_t prerollGeneration = 0;
+    int64_t skipTo = 0;
 
     // --- Interface thread to the decoding side: where the player is to stand next (see
     // AudioEngine::place). Only the latest placement counts; one asked while another waits takes
@@ -145,6 +167,8 @@ struct Voice {
         int64_t end = INT64_MAX;
         int32_t loops = 0;
         bool seekDecoder = true;
+        // Not 0: the placement brings another decoder or rate, whose pre-roll is kept under this key.
+        uint32_t decoderKey = 0;
     };
     std::mutex placementMutex;  // held only to hand a placement over, never while decoding
     std::optional<Placement> placement;
@@ -325,6 +349,13 @@ public:
     // Parked player: plays as soon as the decoding side has made every placement asked of it (at
     // once when none waits). A park before then cancels it: nothing of it is heard.
     static void playWhenPlaced(Voice& v);
+    // Parked player whose latest placement asked stands at source frame from, within the pre-roll of
+    // its decoder (key) and before the end of its range: it plays now, from the pre-roll, while the
+    // decoding side makes the placement, and goes on from the rings once it is made. False (nothing
+    // done) when the pre-roll does not serve, or when a start from it already waits for that
+    // placement (paused since): the caller then waits for the placement, or plays on, by
+    // playWhenPlaced. generation is the placement's.
+    static bool playFromPreroll(Voice& v, uint32_t key, int64_t from, int64_t end, uint32_t generation);
     // Takes back the start of a player armed by playWhenPlaced: true when it was still armed and is
     // parked now, so that nothing of that start is ever heard, even when its placement was made
     // meanwhile; false when it plays already, or no start waits.

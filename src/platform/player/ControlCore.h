@@ -87,6 +87,11 @@ public:
         // Paused by the loss of its device (see holdOnLoss), to play on when the device is back.
         bool heldOffline = false;
         std::optional<SeekUnderWay> seek;
+        // Where the last placement asked stands, and the key of the decoder and rate it plays
+        // with (moved on by each placement that brings another): a start from within the start of
+        // the sound that the decoding side keeps for that key needs no wait for the placement.
+        int64_t placedFrom = 0;
+        uint32_t decoderKey = 0;
     };
 
     explicit ControlCore(Amp3dj& owner);
