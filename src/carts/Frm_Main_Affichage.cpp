@@ -4,6 +4,7 @@
 // controls keep them in their dynamic properties "ForeColor" and "BackColor" (carts/
 // ProprietesControles.h) so that the window look and the tests can read them back.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <QImage>
@@ -13,6 +14,7 @@
 #include "carts/Frm_Main.h"
 #include "carts/Lib_Trelvin_Affichage.h"
 #include "carts/PictureBox.h"
+#include "carts/TitreCartouche.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -121,12 +123,22 @@ void Frm_Main::ChargerCartoucheAfficherSpectre(int16_t nCartouche)
         }
     });
     err.Pas(20, [&] {
-        bool nonVide = false;
-        if (Lib_Systeme::File_Exist(cartouche.File.Spectre, err.Tag(), nonVide)) {
+        // Which file shows is known from the load, which looked it up beside the interface thread;
+        // a draw no load prepared shows the default envelope until the answer comes, then again.
+        const QString spectre = cartouche.File.Spectre;
+        const QString spectreBMP = cartouche.File.SpectreBMP;
+        const std::optional<TitreCartouche::Graphe> graphe = TitreCartouche::grapheConnu(
+            spectre, spectreBMP, this, [this, nCartouche, n, spectre, spectreBMP] {
+                // Only a waveform still shown for a sound of those files.
+                if (Cartouches[n].File.Spectre == spectre && Cartouches[n].File.SpectreBMP == spectreBMP &&
+                    PictureBMPCartouche[n]->isVisible())
+                    ChargerCartoucheAfficherSpectre(nCartouche);
+            });
+        if (graphe == TitreCartouche::Graphe::Energie) {
             Lib_Trelvin::EnergieLit(nombre, cartouche.File.Sound, cartouche.File.Spectre,
                                     cartouche.SoundDuration, g_energie, echec);
             tracable = !echec;
-        } else if (Lib_Systeme::File_Exist(cartouche.File.SpectreBMP, err.Tag(), nonVide)) {
+        } else if (graphe == TitreCartouche::Graphe::Image) {
             image = true;
         }
     });

@@ -1,9 +1,12 @@
 #include "carts/TitreCartouche.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QImage>
+#include <QPointer>
 #include <QStringList>
 #include <QThread>
+#include <QThreadPool>
 
 #include "carts/AutoSizeLabel.h"
 #include "carts/Frm_Main.h"
@@ -57,6 +60,34 @@ QStringList cheminsPossibles(const QString& sFichier)
     if (chemin != garde)
         chemins << PathMap::translate(garde);
     return chemins;
+}
+
+// The waveform files found for the paths of a sound's energy file and picture, as the last load
+// (or draw) of a sound of those paths found them; the look-ups under way without a wait.
+QHash<QString, Graphe> g_graphes;
+QHash<QString, QList<std::function<void()>>> g_graphesDemandes;
+
+QString cleGraphe(const QString& sSpectre, const QString& sSpectreBMP)
+{
+    return sSpectre + QLatin1Char('\n') + sSpectreBMP;
+}
+
+Graphe chercherGraphe(const QString& sSpectre, const QString& sSpectreBMP, const QString& sTag)
+{
+    if (Lib_Systeme::File_Exist(sSpectre, sTag, false))
+        return Graphe::Energie;
+    if (Lib_Systeme::File_Exist(sSpectreBMP, sTag, false))
+        return Graphe::Image;
+    return Graphe::Aucun;
+}
+
+void retenirGraphe(const QString& cle, Graphe graphe)
+{
+    // One answer per sound ever loaded is no weight, but a station that runs for months loads
+    // thousands: the old answers go (a later draw asks again).
+    if (g_graphes.size() >= 2000)
+        g_graphes.clear();
+    g_graphes.insert(cle, graphe);
 }
 
 // Disconnects a temporary connection however the procedure leaves.
@@ -114,13 +145,77 @@ bool sansPochette(const QString& sSongId)
 
 QString imageDuMorceau(const QString& sCode, const QString& sCodeArtiste1, const QString& sTag)
 {
-    QString image = imagePartagee(QStringLiteral("Morceau"), sCode);
-    if (image.isEmpty() || !Lib_Systeme::File_Exist(image, sTag, true)) {
-        image = imagePartagee(QStringLiteral("Artiste"), sCodeArtiste1);
-        if (image.isEmpty() || !Lib_Systeme::File_Exist(image, sTag, true))
-            image.clear();
-    }
-    return image;
+    const QString duMorceau = imagePartagee(QStringLiteral("Morceau"), sCode);
+    const QString deLArtiste = imagePartagee(QStringLiteral("Artiste"), sCodeArtiste1);
+    if (duMorceau.isEmpty() && deLArtiste.isEmpty())
+        return QString();
+    return Lib_DirectX::AttendreACote<QString>([duMorceau, deLArtiste, sTag] {
+               for (const QString& image : {duMorceau, deLArtiste})
+                   if (!image.isEmpty() && Lib_Systeme::File_Exist(image, sTag, true))
+                       return image;
+               return QString();
+           })
+        .value_or(QString());
+}
+
+bool existeACote(const QString& sFichier, const QString& sTag, bool bNonVide, bool* enCours)
+{
+    if (sFichier.trimmed().isEmpty())
+        return false;
+    const bool avant = enCours != nullptr && *enCours;
+    if (enCours)
+        *enCours = true;
+    const std::optional<bool> existe = Lib_DirectX::AttendreACote<bool>(
+        [sFichier, sTag, bNonVide] { return Lib_Systeme::File_Exist(sFichier, sTag, bNonVide); });
+    if (enCours)
+        *enCours = avant;
+    return existe.value_or(false);
+}
+
+Graphe grapheACote(const QString& sSpectre, const QString& sSpectreBMP, const QString& sTag)
+{
+    const std::optional<Graphe> graphe = Lib_DirectX::AttendreACote<Graphe>(
+        [sSpectre, sSpectreBMP, sTag] { return chercherGraphe(sSpectre, sSpectreBMP, sTag); });
+    if (!graphe)
+        return Graphe::Aucun;
+    retenirGraphe(cleGraphe(sSpectre, sSpectreBMP), *graphe);
+    return *graphe;
+}
+
+std::optional<Graphe> grapheConnu(const QString& sSpectre,
+                                  const QString& sSpectreBMP,
+                                  QObject* contexte,
+                                  std::function<void()> redessiner)
+{
+    const QString cle = cleGraphe(sSpectre, sSpectreBMP);
+    const auto connu = g_graphes.constFind(cle);
+    if (connu != g_graphes.constEnd())
+        return *connu;
+    QList<std::function<void()>>& enAttente = g_graphesDemandes[cle];
+    const bool dejaDemande = !enAttente.isEmpty();
+    enAttente << [garde = QPointer<QObject>(contexte), redessiner = std::move(redessiner)] {
+        if (garde)
+            redessiner();
+    };
+    if (dejaDemande)
+        return std::nullopt;
+    QThreadPool::globalInstance()->start([cle, sSpectre, sSpectreBMP] {
+        const Graphe graphe =
+            chercherGraphe(sSpectre, sSpectreBMP, QStringLiteral("TitreCartouche:grapheConnu"));
+        // The application outlives the pool's threads.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [cle, graphe] {
+                retenirGraphe(cle, graphe);
+                const QList<std::function<void()>> attendus = g_graphesDemandes.take(cle);
+                if (PbBQuitterApplication)
+                    return;
+                for (const std::function<void()>& f : attendus)
+                    f();
+            },
+            Qt::QueuedConnection);
+    });
+    return std::nullopt;
 }
 
 Prechargement precharger(Amp3dj* joueur,

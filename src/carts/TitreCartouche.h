@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 class Amp3dj;
 class AutoSizeLabel;
@@ -33,8 +35,31 @@ bool codeDuMorceauConforme(const QString& sCodeDemande,
 // The title kinds that never show a cover picture.
 bool sansPochette(const QString& sSongId);
 
-// The song's own picture of the shared image folder, else its first artist's, else empty.
+// The song's own picture of the shared image folder, else its first artist's, else empty. Both
+// looked up beside the interface thread (existeACote): only from a load path.
 QString imageDuMorceau(const QString& sCode, const QString& sCodeArtiste1, const QString& sTag);
+
+// Lib_Systeme::File_Exist asked beside the interface thread, which serves its events until the
+// answer comes: a file on a share that hangs holds no order to another cart. Only from a load path
+// (events run meanwhile: timers, the network's and the keys' orders, drops). `enCours` (when given)
+// is set for the time of the wait: the load is under way. False when the quit came first.
+bool existeACote(const QString& sFichier, const QString& sTag, bool bNonVide, bool* enCours = nullptr);
+
+// Which of its waveform files a sound shows: its energy file, else its picture, else none (the
+// default envelope).
+enum class Graphe { Aucun, Energie, Image };
+
+// Looks the waveform files up beside the interface thread (as existeACote, from a load path only)
+// and remembers the answer for those paths, for the draws that come after the load.
+Graphe grapheACote(const QString& sSpectre, const QString& sSpectreBMP, const QString& sTag);
+
+// The answer remembered for those paths. When there is none (a draw that no load prepared), the
+// files are looked up beside the interface thread without waiting, and `redessiner` runs on the
+// interface thread once they are known, unless `contexte` is gone; meanwhile nothing is known.
+std::optional<Graphe> grapheConnu(const QString& sSpectre,
+                                  const QString& sSpectreBMP,
+                                  QObject* contexte,
+                                  std::function<void()> redessiner);
 
 // What a pre-load gave: the player's result code (0 when the load began) and whether the player
 // said it was ready within the wait.

@@ -1,12 +1,13 @@
 // The real program on the Xvfb display and the JACK fixture server, every touch of the files of some
-// carts, playlist slots and of the editor's sound (open, stat, seek, read, every demuxer and decoder
-// call, the Ogg page walk of a chain, the reads of an MP3's tags, the reads of a cover picture) made
-// to take a long while by the fault the player layer lets tests inject (KX7_TEST_FFMPEG_LENTEUR).
-// Whatever path touches those files (a start, a start deep into a sound, a Stop and the Play after
-// it, a chain of 300 parts, a change of bank to carts with covers, the playlist, the editor opening
-// on a slow chain and closing), each order of the studio network to the carts whose files read at
-// once sounds within 100 ms on the sound card. And a quit ends within moments whatever the files do,
-// with the last bank written.
+// carts, playlist slots and of the editor's sound (open, stat, existence check, seek, read, every
+// demuxer and decoder call, the Ogg page walk of a chain, the reads of an MP3's tags, the reads of a
+// cover picture) made to take a long while by the fault the player layer lets tests inject
+// (KX7_TEST_FFMPEG_LENTEUR). Whatever path touches those files (a start, a start deep into a sound, a
+// Stop and the Play after it, a chain of 300 parts, the editor opening on a slow chain and closing, a
+// drop of a slow file, a change of bank to carts with covers, one to carts and a playlist slot with
+// waveform files or whose sounds are gone), each order of the studio network to the carts whose
+// files read at once sounds within 100 ms on the sound card. And a quit ends within moments whatever the
+// files do, with the last bank written.
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -84,8 +85,25 @@ protected:
                                  n + "File.SoundImage=" + pochette.toUtf8() + "\r\n");
         }
         ecrire(banques() + QStringLiteral("Banque_01.txt"), avecPochettes);
-        ecrire(banques() + QStringLiteral("Banque_LD_00.txt"),
-               bloc(0, QStringLiteral("lent_son.flac")) + bloc(1, QStringLiteral("lent_tags.mp3")));
+        // Bank 02 holds bank 00's carts with bank 01's covers, its slow ones naming waveform files (an
+        // energy file, else a picture) as slow, which are not there; right after A1 and A2, C1 to D6
+        // name slow sounds that are gone, whose load only looks for them. Its playlist's slot holds a
+        // slow sound that is gone.
+        QByteArray banque02 = avecPochettes;
+        for (const int cart : {2, 6, 7, 8, 9})
+            banque02 = avecGraphe(banque02, cart);
+        QByteArray absents;
+        for (int cart = 12; cart < 24; ++cart)
+            absents += bloc(cart, QStringLiteral("lent_absent%1.flac").arg(cart));
+        banque02.insert(banque02.indexOf("02:File.Sound="), absents);
+        ecrire(banques() + QStringLiteral("Banque_02.txt"), banque02);
+        const QByteArray liste =
+            bloc(0, QStringLiteral("lent_son.flac")) + bloc(1, QStringLiteral("lent_tags.mp3"));
+        ecrire(banques() + QStringLiteral("Banque_LD_00.txt"), liste);
+        ecrire(banques() + QStringLiteral("Banque_LD_02.txt"),
+               bloc(0, QStringLiteral("lent_absent_liste.flac")));
+        // The file dropped on A4, empty in bank 00.
+        ASSERT_TRUE(studio_lent::sonConstant(son(QStringLiteral("lent_depose.flac")), kNiveauLent));
         // The playlist open, a left click on a cart's number opens the editor on its sound.
         ecrire(reglages(),
                "[FrmListeDiffusion]\r\nStatus=1\r\n[BtnNoCartouche]\r\nAction_0=0\r\n[Banque]\r\nLast=0\r\n" +
@@ -107,15 +125,29 @@ protected:
     QString reglages() const { return docs_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"); }
     QByteArray bloc(int cart, const QString& nom) const { return studio_lent::bloc(cart, son(nom), nom); }
 
+    // The block of the cart in the lines, naming the waveform files of its number as slow files.
+    QByteArray avecGraphe(QByteArray lignes, int cart) const
+    {
+        const QByteArray n = QByteArray::number(cart).rightJustified(2, '0') + ":";
+        const QByteArray base = son(QStringLiteral("lent_graphe%1").arg(cart)).toUtf8();
+        return lignes.insert(lignes.indexOf(n + "Fin=1"), n + "File.Spectre=" + base + ".gpx\r\n" + n +
+                                                              "File.SpectreBMP=" + base + ".bmp\r\n");
+    }
+
+    // The program's other windows (the playlist stands over the wall) moved aside.
+    void ecarterFenetres()
+    {
+        for (const qulonglong id : fenetresHorsMur(programme_))
+            xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), QString::number(id),
+                     QStringLiteral("1200"), QStringLiteral("0")});
+    }
+
     // Left clicks on the number of a cart of the first column (0 for A1) as the wall is laid out at
     // start, until the editor opens on its sound (a click that only gives the wall the focus is
     // given again); false when it never did.
     bool ouvrirEditeur(int cart)
     {
-        // The program's other windows (the playlist stands over the wall) are moved aside.
-        for (const qulonglong id : fenetresHorsMur(programme_))
-            xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), QString::number(id),
-                     QStringLiteral("1200"), QStringLiteral("0")});
+        ecarterFenetres();
         return redire(
             [&] {
                 xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
@@ -177,6 +209,15 @@ TEST_F(ToucheFichiers, OrdersAreActedAtOnceWhateverPathTouchesASlowFile)
              for (const qulonglong id : editeurs())
                  xdotool({QStringLiteral("windowclose"), QString::number(id)});
          }},
+        {"a drop of a slow file on an empty cart",
+         [&] {
+             ecarterFenetres();
+             // A4: the first column, fourth row of the wall as it is laid out at start.
+             SourceDeFichier source(
+                 son(QStringLiteral("lent_depose.flac")),
+                 murDe(programme_.processId(), kLegendeMur).topLeft() + QPoint(188, 168 + 156 * 3));
+             EXPECT_TRUE(source.glisser()) << "the wall did not take the drop";
+         }},
         {"a change of bank", [&] { ordre("<Do:Change><Cart:A1><Bank:2>"); }},
     };
     ralentir();
@@ -187,6 +228,23 @@ TEST_F(ToucheFichiers, OrdersAreActedAtOnceWhateverPathTouchesASlowFile)
         EXPECT_LE(pireDepart(4, kEntendu), kActe) << "an order was held\n" << journal();
         ASSERT_EQ(programme_.state(), QProcess::Running) << journal();
     }
+}
+
+// A change of bank to carts and a playlist slot whose slow sounds are gone (their load only looks
+// for them), its other slow carts naming slow waveform files that are not there: every Play timed
+// from A2's load on, while the carts whose sounds are gone are looked for, sounds within 100 ms.
+TEST_F(ToucheFichiers, OrdersAreActedAtOnceWhileABankLooksForSlowFiles)
+{
+    ralentir();
+    const auto charges = [&] {
+        return lireJournal(docs_).count("vite_a.flac |Sub: Frm_Main:ChargerCartouche:");
+    };
+    const qsizetype avant = charges();
+    ordre("<Do:Change><Cart:A1><Bank:3>");
+    ASSERT_TRUE(attendre([&] { return charges() >= avant + 2; }, 20000)) << "bank 02 never loaded A1 and A2\n"
+                                                                         << journal();
+    EXPECT_LE(pireDepart(4, kEntendu), kActe) << "an order was held\n" << journal();
+    ASSERT_EQ(programme_.state(), QProcess::Running) << journal();
 }
 
 // A quit by SIGTERM while slow files are read (carts playing from them, the playlist and the editor
