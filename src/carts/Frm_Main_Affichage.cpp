@@ -4,7 +4,6 @@
 // controls keep them in their dynamic properties "ForeColor" and "BackColor" (carts/
 // ProprietesControles.h) so that the window look and the tests can read them back.
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 #include <QImage>
@@ -123,17 +122,9 @@ void Frm_Main::ChargerCartoucheAfficherSpectre(int16_t nCartouche)
         }
     });
     err.Pas(20, [&] {
-        // Which file shows is known from the load, which looked it up beside the interface thread;
-        // a draw no load prepared shows the default envelope until the answer comes, then again.
-        const QString spectre = cartouche.File.Spectre;
-        const QString spectreBMP = cartouche.File.SpectreBMP;
-        const std::optional<TitreCartouche::Graphe> graphe = TitreCartouche::grapheConnu(
-            spectre, spectreBMP, this, [this, nCartouche, n, spectre, spectreBMP] {
-                // Only a waveform still shown for a sound of those files.
-                if (Cartouches[n].File.Spectre == spectre && Cartouches[n].File.SpectreBMP == spectreBMP &&
-                    PictureBMPCartouche[n]->isVisible())
-                    ChargerCartoucheAfficherSpectre(nCartouche);
-            });
+        // Which file shows is known from the load, which looked it up beside the interface thread.
+        const TitreCartouche::Graphe graphe =
+            TitreCartouche::grapheRetenu(cartouche.File.Spectre, cartouche.File.SpectreBMP, err.Tag());
         if (graphe == TitreCartouche::Graphe::Energie) {
             Lib_Trelvin::EnergieLit(nombre, cartouche.File.Sound, cartouche.File.Spectre,
                                     cartouche.SoundDuration, g_energie, echec);

@@ -3,10 +3,8 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QImage>
-#include <QPointer>
 #include <QStringList>
 #include <QThread>
-#include <QThreadPool>
 
 #include "carts/AutoSizeLabel.h"
 #include "carts/Frm_Main.h"
@@ -63,9 +61,8 @@ QStringList cheminsPossibles(const QString& sFichier)
 }
 
 // The waveform files found for the paths of a sound's energy file and picture, as the last load
-// (or draw) of a sound of those paths found them; the look-ups under way without a wait.
+// (or draw) of a sound of those paths found them.
 QHash<QString, Graphe> g_graphes;
-QHash<QString, QList<std::function<void()>>> g_graphesDemandes;
 
 QString cleGraphe(const QString& sSpectre, const QString& sSpectreBMP)
 {
@@ -182,40 +179,15 @@ Graphe grapheACote(const QString& sSpectre, const QString& sSpectreBMP, const QS
     return *graphe;
 }
 
-std::optional<Graphe> grapheConnu(const QString& sSpectre,
-                                  const QString& sSpectreBMP,
-                                  QObject* contexte,
-                                  std::function<void()> redessiner)
+Graphe grapheRetenu(const QString& sSpectre, const QString& sSpectreBMP, const QString& sTag)
 {
     const QString cle = cleGraphe(sSpectre, sSpectreBMP);
     const auto connu = g_graphes.constFind(cle);
     if (connu != g_graphes.constEnd())
         return *connu;
-    QList<std::function<void()>>& enAttente = g_graphesDemandes[cle];
-    const bool dejaDemande = !enAttente.isEmpty();
-    enAttente << [garde = QPointer<QObject>(contexte), redessiner = std::move(redessiner)] {
-        if (garde)
-            redessiner();
-    };
-    if (dejaDemande)
-        return std::nullopt;
-    QThreadPool::globalInstance()->start([cle, sSpectre, sSpectreBMP] {
-        const Graphe graphe =
-            chercherGraphe(sSpectre, sSpectreBMP, QStringLiteral("TitreCartouche:grapheConnu"));
-        // The application outlives the pool's threads.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [cle, graphe] {
-                retenirGraphe(cle, graphe);
-                const QList<std::function<void()>> attendus = g_graphesDemandes.take(cle);
-                if (PbBQuitterApplication)
-                    return;
-                for (const std::function<void()>& f : attendus)
-                    f();
-            },
-            Qt::QueuedConnection);
-    });
-    return std::nullopt;
+    const Graphe graphe = chercherGraphe(sSpectre, sSpectreBMP, sTag);
+    retenirGraphe(cle, graphe);
+    return graphe;
 }
 
 Prechargement precharger(Amp3dj* joueur,

@@ -5,8 +5,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <functional>
-#include <optional>
 
 class Amp3dj;
 class AutoSizeLabel;
@@ -53,13 +51,9 @@ enum class Graphe { Aucun, Energie, Image };
 // and remembers the answer for those paths, for the draws that come after the load.
 Graphe grapheACote(const QString& sSpectre, const QString& sSpectreBMP, const QString& sTag);
 
-// The answer remembered for those paths. When there is none (a draw that no load prepared), the
-// files are looked up beside the interface thread without waiting, and `redessiner` runs on the
-// interface thread once they are known, unless `contexte` is gone; meanwhile nothing is known.
-std::optional<Graphe> grapheConnu(const QString& sSpectre,
-                                  const QString& sSpectreBMP,
-                                  QObject* contexte,
-                                  std::function<void()> redessiner);
+// The answer remembered for those paths (a draw after the load); looked up here, and remembered,
+// only when no load asked it (a draw no load prepared: none in the program's paths).
+Graphe grapheRetenu(const QString& sSpectre, const QString& sSpectreBMP, const QString& sTag);
 
 // What a pre-load gave: the player's result code (0 when the load began) and whether the player
 // said it was ready within the wait.

@@ -329,17 +329,8 @@ void FrmListeDiffusion::ChargerLDAfficherSpectre(int16_t n)
         }
     });
     err.Pas(20, [&] {
-        // Which file shows is known from the load, which looked it up beside the interface thread;
-        // a draw no load prepared shows the default envelope until the answer comes, then again.
-        const QString spectre = slot.File.Spectre;
-        const QString spectreBMP = slot.File.SpectreBMP;
-        const std::optional<Graphe> graphe =
-            grapheConnu(spectre, spectreBMP, this, [this, n, k, spectre, spectreBMP] {
-                const TypeCartouche& maintenant = CartouchesLD[k];
-                if (maintenant.File.Spectre == spectre && maintenant.File.SpectreBMP == spectreBMP &&
-                    PictureBMPCartouche[k]->isVisible())
-                    ChargerLDAfficherSpectre(n);
-            });
+        // Which file shows is known from the load, which looked it up beside the interface thread.
+        const Graphe graphe = grapheRetenu(slot.File.Spectre, slot.File.SpectreBMP, err.Tag());
         if (graphe == Graphe::Energie) {
             bool echec = false;
             Lib_Trelvin::EnergieLit(nombre, slot.File.Sound, slot.File.Spectre, slot.SoundDuration, g_energie,
