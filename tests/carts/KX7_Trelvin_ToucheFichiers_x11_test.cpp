@@ -143,23 +143,32 @@ protected:
     }
 
     // Left clicks on the number of a cart of the first column (0 for A1) as the wall is laid out at
-    // start, until the editor opens on its sound (a click that only gives the wall the focus is
-    // given again); false when it never did.
+    // start, until the editor shows, captioned with that cart (a click that only gives the wall the
+    // focus is given again); false when it never did. Seen on the screen, not in the log: the
+    // program writes its log by batches of lines, and a program quiet after the opening keeps the
+    // opening's lines until the next batch, for as long as it stays quiet.
     bool ouvrirEditeur(int cart)
     {
         ecarterFenetres();
+        const QString legende = QStringLiteral("^Cartouche A%1 : ").arg(cart + 1);
         return redire(
             [&] {
                 xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                          QString::number(ProgrammeReel::murDe(programme_.processId()))});
                 cliquer(murDe(programme_.processId(), kLegendeMur).topLeft() + QPoint(30, 98 + 156 * cart));
             },
-            [&] { return journalTient("Editor: LoadSound: "); }, 20000);
+            [&] { return !fenetresDe(programme_.processId(), legende).isEmpty(); }, 20000);
     }
 
     QList<qulonglong> editeurs() const
     {
         return fenetresDe(programme_.processId(), QStringLiteral("^Cartouche "));
+    }
+
+    // The log, written whole by the quit, holds the editor's load of the sound.
+    bool editeurACharge(const QString& nom) const
+    {
+        return lireJournal(docs_).contains(("Editor: LoadSound: " + son(nom) + " |Sub: ").toUtf8());
     }
 
     // Ends the program by SIGTERM; the milliseconds it took to end (-1: it did not within bound).
@@ -247,6 +256,24 @@ TEST_F(ToucheFichiers, OrdersAreActedAtOnceWhileABankLooksForSlowFiles)
     ASSERT_EQ(programme_.state(), QProcess::Running) << journal();
 }
 
+// A click on a cart's number while a change of bank to a playlist of slow slots still loads them:
+// the editor opens on the cart's sound, the load of the bank going on around it.
+TEST_F(ToucheFichiers, TheEditorOpensWhileABankLoadsItsSlowPlaylist)
+{
+    ralentir();
+    const auto charges = [&] {
+        return lireJournal(docs_).count("vite_a.flac |Sub: Frm_Main:ChargerCartouche:");
+    };
+    const qsizetype avant = charges();
+    // Bank 00 again, its playlist's slots slow.
+    ordre("<Do:Change><Cart:A1><Bank:1>");
+    ASSERT_TRUE(attendre([&] { return charges() >= avant + 2; }, 20000)) << "bank 00 never loaded A1 and A2\n"
+                                                                         << journal();
+    EXPECT_TRUE(ouvrirEditeur(0)) << "the editor never opened\n" << journal();
+    ASSERT_GE(terminer(borne(15000)), 0) << "the quit never ended\n" << journal();
+    EXPECT_TRUE(editeurACharge(QStringLiteral("vite_a.flac"))) << journal();
+}
+
 // A quit by SIGTERM while slow files are read (carts playing from them, the playlist and the editor
 // on them): the program ends within 3 s, the bank changed to written as the last one.
 TEST_F(ToucheFichiers, AQuitEndsWithinMomentsWhateverTheFilesDo)
@@ -265,4 +292,5 @@ TEST_F(ToucheFichiers, AQuitEndsWithinMomentsWhateverTheFilesDo)
     ASSERT_GE(ms, 0) << "the quit never ended\n" << journal();
     EXPECT_LE(ms, borne(3000)) << "the quit took " << ms << " ms\n" << journal();
     EXPECT_EQ(derniereBanque(), QStringLiteral("1")) << journal();
+    EXPECT_TRUE(editeurACharge(QStringLiteral("lent_chaine.opus"))) << journal();
 }
