@@ -32,8 +32,8 @@ namespace {
 
 // An opening looks its file up beside the interface thread, serving events meanwhile: an opening
 // of another record asked then (a click on another cart's number) is kept, and the latest one runs
-// once the look-up ends, instead of the one that waited; the same record asked again is the one
-// under way.
+// once the look-up ends, instead of the one that waited; the record under way asked again is the
+// latest again, and the one kept before it is dropped.
 std::optional<std::pair<QString, int16_t>> g_ouvertureEnCours;
 std::optional<std::pair<QString, int16_t>> g_ouvertureSuivante;
 
@@ -82,6 +82,8 @@ void Frm_Main_Editor::ChargerSonDansEditeur(const QString& OrigineCartouche, int
     if (g_ouvertureEnCours) {
         if (*g_ouvertureEnCours != demande)
             g_ouvertureSuivante = demande;
+        else
+            g_ouvertureSuivante.reset();
         return;
     }
     ActiveSoundEditor* c = ActiveSoundEditor1;
