@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 namespace Vb {
 namespace {
@@ -304,10 +305,35 @@ public:
     // screen has no such place (the notice then stands at the bottom right corner of the screen).
     bool place();
 
+    // A window manager takes a window for a transient of its owner only if the owner was on the
+    // screen when the window came: a notice told before the wall was shown (the start's) would
+    // otherwise stay under the wall wherever it overlaps it, and go under it again at each click on
+    // the wall. Such a notice is shown again, once, when its owner is on the screen.
+    void reshowOverOwner()
+    {
+        if (overOwner_ || !isVisible())
+            return;
+        if (!ownerShown()) {
+            someUnderOwner() = true;
+            return;
+        }
+        hide();
+        show();
+    }
+    // Whether a notice may wait for that (kept cheap: the wall paints often).
+    static bool& someUnderOwner()
+    {
+        static bool some = false;
+        return some;
+    }
+
 protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
+        overOwner_ = ownerShown();
+        if (!overOwner_)
+            someUnderOwner() = true;
         place();
     }
 
@@ -403,9 +429,16 @@ private:
     };
     static constexpr int kRetoursAuxMesures = 3;
 
+    bool ownerShown() const
+    {
+        const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        return owner && owner->windowHandle() && owner->windowHandle()->isExposed();
+    }
+
     QSize chosen_;
     QPoint chosenAt_;
     Room room_;
+    bool overOwner_ = true;
     bool found_ = true;
     int retours_ = 0;
     bool placing_ = false;
@@ -422,7 +455,8 @@ std::vector<NoticeBox*> openNotices()
 }
 
 // The main window's moves, sizes and showing place the open notices again: a notice shown while the
-// wall was still hidden or elsewhere must not stay over a cart once it is shown there.
+// wall was still hidden or elsewhere must not stay over a cart once it is shown there. Its first
+// paint on the screen shows again above it the notices told before it was there.
 class WallWatch : public QObject {
 public:
     void watch(QWidget* window)
@@ -448,12 +482,22 @@ protected:
                     notice->place();
             });
         }
+        if (object == watched_ && type == QEvent::Paint && NoticeBox::someUnderOwner() && !reshowPending_) {
+            reshowPending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                reshowPending_ = false;
+                NoticeBox::someUnderOwner() = false;
+                for (NoticeBox* notice : openNotices())
+                    notice->reshowOverOwner();
+            });
+        }
         return false;
     }
 
 private:
     QPointer<QWidget> watched_;
     bool pending_ = false;
+    bool reshowPending_ = false;
 };
 
 WallWatch& wallWatch()

@@ -3,11 +3,11 @@
 // demuxer and decoder call, the Ogg page walk of a chain, the reads of an MP3's tags, the reads of a
 // cover picture) made to take a long while by the fault the player layer lets tests inject
 // (KX7_TEST_FFMPEG_LENTEUR). Whatever path touches those files (a start, a start deep into a sound, a
-// Stop and the Play after it, a chain of 300 parts, the editor opening on a slow chain and closing, a
-// drop of a slow file, a change of bank to carts with covers, one to carts and a playlist slot with
-// waveform files or whose sounds are gone), each order of the studio network to the carts whose
-// files read at once sounds within 100 ms on the sound card. And a quit ends within moments whatever the
-// files do, with the last bank written.
+// Stop and the Play after it, a seek from the waveform, a chain of 300 parts, the editor opening on a
+// slow chain and closing, a drop of a slow file, a change of bank to carts with covers, one to carts
+// and a playlist slot with waveform files or whose sounds are gone), each order of the studio network
+// to the carts whose files read at once sounds within 100 ms on the sound card. And a quit ends within
+// moments whatever the files do, with the last bank written.
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -160,6 +160,24 @@ protected:
             [&] { return !fenetresDe(programme_.processId(), legende).isEmpty(); }, 20000);
     }
 
+    // A double click on the waveform of a cart of the second column (0 for B1), which stops it and
+    // plays it again from that place, as an operator seeks in a sound; false when the wall never
+    // took it.
+    bool chercherDansLaCourbe(int cart)
+    {
+        return redire(
+            [&] {
+                xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                         QString::number(ProgrammeReel::murDe(programme_.processId()))});
+                const QPoint p =
+                    murDe(programme_.processId(), kLegendeMur).topLeft() + QPoint(536, 98 + 156 * cart);
+                xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                         QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                         QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+            },
+            [&] { return journalTient("PictureBMPCartouche_DblClick"); }, 20000);
+    }
+
     QList<qulonglong> editeurs() const
     {
         return fenetresDe(programme_.processId(), QStringLiteral("^Cartouche "));
@@ -208,6 +226,11 @@ TEST_F(ToucheFichiers, OrdersAreActedAtOnceWhateverPathTouchesASlowFile)
          [&] {
              ordre("Stop", "B1");
              ordre("Play", "B1");
+         }},
+        {"a seek in a playing sound (a double click on its waveform)",
+         [&] {
+             ordre("Play", "B1");
+             EXPECT_TRUE(chercherDansLaCourbe(0)) << "the wall never took the double click";
          }},
         {"a chain of 300 parts", [&] { ordre("Play", "B3"); }},
         {"an MP3 behind its tags", [&] { ordre("Play", "B4"); }},

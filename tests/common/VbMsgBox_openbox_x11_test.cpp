@@ -28,6 +28,7 @@
 #include "editor/OpenboxX11.h"
 #include "support/Attente.h"
 #include "support/TempsProcesseur.h"
+#include "support/Xdotool.h"
 
 namespace {
 
@@ -232,6 +233,81 @@ TEST(NoticeSousGestionnaire, ANoticeIsLaidOutOnceAndLeavesTheCartsDrawn)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(attendre([] { return laNotice() == nullptr; }, 5000));
     }
+    Vb::SetNoticeKeepOff({});
+    Vb::SetBoxHook(crochet);
+}
+
+// A start tells its notice while the wall is not shown yet; the wall then comes and is taken, over
+// the whole screen (no room is left beside it: the notice stands in the screen's corner, over the
+// wall). The notice stays over the wall, the screen showing it as it draws itself, and again after
+// the operator clicks the wall.
+TEST(NoticeSousGestionnaire, ANoticeToldBeforeItsWallIsShownStaysOverIt)
+{
+    Openbox gestionnaire;
+    ASSERT_TRUE(gestionnaire.pret()) << "openbox did not start on the display";
+    const Vb::BoxHook crochet = Vb::SetBoxHook({});
+    Mur mur;
+    const QRect ecranEntier = QGuiApplication::primaryScreen()->availableGeometry();
+    mur.setFixedSize(ecranEntier.size() - QSize(8, 40));
+    mur.move(ecranEntier.topLeft());
+    Vb::SetNoticeKeepOff([&] { return Vb::NoticeKeepOff{&mur, mur.carts()}; });
+
+    Vb::Notice(QStringLiteral("Aucune sortie audio n'a été détectée ou n'est connectée."),
+               Vb::vbExclamation + Vb::vbMsgBoxSetForeground, QStringLiteral("Veltaro: Trelvin"),
+               QStringLiteral("demarrage"));
+    QMessageBox* notice = nullptr;
+    ASSERT_TRUE(attendre(
+        [&] {
+            notice = laNotice();
+            return notice != nullptr;
+        },
+        20000));
+    // Taken in by the window manager before the wall comes.
+    attendre([] { return false; }, 1000);
+    mur.show();
+    mur.activateWindow();
+    ASSERT_TRUE(attendre([&] { return mur.windowHandle() && mur.windowHandle()->isExposed(); }, 20000));
+    ASSERT_TRUE(attendre([&] { return notice->windowHandle() && notice->windowHandle()->isExposed(); }, 20000))
+        << "the notice is not on the screen";
+
+    // The share of the notice's pixels the screen does not show as the notice draws them.
+    const auto recouverte = [&] {
+        const QImage propre = notice->grab().toImage();
+        const QImage ecran = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QPoint origine = notice->mapToGlobal(QPoint(0, 0));
+        int autres = 0, vus = 0;
+        for (int y = 0; y < propre.height(); y += 2)
+            for (int x = 0; x < propre.width(); x += 2) {
+                const QPoint p = origine + QPoint(x, y);
+                if (!ecran.rect().contains(p))
+                    continue;
+                ++vus;
+                if (ecran.pixelColor(p) != propre.pixelColor(x, y))
+                    ++autres;
+            }
+        return vus == 0 ? 1.0 : static_cast<double>(autres) / vus;
+    };
+    const auto decrire = [&] {
+        const QRect r = notice->frameGeometry();
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
+    ASSERT_TRUE(attendre([&] { return mur.isActiveWindow(); }, 10000));
+    // Framed, placed and stacked by the window manager.
+    attendre([] { return false; }, 1000);
+    ASSERT_TRUE(notice->frameGeometry().intersects(mur.frameGeometry()))
+        << "the wall left room beside it: " << decrire();
+    EXPECT_LT(recouverte(), 0.05) << "the wall stands over the notice: " << decrire();
+
+    // The operator takes the wall again (a click on A1).
+    const QRect a1 = mur.carts().front();
+    xdotool({QStringLiteral("mousemove"), QString::number(a1.center().x()), QString::number(a1.center().y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+    attendre([] { return false; }, 1000);
+    EXPECT_LT(recouverte(), 0.05) << "a click on the wall put it over the notice: " << decrire();
+
+    notice->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Vb::SetNoticeKeepOff({});
     Vb::SetBoxHook(crochet);
 }

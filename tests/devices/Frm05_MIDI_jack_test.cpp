@@ -129,11 +129,28 @@ TEST_F(MidiJackTest, Launchpad_ConnectLightsThePadsAndAPadPlaysACart)
     ASSERT_TRUE(PbBMIDIConnecte);
 
     // The reset, the X-Y layout, then one batch: the current bank's pad and the loaded cart's pads.
+    // A start the device got only in part in a server xrun (JACK does not carry a lost cycle's
+    // MIDI again) is not the program's doing: the device is disconnected, what it got forgotten
+    // once the disconnection reached it, and connected again.
     const QStringList depart = {QStringLiteral("b0 00 00"), QStringLiteral("b0 00 01"),
                                 QStringLiteral("90 08 3f"), QStringLiteral("90 00 0f"),
                                 QStringLiteral("90 01 3c")};
-    ASSERT_TRUE(attendreQue([&] { return launchpad_.recusSansReprises().size() >= depart.size(); }));
-    EXPECT_EQ(launchpad_.recusSansReprises(), depart) << launchpad_.lots().toStdString();
+    int xruns = launchpad_.xruns();
+    for (int essai = 0;; ++essai) {
+        const bool complet =
+            attendreQue([&] { return launchpad_.recusSansReprises().size() >= depart.size(); });
+        if (complet || launchpad_.xruns() == xruns || essai == 4)
+            break;
+        const int deconnexions = launchpad_.deconnexionsEntree();
+        FrmSetup::instance()->CommandMIDI_Click(2);
+        ASSERT_TRUE(attendreQue([&] { return launchpad_.deconnexionsEntree() > deconnexions; }));
+        launchpad_.oublier();
+        xruns = launchpad_.xruns();
+        FrmSetup::instance()->CommandMIDI_Click(1);
+        ASSERT_TRUE(PbBMIDIConnecte);
+    }
+    EXPECT_EQ(launchpad_.recusSansReprises(), depart)
+        << "xruns: " << launchpad_.xruns() << "\n" << launchpad_.lots().toStdString();
     launchpad_.oublier();
 
     // The Play pad of A1, once the program hears the device (a press that a server xrun lost is

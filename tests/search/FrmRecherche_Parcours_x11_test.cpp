@@ -1,7 +1,7 @@
 // A user's run of the real program in suite mode on the demo suite, driven with xdotool: the search
 // window opens again at start because the settings say it was open, a title search is typed, a
-// double click and a drag put two titles on carts, and after SIGTERM the bank names both titles
-// and the window's status and columns are written.
+// double click and a drag put two titles on carts, and SIGTERM ends the program in order: the bank
+// names both titles and the window's status and columns are written.
 #include <csignal>
 
 #include <QCoreApplication>
@@ -112,6 +112,9 @@ TEST(ParcoursRecherche, SearchDoubleClickAndDragPutTitlesOnCartsKeptAfterSigterm
 
     signaler(programme.processId(), SIGTERM);
     ASSERT_TRUE(programme.waitForFinished(borne(20000)));
+    // Through the program's own orderly end, the search window and its database open.
+    EXPECT_EQ(programme.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(programme.exitCode(), 0);
 
     QFile banque(suite.dossierLocal + QStringLiteral("KX7_Trelvin/Bank/Banque_00.txt"));
     ASSERT_TRUE(banque.open(QIODevice::ReadOnly));
