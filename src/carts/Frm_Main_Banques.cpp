@@ -755,8 +755,10 @@ void Frm_Main::MnuBanqueLoad_Click(int16_t Index)
         }
         if (!refuse) {
             bool rouvrirListe = false;
+            uint64_t fermetures = 0;
             err.Pas(30, [&] {
                 if (listeDiffusionOuverte()) {
+                    fermetures = FrmListeDiffusion::FermeturesDemandees();
                     fermerListeDiffusion();
                     rouvrirListe = true;
                 }
@@ -778,7 +780,8 @@ void Frm_Main::MnuBanqueLoad_Click(int16_t Index)
                     item->setChecked(true);
                 });
             }
-            if (rouvrirListe)
+            // A close the operator asked while the change ran is kept.
+            if (rouvrirListe && FrmListeDiffusion::FermeturesDemandees() == fermetures)
                 err.Pas(80, [&] { ouvrirListeDiffusion(); });
         }
     }
