@@ -13,6 +13,7 @@
 #include "carts/Frm_Main.h"
 #include "carts/Lib_Trelvin_Affichage.h"
 #include "carts/PictureBox.h"
+#include "carts/TitreCartouche.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -121,12 +122,14 @@ void Frm_Main::ChargerCartoucheAfficherSpectre(int16_t nCartouche)
         }
     });
     err.Pas(20, [&] {
-        bool nonVide = false;
-        if (Lib_Systeme::File_Exist(cartouche.File.Spectre, err.Tag(), nonVide)) {
+        // Which file shows is known from the load, which looked it up beside the interface thread.
+        const TitreCartouche::Graphe graphe =
+            TitreCartouche::grapheRetenu(cartouche.File.Spectre, cartouche.File.SpectreBMP, err.Tag());
+        if (graphe == TitreCartouche::Graphe::Energie) {
             Lib_Trelvin::EnergieLit(nombre, cartouche.File.Sound, cartouche.File.Spectre,
                                     cartouche.SoundDuration, g_energie, echec);
             tracable = !echec;
-        } else if (Lib_Systeme::File_Exist(cartouche.File.SpectreBMP, err.Tag(), nonVide)) {
+        } else if (graphe == TitreCartouche::Graphe::Image) {
             image = true;
         }
     });

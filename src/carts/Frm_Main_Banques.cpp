@@ -63,6 +63,7 @@
 #include "devices/Frm05_MIDI.h"
 #include "devices/Lib_MIDI.h"
 #include "engine/FrmDirectX.h"
+#include "engine/Lib_DirectX.h"
 #include "platform/player/Amp3dj.h"
 #include "playlist/FrmListeDiffusion.h"
 #include "settings/FrmSetup.h"
@@ -289,16 +290,23 @@ void Frm_Main::GestionDesBanques(int16_t nAction,
         g_boitesAuDebut = Vb::OpenBoxes();
     {
         Drapeau chargement(g_chargementEnCours);
+        bool present = false;
+        // Something other than a file under the bank's name (a folder, a pipe) is no missing bank:
+        // it is not read, and kept from the save. Looked up beside the interface thread (the banks
+        // may lie on a share that hangs), the wall still whole: a quit meanwhile leaves it so.
+        err.Pas(10, [&] {
+            const QString tagEtape = err.Tag();
+            present = Lib_DirectX::AttendreACote<bool>([fichier, tagEtape] {
+                          return Lib_Systeme::File_Exist(fichier, tagEtape, true) ||
+                                 TextFile::notARegularFile(fichier);
+                      }).value_or(false);
+        });
+        if (PbBQuitterApplication)
+            return;
         // The wall is emptied first: from here until the end of the read it holds no bank whole.
         g_banqueLueEntiere = -1;
         g_laissees.clear();
         bool verrouRencontre = false;
-        bool present = false;
-        // Something other than a file under the bank's name (a folder, a pipe) is no missing bank:
-        // it is not read, and kept from the save.
-        err.Pas(10, [&] {
-            present = Lib_Systeme::File_Exist(fichier, err.Tag(), true) || TextFile::notARegularFile(fichier);
-        });
         // Every cart that holds a sound is emptied, whatever its Eject toggle shows: a toggle left
         // down (or disabled) must not keep a cart of the old bank on the wall.
         for (int16_t i = 0; i < 24; ++i) {
@@ -747,8 +755,10 @@ void Frm_Main::MnuBanqueLoad_Click(int16_t Index)
         }
         if (!refuse) {
             bool rouvrirListe = false;
+            uint64_t fermetures = 0;
             err.Pas(30, [&] {
                 if (listeDiffusionOuverte()) {
+                    fermetures = FrmListeDiffusion::FermeturesDemandees();
                     fermerListeDiffusion();
                     rouvrirListe = true;
                 }
@@ -770,7 +780,8 @@ void Frm_Main::MnuBanqueLoad_Click(int16_t Index)
                     item->setChecked(true);
                 });
             }
-            if (rouvrirListe)
+            // A close the operator asked while the change ran is kept.
+            if (rouvrirListe && FrmListeDiffusion::FermeturesDemandees() == fermetures)
                 err.Pas(80, [&] { ouvrirListeDiffusion(); });
         }
     }

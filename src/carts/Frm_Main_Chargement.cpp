@@ -242,7 +242,7 @@ bool Frm_Main::RemplirCartoucheMorceau(GestionErreur& err,
             return;
         }
         err.Etape(pas(30));
-        if (bControlerFichier && !Lib_Systeme::File_Exist(fichier, tag, true)) {
+        if (bControlerFichier && !existeACote(fichier, tag, true, &g_chargementEnCours[n])) {
             if (!PbBImportBanquesEnCours)
                 avisCartouche(nCartouche, QStringLiteral("Fichier son non trouvé:\n\n") + fichier,
                               Vb::vbExclamation + Vb::vbMsgBoxSetForeground, windowTitle());
@@ -279,13 +279,14 @@ bool Frm_Main::RemplirCartoucheMorceau(GestionErreur& err,
             return;
         cartouche.File.Video =
             FichierBanque::SansControles(EnrRenseignement.TexteRenseignement().left(100).trimmed());
-        if (Lib_Systeme::File_Exist(cartouche.File.Video, tag, true)) {
+        bool* enCours = &g_chargementEnCours[n];
+        if (existeACote(cartouche.File.Video, tag, true, enCours)) {
             bool bFlag = true;
             cartouche.VideoDuration = Lib_DirectX::VerificationDureeSon(cartouche.File.Video, tag, bFlag);
             cartouche.File.VideoImage = cartouche.File.Video + QStringLiteral(".jpg");
-            if (!Lib_Systeme::File_Exist(cartouche.File.VideoImage, tag, true))
+            if (!existeACote(cartouche.File.VideoImage, tag, true, enCours))
                 cartouche.File.VideoImage.clear();
-        } else if (!Lib_Systeme::File_Exist(cartouche.File.Video, tag, false)) {
+        } else if (!existeACote(cartouche.File.Video, tag, false, enCours)) {
             cartouche.File.Video.clear();
         }
     });
@@ -397,9 +398,20 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
         });
     };
 
-    // 4. A sound file that is gone leaves the cart empty, without a message.
+    // 4. A sound file that is gone leaves the cart empty, without a message. The file and the
+    // waveform's files are looked up beside the interface thread, the load under way meanwhile; the
+    // waveform's answer serves the draws of the cart's sound from then on (a Stop draws it again).
     bool existe = false;
-    err.Pas(40, [&] { existe = Lib_Systeme::File_Exist(cartouche.File.Sound, tag, false); });
+    err.Pas(40, [&] {
+        existe = existeACote(cartouche.File.Sound, tag, false, &g_chargementEnCours[n]);
+        if (existe) {
+            const bool avant = std::exchange(g_chargementEnCours[n], true);
+            grapheACote(cartouche.File.Spectre, cartouche.File.SpectreBMP, tag);
+            g_chargementEnCours[n] = avant;
+        }
+    });
+    if (PbBQuitterApplication)
+        return;
     if (!existe) {
         focus();
         return;
@@ -517,9 +529,7 @@ void Frm_Main::ChargerCartouche(int16_t nCartouche)
     err.Pas(110, [&] { afficherTextes(LabelCartoucheArtiste[n], LabelCartoucheTitre[n], cartouche); });
 
     // 12. Cover picture: the song's (or its artist's), else the program's default picture.
-    err.Pas(120, [&] {
-        montrerPochette(ImagePochette[n], cartouche, windowTitle());
-    });
+    err.Pas(120, [&] { montrerPochette(ImagePochette[n], cartouche, windowTitle()); });
 
     // 13. Colours of the loaded cart.
     err.Pas(130, [&] {

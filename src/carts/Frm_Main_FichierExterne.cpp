@@ -30,6 +30,7 @@
 #include "carts/Frm_Main.h"
 #include "carts/Lib_Convert.h"
 #include "carts/PictureBox.h"
+#include "carts/TitreCartouche.h"
 #include "carts/TypeCartouche.h"
 #include "common/Lib_Public.h"
 #include "common/Lib_Systeme.h"
@@ -40,6 +41,7 @@
 #include "engine/Lib_DirectX.h"
 #include "engine/Lib_Trelvin.h"
 #include "platform/player/Amp3dj.h"
+#include "platform/player/ChargementFfmpeg.h"
 #include "platform/tags/TagReader.h"
 #include "settings/Reglages.h"
 #include "settings/VbControls.h"
@@ -413,9 +415,9 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
         const QString J2 = NomPochetteImages(S);
         bool extraite = false;
         err.Pas(61, [&] {
-            if (Lib_Systeme::File_Exist(J1, kTag))
+            if (TitreCartouche::existeACote(J1, kTag, false))
                 C = J1;
-            else if (Lib_Systeme::File_Exist(J2, kTag))
+            else if (TitreCartouche::existeACote(J2, kTag, false))
                 C = J2;
         });
         if (C.isEmpty() && lecteurTags) {
@@ -427,7 +429,7 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
                     return;
                 const std::optional<int32_t> ecrite = Lib_DirectX::AttendreACote<int32_t>(
                     [lecteurTags, genre, J1] { return lecteurTags->writePictureJpeg(genre, 0, J1, 100); });
-                if (ecrite && *ecrite == 0 && Lib_Systeme::File_Exist(J1, kTag)) {
+                if (ecrite && *ecrite == 0 && TitreCartouche::existeACote(J1, kTag, false)) {
                     C = J1;
                     extraite = true;
                 }
@@ -479,7 +481,7 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
             const bool converti = Lib_Convert::ConvertSon(S, V, QStringLiteral("1"), QStringLiteral("48000"),
                                                           QStringLiteral("256"), QStringLiteral("0"),
                                                           QStringLiteral("0"), true);
-            if (converti && Lib_Systeme::File_Exist(V, kTag)) {
+            if (converti && TitreCartouche::existeACote(V, kTag, false)) {
                 S = V;
                 // The energy file takes the converted file's own name, as unique as it is.
                 E = DossierConvert + QFileInfo(V).completeBaseName() + QStringLiteral(".gpx");
@@ -516,7 +518,7 @@ void Frm_Main::ChargerFichierSonExterne(int16_t nCartouche,
             }
             FrmMontage::Unload();
             Lib_Public::AfficherFrmMsg(0, kTag);
-            if (!Lib_Systeme::File_Exist(P, kTag, true))
+            if (!TitreCartouche::existeACote(P, kTag, true))
                 P.clear();
         }
     });
@@ -603,19 +605,50 @@ void Frm_Main::PictureCartouche_OLEDragDrop(int16_t Index,
         return;
     }
     QString chemin;
+    err.Pas(5, [&] {
+        const QStringList fichiers = fichiersLocaux(Data);
+        if (!fichiers.isEmpty())
+            chemin = fichiers.first();
+    });
+    if (chemin.isEmpty())
+        return;
+    // During a load or a change of bank (whose waits run this drop) the drop waits its turn: a
+    // bank that loads must not have a file put on one of its carts halfway.
+    auto attendreSonTour = [&] {
+        if (!g_chargementEnCours && !ChangementBanqueEnCours())
+            return false;
+        g_depotsEnAttente.emplace_back(Index, chemin);
+        if (!g_chargementEnCours)
+            lancerDepotsEnAttente();
+        return true;
+    };
+    if (attendreSonTour())
+        return;
+    // The dropped file is looked up beside the interface thread (it may lie on a share that hangs),
+    // the load under way meanwhile: the drops that come then wait their turn.
+    struct Fiche {
+        bool existe = false;
+        bool dossier = false;
+    };
+    Fiche fiche;
+    {
+        GardeChargement garde;
+        fiche = Lib_DirectX::AttendreACote<Fiche>([chemin] {
+                    player::lenteurInjectee(chemin);
+                    const QFileInfo info(chemin);
+                    return Fiche{info.exists(), info.isDir()};
+                }).value_or(Fiche{true, true});
+    }
+    if (PbBQuitterApplication)
+        return;
     bool fin = true;
     err.Pas(10, [&] {
-        const QStringList fichiers = fichiersLocaux(Data);
-        if (fichiers.isEmpty())
-            return;
-        chemin = fichiers.first();
-        const QFileInfo info(chemin);
-        if (!info.exists()) {
+        if (!fiche.existe) {
             Vb::Notice(QStringLiteral("Il y a un problème avec le nom de fichier. Veuillez le renommer."),
                        Vb::vbCritical + Vb::vbMsgBoxSetForeground, windowTitle(), SerieDepots());
             return;
         }
-        if (info.isDir() || chemin.trimmed().isEmpty())
+        if (fiche.dossier || chemin.trimmed().isEmpty())
             return;
         // The bank file keeps its paths in Windows-1252, one line each: a name it cannot hold
         // would come back as "?" or cut at its line end, and the cart would be lost at the next
@@ -635,14 +668,9 @@ void Frm_Main::PictureCartouche_OLEDragDrop(int16_t Index,
     });
     if (fin)
         return;
-    // During a load or a change of bank (whose waits run this drop) the drop waits its turn: a
-    // bank that loads must not have a file put on one of its carts halfway.
-    if (g_chargementEnCours || ChangementBanqueEnCours()) {
-        g_depotsEnAttente.emplace_back(Index, chemin);
-        if (!g_chargementEnCours)
-            lancerDepotsEnAttente();
+    // A load or a change of bank begun during the look-up comes first as well.
+    if (attendreSonTour())
         return;
-    }
     // A cart that holds a sound is emptied first, after the question; a playing cart is left.
     err.Pas(20, [&] {
         const QString statut = statutCartouche(Index);

@@ -1,6 +1,7 @@
 #include "carts/TitreCartouche.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QImage>
 #include <QStringList>
 #include <QThread>
@@ -59,6 +60,33 @@ QStringList cheminsPossibles(const QString& sFichier)
     return chemins;
 }
 
+// The waveform files found for the paths of a sound's energy file and picture, as the last load
+// (or draw) of a sound of those paths found them.
+QHash<QString, Graphe> g_graphes;
+
+QString cleGraphe(const QString& sSpectre, const QString& sSpectreBMP)
+{
+    return sSpectre + QLatin1Char('\n') + sSpectreBMP;
+}
+
+Graphe chercherGraphe(const QString& sSpectre, const QString& sSpectreBMP, const QString& sTag)
+{
+    if (Lib_Systeme::File_Exist(sSpectre, sTag, false))
+        return Graphe::Energie;
+    if (Lib_Systeme::File_Exist(sSpectreBMP, sTag, false))
+        return Graphe::Image;
+    return Graphe::Aucun;
+}
+
+void retenirGraphe(const QString& cle, Graphe graphe)
+{
+    // One answer per sound ever loaded is no weight, but a station that runs for months loads
+    // thousands: the old answers go (a later draw asks again).
+    if (g_graphes.size() >= 2000)
+        g_graphes.clear();
+    g_graphes.insert(cle, graphe);
+}
+
 // Disconnects a temporary connection however the procedure leaves.
 struct ConnexionTemporaire {
     QMetaObject::Connection connexion;
@@ -114,13 +142,52 @@ bool sansPochette(const QString& sSongId)
 
 QString imageDuMorceau(const QString& sCode, const QString& sCodeArtiste1, const QString& sTag)
 {
-    QString image = imagePartagee(QStringLiteral("Morceau"), sCode);
-    if (image.isEmpty() || !Lib_Systeme::File_Exist(image, sTag, true)) {
-        image = imagePartagee(QStringLiteral("Artiste"), sCodeArtiste1);
-        if (image.isEmpty() || !Lib_Systeme::File_Exist(image, sTag, true))
-            image.clear();
-    }
-    return image;
+    const QString duMorceau = imagePartagee(QStringLiteral("Morceau"), sCode);
+    const QString deLArtiste = imagePartagee(QStringLiteral("Artiste"), sCodeArtiste1);
+    if (duMorceau.isEmpty() && deLArtiste.isEmpty())
+        return QString();
+    return Lib_DirectX::AttendreACote<QString>([duMorceau, deLArtiste, sTag] {
+               for (const QString& image : {duMorceau, deLArtiste})
+                   if (!image.isEmpty() && Lib_Systeme::File_Exist(image, sTag, true))
+                       return image;
+               return QString();
+           })
+        .value_or(QString());
+}
+
+bool existeACote(const QString& sFichier, const QString& sTag, bool bNonVide, bool* enCours)
+{
+    if (sFichier.trimmed().isEmpty())
+        return false;
+    const bool avant = enCours != nullptr && *enCours;
+    if (enCours)
+        *enCours = true;
+    const std::optional<bool> existe = Lib_DirectX::AttendreACote<bool>(
+        [sFichier, sTag, bNonVide] { return Lib_Systeme::File_Exist(sFichier, sTag, bNonVide); });
+    if (enCours)
+        *enCours = avant;
+    return existe.value_or(false);
+}
+
+Graphe grapheACote(const QString& sSpectre, const QString& sSpectreBMP, const QString& sTag)
+{
+    const std::optional<Graphe> graphe = Lib_DirectX::AttendreACote<Graphe>(
+        [sSpectre, sSpectreBMP, sTag] { return chercherGraphe(sSpectre, sSpectreBMP, sTag); });
+    if (!graphe)
+        return Graphe::Aucun;
+    retenirGraphe(cleGraphe(sSpectre, sSpectreBMP), *graphe);
+    return *graphe;
+}
+
+Graphe grapheRetenu(const QString& sSpectre, const QString& sSpectreBMP, const QString& sTag)
+{
+    const QString cle = cleGraphe(sSpectre, sSpectreBMP);
+    const auto connu = g_graphes.constFind(cle);
+    if (connu != g_graphes.constEnd())
+        return *connu;
+    const Graphe graphe = chercherGraphe(sSpectre, sSpectreBMP, sTag);
+    retenirGraphe(cle, graphe);
+    return graphe;
 }
 
 Prechargement precharger(Amp3dj* joueur,

@@ -33,8 +33,27 @@ bool codeDuMorceauConforme(const QString& sCodeDemande,
 // The title kinds that never show a cover picture.
 bool sansPochette(const QString& sSongId);
 
-// The song's own picture of the shared image folder, else its first artist's, else empty.
+// The song's own picture of the shared image folder, else its first artist's, else empty. Both
+// looked up beside the interface thread (existeACote): only from a load path.
 QString imageDuMorceau(const QString& sCode, const QString& sCodeArtiste1, const QString& sTag);
+
+// Lib_Systeme::File_Exist asked beside the interface thread, which serves its events until the
+// answer comes: a file on a share that hangs holds no order to another cart. Only from a load path
+// (events run meanwhile: timers, the network's and the keys' orders, drops). `enCours` (when given)
+// is set for the time of the wait: the load is under way. False when the quit came first.
+bool existeACote(const QString& sFichier, const QString& sTag, bool bNonVide, bool* enCours = nullptr);
+
+// Which of its waveform files a sound shows: its energy file, else its picture, else none (the
+// default envelope).
+enum class Graphe { Aucun, Energie, Image };
+
+// Looks the waveform files up beside the interface thread (as existeACote, from a load path only)
+// and remembers the answer for those paths, for the draws that come after the load.
+Graphe grapheACote(const QString& sSpectre, const QString& sSpectreBMP, const QString& sTag);
+
+// The answer remembered for those paths (a draw after the load); looked up here, and remembered,
+// only when no load asked it (a draw no load prepared: none in the program's paths).
+Graphe grapheRetenu(const QString& sSpectre, const QString& sSpectreBMP, const QString& sTag);
 
 // What a pre-load gave: the player's result code (0 when the load began) and whether the player
 // said it was ready within the wait.

@@ -7,6 +7,7 @@
 #include "common/PathMap.h"
 #include "common/TextFile.h"
 #include "common/VbMsgBox.h"
+#include "platform/player/ChargementFfmpeg.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -537,7 +538,9 @@ bool chercher(const QString& chemin)
 {
     if (chemin.endsWith(u'/') || chemin.endsWith(u'\\'))
         return false;
-    return QFileInfo(cheminLocal(chemin)).isFile();
+    const QString local = cheminLocal(chemin);
+    player::lenteurInjectee(local);
+    return QFileInfo(local).isFile();
 }
 
 bool estFichierGpx(const QString& chemin)
@@ -580,7 +583,9 @@ int64_t TailleDuFichier(const QString& sFichier)
     int64_t taille = -1;
     err.Pas(10, [&] {
         // Only a readable regular file has a size (opening a pipe or a device could block).
-        const QFileInfo info(cheminLocal(sFichier.trimmed()));
+        const QString chemin = cheminLocal(sFichier.trimmed());
+        player::lenteurInjectee(chemin);
+        const QFileInfo info(chemin);
         if (info.isFile() && info.isReadable())
             taille = info.size();
     });

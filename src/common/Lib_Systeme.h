@@ -135,10 +135,13 @@ QString FichierRegistre();
 
 // True when a regular file of the trimmed path exists (" ." repaired first, the path itself tried
 // next); a folder, a pipe or a device counts as missing. With bNonVide a file of 0 bytes counts as
-// missing too. A path ending with "/" is not a file. The tag only names the caller.
+// missing too. A path ending with "/" is not a file. The tag only names the caller. A stat may
+// hang as long as the share the file lies on (each one takes the fault tests inject into every touch
+// of a file, player::lenteurInjectee): the load paths of the interface thread ask it beside
+// themselves.
 bool File_Exist(const QString& sFichier, const QString& sTag = QString(), bool bNonVide = false);
 
-// Size in bytes (64-bit), -1 when the file cannot be opened.
+// Size in bytes (64-bit), -1 when the file cannot be opened. A stat as File_Exist's, slow alike.
 int64_t TailleDuFichier(const QString& sFichier);
 
 // Copies one file onto the target (replacing it). Flags and owner are accepted as the callers

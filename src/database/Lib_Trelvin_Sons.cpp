@@ -178,7 +178,11 @@ bool ChargerDonneesSonMorceau(int16_t nBase,
         } else if (prefixe == QStringLiteral("PRE")) {
             sFichier = DetermineFichierSonServeur(sCode, tag + QStringLiteral(":B"));
             err.Etape(20);
-            if (!sFichier.isEmpty() && Lib_Systeme::File_Exist(sFichier, tag, true)) {
+            // Looked up beside the interface thread, as the measure below: the server may hang.
+            const QString fichier = sFichier;
+            if (!sFichier.isEmpty() && Lib_DirectX::AttendreACote<bool>([fichier, tag] {
+                                           return Lib_Systeme::File_Exist(fichier, tag, true);
+                                       }).value_or(false)) {
                 bool bSon = true;
                 lDuree = Lib_DirectX::VerificationDureeSon(sFichier, tag, bSon);
             }

@@ -1,6 +1,9 @@
 // Opening and closing the editor: the callers' opening of a cart or a playlist slot, the load of
 // the record's sound with its cue points, the window's load, the refusals of a close by the user
 // and the unload with the editor's dialogs.
+#include <optional>
+#include <utility>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
@@ -19,12 +22,30 @@
 #include "editor/EtatEditeur.h"
 #include "editor/FrmEditorSetup.h"
 #include "editor/Frm_Main_Editor.h"
+#include "engine/Lib_DirectX.h"
 
 using editeur_interne::Signaler;
 
 int16_t PbSDernierDossierEditeur = 0;
 
 namespace {
+
+// An opening looks its file up beside the interface thread, serving events meanwhile: an opening
+// of another record asked then (a click on another cart's number) is kept, and the latest one runs
+// once the look-up ends, instead of the one that waited; the record under way asked again is the
+// latest again, and the one kept before it is dropped.
+std::optional<std::pair<QString, int16_t>> g_ouvertureEnCours;
+std::optional<std::pair<QString, int16_t>> g_ouvertureSuivante;
+
+// Lib_Systeme::File_Exist (non-empty) of the file, beside the interface thread.
+bool existeACote(const QString& sSon, const QString& sTag)
+{
+    if (sSon.isEmpty())
+        return false;
+    return Lib_DirectX::AttendreACote<bool>(
+               [sSon, sTag] { return Lib_Systeme::File_Exist(sSon, sTag, true); })
+        .value_or(false);
+}
 
 QString Tag(const char* procedure)
 {
@@ -57,6 +78,14 @@ void Frm_Main_Editor::ChargerSonDansEditeur(const QString& OrigineCartouche, int
 {
     const QString sTag = Tag("ChargerSonDansEditeur");
     Lib_Public::GestionErreur err(sTag);
+    const std::pair<QString, int16_t> demande(OrigineCartouche, NoCart);
+    if (g_ouvertureEnCours) {
+        if (*g_ouvertureEnCours != demande)
+            g_ouvertureSuivante = demande;
+        else
+            g_ouvertureSuivante.reset();
+        return;
+    }
     ActiveSoundEditor* c = ActiveSoundEditor1;
 
     // The requested record, held apart until its sound starts loading: an opening that loads
@@ -81,7 +110,16 @@ void Frm_Main_Editor::ChargerSonDansEditeur(const QString& OrigineCartouche, int
         BtnEcouteClickProgramme(3);
     });
     bool existe = false;
-    err.Pas(40, [&] { existe = !sSon.isEmpty() && Lib_Systeme::File_Exist(sSon, sTag, true); });
+    g_ouvertureEnCours = demande;
+    err.Pas(40, [&] { existe = existeACote(sSon, sTag); });
+    g_ouvertureEnCours.reset();
+    if (PbBQuitterApplication)
+        return;
+    if (g_ouvertureSuivante) {
+        const auto [origine, cartouche] = *std::exchange(g_ouvertureSuivante, std::nullopt);
+        ChargerSonDansEditeur(origine, cartouche);
+        return;
+    }
 
     bool remplacer = true;
     err.Pas(50, [&] {
@@ -100,8 +138,17 @@ void Frm_Main_Editor::ChargerSonDansEditeur(const QString& OrigineCartouche, int
         err.Pas(90, [&] {
             sSon = c->ShowOpenFileDialog(QStringLiteral("Chargement"), QString(),
                                          Lib_Public::FormatsAutorises(), PbSDernierDossierEditeur);
-            existe = !sSon.isEmpty() && Lib_Systeme::File_Exist(sSon, sTag, true);
+            g_ouvertureEnCours = demande;
+            existe = existeACote(sSon, sTag);
+            g_ouvertureEnCours.reset();
         });
+        if (PbBQuitterApplication)
+            return;
+        if (g_ouvertureSuivante) {
+            const auto [origine, cartouche] = *std::exchange(g_ouvertureSuivante, std::nullopt);
+            ChargerSonDansEditeur(origine, cartouche);
+            return;
+        }
         if (existe)
             setWindowTitle(QStringLiteral("Veltaro Trelvin: Editeur"));
     }

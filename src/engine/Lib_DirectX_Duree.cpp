@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include <QCoreApplication>
 #include <QThread>
@@ -94,7 +95,10 @@ int32_t VerificationDureeSon(const QString& sFichier, const QString& sTag, bool&
     const int64_t maintenant = Lib_Systeme::CompteurMilliSec();
     if (sFichier == g_cache.fichier && std::llabs(maintenant - g_cache.instant) < 1000)
         return g_cache.resultat;
-    if (!Lib_Systeme::File_Exist(sFichier, tag, true))
+    // The file's stat, as every read of it, beside the interface thread: a share may hang.
+    if (!AttendreACote<bool>([sFichier, tag] {
+             return Lib_Systeme::File_Exist(sFichier, tag, true);
+         }).value_or(false))
         return 0;
 
     const QString local = PathMap::toLocal(sFichier.trimmed());
@@ -107,10 +111,11 @@ int32_t VerificationDureeSon(const QString& sFichier, const QString& sTag, bool&
             PbTRepFicExt.Fic.startsWith(QStringLiteral("PUB")))
             return;
         // The suite's ".s48" files hold 32 bytes per millisecond of sound.
-        TypeInfosFichier infos;
-        Lib_Public::InformationsFichier(sFichier, infos, false, true);
-        if (infos.Taille > 0)
-            resultat = static_cast<int32_t>(std::nearbyint(infos.Taille / 32.0));
+        const QString complet = PbTRepFicExt.Rep + PbTRepFicExt.Fic.trimmed() + PbTRepFicExt.Ext;
+        const int64_t taille =
+            AttendreACote<int64_t>([complet] { return Lib_Systeme::TailleDuFichier(complet); }).value_or(-1);
+        if (taille > 0 && taille <= std::numeric_limits<int32_t>::max())
+            resultat = static_cast<int32_t>(std::nearbyint(static_cast<double>(taille) / 32.0));
         trouve = resultat > 0;
     });
     if (!trouve && version >= 4) {

@@ -43,6 +43,7 @@ namespace {
 
 FrmListeDiffusion* g_instance = nullptr;
 int g_operations = 0;
+uint64_t g_fermeturesDemandees = 0;
 std::deque<std::function<void()>> g_enAttente;
 
 // Design places and sizes, in twips.
@@ -170,6 +171,11 @@ void FrmListeDiffusion::ApresOperations(std::function<void()> action)
         g_enAttente.push_back(std::move(action));
     else
         action();
+}
+
+uint64_t FrmListeDiffusion::FermeturesDemandees()
+{
+    return g_fermeturesDemandees;
 }
 
 void FrmListeDiffusion::Load()
@@ -381,12 +387,16 @@ void FrmListeDiffusion::closeEvent(QCloseEvent* event)
         !MurCartouches::FermetureEnCours()) {
         event->ignore();
         ApresOperations([] {
+            // Closed by whatever ran before it (a change of bank that opens it again later): the
+            // close stands all the same.
+            ++g_fermeturesDemandees;
             if (PbBFrmListeDiffusionOuverte)
                 instance()->close();
         });
         return;
     }
     if (PbBFrmListeDiffusionOuverte) {
+        ++g_fermeturesDemandees;
         int cancel = 0;
         Form_Unload(cancel);
     }

@@ -65,6 +65,10 @@ public:
     static bool LectureEnCours();
     // Runs the action now when no operation runs, else once the running one has returned.
     static void ApresOperations(std::function<void()> action);
+    // Counts the closes the operator asked of the window, once each is acted on (a close asked
+    // during an operation counts when it runs): a caller that closed the window to open it again
+    // later opens it only if this did not move meanwhile.
+    static uint64_t FermeturesDemandees();
 
     // ---- Controls (index = slot 0..23) -------------------------------------------------------
     QWidget* SftTabsLD = nullptr;  // the tab strip with the slot panels

@@ -178,8 +178,16 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
         });
     };
 
+    // The sound file and the waveform's files, looked up beside the interface thread: the
+    // waveform's answer serves the draws of the slot's sound from then on.
     bool existe = false;
-    err.Pas(30, [&] { existe = Lib_Systeme::File_Exist(slot.File.Sound, tag, false); });
+    err.Pas(30, [&] {
+        existe = existeACote(slot.File.Sound, tag, false);
+        if (existe)
+            grapheACote(slot.File.Spectre, slot.File.SpectreBMP, tag);
+    });
+    if (PbBQuitterApplication)
+        return;
     if (!existe) {
         focus();
         return;
@@ -249,9 +257,7 @@ void FrmListeDiffusion::ChargerLD(int16_t n)
     });
     // A " & " of the text shows as an ampersand; a lone "&" is a label's access-key mark.
     err.Pas(80, [&] { afficherTextes(LabelCartoucheArtiste[k], LabelCartoucheTitre[k], slot); });
-    err.Pas(100, [&] {
-        montrerPochette(ImagePochette[k], slot, mur->Caption());
-    });
+    err.Pas(100, [&] { montrerPochette(ImagePochette[k], slot, mur->Caption()); });
     err.Pas(110, [&] {
         ChargerLDAfficherSpectre(n);
         setStatut(n, QStringLiteral("1"));
@@ -323,13 +329,15 @@ void FrmListeDiffusion::ChargerLDAfficherSpectre(int16_t n)
         }
     });
     err.Pas(20, [&] {
-        if (Lib_Systeme::File_Exist(slot.File.Spectre, err.Tag(), false)) {
+        // Which file shows is known from the load, which looked it up beside the interface thread.
+        const Graphe graphe = grapheRetenu(slot.File.Spectre, slot.File.SpectreBMP, err.Tag());
+        if (graphe == Graphe::Energie) {
             bool echec = false;
             Lib_Trelvin::EnergieLit(nombre, slot.File.Sound, slot.File.Spectre, slot.SoundDuration, g_energie,
                                     echec);
             // An energy file that cannot be used gives the default envelope.
             energie = !echec;
-        } else if (Lib_Systeme::File_Exist(slot.File.SpectreBMP, err.Tag(), false)) {
+        } else if (graphe == Graphe::Image) {
             image = true;
         }
     });

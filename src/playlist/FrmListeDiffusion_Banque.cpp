@@ -145,7 +145,7 @@ bool FrmListeDiffusion::RemplirLD(int16_t nBase,
                        boite, titreBoite);
             return;
         }
-        if (bControlerFichier && !Lib_Systeme::File_Exist(fichier, sTag, true)) {
+        if (bControlerFichier && !existeACote(fichier, sTag, true)) {
             if (!PbBImportBanquesEnCours)
                 Vb::Notice(QStringLiteral("Fichier son non trouvé:\n\n") + fichier, boite, titreBoite);
             return;
@@ -175,11 +175,11 @@ bool FrmListeDiffusion::RemplirLD(int16_t nBase,
             return;
         slot.File.Video =
             FichierBanque::SansControles(EnrRenseignement.TexteRenseignement().left(100).trimmed());
-        if (Lib_Systeme::File_Exist(slot.File.Video, sTag, true)) {
+        if (existeACote(slot.File.Video, sTag, true)) {
             bool bFlag = false;
             slot.VideoDuration = Lib_DirectX::VerificationDureeSon(slot.File.Video, sTag, bFlag);
             slot.File.VideoImage = slot.File.Video + QStringLiteral(".jpg");
-            if (!Lib_Systeme::File_Exist(slot.File.VideoImage, sTag, true))
+            if (!existeACote(slot.File.VideoImage, sTag, true))
                 slot.File.VideoImage.clear();
         } else {
             slot.File.Video.clear();

@@ -1,11 +1,12 @@
 // The real program on the Xvfb display and the JACK fixture server, every touch of the files of some
-// carts, playlist slots and of the editor's sound (open, stat, seek, read, every demuxer and decoder
-// call, the Ogg page walk of a chain, the reads of an MP3's tags, the reads of a cover picture) made
-// to take a long while by the fault the player layer lets tests inject (KX7_TEST_FFMPEG_LENTEUR).
-// Whatever path touches those files (a start, a start deep into a sound, a Stop and the Play after
-// it, a seek from the waveform, a chain of 300 parts, a change of bank to carts with covers, the
-// playlist, the editor opening on a slow chain and closing), each order of the studio network to the
-// carts whose files read at once sounds within 100 ms on the sound card. And a quit ends within
+// carts, playlist slots and of the editor's sound (open, stat, existence check, seek, read, every
+// demuxer and decoder call, the Ogg page walk of a chain, the reads of an MP3's tags, the reads of a
+// cover picture) made to take a long while by the fault the player layer lets tests inject
+// (KX7_TEST_FFMPEG_LENTEUR). Whatever path touches those files (a start, a start deep into a sound, a
+// Stop and the Play after it, a seek from the waveform, a chain of 300 parts, the editor opening on a
+// slow chain and closing, a drop of a slow file, a change of bank to carts with covers, one to carts
+// and a playlist slot with waveform files or whose sounds are gone), each order of the studio network
+// to the carts whose files read at once sounds within 100 ms on the sound card. And a quit ends within
 // moments whatever the files do, with the last bank written.
 #include <csignal>
 
@@ -84,8 +85,25 @@ protected:
                                  n + "File.SoundImage=" + pochette.toUtf8() + "\r\n");
         }
         ecrire(banques() + QStringLiteral("Banque_01.txt"), avecPochettes);
-        ecrire(banques() + QStringLiteral("Banque_LD_00.txt"),
-               bloc(0, QStringLiteral("lent_son.flac")) + bloc(1, QStringLiteral("lent_tags.mp3")));
+        // Bank 02 holds bank 00's carts with bank 01's covers, its slow ones naming waveform files (an
+        // energy file, else a picture) as slow, which are not there; right after A1 and A2, C1 to D6
+        // name slow sounds that are gone, whose load only looks for them. Its playlist's slot holds a
+        // slow sound that is gone.
+        QByteArray banque02 = avecPochettes;
+        for (const int cart : {2, 6, 7, 8, 9})
+            banque02 = avecGraphe(banque02, cart);
+        QByteArray absents;
+        for (int cart = 12; cart < 24; ++cart)
+            absents += bloc(cart, QStringLiteral("lent_absent%1.flac").arg(cart));
+        banque02.insert(banque02.indexOf("02:File.Sound="), absents);
+        ecrire(banques() + QStringLiteral("Banque_02.txt"), banque02);
+        const QByteArray liste =
+            bloc(0, QStringLiteral("lent_son.flac")) + bloc(1, QStringLiteral("lent_tags.mp3"));
+        ecrire(banques() + QStringLiteral("Banque_LD_00.txt"), liste);
+        ecrire(banques() + QStringLiteral("Banque_LD_02.txt"),
+               bloc(0, QStringLiteral("lent_absent_liste.flac")));
+        // The file dropped on A4, empty in bank 00.
+        ASSERT_TRUE(studio_lent::sonConstant(son(QStringLiteral("lent_depose.flac")), kNiveauLent));
         // The playlist open, a left click on a cart's number opens the editor on its sound.
         ecrire(reglages(),
                "[FrmListeDiffusion]\r\nStatus=1\r\n[BtnNoCartouche]\r\nAction_0=0\r\n[Banque]\r\nLast=0\r\n" +
@@ -107,22 +125,39 @@ protected:
     QString reglages() const { return docs_ + QStringLiteral("Settings/KX7_Trelvin/KX7_Trelvin.ini"); }
     QByteArray bloc(int cart, const QString& nom) const { return studio_lent::bloc(cart, son(nom), nom); }
 
-    // Left clicks on the number of a cart of the first column (0 for A1) as the wall is laid out at
-    // start, until the editor opens on its sound (a click that only gives the wall the focus is
-    // given again); false when it never did.
-    bool ouvrirEditeur(int cart)
+    // The block of the cart in the lines, naming the waveform files of its number as slow files.
+    QByteArray avecGraphe(QByteArray lignes, int cart) const
     {
-        // The program's other windows (the playlist stands over the wall) are moved aside.
+        const QByteArray n = QByteArray::number(cart).rightJustified(2, '0') + ":";
+        const QByteArray base = son(QStringLiteral("lent_graphe%1").arg(cart)).toUtf8();
+        return lignes.insert(lignes.indexOf(n + "Fin=1"), n + "File.Spectre=" + base + ".gpx\r\n" + n +
+                                                              "File.SpectreBMP=" + base + ".bmp\r\n");
+    }
+
+    // The program's other windows (the playlist stands over the wall) moved aside.
+    void ecarterFenetres()
+    {
         for (const qulonglong id : fenetresHorsMur(programme_))
             xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), QString::number(id),
                      QStringLiteral("1200"), QStringLiteral("0")});
+    }
+
+    // Left clicks on the number of a cart of the first column (0 for A1) as the wall is laid out at
+    // start, until the editor shows, captioned with that cart (a click that only gives the wall the
+    // focus is given again); false when it never did. Seen on the screen, not in the log: the
+    // program writes its log by batches of lines, and a program quiet after the opening keeps the
+    // opening's lines until the next batch, for as long as it stays quiet.
+    bool ouvrirEditeur(int cart)
+    {
+        ecarterFenetres();
+        const QString legende = QStringLiteral("^Cartouche A%1 : ").arg(cart + 1);
         return redire(
             [&] {
                 xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                          QString::number(ProgrammeReel::murDe(programme_.processId()))});
                 cliquer(murDe(programme_.processId(), kLegendeMur).topLeft() + QPoint(30, 98 + 156 * cart));
             },
-            [&] { return journalTient("Editor: LoadSound: "); }, 20000);
+            [&] { return !fenetresDe(programme_.processId(), legende).isEmpty(); }, 20000);
     }
 
     // A double click on the waveform of a cart of the second column (0 for B1), which stops it and
@@ -146,6 +181,12 @@ protected:
     QList<qulonglong> editeurs() const
     {
         return fenetresDe(programme_.processId(), QStringLiteral("^Cartouche "));
+    }
+
+    // The log, written whole by the quit, holds the editor's load of the sound.
+    bool editeurACharge(const QString& nom) const
+    {
+        return lireJournal(docs_).contains(("Editor: LoadSound: " + son(nom) + " |Sub: ").toUtf8());
     }
 
     // Ends the program by SIGTERM; the milliseconds it took to end (-1: it did not within bound).
@@ -200,6 +241,15 @@ TEST_F(ToucheFichiers, OrdersAreActedAtOnceWhateverPathTouchesASlowFile)
              for (const qulonglong id : editeurs())
                  xdotool({QStringLiteral("windowclose"), QString::number(id)});
          }},
+        {"a drop of a slow file on an empty cart",
+         [&] {
+             ecarterFenetres();
+             // A4: the first column, fourth row of the wall as it is laid out at start.
+             SourceDeFichier source(
+                 son(QStringLiteral("lent_depose.flac")),
+                 murDe(programme_.processId(), kLegendeMur).topLeft() + QPoint(188, 168 + 156 * 3));
+             EXPECT_TRUE(source.glisser()) << "the wall did not take the drop";
+         }},
         {"a change of bank", [&] { ordre("<Do:Change><Cart:A1><Bank:2>"); }},
     };
     ralentir();
@@ -210,6 +260,41 @@ TEST_F(ToucheFichiers, OrdersAreActedAtOnceWhateverPathTouchesASlowFile)
         EXPECT_LE(pireDepart(4, kEntendu), kActe) << "an order was held\n" << journal();
         ASSERT_EQ(programme_.state(), QProcess::Running) << journal();
     }
+}
+
+// A change of bank to carts and a playlist slot whose slow sounds are gone (their load only looks
+// for them), its other slow carts naming slow waveform files that are not there: every Play timed
+// from A2's load on, while the carts whose sounds are gone are looked for, sounds within 100 ms.
+TEST_F(ToucheFichiers, OrdersAreActedAtOnceWhileABankLooksForSlowFiles)
+{
+    ralentir();
+    const auto charges = [&] {
+        return lireJournal(docs_).count("vite_a.flac |Sub: Frm_Main:ChargerCartouche:");
+    };
+    const qsizetype avant = charges();
+    ordre("<Do:Change><Cart:A1><Bank:3>");
+    ASSERT_TRUE(attendre([&] { return charges() >= avant + 2; }, 20000)) << "bank 02 never loaded A1 and A2\n"
+                                                                         << journal();
+    EXPECT_LE(pireDepart(4, kEntendu), kActe) << "an order was held\n" << journal();
+    ASSERT_EQ(programme_.state(), QProcess::Running) << journal();
+}
+
+// A click on a cart's number while a change of bank to a playlist of slow slots still loads them:
+// the editor opens on the cart's sound, the load of the bank going on around it.
+TEST_F(ToucheFichiers, TheEditorOpensWhileABankLoadsItsSlowPlaylist)
+{
+    ralentir();
+    const auto charges = [&] {
+        return lireJournal(docs_).count("vite_a.flac |Sub: Frm_Main:ChargerCartouche:");
+    };
+    const qsizetype avant = charges();
+    // Bank 00 again, its playlist's slots slow.
+    ordre("<Do:Change><Cart:A1><Bank:1>");
+    ASSERT_TRUE(attendre([&] { return charges() >= avant + 2; }, 20000)) << "bank 00 never loaded A1 and A2\n"
+                                                                         << journal();
+    EXPECT_TRUE(ouvrirEditeur(0)) << "the editor never opened\n" << journal();
+    ASSERT_GE(terminer(borne(15000)), 0) << "the quit never ended\n" << journal();
+    EXPECT_TRUE(editeurACharge(QStringLiteral("vite_a.flac"))) << journal();
 }
 
 // A quit by SIGTERM while slow files are read (carts playing from them, the playlist and the editor
@@ -230,4 +315,5 @@ TEST_F(ToucheFichiers, AQuitEndsWithinMomentsWhateverTheFilesDo)
     ASSERT_GE(ms, 0) << "the quit never ended\n" << journal();
     EXPECT_LE(ms, borne(3000)) << "the quit took " << ms << " ms\n" << journal();
     EXPECT_EQ(derniereBanque(), QStringLiteral("1")) << journal();
+    EXPECT_TRUE(editeurACharge(QStringLiteral("lent_chaine.opus"))) << journal();
 }

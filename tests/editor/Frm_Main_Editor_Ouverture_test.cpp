@@ -1,9 +1,12 @@
 // Opening a cart or a playlist slot in the sound editor: the record's cue points taken into the
 // editor state, the caption and panels, the replace question, a missing or empty sound file, the
 // open-file dialog, the refusals of a close by the user and the unload with the editor's dialogs.
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "EditeurFixture.h"
 #include "carts/Frm_Main.h"
@@ -21,6 +24,26 @@ void viderEtat()
 {
     EtatEditeur::Prendre(QString(), 0, {}, {});
 }
+
+// The slowness the tests inject into every touch of a file, named before any call of the program
+// reads the variable (once); on while the file exists.
+const QString kLenteur = [] {
+    const QString fichier =
+        QDir::temp().filePath(QStringLiteral("kx7-lenteur-%1").arg(QCoreApplication::applicationPid()));
+    qputenv("KX7_TEST_FFMPEG_LENTEUR", QFile::encodeName(fichier));
+    return fichier;
+}();
+
+// Every touch of a file whose path holds "/lent_" waits that long while it lives.
+struct Lenteur {
+    explicit Lenteur(int ms)
+    {
+        QFile f(kLenteur);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray::number(ms) + "\n/lent_\n");
+    }
+    ~Lenteur() { QFile::remove(kLenteur); }
+};
 
 }  // namespace
 
@@ -344,4 +367,46 @@ TEST_F(OuvertureTest, ARecordOnAWindowsShareIsLoadedThroughThePathMap)
     EXPECT_TRUE(f().called(QStringLiteral("LoadSound(") + local + QStringLiteral(")")));
     EXPECT_EQ(e()->Panel(1), local);
     EXPECT_EQ(e()->Panel(2), windows);
+}
+
+// Clicks on cart numbers while an opening looks its slow file up: the latest one asked is the one
+// that loads, under its own caption, whatever was asked before it.
+TEST_F(OuvertureTest, TheLatestOpeningAskedDuringASlowLookUpIsTheOneLoaded)
+{
+    const QString lent = fichier(QStringLiteral("lent_a1.wav"));
+    const QString vite = fichier(QStringLiteral("a2.wav"));
+    cartouche(0, lent, QStringLiteral("Lent"), QStringLiteral("Un"));
+    cartouche(1, vite, QStringLiteral("Vite"), QStringLiteral("Deux"));
+    struct Cas {
+        const char* nom;
+        std::vector<int16_t> pendant;  // the carts clicked while A1's file is looked up
+        int16_t charge;
+    };
+    const Cas cas[] = {
+        {"A1 alone", {}, 0},
+        {"A2 after A1", {1}, 1},
+        {"A1 again after A2", {1, 0}, 0},
+        {"A1 again", {0}, 0},
+    };
+    ASSERT_NE(ouvrir(), nullptr);
+    // Far longer than the interface thread takes to serve its first events.
+    const Lenteur lenteur(1000);
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        f().clearCalls();
+        editeur::effacerTraces();
+        // Served by the look-up's wait, which lasts as long as the slow stat.
+        for (const int16_t n : c.pendant)
+            QTimer::singleShot(0, Frm_Main::instance(),
+                               [n] { Frm_Main::instance()->Btn_No_Cart_Load_Editor(n); });
+        Frm_Main::instance()->Btn_No_Cart_Load_Editor(0);
+        pomper();
+        const QString attendu = c.charge == 0 ? lent : vite;
+        EXPECT_EQ(f().countCalls(QStringLiteral("LoadSound")), 1);
+        EXPECT_TRUE(f().called(QStringLiteral("LoadSound(") + attendu + QStringLiteral(")")));
+        EXPECT_EQ(compterTraces(QStringLiteral("Editor: LoadSound: ")), 1);
+        EXPECT_EQ(PbINoCartEditeur, c.charge);
+        EXPECT_EQ(e()->windowTitle(), c.charge == 0 ? QStringLiteral("Cartouche A1 : Lent - Un")
+                                                    : QStringLiteral("Cartouche A2 : Vite - Deux"));
+    }
 }
