@@ -110,16 +110,23 @@ void Frm_Main_Editor::ChargerSonDansEditeur(const QString& OrigineCartouche, int
         BtnEcouteClickProgramme(3);
     });
     bool existe = false;
-    g_ouvertureEnCours = demande;
-    err.Pas(40, [&] { existe = existeACote(sSon, sTag); });
-    g_ouvertureEnCours.reset();
-    if (PbBQuitterApplication)
+    // The sound looked up beside the interface thread; false when the quit, or another record
+    // asked meanwhile (which then opens in its place), takes over.
+    const auto chercher = [&](int nPas) {
+        g_ouvertureEnCours = demande;
+        err.Pas(nPas, [&] { existe = existeACote(sSon, sTag); });
+        g_ouvertureEnCours.reset();
+        if (PbBQuitterApplication)
+            return false;
+        if (g_ouvertureSuivante) {
+            const auto [origine, cartouche] = *std::exchange(g_ouvertureSuivante, std::nullopt);
+            ChargerSonDansEditeur(origine, cartouche);
+            return false;
+        }
+        return true;
+    };
+    if (!chercher(40))
         return;
-    if (g_ouvertureSuivante) {
-        const auto [origine, cartouche] = *std::exchange(g_ouvertureSuivante, std::nullopt);
-        ChargerSonDansEditeur(origine, cartouche);
-        return;
-    }
 
     bool remplacer = true;
     err.Pas(50, [&] {
@@ -138,17 +145,9 @@ void Frm_Main_Editor::ChargerSonDansEditeur(const QString& OrigineCartouche, int
         err.Pas(90, [&] {
             sSon = c->ShowOpenFileDialog(QStringLiteral("Chargement"), QString(),
                                          Lib_Public::FormatsAutorises(), PbSDernierDossierEditeur);
-            g_ouvertureEnCours = demande;
-            existe = existeACote(sSon, sTag);
-            g_ouvertureEnCours.reset();
         });
-        if (PbBQuitterApplication)
+        if (PbBQuitterApplication || !chercher(95))
             return;
-        if (g_ouvertureSuivante) {
-            const auto [origine, cartouche] = *std::exchange(g_ouvertureSuivante, std::nullopt);
-            ChargerSonDansEditeur(origine, cartouche);
-            return;
-        }
         if (existe)
             setWindowTitle(QStringLiteral("Veltaro Trelvin: Editeur"));
     }
