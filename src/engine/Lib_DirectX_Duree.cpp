@@ -2,9 +2,12 @@
 // means first (the size of a suite ".s48" file, the player layer's file duration, a full load into
 // the pre-listen player), with a one-entry cache of one second.
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 
 #include <QCoreApplication>
 #include <QThread>
@@ -60,12 +63,34 @@ bool attendreEnServant(Condition&& fait)
 
 bool AttendreACoteBrut(std::function<void()> travail)
 {
-    auto fini = std::make_shared<std::atomic<bool>>(false);
-    QThreadPool::globalInstance()->start([fini, travail = std::move(travail)] {
+    // The end is told, not polled: a look-up that answers at once (the usual case, a stat on a
+    // local disk) costs the interface thread microseconds, not a sleep's millisecond. Between
+    // waits of a millisecond at most, the window events are handled as before.
+    struct Fin {
+        std::mutex verrou;
+        std::condition_variable signal;
+        bool fait = false;
+    };
+    auto fin = std::make_shared<Fin>();
+    QThreadPool::globalInstance()->start([fin, travail = std::move(travail)] {
         travail();
-        fini->store(true, std::memory_order_release);
+        {
+            const std::lock_guard<std::mutex> garde(fin->verrou);
+            fin->fait = true;
+        }
+        fin->signal.notify_all();
     });
-    return attendreEnServant([&fini] { return fini->load(std::memory_order_acquire); });
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> garde(fin->verrou);
+            if (fin->signal.wait_for(garde, std::chrono::milliseconds(1), [&fin] { return fin->fait; }))
+                return true;
+        }
+        if (PbBQuitterApplication)
+            return false;
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }
 
 int32_t ChargerSansLireIci(::Amp3dj* joueur, int16_t nPlayer, const QString& sLocal)
